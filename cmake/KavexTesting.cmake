@@ -1,0 +1,29 @@
+# Test registration. Every test carries the label of its src/ folder (ctest -L grid).
+find_package(GTest REQUIRED)
+
+set(KAVEX_MPIEXEC_ENV OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1)
+
+# kavex_add_test(name LABEL folder SOURCES a.cpp ...): a serial GoogleTest binary.
+function(kavex_add_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE kavexlib kavex_test_support GTest::gtest GTest::gtest_main ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${KAVEX_MPIEXEC_ENV}"
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# kavex_add_mpi_test(name LABEL folder NP 1 2 4 SOURCES a.cpp ...): a GoogleTest binary
+# started by mpiexec on each of the given rank counts; it fails when any rank fails.
+function(kavex_add_mpi_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;NP;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE kavexlib kavex_test_support kavex_mpi_gtest_main GTest::gtest ${T_LIBS})
+  foreach(np ${T_NP})
+    add_test(NAME ${name}_np${np}
+             COMMAND ${MPIEXEC_EXECUTABLE} --oversubscribe ${MPIEXEC_NUMPROC_FLAG} ${np} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}_np${np} PROPERTIES LABELS "${T_LABEL};mpi" PROCESSORS ${np}
+                         ENVIRONMENT "${KAVEX_MPIEXEC_ENV}" TIMEOUT 300
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
+endfunction()

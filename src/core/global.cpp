@@ -1,0 +1,291 @@
+#include "core/global.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ablation/pending.h"
+#include "bc/pending.h"
+#include "chemistry/pending.h"
+#include "core/log.h"
+#include "core/pending.h"
+#include "gas/pending.h"
+#include "grid/pending.h"
+#include "output/pending.h"
+#include "solver/pending.h"
+#include "zone/pending.h"
+
+global_run_t g_run;
+list_t* g_lines = nullptr;
+global_array_t g_macro_names;
+global_array_t g_macro_values;
+
+namespace {
+
+constexpr std::size_t kNameBuffer = 8192;
+constexpr std::uint64_t kSendStep = 1000;
+
+char* dup_or_null(const std::string& s) { return strdup(s.c_str()); }
+
+// Formats into a fixed buffer so that names are cut at 8191 characters.
+char* format_name(const char* fmt, ...)
+{
+  char buffer[kNameBuffer];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+  va_end(ap);
+  return strdup(buffer);
+}
+
+const char* or_empty(const char* s) { return s ? s : ""; }
+
+void clear_exchange_records()
+{
+  for (auto& x : g_solver.exchange) {
+    for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) {
+      x.count[i] = 0;
+      x.index[i] = nullptr;
+    }
+  }
+}
+
+void free_exchange_records()
+{
+  for (auto& x : g_solver.exchange) {
+    for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) {
+      std::free(x.index[i]);
+      x.index[i] = nullptr;
+      x.count[i] = 0;
+    }
+  }
+}
+
+void free_string_array(global_array_t* a)
+{
+  for (std::uint64_t i = 0; i < a->count; ++i) std::free(*static_cast<char**>(global_array_at(a, i)));
+  global_array_release(a);
+}
+
+struct progress_t {
+  std::clock_t start;
+  std::clock_t last;
+} g_progress;
+
+}  // namespace
+
+void* global_array_grow_at(global_array_t* array, const char* file, long line)
+{
+  if (array->count >= array->capacity) {
+    std::uint64_t capacity = array->capacity + array->step;
+    void* data = std::realloc(array->data, capacity * array->elem_size);
+    if (!data) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, file, line, static_cast<std::size_t>(array->elem_size));
+      return nullptr;
+    }
+    array->data = data;
+    array->capacity = capacity;
+  }
+  return global_array_at(array, array->count++);
+}
+
+void global_array_release(global_array_t* a)
+{
+  std::free(a->data);
+  a->data = nullptr;
+  a->capacity = 0;
+  a->count = 0;
+}
+
+int global_init()
+{
+  g_lines = nullptr;
+  global_array_setup(&g_macro_names, sizeof(char*), 5);
+  global_array_setup(&g_macro_values, sizeof(char*), 5);
+
+  unique_init();
+  cluster_init();
+  layout_init();
+  log_init();
+  system_table_init();
+  plot_init();
+  pcd_init();
+  bc_init();
+  var_init();
+  domain_init();
+  vertex_init();
+  action_init();
+  library_init();
+  system_init();
+  eos_init();
+  hype_table_init();
+  hype_link_init();
+  mcg_init();
+  mcg_specie_init();
+  ablation_material_init();
+  init_registry_init();
+  molecular_init();
+  zone_init();
+  solver_init();
+
+  clear_exchange_records();
+  for (auto& b : g_run.send) b = global_buffer_t{0, 0, kSendStep, nullptr};
+  return 1;
+}
+
+void global_free()
+{
+  while (g_lines) g_lines = list_remove(g_lines, g_lines->data);
+  free_string_array(&g_macro_names);
+  free_string_array(&g_macro_values);
+  std::free(g_run.save_path);
+  std::free(g_run.load_path);
+  g_run.save_path = nullptr;
+  g_run.load_path = nullptr;
+
+  solver_free();
+  zone_free();
+  eos_dealloc();
+  hype_table_dealloc();
+  hype_link_dealloc();
+  mcg_dealloc();
+  mcg_specie_dealloc();
+  ablation_material_free();
+  molecular_dealloc();
+  cluster_free();
+  system_free();
+  layout_free();
+  bc_free();
+  log_free();
+  system_table_free();
+  plot_free();
+  pcd_free();
+  var_free();
+  domain_free();
+  vertex_free();
+  action_free();
+  init_registry_free();
+  library_free();
+  unique_free();
+
+  free_exchange_records();
+  for (auto& b : g_run.send) {
+    std::free(b.data);
+    b.data = nullptr;
+    b.capacity = 0;
+    b.count = 0;
+  }
+}
+
+const char* global_save_path() { return g_run.save_path; }
+const char* global_load_path() { return g_run.load_path; }
+unsigned global_load_sequence() { return g_run.load_sequence; }
+int global_save_sequential() { return g_run.save_sequential; }
+
+char* global_file_name(const char* name, const char* suffix, const char* prefix, const char* extension, long position)
+{
+  if (position == 0)
+    return format_name("%s%s%s.%s", or_empty(prefix), or_empty(name), or_empty(suffix), or_empty(extension));
+  return format_name("%s%s%s-t%ld.%s", or_empty(prefix), or_empty(name), or_empty(suffix), position,
+                     or_empty(extension));
+}
+
+char* global_zone_file_name(const char* name, const char* suffix, long zone_id, const char* prefix,
+                            const char* extension, long position)
+{
+  if (position == 0)
+    return format_name("%s%s%s-z%ld.%s", or_empty(prefix), or_empty(name), or_empty(suffix), zone_id,
+                       or_empty(extension));
+  return format_name("%s%s%s-z%ld.t%ld.%s", or_empty(prefix), or_empty(name), or_empty(suffix), zone_id, position,
+                     or_empty(extension));
+}
+
+char* global_short_file_name(const char* name, const char* extension, long position)
+{
+  if (position == 0) return format_name("%s.%s", or_empty(name), or_empty(extension));
+  return format_name("%s-t%ld.%s", or_empty(name), position, or_empty(extension));
+}
+
+char* global_stamped_name(long position, const char* prefix, const char* name, const char* suffix,
+                          const char* system_name, long number)
+{
+  std::string s;
+  auto append = [&s](const char* text) {
+    if (text && *text) s += text;
+  };
+  // A separator goes in only once the name holds at least two characters.
+  auto separate = [&s](const char* sep) {
+    if (s.size() >= 2) s += sep;
+  };
+  append(prefix);
+  append(name);
+  if (number > 0) {
+    separate("%%");
+    s += std::to_string(number);
+  }
+  if (suffix && *suffix) {
+    separate("-");
+    s += suffix;
+  }
+  if (system_name && *system_name) {
+    separate("+");
+    s += system_name;
+  }
+  if (position != 0) {
+    separate("@");
+    s += std::to_string(position);
+  }
+  if (s.size() > kNameBuffer - 1) s.resize(kNameBuffer - 1);
+  return dup_or_null(s);
+}
+
+char* global_sequence_name(const char* prefix, const char* name, long number)
+{
+  if (number != 0) return format_name("%s%ld%s", or_empty(prefix), number, or_empty(name));
+  return format_name("%s%s", or_empty(prefix), or_empty(name));
+}
+
+char* global_dotted_name(const char* prefix, const char* name, const char* extension)
+{
+  return format_name("%s%s.%s", or_empty(prefix), or_empty(name), or_empty(extension));
+}
+
+void global_progress_start(const char*)
+{
+  g_progress.start = std::clock();
+  g_progress.last = g_progress.start;
+}
+
+void global_progress(const char* text, std::uint32_t done, std::uint32_t total)
+{
+  std::clock_t now = std::clock();
+  if (now - g_progress.last <= 60 * static_cast<std::clock_t>(CLOCKS_PER_SEC)) return;
+  g_progress.last = now;
+  if (total == 0)
+    log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 150, text, static_cast<long>(done));
+  else
+    log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 149, text, static_cast<long>(done), static_cast<long>(total));
+}
+
+void global_progress_done(const char* text, std::uint32_t done)
+{
+  log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 151, text, static_cast<long>(done));
+}
+
+void global_clock_now(struct timespec* now) { clock_gettime(CLOCK_REALTIME, now); }
+
+double global_timespec_elapsed(const struct timespec* start, const struct timespec* end)
+{
+  long d = end->tv_nsec - start->tv_nsec;
+  long borrow = 0;
+  if (d < 0) {
+    d += 1000000000L;
+    borrow = 1;
+  }
+  return static_cast<double>(end->tv_sec - start->tv_sec - borrow) + static_cast<double>(d) * 1e-9;
+}
+
+int is_finite_number(double x) { return std::isfinite(x) ? 1 : 0; }

@@ -1,0 +1,103 @@
+#pragma once
+// The growable array behind every object list, the run record, the one-time
+// creation and release of all lists, file-name builders, the progress meter
+// of long conversions and the wall-clock helpers.
+#include <cstdint>
+#include <ctime>
+
+#include "core/list.h"
+
+struct global_array_t {
+  std::uint64_t elem_size;
+  std::uint64_t capacity;
+  std::uint64_t count;
+  std::uint64_t step;
+  void* data;
+};
+
+inline void global_array_setup(global_array_t* a, std::uint64_t elem_size, std::uint64_t step)
+{
+  a->elem_size = elem_size;
+  a->capacity = 0;
+  a->count = 0;
+  a->step = step;
+  a->data = nullptr;
+}
+
+// Appends one element (contents not initialised) and returns its address, or
+// null after message 6 naming the caller's source file and line.
+void* global_array_grow_at(global_array_t* array, const char* file, long line);
+#define global_array_grow(array) global_array_grow_at((array), __FILE__, __LINE__)
+
+inline void* global_array_at(const global_array_t* a, std::uint64_t i)
+{
+  return static_cast<char*>(a->data) + i * a->elem_size;
+}
+
+// Releases the data block; the element size and step stay.
+void global_array_release(global_array_t* a);
+
+struct global_buffer_t {
+  std::uint64_t capacity;
+  std::uint64_t count;
+  std::uint64_t step;
+  double* data;
+};
+
+struct global_run_t {
+  char* save_path;
+  char* load_path;
+  global_buffer_t send[2];
+  int save_sequential;
+  unsigned load_sequence;
+  int loaded_iteration;
+  std::time_t start;
+  std::time_t finish;
+  char* stdout_path;
+  char* stderr_path;
+  char* echo_path;
+  double iteration_time_sum;
+  double iteration_time_last;
+  double step_time_last;
+  double step_time_sum;
+  unsigned iteration_count;
+  unsigned step_count;
+  // Set by a run mode that has done its whole job (help, listings, a grid
+  // conversion): the run stops early, but with success.
+  int finished_early;
+};
+
+extern global_run_t g_run;
+
+// Option lines of the input and the macro arrays (names and values, char*).
+extern list_t* g_lines;
+extern global_array_t g_macro_names;
+extern global_array_t g_macro_values;
+
+int global_init();
+void global_free();
+
+const char* global_save_path();
+const char* global_load_path();
+unsigned global_load_sequence();
+int global_save_sequential();
+
+// File-name builders; each result is malloc'ed and freed by the caller.
+char* global_file_name(const char* name, const char* suffix, const char* prefix, const char* extension, long position);
+char* global_zone_file_name(const char* name, const char* suffix, long zone_id, const char* prefix,
+                            const char* extension, long position);
+char* global_short_file_name(const char* name, const char* extension, long position);
+char* global_stamped_name(long position, const char* prefix, const char* name, const char* suffix,
+                          const char* system_name, long number);
+char* global_sequence_name(const char* prefix, const char* name, long number);
+char* global_dotted_name(const char* prefix, const char* name, const char* extension);
+
+// Progress meter of long conversions.
+void global_progress_start(const char* text);
+void global_progress(const char* text, std::uint32_t done, std::uint32_t total);
+void global_progress_done(const char* text, std::uint32_t done);
+
+void global_clock_now(struct timespec* now);
+double global_timespec_elapsed(const struct timespec* start, const struct timespec* end);
+
+int is_finite_number(double x);

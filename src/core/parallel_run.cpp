@@ -1,0 +1,294 @@
+// Runners that execute a step on chosen ranks and agree its success flag, and
+// the reductions, broadcasts and gathers built on the designations.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/kavex.h"
+#include "core/log.h"
+#include "core/parallel.h"
+
+namespace {
+
+// The caller's own group, or MPI_COMM_NULL when it has none yet.
+MPI_Comm own_comm()
+{
+  if (g_designation == PARALLEL_ALL) return MPI_COMM_WORLD;
+  if (g_designation >= 0 && g_designation < PARALLEL_MAX) return g_designated_comm;
+  return MPI_COMM_NULL;
+}
+
+int and_reduce_on(MPI_Comm comm, int flag)
+{
+  int mine = (flag == 1) ? 1 : 0;
+  int all = 0;
+  if (MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_LAND, comm) != MPI_SUCCESS) return 0;
+  return all ? 1 : 0;
+}
+
+int run_if(bool runs, parallel_task_f fn, void* arg) { return runs ? fn(arg) : 1; }
+
+template <typename T>
+int allreduce_on(MPI_Comm comm, T* buffer, int n, MPI_Datatype type, int op)
+{
+  std::vector<T> send(buffer, buffer + n);
+  return MPI_Allreduce(send.data(), buffer, n, type, mpi_reduce_op(op), comm) == MPI_SUCCESS ? 1 : 0;
+}
+
+int loc_on(MPI_Comm comm, int my_rank, double* value, int* rank, MPI_Op op)
+{
+  struct {
+    double value;
+    int rank;
+  } in{*value, my_rank}, out{};
+  if (MPI_Allreduce(&in, &out, 1, MPI_DOUBLE_INT, op, comm) != MPI_SUCCESS) return 0;
+  *value = out.value;
+  *rank = out.rank;
+  return 1;
+}
+
+int allgather_on(MPI_Comm comm, int size, std::uint32_t value, std::uint32_t** array)
+{
+  kavex_assert(size > 0);
+  auto* grown = static_cast<std::uint32_t*>(std::realloc(*array, sizeof(std::uint32_t) * size));
+  if (!grown) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               sizeof(std::uint32_t) * static_cast<std::size_t>(size));
+    return 0;
+  }
+  *array = grown;
+  int rc = MPI_Allgather(&value, 1, MPI_UINT32_T, *array, 1, MPI_UINT32_T, comm);
+  if (rc != MPI_SUCCESS) {
+    char text[MPI_MAX_ERROR_STRING];
+    int len = 0;
+    MPI_Error_string(rc, text, &len);
+    std::printf("fail: %s\n", text);
+    return 0;
+  }
+  std::printf("allgather done\n");
+  return 1;
+}
+
+}  // namespace
+
+MPI_Op mpi_reduce_op(int op)
+{
+  switch (op) {
+    case MPI_REDUCE_MIN: return MPI_MIN;
+    case MPI_REDUCE_MAX: return MPI_MAX;
+    default: return MPI_SUM;
+  }
+}
+
+int mpi_and_reduce(int designation, int flag)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return and_reduce_on(mpi_comm(designation), flag);
+}
+
+int mpi_and_reduce_own(int flag)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  return and_reduce_on(comm, flag);
+}
+
+int parallel_run_world_mstr(parallel_task_f fn, void* arg)
+{
+  return mpi_and_reduce(PARALLEL_ALL, run_if(g_world_rank == 0, fn, arg));
+}
+
+int parallel_run_world_others(parallel_task_f fn, void* arg)
+{
+  return mpi_and_reduce(PARALLEL_ALL, run_if(g_world_rank != 0, fn, arg));
+}
+
+int parallel_run_world_all(parallel_task_f fn, void* arg) { return mpi_and_reduce(PARALLEL_ALL, fn(arg)); }
+
+int parallel_run_world_mstr_first(parallel_task_f fn, void* arg)
+{
+  if (!parallel_run_world_mstr(fn, arg)) return 0;
+  return parallel_run_world_others(fn, arg);
+}
+
+int parallel_run_mstr(int designation, parallel_task_f fn, void* arg)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return mpi_and_reduce(designation, run_if(parallel_is_designated_mstr(designation), fn, arg));
+}
+
+int parallel_run_others(int designation, parallel_task_f fn, void* arg)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return mpi_and_reduce(designation, run_if(!parallel_is_designated_mstr(designation), fn, arg));
+}
+
+int parallel_run_all(int designation, parallel_task_f fn, void* arg)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return mpi_and_reduce(designation, fn(arg));
+}
+
+int parallel_run_mstr_first(int designation, parallel_task_f fn, void* arg)
+{
+  const bool member = parallel_in_designation(designation);
+  const bool master = member && parallel_is_designated_mstr(designation);
+  if (!mpi_and_reduce(PARALLEL_ALL, run_if(master, fn, arg))) return 0;
+  return mpi_and_reduce(PARALLEL_ALL, run_if(member && !master, fn, arg));
+}
+
+int parallel_run_mstr_own(parallel_task_f fn, void* arg)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  return and_reduce_on(comm, run_if(parallel_is_mstr(), fn, arg));
+}
+
+int parallel_run_all_own(parallel_task_f fn, void* arg)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  return and_reduce_on(comm, fn(arg));
+}
+
+int parallel_print_world_mstr(parallel_printer_f printer, std::FILE* stream, const char* path, void* data)
+{
+  int ok = 1;
+  if (g_world_rank == 0) {
+    if (stream && printer(stream, data) == 0) ok = 0;
+    if (stream) std::fflush(stream);
+    if (path) {
+      std::FILE* f = std::fopen(path, "at");
+      if (!f) {
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 14, path);
+        ok = 0;
+      } else {
+        if (printer(f, data) == 0) ok = 0;
+        if (std::fclose(f) != 0) ok = 0;
+      }
+    }
+  }
+  return mpi_and_reduce(PARALLEL_ALL, ok);
+}
+
+int mpi_bcast_root(int) { return 0; }
+int mpi_bcast_root_own() { return 0; }
+
+int mpi_bcast_uint(int designation, std::uint32_t* buffer, int count, int root)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return MPI_Bcast(buffer, count, MPI_UINT32_T, root, mpi_comm(designation)) == MPI_SUCCESS;
+}
+
+int mpi_bcast_uint_own(std::uint32_t* buffer, int count, int root)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  return MPI_Bcast(buffer, count, MPI_UINT32_T, root, comm) == MPI_SUCCESS;
+}
+
+int mpi_bcast_double(int designation, double* buffer, int count, int root)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return MPI_Bcast(buffer, count, MPI_DOUBLE, root, mpi_comm(designation)) == MPI_SUCCESS;
+}
+
+int mpi_bcast_double_own(double* buffer, int count, int root)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  return MPI_Bcast(buffer, count, MPI_DOUBLE, root, comm) == MPI_SUCCESS;
+}
+
+int mpi_bcast_char(int designation, char* buffer, int count, int root)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return MPI_Bcast(buffer, count, MPI_CHAR, root, mpi_comm(designation)) == MPI_SUCCESS;
+}
+
+int mpi_allgather_uint(int designation, std::uint32_t value, std::uint32_t** array)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  const int size = mpi_comm_size(designation);
+  return allgather_on(mpi_comm(designation), size, value, array);
+}
+
+int mpi_allgather_uint_own(std::uint32_t value, std::uint32_t** array)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  int size = 0;
+  MPI_Comm_size(comm, &size);
+  return allgather_on(comm, size, value, array);
+}
+
+int mpi_barrier(int designation) { return MPI_Barrier(mpi_comm(designation)) == MPI_SUCCESS ? 1 : 0; }
+
+int mpi_barrier_own()
+{
+  return MPI_Barrier(g_designation == PARALLEL_ALL ? MPI_COMM_WORLD : g_designated_comm) == MPI_SUCCESS ? 1 : 0;
+}
+
+int mpi_allreduce_int(int designation, std::int32_t* buffer, int n, int op)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return allreduce_on(mpi_comm(designation), buffer, n, MPI_INT32_T, op);
+}
+
+int mpi_allreduce_int_own(std::int32_t* buffer, int n, int op)
+{
+  MPI_Comm comm = own_comm();
+  return comm == MPI_COMM_NULL ? 1 : allreduce_on(comm, buffer, n, MPI_INT32_T, op);
+}
+
+int mpi_allreduce_uint(int designation, std::uint32_t* buffer, int n, int op)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return allreduce_on(mpi_comm(designation), buffer, n, MPI_UINT32_T, op);
+}
+
+int mpi_allreduce_uint_own(std::uint32_t* buffer, int n, int op)
+{
+  MPI_Comm comm = own_comm();
+  return comm == MPI_COMM_NULL ? 1 : allreduce_on(comm, buffer, n, MPI_UINT32_T, op);
+}
+
+int mpi_allreduce_double(int designation, double* buffer, int n, int op)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return allreduce_on(mpi_comm(designation), buffer, n, MPI_DOUBLE, op);
+}
+
+int mpi_allreduce_double_own(double* buffer, int n, int op)
+{
+  MPI_Comm comm = own_comm();
+  return comm == MPI_COMM_NULL ? 1 : allreduce_on(comm, buffer, n, MPI_DOUBLE, op);
+}
+
+int mpi_maxloc_double(int designation, double* value, int* rank)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return loc_on(mpi_comm(designation), designation == PARALLEL_ALL ? g_world_rank : g_designated_rank, value, rank,
+                MPI_MAXLOC);
+}
+
+int mpi_maxloc_double_own(double* value, int* rank)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  return loc_on(comm, g_designation == PARALLEL_ALL ? g_world_rank : g_designated_rank, value, rank, MPI_MAXLOC);
+}
+
+int mpi_minloc_double(int designation, double* value, int* rank)
+{
+  if (!parallel_in_designation(designation)) return 1;
+  return loc_on(mpi_comm(designation), designation == PARALLEL_ALL ? g_world_rank : g_designated_rank, value, rank,
+                MPI_MINLOC);
+}
+
+int mpi_minloc_double_own(double* value, int* rank)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  return loc_on(comm, g_designation == PARALLEL_ALL ? g_world_rank : g_designated_rank, value, rank, MPI_MINLOC);
+}

@@ -1,0 +1,37 @@
+#include "input/pending.h"
+
+int global_read_input(void*) { return 1; }
+int global_parse_def_lines(void*) { return 1; }
+int global_expand_macros(void*) { return 1; }
+int global_parse_save_path_lines(void*) { return 1; }
+int global_check_main_options(void*) { return 1; }
+int global_parse_commands_lines(void*) { return 1; }
+
+int global_parse_lib_lines(void*) { return 1; }
+int global_scan_dof_motion(void*) { return 1; }
+int global_scan_system_types(void*) { return 1; }
+int global_parse_mcg_lines(void*) { return 1; }
+int global_parse_tabulate_lines(void*) { return 1; }
+int global_parse_material_lines(void*) { return 1; }
+int global_parse_var_lines(void*) { return 1; }
+int global_parse_vertex_lines(void*) { return 1; }
+int global_parse_molecular_lines(void*) { return 1; }
+int global_parse_eos_lines(void*) { return 1; }
+int global_parse_log_lines(void*) { return 1; }
+int global_parse_bc_lines(void*) { return 1; }
+int global_parse_table_lines(void*) { return 1; }
+int global_parse_plot_lines(void*) { return 1; }
+int global_parse_pcd_lines(void*) { return 1; }
+int global_parse_solve_lines(void*) { return 1; }
+int global_parse_system_lines(void*) { return 1; }
+
+int global_parse_parallel_lines(void*) { return 1; }
+int global_parse_petsc_lines(void*) { return 1; }
+int global_parse_uns_lines(void*) { return 1; }
+int global_parse_init_lines(void*) { return 1; }
+int global_parse_domain_lines(void*) { return 1; }
+int global_sort_log_variables(void*) { return 1; }
+int global_print_reference_values(std::FILE*) { return 1; }
+
+double global_2d_tolerance() { return 1e-9; }
+int global_axisymmetric() { return 0; }

@@ -1,0 +1,42 @@
+#pragma once
+// Input-language passes the spine runs before the input modules are built.
+// Each takes its runner argument, does nothing and succeeds until its module
+// replaces it here.
+#include <cstdio>
+
+int global_read_input(void* main_args);
+int global_parse_def_lines(void* unused);
+int global_expand_macros(void* unused);
+int global_parse_save_path_lines(void* unused);
+int global_check_main_options(void* unused);
+int global_parse_commands_lines(void* unused);
+
+int global_parse_lib_lines(void* unused);
+int global_scan_dof_motion(void* unused);
+int global_scan_system_types(void* unused);
+int global_parse_mcg_lines(void* unused);
+int global_parse_tabulate_lines(void* unused);
+int global_parse_material_lines(void* unused);
+int global_parse_var_lines(void* unused);
+int global_parse_vertex_lines(void* unused);
+int global_parse_molecular_lines(void* unused);
+int global_parse_eos_lines(void* unused);
+int global_parse_log_lines(void* unused);
+int global_parse_bc_lines(void* unused);
+int global_parse_table_lines(void* unused);
+int global_parse_plot_lines(void* unused);
+int global_parse_pcd_lines(void* unused);
+int global_parse_solve_lines(void* unused);
+int global_parse_system_lines(void* unused);
+
+int global_parse_parallel_lines(void* unused);
+int global_parse_petsc_lines(void* phase /* int* : 0 collect, 1 start PETSc */);
+int global_parse_uns_lines(void* unused);
+int global_parse_init_lines(void* unused);
+int global_parse_domain_lines(void* unused);
+int global_sort_log_variables(void* unused);
+int global_print_reference_values(std::FILE* stream);
+
+// Settings of "--solve" the start-up reads.
+double global_2d_tolerance();
+int global_axisymmetric();

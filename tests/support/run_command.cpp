@@ -1,0 +1,76 @@
+#include "support/run_command.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace kavex_test {
+
+std::string make_temp_dir(const std::string& tag)
+{
+  std::string pattern = (fs::current_path() / ("tmp-" + tag + "-XXXXXX")).string();
+  char* made = mkdtemp(pattern.data());
+  return made ? std::string(made) : std::string();
+}
+
+command_result_t run_command(const std::vector<std::string>& argv, const std::string& dir)
+{
+  command_result_t result;
+  const std::string out_path = dir + "/.captured-out", err_path = dir + "/.captured-err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return result;
+}
+
+command_result_t run_kavex(int np, const std::vector<std::string>& args, const std::string& dir)
+{
+  std::vector<std::string> argv;
+  if (np > 0) argv = {KAVEX_MPIEXEC, "--oversubscribe", "-n", std::to_string(np)};
+  argv.push_back(KAVEX_EXECUTABLE);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_command(argv, dir);
+}
+
+std::string read_file(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> list_dir(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+int count_occurrences(const std::string& text, const std::string& what)
+{
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+}  // namespace kavex_test

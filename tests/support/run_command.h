@@ -1,0 +1,28 @@
+#pragma once
+// Runs a program (kavex itself, usually under mpiexec) in a fresh directory
+// and keeps what it printed and its exit status.
+#include <string>
+#include <vector>
+
+namespace kavex_test {
+
+struct command_result_t {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// A new empty directory under the build tree, removed by the caller's TearDown if wanted.
+std::string make_temp_dir(const std::string& tag);
+
+// Runs argv in dir with stdout and stderr captured to files.
+command_result_t run_command(const std::vector<std::string>& argv, const std::string& dir);
+
+// kavex on np ranks (np 0: without mpiexec) with the given arguments.
+command_result_t run_kavex(int np, const std::vector<std::string>& args, const std::string& dir);
+
+std::string read_file(const std::string& path);
+std::vector<std::string> list_dir(const std::string& dir);
+int count_occurrences(const std::string& text, const std::string& what);
+
+}  // namespace kavex_test
