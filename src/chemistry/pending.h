@@ -8,3 +8,6 @@ void mcg_dealloc();
 int mcg_specie_init();
 void mcg_specie_dealloc();
 int mcg_print(std::FILE* stream);
+
+// Help printer of "--multi.component.gas", called by the help texts.
+int mcg_help(std::FILE* stream);

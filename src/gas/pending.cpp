@@ -10,3 +10,8 @@ int hype_link_init() { return 1; }
 void hype_link_dealloc() {}
 int molecular_init() { return 1; }
 void molecular_dealloc() {}
+
+int eos_ideal_gas_help(std::FILE*) { return 1; }
+int eos_table_help(std::FILE*) { return 1; }
+int molecular_help(std::FILE*) { return 1; }
+int hype_table_help(std::FILE*) { return 1; }

@@ -13,3 +13,9 @@ int hype_link_init();
 void hype_link_dealloc();
 int molecular_init();
 void molecular_dealloc();
+
+// Help printers of the gas models, called by the help texts.
+int eos_ideal_gas_help(std::FILE* stream);
+int eos_table_help(std::FILE* stream);
+int molecular_help(std::FILE* stream);
+int hype_table_help(std::FILE* stream);

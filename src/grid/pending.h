@@ -20,3 +20,14 @@ std::uint32_t cluster_name_count();
 const cluster_name_t* cluster_name_entry(std::uint32_t index);
 int cluster_name_set(std::uint32_t id, const char* name);
 int cluster_table(std::FILE* stream);
+
+// Converters of the converter modes. Until the grid conversion is built each
+// reports that it is not available and fails, so that a conversion asked for
+// never ends as a success.
+int str2bin_convert(const char* input_prefix, const char* output_prefix);
+int cgns2bin_convert(const char* input_prefix, const char* output_prefix, const char* base, const char* zone);
+int bin_reorder_metis(const char* prefix, long parts, const char* line);
+int bin_reorder_metis_split(const char* prefix, long x_splits, long y_splits, long z_splits);
+
+// Help of the METIS options (the "Metis Options" help section).
+void metis_help(std::FILE* stream);

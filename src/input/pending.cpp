@@ -1,12 +1,5 @@
 #include "input/pending.h"
 
-int global_read_input(void*) { return 1; }
-int global_parse_def_lines(void*) { return 1; }
-int global_expand_macros(void*) { return 1; }
-int global_parse_save_path_lines(void*) { return 1; }
-int global_check_main_options(void*) { return 1; }
-int global_parse_commands_lines(void*) { return 1; }
-
 int global_parse_lib_lines(void*) { return 1; }
 int global_scan_dof_motion(void*) { return 1; }
 int global_scan_system_types(void*) { return 1; }
@@ -32,6 +25,3 @@ int global_parse_init_lines(void*) { return 1; }
 int global_parse_domain_lines(void*) { return 1; }
 int global_sort_log_variables(void*) { return 1; }
 int global_print_reference_values(std::FILE*) { return 1; }
-
-double global_2d_tolerance() { return 1e-9; }
-int global_axisymmetric() { return 0; }

@@ -4,13 +4,6 @@
 // replaces it here.
 #include <cstdio>
 
-int global_read_input(void* main_args);
-int global_parse_def_lines(void* unused);
-int global_expand_macros(void* unused);
-int global_parse_save_path_lines(void* unused);
-int global_check_main_options(void* unused);
-int global_parse_commands_lines(void* unused);
-
 int global_parse_lib_lines(void* unused);
 int global_scan_dof_motion(void* unused);
 int global_scan_system_types(void* unused);
@@ -36,7 +29,3 @@ int global_parse_init_lines(void* unused);
 int global_parse_domain_lines(void* unused);
 int global_sort_log_variables(void* unused);
 int global_print_reference_values(std::FILE* stream);
-
-// Settings of "--solve" the start-up reads.
-double global_2d_tolerance();
-int global_axisymmetric();

@@ -21,3 +21,5 @@ void system_table_free() {}
 
 int petsc_init(int, char**) { return 0; }
 int petsc_finalize() { return 0; }
+
+void system_petsc_help(std::FILE*) {}

@@ -3,6 +3,7 @@
 // The records hold only the fields the spine and the parsers use so far; the
 // solver issue completes them. The functions do nothing and succeed.
 #include <cstdint>
+#include <cstdio>
 
 #include "core/parallel.h"
 
@@ -52,3 +53,6 @@ void system_table_free();
 
 int petsc_init(int argc, char** argv);
 int petsc_finalize();
+
+// Help printer of the "--petsc" options, called by the help texts.
+void system_petsc_help(std::FILE* stream);

@@ -1,0 +1,9 @@
+#pragma once
+// The early reading of "-save.path": the run files written before the
+// "--solve" pass (banners, echo) already go under the save path.
+
+// Reads every "-save.path" of the "--solve" lines (the lines stay for the
+// "--solve" pass), stores the last one in g_run and rebuilds the run-file
+// names under it. A missing path word is reported and skipped here; the
+// "--solve" pass fails on it later. Always returns 1.
+int global_parse_save_path_lines(void* unused);
