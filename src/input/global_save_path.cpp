@@ -6,6 +6,7 @@
 
 #include "core/global.h"
 #include "core/log.h"
+#include "core/parallel.h"
 #include "input/global_main_options.h"
 #include "input/option_parse.h"
 
@@ -34,8 +35,13 @@ int global_parse_save_path_lines(void*)
     option_reader_t words(line);
     while (const char* w = words.next()) {
       if (std::strcmp(w, kSavePath) != 0) continue;
-      std::string path;
-      if (!words.word(&path, "missing save path")) break;
+      const char* path = words.next();
+      if (!path) {
+        // The "--solve" pass fails on this later; every rank reads the same
+        // line, so one report is enough here.
+        if (g_world_rank == 0) option_error_reason(line, "missing save path");
+        break;
+      }
       set_save_path(path);
     }
   }

@@ -1,0 +1,93 @@
+// Macros: "--def key value" and "$key" / "${key}" references.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/global.h"
+#include "input/global_macros.h"
+#include "input_fixture.h"
+
+namespace kavex_test {
+namespace {
+
+using lines_t = std::vector<std::string>;
+
+class macros_test : public input_fixture {};
+
+struct macro_case_t {
+  const char* what;
+  lines_t args;
+  std::string expected;  // the line that begins with "--bc"
+};
+
+std::string bc_line(const lines_t& lines)
+{
+  for (const auto& l : lines)
+    if (l.rfind("--bc", 0) == 0) return l;
+  return "<no --bc line>";
+}
+
+TEST_F(macros_test, ReferencesAreReplaced)
+{
+  const macro_case_t cases[] = {
+      {"unbraced reference", {"--def", "p", "101325", "--bc", "-p", "$p"}, "--bc -p 101325 "},
+      {"braced reference followed by letters", {"--def", "p", "7", "--bc", "-name", "w${p}x"}, "--bc -name w7x "},
+      {"every occurrence", {"--def", "p", "7", "--bc", "$p", "$p", "${p}"}, "--bc 7 7 7 "},
+      {"the last definition wins everywhere", {"--bc", "$p", "--def", "p", "1", "--def", "p", "2"}, "--bc 2 "},
+      {"used before its definition", {"--bc", "-T", "$T", "--def", "T", "300"}, "--bc -T 300 "},
+      {"a value of several words", {"--def", "opt", "-iterations", "5", "--bc", "$opt"}, "--bc -iterations 5 "},
+      {"a value referring to another macro", {"--def", "a", "x$b", "--def", "b", "y", "--bc", "$a"}, "--bc xy "},
+      {"the longer key wins", {"--def", "p", "1", "--def", "pp", "2", "--bc", "$pp", "$p"}, "--bc 2 1 "},
+      {"the longer key wins in any order", {"--def", "pp", "2", "--def", "p", "1", "--bc", "$pp"}, "--bc 2 "},
+      {"an undefined key stays", {"--def", "p", "1", "--bc", "$q", "$", "${p"}, "--bc $q $ ${p "},
+      {"without definitions nothing changes", {"--bc", "$p"}, "--bc $p "},
+      {"blanks around key and value are trimmed", {"--def", " k ", " v ", "--bc", "$k"}, "--bc v "},
+  };
+  for (const auto& c : cases) {
+    global_free();
+    global_init();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(read_and_expand(c.args), 1) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+    EXPECT_EQ(bc_line(lines()), c.expected) << c.what;
+  }
+}
+
+TEST_F(macros_test, DefLinesStayInTheList)
+{
+  ASSERT_EQ(read_and_expand({"--def", "p", "1", "--bc", "$p"}), 1);
+  EXPECT_EQ(lines(), (lines_t{"--def p 1 ", "--bc 1 "}));
+  EXPECT_STREQ(global_macro_value("p"), "1");
+}
+
+struct macro_failure_t {
+  const char* what;
+  lines_t args;
+  std::string message;
+};
+
+TEST_F(macros_test, BadDefinitionsAndRunawayMacrosFail)
+{
+  const macro_failure_t cases[] = {
+      {"a key without value", {"--def", "p", "--bc"}, "err 0003: error in input: '--def p '"},
+      {"no key at all", {"--def", "--bc"}, "err 0003: error in input: '--def '"},
+      {"a macro referring to itself", {"--def", "a", "x$a", "--bc", "$a"}, "(does a macro refer to itself?)"},
+      {"two macros referring to each other", {"--def", "a", "$b", "--def", "b", "$a", "--bc", "$a"},
+       "(does a macro refer to itself?)"},
+      {"a macro doubling itself", {"--def", "a", "$a$a$a$a", "--bc", "$a"}, "(does a macro refer to itself?)"},
+  };
+  for (const auto& c : cases) {
+    global_free();
+    global_init();
+    testing::internal::CaptureStderr();
+    const int ok = read_and_expand(c.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 0) << c.what;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << "\n" << err;
+    EXPECT_EQ(err.find("err 0003"), err.rfind("err 0003")) << "reported once: " << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kavex_test

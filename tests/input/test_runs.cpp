@@ -1,0 +1,188 @@
+// The real kavex executable on small inputs, on one and on three ranks:
+// messages, echo file, run files and exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace kavex_test {
+namespace {
+
+class kavex_run_test : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { dir_ = make_temp_dir("run"); }
+  void TearDown() override
+  {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  command_result_t run(const std::vector<std::string>& args) { return run_kavex(GetParam(), args, dir_); }
+
+  void write(const std::string& name, const std::string& content)
+  {
+    std::ofstream out(dir_ + "/" + name);
+    out << content;
+  }
+
+  // The content of the one run file with this suffix in a folder.
+  std::string run_file(const std::string& folder, const std::string& suffix)
+  {
+    std::string found;
+    for (const auto& name : list_dir(folder))
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        EXPECT_TRUE(found.empty()) << "two run files " << suffix;
+        found = read_file(folder + "/" + name);
+      }
+    return found;
+  }
+
+  std::string dir_;
+};
+
+const char* const kLegend =
+    "-- : main option\n"
+    " - : sub option\n"
+    "{} : required\n"
+    "[] : optional\n"
+    "...: many\n"
+    " | : or\n"
+    " $ : string\n"
+    " # : numeral\n";
+
+const char* const kRunTime =
+    "use the file kavex.ins in the working directory to control the simulation:\n"
+    "kill; halts the simulation at the next available iteration without saving restart\n"
+    "stop; stops simulation at the next available position, saving restart\n"
+    "plot; dump all plot requested by the user\n"
+    "save; saves restarts at the next available position\n"
+    "time.step #cfl; change the cfl/virtual time step in all the systems\n"
+    "time.step $system #cfl; change the cfl/virtual time step in a systems\n"
+    "dt #dt; change physical time step (for dual time simulations)\n";
+
+std::string banner(const std::string& title)
+{
+  std::string line(76, ' ');
+  line[0] = line[75] = '#';
+  line.replace(static_cast<std::size_t>((77 - static_cast<long>(title.size())) / 2), title.size(), title);
+  const std::string rule(77, '#');
+  return rule + "\n#" + line + "\n" + rule + "\n";
+}
+
+TEST_P(kavex_run_test, HelpIsPrintedOnceAndEndsWithSuccess)
+{
+  const auto r = run({"--h"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count_occurrences(r.out, banner("Legend")), 1);
+  EXPECT_NE(r.out.find(banner("Legend") + "\n" + kLegend + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(banner("Run-Time") + "\n" + kRunTime), std::string::npos);
+  EXPECT_NE(r.out.find("--h\n\tprints the help\n--new\n\tprints what's new\n"), std::string::npos);
+  EXPECT_NE(r.out.find("--cnv2cnv $cnv1 $cnv2 $load-prefix $save-prefix {$system1-name}... \n"), std::string::npos);
+  EXPECT_NE(r.out.find("--star2metis $prefix #ranks $output [metis-options]...\n"
+                       "\tconverts start-cd file to kavex binary format\n"
+                       "\tand uses Metis to divide the computational domain\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\n--def $key $value\n"), std::string::npos);
+  // The help shows the line-search settings in force.
+  EXPECT_NE(r.out.find("-line.search min.dq #iterations\n\tsmallest relaxation factor of the line search (0.1)\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("#  Execution finish: "), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_P(kavex_run_test, QuantityListsUseTheItemForm)
+{
+  const auto r = run({"--vessa.help"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[--bc]\n{-log}\n<wet.surface>" + std::string(27, ' ') +
+                       "\t\t\t\tforce wet surface (of this surface)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("<minimal.timestep>" + std::string(22, ' ') + "\t\t\t\tminimal timestep, for non sp.petsc \n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("<mass.flow>" + std::string(29, ' ') + "\t\t\t\tmassflow [kg/s]\n{DOF}\n"), std::string::npos);
+  EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.sa]\n{-plot}\n"), 1);
+}
+
+TEST_P(kavex_run_test, ListingShowsOptionsAndSubOptions)
+{
+  const auto r = run({"--solve", "-p", "1e-5", "-iterations", "10", "--bc", "-name", "w", "--n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(banner("Input") + "\n"
+                       "\n--solve \n\t-p 1e\n\t-5 \n\t-iterations 10 \n"
+                       "\n--bc \n\t-name w \n"
+                       "\n--n \n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_P(kavex_run_test, ChangeHistoryIsNotTheListing)
+{
+  const auto r = run({"--new", "--h"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2.30: changed CRC calculation"), std::string::npos);
+  EXPECT_EQ(r.out.find(banner("Legend")), std::string::npos) << "only the first mode runs";
+}
+
+TEST_P(kavex_run_test, UnknownMainOptionStopsAfterTheEcho)
+{
+  write("case.inp", "--solve -p 1\n--bogus x\n--bc -name w\n");
+  const auto r = run({"--f", "case.inp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(count_occurrences(r.err, "err 0003: error in input: '--bogus x'"), 1) << r.err;
+  const std::string echo = run_file(dir_, ".echo");
+  EXPECT_NE(echo.find("\n--bogus\n"), std::string::npos) << echo;
+  EXPECT_NE(run_file(dir_, ".stderr").find("error in input: '--bogus x'"), std::string::npos);
+}
+
+TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
+{
+  struct case_t {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  write("self.inp", "--f self.inp\n");
+  const case_t cases[] = {
+      {{"--f", "missing.inp"}, "err 0014: unable to open file:'missing.inp'"},
+      {{"--f", "self.inp"}, "levels deep (does a file include itself?)"},
+      {{"--def", "a", "x$a", "--bc", "$a"}, "(does a macro refer to itself?)"},
+      {{"--def", "a", "--bc"}, "err 0003: error in input: '--def a '"},
+      {{"--star2metis", "grid", "0", "out"}, "'n must be greater than zero'"},
+      {{"--star2metis", "grid", "2", "out"}, "unimplemented: STAR-CD grid conversion is not available yet"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(count_occurrences(r.err, c.message), 1) << r.err;
+  }
+}
+
+TEST_P(kavex_run_test, SavePathPlacesTheRunFiles)
+{
+  fs::create_directory(dir_ + "/my dir");
+  const auto r = run({"--solve", "-save.path", "elsewhere/", "-save.path", "my?dir/", "--n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& name : list_dir(dir_)) EXPECT_EQ(name.find(".echo"), std::string::npos) << name;
+  const std::string echo = run_file(dir_ + "/my dir", ".echo");
+  EXPECT_NE(echo.find("-save.path my?dir/"), std::string::npos) << echo;
+  EXPECT_NE(run_file(dir_ + "/my dir", ".stdout").find(banner("Version")), std::string::npos);
+}
+
+TEST_P(kavex_run_test, MissingSavePathIsReported)
+{
+  const auto r = run({"--solve", "-save.path"});
+  EXPECT_EQ(count_occurrences(r.err, "err 0004: error in input: '--solve -save.path '; 'missing save path'"), 1)
+      << r.err;
+}
+
+// One rank started directly (a singleton MPI job), and three under mpiexec.
+INSTANTIATE_TEST_SUITE_P(ranks, kavex_run_test, ::testing::Values(0, 3));
+
+}  // namespace
+}  // namespace kavex_test
