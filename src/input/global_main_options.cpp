@@ -17,13 +17,11 @@ namespace {
 
 // The check accepts these, in this order.
 const char* const kAccepted[] = {
-    g_kw_h,        g_kw_vessa_help,     g_kw_n,        g_kw_new,         g_kw_lib,
-    g_kw_parallel, g_kw_petsc,          g_kw_var,      g_kw_def,         g_kw_vertex,
-    g_kw_equation_of_state, g_kw_tabulate, g_kw_multi_component_gas, g_kw_material, g_kw_molecular,
-    g_kw_log,      g_kw_table,          g_kw_plot,     g_kw_pcd,         g_kw_bc,
-    g_kw_solve,    g_kw_system,         g_kw_uns,      g_kw_str,         g_kw_uni,
-    g_kw_cnv2cnv,  g_kw_star2metis,     g_kw_cgns2metis, g_kw_star2split, g_kw_dry_run,
-    g_kw_no_restart_save, g_kw_post,    g_kw_domain,   g_kw_init,
+    g_kw_h, g_kw_vessa_help, g_kw_n, g_kw_new, g_kw_lib, g_kw_parallel, g_kw_petsc, g_kw_var, g_kw_def, g_kw_vertex,
+    g_kw_equation_of_state, g_kw_tabulate, g_kw_multi_component_gas, g_kw_material, g_kw_molecular, g_kw_log,
+    g_kw_table, g_kw_plot, g_kw_pcd, g_kw_bc, g_kw_solve, g_kw_system, g_kw_uns, g_kw_str, g_kw_uni, g_kw_cnv2cnv,
+    g_kw_star2metis, g_kw_cgns2metis, g_kw_star2split, g_kw_dry_run, g_kw_no_restart_save, g_kw_post, g_kw_domain,
+    g_kw_init,
 };
 
 bool accepted(const char* line)
