@@ -13,7 +13,7 @@
 #include "models/pending.h"
 #include "solver/pending.h"
 #include "turbulence/pending.h"
-#include "zone/pending.h"
+#include "zone/movement.h"
 
 namespace {
 

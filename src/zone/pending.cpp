@@ -24,5 +24,3 @@ int var_init() { return 1; }
 void var_free() {}
 int vertex_init() { return 1; }
 void vertex_free() {}
-
-int movement_help(std::FILE*) { return 1; }

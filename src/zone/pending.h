@@ -2,8 +2,6 @@
 // Zone, grid-motion and named-function services the spine calls before the
 // zone modules are built. Each does nothing and succeeds until its module
 // replaces it here.
-#include <cstdio>
-
 struct zone_worker_t;
 using zone_task_f = int (*)(zone_worker_t* worker, void* arg);
 
@@ -25,6 +23,3 @@ int var_init();
 void var_free();
 int vertex_init();
 void vertex_free();
-
-// Help printer of the grid-motion options of "--uns", called by the help texts.
-int movement_help(std::FILE* stream);
