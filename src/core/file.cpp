@@ -1,0 +1,527 @@
+#include "core/file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/log.h"
+
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+// ---- Element transfer -----------------------------------------------------
+
+void reverse_elements(unsigned char* bytes, std::size_t size, std::size_t count)
+{
+  for (std::size_t i = 0; i < count; ++i) std::reverse(bytes + i * size, bytes + (i + 1) * size);
+}
+
+int read_native(file_t* f, std::size_t size, std::size_t count, void* data)
+{
+  return count == 0 || std::fread(data, size, count, f->stream) == count;
+}
+
+int write_native(file_t* f, std::size_t size, std::size_t count, const void* data)
+{
+  return count == 0 || std::fwrite(data, size, count, f->stream) == count;
+}
+
+int read_swapped(file_t* f, std::size_t size, std::size_t count, void* data)
+{
+  if (!read_native(f, size, count, data)) return 0;
+  reverse_elements(static_cast<unsigned char*>(data), size, count);
+  return 1;
+}
+
+// The caller's data stays untouched: reversed copies go out in blocks.
+int write_swapped(file_t* f, std::size_t size, std::size_t count, const void* data)
+{
+  unsigned char block[kBlock];
+  const std::size_t per_block = kBlock / size;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(per_block, count - done);
+    std::memcpy(block, bytes + done * size, n * size);
+    reverse_elements(block, size, n);
+    if (std::fwrite(block, size, n, f->stream) != n) return 0;
+    done += n;
+  }
+  return 1;
+}
+
+// ---- Range checks ---------------------------------------------------------
+
+// A value that does not fit the program's 32 bits is never cut silently.
+int out_of_range(const file_t* f)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 56, f->path);
+  return 0;
+}
+
+bool fits_int32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// ---- Binary slots ---------------------------------------------------------
+
+int read_real8(file_t* f, std::size_t count, double* values) { return f->read_bytes(f, 8, count, values); }
+int write_real8(file_t* f, std::size_t count, const double* values) { return f->write_bytes(f, 8, count, values); }
+
+int read_real4(file_t* f, std::size_t count, double* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    float v;
+    if (!f->read_bytes(f, 4, 1, &v)) return 0;
+    values[i] = static_cast<double>(v);
+  }
+  return 1;
+}
+
+int write_real4(file_t* f, std::size_t count, const double* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    const float v = static_cast<float>(values[i]);
+    if (!f->write_bytes(f, 4, 1, &v)) return 0;
+  }
+  return 1;
+}
+
+int read_int4(file_t* f, std::size_t count, std::int32_t* values) { return f->read_bytes(f, 4, count, values); }
+int write_int4(file_t* f, std::size_t count, const std::int32_t* values)
+{
+  return f->write_bytes(f, 4, count, values);
+}
+int read_uint4(file_t* f, std::size_t count, std::uint32_t* values) { return f->read_bytes(f, 4, count, values); }
+int write_uint4(file_t* f, std::size_t count, const std::uint32_t* values)
+{
+  return f->write_bytes(f, 4, count, values);
+}
+
+// Narrow widths: writing keeps the low bits, reading sign-extends (File is
+// the signed file type) or zero-extends (the unsigned one).
+template <typename File, typename Memory>
+int read_narrow(file_t* f, std::size_t count, Memory* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    File v;
+    if (!f->read_bytes(f, sizeof v, 1, &v)) return 0;
+    values[i] = static_cast<Memory>(v);
+  }
+  return 1;
+}
+
+template <typename File, typename Memory>
+int write_narrow(file_t* f, std::size_t count, const Memory* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    const File v = static_cast<File>(values[i]);
+    if (!f->write_bytes(f, sizeof v, 1, &v)) return 0;
+  }
+  return 1;
+}
+
+int read_int8(file_t* f, std::size_t count, std::int32_t* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int64_t v;
+    if (!f->read_bytes(f, 8, 1, &v)) return 0;
+    if (!fits_int32(v)) return out_of_range(f);
+    values[i] = static_cast<std::int32_t>(v);
+  }
+  return 1;
+}
+
+int read_uint8(file_t* f, std::size_t count, std::uint32_t* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t v;
+    if (!f->read_bytes(f, 8, 1, &v)) return 0;
+    if (v > UINT32_MAX) return out_of_range(f);
+    values[i] = static_cast<std::uint32_t>(v);
+  }
+  return 1;
+}
+
+// ---- Text slots -----------------------------------------------------------
+
+int read_real_text(file_t* f, std::size_t count, double* values)
+{
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::fscanf(f->stream, "%lf", &values[i]) != 1) return 0;
+  return 1;
+}
+
+int write_real_text(file_t* f, std::size_t count, const double* values)
+{
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::fprintf(f->stream, "%15.12e", values[i]) < 0) return 0;
+  return 1;
+}
+
+int read_int_text(file_t* f, std::size_t count, std::int32_t* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    long v;
+    if (std::fscanf(f->stream, "%ld", &v) != 1) return 0;
+    if (!fits_int32(v)) return out_of_range(f);
+    values[i] = static_cast<std::int32_t>(v);
+  }
+  return 1;
+}
+
+int read_uint_text(file_t* f, std::size_t count, std::uint32_t* values)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    long v;
+    // Read signed, so that "-1" is refused rather than wrapped.
+    if (std::fscanf(f->stream, "%ld", &v) != 1) return 0;
+    if (v < 0 || v > static_cast<long>(UINT32_MAX)) return out_of_range(f);
+    values[i] = static_cast<std::uint32_t>(v);
+  }
+  return 1;
+}
+
+int write_int_text(file_t* f, std::size_t count, const std::int32_t* values)
+{
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::fprintf(f->stream, "%ld", static_cast<long>(values[i])) < 0) return 0;
+  return 1;
+}
+
+int write_uint_text(file_t* f, std::size_t count, const std::uint32_t* values)
+{
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::fprintf(f->stream, "%lu", static_cast<unsigned long>(values[i])) < 0) return 0;
+  return 1;
+}
+
+// ---- Record markers -------------------------------------------------------
+
+int marker_none(file_t*) { return 1; }
+
+int write_marker_value4(file_t* f, std::int64_t value)
+{
+  if (!fits_int32(value)) return 0;
+  const std::int32_t v = static_cast<std::int32_t>(value);
+  return f->write_bytes(f, 4, 1, &v);
+}
+
+int read_marker4(file_t* f)
+{
+  std::int32_t v;
+  return f->read_bytes(f, 4, 1, &v);
+}
+
+int write_marker4(file_t* f)
+{
+  const off_t here = ftello(f->stream);
+  if (here < 0) return 0;
+  if (!f->record_open) {
+    f->record_start = here;
+    if (!f->write_marker_value(f, 0)) return 0;
+    f->record_open = 1;
+    return 1;
+  }
+  if (f->appending) return 0;
+  const std::int64_t length = here - f->record_start - static_cast<std::int64_t>(f->marker_width);
+  if (fseeko(f->stream, f->record_start, SEEK_SET) != 0) return 0;
+  if (!f->write_marker_value(f, length)) return 0;
+  if (fseeko(f->stream, here, SEEK_SET) != 0) return 0;
+  if (!f->write_marker_value(f, length)) return 0;
+  f->record_open = 0;
+  return 1;
+}
+
+// ---- Opening --------------------------------------------------------------
+
+bool valid_widths(int mode, std::uint64_t int_width, std::uint64_t real_width, std::uint64_t marker_width)
+{
+  const bool mode_ok = mode >= FILE_BINARY_DEFAULT && mode <= FILE_ASCII;
+  const bool int_ok = int_width == 1 || int_width == 2 || int_width == 4 || int_width == 8;
+  const bool real_ok = real_width == 4 || real_width == 8;
+  const bool marker_ok = marker_width == 0 || marker_width == 4;
+  return mode_ok && int_ok && real_ok && marker_ok;
+}
+
+void choose_text_slots(file_t* f)
+{
+  f->read_real = read_real_text;
+  f->write_real = write_real_text;
+  f->read_int = read_int_text;
+  f->write_int = write_int_text;
+  f->read_uint = read_uint_text;
+  f->write_uint = write_uint_text;
+  f->read_marker = marker_none;
+  f->write_marker = marker_none;
+}
+
+void choose_binary_slots(file_t* f)
+{
+  f->read_real = f->real_width == 8 ? read_real8 : read_real4;
+  f->write_real = f->real_width == 8 ? write_real8 : write_real4;
+  switch (f->int_width) {
+    case 1:
+      f->read_int = read_narrow<std::int8_t, std::int32_t>;
+      f->write_int = write_narrow<std::int8_t, std::int32_t>;
+      f->read_uint = read_narrow<std::uint8_t, std::uint32_t>;
+      f->write_uint = write_narrow<std::uint8_t, std::uint32_t>;
+      break;
+    case 2:
+      f->read_int = read_narrow<std::int16_t, std::int32_t>;
+      f->write_int = write_narrow<std::int16_t, std::int32_t>;
+      f->read_uint = read_narrow<std::uint16_t, std::uint32_t>;
+      f->write_uint = write_narrow<std::uint16_t, std::uint32_t>;
+      break;
+    case 4:
+      f->read_int = read_int4;
+      f->write_int = write_int4;
+      f->read_uint = read_uint4;
+      f->write_uint = write_uint4;
+      break;
+    default:
+      f->read_int = read_int8;
+      f->write_int = write_narrow<std::int64_t, std::int32_t>;
+      f->read_uint = read_uint8;
+      f->write_uint = write_narrow<std::uint64_t, std::uint32_t>;
+      break;
+  }
+  f->read_marker = f->marker_width == 4 ? read_marker4 : marker_none;
+  f->write_marker = f->marker_width == 4 ? write_marker4 : marker_none;
+}
+
+file_t* open_stream(const char* path, const char* how, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                    std::uint64_t marker_width)
+{
+  if (!path || !valid_widths(mode, int_width, real_width, marker_width)) return nullptr;
+  auto* f = static_cast<file_t*>(std::calloc(1, sizeof(file_t)));
+  if (!f) return nullptr;
+  f->path = strdup(path);
+  f->stream = f->path ? std::fopen(path, how) : nullptr;
+  if (!f->stream) {
+    std::free(f->path);
+    std::free(f);
+    return nullptr;
+  }
+  f->mode = mode;
+  f->int_width = int_width;
+  f->real_width = real_width;
+  f->marker_width = marker_width;
+  f->swap = mode == FILE_BINARY_SWAP ? 1 : 0;
+  f->appending = how[0] == 'a' ? 1 : 0;
+  f->read_bytes = f->swap ? read_swapped : read_native;
+  f->write_bytes = f->swap ? write_swapped : write_native;
+  f->write_marker_value = write_marker_value4;
+  if (mode == FILE_ASCII)
+    choose_text_slots(f);
+  else
+    choose_binary_slots(f);
+  return f;
+}
+
+bool is_text(const file_t* f) { return f->mode == FILE_ASCII; }
+
+// Counts line feeds from the start of the file, putting the position back.
+template <typename Counter>
+int scan_lines(file_t* f, Counter&& on_line_feed)
+{
+  const off_t here = ftello(f->stream);
+  if (here < 0 || fseeko(f->stream, 0, SEEK_SET) != 0) return 0;
+  char block[kBlock];
+  std::int64_t offset = 0;
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f->stream)) > 0) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (block[i] == '\n') on_line_feed(offset + static_cast<std::int64_t>(i));
+    offset += static_cast<std::int64_t>(n);
+  }
+  const bool read_ok = !std::ferror(f->stream);
+  std::clearerr(f->stream);
+  return fseeko(f->stream, here, SEEK_SET) == 0 && read_ok;
+}
+
+}  // namespace
+
+file_t* file_open_read(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                       std::uint64_t marker_width)
+{
+  return open_stream(path, "rb", mode, int_width, real_width, marker_width);
+}
+
+file_t* file_open_write(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                        std::uint64_t marker_width)
+{
+  return open_stream(path, "wb", mode, int_width, real_width, marker_width);
+}
+
+file_t* file_open_append(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                         std::uint64_t marker_width)
+{
+  return open_stream(path, "ab", mode, int_width, real_width, marker_width);
+}
+
+file_t* file_close(file_t* stream)
+{
+  file_close_checked(stream);
+  return nullptr;
+}
+
+int file_close_checked(file_t* stream)
+{
+  if (!stream) return 1;
+  const bool written = !std::ferror(stream->stream);
+  const bool closed = std::fclose(stream->stream) == 0;
+  std::free(stream->path);
+  std::free(stream);
+  return written && closed;
+}
+
+int file_read_real(file_t* s, std::size_t count, double* values) { return s->read_real(s, count, values); }
+int file_write_real(file_t* s, std::size_t count, const double* values) { return s->write_real(s, count, values); }
+int file_write_real_value(file_t* s, double value) { return s->write_real(s, 1, &value); }
+int file_read_int(file_t* s, std::size_t count, std::int32_t* values) { return s->read_int(s, count, values); }
+int file_write_int(file_t* s, std::size_t count, const std::int32_t* values) { return s->write_int(s, count, values); }
+int file_read_uint(file_t* s, std::size_t count, std::uint32_t* values) { return s->read_uint(s, count, values); }
+int file_write_uint(file_t* s, std::size_t count, const std::uint32_t* values)
+{
+  return s->write_uint(s, count, values);
+}
+int file_read_record_marker(file_t* s) { return s->read_marker(s); }
+int file_write_record_marker(file_t* s) { return s->write_marker(s); }
+
+int file_read_block(file_t* s, std::size_t length, void* buffer)
+{
+  return length == 0 || std::fread(buffer, 1, length, s->stream) == length;
+}
+
+int file_write_block(file_t* s, std::size_t length, const void* data)
+{
+  return length == 0 || std::fwrite(data, 1, length, s->stream) == length;
+}
+
+int file_write_text(file_t* s, const char* text)
+{
+  if (!is_text(s)) return 1;
+  return file_write_block(s, std::strlen(text), text);
+}
+
+int file_write_newline(file_t* s) { return file_write_text(s, "\n"); }
+
+int file_printf(file_t* s, int expected, const char* format, ...)
+{
+  if (!is_text(s)) return 0;
+  if (expected == 0) return std::fputs(format, s->stream) >= 0;
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vfprintf(s->stream, format, ap);
+  va_end(ap);
+  return n >= 0;
+}
+
+int file_scanf(file_t* s, int expected, const char* format, ...)
+{
+  if (!is_text(s)) return 0;
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vfscanf(s->stream, format, ap);
+  va_end(ap);
+  return n == expected;
+}
+
+int file_gets(file_t* s, int size, char* buffer)
+{
+  if (!is_text(s)) return 0;
+  return std::fgets(buffer, size, s->stream) != nullptr;
+}
+
+int file_count_lines(file_t* s, std::uint32_t* count)
+{
+  if (!is_text(s)) return 0;
+  std::uint32_t n = 0;
+  const int ok = scan_lines(s, [&n](std::int64_t) { ++n; });
+  *count = n;
+  return ok;
+}
+
+int file_count_nonempty_lines(file_t* s, std::uint32_t* count)
+{
+  if (!is_text(s)) return 0;
+  std::uint32_t n = 0;
+  std::int64_t previous = -1;
+  const int ok = scan_lines(s, [&n, &previous](std::int64_t at) {
+    if (at - previous > 2) ++n;
+    previous = at;
+  });
+  *count = n;
+  return ok;
+}
+
+int file_size(file_t* s, std::int64_t* size)
+{
+  const off_t here = ftello(s->stream);
+  if (here < 0 || fseeko(s->stream, 0, SEEK_END) != 0) return 0;
+  const off_t end = ftello(s->stream);
+  const bool back = fseeko(s->stream, here, SEEK_SET) == 0;
+  if (end < 0 || !back) return 0;
+  *size = end;
+  return 1;
+}
+
+int file_tell(file_t* s, std::uint64_t* offset)
+{
+  const off_t here = ftello(s->stream);
+  if (here < 0) return 0;
+  *offset = static_cast<std::uint64_t>(here);
+  return 1;
+}
+
+int file_seek(file_t* s, std::uint64_t offset)
+{
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+  return fseeko(s->stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+int file_eof(file_t* s) { return std::feof(s->stream) ? 1 : 0; }
+
+const char* file_path(const file_t* s) { return s->path; }
+
+int file_exists(const char* path)
+{
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+int file_link(const char* existing, const char* created) { return link(existing, created); }
+
+int file_compare_with_org(const char* path)
+{
+  char* org = nullptr;
+  if (asprintf(&org, "%s.org", path) < 0) return 0;
+  std::FILE* a = std::fopen(path, "rb");
+  std::FILE* b = std::fopen(org, "rb");
+  int same = a && b ? 1 : 0;
+  while (same) {
+    char block_a[kBlock], block_b[kBlock];
+    const std::size_t na = std::fread(block_a, 1, sizeof block_a, a);
+    const std::size_t nb = std::fread(block_b, 1, sizeof block_b, b);
+    if (std::memcmp(block_a, block_b, std::min(na, nb)) != 0) {
+      std::fprintf(stderr, "detected incompatibility: %s; %s\n", path, org);
+      same = 0;
+    } else if (na != nb) {
+      std::fprintf(stderr, "not same length: %s; %s\n", path, org);
+      same = 0;
+    } else if (na == 0) {
+      if (std::ferror(a) || std::ferror(b)) same = 0;
+      break;
+    }
+  }
+  if (a) std::fclose(a);
+  if (b) std::fclose(b);
+  std::free(org);
+  return same;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Typed file streams: numeric files read and written as native binary,
+// byte-swapped binary or text, with chosen widths for integers (1, 2, 4 or 8
+// bytes), reals (4 or 8 bytes) and record markers (none, or 4 bytes framing a
+// record as len|data|len).
+//
+// In memory integers are 32-bit and reals doubles; the stream converts them
+// to and from the file's widths. The operations for a combination are chosen
+// once at open, so a writer calls the same operations whatever the format;
+// the text-only operations (separators, line ends) do nothing on binary
+// streams. Failures are a 0 result (NULL for the opens) and the caller
+// reports them with file_path(); the one exception is an integer that does
+// not fit 32 bits, which is reported here (message 56) because only the
+// stream sees it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+enum : int {
+  FILE_BINARY_DEFAULT = 0,  // behaves as FILE_BINARY
+  FILE_BINARY = 1,          // native byte order
+  FILE_BINARY_SWAP = 2,     // every element byte-reversed
+  FILE_ASCII = 3,           // text
+};
+
+struct file_t;
+using file_read_bytes_f = int (*)(file_t* f, std::size_t size, std::size_t count, void* data);
+using file_write_bytes_f = int (*)(file_t* f, std::size_t size, std::size_t count, const void* data);
+using file_read_real_f = int (*)(file_t* f, std::size_t count, double* values);
+using file_write_real_f = int (*)(file_t* f, std::size_t count, const double* values);
+using file_read_int_f = int (*)(file_t* f, std::size_t count, std::int32_t* values);
+using file_write_int_f = int (*)(file_t* f, std::size_t count, const std::int32_t* values);
+using file_read_uint_f = int (*)(file_t* f, std::size_t count, std::uint32_t* values);
+using file_write_uint_f = int (*)(file_t* f, std::size_t count, const std::uint32_t* values);
+using file_marker_f = int (*)(file_t* f);
+using file_marker_value_f = int (*)(file_t* f, std::int64_t value);
+
+struct file_t {
+  std::FILE* stream;
+  std::int32_t mode;
+  std::uint64_t int_width;
+  std::uint64_t real_width;
+  std::uint64_t marker_width;
+  std::int64_t record_start;  // offset of the opening marker of the record being written
+  std::int32_t record_open;
+  std::int32_t swap;
+  char* path;
+  file_read_bytes_f read_bytes;
+  file_write_bytes_f write_bytes;
+  file_read_real_f read_real;
+  file_write_real_f write_real;
+  file_read_int_f read_int;
+  file_write_int_f write_int;
+  file_read_uint_f read_uint;
+  file_write_uint_f write_uint;
+  file_marker_f read_marker;
+  file_marker_f write_marker;
+  file_marker_value_f write_marker_value;
+  std::int32_t appending;  // opened for appending: writes always land at the end
+};
+
+// NULL for an unknown mode or width, a failed allocation or open.
+file_t* file_open_read(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                       std::uint64_t marker_width);
+file_t* file_open_write(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                        std::uint64_t marker_width);
+file_t* file_open_append(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                         std::uint64_t marker_width);
+// Closes and releases; accepts NULL; returns NULL for the caller to store.
+file_t* file_close(file_t* stream);
+// The same for writers: 1 when the buffered data reached the file.
+int file_close_checked(file_t* stream);
+
+int file_read_real(file_t* stream, std::size_t count, double* values);
+int file_write_real(file_t* stream, std::size_t count, const double* values);
+int file_write_real_value(file_t* stream, double value);
+int file_read_int(file_t* stream, std::size_t count, std::int32_t* values);
+int file_write_int(file_t* stream, std::size_t count, const std::int32_t* values);
+int file_read_uint(file_t* stream, std::size_t count, std::uint32_t* values);
+int file_write_uint(file_t* stream, std::size_t count, const std::uint32_t* values);
+// Reads and discards one marker.
+int file_read_record_marker(file_t* stream);
+// Opens a record, or closes the open one. Closing rewrites the opening
+// marker, which a stream opened for appending cannot do: it fails there.
+int file_write_record_marker(file_t* stream);
+
+int file_read_block(file_t* stream, std::size_t length, void* buffer);
+int file_write_block(file_t* stream, std::size_t length, const void* data);
+// Text streams only; binary streams write nothing and succeed.
+int file_write_text(file_t* stream, const char* text);
+int file_write_newline(file_t* stream);
+// Text streams only (else 0). expected is the number of values the format
+// converts; with 0 the format is written verbatim.
+int file_printf(file_t* stream, int expected, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int file_scanf(file_t* stream, int expected, const char* format, ...) __attribute__((format(scanf, 3, 4)));
+int file_gets(file_t* stream, int size, char* buffer);
+int file_count_lines(file_t* stream, std::uint32_t* count);
+int file_count_nonempty_lines(file_t* stream, std::uint32_t* count);
+
+int file_size(file_t* stream, std::int64_t* size);
+int file_tell(file_t* stream, std::uint64_t* offset);
+int file_seek(file_t* stream, std::uint64_t offset);
+int file_eof(file_t* stream);
+const char* file_path(const file_t* stream);
+int file_exists(const char* path);
+// The link() result: 0 on success.
+int file_link(const char* existing, const char* created);
+// 1 when the file and "<path>.org" hold the same bytes.
+int file_compare_with_org(const char* path);
