@@ -151,8 +151,9 @@ TEST_F(LibraryTest, OptionErrors)
       {"--lib -prefix " + kPlugin + " ", "'missing name'"},
       {"--lib -id ", "'missing id'"},
       {"--lib -id 12x -name a -prefix " + kPlugin, "; '12x'; not a number"},
-      {"--lib -id -3 -name a -prefix " + kPlugin, "; '-3'; not a number"},
-      {"--lib -id 99999999999 -name a -prefix " + kPlugin, "; '99999999999'; not a number"},
+      {"--lib -id -3 -name a -prefix " + kPlugin, "; '-3'; number out of range"},
+      {"--lib -id 4294967296 -name a -prefix " + kPlugin, "; '4294967296'; number out of range"},
+      {"--lib -id 99999999999999999999 -name a -prefix " + kPlugin, "; '99999999999999999999'; not a number"},
       {"--lib -name a -prefix " + kPlugin + " -fast", "; '-fast'; garbage after the end of the input ?"},
       {"--lib -id 7 -prefix " + kPlugin, "; '7'; already been used"},  // the id clash comes first
       {"--lib -name taken -prefix " + kPlugin, "duplicate name: 'taken'"},

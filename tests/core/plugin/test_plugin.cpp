@@ -1,5 +1,8 @@
 // A plug-in as users build them: one exported entry point taking the text
 // after the colon of "--lib -prefix". It also tells the tests what it saw.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +23,14 @@ __attribute__((visibility("default"))) int kavex_ctor(const char* argument)
   ++g_calls;
   g_null_argument = argument == nullptr;
   g_argument = argument ? argument : "";
+  // "mark=NAME" leaves a file NAME-<pid> in the working directory, so that a
+  // test of the whole program sees which processes called the entry point.
+  if (argument && std::strncmp(argument, "mark=", 5) == 0) {
+    const std::string mark = std::string(argument + 5) + "-" + std::to_string(getpid());
+    std::FILE* f = std::fopen(mark.c_str(), "w");
+    if (!f) return 0;
+    std::fclose(f);
+  }
   if (argument && std::strcmp(argument, "fail") == 0) return 0;
   if (argument && std::strcmp(argument, "return=256") == 0) return 256;
   if (argument && std::strcmp(argument, "return=257") == 0) return 257;
