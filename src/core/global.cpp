@@ -20,6 +20,7 @@
 #include "core/unique.h"
 #include "gas/pending.h"
 #include "grid/pending.h"
+#include "numerics/numutil_util.h"
 #include "output/pending.h"
 #include "solver/pending.h"
 #include "zone/pending.h"
@@ -184,6 +185,7 @@ void global_free()
     b.capacity = 0;
     b.count = 0;
   }
+  numutil_release();
 }
 
 const char* global_save_path() { return g_run.save_path; }

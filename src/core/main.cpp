@@ -23,6 +23,7 @@
 #include "input/global_settings.h"
 #include "input/pending.h"
 #include "numerics/axis.h"
+#include "numerics/numutil_util.h"
 #include "zone/pending.h"
 
 void sig_handler(int signal) { std::printf("sig_handler() received signal %d\n", signal); }
@@ -209,6 +210,7 @@ int run_cluster_phase()
 // Steps 1 to 23 of the start-up. Returns 1 when the solver succeeded.
 int run_sequence(main_args_t* args, const main_ops_t* ops)
 {
+  if (!numutil_return_true()) return 0;
   if (!global_init()) return 0;
   if (!run_input_phase(args)) return 0;
   if (!print_banner(args->argv[0])) return 0;
