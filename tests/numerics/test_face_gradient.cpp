@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "numerics/axis.h"
+#include "numerics/geom_face_gradient.h"
+
+namespace {
+
+using vec3 = std::array<double, 3>;
+
+vec3 sub(const vec3& a, const vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const vec3& a, const vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+vec3 cross(const vec3& a, const vec3& b)
+{
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Restores the axis flags each test may switch off.
+class FaceGradient : public testing::Test {
+ protected:
+  void SetUp() override { saved_ = g_axis_active; }
+  void TearDown() override { g_axis_active = saved_; }
+  static void switch_off(int axis) { g_axis_active.axis[axis] = 0; }
+
+ private:
+  axis_active_t saved_{};
+};
+
+// One face of a zone set up for the diamond kernel: the face under test is
+// face 1 (face 0 sits before it in the node list), its nodes are numbered
+// out of order, and its weights are records wider than six doubles, so that
+// the kernel must follow the list positions, the node numbers and the stride.
+// The weights are the outward area vectors of the diamond's triangles over
+// the diamond's volume, computed here from the geometry.
+struct diamond_face {
+  static constexpr std::uint32_t kCellSlot[2] = {7, 540};
+  static constexpr std::uint32_t kNodeSlot[2] = {3, 160};
+  static constexpr std::uint32_t kC0 = 2, kC1 = 5, kNodes = 40, kCells = 8;
+  static constexpr int kRecordDoubles = 8;
+
+  zone_t zone{};
+  std::unique_ptr<zone_pack_record_t> pack = std::make_unique<zone_pack_record_t>();
+  zone_worker_t worker{};
+  std::vector<std::uint32_t> node_list, first, count;
+  std::vector<double> weights;
+  std::vector<double> cell_values[2], node_values[2], decoy;
+  std::vector<double*> other_table;
+
+  diamond_face(const std::vector<vec3>& ring, const vec3& c0, const vec3& c1)
+  {
+    const std::uint32_t k = static_cast<std::uint32_t>(ring.size());
+    node_list = {0, 1, 2};
+    for (std::uint32_t e = 0; e < k; ++e) node_list.push_back(node_number(e));
+    first = {0, 3};
+    count = {3, k};
+    weights.assign(node_list.size() * kRecordDoubles, std::nan(""));
+
+    vec3 f{0, 0, 0};
+    for (const vec3& p : ring)
+      for (int a = 0; a < 3; ++a) f[a] += p[a] / k;
+    // Outward area vectors of the triangles (edge, cell centre), then the
+    // volume by the divergence theorem.
+    std::vector<vec3> area[2];
+    double volume = 0.0;
+    for (std::uint32_t e = 0; e < k; ++e) {
+      const vec3& a = ring[e];
+      const vec3& b = ring[(e + 1) % k];
+      for (int side = 0; side < 2; ++side) {
+        const vec3& c = side == 0 ? c0 : c1;
+        vec3 n = cross(sub(b, a), sub(c, a));
+        const vec3 centre = {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
+        if (dot(n, sub(centre, f)) < 0)
+          for (double& x : n) x = -x;
+        for (double& x : n) x *= 0.5;
+        area[side].push_back(n);
+        volume += dot(centre, n) / 3.0;
+      }
+    }
+    for (std::uint32_t e = 0; e < k; ++e)
+      for (int a = 0; a < 3; ++a) {
+        weights[(3 + e) * kRecordDoubles + a] = area[0][e][a] / volume;
+        weights[(3 + e) * kRecordDoubles + 3 + a] = area[1][e][a] / volume;
+      }
+
+    zone.face_node_list = node_list.data();
+    zone.diamond = {node_list.size(), kRecordDoubles * sizeof(double), weights.data()};
+    pack->face_node_first = first.data();
+    pack->face_node_count = count.data();
+    for (int v = 0; v < 2; ++v) {
+      cell_values[v].assign(kCells, std::nan(""));
+      node_values[v].assign(kNodes, std::nan(""));
+      pack->cell[kCellSlot[v]] = cell_values[v].data();
+      pack->node[kNodeSlot[v]] = node_values[v].data();
+    }
+    // The alternative kernel reads the cell arrays through the other table;
+    // the pack's own table then points at a decoy to tell them apart.
+    other_table.assign(ZONE_CELL_PACK_SLOTS, nullptr);
+    for (int v = 0; v < 2; ++v) other_table[kCellSlot[v]] = cell_values[v].data();
+    pack->cell_table = other_table.data();
+    decoy.assign(kCells, 1e6);
+    worker.zone = &zone;
+    worker.pack = pack.get();
+    worker.face = 1;
+    ring_ = ring;
+    c0_ = c0;
+    c1_ = c1;
+  }
+
+  static std::uint32_t node_number(std::uint32_t e) { return 30 - 3 * e; }
+
+  // Variable v is the linear field g . x + offset.
+  void set_linear(int v, const vec3& g, double offset)
+  {
+    auto phi = [&](const vec3& x) { return dot(g, x) + offset; };
+    cell_values[v][kC0] = phi(c0_);
+    cell_values[v][kC1] = phi(c1_);
+    for (std::uint32_t e = 0; e < ring_.size(); ++e) node_values[v][node_number(e)] = phi(ring_[e]);
+  }
+
+  void run(bool alt, vec3 out[2])
+  {
+    double* outs[2] = {out[0].data(), out[1].data()};
+    if (alt) {
+      for (int v = 0; v < 2; ++v) pack->cell[kCellSlot[v]] = decoy.data();
+      geom_face_diamond_gradient_alt(&worker, kC0, kC1, kCellSlot, kNodeSlot, 2, outs);
+      for (int v = 0; v < 2; ++v) pack->cell[kCellSlot[v]] = cell_values[v].data();
+    } else {
+      geom_face_diamond_gradient(&worker, kC0, kC1, kCellSlot, kNodeSlot, 2, outs);
+    }
+  }
+
+ private:
+  std::vector<vec3> ring_;
+  vec3 c0_, c1_;
+};
+
+struct face_case {
+  const char* name;
+  std::vector<vec3> ring;
+  vec3 c0, c1;
+};
+
+const std::vector<face_case>& face_cases()
+{
+  static const std::vector<face_case> cases = {
+      {"triangle", {{0, 0, 0}, {1, 0, 0}, {0.2, 1, 0}}, {0.3, 0.3, -0.7}, {0.5, 0.2, 0.9}},
+      {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0.5, 0.5, -0.5}, {0.5, 0.5, 0.5}},
+      {"skewed quadrilateral", {{0, 0, 0}, {2, 0.1, 0}, {1.8, 1.3, 0}, {-0.1, 0.9, 0}}, {1.5, 0.2, -0.4},
+       {0.1, 0.9, 1.1}},
+      {"warped quadrilateral", {{0, 0, 0}, {1, 0, 0.1}, {1, 1, -0.1}, {0, 1, 0.05}}, {0.4, 0.6, -0.8},
+       {0.6, 0.4, 0.7}},
+      {"pentagon", {{1, 0, 0}, {0.31, 0.95, 0}, {-0.81, 0.59, 0}, {-0.81, -0.59, 0}, {0.31, -0.95, 0}},
+       {0.2, -0.1, -1.0}, {-0.1, 0.3, 1.2}},
+  };
+  return cases;
+}
+
+void expect_vec(const vec3& got, const vec3& want, double tol, const char* what)
+{
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], want[a], tol) << what << " component " << a;
+}
+
+}  // namespace
+
+TEST_F(FaceGradient, DiamondIsExactForLinearFields)
+{
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  for (const auto& c : face_cases()) {
+    diamond_face face(c.ring, c.c0, c.c1);
+    const vec3 g0 = {u(rng), u(rng), u(rng)}, g1 = {u(rng), u(rng), u(rng)};
+    face.set_linear(0, g0, 4.0);
+    face.set_linear(1, g1, -2.5);
+    for (bool alt : {false, true}) {
+      vec3 out[2];
+      face.run(alt, out);
+      expect_vec(out[0], g0, 1e-12, c.name);
+      expect_vec(out[1], g1, 1e-12, c.name);
+    }
+  }
+}
+
+TEST_F(FaceGradient, DiamondOfAConstantFieldIsZero)
+{
+  for (const auto& c : face_cases()) {
+    diamond_face face(c.ring, c.c0, c.c1);
+    face.set_linear(0, {0, 0, 0}, 7.0);
+    face.set_linear(1, {0, 0, 0}, -1.0);
+    vec3 out[2];
+    face.run(false, out);
+    expect_vec(out[0], {0, 0, 0}, 1e-13, c.name);
+  }
+}
+
+TEST_F(FaceGradient, AveragedAndCorrectedIsExactForLinearFields)
+{
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  for (int trial = 0; trial < 50; ++trial) {
+    const vec3 g = {u(rng), u(rng), u(rng)}, d = {u(rng), u(rng), u(rng)}, e = {u(rng), u(rng), u(rng)};
+    // Cell gradients wrong by opposite errors still average to g.
+    const vec3 ga = {g[0] + e[0], g[1] + e[1], g[2] + e[2]}, gb = {g[0] - e[0], g[1] - e[1], g[2] - e[2]};
+    const double s = dot(g, d);
+    const double* pa = ga.data();
+    const double* pb = gb.data();
+    vec3 out;
+    double* po = out.data();
+    geom_plane_project_midpoints(nullptr, d.data(), 1, &s, &pa, &pb, &po);
+    expect_vec(out, g, 1e-12, "linear");
+  }
+}
+
+TEST_F(FaceGradient, AveragedAndCorrectedReplacesOnlyTheComponentAlongD)
+{
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  for (int trial = 0; trial < 50; ++trial) {
+    const vec3 ga = {u(rng), u(rng), u(rng)}, gb = {u(rng), u(rng), u(rng)}, d = {u(rng), u(rng), u(rng)};
+    const double s = u(rng);
+    const double* pa = ga.data();
+    const double* pb = gb.data();
+    vec3 out;
+    double* po = out.data();
+    geom_plane_project_midpoints(nullptr, d.data(), 1, &s, &pa, &pb, &po);
+    const vec3 m = {(ga[0] + gb[0]) / 2, (ga[1] + gb[1]) / 2, (ga[2] + gb[2]) / 2};
+    EXPECT_NEAR(dot(out, d), s, 1e-12);                             // the difference quotient along d
+    expect_vec(cross(sub(out, m), d), {0, 0, 0}, 1e-12, "normal");  // the rest is the mean gradient
+  }
+}
+
+TEST_F(FaceGradient, ThinLayerScalesTheNormalByTheDifferenceQuotient)
+{
+  const vec3 n = {0.6, 0.8, 0.0};
+  const vec3 d = {1.5, 0.5, 0.3};  // n . d = 1.3
+  const vec3 minus_d = {-1.5, -0.5, -0.3};
+  const double s[2] = {2.6, -1.3};
+  vec3 out[2], flipped[2];
+  double* po[2] = {out[0].data(), out[1].data()};
+  double* pf[2] = {flipped[0].data(), flipped[1].data()};
+  geom_face_normal_scaled(nullptr, n.data(), d.data(), 2, s, po);
+  geom_face_normal_scaled(nullptr, n.data(), minus_d.data(), 2, s, pf);
+  expect_vec(out[0], {1.2, 1.6, 0.0}, 1e-15, "first");
+  expect_vec(out[1], {-0.6, -0.8, 0.0}, 1e-15, "second");
+  for (int i = 0; i < 2; ++i) expect_vec(flipped[i], out[i], 0.0, "antiparallel d");
+
+  // A linear field whose gradient lies along the normal, across an
+  // orthogonal face pair: exact.
+  const vec3 g = {1.8, 2.4, 0.0}, along = {0.9, 1.2, 0.0};
+  const double ds = dot(g, along);
+  geom_face_normal_scaled(nullptr, n.data(), along.data(), 1, &ds, po);
+  expect_vec(out[0], g, 1e-14, "linear");
+}
+
+TEST_F(FaceGradient, SwitchedOffAxisIsExactlyZeroWhateverTheInput)
+{
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  for (int axis = 0; axis < 3; ++axis) {
+    SetUp();
+    switch_off(axis);
+    const vec3 n = {0.3, 0.4, 0.866}, d = {1, 1, 1};
+    const double s[2] = {inf, nan};
+    vec3 out[2];
+    double* po[2] = {out[0].data(), out[1].data()};
+    geom_face_normal_scaled(nullptr, n.data(), d.data(), 2, s, po);
+    EXPECT_EQ(out[0][axis], 0.0);
+    EXPECT_EQ(out[1][axis], 0.0);
+
+    const vec3 ga = {nan, nan, nan}, gb = {1, 2, 3};
+    const double* pa[1] = {ga.data()};
+    const double* pb[1] = {gb.data()};
+    geom_plane_project_midpoints(nullptr, d.data(), 1, s, pa, pb, po);
+    EXPECT_EQ(out[0][axis], 0.0);
+
+    const auto& c = face_cases()[2];
+    diamond_face face(c.ring, c.c0, c.c1);
+    face.set_linear(0, {1, 2, 3}, 0.0);
+    face.set_linear(1, {1, 2, 3}, 0.0);
+    face.cell_values[1][diamond_face::kC0] = inf;
+    face.run(false, out);
+    EXPECT_EQ(out[0][axis], 0.0);
+    EXPECT_EQ(out[1][axis], 0.0);
+    for (int a = 0; a < 3; ++a) {
+      if (a == axis) continue;
+      EXPECT_NEAR(out[0][a], a + 1.0, 1e-12);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(FaceGradient, NothingIsWrittenForNoVariables)
+{
+  vec3 out = {5, 5, 5};
+  double* po = out.data();
+  const vec3 n = {1, 0, 0};
+  geom_face_normal_scaled(nullptr, n.data(), n.data(), 0, nullptr, &po);
+  geom_plane_project_midpoints(nullptr, n.data(), 0, nullptr, nullptr, nullptr, &po);
+  const auto& c = face_cases()[0];
+  diamond_face face(c.ring, c.c0, c.c1);
+  geom_face_diamond_gradient(&face.worker, 0, 1, nullptr, nullptr, 0, &po);
+  expect_vec(out, {5, 5, 5}, 0.0, "untouched");
+}
