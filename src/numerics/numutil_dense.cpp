@@ -16,10 +16,10 @@ template <typename N>
 inline void eliminate_column(N n, N k, double* A, double* b)
 {
   const double* rk = A + static_cast<std::size_t>(k) * n;
-  const double pivot = rk[k];
+  const double inverse = 1.0 / rk[k];
   for (N i = k + 1; i < n; ++i) {
     double* ri = A + static_cast<std::size_t>(i) * n;
-    const double factor = ri[k] / pivot;
+    const double factor = ri[k] * inverse;
     for (N j = k + 1; j < n; ++j) ri[j] -= factor * rk[j];
     b[i] -= factor * b[k];
   }
@@ -33,16 +33,32 @@ inline void back_substitute(N n, const double* A, const double* b, double* y)
     const double* ri = A + static_cast<std::size_t>(i) * n;
     double sum = 0.0;
     for (N j = i + 1; j < n; ++j) sum += ri[j] * y[j];
-    y[i] = (b[i] - sum) / ri[i];
+    y[i] = (b[i] - sum) * (1.0 / ri[i]);  // the reciprocal is off the chain of dependent rows
   }
 }
 
-// The fixed sizes: with N a constant the compiler unrolls every loop.
+// The fixed sizes work on a local copy, which the compiler keeps in
+// registers and fully unrolls, free of aliasing between A, b and x; the
+// eliminated system is stored back as the general form leaves it.
 template <int N>
 inline void solve_fixed(double* x, double* A, double* b)
 {
-  for (int k = 0; k < N - 1; ++k) eliminate_column(N, k, A, b);
-  back_substitute(N, A, b, x);
+  double a[N * N], y[N];
+#pragma GCC unroll 32
+  for (int i = 0; i < N * N; ++i) a[i] = A[i];
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) y[i] = b[i];
+#pragma GCC unroll 8
+  for (int k = 0; k < N - 1; ++k) eliminate_column(N, k, a, y);
+  double z[N];
+  back_substitute(N, a, y, z);
+#pragma GCC unroll 32
+  for (int i = 0; i < N * N; ++i) A[i] = a[i];
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    b[i] = y[i];
+    x[i] = z[i];
+  }
 }
 
 void swap_rows_from(std::size_t n, double* A, std::size_t r, std::size_t s, std::size_t from)
@@ -106,8 +122,9 @@ void numutil_solve_4x4(double* x, double* A, double* b) { solve_fixed<4>(x, A, b
 void numutil_solve_nxn(std::uint32_t n, double* A, double* b)
 {
   if (n == 0) return;
-  for (std::uint32_t k = 0; k + 1 < n; ++k) eliminate_column(n, k, A, b);
-  back_substitute(n, A, b, b);
+  const std::size_t m = n;
+  for (std::size_t k = 0; k + 1 < m; ++k) eliminate_column(m, k, A, b);
+  back_substitute(m, A, b, b);
 }
 
 void numutil_solve_partial_pivot(std::uint32_t n, double* A, double* b)

@@ -2,7 +2,8 @@
 // Zone, grid-motion and named-function services the spine calls before the
 // zone modules are built. Each does nothing and succeeds until its module
 // replaces it here.
-struct zone_worker_t;
+#include "zone/zone.h"
+
 using zone_task_f = int (*)(zone_worker_t* worker, void* arg);
 
 int zone_init();
