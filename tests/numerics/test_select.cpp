@@ -60,8 +60,10 @@ TEST(Select, ValuesAgreeWithNthElement)
       const double got = numutil_select_double(v.data(), c.lo, c.hi, c.k);
       expect_selected(v, c.lo, c.hi, c.k, want, got);
       // Only [lo, hi] is permuted, and nothing is lost.
-      for (std::uint32_t m = 0; m < c.n; ++m)
-        if (m < c.lo || m > c.hi) EXPECT_EQ(v[m], before[m]);
+      for (std::uint32_t m = 0; m < c.n; ++m) {
+        if (m >= c.lo && m <= c.hi) continue;
+        EXPECT_EQ(v[m], before[m]);
+      }
       std::vector<double> a = v, b = before;
       std::sort(a.begin(), a.end());
       std::sort(b.begin(), b.end());
@@ -98,16 +100,20 @@ TEST(Select, PointsWallPointsAndIndicesMoveWholeElements)
       expect_selected(got_keys, c.lo, c.hi, c.k, want, w);
       for (std::uint32_t m = 0; m < c.n; ++m) {
         const double id = walls[11 * m];  // double 0 is never a coordinate
-        for (int d = 0; d < 11; ++d)
-          if (d != 2 + axis) ASSERT_DOUBLE_EQ(walls[11 * m + d], id + 0.01 * d);
+        for (int d = 0; d < 11; ++d) {
+          if (d == 2 + axis) continue;
+          ASSERT_DOUBLE_EQ(walls[11 * m + d], id + 0.01 * d);
+        }
       }
 
       const double q = numutil_select_point_index(points2.data(), idx.data(), axis, c.lo, c.hi, c.k);
       for (std::uint32_t m = 0; m < c.n; ++m) {
         got_keys[m] = points2[3 * m + axis];
         EXPECT_EQ(points2[3 * m + axis], keys[idx[m]]);  // the index still names its point
-        for (int a = 0; a < 3; ++a)
-          if (a != axis) EXPECT_EQ(points2[3 * m + a], idx[m] + 0.25 * a);
+        for (int a = 0; a < 3; ++a) {
+          if (a == axis) continue;
+          EXPECT_EQ(points2[3 * m + a], idx[m] + 0.25 * a);
+        }
       }
       expect_selected(got_keys, c.lo, c.hi, c.k, want, q);
 
