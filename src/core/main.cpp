@@ -18,6 +18,7 @@
 #include "input/global_lib.h"
 #include "input/global_macros.h"
 #include "input/global_main_options.h"
+#include "input/global_parse_dof.h"
 #include "input/global_read_input.h"
 #include "input/global_save_path.h"
 #include "input/global_settings.h"

@@ -8,6 +8,8 @@
 
 #include "core/kavex.h"
 #include "core/log.h"
+#include "input/global_settings.h"
+#include "input/option_parse.h"
 
 namespace {
 
@@ -359,6 +361,16 @@ int global_dof_line_has_motion(const char* line)
   while (w && (w = strtok_r(nullptr, " \t\r\n", &save)))
     if (global_dof_is_option(w)) return 1;
   return 0;
+}
+
+// One moving cluster is enough to need moving-grid kernels, whatever the
+// other lines say.
+int global_scan_dof_motion(void*)
+{
+  int moving = 0;
+  for (const char* line : option_lines_of("--uns")) moving = moving || global_dof_line_has_motion(line);
+  g_moving_grid = moving;
+  return 1;
 }
 
 int global_parse_dof_option(const char* line, const std::vector<std::string>& words, std::size_t* pos,

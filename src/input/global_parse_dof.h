@@ -25,6 +25,9 @@ void global_dof_line_free(dof_line_t* dof);
 int global_dof_is_option(const char* word);
 // 1 when any word after the first of the line is a motion option.
 int global_dof_line_has_motion(const char* line);
+// The early scan of the "--uns" lines: the moving-grid setting is on when any
+// cluster line carries a motion option. Returns 1.
+int global_scan_dof_motion(void* unused);
 
 // Parses the option words[*pos] and its values; on success *pos is the index
 // of the next unread word. On failure the error is reported (message 4 with

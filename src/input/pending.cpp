@@ -1,6 +1,5 @@
 #include "input/pending.h"
 
-int global_scan_dof_motion(void*) { return 1; }
 int global_scan_system_types(void*) { return 1; }
 int global_parse_mcg_lines(void*) { return 1; }
 int global_parse_tabulate_lines(void*) { return 1; }

@@ -4,7 +4,6 @@
 // replaces it here.
 #include <cstdio>
 
-int global_scan_dof_motion(void* unused);
 int global_scan_system_types(void* unused);
 int global_parse_mcg_lines(void* unused);
 int global_parse_tabulate_lines(void* unused);

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-int g_fe_axisymmetric = 0;
+#include "input/global_settings.h"
+
 
 const double fe_hexa_nodes[3][8] = {
     {-1, +1, +1, -1, -1, +1, +1, -1},
@@ -156,7 +157,7 @@ void fe_hexa_gauss_axi(const double corners[24], int axisymmetric, double n[64],
 void fe_hexa_gauss(const double corners[24], double n[64], double gradients[192], double weights[8],
                    double radius[8])
 {
-  fe_hexa_gauss_axi(corners, g_fe_axisymmetric, n, gradients, weights, radius);
+  fe_hexa_gauss_axi(corners, g_ablation_axisymmetric, n, gradients, weights, radius);
 }
 
 int fe_shape_node_count(int code) { return kNodeCount[code]; }

@@ -11,8 +11,8 @@
 
 struct zone_worker_t;
 
-// The finite-element solver's own axisymmetric switch ("-axisymmetric" of "--solve").
-extern int g_fe_axisymmetric;
+// The finite-element solver's axisymmetric switch is the "--solve" option's
+// g_ablation_axisymmetric (input/global_settings.h).
 
 inline constexpr int FE_GAUSS_POINTS = 8;
 inline constexpr int FE_FACE_GAUSS_POINTS = 4;

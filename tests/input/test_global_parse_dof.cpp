@@ -226,3 +226,25 @@ TEST(DofOptions, ChecksOfAMovingCluster)
   EXPECT_NE(err.find("grid movement not supported with preconditioning"), std::string::npos);
   EXPECT_NE(err.find("grid movement not supported with schemes that reqiure wall distance"), std::string::npos);
 }
+
+#include "input/global_settings.h"
+#include "input_fixture.h"
+
+class DofScan : public kavex_test::input_fixture {};
+
+TEST_F(DofScan, AnyMovingClusterSwitchesMovingGridsOn)
+{
+  ASSERT_EQ(read({"--uns", "-name", "a", "-dof.velocity.motion", "1", "0", "0", "--uns", "-name", "b"}), 1);
+  g_moving_grid = 0;
+  EXPECT_EQ(global_scan_dof_motion(nullptr), 1);
+  EXPECT_EQ(g_moving_grid, 1);
+  EXPECT_EQ(lines().size(), 2u);  // the scan removes nothing
+}
+
+TEST_F(DofScan, OnlyWholeOptionWordsCount)
+{
+  ASSERT_EQ(read({"--uns", "-name", "a", "-dof.velocity.motions", "1"}), 1);
+  g_moving_grid = 1;
+  EXPECT_EQ(global_scan_dof_motion(nullptr), 1);
+  EXPECT_EQ(g_moving_grid, 0);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "input/global_settings.h"
 #include "zone/fe.h"
 
 namespace {
@@ -206,9 +207,9 @@ TEST(FeElement, PlainArrayKernelMatchesTheCellValues)
 {
   const std::vector<double> xyz = mapped(kElements[4].xyz);
   double n[64], grad[192], w[8], r[8];
-  g_fe_axisymmetric = 1;
+  g_ablation_axisymmetric = 1;
   fe_hexa_gauss(xyz.data(), n, grad, w, r);
-  g_fe_axisymmetric = 0;
+  g_ablation_axisymmetric = 0;
   fe_cell_values_t v;
   fe_element_values(FE_SHAPE_HEXA, xyz.data(), 1, &v);
   for (int g = 0; g < 8; ++g) {
