@@ -15,6 +15,7 @@ int solver_main_finite_elements(main_args_t*) { return 1; }
 int system_init() { return 1; }
 void system_free() {}
 std::uint32_t system_count_designated() { return 0; }
+std::uint32_t system_count(int) { return 0; }
 system_t* system_get_designated(std::uint32_t) { return nullptr; }
 int system_table_init() { return 1; }
 void system_table_free() {}

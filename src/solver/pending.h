@@ -47,6 +47,8 @@ int solver_main_finite_elements(main_args_t* args);
 int system_init();
 void system_free();
 std::uint32_t system_count_designated();
+// Declared systems of a list (0 finite volume, 1 finite elements, 4 both, 5 all).
+std::uint32_t system_count(int list);
 system_t* system_get_designated(std::uint32_t index);
 int system_table_init();
 void system_table_free();

@@ -1,0 +1,211 @@
+#include "grid/bin_reorder.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "core/global.h"
+#include "core/log.h"
+#include "grid/metis.h"
+#include "grid/uns_bin.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 1u << 16;
+constexpr std::uint32_t kMaxNeighbours = 6;
+
+int report_memory(std::size_t bytes)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), bytes);
+  return 0;
+}
+
+int record_count(const char* prefix, const char* suffix, std::uint64_t record, std::uint32_t* count)
+{
+  grid_stream_t s;
+  std::uint64_t bytes = 0;
+  if (!s.open_read(uns_path(prefix, suffix)) || !s.size(&bytes)) return 0;
+  if (bytes / record >= UINT32_MAX) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 56, s.path().c_str());
+    return 0;
+  }
+  *count = static_cast<std::uint32_t>(bytes / record);
+  return s.close();
+}
+
+// The cell graph from ".adj+32": neighbours that are cells (below ncells).
+int read_graph(const char* prefix, std::uint32_t ncells, std::uint32_t nbnd, std::vector<idx_t>* xadj,
+               std::vector<idx_t>* adjncy)
+{
+  grid_stream_t adj;
+  if (!adj.open_read(uns_path(prefix, UNS_SUFFIX_ADJ))) return 0;
+  std::uint32_t n = 0;
+  if (!adj.read_uint(&n, 1)) return 0;
+  if (n != static_cast<std::uint64_t>(ncells) + nbnd) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, adj.path().c_str(), 1L);
+    return 0;
+  }
+  try {
+    xadj->assign(std::size_t(ncells) + 1, 0);
+    adjncy->reserve(std::size_t(ncells) * kMaxNeighbours);
+  } catch (const std::bad_alloc&) {
+    return report_memory(std::size_t(ncells) * kMaxNeighbours * sizeof(idx_t));
+  }
+  for (std::uint32_t k = 0; k < ncells; ++k) {
+    (*xadj)[k] = static_cast<idx_t>(adjncy->size());
+    std::uint32_t row[kMaxNeighbours + 1];
+    if (!adj.read_uint(row, 1)) return 0;
+    if (row[0] > kMaxNeighbours) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, adj.path().c_str(), static_cast<long>(k) + 2);
+      return 0;
+    }
+    if (!adj.read_uint(row + 1, row[0])) return 0;
+    for (std::uint32_t j = 1; j <= row[0]; ++j)
+      if (row[j] < ncells) adjncy->push_back(static_cast<idx_t>(row[j]));
+  }
+  (*xadj)[ncells] = static_cast<idx_t>(adjncy->size());
+  return adj.close();
+}
+
+int report_metis(int status, const char* errbuf)
+{
+  if (status == -1) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 58, errbuf);
+  if (status == METIS_ERROR_INPUT) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 59);
+  if (status == METIS_ERROR_MEMORY) report_memory(0);
+  if (status == METIS_ERROR) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 60);
+  return 0;
+}
+
+// ".cel+32" in the new order: record k is the old record new_to_old[k].
+int rewrite_cells(const char* prefix, const std::vector<std::uint32_t>& new_to_old)
+{
+  const std::string path = uns_path(prefix, UNS_SUFFIX_CEL), tmp = uns_path(prefix, UNS_SUFFIX_TMP);
+  const std::size_t n = new_to_old.size();
+  std::vector<std::uint32_t> old;
+  try {
+    old.resize(n * 8);
+  } catch (const std::bad_alloc&) {
+    return report_memory(n * UNS_CEL_RECORD);
+  }
+  grid_stream_t in, out;
+  if (!in.open_read(path) || !in.read_uint(old.data(), old.size()) || !in.close()) return 0;
+  if (!out.open_write(tmp)) return 0;
+  global_progress_start("bin_reorder_metis start");
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!out.write_uint(&old[std::size_t(new_to_old[k]) * 8], 8)) return 0;
+    global_progress("saving new cel+ file", static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(n));
+  }
+  if (!out.close() || !uns_replace_file(tmp, path)) return 0;
+  global_progress_done("cel+ file saved", static_cast<std::uint32_t>(n));
+  return 1;
+}
+
+int rewrite_numbering(const char* prefix, const std::vector<std::uint32_t>& old_to_new,
+                      const std::vector<std::uint32_t>& new_to_old)
+{
+  const std::string path = uns_path(prefix, UNS_SUFFIX_CNV), tmp = uns_path(prefix, UNS_SUFFIX_TMP);
+  grid_stream_t out;
+  if (!out.open_write(tmp, true)) return 0;
+  for (std::size_t k = 0; k < old_to_new.size(); ++k)
+    if (!out.printf("%10ld %10ld %10ld\n", static_cast<long>(k), static_cast<long>(old_to_new[k]),
+                    static_cast<long>(new_to_old[k])))
+      return 0;
+  return out.close() && uns_replace_file(tmp, path);
+}
+
+// ".fac+32" in the same order, its cell fields below ncells renumbered.
+int rewrite_faces(const char* prefix, const std::vector<std::uint32_t>& old_to_new)
+{
+  const std::string path = uns_path(prefix, UNS_SUFFIX_FAC), tmp = uns_path(prefix, UNS_SUFFIX_TMP);
+  const std::uint32_t ncells = static_cast<std::uint32_t>(old_to_new.size());
+  grid_stream_t in, out;
+  std::uint64_t bytes = 0;
+  if (!in.open_read(path) || !in.size(&bytes) || !out.open_write(tmp)) return 0;
+  const std::uint64_t nfaces = bytes / UNS_FAC_RECORD;
+  std::vector<uns_face_rec_t> block(kChunk);
+  global_progress_start("bin_reorder_metis start");
+  for (std::uint64_t first = 0; first < nfaces; first += kChunk) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, nfaces - first));
+    if (!in.read(block.data(), n * sizeof(uns_face_rec_t))) return 0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::uint32_t& c : block[i].cell)
+        if (c < ncells) c = old_to_new[c];
+    if (!out.write(block.data(), n * sizeof(uns_face_rec_t))) return 0;
+    global_progress("saving new fac+ file", static_cast<std::uint32_t>(first + n), static_cast<std::uint32_t>(nfaces));
+  }
+  if (!in.close() || !out.close() || !uns_replace_file(tmp, path)) return 0;
+  global_progress_done("fac+ file saved", static_cast<std::uint32_t>(nfaces));
+  return 1;
+}
+
+int write_partition(const char* prefix, int nparts, const std::vector<std::uint32_t>& starts, std::uint32_t ncells)
+{
+  const std::string path = uns_path(prefix, UNS_SUFFIX_RNK), tmp = uns_path(prefix, UNS_SUFFIX_TMP);
+  grid_stream_t out;
+  const std::int32_t p = nparts;
+  if (!out.open_write(tmp) || !out.write_int(&p, 1) || !out.write_uint(starts.data(), starts.size())) return 0;
+  if (!out.close() || !uns_replace_file(tmp, path)) return 0;
+  global_progress_done("rnk+ file saved", ncells);
+  return 1;
+}
+
+}  // namespace
+
+int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int32_t>& part)
+{
+  const std::uint32_t ncells = static_cast<std::uint32_t>(part.size());
+  const std::size_t np = static_cast<std::size_t>(std::max(nparts, 1));
+  std::vector<std::uint32_t> starts, old_to_new, new_to_old;
+  try {
+    starts.assign(np + 1, 0);
+    old_to_new.resize(ncells);
+    new_to_old.resize(ncells);
+  } catch (const std::bad_alloc&) {
+    return report_memory(std::size_t(ncells) * 8);
+  }
+  // Stable counting sort by part: within a part the cells keep their order.
+  for (std::int32_t p : part) ++starts[static_cast<std::size_t>(p) + 1];
+  for (std::size_t p = 0; p < np; ++p) starts[p + 1] += starts[p];
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (std::uint32_t l = 0; l < ncells; ++l) {
+    const std::uint32_t k = next[static_cast<std::size_t>(part[l])]++;
+    old_to_new[l] = k;
+    new_to_old[k] = l;
+  }
+  starts.pop_back();
+  return rewrite_cells(prefix, new_to_old) && rewrite_numbering(prefix, old_to_new, new_to_old) &&
+         rewrite_faces(prefix, old_to_new) && write_partition(prefix, static_cast<int>(np), starts, ncells);
+}
+
+int bin_reorder_metis(const char* prefix, int nparts, const char* text)
+{
+  std::uint32_t nbnd = 0, ncells = 0;
+  if (!record_count(prefix, UNS_SUFFIX_BND, UNS_BND_RECORD, &nbnd)) return 0;
+  if (!record_count(prefix, UNS_SUFFIX_CEL, UNS_CEL_RECORD, &ncells)) return 0;
+  std::vector<idx_t> xadj, adjncy;
+  if (!read_graph(prefix, ncells, nbnd, &xadj, &adjncy)) return 0;
+  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 155, static_cast<long>(nparts));
+  std::vector<std::int32_t> part;
+  try {
+    part.assign(ncells, 0);
+  } catch (const std::bad_alloc&) {
+    return report_memory(std::size_t(ncells) * sizeof(idx_t));
+  }
+  if (nparts > 1 && ncells > 0) {
+    idx_t nvtxs = static_cast<idx_t>(ncells), ncon = 1, np = nparts, objval = 0;
+    char errbuf[128] = "";
+    const int status = metis_partition_graph(&nvtxs, &ncon, xadj.data(), adjncy.data(), nullptr, nullptr, nullptr,
+                                             &np, nullptr, nullptr, text, &objval, part.data(), sizeof errbuf, errbuf);
+    if (status != METIS_OK) return report_metis(status, errbuf);
+  } else if (nparts > 1) {
+    // No cells: nothing to partition, but the options must still be right.
+    idx_t options[METIS_NOPTIONS];
+    int recursive;
+    char errbuf[128] = "";
+    if (metis_parse_options(text, options, &recursive, sizeof errbuf, errbuf) < 0) return report_metis(-1, errbuf);
+  }
+  xadj = {};
+  adjncy = {};
+  global_progress_start("bin_reorder_metis start");
+  return bin_reorder_apply(prefix, nparts, part);
+}

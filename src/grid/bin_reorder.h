@@ -1,0 +1,16 @@
+#pragma once
+// Partitioning of a converted grid: METIS splits the cells into parts, the
+// cells are renumbered so that every part is one contiguous range in part
+// order, and ".rnk+32" records where each part starts.
+#include <cstdint>
+#include <vector>
+
+// Partitions the grid of the prefix into nparts parts, with the METIS
+// options read from text after its first four words. Rewrites ".cel+32",
+// ".fac+32" and ".cnv" (each written complete under ".tmp+32" and then
+// renamed over the old one) and writes ".rnk+32" last.
+int bin_reorder_metis(const char* prefix, int nparts, const char* text);
+
+// Applies a partition (one part per cell, parts below nparts) to the grid
+// files of the prefix: renumbering, ".cnv" and ".rnk+32".
+int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int32_t>& part);
