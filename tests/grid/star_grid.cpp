@@ -1,0 +1,189 @@
+#include "star_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+namespace star_test {
+
+namespace {
+
+struct builder_t {
+  grid_t grid;
+  int nx, ny, nz;
+  std::array<double, 3> h;
+
+  long node(int i, int j, int k) const { return 1 + i + (nx + 1) * (j + (ny + 1) * k); }
+
+  long add_vertex(std::array<double, 3> p)
+  {
+    grid.vertices.push_back(p);
+    return static_cast<long>(grid.vertices.size());
+  }
+
+  void add(std::array<long, 8> cell) { grid.cells.push_back(cell), grid.tables.push_back(1); }
+
+  void hex(const long c[8]) { add({c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]}); }
+
+  // Two prisms along the bottom diagonal c0-c2.
+  void prisms(const long c[8])
+  {
+    add({c[0], c[1], c[2], c[2], c[4], c[5], c[6], c[6]});
+    add({c[0], c[2], c[3], c[3], c[4], c[6], c[7], c[7]});
+  }
+
+  // Six tetrahedra around the diagonal from corner 0 to corner 6 (Kuhn):
+  // neighbouring boxes cut their shared faces along the same diagonals.
+  void tetras(const long c[8])
+  {
+    // Corner of the box by its (x, y, z) bits.
+    auto at = [&](int bits) {
+      static const int slot[8] = {0, 1, 3, 2, 4, 5, 7, 6};  // bits xyz -> slot of the hexahedron
+      return c[slot[bits]];
+    };
+    const int axes[6][3] = {{1, 2, 4}, {1, 4, 2}, {2, 1, 4}, {2, 4, 1}, {4, 1, 2}, {4, 2, 1}};
+    for (const auto& a : axes) {
+      const long p0 = at(0), p1 = at(a[0]), p2 = at(a[0] | a[1]), p3 = at(7);
+      add({p0, p1, p2, p2, p3, p3, p3, p3});
+    }
+  }
+
+  // Six pyramids on the faces of the box with their apex at its centre.
+  void pyramids(const long c[8], std::array<double, 3> centre)
+  {
+    const long apex = add_vertex(centre);
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& q : quads) add({c[q[0]], c[q[1]], c[q[2]], c[q[3]], apex, apex, apex, apex});
+  }
+};
+
+std::string side_of(const grid_t& g, const std::vector<long>& face, const std::array<double, 3>& lo,
+                    const std::array<double, 3>& hi)
+{
+  static const char* names[3][2] = {{"xmin", "xmax"}, {"ymin", "ymax"}, {"zmin", "zmax"}};
+  for (int a = 0; a < 3; ++a)
+    for (int s = 0; s < 2; ++s) {
+      const double plane = s ? hi[a] : lo[a];
+      bool all = true;
+      for (long v : face) all = all && std::fabs(g.vertices[v - 1][a] - plane) < 1e-12;
+      if (all) return names[a][s];
+    }
+  return "inner";
+}
+
+void add_boundaries(grid_t* g, const std::array<double, 3>& lo, const std::array<double, 3>& hi)
+{
+  std::map<std::vector<long>, std::pair<int, std::vector<long>>> seen;
+  for (const auto& cell : g->cells)
+    for (const auto& f : cell_faces(cell)) {
+      std::vector<long> key = f;
+      std::sort(key.begin(), key.end());
+      auto& e = seen[key];
+      ++e.first;
+      e.second = f;
+    }
+  // Boundary faces in the order of the cells that own them.
+  for (const auto& cell : g->cells)
+    for (const auto& f : cell_faces(cell)) {
+      std::vector<long> key = f;
+      std::sort(key.begin(), key.end());
+      if (seen[key].first != 1) continue;
+      boundary_t b;
+      b.vertex = {f[0], f[1], f[2], f.size() == 3 ? f[2] : f[3]};
+      b.name = side_of(*g, f, lo, hi);
+      g->boundaries.push_back(b);
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<long>> cell_faces(const std::array<long, 8>& c)
+{
+  std::vector<long> distinct;
+  int runs = 1;
+  for (int i = 0; i < 7; ++i) runs += c[i] != c[i + 1];
+  switch (runs) {
+    case 8:
+      return {{c[0], c[3], c[2], c[1]}, {c[4], c[5], c[6], c[7]}, {c[0], c[1], c[5], c[4]},
+              {c[1], c[2], c[6], c[5]}, {c[2], c[3], c[7], c[6]}, {c[3], c[0], c[4], c[7]}};
+    case 6:  // a b c c d e f f
+      return {{c[0], c[2], c[1]}, {c[4], c[5], c[6]}, {c[0], c[1], c[5], c[4]}, {c[1], c[2], c[6], c[5]},
+              {c[2], c[0], c[4], c[6]}};
+    case 5:  // a b c d e e e e
+      return {{c[0], c[3], c[2], c[1]}, {c[0], c[1], c[4]}, {c[1], c[2], c[4]}, {c[2], c[3], c[4]}, {c[3], c[0], c[4]}};
+    case 4:  // a b c c d d d d
+      return {{c[0], c[2], c[1]}, {c[0], c[1], c[4]}, {c[1], c[2], c[4]}, {c[2], c[0], c[4]}};
+    default:
+      throw std::runtime_error("unknown shape");
+  }
+}
+
+grid_t box(int nx, int ny, int nz, shape_e shape, std::array<double, 3> length,
+           const std::function<std::array<double, 3>(std::array<double, 3>)>& map)
+{
+  builder_t b;
+  b.nx = nx, b.ny = ny, b.nz = nz;
+  b.h = {length[0] / nx, length[1] / ny, length[2] / nz};
+  for (int k = 0; k <= nz; ++k)
+    for (int j = 0; j <= ny; ++j)
+      for (int i = 0; i <= nx; ++i) b.add_vertex({i * b.h[0], j * b.h[1], k * b.h[2]});
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const long c[8] = {b.node(i, j, k),         b.node(i + 1, j, k),     b.node(i + 1, j + 1, k),
+                           b.node(i, j + 1, k),     b.node(i, j, k + 1),     b.node(i + 1, j, k + 1),
+                           b.node(i + 1, j + 1, k + 1), b.node(i, j + 1, k + 1)};
+        switch (shape) {
+          case shape_e::hexa: b.hex(c); break;
+          case shape_e::prism: b.prisms(c); break;
+          case shape_e::tetra: b.tetras(c); break;
+          case shape_e::pyramid:
+            b.pyramids(c, {(i + 0.5) * b.h[0], (j + 0.5) * b.h[1], (k + 0.5) * b.h[2]});
+            break;
+        }
+      }
+  add_boundaries(&b.grid, {0, 0, 0}, length);
+  if (map)
+    for (auto& v : b.grid.vertices) v = map(v);
+  return b.grid;
+}
+
+grid_t channel(int n, shape_e shape) { return box(4 * n, n, n, shape, {8, 1, 1}); }
+
+grid_t wedge(int n, shape_e shape)
+{
+  return box(n, n, n, shape, {1, 1, 1}, [](std::array<double, 3> p) {
+    return std::array<double, 3>{p[0], p[1] * (1 + p[0]), p[2]};
+  });
+}
+
+void write(const grid_t& g, const std::string& prefix, bool skip2)
+{
+  std::FILE* f = std::fopen((prefix + ".vrt").c_str(), "w");
+  for (std::size_t k = 0; k < g.vertices.size(); ++k)
+    std::fprintf(f, "%15ld%16.9e%16.9e%16.9e\n", static_cast<long>(k + 1), g.vertices[k][0], g.vertices[k][1],
+                 g.vertices[k][2]);
+  std::fclose(f);
+  f = std::fopen((prefix + ".cel").c_str(), "w");
+  for (std::size_t k = 0; k < g.cells.size(); ++k) {
+    std::fprintf(f, "%9ld      ", static_cast<long>(k + 1));
+    for (long v : g.cells[k]) std::fprintf(f, "%9ld", v);
+    std::fprintf(f, "%9ld\n", g.tables[k]);
+  }
+  std::fclose(f);
+  f = std::fopen((prefix + ".bnd").c_str(), "w");
+  for (std::size_t k = 0; k < g.boundaries.size(); ++k) {
+    const auto& b = g.boundaries[k];
+    if (skip2)
+      std::fprintf(f, "%9ld %9ld %9ld %9ld %9ld %4d %4d %s\n", static_cast<long>(k + 1), b.vertex[0], b.vertex[1],
+                   b.vertex[2], b.vertex[3], 1, 0, b.name.c_str());
+    else
+      std::fprintf(f, "%9ld %9ld %9ld %9ld %9ld %4d %s\n", static_cast<long>(k + 1), b.vertex[0], b.vertex[1],
+                   b.vertex[2], b.vertex[3], 1, b.name.c_str());
+  }
+  std::fclose(f);
+}
+
+}  // namespace star_test

@@ -1,0 +1,42 @@
+#pragma once
+// Small STAR-CD text grids for the tests: boxes (also stretched into
+// channels and wedges) of hexahedra, prisms, tetrahedra or pyramids, with
+// every boundary face named after the side of the box it lies on.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace star_test {
+
+enum class shape_e { hexa, prism, tetra, pyramid };
+
+struct boundary_t {
+  std::array<long, 4> vertex;  // 1-based; a triangle repeats its third vertex
+  std::string name;
+};
+
+struct grid_t {
+  std::vector<std::array<double, 3>> vertices;  // vertex k is number k + 1
+  std::vector<std::array<long, 8>> cells;       // 1-based, STAR-CD slot layout
+  std::vector<long> tables;                     // cell-table number of every cell
+  std::vector<boundary_t> boundaries;
+};
+
+// nx * ny * nz boxes of the unit cube scaled to (lx, ly, lz), each box
+// cut into cells of the shape. map, when given, moves every vertex.
+grid_t box(int nx, int ny, int nz, shape_e shape, std::array<double, 3> length = {1, 1, 1},
+           const std::function<std::array<double, 3>(std::array<double, 3>)>& map = {});
+
+// A channel: a long box; a wedge: a box whose y extent grows with x.
+grid_t channel(int n, shape_e shape);
+grid_t wedge(int n, shape_e shape);
+
+// Distinct faces of a cell (node lists of its distinct vertices, 1-based).
+std::vector<std::vector<long>> cell_faces(const std::array<long, 8>& cell);
+
+// Writes prefix.vrt, prefix.cel, prefix.bnd. With skip2 the boundary
+// records carry two integers before the name, else one.
+void write(const grid_t& grid, const std::string& prefix, bool skip2 = true);
+
+}  // namespace star_test
