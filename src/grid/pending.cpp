@@ -1,16 +1,41 @@
 #include "grid/pending.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "core/log.h"
 
-int cluster_init() { return 1; }
-void cluster_free() {}
 int cluster_read(void*) { return 1; }
 int cluster_split(void*) { return 1; }
 int cluster_read_parts(void*) { return 1; }
-std::uint32_t cluster_name_count() { return 0; }
-const cluster_name_t* cluster_name_entry(std::uint32_t) { return nullptr; }
-int cluster_name_set(std::uint32_t, const char*) { return 1; }
-int cluster_table(std::FILE*) { return 1; }
+
+cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,
+                       const transform_t* transform, const cluster_list_t* load_paths, const movement_t* movement,
+                       const ablation_material_t*, int designation)
+{
+  cluster_t* c = cluster_register(designation);
+  if (!c) return nullptr;
+  c->id = id;
+  c->name = strdup(name);
+  c->path = strdup(path && *path ? path : "./");
+  c->key = key && *key ? strdup(key) : nullptr;
+  c->type = type;
+  c->transform = *transform;
+  for (std::uint64_t i = 0; load_paths && i < load_paths->count; ++i) {
+    if (c->load_paths.count >= c->load_paths.capacity) {
+      void* data = std::realloc(c->load_paths.data, (c->load_paths.capacity + c->load_paths.step) * sizeof(char*));
+      if (!data) return nullptr;
+      c->load_paths.data = data;
+      c->load_paths.capacity += c->load_paths.step;
+    }
+    static_cast<char**>(c->load_paths.data)[c->load_paths.count++] = strdup(static_cast<char**>(load_paths->data)[i]);
+  }
+  if (movement && movement->ismovement) {
+    if (!movement_copy_laws(&c->movement, movement)) return nullptr;
+    movement_init_state0(&c->movement);
+  }
+  return c;
+}
 
 namespace {
 int unavailable(const char* what)
@@ -20,14 +45,15 @@ int unavailable(const char* what)
 }
 }  // namespace
 
-int str2bin_convert(const char*, const char*) { return unavailable("STAR-CD grid conversion is not available yet"); }
 int cgns2bin_convert(const char*, const char*, const char*, const char*)
 {
   return unavailable("CGNS grid conversion is not available yet");
 }
-int bin_reorder_metis(const char*, long, const char*) { return unavailable("METIS partitioning is not available yet"); }
+int cgns2bin_convert_block_zone(const char*, const char*, const char*, const char*)
+{
+  return unavailable("CGNS grid conversion is not available yet");
+}
 int bin_reorder_metis_split(const char*, long, long, long)
 {
   return unavailable("geometric grid split is not available yet");
 }
-void metis_help(std::FILE*) {}

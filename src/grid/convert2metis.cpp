@@ -1,0 +1,325 @@
+#include "grid/convert2metis.h"
+
+#include <unistd.h>
+#include <uuid/uuid.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "core/kavex.h"
+#include "core/log.h"
+#include "core/parallel.h"
+#include "grid/bin_reorder.h"
+#include "grid/cluster.h"
+#include "grid/uns_bin.h"
+#include "solver/pending.h"
+
+namespace {
+
+constexpr std::size_t kWordMax = 4095;
+
+struct product_t {
+  const char* suffix;
+  bool fe_only;  // required only when finite-element systems are declared
+};
+
+// In the order files are checked and linked; the partition file closes the set.
+constexpr product_t kProducts[] = {{UNS_SUFFIX_VRT, false}, {UNS_SUFFIX_CEL, false}, {UNS_SUFFIX_BND, false},
+                                   {UNS_SUFFIX_NAM, false}, {UNS_SUFFIX_FAC, false}, {UNS_SUFFIX_ADJ, false},
+                                   {UNS_SUFFIX_CNV, false}, {UNS_SUFFIX_CNT, true},  {UNS_SUFFIX_RNK, false}};
+
+bool fe_systems() { return system_count(1) != 0; }
+
+bool exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+struct names_t {
+  std::string dir;   // directory of the input prefix ("." when it has none)
+  std::string base;  // last component of the input prefix
+};
+
+names_t split_input(const std::string& input)
+{
+  const std::size_t slash = input.rfind('/');
+  if (slash == std::string::npos) return {".", input};
+  return {slash == 0 ? "/" : input.substr(0, slash), input.substr(slash + 1)};
+}
+
+std::string product(const std::string& dir, const names_t& in, const std::string& key, int nparts,
+                    const std::string& name)
+{
+  return dir + "/" + in.base + "#" + key + "~" + std::to_string(nparts) + "~" + name;
+}
+
+// The white-space separated words of a record file; words longer than the
+// limit are passed over. A file that cannot be opened gives none.
+std::vector<std::string> read_words(const std::string& path)
+{
+  std::vector<std::string> words;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return words;
+  std::string word;
+  bool too_long = false;
+  for (int c = std::fgetc(f);; c = std::fgetc(f)) {
+    if (c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!word.empty() && !too_long) words.push_back(word);
+      word.clear();
+      too_long = false;
+      if (c == EOF) break;
+      continue;
+    }
+    if (word.size() >= kWordMax) too_long = true;
+    else word.push_back(static_cast<char>(c));
+  }
+  std::fclose(f);
+  return words;
+}
+
+// Record files are only ever appended to; one that cannot be opened is skipped.
+void append_line(const std::string& path, const std::string& line)
+{
+  std::FILE* f = std::fopen(path.c_str(), "at");
+  if (!f) return;
+  std::fprintf(f, "%s\n", line.c_str());
+  std::fclose(f);
+}
+
+int copy_file(const std::string& source, const std::string& target)
+{
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  if (!in) return 0;
+  std::FILE* out = std::fopen(target.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return 0;
+  }
+  std::vector<char> buffer(1u << 20);
+  bool ok = true;
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (n > 0 && std::fwrite(buffer.data(), 1, n, out) != n) ok = false;
+    if (n < buffer.size()) break;
+  }
+  if (std::ferror(in)) ok = false;
+  std::fclose(in);
+  if (std::fclose(out) != 0) ok = false;
+  if (!ok) std::remove(target.c_str());
+  return ok;
+}
+
+// The file under a temporary name first, then renamed: the name never
+// shows a partial file.
+int share_file(const std::string& source, const std::string& target)
+{
+  const std::string tmp = target + ".link~" + std::to_string(getpid());
+  std::remove(tmp.c_str());
+  if (link(source.c_str(), tmp.c_str()) != 0 && !copy_file(source, tmp)) return 0;
+  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+struct lookup_t {
+  const names_t* in;
+  std::string save, load;  // directories of the save and load candidates
+  int nparts;
+  std::string name;
+};
+
+std::string breadcrumbs_path(const lookup_t& l, const std::string& key)
+{
+  return product(l.in->dir, *l.in, key, l.nparts, "grid-breadcrumbs");
+}
+
+// The first complete copy of key: the breadcrumbs entries, then the save,
+// load and input candidates. Empty when none is complete.
+std::string find_copy(const lookup_t& l, const std::string& key)
+{
+  std::vector<std::string> candidates = read_words(breadcrumbs_path(l, key));
+  candidates.push_back(product(l.save, *l.in, key, l.nparts, l.name));
+  candidates.push_back(product(l.load, *l.in, key, l.nparts, l.name));
+  candidates.push_back(product(l.in->dir, *l.in, key, l.nparts, l.name));
+  for (const std::string& c : candidates)
+    if (bin_files_exist(c.c_str())) return c;
+  return {};
+}
+
+// Makes the found copy the save candidate's and records it.
+int adopt(const lookup_t& l, const std::string& key, const std::string& found)
+{
+  const std::string target = product(l.save, *l.in, key, l.nparts, l.name);
+  if (found == target) return 1;
+  log_stdout(LOG_RANK_MSTR_NUM, LOG_LEVEL_INF, 157, found.c_str());
+  if (!bin_files_link(target.c_str(), found.c_str())) return 0;
+  append_line(breadcrumbs_path(l, key), target);
+  return 1;
+}
+
+char* result(const std::string& prefix)
+{
+  char* out = strdup(prefix.c_str());
+  if (!out) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), prefix.size() + 1);
+  return out;
+}
+
+std::string new_uuid()
+{
+  uuid_t id;
+  char text[37];
+  uuid_generate_random(id);
+  uuid_unparse(id, text);
+  return text;
+}
+
+}  // namespace
+
+int convert2metis_valid_component(const char* text)
+{
+  return text && *text && !std::strchr(text, '/') && !std::strstr(text, "..");
+}
+
+int uns_signature_string(char buffer[16], const char* text)
+{
+  std::snprintf(buffer, 16, "%X", crc32_buffer(text, std::strlen(text)));
+  return 1;
+}
+
+int bin_files_exist(const char* prefix)
+{
+  const bool fe = fe_systems();
+  for (const product_t& p : kProducts) {
+    if (p.fe_only && !fe) continue;
+    if (!exists(uns_path(prefix, p.suffix))) return 0;
+  }
+  return 1;
+}
+
+int bin_files_link(const char* target, const char* source)
+{
+  // Until the set is whole the target has no partition file.
+  std::remove(uns_path(target, UNS_SUFFIX_RNK).c_str());
+  for (const product_t& p : kProducts) {
+    const std::string from = uns_path(source, p.suffix), to = uns_path(target, p.suffix);
+    if (!exists(from)) {
+      if (p.fe_only) continue;
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, from.c_str());
+      return 0;
+    }
+    if (!share_file(from, to)) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, to.c_str());
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void bin_files_remove(const char* prefix)
+{
+  for (const product_t& p : kProducts) std::remove(uns_path(prefix, p.suffix).c_str());
+  std::remove(uns_path(prefix, UNS_SUFFIX_TMP).c_str());
+}
+
+int bin_files_publish(const char* target, const char* staged)
+{
+  std::remove(uns_path(target, UNS_SUFFIX_RNK).c_str());
+  int ok = 1;
+  for (const product_t& p : kProducts) {
+    const std::string from = uns_path(staged, p.suffix), to = uns_path(target, p.suffix);
+    if (!exists(from)) {
+      if (p.fe_only && !fe_systems()) continue;
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, from.c_str());
+      ok = 0;
+      break;
+    }
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, to.c_str());
+      ok = 0;
+      break;
+    }
+  }
+  bin_files_remove(staged);
+  return ok;
+}
+
+char* convert2metis_full(std::uint32_t id, const char* input, const char* name, const char* save_dir,
+                         const char* load_dir, int nparts, const char* metis_options, grid_convert_f convert,
+                         const char* first, const char* second, grid_signature_f signature, int sections,
+                         const char* format)
+{
+  for (const char* part : {name, first, second}) {
+    if (part == first && !first) continue;
+    if (part == second && !second) continue;
+    if (!convert2metis_valid_component(part)) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, part ? part : "", "not a valid name for a grid cache");
+      return nullptr;
+    }
+  }
+  const names_t in = split_input(input);
+  lookup_t l{&in, save_dir ? save_dir : in.dir, load_dir ? load_dir : in.dir, nparts, name};
+
+  if (g_world_rank != 0) {
+    char key[CLUSTER_NAME_SIZE];
+    const char* found = cluster_name_get(id, key);
+    kavex_assert_msg(found != nullptr, "no grid key was registered for the cluster");
+    return result(product(l.save, in, key, nparts, name));
+  }
+
+  log_stdout(LOG_RANK_MSTR_NUM, LOG_LEVEL_INF, 159, input);
+  char text[UNS_SIGNATURE_SIZE];
+  if (!signature(text, input, sections)) return nullptr;
+  std::string key = text;
+  if (first) key += std::string("$") + first;
+  if (second) key += std::string("$$") + second;
+  if (key.size() > CONVERT_KEY_MAX) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, input, "grid cache key too long");
+    return nullptr;
+  }
+
+  // Copies recorded under the signature key itself are still found first.
+  std::string found = find_copy(l, key);
+  if (!found.empty()) {
+    if (!adopt(l, key, found)) return nullptr;
+    std::printf("done\n");
+    cluster_name_set(id, key.c_str());
+    return result(product(l.save, in, key, nparts, name));
+  }
+
+  char crc[16];
+  uns_signature_string(crc, key.c_str());
+  const std::string shortcut = in.dir + "/" + in.base + "#" + crc + "~shortcut-signature";
+  const std::vector<std::string> pairs = read_words(shortcut);
+  std::string uuid;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+    if (pairs[i] == key) {
+      uuid = pairs[i + 1];
+      break;
+    }
+  const bool fresh = uuid.empty();
+  if (fresh) uuid = new_uuid();
+
+  const std::string target = product(l.save, in, uuid, nparts, name);
+  found = find_copy(l, uuid);
+  if (!found.empty()) {
+    if (!adopt(l, uuid, found)) return nullptr;
+  } else {
+    log_stdout(LOG_RANK_MSTR_NUM, LOG_LEVEL_INF, 156, format);
+    const std::string staged = target + "~part" + std::to_string(getpid());
+    bin_files_remove(staged.c_str());
+    const bool made = convert(input, staged.c_str(), first, second) == 1 &&
+                      bin_reorder_metis(staged.c_str(), nparts, metis_options ? metis_options : "");
+    if (!made) {
+      bin_files_remove(staged.c_str());
+      return nullptr;
+    }
+    if (!bin_files_publish(target.c_str(), staged.c_str())) return nullptr;
+    append_line(breadcrumbs_path(l, uuid), target);
+  }
+  if (fresh) append_line(shortcut, key + " " + uuid);
+  if (!cluster_name_set(id, uuid.c_str())) return nullptr;
+  return result(target);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The converted-grid cache and conversion driver: the grid of a cluster is
+// converted and partitioned once, kept beside its input under a key made of
+// the checksum signature of the input files, and found again by later runs.
+//
+// Products of key K for n parts and cluster name N: "%s/%s#%s~%d~%s" of
+// (directory, input base name, K, n, N). Conversions are staged under a
+// temporary prefix and published by renaming, the partition file last, so
+// a product set whose ".rnk+32" exists is complete.
+#include <cstdint>
+
+#include "grid/uns_signature.h"
+
+// The form of every grid converter: input prefix, output prefix, two
+// selectors (STAR-CD block; CGNS base and zone). 1 when the files are written.
+using grid_convert_f = int (*)(const char* input, const char* output, const char* first, const char* second);
+
+inline constexpr std::size_t CONVERT_KEY_MAX = 1027;  // characters of a cache key
+
+// Returns the product prefix (malloc'ed, owned by the caller), or null after
+// a message. World rank 0 computes the signature, looks the key up and
+// converts; every other rank builds the same prefix from the key rank 0
+// registered for the id (cluster_name_get) and touches no file.
+char* convert2metis_full(std::uint32_t id, const char* input, const char* name, const char* save_dir,
+                         const char* load_dir, int nparts, const char* metis_options, grid_convert_f convert,
+                         const char* first, const char* second, grid_signature_f signature, int sections,
+                         const char* format);
+
+// 1 when text can be a component of a cache path: not empty, no "/", no "..".
+int convert2metis_valid_component(const char* text);
+
+// 1 when every file of the product set of the prefix exists (".cnt+32" only
+// when finite-element systems are declared).
+int bin_files_exist(const char* prefix);
+
+// Makes the product set of source available under target: hard links, or
+// copies where no link can be made (another file system); each file appears
+// complete under its name, the partition file last. 0 after message 17.
+int bin_files_link(const char* target, const char* source);
+
+// Publishes a staged product set under target by renaming, the partition
+// file last; removes what is left of the staged files either way.
+int bin_files_publish(const char* target, const char* staged);
+
+// Removes every file of the product set (and the scratch file) of a prefix.
+void bin_files_remove(const char* prefix);
+
+// "%X" of the CRC-32 of the text's characters.
+int uns_signature_string(char buffer[16], const char* text);

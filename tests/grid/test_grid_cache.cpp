@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/global.h"
+#include "grid/cluster.h"
+#include "grid/convert2metis.h"
+#include "grid/str2bin.h"
+#include "grid/uns_signature.h"
+#include "grid_files.h"
+#include "star_grid.h"
+#include "support/run_command.h"
+
+namespace fs = std::filesystem;
+using star_test::shape_e;
+
+namespace {
+
+const char* const kProducts[] = {".vrt+32", ".cel+32", ".bnd+32", ".nam+32", ".fac+32",
+                                 ".adj+32", ".cnv",    ".rnk+32"};
+
+class GridCache : public testing::Test {
+ protected:
+  void SetUp() override
+  {
+    dir_ = kavex_test::make_temp_dir("cache");
+    cluster_init();
+    star_test::write(star_test::box(3, 2, 2, shape_e::hexa), dir_ + "/grid");
+  }
+  void TearDown() override
+  {
+    cluster_free();
+    fs::remove_all(dir_);
+  }
+
+  struct call_t {
+    std::string prefix;  // empty when the driver failed
+    std::string out, err;
+  };
+
+  call_t run(std::uint32_t id, const char* save, int nparts, const char* name = "wing", const char* block = nullptr,
+             const char* options = "")
+  {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    char* p = convert2metis_full(id, (dir_ + "/grid").c_str(), name, save, nullptr, nparts, options,
+                                 str2bin_convert_block, block, nullptr, uns_signature_star, 4, "star-cd");
+    call_t c{p ? p : "", testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    std::free(p);
+    return c;
+  }
+
+  std::vector<std::string> lines(const std::string& path) const
+  {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  // Files of the directory whose names start with the text.
+  std::vector<std::string> starting_with(const std::string& dir, const std::string& start) const
+  {
+    std::vector<std::string> out;
+    for (const auto& n : kavex_test::list_dir(dir))
+      if (n.rfind(start, 0) == 0) out.push_back(n);
+    return out;
+  }
+
+  std::string dir_;
+};
+
+ino_t inode(const std::string& path)
+{
+  struct stat st{};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+}  // namespace
+
+TEST_F(GridCache, SecondRunFindsTheConvertedGrid)
+{
+  const call_t first = run(1, nullptr, 2);
+  ASSERT_FALSE(first.prefix.empty()) << first.err;
+  EXPECT_NE(first.out.find("calculating crc of: " + dir_ + "/grid"), std::string::npos);
+  EXPECT_NE(first.out.find("converting from star-cd to kavex-ranks"), std::string::npos);
+  for (const char* s : kProducts) EXPECT_TRUE(fs::exists(first.prefix + s)) << s;
+  const std::string rnk = kavex_test::read_file(first.prefix + ".rnk+32");
+  EXPECT_EQ(grid_test::words(first.prefix + ".rnk+32")[0], 2u);
+
+  // The product lies beside the input under a UUID key registered for the id.
+  char key[CLUSTER_NAME_SIZE];
+  ASSERT_NE(cluster_name_get(1, key), nullptr);
+  EXPECT_EQ(std::strlen(key), 36u);
+  EXPECT_EQ(first.prefix, dir_ + "/grid#" + key + "~2~wing");
+  EXPECT_EQ(lines(dir_ + "/grid#" + key + "~2~grid-breadcrumbs"), std::vector<std::string>{first.prefix});
+  const auto shortcuts = starting_with(dir_, "grid#");
+  int pairs = 0;
+  for (const auto& n : shortcuts)
+    if (n.find("~shortcut-signature") != std::string::npos) {
+      const auto l = lines(dir_ + "/" + n);
+      ASSERT_EQ(l.size(), 1u);
+      EXPECT_EQ(l[0].substr(l[0].find(' ') + 1), key);
+      ++pairs;
+    }
+  EXPECT_EQ(pairs, 1);
+  // Nothing staged is left behind.
+  for (const auto& n : kavex_test::list_dir(dir_)) EXPECT_EQ(n.find("~part"), std::string::npos) << n;
+
+  const call_t second = run(2, nullptr, 2);
+  EXPECT_EQ(second.prefix, first.prefix);
+  EXPECT_NE(second.out.find("calculating crc of:"), std::string::npos);
+  EXPECT_EQ(second.out.find("converting from"), std::string::npos);
+  EXPECT_EQ(second.out.find("hard copying"), std::string::npos);
+  EXPECT_EQ(lines(dir_ + "/grid#" + key + "~2~grid-breadcrumbs").size(), 1u);
+  EXPECT_EQ(kavex_test::read_file(first.prefix + ".rnk+32"), rnk);
+}
+
+TEST_F(GridCache, OtherSaveDirectoryLinksTheCopy)
+{
+  const call_t first = run(1, nullptr, 2);
+  ASSERT_FALSE(first.prefix.empty());
+  const std::string save = dir_ + "/save";
+  fs::create_directory(save);
+  const call_t second = run(2, save.c_str(), 2);
+  ASSERT_FALSE(second.prefix.empty()) << second.err;
+  EXPECT_EQ(second.prefix.rfind(save + "/grid#", 0), 0u);
+  EXPECT_NE(second.out.find("hard copying from star-cd binary files from folder: " + first.prefix), std::string::npos);
+  EXPECT_EQ(second.out.find("converting from"), std::string::npos);
+  for (const char* s : kProducts) EXPECT_EQ(inode(second.prefix + s), inode(first.prefix + s)) << s;
+  char key[CLUSTER_NAME_SIZE];
+  ASSERT_NE(cluster_name_get(2, key), nullptr);
+  EXPECT_EQ(lines(dir_ + "/grid#" + key + "~2~grid-breadcrumbs"),
+            (std::vector<std::string>{first.prefix, second.prefix}));
+  // Renamed cluster: found through the breadcrumbs, linked under the new name.
+  const call_t renamed = run(3, save.c_str(), 2, "flap");
+  EXPECT_EQ(renamed.prefix, save + "/grid#" + key + "~2~flap");
+  EXPECT_EQ(renamed.out.find("converting from"), std::string::npos);
+}
+
+TEST_F(GridCache, LinksAcrossFileSystemsFallBackToCopies)
+{
+  struct stat here{}, shm{};
+  if (stat(dir_.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system";
+  const call_t first = run(1, nullptr, 2);
+  ASSERT_FALSE(first.prefix.empty());
+  char pattern[] = "/dev/shm/kavex-cache-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const call_t second = run(2, pattern, 2);
+  ASSERT_FALSE(second.prefix.empty()) << second.err;
+  for (const char* s : kProducts)
+    EXPECT_EQ(kavex_test::read_file(second.prefix + s), kavex_test::read_file(first.prefix + s)) << s;
+  fs::remove_all(pattern);
+}
+
+TEST_F(GridCache, PartCountAndChangedInputConvertAnew)
+{
+  const call_t two = run(1, nullptr, 2);
+  const call_t three = run(2, nullptr, 3);
+  ASSERT_FALSE(three.prefix.empty());
+  EXPECT_NE(three.out.find("converting from"), std::string::npos);
+  char k1[CLUSTER_NAME_SIZE], k2[CLUSTER_NAME_SIZE];
+  ASSERT_NE(cluster_name_get(1, k1), nullptr);
+  ASSERT_NE(cluster_name_get(2, k2), nullptr);
+  EXPECT_STREQ(k1, k2);  // one shortcut pair serves every part count
+  EXPECT_EQ(grid_test::words(three.prefix + ".rnk+32")[0], 3u);
+
+  star_test::write(star_test::box(3, 2, 3, shape_e::hexa), dir_ + "/grid");
+  const call_t changed = run(3, nullptr, 2);
+  ASSERT_FALSE(changed.prefix.empty());
+  EXPECT_NE(changed.out.find("converting from"), std::string::npos);
+  EXPECT_NE(changed.prefix, two.prefix);
+  EXPECT_EQ(grid_test::load(changed.prefix).cel.size(), 18u);
+
+  // Another block changes the key as well.
+  const call_t block = run(4, nullptr, 2, "wing", "1");
+  EXPECT_NE(block.out.find("converting from"), std::string::npos);
+  EXPECT_NE(block.prefix, changed.prefix);
+}
+
+TEST_F(GridCache, FailedConversionLeavesNothingToAdopt)
+{
+  // A partitioning that fails after the conversion (wrong METIS option).
+  const call_t bad = run(1, nullptr, 2, "wing", nullptr, "a b c d -bogus");
+  EXPECT_TRUE(bad.prefix.empty());
+  EXPECT_NE(bad.err.find("metis options: unknwon option"), std::string::npos) << bad.err;
+  EXPECT_TRUE(starting_with(dir_, "grid#").size() == 0 ||
+              [&] {
+                for (const auto& n : starting_with(dir_, "grid#"))
+                  if (n.find("+32") != std::string::npos || n.find(".cnv") != std::string::npos) return false;
+                return true;
+              }());
+  // A converter failure (no such block) as well.
+  const call_t missing = run(2, nullptr, 2, "wing", "7");
+  EXPECT_TRUE(missing.prefix.empty());
+  for (const auto& n : kavex_test::list_dir(dir_)) {
+    EXPECT_EQ(n.find("+32"), std::string::npos) << n;
+    EXPECT_EQ(n.find("breadcrumbs"), std::string::npos) << n;
+  }
+
+  // A half-published set (no partition file) is not adopted: converted again.
+  const call_t good = run(3, nullptr, 2);
+  ASSERT_FALSE(good.prefix.empty());
+  fs::remove(good.prefix + ".rnk+32");
+  { std::ofstream(good.prefix + ".cel+32", std::ios::trunc) << "x"; }
+  const call_t again = run(4, nullptr, 2);
+  EXPECT_EQ(again.prefix, good.prefix);
+  EXPECT_NE(again.out.find("converting from"), std::string::npos);
+  EXPECT_EQ(grid_test::load(again.prefix).cel.size(), 12u);
+}
+
+TEST_F(GridCache, NamesThatLeaveTheCacheAreRefused)
+{
+  for (const char* name : {"a/b", "..", "x..y", ""}) {
+    const call_t c = run(1, nullptr, 2, name);
+    EXPECT_TRUE(c.prefix.empty()) << name;
+    EXPECT_NE(c.err.find("not a valid name for a grid cache"), std::string::npos) << c.err;
+  }
+  const call_t c = run(1, nullptr, 2, "wing", "../1");
+  EXPECT_TRUE(c.prefix.empty());
+  EXPECT_TRUE(starting_with(dir_, "grid#").empty());
+}
+
+TEST_F(GridCache, SerialAndSectionedSignaturesKeySeparately)
+{
+  const call_t sectioned = run(1, nullptr, 1);
+  testing::internal::CaptureStdout();
+  char* p = convert2metis_full(2, (dir_ + "/grid").c_str(), "wing", nullptr, nullptr, 1, "", str2bin_convert_block,
+                               nullptr, nullptr, uns_signature_star_serial, 4, "star-cd");
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(std::string(p), sectioned.prefix);
+  EXPECT_NE(out.find("converting from"), std::string::npos);
+  std::free(p);
+}
