@@ -1,6 +1,7 @@
 #include "grid/bin_reorder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -177,8 +178,12 @@ int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int
          rewrite_faces(prefix, old_to_new) && write_partition(prefix, static_cast<int>(np), starts, ncells);
 }
 
-int bin_reorder_metis(const char* prefix, int nparts, const char* text)
+int bin_reorder_metis(const char* prefix, long nparts, const char* text)
 {
+  if (nparts > INT32_MAX) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 56, uns_path(prefix, UNS_SUFFIX_RNK).c_str());
+    return 0;
+  }
   std::uint32_t nbnd = 0, ncells = 0;
   if (!record_count(prefix, UNS_SUFFIX_BND, UNS_BND_RECORD, &nbnd)) return 0;
   if (!record_count(prefix, UNS_SUFFIX_CEL, UNS_CEL_RECORD, &ncells)) return 0;
@@ -192,7 +197,7 @@ int bin_reorder_metis(const char* prefix, int nparts, const char* text)
     return report_memory(std::size_t(ncells) * sizeof(idx_t));
   }
   if (nparts > 1 && ncells > 0) {
-    idx_t nvtxs = static_cast<idx_t>(ncells), ncon = 1, np = nparts, objval = 0;
+    idx_t nvtxs = static_cast<idx_t>(ncells), ncon = 1, np = static_cast<idx_t>(nparts), objval = 0;
     char errbuf[128] = "";
     const int status = metis_partition_graph(&nvtxs, &ncon, xadj.data(), adjncy.data(), nullptr, nullptr, nullptr,
                                              &np, nullptr, nullptr, text, &objval, part.data(), sizeof errbuf, errbuf);
@@ -207,5 +212,5 @@ int bin_reorder_metis(const char* prefix, int nparts, const char* text)
   xadj = {};
   adjncy = {};
   global_progress_start("bin_reorder_metis start");
-  return bin_reorder_apply(prefix, nparts, part);
+  return bin_reorder_apply(prefix, static_cast<int>(nparts), part);
 }

@@ -9,7 +9,7 @@
 // options read from text after its first four words. Rewrites ".cel+32",
 // ".fac+32" and ".cnv" (each written complete under ".tmp+32" and then
 // renamed over the old one) and writes ".rnk+32" last.
-int bin_reorder_metis(const char* prefix, int nparts, const char* text);
+int bin_reorder_metis(const char* prefix, long nparts, const char* text);
 
 // Applies a partition (one part per cell, parts below nparts) to the grid
 // files of the prefix: renumbering, ".cnv" and ".rnk+32".

@@ -246,6 +246,18 @@ int bin_files_publish(const char* target, const char* staged)
   return ok;
 }
 
+int bin_convert_and_partition(int (*convert)(const char* input, const char* output), const char* input,
+                              const char* output, long nparts, const char* line)
+{
+  const std::string staged = std::string(output) + "~part" + std::to_string(getpid());
+  bin_files_remove(staged.c_str());
+  if (convert(input, staged.c_str()) != 1 || !bin_reorder_metis(staged.c_str(), nparts, line)) {
+    bin_files_remove(staged.c_str());
+    return 0;
+  }
+  return bin_files_publish(output, staged.c_str());
+}
+
 char* convert2metis_full(std::uint32_t id, const char* input, const char* name, const char* save_dir,
                          const char* load_dir, int nparts, const char* metis_options, grid_convert_f convert,
                          const char* first, const char* second, grid_signature_f signature, int sections,

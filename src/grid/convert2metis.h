@@ -45,5 +45,11 @@ int bin_files_publish(const char* target, const char* staged);
 // Removes every file of the product set (and the scratch file) of a prefix.
 void bin_files_remove(const char* prefix);
 
+// The converter modes: converts input into output and partitions it into
+// nparts with the METIS options of the command line; the files appear under
+// output only when both steps succeeded.
+int bin_convert_and_partition(int (*convert)(const char* input, const char* output), const char* input,
+                              const char* output, long nparts, const char* line);
+
 // "%X" of the CRC-32 of the text's characters.
 int uns_signature_string(char buffer[16], const char* text);

@@ -7,7 +7,7 @@
 #include "core/global.h"
 #include "core/log.h"
 #include "gas/pending.h"
-#include "grid/pending.h"
+#include "grid/metis.h"
 #include "input/global_main_options.h"
 #include "input/global_settings.h"
 #include "models/pending.h"

@@ -7,7 +7,9 @@
 #include "core/global.h"
 #include "core/list.h"
 #include "core/log.h"
+#include "grid/convert2metis.h"
 #include "grid/pending.h"
+#include "grid/str2bin.h"
 #include "input/global_help.h"
 #include "input/global_settings.h"
 #include "input/option_parse.h"
@@ -57,9 +59,9 @@ int mode_convert_metis(const char* line, bool cgns)
   if (parts < 1) return option_error_reason(line, "n must be greater than zero");
   const char* input = words[1].c_str();
   const char* output = words[3].c_str();
-  const int converted = cgns ? cgns2bin_convert(input, output, nullptr, nullptr) : str2bin_convert(input, output);
-  if (!converted) return 0;
-  if (!bin_reorder_metis(output, parts, line)) return 0;
+  // Every base and zone of a CGNS file is read.
+  auto cgns_all = [](const char* in, const char* out) { return cgns2bin_convert(in, out, nullptr, nullptr); };
+  if (!bin_convert_and_partition(cgns ? +cgns_all : str2bin_convert, input, output, parts, line)) return 0;
   return finished();
 }
 

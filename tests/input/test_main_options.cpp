@@ -79,11 +79,11 @@ TEST_F(main_options_test, ConverterModesCheckTheirWordsAndFail)
       {"too few words", {"--star2metis", "grid", "4"}, "err 0004: error in input: '--star2metis grid 4 '; 'missing parameters'"},
       {"no parts", {"--star2metis", "grid", "0", "out"}, "'n must be greater than zero'"},
       {"parts not a number", {"--cgns2metis", "grid", "4x", "out"}, "err 0005: error in input: '--cgns2metis grid 4x out '; '4x'; not a number"},
-      {"star2metis not available", {"--star2metis", "grid", "4", "out"}, "err 0012: unimplemented: STAR-CD grid conversion"},
+      {"star2metis without a grid", {"--star2metis", "grid", "4", "out"}, "err 0014: unable to open file:'grid.vrt'"},
       {"cgns2metis not available", {"--cgns2metis", "grid", "4", "out"}, "err 0012: unimplemented: CGNS grid conversion"},
       {"star2split too few words", {"--star2split", "grid", "1", "2"}, "'missing star2split x, y, or z splits'"},
       {"star2split zero split", {"--star2split", "grid", "1", "0", "2"}, "'x, y, and z splits must be greater than zero'"},
-      {"star2split not available", {"--star2split", "grid", "1", "1", "2"}, "err 0012: unimplemented: STAR-CD grid conversion"},
+      {"star2split without a grid", {"--star2split", "grid", "1", "1", "2"}, "err 0014: unable to open file:'grid.vrt'"},
       {"cnv2cnv not available", {"--cnv2cnv", "a", "b", "c", "d", "mf"}, "err 0012: unimplemented: cell-numbering conversion"},
   };
   for (const auto& c : cases) {

@@ -154,7 +154,7 @@ TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
       {{"--def", "a", "x$a", "--bc", "$a"}, "(does a macro refer to itself?)"},
       {{"--def", "a", "--bc"}, "err 0003: error in input: '--def a '"},
       {{"--star2metis", "grid", "0", "out"}, "'n must be greater than zero'"},
-      {{"--star2metis", "grid", "2", "out"}, "unimplemented: STAR-CD grid conversion is not available yet"},
+      {{"--star2metis", "grid", "2", "out"}, "unable to open file:'grid.vrt'"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);
