@@ -22,6 +22,7 @@
 #include "input/global_read_input.h"
 #include "input/global_save_path.h"
 #include "input/global_settings.h"
+#include "input/global_parse_uns.h"
 #include "input/pending.h"
 #include "numerics/axis.h"
 #include "numerics/numutil_util.h"

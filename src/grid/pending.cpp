@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/parallel.h"
+#include "core/unique.h"
 
 int cluster_read(void*) { return 1; }
 int cluster_split(void*) { return 1; }
@@ -13,6 +15,7 @@ cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, con
                        const transform_t* transform, const cluster_list_t* load_paths, const movement_t* movement,
                        const ablation_material_t*, int designation)
 {
+  if (!unique_add(id, cluster_count_of(PARALLEL_ALL), UNIQUE_CLUSTER, name)) return nullptr;
   cluster_t* c = cluster_register(designation);
   if (!c) return nullptr;
   c->id = id;

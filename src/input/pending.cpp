@@ -18,7 +18,6 @@ int global_parse_system_lines(void*) { return 1; }
 
 int global_parse_parallel_lines(void*) { return 1; }
 int global_parse_petsc_lines(void*) { return 1; }
-int global_parse_uns_lines(void*) { return 1; }
 int global_parse_init_lines(void*) { return 1; }
 int global_parse_domain_lines(void*) { return 1; }
 int global_sort_log_variables(void*) { return 1; }

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/global.h"
 #include "core/parallel.h"
+#include "input/global_parse_uns.h"
+#include "solver/pending.h"
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"
@@ -64,4 +67,31 @@ TEST(GridCacheMpi, EveryRankGetsTheSamePrefix)
   mpi_barrier(PARALLEL_ALL);
   if (g_world_rank == 0) std::filesystem::remove_all(dir);
   cluster_free();
+}
+
+TEST(GridCacheMpi, ClusterLinesGiveTheSameClustersOnEveryRank)
+{
+  global_init();
+  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  g_comm_size[PARALLEL_SOLVER_FV] = g_world_size;
+  const std::string dir = shared_dir();
+  if (g_world_rank == 0) star_test::write(star_test::box(3, 3, 1, star_test::shape_e::hexa), dir + "/grid");
+  const std::string line = "--uns -name wing -prefix.starcd " + dir + "/grid -crc.sections 2";
+  int ok = g_world_rank == 0 ? global_parse_cluster(line.c_str(), 2) : 1;
+  ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, ok));
+  spread_names();
+  if (g_world_rank != 0) ok = global_parse_cluster(line.c_str(), 2);
+  ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, ok));
+  ASSERT_EQ(cluster_count_of(PARALLEL_ALL), 1u);
+  const cluster_t* c = cluster_of(PARALLEL_ALL, 0);
+  char root[4096];
+  std::snprintf(root, sizeof root, "%s", c->path);
+  mpi_bcast_char(PARALLEL_ALL, root, sizeof root, 0);
+  EXPECT_STREQ(c->path, root);
+  EXPECT_EQ(c->designation, PARALLEL_SOLVER_FV);
+  EXPECT_NE(std::string(c->path).find("~" + std::to_string(g_world_size) + "~wing"), std::string::npos);
+  mpi_barrier(PARALLEL_ALL);
+  if (g_world_rank == 0) std::filesystem::remove_all(dir);
+  global_free();
+  g_comm_size[PARALLEL_SOLVER_FV] = 0;
 }
