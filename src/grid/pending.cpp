@@ -48,14 +48,6 @@ int unavailable(const char* what)
 }
 }  // namespace
 
-int cgns2bin_convert(const char*, const char*, const char*, const char*)
-{
-  return unavailable("CGNS grid conversion is not available yet");
-}
-int cgns2bin_convert_block_zone(const char*, const char*, const char*, const char*)
-{
-  return unavailable("CGNS grid conversion is not available yet");
-}
 int bin_reorder_metis_split(const char*, long, long, long)
 {
   return unavailable("geometric grid split is not available yet");

@@ -19,7 +19,4 @@ cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, con
 
 // Converters not built yet. Each reports that it is not available and fails,
 // so that a conversion asked for never ends as a success.
-int cgns2bin_convert(const char* input_prefix, const char* output_prefix, const char* base, const char* zone);
-int cgns2bin_convert_block_zone(const char* input_prefix, const char* output_prefix, const char* base,
-                                const char* zone);
 int bin_reorder_metis_split(const char* prefix, long x_splits, long y_splits, long z_splits);

@@ -382,7 +382,7 @@ int str2bin_convert(const char* input, const char* output)
   }
   if (!convert_cells(in, output, nv, &index, &ncells)) return 0;
   if (!convert_boundaries(in, output, nv, ncells, &index, &nbnd)) return 0;
-  const uns_assembly_t assembly{output, ncells, nbnd, uns_star_cell_faces, in.cel.c_str(), in.bnd.c_str(), true};
+  const uns_assembly_t assembly{output, ncells, nbnd, uns_star_cell_faces, in.cel.c_str(), in.bnd.c_str(), UNS_UNMATCHED_REFUSE_STAR};
   if (!uns_face_assemble(&assembly, &index)) return 0;
   return finish_counts(output, nv, ncells, nbnd);
 }
@@ -751,7 +751,7 @@ int str2bin_convert_block(const char* input, const char* output, const char* blo
       !block_count_boundaries(&b) || !block_write_cells(&b) || !block_write_vertices(&b) ||
       !block_names_and_ghosts(&b) || !block_write_boundaries(&b))
     return 0;
-  return uns_write_faces(output, b.faces, b.ncells, b.nbnd, true) &&
+  return uns_write_faces(output, b.faces, b.ncells, b.nbnd, UNS_UNMATCHED_REFUSE_STAR) &&
          uns_write_adjacency(output, b.faces, b.ncells, b.nbnd) && uns_write_identity_cnv(output, b.ncells) &&
          finish_counts(output, b.nnew, b.ncells, b.nbnd);
 }

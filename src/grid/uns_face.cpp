@@ -1,6 +1,7 @@
 #include "grid/uns_face.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "core/global.h"
@@ -150,14 +151,20 @@ uns_face_add_e uns_face_add(std::uint32_t nverts, const std::uint32_t* nodes, st
 }
 
 int uns_write_faces(const char* prefix, const std::vector<uns_face_rec_t>& faces, std::uint32_t ncells,
-                    std::uint32_t nbnd, bool refuse_unmatched)
+                    std::uint32_t nbnd, uns_unmatched_e unmatched, const char* input)
 {
   const std::uint64_t limit = std::uint64_t(ncells) + nbnd;
-  if (refuse_unmatched) {
+  if (unmatched != UNS_UNMATCHED_KEEP) {
     for (const uns_face_rec_t& f : faces) {
       if (f.cell[1] < limit) continue;
       const unsigned long c = static_cast<unsigned long>(f.cell[0]) + 1;
-      if (f.node[2] == f.node[3])
+      if (unmatched == UNS_UNMATCHED_REFUSE_CGNS) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %lu; nodes: (%lu,%lu,%lu,%lu)",
+                      f.cell[0] >= ncells ? "boundary element" : "cell", c - (f.cell[0] >= ncells ? ncells : 0),
+                      f.node[0] + 1ul, f.node[1] + 1ul, f.node[2] + 1ul, f.node[3] + 1ul);
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 44, input, "face without a matching cell or boundary element:", text);
+      } else if (f.node[2] == f.node[3])
         log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 27, c, f.node[0] + 1ul, f.node[1] + 1ul, f.node[2] + 1ul);
       else
         log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 28, c, f.node[0] + 1ul, f.node[1] + 1ul, f.node[2] + 1ul,
@@ -254,6 +261,6 @@ int uns_face_assemble(const uns_assembly_t* a, uns_face_index_t* index)
     return report_memory((slots / 2 + 1) * sizeof(uns_face_rec_t));
   }
   return add_cell_faces(a, &faces, index) && add_boundary_faces(a, &faces, index) &&
-         uns_write_faces(a->prefix, faces, a->ncells, a->nbnd, a->refuse_unmatched) &&
+         uns_write_faces(a->prefix, faces, a->ncells, a->nbnd, a->unmatched, a->cel_input) &&
          uns_write_adjacency(a->prefix, faces, a->ncells, a->nbnd) && uns_write_identity_cnv(a->prefix, a->ncells);
 }

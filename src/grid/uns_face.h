@@ -44,6 +44,11 @@ using uns_cell_faces_f = int (*)(const std::uint32_t record[UNS_CELL_SLOTS], std
                                  std::uint32_t counts[UNS_CELL_MAX_FACES], std::uint32_t* nfaces,
                                  std::uint32_t nodes[UNS_CELL_SLOTS], std::uint32_t* nnodes);
 
+// What becomes of a face with no second cell: STAR-CD grids refuse it with
+// messages 27 or 28, CGNS grids with message 44 naming the file; kept, it is
+// written with no second cell.
+enum uns_unmatched_e { UNS_UNMATCHED_KEEP, UNS_UNMATCHED_REFUSE_STAR, UNS_UNMATCHED_REFUSE_CGNS };
+
 struct uns_assembly_t {
   const char* prefix;        // output prefix of the binary files
   std::uint32_t ncells;
@@ -51,9 +56,7 @@ struct uns_assembly_t {
   uns_cell_faces_f cell_faces;
   const char* cel_input;     // input files named in messages
   const char* bnd_input;
-  // STAR-CD grids refuse a face without a partner (messages 27, 28); CGNS
-  // grids write it with no second cell.
-  bool refuse_unmatched;
+  uns_unmatched_e unmatched;
 };
 
 // Reads ".cel+32" and ".bnd+32" of the prefix and writes ".fac+32",
@@ -70,8 +73,8 @@ int uns_write_adjacency(const char* prefix, const std::vector<uns_face_rec_t>& f
 // Writes the identity ".cnv" of ncells cells.
 int uns_write_identity_cnv(const char* prefix, std::uint32_t ncells);
 
-// Writes ".fac+32" in table order. With refuse_unmatched a face without a
-// second cell fails with message 27 (triangle) or 28, naming its first cell
-// and nodes counted from 1.
+// Writes ".fac+32" in table order. A face without a second cell is refused
+// (naming its first cell and its nodes counted from 1) unless kept; input
+// names the file in the CGNS message.
 int uns_write_faces(const char* prefix, const std::vector<uns_face_rec_t>& faces, std::uint32_t ncells,
-                    std::uint32_t nbnd, bool refuse_unmatched);
+                    std::uint32_t nbnd, uns_unmatched_e unmatched, const char* input = "");

@@ -7,6 +7,7 @@
 #include "core/global.h"
 #include "core/list.h"
 #include "core/log.h"
+#include "grid/cgns2bin.h"
 #include "grid/convert2metis.h"
 #include "grid/pending.h"
 #include "grid/str2bin.h"

@@ -13,6 +13,7 @@
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
+#include "grid/cgns2bin.h"
 #include "grid/convert2metis.h"
 #include "grid/pending.h"
 #include "grid/str2bin.h"
