@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "cgns_grid.h"
 #include "grid_files.h"
 #include "star_grid.h"
 #include "support/run_command.h"
@@ -51,6 +52,20 @@ TEST_P(Star2Metis, FailureLeavesNoOutput)
   EXPECT_EQ(broken.status, 1);
   EXPECT_NE(broken.err.find("bad file format: 'g.cel':2"), std::string::npos) << broken.err;
   for (const auto& n : kavex_test::list_dir(dir_)) EXPECT_EQ(n.rfind("out", 0), std::string::npos) << n;
+}
+
+TEST_P(Star2Metis, CgnsGridsToo)
+{
+  cgns_test::write({star_test::box(3, 3, 2, star_test::shape_e::tetra), star_test::box(1, 1, 1, star_test::shape_e::hexa)},
+                   dir_ + "/c.cgns");
+  const auto r = kavex_test::run_kavex(GetParam(), {"--cgns2metis", "c", "2", "cout"}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto g = grid_test::load(dir_ + "/cout");
+  EXPECT_EQ(g.cel.size(), 109u);  // every zone: 108 tetrahedra and one hexahedron
+  EXPECT_EQ(g.rnk.size(), 3u);
+  const auto missing = kavex_test::run_kavex(GetParam(), {"--cgns2metis", "none", "2", "nout"}, dir_);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(kavex_test::count_occurrences(missing.err, "not a proper CGNS file"), 1) << missing.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, Star2Metis, testing::Values(0, 2));

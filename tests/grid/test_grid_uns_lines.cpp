@@ -14,6 +14,8 @@
 #include "input/global_parse_uns.h"
 #include "input/global_settings.h"
 #include "solver/pending.h"
+#include "cgns_grid.h"
+#include "grid_files.h"
 #include "star_grid.h"
 #include "support/run_command.h"
 
@@ -225,4 +227,26 @@ TEST_F(UnsLines, PartsCountFollowsTheClusterSide)
   EXPECT_EQ(last()->designation, PARALLEL_SOLVER_FV);
   EXPECT_NE(std::string(last()->path).find("~2~fluid"), std::string::npos);
   g_comm_size[PARALLEL_SOLVER_FE] = 0;
+}
+
+TEST_F(UnsLines, CgnsClustersKeyBaseAndZone)
+{
+  cgns_test::write({star_test::box(2, 1, 1, star_test::shape_e::hexa), star_test::box(1, 1, 1, star_test::shape_e::prism)},
+                   dir_ + "/c.cgns");
+  ASSERT_EQ(parse("--uns -id 1 -name a -prefix.cgns " + dir_ + "/c"), 1) << err_;
+  EXPECT_NE(out_.find("converting from CGNS to kavex-ranks"), std::string::npos);
+  EXPECT_EQ(grid_test::load(last()->path).cel.size(), 2u);
+  ASSERT_EQ(parse("--uns -id 2 -name b -prefix.cgns " + dir_ + "/c -base Base -zone Zone2"), 1) << err_;
+  EXPECT_NE(out_.find("converting from CGNS"), std::string::npos);
+  EXPECT_EQ(grid_test::load(last()->path).cel.size(), 2u);  // two prisms
+  EXPECT_NE(key_of(2), key_of(1));
+  ASSERT_EQ(parse("--uns -id 3 -name c -prefix.cgns " + dir_ + "/c -zone Zone2 -base Base"), 1) << err_;
+  EXPECT_EQ(out_.find("converting from"), std::string::npos);
+  EXPECT_EQ(key_of(3), key_of(2));
+  EXPECT_EQ(parse("--uns -id 4 -name d -prefix.cgns " + dir_ + "/c -zone Zone7"), 0);
+  EXPECT_NE(err_.find("no zone matches base/zone"), std::string::npos) << err_;
+  EXPECT_EQ(parse("--uns -id 5 -name e -prefix.cgns"), 0);
+  EXPECT_NE(err_.find("'missing cgns prefix'"), std::string::npos) << err_;
+  EXPECT_EQ(parse("--uns -id 6 -name f -prefix.cgns " + dir_ + "/c -zone a/b"), 0);
+  EXPECT_NE(err_.find("not a valid name for a grid cache"), std::string::npos) << err_;
 }
