@@ -80,7 +80,7 @@ TEST_F(main_options_test, ConverterModesCheckTheirWordsAndFail)
       {"no parts", {"--star2metis", "grid", "0", "out"}, "'n must be greater than zero'"},
       {"parts not a number", {"--cgns2metis", "grid", "4x", "out"}, "err 0005: error in input: '--cgns2metis grid 4x out '; '4x'; not a number"},
       {"star2metis without a grid", {"--star2metis", "grid", "4", "out"}, "err 0014: unable to open file:'grid.vrt'"},
-      {"cgns2metis not available", {"--cgns2metis", "grid", "4", "out"}, "err 0012: unimplemented: CGNS grid conversion"},
+      {"cgns2metis without a grid", {"--cgns2metis", "grid", "4", "out"}, "err 0044: CGNS error: grid.cgns not a proper CGNS file"},
       {"star2split too few words", {"--star2split", "grid", "1", "2"}, "'missing star2split x, y, or z splits'"},
       {"star2split zero split", {"--star2split", "grid", "1", "0", "2"}, "'x, y, and z splits must be greater than zero'"},
       {"star2split without a grid", {"--star2split", "grid", "1", "1", "2"}, "err 0014: unable to open file:'grid.vrt'"},
