@@ -214,3 +214,22 @@ int bin_reorder_metis(const char* prefix, long nparts, const char* text)
   global_progress_start("bin_reorder_metis start");
   return bin_reorder_apply(prefix, static_cast<int>(nparts), part);
 }
+
+int bin_reorder_renumber(const char* prefix, const std::vector<std::uint32_t>& order)
+{
+  std::vector<std::uint32_t> old_to_new;
+  try {
+    old_to_new.resize(order.size());
+  } catch (const std::bad_alloc&) {
+    return report_memory(order.size() * sizeof(std::uint32_t));
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) old_to_new[order[k]] = static_cast<std::uint32_t>(k);
+  return rewrite_cells(prefix, order) && rewrite_numbering(prefix, old_to_new, order) &&
+         rewrite_faces(prefix, old_to_new);
+}
+
+int bin_reorder_write_partition(const char* prefix, const std::vector<std::uint32_t>& starts, std::uint32_t ncells)
+{
+  global_progress_start("bin_reorder start");
+  return write_partition(prefix, static_cast<int>(starts.size()), starts, ncells);
+}

@@ -14,3 +14,12 @@ int bin_reorder_metis(const char* prefix, long nparts, const char* text);
 // Applies a partition (one part per cell, parts below nparts) to the grid
 // files of the prefix: renumbering, ".cnv" and ".rnk+32".
 int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int32_t>& part);
+
+// Renumbers the cells of the grid of the prefix by an order (order[k] is
+// the old cell that receives number k): rewrites ".cel+32", ".cnv" and the
+// cell fields of ".fac+32", each replaced only when its new version is
+// complete. The order must be a permutation of the cells.
+int bin_reorder_renumber(const char* prefix, const std::vector<std::uint32_t>& order);
+
+// Writes ".rnk+32": the number of parts and the first cell of each.
+int bin_reorder_write_partition(const char* prefix, const std::vector<std::uint32_t>& starts, std::uint32_t ncells);

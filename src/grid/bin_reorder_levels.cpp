@@ -1,5 +1,12 @@
 #include "grid/bin_reorder_levels.h"
 
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "core/log.h"
+#include "grid/bin_reorder.h"
+#include "grid/bin_reorder_split.h"
 #include "numerics/numutil_select.h"
 
 namespace {
@@ -46,4 +53,26 @@ void bin_reorder_levels_bisect(double* centres, std::uint32_t* order, int axis, 
     level = next;
     lo = mid;
   }
+}
+
+int bin_reorder_levels(const char* prefix, std::uint32_t levels)
+{
+  std::vector<double> centres;
+  if (!bin_reorder_read_centres(prefix, false, &centres)) return 0;
+  const std::uint32_t n = static_cast<std::uint32_t>(centres.size() / 3);
+  std::vector<std::uint32_t> order;
+  try {
+    order.resize(n);
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               std::size_t(n) * sizeof(std::uint32_t));
+    return 0;
+  }
+  for (std::uint32_t p = 0; p < n; ++p) order[p] = p;
+  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 152, static_cast<long>(levels));
+  if (n > 0) bin_reorder_levels_bisect(centres.data(), order.data(), 0, 0, n - 1, 0, levels);
+  centres = {};
+  std::printf("saving new fac file\n");
+  std::fflush(stdout);
+  return bin_reorder_renumber(prefix, order);
 }

@@ -6,6 +6,9 @@
 
 #include "core/global.h"
 #include "core/log.h"
+#include "grid/bin_reorder.h"
+#include "grid/bin_reorder_split.h"
+#include "grid/uns_bin.h"
 #include "numerics/numutil_select.h"
 
 namespace {
@@ -167,4 +170,78 @@ void bin_reorder_split_snake_order(double* centres, std::uint32_t* order, const 
     }
   }
   global_progress_done("done reordering cells", n);
+}
+
+int bin_reorder_read_neighbours(const char* prefix, std::uint32_t ncells, bin_neighbours_t* table)
+{
+  if (!bin_neighbours_init(table, ncells)) return 0;
+  grid_stream_t fac;
+  std::uint64_t bytes = 0;
+  if (!fac.open_read(uns_path(prefix, UNS_SUFFIX_FAC)) || !fac.size(&bytes)) return 0;
+  const std::uint64_t nfaces = bytes / UNS_FAC_RECORD;
+  constexpr std::uint64_t kChunk = 1u << 16;
+  std::vector<uns_face_rec_t> block(kChunk);
+  for (std::uint64_t first = 0; first < nfaces; first += kChunk) {
+    const std::size_t n = static_cast<std::size_t>(std::min(kChunk, nfaces - first));
+    if (!fac.read(block.data(), n * sizeof(uns_face_rec_t))) return 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bin_neighbours_add(table, block[i].cell[0], block[i].cell[1])) continue;
+      // More interior faces than a cell record has: not a grid of ours.
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, fac.path().c_str(), static_cast<long>(first + i) + 1);
+      return 0;
+    }
+  }
+  return fac.close();
+}
+
+int bin_reorder_snake(const char* prefix)
+{
+  std::uint32_t ncells = 0;
+  {
+    grid_stream_t cel;
+    std::uint64_t bytes = 0;
+    if (!cel.open_read(uns_path(prefix, UNS_SUFFIX_CEL)) || !cel.size(&bytes) || !cel.close()) return 0;
+    if (bytes / UNS_CEL_RECORD >= UINT32_MAX) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 56, uns_path(prefix, UNS_SUFFIX_CEL).c_str());
+      return 0;
+    }
+    ncells = static_cast<std::uint32_t>(bytes / UNS_CEL_RECORD);
+  }
+  bin_neighbours_t table;
+  if (!bin_reorder_read_neighbours(prefix, ncells, &table)) return 0;
+  global_progress_start("reordering cells");
+  std::vector<std::uint32_t> numbers, order;
+  try {
+    bin_reorder_snake_order(table, &numbers, &order);
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               4 * std::size_t(ncells) * sizeof(std::uint32_t));
+    return 0;
+  }
+  table = {};
+  return bin_reorder_renumber(prefix, order);
+}
+
+int bin_reorder_split_snake(const char* prefix, std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+  std::vector<double> centres;
+  if (!bin_reorder_read_centres(prefix, true, &centres)) return 0;
+  const std::uint32_t n = static_cast<std::uint32_t>(centres.size() / 3);
+  bin_neighbours_t table;
+  std::vector<std::uint32_t> order;
+  if (!bin_reorder_read_neighbours(prefix, n, &table)) return 0;
+  try {
+    order.resize(n);
+    for (std::uint32_t p = 0; p < n; ++p) order[p] = p;
+    log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 154, static_cast<long>(x), static_cast<long>(y), static_cast<long>(z));
+    global_progress_start("reordering cells");
+    bin_reorder_split_snake_order(centres.data(), order.data(), table, x, y, z);
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               2 * std::size_t(n) * sizeof(std::uint32_t));
+    return 0;
+  }
+  centres = {};
+  table = {};
+  return bin_reorder_renumber(prefix, order);
 }

@@ -35,3 +35,8 @@ int bin_reorder_split(const char* prefix, std::uint32_t x, std::uint32_t y, std:
 
 // The same renumbering, and ".rnk+32" declaring the whole grid as one part.
 int bin_reorder_metis_split(const char* prefix, long x, long y, long z);
+
+// The converter mode "--star2split": converts the STAR-CD grid of input and
+// renumbers it by the split; the files appear under output only when both
+// steps succeeded.
+int bin_convert_and_split(const char* input, const char* output, long x, long y, long z);

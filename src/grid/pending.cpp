@@ -40,15 +40,3 @@ cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, con
   return c;
 }
 
-namespace {
-int unavailable(const char* what)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, what);
-  return 0;
-}
-}  // namespace
-
-int bin_reorder_metis_split(const char*, long, long, long)
-{
-  return unavailable("geometric grid split is not available yet");
-}

@@ -16,7 +16,3 @@ int cluster_read_parts(void* unused);
 cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,
                        const transform_t* transform, const cluster_list_t* load_paths, const movement_t* movement,
                        const ablation_material_t* material, int designation);
-
-// Converters not built yet. Each reports that it is not available and fails,
-// so that a conversion asked for never ends as a success.
-int bin_reorder_metis_split(const char* prefix, long x_splits, long y_splits, long z_splits);

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "grid/cgns2bin.h"
 #include "grid/convert2metis.h"
+#include "grid/bin_reorder_split.h"
 #include "grid/pending.h"
 #include "grid/str2bin.h"
 #include "input/global_help.h"
@@ -81,8 +82,7 @@ int mode_star2split(const char* line)
     return option_error_reason(line, "x, y, and z splits must be greater than zero");
   const char* input = words[1].c_str();
   const char* output = words.size() >= 6 ? words[5].c_str() : input;
-  if (!str2bin_convert(input, output)) return 0;
-  if (!bin_reorder_metis_split(output, splits[0], splits[1], splits[2])) return 0;
+  if (!bin_convert_and_split(input, output, splits[0], splits[1], splits[2])) return 0;
   return finished();
 }
 
