@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/log.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 
