@@ -1,5 +1,36 @@
 #include "bc/pending.h"
 
-int bc_init() { return 1; }
-void bc_free() {}
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 int bc_print(std::FILE*) { return 1; }
+
+namespace {
+
+std::vector<bc_t> g_pending_bcs;
+
+void release_bcs()
+{
+  for (bc_t& bc : g_pending_bcs) std::free(bc.name);
+  g_pending_bcs.clear();
+}
+
+}  // namespace
+
+int bc_init()
+{
+  release_bcs();
+  return 1;
+}
+void bc_free() { release_bcs(); }
+std::uint32_t bc_count() { return static_cast<std::uint32_t>(g_pending_bcs.size()); }
+bc_t* bc_get(std::uint32_t index) { return &g_pending_bcs[index]; }
+
+int bc_pending_add(const char* name, std::int32_t type)
+{
+  char* copy = strdup(name);
+  if (!copy) return 0;
+  g_pending_bcs.push_back(bc_t{copy, type});
+  return 1;
+}

@@ -19,11 +19,12 @@
 #include "core/log_monitor.h"
 #include "core/unique.h"
 #include "gas/pending.h"
-#include "grid/pending.h"
+#include "grid/cluster.h"
 #include "numerics/numutil_util.h"
 #include "output/pending.h"
 #include "solver/pending.h"
 #include "zone/pending.h"
+#include "zone/zone.h"
 
 global_run_t g_run;
 list_t* g_lines = nullptr;

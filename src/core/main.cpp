@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -14,7 +15,8 @@
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "gas/pending.h"
-#include "grid/pending.h"
+#include "grid/cluster.h"
+#include "grid/cluster_read.h"
 #include "input/global_lib.h"
 #include "input/global_macros.h"
 #include "input/global_main_options.h"
@@ -27,17 +29,12 @@
 #include "numerics/axis.h"
 #include "numerics/numutil_util.h"
 #include "zone/pending.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
 
 void sig_handler(int signal) { std::printf("sig_handler() received signal %d\n", signal); }
 
 namespace {
-
-// Bounding box of the grid, widened by the span pass of the zones.
-struct span_t {
-  double min[3];
-  double max[3];
-};
-span_t g_span;
 
 const char* const kDimensionNames[] = {"2D-X", "2D-Y", "2D-Y Axisymmetric", "2D-Z", "3D"};
 
@@ -117,26 +114,26 @@ void set_axis_flags(const int active[3])
 
 int span_pass_and_flags(int active[3])
 {
-  for (int a = 0; a < 3; ++a) {
-    g_span.min[a] = DBL_MAX;
-    g_span.max[a] = -DBL_MAX;
-  }
-  int ok = ZONE_WORKER_RUN(g_designation, zone_geom_span, &g_span);
-  if (!mpi_allreduce_double_own(g_span.min, 3, MPI_REDUCE_MIN)) ok = 0;
-  if (!mpi_allreduce_double_own(g_span.max, 3, MPI_REDUCE_MAX)) ok = 0;
+  zone_span_reset();
+  int ok = ZONE_WORKER_RUN(g_designation, zone_geom_span, nullptr);
+  if (!mpi_allreduce_double_own(g_zone_span.min, 3, MPI_REDUCE_MIN)) ok = 0;
+  if (!mpi_allreduce_double_own(g_zone_span.max, 3, MPI_REDUCE_MAX)) ok = 0;
   const double tolerance = global_2d_tolerance();
   for (int a = 0; a < 3; ++a) {
-    const double extent = g_span.max[a] - g_span.min[a];
+    const double extent = g_zone_span.max[a] - g_zone_span.min[a];
     active[a] = (extent < 0 ? -extent : extent) > tolerance ? 1 : 0;
   }
   set_axis_flags(active);
   return ok;
 }
 
-int dimension_test()
+}  // namespace
+
+int main_dimension_test()
 {
-  if (g_designation == PARALLEL_SOLVER_FE) return ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(255));
-  if (!ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(255))) return 0;
+  void* const all = reinterpret_cast<void*>(static_cast<std::uintptr_t>(ZONE_GEOM_ALL));
+  if (g_designation == PARALLEL_SOLVER_FE) return ZONE_WORKER_RUN(g_designation, zone_geom, all);
+  if (!ZONE_WORKER_RUN(g_designation, zone_geom, all)) return 0;
   int ok = ZONE_WORKER_RUN(g_designation, movement_backup_nodes, nullptr);
   ok = ZONE_WORKER_RUN(g_designation, movement_backup_cells, nullptr) && ok;
 
@@ -179,6 +176,8 @@ int dimension_test()
   log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 160, name);
   return ok;
 }
+
+namespace {
 
 int run_option_passes(const main_ops_t* ops)
 {
@@ -232,13 +231,13 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
   if (!parallel_run_world_mstr_first(global_parse_domain_lines, nullptr)) return 0;
 
   log_section(LOG_RANK_MSTR, stdout, LOG_LEVEL_INF, "Cluster Read");
-  if (!parallel_run_world_mstr_first(cluster_read, nullptr)) return 0;
+  if (!parallel_run_world_mstr_first(ops->cluster_read, nullptr)) return 0;
   if (!parallel_run_world_all(global_sort_log_variables, nullptr)) return 0;
   if (!run_summaries()) return 0;
 
   log_section(LOG_RANK_MSTR, stdout, LOG_LEVEL_INF, "Cluster Read Distributed");
-  if (!parallel_run_world_all(cluster_split, nullptr)) return 0;
-  if (!parallel_run_world_all(cluster_read_parts, nullptr)) return 0;
+  if (!parallel_run_world_all(ops->cluster_split, nullptr)) return 0;
+  if (!parallel_run_world_all(ops->cluster_read_parts, nullptr)) return 0;
 
   // Allocation fails on one rank at a time: agree before anyone stops.
   if (!mpi_and_reduce(PARALLEL_ALL, ops->solver_alloc_work(1, &g_solver.solver[g_designation]))) return 0;
@@ -251,7 +250,7 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
   if (!mpi_and_reduce(PARALLEL_ALL, ok)) return 0;
 
   log_section(LOG_RANK_MSTR, stdout, LOG_LEVEL_INF, "Zone Geometric Properties");
-  if (!mpi_and_reduce(PARALLEL_ALL, dimension_test())) return 0;
+  if (!mpi_and_reduce(PARALLEL_ALL, main_dimension_test())) return 0;
 
   if (!mpi_and_reduce(PARALLEL_ALL, ops->global_print_reference_values(stdout))) return 0;
   if (!mpi_and_reduce(PARALLEL_ALL, ops->unique_print(stdout, nullptr))) return 0;
@@ -341,6 +340,9 @@ main_ops_t main_ops_default()
       petsc_finalize,
       solver_main_finite_volume,
       solver_main_finite_elements,
+      cluster_read,
+      cluster_split,
+      cluster_read_parts,
       {
           {"global_parse_lib_lines", global_parse_lib_lines},
           {"global_scan_dof_motion", global_scan_dof_motion},

@@ -25,6 +25,9 @@ struct main_ops_t {
   int (*petsc_finalize)();
   int (*solver_main_finite_volume)(main_args_t* args);
   int (*solver_main_finite_elements)(main_args_t* args);
+  int (*cluster_read)(void* unused);
+  int (*cluster_split)(void* unused);
+  int (*cluster_read_parts)(void* unused);
   main_pass_t passes[MAIN_OPTION_PASSES];
 };
 
@@ -36,3 +39,7 @@ int kavex_main(int argc, char** argv, const main_ops_t* ops);
 
 int global_clear_exchange_lists();
 void main_set_fpu();
+
+// Start-up: the geometry of every zone, the run's bounding box and from it
+// the dimension of the case (message 160). 1 on success.
+int main_dimension_test();

@@ -47,7 +47,9 @@ struct cluster_part_t {
   std::int32_t node_max;
 };
 
-using cluster_task_f = int (*)(void* worker, void* arg);
+struct zone_worker_t;
+// The zone tasks a cluster keeps: its flag builders and grid-motion hooks.
+using cluster_task_f = int (*)(zone_worker_t* worker);
 
 struct cluster_state_t {
   double* values;
@@ -102,3 +104,14 @@ const cluster_name_t* cluster_name_entry(std::uint32_t index);
 char* cluster_name_get(std::uint32_t id, char* buffer);
 
 int cluster_table(std::FILE* stream);
+
+// Registers a cluster whose grid was converted and partitioned under path
+// ("./" when none): name, id, grid prefix, key (kept when not empty), type,
+// transform, sister-solver prefixes (char*), motion template, material and
+// designation. Reads the partition file "%s.rnk+32" and checks it against
+// the ranks of the calling rank's designation: message 61 when its part
+// count is no multiple of them, warning 69 when it is another multiple.
+// Null after a message.
+cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,
+                       const transform_t* transform, const cluster_list_t* load_paths, const movement_t* movement,
+                       const ablation_material_t* material, int designation);

@@ -15,7 +15,6 @@
 #include "grid/cluster.h"
 #include "grid/cgns2bin.h"
 #include "grid/convert2metis.h"
-#include "grid/pending.h"
 #include "grid/str2bin.h"
 #include "grid/uns_signature.h"
 #include "input/global_main_options.h"

@@ -1,16 +1,57 @@
 #pragma once
-// Zone records: the part of a cluster that one rank holds, and the task
-// context that every zone pass hands to its callback and to the kernels the
-// callback calls. Only the fields read so far are defined.
+// Zones: the part of a cluster that one rank holds, with its grid, its value
+// arrays (the stack), flag words, per-system kernel arrays and exchange
+// lists; the list of the rank's zones; and the task context that every zone
+// pass hands to its task and to the kernels the task calls.
 #include <cstdint>
 
-struct system_t;
+#include "core/global.h"
+#include "grid/uns_grid.h"
+#include "zone/zone_fptr.h"
 
-// One grid node: two older time levels of its coordinates, kept for moving
-// grids, then the current coordinates.
-struct node_record_t {
-  double older[2][3];
-  double xyz[3];
+struct system_t;
+struct cluster_t;
+struct eos_t;
+struct molecular_t;
+struct zone_worker_t;
+
+// A zone task, and the form of every operation and kernel it calls: 1 for success.
+using zone_task_f = int (*)(zone_worker_t* worker);
+using zone_kernel_f = int (*)(zone_worker_t* worker);
+
+inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
+inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
+inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 8;
+inline constexpr std::uint32_t ZONE_NONE = 0xFFFFFFFFu;  // failure value of zone_new
+
+// Fixed pack slots of the geometry.
+enum : std::uint32_t {
+  ZONE_CELL_X = 0,  // cell centroid
+  ZONE_CELL_Y = 1,
+  ZONE_CELL_Z = 2,
+  ZONE_CELL_VOLUME = 3,
+  ZONE_CELL_VOLUME_WEIGHT = 5,  // radius of the centroid in axisymmetric runs, else 1
+  ZONE_CELL_DT_FACTOR = 6,
+};
+enum : std::uint32_t {
+  ZONE_FACE_X = 0,  // face centroid
+  ZONE_FACE_Y = 1,
+  ZONE_FACE_Z = 2,
+  ZONE_FACE_NX = 3,  // unit normal from the first cell to the second
+  ZONE_FACE_NY = 4,
+  ZONE_FACE_NZ = 5,
+  ZONE_FACE_AREA = 6,
+  ZONE_FACE_AREA_WEIGHT = 7,
+};
+
+// The nodes as the geometry kernels address them.
+using node_record_t = uns_node_t;
+
+// An owned array whose element size is kept beside it.
+struct zone_counted_t {
+  std::uint64_t count;
+  std::uint64_t elem_size;  // bytes from one element to the next
+  void* data;
 };
 
 // Weights of one face edge for the diamond face gradient. Record p0 + e of a
@@ -21,47 +62,164 @@ struct face_edge_weight_t {
   double cell_1[3];  // the side of its second cell
 };
 
-// An owned array whose element size is kept beside it.
-struct zone_counted_t {
-  std::uint64_t count;
-  std::uint64_t elem_size;  // bytes from one element to the next
-  void* data;
+// The value arrays of a zone, by slot, and its per-face table. Kernels reach
+// them through the task context's pack.
+struct zone_pack_record_t {
+  double* const* cell_table;  // the same cell arrays, reached through one more pointer
+  double* cell[ZONE_CELL_PACK_SLOTS];
+  double* node[ZONE_NODE_PACK_SLOTS];
+  double* face[ZONE_FACE_PACK_SLOTS];
+  std::uint32_t* face_orig;        // per face: its record in ".fac+32"
+  std::uint32_t* face_cell_0;      // per face: first cell (own or halo)
+  std::uint32_t* face_cell_1;      // per face: second cell (own, halo or ghost)
+  std::uint32_t* face_node_first;  // per face: first position in face_node_list
+  std::uint32_t* face_node_count;  // per face: 3 or 4
 };
 
-inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
-inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
+// The 64-bit flags and the 32-bit type of a cell, node or face.
+struct flag_word_t {
+  std::uint64_t flags;
+  std::uint32_t type;
+};
 
-// Where the kernels of a task find the value arrays of the current zone: one
-// array of doubles per variable slot, indexed by cell or by node, and the
-// node ring of every face.
-struct zone_pack_record_t {
-  double* const* cell_table;                 // a second table of cell arrays by slot
-  double* cell[ZONE_CELL_PACK_SLOTS];        // cell arrays by slot
-  double* node[ZONE_NODE_PACK_SLOTS];        // node arrays by slot
-  const std::uint32_t* face_node_first;      // per face: first position in face_node_list
-  const std::uint32_t* face_node_count;      // per face: number of nodes in its ring
+struct zone_kernel_array_t {
+  std::uint64_t count;
+  zone_kernel_f* data;
+};
+
+// The kernels a system chose for every entity of one zone, its variable-set
+// numbers and the zone's residual statistics of the system.
+struct kernel_array_set_t {
+  zone_kernel_array_t cell[FPTR_CELL_MAX];
+  zone_kernel_array_t face[FPTR_FACE_MAX];
+  zone_kernel_array_t node[FPTR_NODE_MAX];
+  std::int32_t t[18];
+  double residual_sum;
+  double linres_sum;
+  std::uint64_t residual_count;
+  std::uint64_t linres_count;
+  double residual_max;
+  std::int32_t residual_max_orig;
+  std::int32_t residual_max_cell;
+  double residual_min;
+  std::int32_t residual_min_orig;
+  std::int32_t residual_min_cell;
+};
+
+// One run of a cell group: count cells from first, stepping by stride.
+struct zone_cell_range_t {
+  std::uint32_t first;
+  std::uint32_t last;
+  std::uint32_t count;
+  std::int32_t stride;
+};
+
+struct zone_exchange_t {
+  zone_counted_t ranks;  // per rank of the designated communicator: {first, count}
+  struct {
+    std::uint64_t count;
+    std::uint32_t* data;
+  } lists[3];
+};
+
+struct zone_extreme_t {
+  double value;
+  std::int32_t cell;
+  std::int32_t orig;
+};
+
+// Per Gauss point, the six finite-element families of a zone.
+enum : int {
+  ZONE_FE_SHAPE = 0,  // one entry per cell-node list entry
+  ZONE_FE_DSHAPE_DX,
+  ZONE_FE_DSHAPE_DY,
+  ZONE_FE_DSHAPE_DZ,
+  ZONE_FE_WEIGHT,  // one entry per cell
+  ZONE_FE_RADIUS,
+  ZONE_FE_FAMILIES
+};
+inline constexpr int ZONE_FE_GAUSS_POINTS = 8;
+
+struct zone_doubles_t {
+  std::uint64_t count;
+  double* data;
 };
 
 struct zone_t {
   std::uint32_t index;
-  std::uint32_t ncells;
+  std::int32_t grid_kind;  // 0 uniform, 1 structured, 2 unstructured
+  std::uint32_t cluster;   // position of the cluster in its designation's list
+  std::uint32_t part;
+  std::uint32_t rank;
+  zone_exchange_t exchange[3];
+  std::uint32_t ncells;  // own, halo and ghost cells
   std::uint32_t nnodes;
   std::uint32_t nfaces;
-  node_record_t* nodes;            // nnodes records
-  std::uint32_t* face_node_list;   // the node rings of all faces, one after another
-  zone_counted_t diamond;          // face_edge_weight_t records, one per face_node_list position
+  std::uint32_t nface_passes;
+  union {
+    uns_grid_t uns;
+  } grid;
   zone_pack_record_t stack;
+  // Slots whose array this zone allocated (the others are empty or shared).
+  std::uint8_t own_cell[ZONE_CELL_PACK_SLOTS];
+  std::uint8_t own_node[ZONE_NODE_PACK_SLOTS];
+  std::uint8_t own_face[ZONE_FACE_PACK_SLOTS];
+  node_record_t* nodes;                 // the grid's nodes
+  const std::uint32_t* face_node_list;  // the grid's face-node list
+  zone_counted_t diamond;               // face_edge_weight_t, one per face_node_list position
+  zone_counted_t cell_flags;            // flag_word_t per cell
+  zone_counted_t node_flags;            // uint32 per node
+  zone_counted_t face_flags;            // uint64 per face
+  zone_counted_t kernels;               // kernel_array_set_t per system, at its global index
+  zone_counted_t cell_groups;           // global_array_t of zone_cell_range_t per group
+  zone_doubles_t fe_gauss[ZONE_FE_GAUSS_POINTS][ZONE_FE_FAMILIES];
+  double* centroid_backup[3];
+  zone_extreme_t minimal_timestep;
+  zone_extreme_t maximal_eddy_viscosity;
+  double totals[25];
+  zone_counted_t bc_sums;  // 25 doubles per boundary condition
+  double pcd_min, pcd_max;
+  std::uint64_t pcd_selected;
+  float* face_sensor;
+  std::uint8_t* face_divider;
 };
 
-// The context of one task call on one zone.
+extern global_array_t g_zones;
+
+int zone_init();
+void zone_free();
+std::uint32_t zone_count();
+zone_t* zone_zone(std::uint32_t z);
+// Appends a zone for part `part` of the cluster at position `cluster` of the
+// rank's designation; its index, or ZONE_NONE after a message.
+std::uint32_t zone_new(std::uint32_t cluster, std::uint32_t part, std::uint32_t rank);
+
+// The context of one task call on one zone; zero when the task starts.
 struct zone_worker_t {
+  eos_t* eos;
+  molecular_t* molecular;
   std::int32_t designation;
+  cluster_t* cluster;
   zone_t* zone;
-  system_t* system;           // the current system
-  zone_pack_record_t* pack;   // the value arrays the kernels read
-  void* user;                 // the pass's argument
+  system_t* system;
+  zone_pack_record_t* pack;  // the value arrays the kernels read: the zone's stack
+  kernel_array_set_t* kernels;
+  void* user;
   std::uint32_t nsystems;
-  std::uint32_t cell;         // current cell
-  std::uint32_t node;         // current node
-  std::uint32_t face;         // current face
+  std::uint32_t cell;
+  std::uint32_t node;
+  std::uint32_t face;
+  const global_array_t* cell_group;
+  std::uint32_t face_pass;
+  std::uint32_t kernel_cell_0;
+  std::uint32_t kernel_cell_1;
+  double normal[3];
+  double* out_cell;
+  double* out_cell_0;
+  double* out_cell_1;
+  double face_scalar;
+  // Scratch of the kernels.
+  double fe_face_shape[16];
+  double fe_face_weight[4];
+  double scratch[64];
 };

@@ -16,6 +16,8 @@ int declare_fv_system(void*)
   return 1;
 }
 int fails_everywhere(void*) { return 0; }
+// The run sequence without a grid: the cluster steps read nothing.
+int no_grid(void*) { return 1; }
 int help_mode(void*)
 {
   // A run mode does its job on world rank 0 and stops the run with success.
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
   const std::string scenario = argv[1];
   argv[1] = argv[0];
   main_ops_t ops = main_ops_default();
+  ops.cluster_read = ops.cluster_split = ops.cluster_read_parts = no_grid;
   if (scenario != "no-system") ops.passes[MAIN_OPTION_PASSES - 1].fn = declare_fv_system;
   if (scenario == "init-fails") ops.parallel_init = init_fails;
   if (scenario == "pass-fails") ops.passes[3].fn = fails_everywhere;

@@ -1,0 +1,80 @@
+#pragma once
+// The grid of an unstructured zone: its cells (own, then halo, then ghost
+// cells), its nodes and the connectivity lists in compressed-row form. The
+// per-face table (orig, cell_0, cell_1, node_first, node_count) lives in the
+// zone's stack beside the face arrays the kernels read.
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr std::uint32_t UNS_NO_OWNER = 0xFFFFFFFFu;
+inline constexpr std::int16_t UNS_BC_NONE = -2;  // bc_index of own and halo cells
+
+struct uns_cell_t {
+  std::uint32_t orig;         // record in ".cel+32"; ncells + boundary face for a ghost
+  std::uint32_t owner_index;  // index in the owner zone's numbering
+  std::uint32_t owner_zone;
+  std::uint32_t owner_rank;
+  std::uint32_t petsc_local;
+  std::uint32_t petsc_global;
+  std::int16_t bc_index;  // ghost cells: boundary condition of their patch
+  std::uint32_t cell_cell_first, cell_cell_count;
+  std::uint32_t cell_face_first, cell_face_count;
+  std::uint32_t cell_node_first, cell_node_count;
+};
+
+// Node flag bits.
+inline constexpr std::uint8_t UNS_NODE_COMPLETE = 2;  // every cell around the node is in the zone
+inline constexpr std::uint8_t UNS_NODE_OWNED = 4;     // the zone owns the node (finite elements)
+
+struct uns_node_t {
+  std::uint32_t orig;  // record in ".vrt+32"
+  std::uint32_t owner_index;
+  std::uint32_t owner_zone;
+  std::uint32_t owner_rank;
+  std::uint32_t fe_index;
+  std::uint8_t flags;
+  std::int32_t fe_owned_row;
+  std::int32_t fe_global_row;
+  std::uint32_t node_face_first, node_face_count;
+  std::uint32_t node_cell_first, node_cell_count;
+  double xyz[3];  // after the cluster's transform; grid motion moves them
+};
+// The geometry kernels address nodes as nine doubles with the coordinates last.
+static_assert(sizeof(uns_node_t) == 9 * sizeof(double));
+
+template <typename T>
+struct uns_array_t {
+  std::uint64_t nelements;
+  std::uint64_t elem_size;
+  T* data;
+};
+
+struct uns_list_t {
+  std::uint64_t nelements;
+  std::uint32_t* data;
+};
+
+struct uns_grid_t {
+  struct {
+    std::uint32_t idx_last_own;   // own cells: [0, idx_last_own)
+    std::uint32_t idx_last_neig;  // halo cells up to here, then ghost cells
+  } build;
+  uns_array_t<uns_cell_t> cell;
+  uns_array_t<uns_node_t> node;
+  uns_list_t cell_cell;  // vertex neighbours, only with least-squares gradients
+  uns_list_t cell_face;
+  uns_list_t cell_node;
+  uns_list_t face_node;
+  uns_list_t node_face;
+  uns_list_t node_cell;
+  double span_min[3];  // bounding box of the own cells' centroids
+  double span_max[3];
+};
+
+int uns_zone_grid_init(uns_grid_t* grid);
+void uns_zone_grid_free(uns_grid_t* grid);
+
+struct zone_t;
+// Text dumps of a zone's grid for debugging.
+void uns_zone_dump(std::FILE* file, const char* title, const zone_t* zone);
+void uns_zone_dump_cell(std::FILE* file, const zone_t* zone, std::uint32_t cell);

@@ -1,0 +1,234 @@
+// The finite-volume zone tasks: fixed sequences of sweeps over numbered
+// system operations and kernels. Every step runs even after an earlier one
+// failed, unless a step says it needs the previous one's success.
+#include "zone/zone_tasks.h"
+
+#include <cfloat>
+
+#include "grid/cluster.h"
+#include "solver/pending.h"
+#include "zone/zone_sweep.h"
+
+namespace {
+
+#define SWEEP(sweep, ...) sweep(__FILE__, __LINE__, w, __VA_ARGS__)
+
+const zone_task_f kNoOp = system_fptr_dummy_f;
+
+bool hook_set(zone_task_f hook) { return hook && hook != kNoOp; }
+
+// The cluster's per-cell and per-face grid-motion hooks.
+int motion_hooks(zone_worker_t* w)
+{
+  int ok = 1;
+  if (hook_set(w->cluster->face_sum_clear_task)) ok = SWEEP(zone_sweep_all_cells_fn, w->cluster->face_sum_clear_task) && ok;
+  if (hook_set(w->cluster->face_sum_task)) ok = SWEEP(zone_sweep_faces_fn, w->cluster->face_sum_task) && ok;
+  return ok;
+}
+
+void reset_residual_statistics(kernel_array_set_t* set)
+{
+  set->residual_sum = 0.0;
+  set->residual_count = 0;
+  set->residual_max = 0.0;
+  set->residual_max_cell = -1;
+  set->residual_max_orig = -1;
+  set->residual_min = DBL_MAX;
+  set->residual_min_cell = -1;
+  set->residual_min_orig = -1;
+}
+
+kernel_array_set_t* set_of(zone_worker_t* w, const system_t* s)
+{
+  if (s->global_index >= w->zone->kernels.count) return nullptr;
+  return static_cast<kernel_array_set_t*>(w->zone->kernels.data) + s->global_index;
+}
+
+void reset_statistics_of(zone_worker_t* w, int designation)
+{
+  for (std::uint32_t j = 0; j < system_count(designation); ++j)
+    if (kernel_array_set_t* set = set_of(w, system_get(designation, j))) reset_residual_statistics(set);
+}
+
+int group0(zone_worker_t* w, int slot) { return SWEEP(zone_sweep_systems_by_system_allcells, 0, {slot}); }
+
+// Face expansions before a left-hand side, the cell side first.
+int lhs_expansions(zone_worker_t* w)
+{
+  int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
+  return SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_LHS, FPTR_FACEF_XPND}) && ok;
+}
+
+}  // namespace
+
+int zone_initialize_freestream(zone_worker_t* w) { return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_FREESTREAM}); }
+
+int zone_initialize_domain(zone_worker_t* w)
+{
+  if (!SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND})) return 0;
+  return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_DOMAIN});
+}
+
+int zone_timestep(zone_worker_t* w)
+{
+  if (g_dry_run) return 1;
+  int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
+  return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
+}
+
+int zone_timestep_minimal_timestep_find(zone_worker_t* w)
+{
+  if (g_dry_run) return 1;
+  return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND});
+}
+
+int zone_timestep_minimal_timestep_set(zone_worker_t* w)
+{
+  if (g_dry_run) return 1;
+  return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET});
+}
+
+int zone_PACK(zone_worker_t* w)
+{
+  int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
+  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_BOUNDARY_CONDITION}) && ok;
+  ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_PACK}) && ok;
+  return SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_PACK}) && ok;
+}
+
+int zone_RHS(zone_worker_t* w)
+{
+  if (g_dry_run) return 1;
+  int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
+  ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
+  ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
+  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
+  ok = SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+  ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_RHS_SOURCE_BY_FACE}) && ok;
+  ok = motion_hooks(w) && ok;
+  ok = group0(w, FPTR_SYSTEM_CELL_GCL) && ok;
+  ok = group0(w, FPTR_SYSTEM_CELL_RHS) && ok;
+  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_RHS_ZERO}) && ok;
+  ok = group0(w, FPTR_SYSTEM_CELL_RHS_TRANSFORM) && ok;
+  if (system_time_march_rk_kind(g_time_march) == 2) ok = group0(w, FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA) && ok;
+  ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_LHS_TO_RHS}) && ok;
+  if (system_time_march_is_implicit(g_time_march)) {
+    if (!system_time_march_is_petsc(g_time_march)) ok = SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_DQ}) && ok;
+  } else {
+    ok = group0(w, FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ) && ok;
+  }
+  return ok;
+}
+
+int zone_petsc_single_pass(zone_worker_t* w)
+{
+  reset_statistics_of(w, w->designation);
+  if (g_dry_run) return 1;
+  int ok = zone_PACK(w);
+  ok = SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
+  ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
+  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
+  ok = SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+  ok = motion_hooks(w) && ok;
+  ok = group0(w, FPTR_SYSTEM_CELL_GCL) && ok;
+  ok = group0(w, FPTR_SYSTEM_CELL_RHS) && ok;
+  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_RHS_ZERO}) && ok;
+  ok = group0(w, FPTR_SYSTEM_CELL_RHS_TRANSFORM) && ok;
+  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_LHS}) && ok;
+  return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE}) && ok;
+}
+
+int zone_petsc_single_pass_post_solve(zone_worker_t* w)
+{
+  if (g_dry_run) return 1;
+  return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO});
+}
+
+int zone_petsc_store(zone_worker_t* w)
+{
+  int ok = lhs_expansions(w);
+  return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE}) && ok;
+}
+
+int zone_petsc_store_rhs(zone_worker_t* w) { return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE_RHS}); }
+
+int zone_petsc_restore(zone_worker_t* w)
+{
+  int ok = SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_RESTORE});
+  return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
+}
+
+int zone_petsc_LHS(zone_worker_t* w)
+{
+  int ok = lhs_expansions(w);
+  ok = SWEEP(zone_sweep_systems, {FPTR_SYSTEM_LHS_PGS}) && ok;
+  return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
+}
+
+int zone_LHS_sweep(zone_worker_t* w)
+{
+  const std::uint32_t group = w->user ? *static_cast<const std::uint32_t*>(w->user) : 0;
+  int ok = lhs_expansions(w);
+  if (system_time_march_is_petsc(g_time_march))
+    ok = SWEEP(zone_sweep_systems, {FPTR_SYSTEM_LHS_PGS}) && ok;
+  else
+    ok = SWEEP(zone_sweep_systems_by_system_allcells_nonvariadic, group, 1, FPTR_SYSTEM_LHS_PGS) && ok;
+  return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
+}
+
+int zone_linres(zone_worker_t* w)
+{
+  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+    const system_t* s = system_get(w->designation, j);
+    if (s->test_linear_solver != 1) continue;
+    if (kernel_array_set_t* set = set_of(w, s)) {
+      set->linres_sum = 0.0;
+      set->linres_count = 0;
+    }
+  }
+  if (!group0(w, FPTR_SYSTEM_CELL_INIT_LINRES)) return 0;
+  if (!group0(w, FPTR_SYSTEM_CALC_LINRES)) return 0;
+  return group0(w, FPTR_SYSTEM_CELL_SUM_LINRES);
+}
+
+int zone_residual(zone_worker_t* w)
+{
+  if (g_solver.report.stage != 0) return 1;
+  reset_statistics_of(w, g_designation < PARALLEL_MAX ? g_designation : w->designation);
+  return group0(w, FPTR_SYSTEM_CELL_CALC_RESIDUAL);
+}
+
+int zone_forward(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_FORWARD_DQ); }
+int zone_adaptive_dq(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_ADAPTIVE_DQ); }
+int zone_positivity(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_POSITIVITY); }
+int zone_realizability(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_REALIZABILITY); }
+int zone_lhs_transform(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_LHS_TRANSFORM); }
+
+// Only the time-split coupling of a multi-component mixture has work here;
+// no run has such a mixture yet.
+int zone_time_split(zone_worker_t*) { return 1; }
+
+namespace {
+
+int summation(zone_worker_t* w, int slot)
+{
+  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+    system_t* s = system_get(w->designation, j);
+    if (!s->ops[slot]) continue;
+    zone_sweep_set_system(w, s);
+    return SWEEP(zone_sweep_faces_of_system, slot);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int zone_force_summation(zone_worker_t* w)
+{
+  for (double& t : w->zone->totals) t = 0.0;
+  auto* sums = static_cast<double*>(w->zone->bc_sums.data);
+  for (std::uint64_t i = 0; i < w->zone->bc_sums.count * 25; ++i) sums[i] = 0.0;
+  return summation(w, FPTR_SYSTEM_FACE_FORCE_SUMMATION);
+}
+
+int zone_massflow_summation(zone_worker_t* w) { return summation(w, FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION); }

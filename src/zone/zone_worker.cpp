@@ -1,0 +1,60 @@
+#include "zone/zone_worker.h"
+
+#include <cstring>
+
+#include "core/parallel.h"
+#include "grid/cluster.h"
+#include "solver/pending.h"
+
+namespace {
+
+// Visits the zones in the given order; every zone is visited even after a
+// failure, and the flag is agreed over the rank's own designation whatever
+// designation the pass names (that one only selects the systems).
+int run_pass(int designation, zone_task_f task, void* user, bool reverse, const cluster_t* only)
+{
+  int flag = 1;
+  const std::uint32_t n = zone_count();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    zone_t* zone = zone_zone(reverse ? n - 1 - i : i);
+    if (only && zone->cluster != only->position) continue;
+    zone_worker_t worker;
+    zone_worker_prepare(&worker, zone, designation, user);
+    if (!task(&worker)) flag = 0;
+  }
+  return mpi_and_reduce_own(flag);
+}
+
+}  // namespace
+
+void zone_worker_prepare(zone_worker_t* worker, zone_t* zone, int designation, void* user)
+{
+  std::memset(worker, 0, sizeof(*worker));
+  worker->zone = zone;
+  worker->cluster = cluster_cluster(zone->cluster);
+  worker->user = user;
+  worker->nsystems = system_count(designation);
+  worker->designation = designation;
+  worker->pack = &zone->stack;
+}
+
+int zone_worker_run(const char*, const char*, long, int designation, zone_task_f task, void* user)
+{
+  return run_pass(designation, task, user, false, nullptr);
+}
+
+int zone_worker_run_petsc(const char*, const char*, long, int designation, zone_task_f task, void* user)
+{
+  return run_pass(designation, task, user, false, nullptr);
+}
+
+int zone_worker_run_reverse(const char*, const char*, long, int designation, zone_task_f task, void* user)
+{
+  return run_pass(designation, task, user, true, nullptr);
+}
+
+int zone_worker_run_shared(const char*, const char*, long, int designation, cluster_t* cluster, zone_task_f task,
+                           void* user)
+{
+  return run_pass(designation, task, user, false, cluster);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Zone passes: one task run on every zone of the rank, each time with a
+// freshly zeroed context; the tasks' flags are ANDed and the result agreed
+// over the rank's own designation, so every rank takes the same branch.
+#include "zone/zone.h"
+
+int zone_worker_run(const char* name, const char* file, long line, int designation, zone_task_f task, void* user);
+int zone_worker_run_petsc(const char* name, const char* file, long line, int designation, zone_task_f task,
+                          void* user);
+int zone_worker_run_reverse(const char* name, const char* file, long line, int designation, zone_task_f task,
+                            void* user);
+// Only the zones of one cluster; the context carries that cluster.
+int zone_worker_run_shared(const char* name, const char* file, long line, int designation, cluster_t* cluster,
+                           zone_task_f task, void* user);
+
+// A pass named after its task.
+#define ZONE_WORKER_RUN(designation, task, user) \
+  zone_worker_run(#task, __FILE__, __LINE__, (designation), (task), (user))
+
+// Fills the context of one zone as the passes do (exposed for the tasks
+// that prepare a context of their own).
+void zone_worker_prepare(zone_worker_t* worker, zone_t* zone, int designation, void* user);
