@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "grid/uns_input.h"
+#include "input/global_settings.h"
 #include "solver/pending.h"
 #include "zone/zone.h"
 

@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "grid/cluster.h"
+#include "input/global_settings.h"
 #include "solver/pending.h"
 #include "zone/zone_sweep.h"
 

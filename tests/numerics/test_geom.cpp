@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -212,10 +213,9 @@ TEST(Geom, NodeListRoutinesReadTheCurrentCoordinates)
   std::vector<node_record_t> nodes(5);
   const double xyz[5][3] = {{0, 0, 0}, {4, 0, -1}, {4, 2, 3}, {0, 2, 1}, {9, 9, 9}};
   for (int i = 0; i < 5; ++i) {
-    for (int a = 0; a < 3; ++a) {
-      nodes[i].xyz[a] = xyz[i][a];
-      nodes[i].older[0][a] = nodes[i].older[1][a] = 1e30;  // must not be read
-    }
+    // Everything but the coordinates must not be read.
+    std::memset(&nodes[i], 0xff, sizeof(nodes[i]));
+    for (int a = 0; a < 3; ++a) nodes[i].xyz[a] = xyz[i][a];
   }
   const std::uint32_t list[4] = {0, 1, 2, 3};
   double c[3], lo[3], hi[3];

@@ -85,9 +85,11 @@ TEST_F(Read, HaloAndGhostCellsAreNumberedByTheirOwners)
   }
   MPI_Allreduce(MPI_IN_PLACE, owner.data(), static_cast<int>(owner.size()), MPI_INT, MPI_MAX, MPI_COMM_WORLD);
 
+  long halo = 0;
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
     const uns_grid_t& g = zone->grid.uns;
+    halo += g.build.idx_last_neig - g.build.idx_last_own;
     for (std::uint32_t c = 0; c < g.build.idx_last_neig; ++c) {
       const uns_cell_t& cell = g.cell.data[c];
       ASSERT_LT(cell.orig, w.ncells);
@@ -108,6 +110,7 @@ TEST_F(Read, HaloAndGhostCellsAreNumberedByTheirOwners)
     // Each ghost cell has exactly one face, and sits second in it.
     for (std::uint32_t c = g.build.idx_last_neig; c < g.cell.nelements; ++c) EXPECT_EQ(g.cell.data[c].cell_face_count, 1u);
   }
+  if (g_world_size > 1) EXPECT_GT(halo, 0);
 }
 
 // The grid of one part on one rank is the whole grid: no halo, one ghost per

@@ -99,7 +99,7 @@ class Env : public testing::Test {
   // Read" to the geometry; the agreed flag.
   int read(const std::string& prefix, const transform_t& t = identity(), const char* name = "box")
   {
-    int ok = cluster_add(1, name, prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, PARALLEL_SOLVER_FV) != nullptr;
+    int ok = cluster_add(1, name, prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr, PARALLEL_SOLVER_FV) != nullptr;
     if (!mpi_and_reduce(PARALLEL_ALL, ok)) return 0;
     if (!parallel_run_world_mstr_first(cluster_read, nullptr)) return 0;
     if (!parallel_run_world_all(cluster_split, nullptr)) return 0;
