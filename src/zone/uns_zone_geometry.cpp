@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/log.h"
+#include "numerics/geom.h"
 #include "input/global_settings.h"
 #include "zone/zone_tasks.h"
 
@@ -26,16 +27,6 @@ inline void cross(const double* a, const double* b, double* out)
 
 inline double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Cross product of the diagonals of a quadrilateral: twice its area vector,
-// planar or not.
-inline void quad_diagonals(const double* p0, const double* p1, const double* p2, const double* p3, double* n)
-{
-  vec3 d0, d1;
-  sub(p2, p0, d0);
-  sub(p3, p1, d1);
-  cross(d0, d1, n);
-}
-
 inline double triangle_area(const double* a, const double* b, const double* c)
 {
   vec3 u, v, n;
@@ -43,16 +34,6 @@ inline double triangle_area(const double* a, const double* b, const double* c)
   sub(c, a, v);
   cross(u, v, n);
   return 0.5 * std::sqrt(dot(n, n));
-}
-
-inline double tetra_volume(const double* p, const double* a, const double* b, const double* c)
-{
-  vec3 u, v, w, n;
-  sub(a, c, u);
-  sub(b, c, v);
-  sub(p, c, w);
-  cross(u, v, n);
-  return std::fabs(dot(n, w)) * 0.16666666666666666;
 }
 
 struct geometry_t {
@@ -97,22 +78,20 @@ void face_metrics(const geometry_t& g, std::uint32_t f, unsigned flags)
   const std::uint32_t count = g.zone->stack.face_node_count[f];
   vec3 c = {0.0, 0.0, 0.0};
   if (flags & ZONE_GEOM_FACE_CENTROIDS) {
-    for (std::uint32_t k = 0; k < count; ++k)
-      for (int a = 0; a < 3; ++a) c[a] += g.node(first + k)[a];
-    for (double& x : c) x *= (count == 4 ? 0.25 : 1.0 / count);
+    if (count == 4)
+      geom_quad_centroid(g.node(first), g.node(first + 1), g.node(first + 2), g.node(first + 3), c);
+    else
+      geom_face_node_centroid(nullptr, c, count, g.face_node + first, g.nodes);
     store3(g.face, ZONE_FACE_X, f, c);
   } else {
     g.face_centroid(f, c);
   }
   if (count == 4) {
-    vec3 n;
-    quad_diagonals(g.node(first), g.node(first + 1), g.node(first + 2), g.node(first + 3), n);
-    const double length = std::sqrt(dot(n, n));
-    if (flags & ZONE_GEOM_FACE_AREAS) g.face[ZONE_FACE_AREA][f] = 0.5 * length;
+    const double *p0 = g.node(first), *p1 = g.node(first + 1), *p2 = g.node(first + 2), *p3 = g.node(first + 3);
+    if (flags & ZONE_GEOM_FACE_AREAS) g.face[ZONE_FACE_AREA][f] = geom_quad_area(p0, p1, p2, p3);
     if (flags & ZONE_GEOM_FACE_NORMALS) {
-      vec3 u = {0.0, 0.0, 0.0};
-      if (length > 0.0)
-        for (int a = 0; a < 3; ++a) u[a] = n[a] / length;
+      vec3 u;
+      geom_quad_unit_normal(p0, p1, p2, p3, u);
       store3(g.face, ZONE_FACE_NX, f, u);
     }
     return;
@@ -140,12 +119,8 @@ void cell_centroid(const geometry_t& g, std::uint32_t c)
 {
   const uns_cell_t& cell = g.grid->cell.data[c];
   vec3 m = {0.0, 0.0, 0.0};
-  for (std::uint32_t k = 0; k < cell.cell_node_count; ++k) {
-    const double* p = g.nodes[g.grid->cell_node.data[cell.cell_node_first + k]].xyz;
-    for (int a = 0; a < 3; ++a) m[a] += p[a];
-  }
   if (cell.cell_node_count > 0)
-    for (double& x : m) x *= 1.0 / cell.cell_node_count;
+    geom_cell_node_centroid(nullptr, m, g.grid->cell_node.data + cell.cell_node_first, cell.cell_node_count, g.nodes);
   store3(g.cell, ZONE_CELL_X, c, m);
 }
 
@@ -164,15 +139,10 @@ void cell_volume(const geometry_t& g, std::uint32_t c)
     const std::uint32_t count = g.zone->stack.face_node_count[f];
     g.face_centroid(f, fc);
     if (count == 4) {
-      vec3 n, d, m = {0.0, 0.0, 0.0};
-      quad_diagonals(g.node(first), g.node(first + 1), g.node(first + 2), g.node(first + 3), n);
-      for (std::uint32_t i = 0; i < 4; ++i)
-        for (int a = 0; a < 3; ++a) m[a] += 0.25 * g.node(first + i)[a];
-      sub(apex, m, d);
-      volume += std::fabs(dot(n, d)) * 0.16666666666666666;
+      volume += geom_pyramid_volume(apex, g.node(first), g.node(first + 1), g.node(first + 2), g.node(first + 3));
     } else {
       for (std::uint32_t e = 0; e < count; ++e)
-        volume += tetra_volume(apex, fc, g.node(first + e), g.node(first + (e + 1) % count));
+        volume += geom_tetra_volume(apex, fc, g.node(first + e), g.node(first + (e + 1) % count));
     }
   }
   g.cell[ZONE_CELL_VOLUME][c] = volume;

@@ -110,7 +110,9 @@ TEST_F(Read, HaloAndGhostCellsAreNumberedByTheirOwners)
     // Each ghost cell has exactly one face, and sits second in it.
     for (std::uint32_t c = g.build.idx_last_neig; c < g.cell.nelements; ++c) EXPECT_EQ(g.cell.data[c].cell_face_count, 1u);
   }
-  if (g_world_size > 1) EXPECT_GT(halo, 0);
+  if (g_world_size > 1) {
+    EXPECT_GT(halo, 0);
+  }
 }
 
 // The grid of one part on one rank is the whole grid: no halo, one ghost per

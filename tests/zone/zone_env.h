@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bc/pending.h"
+#include "core/kavex.h"
 #include "core/parallel.h"
 #include "grid/cluster.h"
 #include "grid/cluster_read.h"
