@@ -38,7 +38,9 @@ TEST_P(Dimension, NamedAfterTheFirstMissingAxis)
   const int status = main_dimension_test();
   const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_EQ(mpi_and_reduce(PARALLEL_ALL, status), c.status);
-  if (g_world_rank == 0) EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+  if (g_world_rank == 0) {
+    EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +69,9 @@ TEST_F(Env, ToleranceEdge)
     testing::internal::CaptureStdout();
     EXPECT_EQ(main_dimension_test(), 1);
     const std::string out = testing::internal::GetCapturedStdout();
-    if (g_world_rank == 0) EXPECT_NE(out.find(tolerance == 0.5 ? "to: 2D-Y" : "to: 3D"), std::string::npos) << out;
+    if (g_world_rank == 0) {
+      EXPECT_NE(out.find(tolerance == 0.5 ? "to: 2D-Y" : "to: 3D"), std::string::npos) << out;
+    }
     EXPECT_EQ(g_axis_active.axis[1], tolerance == 0.5 ? 0 : 1);
     // The width of the grid along its missing axis, from the first cell's nodes.
     if (tolerance == 0.5) {
