@@ -33,6 +33,9 @@ class UnsLines : public testing::Test {
     g_comm_size[PARALLEL_SOLVER_FV] = 2;
     unsetenv("KAVEX_CRC_THREADS");
     star_test::write(star_test::box(2, 2, 2, star_test::shape_e::hexa), dir_ + "/g");
+    // The converted grids the lines name directly need their partition file.
+    fs::create_directories("some");
+    for (const char* prefix : {"x", "some/where"}) write_partition(prefix);
   }
   void TearDown() override
   {
@@ -40,6 +43,17 @@ class UnsLines : public testing::Test {
     g_comm_size[PARALLEL_SOLVER_FV] = 0;
     unsetenv("KAVEX_CRC_THREADS");
     fs::remove_all(dir_);
+    fs::remove("x.rnk+32");
+    fs::remove_all("some");
+  }
+
+  static void write_partition(const std::string& prefix)
+  {
+    const std::int32_t parts[2] = {1, 0};
+    std::FILE* f = std::fopen((prefix + ".rnk+32").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(parts, sizeof(parts), 1, f);
+    std::fclose(f);
   }
 
   int parse(const std::string& line)

@@ -13,6 +13,7 @@
 #include "bc/pending.h"
 #include "core/kavex.h"
 #include "core/parallel.h"
+#include "core/unique.h"
 #include "grid/cluster.h"
 #include "grid/cluster_read.h"
 #include "input/global_settings.h"
@@ -74,6 +75,7 @@ class Env : public testing::Test {
   void SetUp() override
   {
     designate_all_fv();
+    unique_init();
     solver_init();
     system_init();
     bc_init();
@@ -94,6 +96,7 @@ class Env : public testing::Test {
     cluster_free();
     bc_free();
     system_free();
+    unique_free();
   }
 
   // Adds the cluster at prefix and runs the start-up steps from "Cluster
