@@ -31,6 +31,11 @@ int bc_pending_add(const char* name, std::int32_t type)
 {
   char* copy = strdup(name);
   if (!copy) return 0;
-  g_pending_bcs.push_back(bc_t{copy, type});
+  bc_t bc{};
+  bc.name = copy;
+  bc.index = static_cast<std::uint32_t>(g_pending_bcs.size());
+  bc.type = type;
+  bc_param_init(&bc.param);
+  g_pending_bcs.push_back(bc);
   return 1;
 }

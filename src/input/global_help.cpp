@@ -1,6 +1,7 @@
 #include "input/global_help.h"
 
 #include <cstdarg>
+#include <initializer_list>
 #include <string>
 
 #include "chemistry/pending.h"

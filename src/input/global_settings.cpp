@@ -31,12 +31,15 @@ std::int32_t g_axisymmetric = 0;
 std::int32_t g_cy_cutoff = 1;
 std::int32_t g_fe_steps = 0;
 double g_fe_dt = 0.0;
+bc_value_t g_porosity = {0.0, 0};
 std::int32_t g_recession = 1;
 std::int32_t g_ablation_axisymmetric = 0;
 line_search_t g_line_search = {0, 1, 1, 3, 0.1, 1e-4, 1.0};
 std::int32_t g_spatial_order = 1;
 wall_distance_e g_wall_distance_method = WALL_DISTANCE_NONE;
 std::int32_t g_wall_distance_bins[6] = {7, 7, 7, 10, 10, 10};
+bc_param_t g_freestream = bc_param_freestream_defaults();
+double g_parallel_cache = 4096.0;
 
 double global_2d_tolerance() { return g_tolerance_2d; }
 int global_axisymmetric() { return g_axisymmetric; }

@@ -4,6 +4,8 @@
 // initial values; no function initialises them.
 #include <cstdint>
 
+#include "bc/bc_param.h"
+
 enum time_march_e : std::int32_t {
   TIME_MARCH_EXPLICIT_EULER = 0,
   TIME_MARCH_EXPLICIT_RK3 = 1,
@@ -105,12 +107,19 @@ extern std::int32_t g_axisymmetric;
 extern std::int32_t g_cy_cutoff;
 extern std::int32_t g_fe_steps;
 extern double g_fe_dt;
+extern bc_value_t g_porosity;
 extern std::int32_t g_recession;
 extern std::int32_t g_ablation_axisymmetric;
 extern line_search_t g_line_search;
 extern std::int32_t g_spatial_order;
 extern wall_distance_e g_wall_distance_method;
 extern std::int32_t g_wall_distance_bins[6];
+
+// The free stream and the reference values ("--solve").
+extern bc_param_t g_freestream;
+
+// Cache size of "--parallel -cache"; nothing else reads it.
+extern double g_parallel_cache;
 
 // Settings the start-up reads.
 double global_2d_tolerance();

@@ -16,9 +16,6 @@ int global_parse_pcd_lines(void*) { return 1; }
 int global_parse_solve_lines(void*) { return 1; }
 int global_parse_system_lines(void*) { return 1; }
 
-int global_parse_parallel_lines(void*) { return 1; }
-int global_parse_petsc_lines(void*) { return 1; }
 int global_parse_init_lines(void*) { return 1; }
 int global_parse_domain_lines(void*) { return 1; }
 int global_sort_log_variables(void*) { return 1; }
-int global_print_reference_values(std::FILE*) { return 1; }

@@ -20,9 +20,6 @@ int global_parse_pcd_lines(void* unused);
 int global_parse_solve_lines(void* unused);
 int global_parse_system_lines(void* unused);
 
-int global_parse_parallel_lines(void* unused);
-int global_parse_petsc_lines(void* phase /* int* : 0 collect, 1 start PETSc */);
 int global_parse_init_lines(void* unused);
 int global_parse_domain_lines(void* unused);
 int global_sort_log_variables(void* unused);
-int global_print_reference_values(std::FILE* stream);

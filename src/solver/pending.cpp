@@ -88,7 +88,4 @@ int system_time_march_rk_kind(int code)
 int system_table_init() { return 1; }
 void system_table_free() {}
 
-int petsc_init(int, char**) { return 0; }
-int petsc_finalize() { return 0; }
-
 void system_petsc_help(std::FILE*) {}

@@ -98,8 +98,5 @@ void system_pending_defaults(system_t* system);
 int system_table_init();
 void system_table_free();
 
-int petsc_init(int argc, char** argv);
-int petsc_finalize();
-
 // Help printer of the "--petsc" options, called by the help texts.
 void system_petsc_help(std::FILE* stream);
