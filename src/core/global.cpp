@@ -25,6 +25,8 @@
 #include "solver/pending.h"
 #include "zone/pending.h"
 #include "zone/zone.h"
+#include "zone/var.h"
+#include "zone/vertex.h"
 
 global_run_t g_run;
 list_t* g_lines = nullptr;

@@ -21,8 +21,12 @@
 #include "input/global_macros.h"
 #include "input/global_main_options.h"
 #include "input/global_parse_dof.h"
+#include "input/global_parse_log_lines.h"
 #include "input/global_parse_parallel_lines.h"
 #include "input/global_parse_petsc_lines.h"
+#include "input/global_parse_solve_lines.h"
+#include "input/global_parse_var_lines.h"
+#include "input/global_parse_vertex_lines.h"
 #include "input/global_print_reference_values.h"
 #include "input/global_read_input.h"
 #include "input/global_save_path.h"
@@ -229,6 +233,7 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
   if (!parallel_run_world_mstr_first(global_parse_parallel_lines, nullptr)) return 0;
   if (!mpi_and_reduce(PARALLEL_ALL, parallel_split())) return 0;
   global_clear_exchange_lists();
+  if (!parallel_run_world_all(global_solve_time_accurate_march, nullptr)) return 0;
   if (!run_petsc_phases()) return 0;
   if (!run_cluster_phase()) return 0;
   if (!parallel_run_world_mstr_first(global_parse_init_lines, nullptr)) return 0;

@@ -6,7 +6,6 @@
 
 #include "core/global.h"
 #include "core/log.h"
-#include "core/parallel.h"
 #include "input/global_main_options.h"
 #include "input/option_parse.h"
 
@@ -35,13 +34,10 @@ int global_parse_save_path_lines(void*)
     option_reader_t words(line);
     while (const char* w = words.next()) {
       if (std::strcmp(w, kSavePath) != 0) continue;
+      // A missing path is left to the "--solve" pass, which reports it and
+      // stops the run: one report of one mistake.
       const char* path = words.next();
-      if (!path) {
-        // The "--solve" pass fails on this later; every rank reads the same
-        // line, so one report is enough here.
-        if (g_world_rank == 0) option_error_reason(line, "missing save path");
-        break;
-      }
+      if (!path) break;
       set_save_path(path);
     }
   }

@@ -4,6 +4,6 @@
 
 // Reads every "-save.path" of the "--solve" lines (the lines stay for the
 // "--solve" pass), stores the last one in g_run and rebuilds the run-file
-// names under it. A missing path word is reported and skipped here; the
-// "--solve" pass fails on it later. Always returns 1.
+// names under it. A missing path word is skipped here; the "--solve" pass
+// reports it and fails. Always returns 1.
 int global_parse_save_path_lines(void* unused);

@@ -3,8 +3,3 @@
 int movement_prepare() { return 1; }
 int movement_backup_nodes(zone_worker_t*) { return 1; }
 int movement_backup_cells(zone_worker_t*) { return 1; }
-
-int var_init() { return 1; }
-void var_free() {}
-int vertex_init() { return 1; }
-void vertex_free() {}

@@ -1,5 +1,5 @@
 #pragma once
-// Zone, grid-motion and named-function services the spine calls before the
+// Zone and grid-motion services the spine calls before the
 // zone modules are built. Each does nothing and succeeds until its module
 // replaces it here.
 struct zone_worker_t;
@@ -7,8 +7,3 @@ struct zone_worker_t;
 int movement_prepare();
 int movement_backup_nodes(zone_worker_t* worker);
 int movement_backup_cells(zone_worker_t* worker);
-
-int var_init();
-void var_free();
-int vertex_init();
-void vertex_free();

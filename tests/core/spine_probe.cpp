@@ -15,6 +15,8 @@ int declare_fv_system(void*)
   g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
   return 1;
 }
+// Stands in for the "--solve" pass: the probe runs without an equation of state.
+int solve_settings_given(void*) { return 1; }
 int fails_everywhere(void*) { return 0; }
 // The run sequence without a grid: the cluster steps read nothing.
 int no_grid(void*) { return 1; }
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
   argv[1] = argv[0];
   main_ops_t ops = main_ops_default();
   ops.cluster_read = ops.cluster_split = ops.cluster_read_parts = no_grid;
+  ops.passes[MAIN_OPTION_PASSES - 2].fn = solve_settings_given;
   if (scenario != "no-system") ops.passes[MAIN_OPTION_PASSES - 1].fn = declare_fv_system;
   if (scenario == "init-fails") ops.parallel_init = init_fails;
   if (scenario == "pass-fails") ops.passes[3].fn = fails_everywhere;

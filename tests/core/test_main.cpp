@@ -92,9 +92,10 @@ TEST(Kavex, RealExecutableEndsCleanlyOnFourRanks)
 {
   const std::string dir = make_temp_dir("kavex4");
   command_result_t r = run_kavex(4, {}, dir);
-  // Without any system the run is refused before the ranks are split.
+  // An empty input declares neither an equation of state nor a system: the
+  // run is refused, once, before the ranks are split.
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(count_occurrences(r.err, "# [***] err 0004: "), 1) << r.err;
+  EXPECT_EQ(count_occurrences(r.err, " err 0004: "), 1) << r.err;
 }
 
 }  // namespace

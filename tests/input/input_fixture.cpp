@@ -8,6 +8,7 @@
 #include "input/global_macros.h"
 #include "input/global_read_input.h"
 #include "input/global_settings.h"
+#include "settings_snapshot.h"
 #include "support/run_command.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,7 @@ namespace kavex_test {
 
 void input_fixture::SetUp()
 {
+  settings_at_start();
   global_init();
   g_dry_run = 0;
   g_no_restart_save = 0;
@@ -27,6 +29,7 @@ void input_fixture::SetUp()
 void input_fixture::TearDown()
 {
   global_free();
+  settings_at_start().restore();
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }

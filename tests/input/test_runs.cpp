@@ -177,6 +177,7 @@ TEST_P(kavex_run_test, SavePathPlacesTheRunFiles)
 TEST_P(kavex_run_test, MissingSavePathIsReported)
 {
   const auto r = run({"--solve", "-save.path"});
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(count_occurrences(r.err, "err 0004: error in input: '--solve -save.path '; 'missing save path'"), 1)
       << r.err;
 }

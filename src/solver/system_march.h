@@ -1,0 +1,14 @@
+#pragma once
+// Questions about the time march of the solve settings.
+
+// 1 for the single-pass PETSc march.
+int system_time_march_is_petsc_single_pass(int march);
+
+// The march of an explicit time-accurate run (physical steps without dual
+// time): explicit Euler and third-order Runge-Kutta have time-accurate twins;
+// every other march becomes TIME_MARCH_REFUSED. Steady and dual-time runs
+// keep their march.
+int system_time_march_to_time_accurate(int march);
+
+// 1 with dual time stepping.
+int system_is_dual_time(int march);
