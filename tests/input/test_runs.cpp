@@ -154,6 +154,9 @@ TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
       {{"--def", "a", "x$a", "--bc", "$a"}, "(does a macro refer to itself?)"},
       {{"--def", "a", "--bc"}, "err 0003: error in input: '--def a '"},
       {{"--star2metis", "grid", "0", "out"}, "'n must be greater than zero'"},
+      {{"--var", "-name", "a", "-type", "sin.t", "1", "2"}, "'missing #'"},
+      {{"--solve", "-eos", "air", "-p", "1e5"}, "'air'; unknown eos"},
+      {{"--solve", "-iterations", "100"}, "'eos must be declared in the solver'"},
       {{"--star2metis", "grid", "2", "out"}, "unable to open file:'grid.vrt'"},
   };
   for (const auto& c : cases) {
