@@ -13,6 +13,7 @@
 #include "input/global_settings.h"
 #include "input/option_parse.h"
 #include "output/pending.h"
+#include "solver/pending.h"
 #include "solver/system_march.h"
 
 namespace {

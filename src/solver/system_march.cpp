@@ -2,8 +2,6 @@
 
 #include "input/global_settings.h"
 
-int system_time_march_is_petsc_single_pass(int march) { return march == TIME_MARCH_IMPLICIT_SP_PETSC ? 1 : 0; }
-
 int system_time_march_to_time_accurate(int march)
 {
   if (g_steps == 0 || g_dual_time == 1) return march;

@@ -1,8 +1,5 @@
 #pragma once
-// Questions about the time march of the solve settings.
-
-// 1 for the single-pass PETSc march.
-int system_time_march_is_petsc_single_pass(int march);
+// The time march of an explicit time-accurate run and the dual-time switch.
 
 // The march of an explicit time-accurate run (physical steps without dual
 // time): explicit Euler and third-order Runge-Kutta have time-accurate twins;
