@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/parallel.h"
+#include "grid/uns_bin.h"
 #include "grid/uns_input.h"
 #include "input/global_settings.h"
 #include "solver/pending.h"
@@ -13,32 +14,6 @@
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-int file_count(const std::string& path, std::uint64_t record, std::uint32_t* count)
-{
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
-    return 0;
-  }
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::fclose(f);
-  if (size < 0) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 20, path.c_str());
-    return 0;
-  }
-  *count = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) / record);
-  return 1;
-}
-
-// The counts of a converted grid from its file sizes.
-int read_counts(cluster_t* c)
-{
-  const std::string prefix(c->path);
-  return file_count(prefix + ".vrt+32", 24, &c->nnodes) && file_count(prefix + ".cel+32", 32, &c->ncells) &&
-         file_count(prefix + ".bnd+32", 20, &c->nghosts) && file_count(prefix + ".fac+32", 24, &c->nfaces);
-}
 
 cluster_part_t* part_at(cluster_t* c, std::uint64_t k) { return static_cast<cluster_part_t*>(global_array_at(&c->parts, k)); }
 const cluster_part_t* part_at(const cluster_t* c, std::uint64_t k)
@@ -66,7 +41,7 @@ int cluster_read(void*)
   for (std::uint32_t i = 0; i < n; ++i) {
     cluster_t* c = cluster_cluster(i);
     if (c->type != CLUSTER_UNSTRUCTURED) continue;
-    if (!read_counts(c)) {
+    if (!uns_read_bin_counts(c->path, &c->ncells, &c->nghosts, &c->nnodes, &c->nfaces)) {
       ok = 0;
       continue;
     }
