@@ -18,7 +18,8 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 example: build
-	cd cases/help && mpiexec --oversubscribe -n 4 ../../$(BUILD_DIR)/kavex --h
+	mkdir -p $(BUILD_DIR)/example && cd $(BUILD_DIR)/example && \
+	  mpiexec --oversubscribe -n 4 $(abspath $(BUILD_DIR))/kavex --star2metis $(CURDIR)/cases/box/box 4 box
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "grid/bin_reorder.h"
+#include "grid/str2bin.h"
 #include "zone_env.h"
 
 using namespace zone_env;
@@ -38,6 +40,53 @@ grid_fixture::point_t wobble(const grid_fixture::point_t& p, const grid_fixture:
 
 class Read : public Env {};
 
+// Every cell a zone borrows is found, under the index it was numbered with,
+// among the own cells of the zone and rank that it names.
+void check_owners(std::uint32_t ncells)
+{
+  std::vector<int> owner(3 * static_cast<std::size_t>(ncells), -1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const uns_grid_t& g = zone_zone(z)->grid.uns;
+    for (std::uint32_t c = 0; c < g.build.idx_last_own; ++c) {
+      const std::uint32_t orig = g.cell.data[c].orig;
+      EXPECT_EQ(owner[3 * orig], -1) << "cell " << orig << " owned twice";
+      owner[3 * orig] = g_designated_rank;
+      owner[3 * orig + 1] = static_cast<int>(z);
+      owner[3 * orig + 2] = static_cast<int>(c);
+    }
+  }
+  MPI_Allreduce(MPI_IN_PLACE, owner.data(), static_cast<int>(owner.size()), MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+
+  long halo = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    const uns_grid_t& g = zone->grid.uns;
+    halo += g.build.idx_last_neig - g.build.idx_last_own;
+    for (std::uint32_t c = 0; c < g.build.idx_last_neig; ++c) {
+      const uns_cell_t& cell = g.cell.data[c];
+      ASSERT_LT(cell.orig, ncells);
+      EXPECT_EQ(static_cast<int>(cell.owner_rank), owner[3 * cell.orig]);
+      EXPECT_EQ(static_cast<int>(cell.owner_zone), owner[3 * cell.orig + 1]);
+      EXPECT_EQ(static_cast<int>(cell.owner_index), owner[3 * cell.orig + 2]);
+    }
+    for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+      const std::uint32_t ghost = zone->stack.face_cell_1[f];
+      if (ghost < g.build.idx_last_neig) continue;
+      const uns_cell_t& inner = g.cell.data[zone->stack.face_cell_0[f]];
+      EXPECT_EQ(g.cell.data[ghost].owner_rank, inner.owner_rank);
+      EXPECT_EQ(g.cell.data[ghost].owner_zone, inner.owner_zone);
+      EXPECT_EQ(g.cell.data[ghost].owner_index, 0xFFFFFFFFu);
+      EXPECT_GE(g.cell.data[ghost].orig, ncells);
+      EXPECT_GE(g.cell.data[ghost].bc_index, 0);
+    }
+    // Each ghost cell has exactly one face, and sits second in it.
+    for (std::uint32_t c = g.build.idx_last_neig; c < g.cell.nelements; ++c) EXPECT_EQ(g.cell.data[c].cell_face_count, 1u);
+  }
+  if (g_world_size > 1) {
+    EXPECT_GT(halo, 0);
+  }
+}
+
 TEST_F(Read, OwnCellsCoverTheGridAndVolumesSumToTheBox)
 {
   const grid_fixture::point_t length = {2.0, 1.5, 1.0};
@@ -64,55 +113,13 @@ TEST_F(Read, OwnCellsCoverTheGridAndVolumesSumToTheBox)
   }
 }
 
-// Every cell a zone borrows is found, under the index it was numbered with,
-// among the own cells of the zone and rank that it names.
 TEST_F(Read, HaloAndGhostCellsAreNumberedByTheirOwners)
 {
   const std::string dir = shared_dir("zone_owners");
   const auto w = write_shared(dir + "/box", grid_fixture::make_box(5, 4, 3, shape::tetra), g_world_size);
   ASSERT_EQ(read(dir + "/box"), 1);
 
-  std::vector<int> owner(3 * static_cast<std::size_t>(w.ncells), -1);
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    const uns_grid_t& g = zone_zone(z)->grid.uns;
-    for (std::uint32_t c = 0; c < g.build.idx_last_own; ++c) {
-      const std::uint32_t orig = g.cell.data[c].orig;
-      EXPECT_EQ(owner[3 * orig], -1) << "cell " << orig << " owned twice";
-      owner[3 * orig] = g_designated_rank;
-      owner[3 * orig + 1] = static_cast<int>(z);
-      owner[3 * orig + 2] = static_cast<int>(c);
-    }
-  }
-  MPI_Allreduce(MPI_IN_PLACE, owner.data(), static_cast<int>(owner.size()), MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-
-  long halo = 0;
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    const zone_t* zone = zone_zone(z);
-    const uns_grid_t& g = zone->grid.uns;
-    halo += g.build.idx_last_neig - g.build.idx_last_own;
-    for (std::uint32_t c = 0; c < g.build.idx_last_neig; ++c) {
-      const uns_cell_t& cell = g.cell.data[c];
-      ASSERT_LT(cell.orig, w.ncells);
-      EXPECT_EQ(static_cast<int>(cell.owner_rank), owner[3 * cell.orig]);
-      EXPECT_EQ(static_cast<int>(cell.owner_zone), owner[3 * cell.orig + 1]);
-      EXPECT_EQ(static_cast<int>(cell.owner_index), owner[3 * cell.orig + 2]);
-    }
-    for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
-      const std::uint32_t ghost = zone->stack.face_cell_1[f];
-      if (ghost < g.build.idx_last_neig) continue;
-      const uns_cell_t& inner = g.cell.data[zone->stack.face_cell_0[f]];
-      EXPECT_EQ(g.cell.data[ghost].owner_rank, inner.owner_rank);
-      EXPECT_EQ(g.cell.data[ghost].owner_zone, inner.owner_zone);
-      EXPECT_EQ(g.cell.data[ghost].owner_index, 0xFFFFFFFFu);
-      EXPECT_GE(g.cell.data[ghost].orig, w.ncells);
-      EXPECT_GE(g.cell.data[ghost].bc_index, 0);
-    }
-    // Each ghost cell has exactly one face, and sits second in it.
-    for (std::uint32_t c = g.build.idx_last_neig; c < g.cell.nelements; ++c) EXPECT_EQ(g.cell.data[c].cell_face_count, 1u);
-  }
-  if (g_world_size > 1) {
-    EXPECT_GT(halo, 0);
-  }
+  check_owners(w.ncells);
 }
 
 // The grid of one part on one rank is the whole grid: no halo, one ghost per
@@ -172,6 +179,32 @@ TEST_F(Read, PrismsOfEitherLayoutGiveTheSameZones)
   }
   EXPECT_EQ(halo[0], halo[1]);
   EXPECT_NEAR(sum_over_ranks(volume[1]), 1.0, 1e-12);
+}
+
+// The bundled example grid through the real converter and METIS, then read
+// on every rank: the grid road from STAR-CD files to zones.
+TEST_F(Read, ConvertedAndPartitionedStarGrid)
+{
+  const std::string dir = shared_dir("zone_star");
+  int converted = 1;
+  if (g_world_rank == 0) {
+    testing::internal::CaptureStdout();
+    converted = str2bin_convert(KAVEX_SOURCE_DIR "/cases/box/box", (dir + "/box").c_str()) &&
+                bin_reorder_metis((dir + "/box").c_str(), g_world_size, "--star2metis box 1 box");
+    testing::internal::GetCapturedStdout();
+  }
+  ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, converted));
+  ASSERT_EQ(read(dir + "/box"), 1);
+  double volume = 0.0;
+  long own = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    own += zone->grid.uns.build.idx_last_own;
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) volume += zone->stack.cell[ZONE_CELL_VOLUME][c];
+  }
+  EXPECT_EQ(sum_over_ranks(own), 64);
+  check_owners(64);
+  EXPECT_NEAR(sum_over_ranks(volume), 1.0, 1e-13);
 }
 
 }  // namespace
