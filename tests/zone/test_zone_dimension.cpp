@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "core/main.h"
 #include "zone_env.h"
@@ -21,6 +22,8 @@ struct dimension_case {
   int status;
   const char* expect;
 };
+
+void PrintTo(const dimension_case& c, std::ostream* os) { *os << c.name; }
 
 class Dimension : public Env, public testing::WithParamInterface<dimension_case> {};
 
