@@ -53,10 +53,12 @@ bool is_cell_type(CGNS_ENUMT(ElementType_t) t)
   return t == CGNS_ENUMV(TETRA_4) || t == CGNS_ENUMV(PYRA_5) || t == CGNS_ENUMV(PENTA_6) || t == CGNS_ENUMV(HEXA_8);
 }
 
-bool is_face_type(CGNS_ENUMT(ElementType_t) t)
-{
-  return t == CGNS_ENUMV(NODE) || t == CGNS_ENUMV(BAR_2) || t == CGNS_ENUMV(TRI_3) || t == CGNS_ENUMV(QUAD_4);
-}
+bool is_face_type(CGNS_ENUMT(ElementType_t) t) { return t == CGNS_ENUMV(TRI_3) || t == CGNS_ENUMV(QUAD_4); }
+
+// Points and bars (curves, corners) bound no cell of a volume grid. Written
+// as faces they would take the place of the cell faces that contain them,
+// so they are passed over.
+bool is_skipped_type(CGNS_ENUMT(ElementType_t) t) { return t == CGNS_ENUMV(NODE) || t == CGNS_ENUMV(BAR_2); }
 
 std::string type_name(CGNS_ENUMT(ElementType_t) t)
 {
@@ -85,7 +87,8 @@ struct zone_t {
 };
 
 struct bc_t {
-  std::uint64_t first, last;  // element numbers, shifted by the zone's cell offset
+  std::size_t zone;           // position of its zone among the selected ones
+  std::uint64_t first, last;  // element numbers of that zone
   std::uint32_t patch;
   std::string name;
 };
@@ -267,7 +270,7 @@ class converter_t {
         }
         cgsize_t range[2] = {0, 0};
         if (cg_boco_read(fn_, z.base, z.zone, b, range, nullptr) != 0) return lib_error(name);
-        if (range[0] < 1 || range[1] < range[0] || std::uint64_t(range[1]) + z.cell_offset >= UINT32_MAX)
+        if (range[0] < 1 || range[1] < range[0])
           return cgns_error(path_, "indexes internaly out of range", "");
         const std::string patch = patch_name(name);
         std::uint32_t index;
@@ -279,7 +282,7 @@ class converter_t {
         } else {
           index = it->second;
         }
-        bcs_.push_back({std::uint64_t(range[0]) + z.cell_offset, std::uint64_t(range[1]) + z.cell_offset, index, name});
+        bcs_.push_back({zone_index(z), std::uint64_t(range[0]), std::uint64_t(range[1]), index, name});
         global_progress("reading bc data from CGNS file", static_cast<std::uint32_t>(bcs_.size()), 0);
       }
     }
@@ -334,6 +337,7 @@ class converter_t {
       for (int s = 1; s <= nsections; ++s) {
         section_t sec;
         if (!read_section(z, s, &sec)) return 0;
+        if (is_skipped_type(sec.type)) continue;
         const bool cell = is_cell_type(sec.type), face = is_face_type(sec.type);
         if (!cell && !face)
           return cgns_error(path_, cells ? t_.unsupported_cell : t_.unsupported_face,
@@ -383,11 +387,15 @@ class converter_t {
     return 1;
   }
 
-  const bc_t* find_bc(std::uint64_t e, const bc_t* hint) const
+  std::size_t zone_index(const zone_t& z) const { return static_cast<std::size_t>(&z - zones_.data()); }
+
+  // Element numbers are those of one zone: only its own boundary
+  // conditions can hold them.
+  const bc_t* find_bc(std::size_t zone, std::uint64_t e, const bc_t* hint) const
   {
     if (hint && hint->first <= e && e <= hint->last) return hint;
     for (const bc_t& bc : bcs_)
-      if (bc.first <= e && e <= bc.last) return &bc;
+      if (bc.zone == zone && bc.first <= e && e <= bc.last) return &bc;
     return nullptr;
   }
 
@@ -407,8 +415,8 @@ class converter_t {
                            for (int k = 0; k < 4; ++k)
                              r.node[k] = static_cast<std::uint32_t>(conn[l * npe + std::min(k, npe - 1)] - 1) +
                                          z.node_offset;
-                           const std::uint64_t e = std::uint64_t(sec.first) + l + z.cell_offset;
-                           hint = find_bc(e, hint);
+                           const std::uint64_t e = std::uint64_t(sec.first) + l;
+                           hint = find_bc(zone_index(z), e, hint);
                            if (!hint)
                              return cgns_error(path_, t_.no_bc,
                                                std::to_string(sec.first + cgsize_t(l)) + " (" + where(z, sec.name) + ")");

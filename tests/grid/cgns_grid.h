@@ -18,10 +18,19 @@ struct options_t {
   bool vertex_location = false;  // PointRange at vertices
   bool mixed = false;            // one MIXED section for all cells
   bool drop_last_boundary = false;
+  bool faces_first = false;      // boundary elements numbered before the cells
+  bool parent_data = false;      // boundary sections carry their parent cells
+  bool split_bcs = false;        // each patch section in two ranges: name, then name + "_b"
+  bool bars = false;             // edges and corners of the first boundary face as BAR_2 and NODE sections
+  bool deprecated_element_range = false;  // "ElementRange" nodes without a grid location
 };
 
 // Writes one base with one zone per grid (named "Zone1", "Zone2", ...).
 void write(const std::vector<star_test::grid_t>& zones, const std::string& path, const options_t& options = {});
+
+// Several bases, each with its zones "Zone1", "Zone2", ...
+void write_bases(const std::vector<std::pair<std::string, std::vector<star_test::grid_t>>>& bases,
+                 const std::string& path, const options_t& options = {});
 
 // A structured zone only.
 void write_structured(const std::string& path);

@@ -38,50 +38,12 @@ class GridCgns : public testing::Test {
   std::string dir_, err_;
 };
 
-std::vector<std::string> names_of(const std::string& nam)
-{
-  std::vector<std::string> out;
-  for (std::size_t p = 0, q; (q = nam.find('\n', p)) != std::string::npos; p = q + 1) out.push_back(nam.substr(p, q - p));
-  return out;
-}
-
-// A face as a set of nodes and its two sides: a cell number or the patch
-// name of a ghost.
-using face_key_t = std::pair<std::vector<std::uint32_t>, std::multiset<std::string>>;
-
-std::multiset<face_key_t> face_table(const grid_test::grid_bin_t& g)
-{
-  const auto names = names_of(g.nam);
-  std::multiset<face_key_t> out;
-  for (const auto& f : g.fac) {
-    std::set<std::uint32_t> nodes(f.node, f.node + 4);
-    std::multiset<std::string> sides;
-    for (std::uint32_t c : f.cell)
-      sides.insert(c < g.cel.size() ? std::to_string(c) : "bnd:" + names.at(g.bnd.at(c - g.cel.size()).patch));
-    out.insert({std::vector<std::uint32_t>(nodes.begin(), nodes.end()), sides});
-  }
-  return out;
-}
-
-std::multiset<std::pair<std::vector<std::uint32_t>, std::string>> boundary_table(const grid_test::grid_bin_t& g)
-{
-  const auto names = names_of(g.nam);
-  std::multiset<std::pair<std::vector<std::uint32_t>, std::string>> out;
-  for (const auto& b : g.bnd) {
-    std::set<std::uint32_t> nodes(b.node, b.node + 4);
-    out.insert({std::vector<std::uint32_t>(nodes.begin(), nodes.end()), names.at(b.patch)});
-  }
-  return out;
-}
-
-std::vector<std::set<std::uint32_t>> cell_nodes(const grid_test::grid_bin_t& g)
-{
-  std::vector<std::set<std::uint32_t>> out;
-  for (const auto& c : g.cel) out.emplace_back(c.v, c.v + 8);
-  return out;
-}
-
 }  // namespace
+
+using grid_test::boundary_table;
+using grid_test::cell_nodes;
+using grid_test::face_table;
+using grid_test::names_of;
 
 TEST_F(GridCgns, RoundTripsMatchTheStarCdConversion)
 {
