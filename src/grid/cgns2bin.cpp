@@ -317,9 +317,8 @@ class converter_t {
     } catch (const std::bad_alloc&) {
       return report_memory(n * npe * sizeof(cgsize_t));
     }
-    std::vector<cgsize_t> parent;
-    if (sec.parent) parent.resize(n * 4);
-    if (cg_elements_read(fn_, z.base, z.zone, s, conn->data(), sec.parent ? parent.data() : nullptr) != 0)
+    // Parent data is not used: the faces find their cells by their nodes.
+    if (cg_elements_read(fn_, z.base, z.zone, s, conn->data(), nullptr) != 0)
       return lib_error(where(z, sec.name));
     for (cgsize_t v : *conn)
       if (v < 1 || std::uint64_t(v) > z.nnodes) return cgns_error(path_, "indexes internalu out of range", where(z, sec.name));
