@@ -26,11 +26,16 @@ cgns_cell_t to_cgns(const std::array<long, 8>& c)
 {
   int runs = 1;
   for (int i = 0; i < 7; ++i) runs += c[i] != c[i + 1];
+  auto pick = [&c](std::initializer_list<int> slots) {
+    std::vector<cgsize_t> nodes;
+    for (int s : slots) nodes.push_back(static_cast<cgsize_t>(c[s]));
+    return nodes;
+  };
   switch (runs) {
-    case 8: return {CGNS_ENUMV(HEXA_8), {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]}};
-    case 6: return {CGNS_ENUMV(PENTA_6), {c[0], c[1], c[2], c[4], c[5], c[6]}};
-    case 5: return {CGNS_ENUMV(PYRA_5), {c[0], c[1], c[2], c[3], c[4]}};
-    case 4: return {CGNS_ENUMV(TETRA_4), {c[0], c[1], c[2], c[4]}};
+    case 8: return {CGNS_ENUMV(HEXA_8), pick({0, 1, 2, 3, 4, 5, 6, 7})};
+    case 6: return {CGNS_ENUMV(PENTA_6), pick({0, 1, 2, 4, 5, 6})};
+    case 5: return {CGNS_ENUMV(PYRA_5), pick({0, 1, 2, 3, 4})};
+    case 4: return {CGNS_ENUMV(TETRA_4), pick({0, 1, 2, 4})};
   }
   throw std::runtime_error("unknown shape");
 }
