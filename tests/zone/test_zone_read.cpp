@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "cgns_grid.h"
 #include "grid/bin_reorder.h"
+#include "grid/cgns2bin.h"
 #include "grid/str2bin.h"
 #include "zone_env.h"
 
@@ -208,3 +210,40 @@ TEST_F(Read, ConvertedAndPartitionedStarGrid)
 }
 
 }  // namespace
+
+// CGNS grids of every cell shape through the CGNS converter and METIS, then
+// read on every rank: the cells fill the box once, whatever their layout.
+TEST_F(Read, ConvertedAndPartitionedCgnsGrids)
+{
+  const star_test::shape_e shapes[] = {star_test::shape_e::hexa, star_test::shape_e::prism,
+                                       star_test::shape_e::pyramid, star_test::shape_e::tetra};
+  for (star_test::shape_e s : shapes) {
+    SCOPED_TRACE(static_cast<int>(s));
+    TearDown();
+    SetUp();
+    const std::string dir = shared_dir("zone_cgns_grid");
+    const star_test::grid_t grid = star_test::box(3, 2, 2, s, {3.0, 2.0, 0.5});
+    int converted = 1;
+    if (g_world_rank == 0) {
+      testing::internal::CaptureStdout();
+      cgns_test::write({grid}, dir + "/g.cgns");
+      converted = cgns2bin_convert_block_zone((dir + "/g").c_str(), (dir + "/box").c_str(), nullptr, nullptr) &&
+                  bin_reorder_metis((dir + "/box").c_str(), g_world_size, "--cgns2metis g 1 box");
+      testing::internal::GetCapturedStdout();
+    }
+    ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, converted));
+    ASSERT_EQ(read(dir + "/box"), 1);
+    double volume = 0.0;
+    long own = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      const zone_t* zone = zone_zone(z);
+      own += zone->grid.uns.build.idx_last_own;
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+        volume += zone->stack.cell[ZONE_CELL_VOLUME][c];
+    }
+    const auto ncells = static_cast<std::uint32_t>(grid.cells.size());
+    EXPECT_EQ(sum_over_ranks(own), static_cast<long>(ncells));
+    check_owners(ncells);
+    EXPECT_NEAR(sum_over_ranks(volume), 3.0, 1e-12);
+  }
+}
