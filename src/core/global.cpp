@@ -18,6 +18,8 @@
 #include "core/log.h"
 #include "core/log_monitor.h"
 #include "core/unique.h"
+#include "gas/eos.h"
+#include "gas/molecular.h"
 #include "gas/pending.h"
 #include "grid/cluster.h"
 #include "numerics/numutil_util.h"

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/unique.h"
+#include "gas/eos.h"
 #include "gas/pending.h"
 #include "grid/cluster.h"
 #include "grid/cluster_read.h"

@@ -7,6 +7,8 @@
 #include "chemistry/pending.h"
 #include "core/global.h"
 #include "core/log.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
 #include "gas/pending.h"
 #include "grid/metis.h"
 #include "input/global_main_options.h"
@@ -145,8 +147,8 @@ void help_equation_of_state(std::FILE* s)
 void help_molecular(std::FILE* s)
 {
   section(s, g_kw_molecular);
-  option(s, "-name", "$name", "name of the molecular transport model");
-  option(s, "-type", "$type", "type of the molecular transport model");
+  option(s, "-name", "$name", "Sets the name of the molecular thermodynamic relations.");
+  option(s, "-type", "$type", "Sets the type of the molecular thermodynamic relations");
   text(s, "types: %s, %s", "molecular.sutherland.air.1", "molecular.sutherland.air.2");
   molecular_help(s);
   end_section(s);

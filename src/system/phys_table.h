@@ -1,0 +1,67 @@
+#pragma once
+// The physics hooks through which model-independent kernels reach the gas
+// properties of a cell or face and the axisymmetric modifications. The
+// defaults suit a perfect gas in planar geometry; model constructors and the
+// "-axisymmetric" solve option replace entries while the input is read,
+// before any kernel runs. Kernels call the entry and never test the model.
+#include "core/kavex.h"
+
+struct eos_t;
+struct molecular_t;
+struct zone_worker_t;
+
+// Positions of the per-cell value arrays in the table the hooks receive.
+enum phys_value_e : int {
+  PHYS_VALUE_R = 0,   // density
+  PHYS_VALUE_P = 1,   // pressure
+  PHYS_VALUE_T = 2,   // temperature
+  PHYS_VALUE_RU = 3,  // momentum densities
+  PHYS_VALUE_RV = 4,
+  PHYS_VALUE_RW = 5,
+  PHYS_VALUE_RE = 6,  // total energy per volume
+  PHYS_VALUE_SPECIES = 10,  // species partial densities from here on
+};
+
+enum phys_hook_e : int {
+  PHYS_CELL_PRESSURE = 0,
+  PHYS_CELL_CP = 1,
+  PHYS_FACE_CP = 2,
+  PHYS_VISCOSITY = 3,
+  PHYS_TKE = 4,
+  PHYS_KW_FACE_DIFFUSION = 5,
+  PHYS_KW_FACE_BLEND = 6,
+  PHYS_HOOP = 7,
+  PHYS_AREA_SCALE = 8,
+  PHYS_HOOKS = 9,
+};
+
+using phys_cell_pressure_f = double (*)(const eos_t* eos, double* const* values, uint_t cell, double k);
+using phys_cell_cp_f = double (*)(const eos_t* eos, double* const* values, uint_t cell);
+using phys_face_cp_f = double (*)(const eos_t* eos, double* const* values, uint_t cell0, uint_t cell1);
+using phys_viscosity_f = double (*)(const eos_t* eos, const molecular_t* m, double* const* values, uint_t index);
+using phys_tke_f = double (*)(double* const* values, uint_t cell);
+using phys_kw_face_diffusion_f = void (*)(zone_worker_t* ctx, uint_t cell0, uint_t cell1, uint_t face,
+                                          const double grad_k[3], const double grad_omega[3], double blend,
+                                          const double n[3], const double dx[3], double out[2]);
+using phys_kw_face_blend_f = double (*)(double* const* values, uint_t cell0, uint_t cell1);
+using phys_hoop_f = double (*)(double w, double z);
+using phys_area_scale_f = double (*)(double radial_factor);
+
+// The nine hooks, in entry order.
+struct phys_table_t {
+  phys_cell_pressure_f cell_pressure;
+  phys_cell_cp_f cell_cp;
+  phys_face_cp_f face_cp;
+  phys_viscosity_f viscosity;
+  phys_tke_f tke;
+  phys_kw_face_diffusion_f kw_face_diffusion;  // empty until a k-omega mixture model binds it
+  phys_kw_face_blend_f kw_face_blend;          // likewise
+  phys_hoop_f hoop;
+  phys_area_scale_f area_scale;
+};
+
+extern phys_table_t g_phys_table;
+
+double sys_uns_phys_zero(double* const* values, uint_t cell);
+double sys_uns_hoop_zero(double w, double z);
+double sys_uns_area_scale_unit(double radial_factor);
