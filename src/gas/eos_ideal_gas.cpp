@@ -3,17 +3,15 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <string>
-#include <vector>
+#include <cstring>
 
 #include "core/log.h"
-#include "gas/gas_words.h"
+#include "input/option_parse.h"
 #include "gas/molecular.h"
 
 namespace {
 
 constexpr const char* kModule = "eos_ideal_gas.cpp";
-constexpr const char* kGarbage = "garbage after the end of the input ?";
 
 constexpr double kRefP = 101325.0;
 constexpr double kRefT = 288.0;
@@ -40,34 +38,27 @@ constexpr key_t kKeys[] = {
     {"-ref.formation.enthalpy", EOS_PARAM_H_F, "missing formation enthalpy"},
 };
 
-const key_t* find_key(const std::string& word)
+const key_t* find_key(const char* word)
 {
   for (const key_t& k : kKeys)
-    if (word == k.key) return &k;
+    if (std::strcmp(word, k.key) == 0) return &k;
   return nullptr;
 }
 
 int read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
 {
-  const std::vector<std::string> words = gas_words(line);
-  if (words.empty()) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 3, line);
-    return 0;
-  }
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const key_t* key = find_key(words[i]);
-    if (!key) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, line, words[i].c_str(), kGarbage);
-      return 0;
+  option_reader_t in(line);
+  if (!in.check_not_empty()) return 0;
+  while (const char* word = in.next()) {
+    const key_t* key = find_key(word);
+    if (!key) return in.garbage(word);
+    if (key->entry < 0) {
+      const char* skipped = nullptr;
+      if (!in.word(&skipped, key->missing)) return 0;
+    } else {
+      if (!in.real(&param[key->entry].value, key->missing)) return 0;
+      param[key->entry].given = 1;
     }
-    if (i + 1 >= words.size()) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, line, key->missing);
-      return 0;
-    }
-    const std::string& value = words[++i];
-    if (key->entry < 0) continue;
-    if (!gas_word_number(line, value, &param[key->entry].value)) return 0;
-    param[key->entry].given = 1;
   }
   return 1;
 }

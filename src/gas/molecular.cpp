@@ -10,13 +10,12 @@
 #include "core/log.h"
 #include "core/unique.h"
 #include "gas/eos.h"
-#include "gas/gas_words.h"
+#include "input/option_parse.h"
 
 namespace {
 
 global_array_t g_molecular;
 
-constexpr const char* kGarbage = "garbage after the end of the input ?";
 constexpr const char* kMixup = "mixup of molecular properties input";
 
 // Air, the values behind every Sutherland preset.
@@ -67,10 +66,10 @@ constexpr key_t kPolynomialKeys[] = {
 };
 
 template <std::size_t N>
-const key_t* find_key(const key_t (&keys)[N], const std::string& word)
+const key_t* find_key(const key_t (&keys)[N], const char* word)
 {
   for (const key_t& k : keys)
-    if (word == k.key) return &k;
+    if (std::strcmp(word, k.key) == 0) return &k;
   return nullptr;
 }
 
@@ -80,27 +79,19 @@ template <std::size_t N>
 int read_line(const char* line, const key_t (&keys)[N], molecular_param_t param[MOLECULAR_PARAM_COUNT],
               std::string* name)
 {
-  const std::vector<std::string> words = gas_words(line);
-  if (words.empty()) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 3, line);
-    return 0;
-  }
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const key_t* key = find_key(kCommonKeys, words[i]);
-    if (!key) key = find_key(keys, words[i]);
-    if (!key) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, line, words[i].c_str(), kGarbage);
-      return 0;
-    }
-    if (i + 1 >= words.size()) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, line, key->missing);
-      return 0;
-    }
-    const std::string& value = words[++i];
+  option_reader_t in(line);
+  if (!in.check_not_empty()) return 0;
+  while (const char* word = in.next()) {
+    const key_t* key = find_key(kCommonKeys, word);
+    if (!key) key = find_key(keys, word);
+    if (!key) return in.garbage(word);
     if (key->entry == kName) {
-      *name = value;
-    } else if (key->entry >= 0) {
-      if (!gas_word_number(line, value, &param[key->entry].value)) return 0;
+      if (!in.word(name, key->missing)) return 0;
+    } else if (key->entry == kSkip) {
+      const char* skipped = nullptr;
+      if (!in.word(&skipped, key->missing)) return 0;
+    } else {
+      if (!in.real(&param[key->entry].value, key->missing)) return 0;
       param[key->entry].given = 1;
     }
   }

@@ -1,0 +1,7 @@
+#pragma once
+// The "--equation.of.state" pass: every line declares a named equation of
+// state, bound to a molecular transport model, and is parsed by the parser
+// of its type.
+
+// Runner form: the argument is not used. 1 on success, 0 after a reported error.
+int global_parse_eos_lines(void* unused);
