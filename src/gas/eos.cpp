@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bc/bc_param.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/unique.h"
@@ -157,6 +158,16 @@ int eos_print(std::FILE* stream)
     e->print(e, stream);
   }
   return 1;
+}
+
+int eos_bind_system(eos_t* eos, const bc_param_t* freestream)
+{
+  eos_param_t* param = eos->param;
+  if (!param[EOS_PARAM_REF_P].given) param[EOS_PARAM_REF_P].value = freestream->p.value;
+  if (!param[EOS_PARAM_REF_T].given) param[EOS_PARAM_REF_T].value = freestream->T.value;
+  if (!param[EOS_PARAM_REF_MACH].given) param[EOS_PARAM_REF_MACH].value = freestream->reference_mach.value;
+  if (!param[EOS_PARAM_REF_LENGTH].given) param[EOS_PARAM_REF_LENGTH].value = freestream->reference_longitudinal.value;
+  return eos->bind(eos, freestream);
 }
 
 void eos_dealloc()

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "bc/bc_param.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas_fixture.h"
 
@@ -251,6 +252,45 @@ TEST_F(PerfectGas, WithoutTransportModelTheGasIsInviscid)
   EXPECT_DOUBLE_EQ(e->norm_mu(e), 0.0);
   EXPECT_TRUE(std::isfinite(e->norm_Re(e)));
   EXPECT_GT(e->norm_Re(e), 1e15);
+}
+
+// The free stream completes the reference values the line did not give.
+TEST_F(PerfectGas, FreeStreamCompletesReferenceValues)
+{
+  eos_t* open_gas = make("open");
+  eos_t* fixed = make("fixed", " -ref.p 5e4 -ref.length 0.25");
+  ASSERT_NE(open_gas, nullptr);
+  open_gas = eos_get(0);  // the second add may have moved the first record
+  ASSERT_NE(fixed, nullptr);
+
+  bc_param_t freestream = bc_param_freestream_defaults();
+  freestream.p = bc_value_t{2000.0, 1};
+  freestream.T = bc_value_t{220.0, 1};
+  freestream.reference_mach = bc_value_t{6.0, 1};
+  freestream.reference_longitudinal = bc_value_t{3.0, 1};
+
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(eos_bind_system(open_gas, &freestream), 1);
+    EXPECT_DOUBLE_EQ(open_gas->param[EOS_PARAM_REF_P].value, 2000.0);
+    EXPECT_DOUBLE_EQ(open_gas->param[EOS_PARAM_REF_T].value, 220.0);
+    EXPECT_DOUBLE_EQ(open_gas->param[EOS_PARAM_REF_MACH].value, 6.0);
+    EXPECT_DOUBLE_EQ(open_gas->param[EOS_PARAM_REF_LENGTH].value, 3.0);
+    EXPECT_EQ(open_gas->param[EOS_PARAM_REF_P].given, 0);
+    EXPECT_EQ(open_gas->param[EOS_PARAM_REF_T].given, 0);
+    // Air at 2000 Pa and 220 K: 0.031655 kg/m^3 and 297.4 m/s.
+    EXPECT_NEAR(1.0 / open_gas->norm_r(open_gas), 2000.0 / (287.22 * 220.0), 1e-12);
+    EXPECT_NEAR(1.0 / open_gas->norm_c(open_gas), 297.4, 0.05);
+    EXPECT_DOUBLE_EQ(open_gas->norm_p(open_gas), 1.0 / 2000.0);
+    EXPECT_DOUBLE_EQ(open_gas->norm_length(open_gas), 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(open_gas->R, 287.22);
+  }
+
+  ASSERT_EQ(eos_bind_system(fixed, &freestream), 1);
+  EXPECT_DOUBLE_EQ(fixed->param[EOS_PARAM_REF_P].value, 5e4);
+  EXPECT_DOUBLE_EQ(fixed->param[EOS_PARAM_REF_T].value, 220.0);
+  EXPECT_DOUBLE_EQ(fixed->param[EOS_PARAM_REF_LENGTH].value, 0.25);
+  EXPECT_DOUBLE_EQ(fixed->norm_p(fixed), 1.0 / 5e4);
+  EXPECT_NEAR(1.0 / fixed->norm_r(fixed), 5e4 / (287.22 * 220.0), 1e-12);
 }
 
 }  // namespace
