@@ -25,7 +25,6 @@
 #include "numerics/numutil_util.h"
 #include "output/pending.h"
 #include "solver/pending.h"
-#include "zone/pending.h"
 #include "zone/zone.h"
 #include "zone/var.h"
 #include "zone/vertex.h"

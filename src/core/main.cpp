@@ -39,7 +39,7 @@
 #include "numerics/axis.h"
 #include "numerics/numutil_util.h"
 #include "solver/petsc.h"
-#include "zone/pending.h"
+#include "zone/movement_nodes.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
 

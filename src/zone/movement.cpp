@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/kavex.h"
+#include "grid/cluster.h"
 
 // ---- law records -----------------------------------------------------------
 
@@ -116,6 +117,11 @@ void movement_push_state(movement_t* m, double t)
   for (int k = MOVEMENT_NSTATES - 1; k >= 1; --k) m->states[k] = m->states[k - 1];
   m->states[0].time = t;
   m->nstates = std::min(m->nstates + 1, MOVEMENT_NSTATES);
+}
+
+void movement_push_state(double t)
+{
+  for (std::uint32_t i = 0; i < cluster_count(); ++i) movement_push_state(&cluster_cluster(i)->movement, t);
 }
 
 int movement_copy_laws(movement_t* destination, const movement_t* source)

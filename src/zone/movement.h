@@ -79,6 +79,9 @@ double movement_law_rate(const movement_law_t* law, int axis, double t);
 // ---- states: initialisation, history and help ----------------------------
 void movement_init_state0(movement_t* movement);
 void movement_push_state(movement_t* movement, double t);
+// The history of every cluster of the rank's designation, moving or not,
+// shifted one place, with states[0] stamped at the new physical time t.
+void movement_push_state(double t);
 // Fills a fresh destination from a template; returns 0 after message 6 when
 // memory runs out.
 int movement_copy_laws(movement_t* destination, const movement_t* source);
@@ -111,6 +114,8 @@ void movement_set_attitude_rate(movement_state_t* state);
 double movement_integrate(int order, double y1, double dt, double f0, double f1, double f2, double f3, double f4,
                           double* increment);
 void movement_advance_one(movement_t* movement);
+// states[0] of every moving cluster of the rank's designation. Returns 1.
+int movement_advance();
 
 // ---- placement of body points --------------------------------------------
 // Where the body point saved at b (coordinates at the start of the motion)

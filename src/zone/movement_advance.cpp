@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "grid/cluster.h"
 #include "zone/movement.h"
 
 double movement_integrate(int order, double y1, double dt, double f0, double f1, double f2, double f3, double f4,
@@ -140,4 +141,13 @@ void movement_advance_one(movement_t* m)
   movement_quaternion_to_angle_vector(s0->quaternion, s0->angles);
   law_pass_cosine_angles(m, t);
   movement_quaternion_rate(s0);
+}
+
+int movement_advance()
+{
+  for (std::uint32_t i = 0; i < cluster_count(); ++i) {
+    movement_t* m = &cluster_cluster(i)->movement;
+    if (m->ismovement) movement_advance_one(m);
+  }
+  return 1;
 }

@@ -1,5 +1,75 @@
 #include "zone/movement_nodes.h"
 
+#include "core/kavex.h"
+#include "core/log.h"
+#include "grid/cluster.h"
+#include "input/global_settings.h"
+#include "solver/pending.h"
+#include "zone/zone.h"
+
+namespace {
+
+constexpr std::size_t kNodeStride = sizeof(uns_node_t) / sizeof(double);
+
+double* node_coordinates(zone_t* zone) { return zone->nodes ? zone->nodes[0].xyz : nullptr; }
+
+// The zone's backup arrays, or false when the layout gave it none.
+bool backups_of(zone_t* zone, double* b[3])
+{
+  for (int a = 0; a < 3; ++a) b[a] = zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT + a];
+  return b[0] && b[1] && b[2];
+}
+
+int internal_error(long line)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, line);
+  return 0;
+}
+
+}  // namespace
+
+int movement_prepare()
+{
+  if (g_moving_grid != 1) return 1;
+  for (std::uint32_t a = 0; a < 3; ++a) g_solver.solver[PARALLEL_SOLVER_FV].node_slots[MOVEMENT_NODE_BACKUP_SLOT + a] = -2;
+  return 1;
+}
+
+// Zones of a layout without backups (the finite-element side) have no node
+// motion to start from; only the node update needs them.
+int movement_backup_nodes(zone_worker_t* worker)
+{
+  if (worker->cluster->movement.ismovement != LG_TRUE) return 1;
+  zone_t* zone = worker->zone;
+  double* b[3];
+  if (zone->nnodes == 0 || !backups_of(zone, b)) return 1;
+  movement_backup_points(zone->nnodes, node_coordinates(zone), kNodeStride, b[0], b[1], b[2]);
+  return 1;
+}
+
+int movement_backup_cells(zone_worker_t* worker)
+{
+  zone_t* zone = worker->zone;
+  for (int a = 0; a < 3; ++a) zone->centroid_backup[a] = zone->stack.cell[ZONE_CELL_X + a];
+  return 1;
+}
+
+int movement_update_nodes(zone_worker_t* worker)
+{
+  const movement_t& motion = worker->cluster->movement;
+  if (!motion.ismovement) return 1;
+  // The state and the solver's time part ways only through a fault; placing
+  // the grid at another time would go on silently with a wrong geometry.
+  if (g_solver.report.dualtime != motion.states[0].time) return internal_error(__LINE__);
+  zone_t* zone = worker->zone;
+  if (zone->nnodes == 0) return 1;
+  double* b[3];
+  if (!backups_of(zone, b)) return internal_error(__LINE__);
+  movement_place_points(&motion, zone->nnodes, b[0], b[1], b[2], node_coordinates(zone), kNodeStride);
+  return 1;
+}
+
+
 void movement_backup_points(std::size_t n, const double* xyz, std::size_t stride, double* bx, double* by,
                             double* bz)
 {

@@ -1,17 +1,34 @@
 #pragma once
-// Node work of the grid-motion zone tasks on plain arrays: the saved node
-// coordinates of a moving cluster and their placement in the current state,
-// and the displacement steps of the finite-element grid movement. The zone
-// tasks hand each zone's arrays to these.
+// Node motion of moving clusters: the saved node coordinates of every zone
+// and their placement in the current state, as zone tasks and on plain
+// arrays; and the displacement steps of the finite-element grid movement.
 #include <cstddef>
+#include <cstdint>
 
 #include "zone/movement.h"
+
+struct zone_worker_t;
+
+// Node storage slots of the saved coordinates x, y, z in the finite-volume layout.
+inline constexpr std::uint32_t MOVEMENT_NODE_BACKUP_SLOT = 182;
+
+// Asks for the node backup arrays when the run has moving grids: their slots
+// of the finite-volume layout get arrays of their own. Returns 1.
+int movement_prepare();
+
+// Zone tasks. The backups are saved at start-up only; every step places the
+// nodes anew from them, so the grid is a pure function of them and of the
+// cluster's current state.
+int movement_backup_nodes(zone_worker_t* worker);
+// Keeps the cell-centre arrays where the moving-grid kernels look for them.
+int movement_backup_cells(zone_worker_t* worker);
+// Places the nodes of a moving cluster's zone in states[0]; the state must be
+// that of the solver's physical time (message 0 and 0 otherwise).
+int movement_update_nodes(zone_worker_t* worker);
 
 // Node coordinates are read and written as x, y, z at xyz + stride * i.
 void movement_backup_points(std::size_t n, const double* xyz, std::size_t stride, double* bx, double* by,
                             double* bz);
-// Every node anew from its saved coordinates and states[0]: the backups are
-// never changed, so the grid is a pure function of them and of the state.
 void movement_place_points(const movement_t* movement, std::size_t n, const double* bx, const double* by,
                            const double* bz, double* xyz, std::size_t stride);
 
