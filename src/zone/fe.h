@@ -74,6 +74,41 @@ void fe_quad_shape_deriv(std::uint16_t k, double out[2], double r, double s);
 void fe_quad_shape_hessian(std::uint16_t k, double out[4]);
 void fe_quad_point_weights(const double p[3], const double x[12], double w[4]);
 
+// ---- kernels of a zone's cells and faces ----------------------------------
+// The cell kernels write the cell's entries of the zone's finite-element
+// arrays (every Gauss slot, unused slots zero) for the worker's current cell;
+// the face kernels write the worker's face block for its current face.
+using fe_cell_kernel_f = int (*)(zone_worker_t* worker);
+using fe_face_kernel_f = void (*)(zone_worker_t* worker);
+
+// Indexed by the shape code in the type of the cell's flag word.
+extern const fe_cell_kernel_f g_fe_cell_kernels[FE_SHAPE_COUNT];
+// Indexed by the face's four-node bit.
+extern const fe_face_kernel_f g_fe_face_kernels[2];
+// The four-node bit of a face flag word (flag byte 4, bit 5).
+inline constexpr std::uint64_t FE_FACE_FOUR_NODES = std::uint64_t{1} << 37;
+
+// The shape code of an own or halo cell with that many distinct nodes, the
+// code the cell flags carry; -1 for a count no element has.
+int fe_shape_code_of_count(std::uint32_t nnodes);
+
+// The kernel of the cell's code. A code beyond the table, or a cell with
+// fewer nodes than its code takes, is an internal error (message 0, 0).
+int fe_cell_shape_functions(zone_worker_t* worker);
+int fe_cell_tetra(zone_worker_t* worker);
+int fe_cell_tetra_collapsed(zone_worker_t* worker);
+int fe_cell_pyramid(zone_worker_t* worker);
+int fe_cell_prism(zone_worker_t* worker);
+int fe_cell_hexa(zone_worker_t* worker);
+// The cell's volume becomes the sum of its eight weights (the volume of
+// revolution in axisymmetric runs); ghost cells, which have no element, keep theirs.
+int fe_cell_volume_sum(zone_worker_t* worker);
+
+void fe_face_quad_gauss(zone_worker_t* worker);
+void fe_face_none(zone_worker_t* worker);
+// The kernel the face's four-node bit selects.
+void fe_face_shape_functions(zone_worker_t* worker);
+
 // Rotation helpers.
 void fe_rotation_axis_angle(const double k[3], double r[9], double c);
 void fe_rotate_point(double p[3], const double r[9]);

@@ -109,6 +109,8 @@ int alloc_fe(zone_t* zone)
       if (!p) return 0;
       point[f].data = static_cast<double*>(p);
       point[f].count = n;
+      // Ghost cells get no element values: their entries must read as zeros.
+      std::memset(point[f].data, 0, n * sizeof(double));
     }
   return 1;
 }

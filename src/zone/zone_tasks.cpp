@@ -10,6 +10,40 @@
 #include "solver/pending.h"
 #include "zone/zone_sweep.h"
 
+kernel_array_set_t* zone_kernel_set_of(zone_t* zone, const system_t* system)
+{
+  if (system->global_index >= zone->kernels.count) return nullptr;
+  return static_cast<kernel_array_set_t*>(zone->kernels.data) + system->global_index;
+}
+
+void zone_reset_residual_statistics(zone_t* zone, int designation)
+{
+  for (std::uint32_t j = 0; j < system_count(designation); ++j) {
+    kernel_array_set_t* set = zone_kernel_set_of(zone, system_get(designation, j));
+    if (!set) continue;
+    set->residual_sum = 0.0;
+    set->residual_count = 0;
+    set->residual_max = 0.0;
+    set->residual_max_cell = -1;
+    set->residual_max_orig = -1;
+    set->residual_min = DBL_MAX;
+    set->residual_min_cell = -1;
+    set->residual_min_orig = -1;
+  }
+}
+
+void zone_reset_linear_residuals(zone_t* zone, int designation, bool tested_only)
+{
+  for (std::uint32_t j = 0; j < system_count(designation); ++j) {
+    const system_t* s = system_get(designation, j);
+    if (tested_only && s->test_linear_solver != 1) continue;
+    if (kernel_array_set_t* set = zone_kernel_set_of(zone, s)) {
+      set->linres_sum = 0.0;
+      set->linres_count = 0;
+    }
+  }
+}
+
 namespace {
 
 #define SWEEP(sweep, ...) sweep(__FILE__, __LINE__, w, __VA_ARGS__)
@@ -27,29 +61,7 @@ int motion_hooks(zone_worker_t* w)
   return ok;
 }
 
-void reset_residual_statistics(kernel_array_set_t* set)
-{
-  set->residual_sum = 0.0;
-  set->residual_count = 0;
-  set->residual_max = 0.0;
-  set->residual_max_cell = -1;
-  set->residual_max_orig = -1;
-  set->residual_min = DBL_MAX;
-  set->residual_min_cell = -1;
-  set->residual_min_orig = -1;
-}
-
-kernel_array_set_t* set_of(zone_worker_t* w, const system_t* s)
-{
-  if (s->global_index >= w->zone->kernels.count) return nullptr;
-  return static_cast<kernel_array_set_t*>(w->zone->kernels.data) + s->global_index;
-}
-
-void reset_statistics_of(zone_worker_t* w, int designation)
-{
-  for (std::uint32_t j = 0; j < system_count(designation); ++j)
-    if (kernel_array_set_t* set = set_of(w, system_get(designation, j))) reset_residual_statistics(set);
-}
+void reset_statistics_of(zone_worker_t* w, int designation) { zone_reset_residual_statistics(w->zone, designation); }
 
 int group0(zone_worker_t* w, int slot) { return SWEEP(zone_sweep_systems_by_system_allcells, 0, {slot}); }
 
@@ -179,14 +191,7 @@ int zone_LHS_sweep(zone_worker_t* w)
 
 int zone_linres(zone_worker_t* w)
 {
-  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-    const system_t* s = system_get(w->designation, j);
-    if (s->test_linear_solver != 1) continue;
-    if (kernel_array_set_t* set = set_of(w, s)) {
-      set->linres_sum = 0.0;
-      set->linres_count = 0;
-    }
-  }
+  zone_reset_linear_residuals(w->zone, w->designation, true);
   if (!group0(w, FPTR_SYSTEM_CELL_INIT_LINRES)) return 0;
   if (!group0(w, FPTR_SYSTEM_CALC_LINRES)) return 0;
   return group0(w, FPTR_SYSTEM_CELL_SUM_LINRES);
