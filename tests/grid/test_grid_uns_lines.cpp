@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/global.h"
+#include "core/kavex.h"
 #include "core/log_monitor.h"
 #include "core/parallel.h"
 #include "core/unique.h"
@@ -263,4 +264,50 @@ TEST_F(UnsLines, CgnsClustersKeyBaseAndZone)
   EXPECT_NE(err_.find("'missing cgns prefix'"), std::string::npos) << err_;
   EXPECT_EQ(parse("--uns -id 6 -name f -prefix.cgns " + dir_ + "/c -zone a/b"), 0);
   EXPECT_NE(err_.find("not a valid name for a grid cache"), std::string::npos) << err_;
+}
+
+// The motion options of a line reach the cluster: its laws, its first state,
+// and the checks against the solve settings once it is added.
+TEST_F(UnsLines, MotionOptionsMoveTheCluster)
+{
+  g_dual_time = 1;
+  g_steps = 9;
+  g_dt = 0.5;
+  ASSERT_EQ(parse("--uns -name spin -prefix x -dof.angular.yaw.rate.motion deg 10 -dof.velocity.init 1 2 3 "
+                  "-dof.origin.of.motion 1 0 0"),
+            1)
+      << err_;
+  const cluster_t* c = last();
+  EXPECT_EQ(c->movement.ismovement, LG_TRUE);
+  EXPECT_EQ(c->movement.laws.count, 1u);
+  EXPECT_EQ(c->movement.inits.count, 1u);
+  const movement_state_t& s = c->movement.states[0];
+  EXPECT_NEAR(s.omega[2], 10 * 0.017453292519943, 1e-15);
+  EXPECT_EQ(s.velocity[1], 2.0);
+  EXPECT_EQ(s.origin[0], 1.0);
+  EXPECT_EQ(s.quaternion[3], 1.0);
+  // The open-ended law lasts to the end of the run.
+  EXPECT_EQ(static_cast<const movement_law_t*>(global_array_at(&c->movement.laws, 0))->t1, 5.0);
+
+  // The centre of gravity alone does not move a cluster.
+  ASSERT_EQ(parse("--uns -name heavy -prefix x -dof.center.of.gravity 0 1 0"), 1) << err_;
+  EXPECT_NE(last()->movement.ismovement, LG_TRUE);
+
+  // A moving cluster the scheme cannot carry stays registered, but the line fails.
+  g_convection_jacobian = static_cast<convection_jacobian_e>(2);
+  EXPECT_EQ(parse("--uns -name slow -prefix x -dof.velocity.motion 1 0 0"), 0);
+  EXPECT_STREQ(last()->name, "slow");
+  EXPECT_NE(err_.find("grid movement not supported with selected convection jacobians"), std::string::npos) << err_;
+  g_convection_jacobian = static_cast<convection_jacobian_e>(0);
+  g_dual_time = 0;
+  EXPECT_EQ(parse("--uns -name late -prefix x -dof.velocity.motion 1 0 0"), 0);
+  EXPECT_NE(err_.find("grid movement requires dual time"), std::string::npos) << err_;
+
+  // A malformed law fails the line before anything is added.
+  const std::uint32_t before = cluster_count_of(PARALLEL_ALL);
+  EXPECT_EQ(parse("--uns -name bad -prefix x -dof.angular.roll.rate.motion grad 1"), 0);
+  EXPECT_NE(err_.find("wrong rotational rate units"), std::string::npos) << err_;
+  EXPECT_EQ(cluster_count_of(PARALLEL_ALL), before);
+  g_steps = 0;
+  g_dt = 0.0;
 }
