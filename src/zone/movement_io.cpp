@@ -46,43 +46,36 @@ void record_to_state(const double r[MOVEMENT_STATE_RECORD], movement_state_t* s)
   for (double& v : s->quaternion) v = r[n++];
 }
 
-// How the text file groups the doubles of a record: one line per group.
-const int kTextGroups[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 6, 4, 4};
+// How the doubles of a record are written: one write (one text line) per group.
+const int kGroups[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 6, 4, 4};
 
-int write_binary(std::FILE* f, const char* name, const movement_t* m)
+// Line breaks and blanks between values exist only in the text file.
+int write_group(file_t* f, const double* values, int count)
 {
-  const std::int32_t length = static_cast<std::int32_t>(std::strlen(name));
-  int ok = std::fwrite(&length, 4, 1, f) == 1;
-  ok = ok && std::fwrite(name, 1, length, f) == static_cast<std::size_t>(length);
-  ok = ok && std::fwrite(&m->nstates, 4, 1, f) == 1;
-  for (int i = 0; ok && i < MOVEMENT_NSTATES; ++i) {
-    double r[MOVEMENT_STATE_RECORD];
-    state_to_record(m->states[i], r);
-    ok = std::fwrite(r, 8, MOVEMENT_STATE_RECORD, f) == MOVEMENT_STATE_RECORD;
+  for (int k = 0; k < count; ++k) {
+    if (k && !file_write_text(f, " ")) return 0;
+    if (!file_write_real_value(f, values[k])) return 0;
   }
-  return ok;
+  return file_write_newline(f);
 }
 
-int write_text(std::FILE* f, const char* name, const movement_t* m)
+int write_history(file_t* f, const char* name, const movement_t* m)
 {
-  int ok = std::fprintf(f, "%ld\n%s\n%ld\n", static_cast<long>(std::strlen(name)), name,
-                        static_cast<long>(m->nstates)) > 0;
+  const std::int32_t length = static_cast<std::int32_t>(std::strlen(name));
+  int ok = file_write_int(f, 1, &length) && file_write_newline(f);
+  ok = ok && file_write_block(f, static_cast<std::size_t>(length), name) && file_write_newline(f);
+  ok = ok && file_write_int(f, 1, &m->nstates) && file_write_newline(f);
   for (int i = 0; ok && i < MOVEMENT_NSTATES; ++i) {
     double r[MOVEMENT_STATE_RECORD];
     state_to_record(m->states[i], r);
-    ok = std::fputc('\n', f) != EOF;
+    ok = file_write_newline(f);
     int n = 0;
-    for (int group : kTextGroups) {
-      for (int k = 0; ok && k < group; ++k) ok = std::fprintf(f, k ? " %15.12e" : "%15.12e", r[n++]) > 0;
-      ok = ok && std::fputc('\n', f) != EOF;
+    for (int group : kGroups) {
+      ok = ok && write_group(f, &r[n], group);
+      n += group;
     }
   }
   return ok;
-}
-
-int read_exact(std::FILE* f, void* data, std::size_t size, std::size_t count)
-{
-  return std::fread(data, size, count, f) == count;
 }
 
 }  // namespace
@@ -99,10 +92,10 @@ int movement_write_to(const char* prefix, const char* cluster_name, const moveme
   if (!name) return 0;
   // Written aside and renamed when complete, so a reader never sees half a file.
   const std::string scratch = std::string(name) + ".tmp";
-  std::FILE* f = std::fopen(scratch.c_str(), text ? "wt" : "wb");
+  file_t* f = file_open_write(scratch.c_str(), mode, 4, 8, 0);
   int ok = f != nullptr;
-  if (ok) ok = text ? write_text(f, cluster_name, movement) : write_binary(f, cluster_name, movement);
-  if (f) ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = write_history(f, cluster_name, movement);
+  if (f) ok = file_close_checked(f) && ok;
   ok = ok && std::rename(scratch.c_str(), name) == 0;
   if (!ok) {
     std::remove(scratch.c_str());
@@ -121,7 +114,7 @@ int movement_load_from(const char* prefix, long sequence, const char* cluster_na
 {
   char* name = movement_file_name(prefix, cluster_name, sequence, "grid_movement");
   if (!name) return 0;
-  std::FILE* f = std::fopen(name, "rb");
+  file_t* f = file_open_read(name, FILE_BINARY, 4, 8, 0);
   if (!f) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 14, name);
     std::free(name);
@@ -130,20 +123,20 @@ int movement_load_from(const char* prefix, long sequence, const char* cluster_na
   // The stored name must be this cluster's: its length is not trusted further.
   const std::size_t expected = std::strlen(cluster_name);
   std::int32_t length = -1;
-  int ok = read_exact(f, &length, 4, 1) && length >= 0 && static_cast<std::size_t>(length) == expected;
+  int ok = file_read_int(f, 1, &length) && length >= 0 && static_cast<std::size_t>(length) == expected;
   if (ok) {
     std::vector<char> stored(expected + 1, '\0');
-    ok = read_exact(f, stored.data(), 1, expected) && std::memcmp(stored.data(), cluster_name, expected) == 0;
+    ok = file_read_block(f, expected, stored.data()) && std::memcmp(stored.data(), cluster_name, expected) == 0;
   }
   std::int32_t nstates = 0;
-  ok = ok && read_exact(f, &nstates, 4, 1) && nstates >= 0 && nstates <= MOVEMENT_NSTATES;
+  ok = ok && file_read_int(f, 1, &nstates) && nstates >= 0 && nstates <= MOVEMENT_NSTATES;
   if (ok) movement->nstates = nstates;
   for (int i = 0; ok && i < MOVEMENT_NSTATES; ++i) {
     double r[MOVEMENT_STATE_RECORD];
-    ok = read_exact(f, r, 8, MOVEMENT_STATE_RECORD);
+    ok = file_read_real(f, MOVEMENT_STATE_RECORD, r);
     if (ok) record_to_state(r, &movement->states[i]);
   }
-  std::fclose(f);
+  file_close(f);
   if (!ok) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, name);
   std::free(name);
   return ok;

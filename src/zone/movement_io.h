@@ -4,12 +4,13 @@
 // and read back at a restart so the multistep advance continues exactly.
 #include <cstdint>
 
+#include "core/file.h"
 #include "zone/movement.h"
 
-// The modes match the typed file streams: native binary and text.
+// The stream modes of the two files: native binary, and text.
 enum : int {
-  MOVEMENT_FILE_BINARY = 1,
-  MOVEMENT_FILE_ASCII = 3,
+  MOVEMENT_FILE_BINARY = FILE_BINARY,
+  MOVEMENT_FILE_ASCII = FILE_ASCII,
 };
 
 // Doubles of one stored state, and the bytes of a binary file beyond the name.

@@ -98,6 +98,41 @@ TEST_F(MovementIo, TextFileForPeople)
   movement_free(&m);
 }
 
+// Every byte of the text file: the single values of the rates, angles and
+// translational fields on lines of their own, the vectors of the centre of
+// gravity, origin, inertia and quaternions one per line, blank-separated.
+TEST_F(MovementIo, TextLayoutByteForByte)
+{
+  movement_t m;
+  filled(&m);
+  m.states[1].omega[1] = -2.5e-7;  // widths that overflow the field must still part the values
+  m.states[2].cg[0] = -123456.75;
+  ASSERT_EQ(movement_write_to(dir.c_str(), "wing", &m, 7, MOVEMENT_FILE_ASCII), 1);
+  std::string expect = "4\nwing\n3\n";
+  auto line = [&](const double* v, int n) {
+    char value[64];
+    for (int k = 0; k < n; ++k) {
+      std::snprintf(value, sizeof(value), k ? " %15.12e" : "%15.12e", v[k]);
+      expect += value;
+    }
+    expect += "\n";
+  };
+  for (const movement_state_t& s : m.states) {
+    expect += "\n";
+    line(&s.time, 1);
+    for (const double* v : {s.omega, s.angles, s.acceleration, s.velocity, s.displacement})
+      for (int k = 0; k < 3; ++k) line(&v[k], 1);
+    line(s.cg, 3);
+    line(s.origin, 3);
+    line(&s.mass, 1);
+    line(s.inertia, 6);
+    line(s.quaternion_dot, 4);
+    line(s.quaternion, 4);
+  }
+  EXPECT_EQ(read_all(dir + "wing%%7-grid_movement_ascii"), expect);
+  movement_free(&m);
+}
+
 TEST_F(MovementIo, MissingShortAndForeignFiles)
 {
   movement_t m, back;
