@@ -146,10 +146,36 @@ bool expand_round(std::string& text)
   return true;
 }
 
+// The first reference left in a text once every macro is expanded: a '$'
+// followed by anything but a blank. Such a reference names no macro. Returns
+// the reference as written (to the closing brace or the next blank), or an
+// empty text.
+std::string undefined_reference(const std::string& text)
+{
+  for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + 1)) {
+    if (at + 1 >= text.size() || text[at + 1] == ' ') continue;
+    std::size_t end = text.find(' ', at);
+    if (text[at + 1] == '{') {
+      const std::size_t close = text.find('}', at);
+      if (close != std::string::npos && close < end) end = close + 1;
+    }
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return std::string();
+}
+
+int check_references(const char* line)
+{
+  const std::string reference = undefined_reference(line);
+  if (reference.empty()) return 1;
+  return option_error_word(line, reference.c_str(), "undefined macro");
+}
+
 int expand_line(list_t* node)
 {
   const char* original = static_cast<const char*>(node->data);
   if (!std::strchr(original, '$')) return 1;
+  if (g_macro_names.count == 0) return check_references(original);
   std::string text = original;
   bool changed = false;
   for (int round = 0;; ++round) {
@@ -162,12 +188,12 @@ int expand_line(list_t* node)
       return option_error(report.c_str());
     }
   }
-  if (!changed) return 1;
+  if (!changed) return check_references(original);
   char* copy = strdup(text.c_str());
   if (!copy) return report_no_memory(text.size() + 1);
   std::free(node->data);
   node->data = copy;
-  return 1;
+  return check_references(copy);
 }
 
 }  // namespace
@@ -181,7 +207,6 @@ int global_parse_def_lines(void*)
 
 int global_expand_macros(void*)
 {
-  if (g_macro_names.count == 0) return 1;
   for (list_t* node = g_lines; node; node = node->next)
     if (!expand_line(node)) return 0;
   return 1;

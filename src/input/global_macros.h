@@ -13,7 +13,8 @@ inline constexpr long MACRO_LINE_LENGTH = 1L << 20;
 int global_parse_def_lines(void* unused);
 
 // Replaces the macro references of every line of g_lines. Returns 1, or 0
-// after message 3 for a line whose macros do not come to an end.
+// after message 3 for a line whose macros do not come to an end, or message 5
+// for a reference ("$key", "${key}") to a key that no "--def" line defines.
 int global_expand_macros(void* unused);
 
 // The value of a macro, or null when the key is not defined.

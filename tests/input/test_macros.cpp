@@ -40,8 +40,8 @@ TEST_F(macros_test, ReferencesAreReplaced)
       {"a value referring to another macro", {"--def", "a", "x$b", "--def", "b", "y", "--bc", "$a"}, "--bc xy "},
       {"the longer key wins", {"--def", "p", "1", "--def", "pp", "2", "--bc", "$pp", "$p"}, "--bc 2 1 "},
       {"the longer key wins in any order", {"--def", "pp", "2", "--def", "p", "1", "--bc", "$pp"}, "--bc 2 "},
-      {"an undefined key stays", {"--def", "p", "1", "--bc", "$q", "$", "${p"}, "--bc $q $ ${p "},
-      {"without definitions nothing changes", {"--bc", "$p"}, "--bc $p "},
+      {"a lone $ is no reference", {"--def", "p", "1", "--bc", "$", "5$", "-name", "a$"}, "--bc $ 5$ -name a$ "},
+      {"without definitions a line without references is untouched", {"--bc", "-p", "5$"}, "--bc -p 5$ "},
       {"blanks around key and value are trimmed", {"--def", " k ", " v ", "--bc", "$k"}, "--bc v "},
   };
   for (const auto& c : cases) {
@@ -76,6 +76,14 @@ TEST_F(macros_test, BadDefinitionsAndRunawayMacrosFail)
       {"two macros referring to each other", {"--def", "a", "$b", "--def", "b", "$a", "--bc", "$a"},
        "(does a macro refer to itself?)"},
       {"a macro doubling itself", {"--def", "a", "$a$a$a$a", "--bc", "$a"}, "(does a macro refer to itself?)"},
+      // A reference that names no macro would otherwise reach a parser as a
+      // name or a path, and a misspelt key would pass unnoticed.
+      {"an undefined key", {"--def", "p", "1", "--bc", "-name", "$q"},
+       "err 0005: error in input: '--bc -name $q '; '$q'; undefined macro"},
+      {"an undefined braced key", {"--def", "p", "1", "--bc", "-name", "w${q}x"}, "'${q}'; undefined macro"},
+      {"a braced key never closed", {"--def", "p", "1", "--bc", "-name", "${p"}, "'${p'; undefined macro"},
+      {"a reference without any definition", {"--bc", "-name", "$p"}, "'$p'; undefined macro"},
+      {"a definition referring to an undefined key", {"--def", "a", "$b", "--bc", "$a"}, "'$b'; undefined macro"},
   };
   for (const auto& c : cases) {
     global_free();
@@ -85,7 +93,7 @@ TEST_F(macros_test, BadDefinitionsAndRunawayMacrosFail)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ok, 0) << c.what;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.what << "\n" << err;
-    EXPECT_EQ(err.find("err 0003"), err.rfind("err 0003")) << "reported once: " << c.what;
+    EXPECT_EQ(err.find(" err "), err.rfind(" err ")) << "reported once: " << c.what;
   }
 }
 

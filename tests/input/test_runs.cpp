@@ -153,6 +153,7 @@ TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
       {{"--f", "self.inp"}, "levels deep (does a file include itself?)"},
       {{"--def", "a", "x$a", "--bc", "$a"}, "(does a macro refer to itself?)"},
       {{"--def", "a", "--bc"}, "err 0003: error in input: '--def a '"},
+      {{"--def", "name", "res", "--log", "-name", "$nmae"}, "err 0005: error in input: '--log -name $nmae '; '$nmae'; undefined macro"},
       {{"--star2metis", "grid", "0", "out"}, "'n must be greater than zero'"},
       {{"--var", "-name", "a", "-type", "sin.t", "1", "2"}, "'missing #'"},
       {{"--solve", "-eos", "air", "-p", "1e5"}, "'air'; unknown eos"},
