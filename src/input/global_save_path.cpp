@@ -1,5 +1,8 @@
 #include "input/global_save_path.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,10 +29,26 @@ void set_save_path(std::string path)
   log_set_run_file_names();
 }
 
+// The folder part of a save path ("out/" of "out/case_"), empty for a plain
+// prefix in the working folder.
+std::string folder_of(const std::string& path)
+{
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool usable_folder(const std::string& folder)
+{
+  if (folder.empty()) return true;
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
 
 int global_parse_save_path_lines(void*)
 {
+  std::string last_line, last_path;
   for (const char* line : option_lines_of(g_kw_solve)) {
     option_reader_t words(line);
     while (const char* w = words.next()) {
@@ -38,8 +57,16 @@ int global_parse_save_path_lines(void*)
       // stops the run: one report of one mistake.
       const char* path = words.next();
       if (!path) break;
-      set_save_path(path);
+      last_line = line;
+      last_path = path;
     }
   }
+  if (last_line.empty()) return 1;
+  option_unmark_blanks(last_path);
+  // Run files that cannot be created would stop the run with nothing but a
+  // warning; the run files stay in the working folder to hold this report.
+  if (!usable_folder(folder_of(last_path)))
+    return option_error_word(last_line.c_str(), last_path.c_str(), "no folder for the save path");
+  set_save_path(last_path);
   return 1;
 }

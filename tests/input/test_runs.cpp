@@ -178,6 +178,21 @@ TEST_P(kavex_run_test, SavePathPlacesTheRunFiles)
   EXPECT_NE(run_file(dir_ + "/my dir", ".stdout").find(banner("Version")), std::string::npos);
 }
 
+TEST_P(kavex_run_test, SavePathIntoAMissingFolderIsOneClearError)
+{
+  const auto r = run({"--solve", "-save.path", "my?out/", "--n"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(count_occurrences(r.err, " err "), 1) << r.err;
+  EXPECT_EQ(count_occurrences(r.err, "err 0005: error in input: '--solve -save.path my?out/ '; 'my out/'; "
+                                     "no folder for the save path"),
+            1)
+      << r.err;
+  EXPECT_EQ(r.err.find("wrn"), std::string::npos) << r.err;
+  // The run files stay in the working folder, where the report can be found.
+  EXPECT_NE(run_file(dir_, ".stderr").find("no folder for the save path"), std::string::npos);
+  EXPECT_NE(run_file(dir_, ".stdout").find("Execution finish"), std::string::npos);
+}
+
 TEST_P(kavex_run_test, MissingSavePathIsReported)
 {
   const auto r = run({"--solve", "-save.path"});
