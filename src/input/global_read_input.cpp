@@ -165,7 +165,9 @@ int resolve_includes(reader_lines_t& lines, long* included, bool* changed)
     // A file that includes itself twice doubles the input at every level.
     if (++*included > INPUT_INCLUDE_FILES) return option_error(count_report(it->text).c_str());
     auto following = std::next(it);
-    if (!read_file_lines(words[1], it->depth + 1, lines, it)) return 0;
+    std::string path = words[1];
+    option_unmark_blanks(path);
+    if (!read_file_lines(path, it->depth + 1, lines, it)) return 0;
     *changed = true;
     it = lines.erase(it);
     // Skip the lines just read.

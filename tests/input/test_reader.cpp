@@ -65,6 +65,15 @@ TEST_F(reader_test, IncludedFileLinesStandWhereTheIncludeStood)
   EXPECT_EQ(lines(), (lines_t{"--solve ", "--bc -name a", "--log -name b", "--plot -name c", "--system -name s "}));
 }
 
+TEST_F(reader_test, QuestionMarkInAnIncludePathIsABlank)
+{
+  const std::string f = write("my case.inp", "--bc -name a\n");
+  std::string marked = f;
+  marked.replace(marked.rfind(' '), 1, "?");
+  ASSERT_EQ(read({"--f", marked}), 1);
+  EXPECT_EQ(lines(), (lines_t{"--bc -name a"}));
+}
+
 TEST_F(reader_test, LeadingLinesOfAFileContinueTheLineBeforeTheInclude)
 {
   const std::string f = write("a.inp", "-b 1\n# note\n--bc\n");
