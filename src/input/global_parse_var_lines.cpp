@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
 #include "input/global_main_options.h"
 #include "input/option_object.h"
 #include "input/option_parse.h"
@@ -60,6 +59,9 @@ int read_table(option_reader_t& words, var_line_t* var)
     }
     double x = 0.0, y = 0.0;
     if (!words.real(&x, "missing #")) return 0;
+    // Interpolation looks for the first abscissa above the argument.
+    if (!var->abscissae.empty() && x < var->abscissae.back())
+      return option_error_word(words.line(), words.current(), "abscissae must be in ascending order");
     const char* second = words.peek();
     if (!second || std::strcmp(second, kTableEnd) == 0) return option_error_reason(words.line(), "missing #");
     if (!words.real(&y, "missing #")) return 0;
@@ -67,11 +69,6 @@ int read_table(option_reader_t& words, var_line_t* var)
     var->values.push_back(y);
   }
   if (var->abscissae.empty()) return option_error_reason(words.line(), "table without points");
-  for (std::size_t k = 1; k < var->abscissae.size(); ++k)
-    if (var->abscissae[k] < var->abscissae[k - 1]) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 48, var->object.has_name ? var->object.name.c_str() : words.line());
-      return 0;
-    }
   return 1;
 }
 

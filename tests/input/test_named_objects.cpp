@@ -113,7 +113,11 @@ TEST_F(named_objects_test, RefusedDeclarations)
       {"var: a table without its end", {"--var", "-name", "a", "-type", "table.x", "0", "1"}, "'missing #'"},
       {"var: a pair cut short", {"--var", "-name", "a", "-type", "table.x", "0", "1", "2", "table.end"}, "'missing #'"},
       {"var: a descending table", {"--var", "-name", "a", "-type", "table.t", "0", "1", "-1", "2", "table.end"},
-       "err 0048: table: a, must be in ascending order"},
+       "err 0005: error in input: '--var -name a -type table.t 0 1 -1 2 table.end '; '-1'; abscissae must be in "
+       "ascending order\n"},
+      {"var: a descending table before the name", {"--var", "-type", "table.x", "0", "1", "2", "3", "1.5", "4",
+                                                   "table.end", "-name", "b"},
+       "'1.5'; abscissae must be in ascending order\n"},
       {"var: a name taken", {"--var", "-name", "a", "-type", "const", "1", "--log", "-name", "a"}, "duplicate name: 'a'"},
       {"vertex: a number before the name", {"--vertex", "-x", "1.5", "-name", "p"}, "'missing name before coordinates'"},
       {"vertex: a name that is no variable", {"--vertex", "-name", "v0", "--vertex", "-name", "p", "-x", "v0"},
