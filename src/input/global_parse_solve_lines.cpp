@@ -15,6 +15,7 @@
 #include "output/pending.h"
 #include "solver/pending.h"
 #include "solver/system_march.h"
+#include "system/phys_table.h"
 
 namespace {
 
@@ -398,6 +399,8 @@ int parse_numerics(option_reader_t& words, const char* w, bool* known)
     // The solid of an ablating axisymmetric case is axisymmetric too.
     g_axisymmetric = 1;
     g_ablation_axisymmetric = 1;
+    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
+    g_phys_table.area_scale = sys_uns_axisymmetric_scale;
     return 1;
   }
   if (std::strcmp(w, "-line.search") == 0) return parse_line_search(words);

@@ -65,3 +65,9 @@ extern phys_table_t g_phys_table;
 double sys_uns_phys_zero(double* const* values, uint_t cell);
 double sys_uns_hoop_zero(double w, double z);
 double sys_uns_area_scale_unit(double radial_factor);
+
+// The axisymmetric entries: the hoop strain w / r of the velocity divergence,
+// and wall forces of the one-cell wedge scaled to the whole revolution
+// (2 pi over the width of the grid in its missing direction).
+double sys_uns_axisymmetric_ratio(double w, double r);
+double sys_uns_axisymmetric_scale(double radial_factor);

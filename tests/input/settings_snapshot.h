@@ -5,6 +5,7 @@
 
 #include "core/global.h"
 #include "input/global_settings.h"
+#include "system/phys_table.h"
 
 namespace kavex_test {
 
@@ -45,6 +46,7 @@ struct settings_snapshot_t {
                           g_wall_distance_bins[3], g_wall_distance_bins[4], g_wall_distance_bins[5]};
   bc_param_t freestream = g_freestream;
   double cache = g_parallel_cache;
+  phys_table_t phys_table = g_phys_table;
 
   void restore() const
   {
@@ -78,6 +80,7 @@ struct settings_snapshot_t {
     g_recession = recession;
     g_ablation_axisymmetric = ablation_axisymmetric;
     g_line_search = line_search;
+    g_phys_table = phys_table;
     g_spatial_order = spatial_order;
     g_wall_distance_method = wall_distance;
     std::memcpy(g_wall_distance_bins, bins, sizeof bins);
