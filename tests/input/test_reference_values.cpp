@@ -75,6 +75,8 @@ TEST(reference_values, TypicalCaseWithWallsAndAFarField)
   f.reference_area = {0.5, 1};
   f.reference_velocity = {250.0, 1};
   f.reference_mach = {0.8, 1};
+  f.reference_velocity_trb = {30.0, 1};
+  f.reference_mach_trb = {0.1, 1};
   f.reference_point[0] = {0.25, 1};
   g_test_bcs = {make_bc("wing", 3, BC_IMPERMEABLE_WALL, 101325.0),
                 make_bc("body", 4, BC_NOSLIP_WALL, 101325.0 + 5e-7),
@@ -91,6 +93,8 @@ TEST(reference_values, TypicalCaseWithWallsAndAFarField)
                 "#     reference.pressure = +1.01325000000000e+05\n"
                 "#     reference.velocity = +2.50000000000000e+02\n"
                 "#     reference.mach = +8.00000000000000e-01\n"
+                "#     reference.mach.trb = +1.00000000000000e-01\n"
+                "#     reference.velocity.trb = +3.00000000000000e+01\n"
                 "# bc:    1; name:                 wing; id:     3; type:     impermeable.wall\n"
                 "#     reference.pressure (for boundary force calculation) = +1.01325000000000e+05\n"
                 "# bc:    2; name:                 body; id:     4; type:          noslip.wall\n"

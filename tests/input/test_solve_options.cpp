@@ -244,6 +244,84 @@ TEST_F(solve_test, RefusedLinesNameTheProblem)
   }
 }
 
+// Each keyword's own text when its value is missing, typos included: users
+// search their logs for them.
+TEST_F(solve_test, EveryMissingValueHasItsOwnText)
+{
+  const std::pair<lines_t, const char*> cases[] = {
+      {{"-p"}, "missing free-stream pressure"},
+      {{"-T"}, "missing free-stream temperature"},
+      {{"-Mach"}, "missing free-stream mach"},
+      {{"-velocity.magnitude"}, "missing free-stream velocity magnitude"},
+      {{"-u"}, "missing free-stream u-velocity"},
+      {{"-v"}, "missing free-stream v-velocity"},
+      {{"-w"}, "missing free-stream w-velocity"},
+      {{"-alpha"}, "missing free-stream alpha"},
+      {{"-beta"}, "missing free-stream beta"},
+      {{"-trb.intensity"}, "missing turbulence intensity"},
+      {{"-trb.mt"}, "missing turbulence viscosity"},
+      {{"-reference.velocity"}, "missing mean-flow reference velocity"},
+      {{"-reference.mach"}, "missing reference mach"},
+      {{"-reference.pressure"}, "missing mean-flow reference pressure"},
+      {{"-reference.velocity.trb"}, "missing turbulent reference velocity"},
+      {{"-reference.mach.trb"}, "missing turbulent reference mach"},
+      {{"-reference.area"}, "missing reference area"},
+      {{"-reference.longitudinal"}, "missing longitudinal reference "},
+      {{"-reference.len"}, "missing reference length in x direction"},
+      {{"-reference.len", "1"}, "missing reference length in y direction"},
+      {{"-reference.point"}, "missing reference point in x direction"},
+      {{"-reference.point", "1"}, "missing reference point in y direction"},
+      {{"-reference.point", "1", "2"}, "missing freference point in z direction"},
+      {{"-Ts"}, "missing temperature"},
+      {{"-porosity"}, "missing porosity"},
+      {{"-Pg"}, "missing pressure value"},
+      {{"-time.march"}, "missing time march"},
+      {{"-spatial.order"}, "missing spatial order"},
+      {{"-sweeps"}, "missing sweeps"},
+      {{"-cuda"}, "missing cuda"},
+      {{"-steger.eps.rhs"}, "missing steger_eps"},
+      {{"-steger.eps.lhs"}, "missing steger_eps"},
+      {{"-time.step.reduction"}, "missing reduction#"},
+      {{"-2d.tolerance"}, "missing 2d tolerance"},
+      {{"-line.search", "iters"}, "missing line.search number of iterations"},
+      {{"-line.search", "min.dq"}, "missing line.search min.dq"},
+      {{"-line.search", "alpha"}, "missing line.search alpha"},
+      {{"-line.search", "beta"}, "missing line.search alpha"},
+      {{"-line.search", "poly.order"}, "missing line.search poly.order"},
+      {{"-line.search", "depth", "2"}, nullptr},
+      {{"-iterations"}, "missing iterations"},
+      {{"-convection.flux"}, "missing convection flux"},
+      {{"-dual.time"}, "missing dualtime steps"},
+      {{"-dual.time", "5"}, "missing dualtime time step"},
+      {{"-time.accurate.explicit"}, "missing number of time steps"},
+      {{"-time.accurate.explicit", "5"}, "missing time step size"},
+      {{"-unsteady"}, "missing number of time steps"},
+      {{"-unsteady", "5"}, "missing size of time step"},
+      {{"-save"}, "missing save #"},
+      {{"-load.path"}, "missing load path"},
+      {{"-load.sequence"}, "missing load pos #"},
+      {{"-wall.distance"}, "missing wall distance type"},
+      {{"-wall.distance", "exact", "1"}, "missing select-y"},
+      {{"-wall.distance", "exact", "1", "2", "3"}, "missing select-cell-x"},
+      {{"-wall.distance", "exact", "1", "2", "3", "4"}, "missing select-cell-y"},
+      {{"-wall.distance", "exact", "1", "2", "3", "4", "5"}, "missing select-cell-z"},
+      {{"-plot"}, "missing plot name"},
+  };
+  for (const auto& [words, text] : cases) {
+    lines_t args = {"--solve", "-eos", "air"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    EXPECT_EQ(solve(args), 0) << line;
+    if (text) {
+      EXPECT_NE(err_.find("err 0004: error in input: '" + line + "'; '" + text + "'\n"), std::string::npos)
+          << line << "\n" << err_;
+    } else {
+      EXPECT_NE(err_.find("'depth'; unknown line.search option"), std::string::npos) << err_;
+    }
+  }
+}
+
 TEST_F(solve_test, ValuesBeforeAnErrorStayStored)
 {
   EXPECT_EQ(solve({"--solve", "-eos", "air", "-reference.len", "4", "5"}), 0);
