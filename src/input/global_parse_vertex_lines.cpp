@@ -52,10 +52,12 @@ int make_constants(const vertex_line_t& line, vertex_t* vertex)
   for (int axis = 0; axis < 3; ++axis) {
     if (!line.coordinate[axis].is_number) continue;
     const std::uint32_t id = unique_next_id();
-    char name[4200];
-    std::snprintf(name, sizeof name, "%s-%c-%06ld", line.object.name.c_str(), kAxes[axis], static_cast<long>(id));
+    // The vertex name may be of any length; only the tail has a fixed form.
+    char tail[40];
+    std::snprintf(tail, sizeof tail, "-%c-%06ld", kAxes[axis], static_cast<long>(id));
+    const std::string name = line.object.name + tail;
     const double value = line.coordinate[axis].number;
-    var_t* var = var_add(id, name, VAR_CONST, VAR_ARG_NONE, nullptr, 0, &value, 1);
+    var_t* var = var_add(id, name.c_str(), VAR_CONST, VAR_ARG_NONE, nullptr, 0, &value, 1);
     if (!var) return 0;
     *slots[axis] = static_cast<std::int32_t>(var->index);
   }

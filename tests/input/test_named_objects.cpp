@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/global.h"
@@ -199,6 +200,21 @@ TEST_F(named_objects_test, VertexOfVariablesAndNumbers)
   EXPECT_EQ(p->y, static_cast<std::int32_t>(var("a")->index));
   EXPECT_EQ(p->z, -1);
   EXPECT_EQ(vertex_get(1)->x, static_cast<std::int32_t>(var("a")->index)) << "a variable may come before the name";
+}
+
+TEST_F(named_objects_test, VertexWithAVeryLongNameKeepsItsConstantsApart)
+{
+  const std::string name(5000, 'v');
+  ASSERT_EQ(parse({"--vertex", "-name", name, "-x", "1", "-y", "2", "-z", "3"}), 1) << err_.substr(0, 300);
+  const vertex_t* p = vertex_get(0);
+  for (const auto& [index, letter, value] : {std::tuple{p->x, 'x', 1.0}, {p->y, 'y', 2.0}, {p->z, 'z', 3.0}}) {
+    ASSERT_GE(index, 0);
+    const var_t* v = var_get(static_cast<std::uint32_t>(index));
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "-%c-%06ld", letter, static_cast<long>(v->id));
+    EXPECT_EQ(std::string(v->name), name + tail);
+    EXPECT_EQ(var_eval(v, 0, 0, 0, 0, 0), value);
+  }
 }
 
 TEST_F(named_objects_test, GivenVertexIdIsNeverTakenByItsConstants)
