@@ -8,7 +8,10 @@ double sys_uns_phys_zero(double* const*, uint_t) { return 0.0; }
 double sys_uns_hoop_zero(double, double) { return 0.0; }
 double sys_uns_area_scale_unit(double) { return 1.0; }
 double sys_uns_axisymmetric_ratio(double w, double r) { return w / r; }
-double sys_uns_axisymmetric_scale(double radial_factor) { return radial_factor * 6.283185307179586 / g_zone_2d_width; }
+double sys_uns_axisymmetric_scale(double radial_factor)
+{
+  return radial_factor * 6.283185307179586 / g_zone_2d_width;
+}
 
 phys_table_t g_phys_table = {
     eos_cell_p_cons,   eos_cell_cp, eos_face_cp, molecular_cell_mu, sys_uns_phys_zero, nullptr, nullptr,
