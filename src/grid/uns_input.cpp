@@ -498,6 +498,13 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
     return kNone;
   };
   int ok = fac.walk<fac_rec_t>(0, w.nfaces, [&](std::uint64_t f, const fac_rec_t& r) {
+    // A cell beyond the cell and boundary files (one of them cut short)
+    // would silently take the face away from the cell on its other side.
+    for (std::uint32_t c : r.cell)
+      if (c != kNone && c >= w.ncells && c - w.ncells >= w.nbnd) {
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, fac.path(), static_cast<long>(f) + 1);
+        return 0;
+      }
     fac_rec_t m;
     m.cell[0] = map_cell(r.cell[0]);
     m.cell[1] = map_cell(r.cell[1]);
@@ -574,6 +581,30 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
       uns_node_t& node = grid->node.data[grid->face_node.data[s.face_node_first[f] + k]];
       grid->node_face.data[node.node_face_first + node.node_face_count++] = f;
     }
+  }
+  return 1;
+}
+
+// Faces of a cell with this many distinct-node runs (8, 6, 5 or 4).
+std::uint32_t faces_of_shape(std::uint32_t runs) { return runs == 8 ? 6 : runs == 4 ? 4 : 5; }
+
+// Every own cell is closed by its faces and every ghost cell has its one
+// face; a face file cut short leaves cells open. Named by the face file and
+// the cell's number in the cell file (or the ghost's in the boundary file).
+int check_faces_complete(const zone_t* zone, const work_t& w, const grid_file& fac)
+{
+  const uns_grid_t& grid = zone->grid.uns;
+  for (std::uint32_t c = 0; c < grid.build.idx_last_own; ++c) {
+    const uns_cell_t& cell = grid.cell.data[c];
+    if (cell.cell_face_count == faces_of_shape(cell.cell_node_count)) continue;
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, fac.path(), static_cast<long>(cell.orig) + 1);
+    return 0;
+  }
+  for (std::uint64_t c = grid.build.idx_last_neig; c < grid.cell.nelements; ++c) {
+    const uns_cell_t& ghost = grid.cell.data[c];
+    if (ghost.cell_face_count == 1) continue;
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, fac.path(), static_cast<long>(ghost.orig - w.ncells) + 1);
+    return 0;
   }
   return 1;
 }
@@ -706,7 +737,7 @@ int uns_input_subgrid(const char* prefix_text, zone_t* zone, std::uint32_t, std:
   if (!read_cell_nodes(cel, bnd, w, grid, &lists)) return 0;
   if (!build_node_lists(lists, grid)) return 0;
   lists = node_lists_t{};
-  if (!read_faces(fac, w, zone)) return 0;
+  if (!read_faces(fac, w, zone) || !check_faces_complete(zone, w, fac)) return 0;
   zone->nodes = grid->node.data;
   zone->face_node_list = grid->face_node.data;
   if (g_least_squares_gradient == 1 && !uns_subgrid_neighbours(grid)) return 0;

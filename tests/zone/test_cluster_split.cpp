@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -193,6 +194,11 @@ TEST_F(Split, BadGridFilesStopEveryRank)
       {"patch out of range", "bnd+ file points to out of rangs boundary name"},
       {"unknown patch", "bad name of the boundary condition: nowhere"},
       {"face node out of range", "bad file format: '"},
+      // Files cut short by whole records: every record left is well formed,
+      // but cells lose faces or faces point at cells that are gone.
+      {"truncated faces", ".fac+32':"},
+      {"truncated boundary faces", ".fac+32':"},
+      {"truncated cells", "bad file format: '"},
   };
   for (const bad_case& c : cases) {
     TearDown();
@@ -205,6 +211,15 @@ TEST_F(Split, BadGridFilesStopEveryRank)
     if (what == "patch out of range") rewrite(prefix + ".bnd+32", std::vector<std::uint32_t>{99}, 16);
     if (what == "face node out of range") rewrite(prefix + ".fac+32", std::vector<std::uint32_t>{w.nnodes});
     if (what == "unknown patch" && g_world_rank == 0) std::ofstream(prefix + ".nam+32") << "nowhere\n";
+    auto cut = [&](const char* suffix, std::uintmax_t record) {
+      if (g_world_rank == 0) {
+        const std::string path = prefix + suffix;
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - record);
+      }
+    };
+    if (what == "truncated faces") cut(".fac+32", 24);
+    if (what == "truncated boundary faces") cut(".bnd+32", 20);
+    if (what == "truncated cells") cut(".cel+32", 32);
     MPI_Barrier(MPI_COMM_WORLD);
     testing::internal::CaptureStderr();
     EXPECT_EQ(read(prefix), 0) << c.what;
