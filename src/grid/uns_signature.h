@@ -7,7 +7,10 @@
 
 inline constexpr std::size_t UNS_SIGNATURE_SIZE = 1025;  // buffer bytes; texts hold at most 1023 characters
 inline constexpr int UNS_SIGNATURE_SECTIONS_DEFAULT = 10;
-inline constexpr int UNS_SIGNATURE_SECTIONS_MAX = 64;  // keeps every file's text within 1023 characters
+// The three texts of a STAR-CD grid (up to 8 digits and a separator per
+// section) fit the 1023 characters of a signature whole, so no file's
+// checksums are ever cut off the key.
+inline constexpr int UNS_SIGNATURE_SECTIONS_MAX = 37;
 
 // The form of every signature function: buffer of UNS_SIGNATURE_SIZE bytes,
 // input prefix, section count. Returns 1 with the text in the buffer, or 0

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -119,6 +120,25 @@ TEST_F(GridDir, MissingSignatureFileFails)
   EXPECT_EQ(uns_signature_star(text, path("g").c_str(), 4), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(kavex_test::count_occurrences(err, "unable to open file:'" + path("g.vrt") + "'"), 2);
+}
+
+// At the largest section count the three texts of a STAR-CD grid must all
+// fit the signature: a change in the last file alone changes the key.
+TEST_F(GridDir, EveryFileCountsAtTheLargestSectionCount)
+{
+  std::string bytes(20000, ' ');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7919) % 26);
+  put(path("g.bnd"), bytes), put(path("g.vrt"), bytes), put(path("g.cel"), bytes);
+  char before[UNS_SIGNATURE_SIZE], after[UNS_SIGNATURE_SIZE], cel[UNS_SIGNATURE_SIZE];
+  ASSERT_EQ(uns_signature_star(before, path("g").c_str(), UNS_SIGNATURE_SECTIONS_MAX), 1);
+  ASSERT_EQ(uns_signature_crc_threads(path("g.cel").c_str(), cel, UNS_SIGNATURE_SECTIONS_MAX), 1);
+  const std::string text = before;
+  ASSERT_GE(text.size(), std::strlen(cel));
+  EXPECT_EQ(text.substr(text.size() - std::strlen(cel)), cel);
+  bytes.back() = '#';
+  put(path("g.cel"), bytes);
+  ASSERT_EQ(uns_signature_star(after, path("g").c_str(), UNS_SIGNATURE_SECTIONS_MAX), 1);
+  EXPECT_STRNE(before, after);
 }
 
 TEST(Signature, SectionCountsAreValidatedAndClamped)
