@@ -109,7 +109,7 @@ int cluster_table(std::FILE* stream);
 // ("./" when none): name, id, grid prefix, key (kept when not empty), type,
 // transform, sister-solver prefixes (char*), motion template, material and
 // designation. Reads the partition file "%s.rnk+32" and checks it against
-// the ranks of the calling rank's designation: message 61 when its part
+// the ranks of the cluster's designation: message 61 when its part
 // count is no multiple of them, warning 69 when it is another multiple.
 // Null after a message.
 cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,

@@ -58,6 +58,15 @@ int read_rank_starts(cluster_t* c, int nranks)
   return 1;
 }
 
+// The ranks that divide the cluster among them: its own designation's group.
+// Ranks of another group only hold the record, and a partition file made
+// for the cluster's group must not fail on them.
+int group_size(int designation)
+{
+  if (designation >= 0 && designation < PARALLEL_MAX && g_comm_size[designation] > 0) return g_comm_size[designation];
+  return mpi_designated_comm_size();
+}
+
 }  // namespace
 
 cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,
@@ -90,7 +99,7 @@ cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, con
     if (!copy) return nullptr;
     static_cast<char**>(c->load_paths.data)[c->load_paths.count++] = copy;
   }
-  if (!read_rank_starts(c, mpi_designated_comm_size())) return nullptr;
+  if (!read_rank_starts(c, group_size(designation))) return nullptr;
   if (movement) {
     if (!movement_copy_laws(&c->movement, movement)) return nullptr;
     movement_init_state0(&c->movement);

@@ -31,6 +31,9 @@ class UnsLines : public testing::Test {
     dir_ = kavex_test::make_temp_dir("uns");
     global_init();
     g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+    // Lines parsed on a rank of a finite-volume group of two.
+    own_size_ = g_designated_comm_size;
+    g_designated_comm_size = 2;
     g_comm_size[PARALLEL_SOLVER_FV] = 2;
     unsetenv("KAVEX_CRC_THREADS");
     star_test::write(star_test::box(2, 2, 2, star_test::shape_e::hexa), dir_ + "/g");
@@ -42,6 +45,7 @@ class UnsLines : public testing::Test {
   {
     global_free();
     g_comm_size[PARALLEL_SOLVER_FV] = 0;
+    g_designated_comm_size = own_size_;
     unsetenv("KAVEX_CRC_THREADS");
     fs::remove_all(dir_);
     fs::remove("x.rnk+32");
@@ -50,7 +54,7 @@ class UnsLines : public testing::Test {
 
   static void write_partition(const std::string& prefix)
   {
-    const std::int32_t parts[2] = {1, 0};
+    const std::int32_t parts[3] = {2, 0, 0};
     std::FILE* f = std::fopen((prefix + ".rnk+32").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(parts, sizeof(parts), 1, f);
@@ -76,6 +80,7 @@ class UnsLines : public testing::Test {
   }
 
   std::string dir_, out_, err_;
+  int own_size_ = 1;
 };
 
 void apply(const transform_t& t, double p[3])
@@ -232,15 +237,21 @@ TEST_F(UnsLines, IdsGivenTwiceAndRegisteredNamesAsWords)
 
 TEST_F(UnsLines, PartsCountFollowsTheClusterSide)
 {
+  // Parsed on a rank of the finite-volume group of two, beside a
+  // finite-element group of three.
   g_comm_size[PARALLEL_SOLVER_FE] = 3;
   g_solver.solver[PARALLEL_SOLVER_FE].in_use = 1;
   ASSERT_EQ(parse("--uns -id 1 -name solid -finite.elements -prefix.starcd " + dir_ + "/g"), 1) << err_;
   EXPECT_EQ(last()->designation, PARALLEL_SOLVER_FE);
   EXPECT_NE(std::string(last()->path).find("~3~solid"), std::string::npos) << last()->path;
+  // The partition file is checked against the group that reads the cluster.
+  EXPECT_EQ(last()->rank_starts.count, 3u);
+  EXPECT_EQ(err_.find("Rank missmatch"), std::string::npos) << err_;
   // Without a side the finite-volume solver takes the cluster, on every rank alike.
   ASSERT_EQ(parse("--uns -id 2 -name fluid -prefix.starcd " + dir_ + "/g"), 1) << err_;
   EXPECT_EQ(last()->designation, PARALLEL_SOLVER_FV);
   EXPECT_NE(std::string(last()->path).find("~2~fluid"), std::string::npos);
+  EXPECT_EQ(last()->rank_starts.count, 2u);
   g_comm_size[PARALLEL_SOLVER_FE] = 0;
 }
 
