@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "core/parallel.h"
+#include "gas/eos.h"
+#include "gas/molecular.h"
 #include "grid/cluster.h"
+#include "input/global_settings.h"
 #include "solver/pending.h"
 
 namespace {
@@ -36,6 +39,11 @@ void zone_worker_prepare(zone_worker_t* worker, zone_t* zone, int designation, v
   worker->nsystems = system_count(designation);
   worker->designation = designation;
   worker->pack = &zone->stack;
+  // The run's gas: the solve options' equation of state and its transport model.
+  if (g_eos_index >= 0 && g_eos_index < eos_count()) {
+    worker->eos = eos_get(static_cast<std::uint32_t>(g_eos_index));
+    if (worker->eos->molecular >= 0) worker->molecular = molecular_get(static_cast<std::uint32_t>(worker->eos->molecular));
+  }
 }
 
 int zone_worker_run(const char*, const char*, long, int designation, zone_task_f task, void* user)

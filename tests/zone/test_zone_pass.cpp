@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
 #include "zone/zone_sweep.h"
 #include "zone_env.h"
 
@@ -122,6 +125,37 @@ TEST_F(Pass, AFailureOnOneRankFailsThePassEverywhereAfterEveryZone)
   g_order.clear();
   EXPECT_EQ(zone_worker_run_reverse("note_zone", __FILE__, __LINE__, g_designation, note_zone, nullptr), 1);
   for (std::size_t i = 0; i < g_order.size(); ++i) EXPECT_EQ(g_order[i], zone_count() - 1 - i);
+}
+
+const eos_t* g_seen_eos = nullptr;
+const molecular_t* g_seen_molecular = nullptr;
+int note_gas(zone_worker_t* w)
+{
+  g_seen_eos = w->eos;
+  g_seen_molecular = w->molecular;
+  return 1;
+}
+
+// Every context names the run's equation of state and its transport model.
+TEST_F(Pass, TheContextCarriesTheRunsGas)
+{
+  ASSERT_EQ(read_box(), 1);
+  molecular_init();
+  eos_init();
+  const char* model_line = "--molecular -name air.mu -type molecular.sutherland";
+  ASSERT_EQ(molecular_parse(unique_next_id(), "air.mu", model_line), 1);
+  const auto model = static_cast<std::int32_t>(molecular_get_by_name("air.mu")->index);
+  ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", model, "--equation.of.state -name air -type eos.ideal.gas"), 1);
+  const std::int32_t saved = g_eos_index;
+  g_eos_index = static_cast<std::int32_t>(eos_count() - 1);
+  g_seen_eos = nullptr;
+  g_seen_molecular = nullptr;
+  EXPECT_EQ(ZONE_WORKER_RUN(g_designation, note_gas, nullptr), 1);
+  EXPECT_EQ(g_seen_eos, eos_get(static_cast<std::uint32_t>(g_eos_index)));
+  EXPECT_EQ(g_seen_molecular, molecular_get(static_cast<std::uint32_t>(model)));
+  g_eos_index = saved;
+  eos_dealloc();
+  molecular_dealloc();
 }
 
 // A rank without a part still takes part in the reduction of every pass.
