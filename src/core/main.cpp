@@ -85,25 +85,6 @@ int print_banner(char* executable)
          parallel_print_world_mstr(log_print_execution_time, stdout, g_run.stdout_path, &h_hour);
 }
 
-// The cluster names and grid signatures found by world rank 0 reach the
-// other ranks before they parse the same "--uns" lines.
-int spread_cluster_names()
-{
-  std::uint32_t count = cluster_name_count();
-  if (!mpi_bcast_uint(PARALLEL_ALL, &count, 1, 0)) return 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    cluster_name_t entry{};
-    entry.id = static_cast<std::uint32_t>(-1);
-    if (g_world_rank == 0) {
-      if (const cluster_name_t* mine = cluster_name_entry(i)) entry = *mine;
-    }
-    if (!mpi_bcast_uint(PARALLEL_ALL, &entry.id, 1, 0)) return 0;
-    if (!mpi_bcast_char(PARALLEL_ALL, entry.name, CLUSTER_NAME_LENGTH, 0)) return 0;
-    if (g_world_rank != 0 && !cluster_name_set(entry.id, entry.name)) return 0;
-  }
-  return 1;
-}
-
 int run_summaries()
 {
   return parallel_run_world_all(parallel_print_step, nullptr) &&
@@ -215,7 +196,7 @@ int run_petsc_phases()
 int run_cluster_phase()
 {
   if (!parallel_run_world_mstr(global_parse_uns_lines, nullptr)) return 0;
-  if (!mpi_and_reduce(PARALLEL_ALL, spread_cluster_names())) return 0;
+  if (!mpi_and_reduce(PARALLEL_ALL, main_spread_cluster_names(cluster_name_set))) return 0;
   return parallel_run_world_others(global_parse_uns_lines, nullptr);
 }
 
@@ -324,6 +305,28 @@ int agree_start_time()
 }
 
 }  // namespace
+
+// The cluster names and grid signatures found by world rank 0 reach the
+// other ranks before they parse the same "--uns" lines. A rank that cannot
+// store an entry still takes part in every broadcast that follows, so that
+// all ranks leave together and agree on the failure afterwards.
+int main_spread_cluster_names(int (*store)(std::uint32_t id, const char* name))
+{
+  std::uint32_t count = cluster_name_count();
+  if (!mpi_bcast_uint(PARALLEL_ALL, &count, 1, 0)) return 0;
+  int stored = 1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    cluster_name_t entry{};
+    entry.id = static_cast<std::uint32_t>(-1);
+    if (g_world_rank == 0) {
+      if (const cluster_name_t* mine = cluster_name_entry(i)) entry = *mine;
+    }
+    if (!mpi_bcast_uint(PARALLEL_ALL, &entry.id, 1, 0)) return 0;
+    if (!mpi_bcast_char(PARALLEL_ALL, entry.name, CLUSTER_NAME_LENGTH, 0)) return 0;
+    if (g_world_rank != 0 && stored && !store(entry.id, entry.name)) stored = 0;
+  }
+  return stored;
+}
 
 void main_set_fpu() { _mm_setcsr(_mm_getcsr() | 0x8040); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The run sequence of the program: start-up, the solver of the rank's
 // designation, and the shutdown.
+#include <cstdint>
 #include <cstdio>
 
 #include "solver/pending.h"
@@ -38,6 +39,10 @@ main_ops_t main_ops_default();
 int kavex_main(int argc, char** argv, const main_ops_t* ops);
 
 int global_clear_exchange_lists();
+// Start-up: world rank 0's cluster names and grid signatures, stored on every
+// other rank with store. Collective over the world; 1 when every rank stored
+// every entry (the caller agrees the flag).
+int main_spread_cluster_names(int (*store)(std::uint32_t id, const char* name));
 void main_set_fpu();
 
 // Start-up: the geometry of every zone, the run's bounding box and from it
