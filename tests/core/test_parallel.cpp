@@ -224,6 +224,29 @@ TEST_F(Parallel, TwoGroupsWithTheirMasters)
   EXPECT_EQ(v, fe ? 2.0 : g_world_size - 2.0);
 }
 
+// MPI errors come back as return codes on the world and on every group, so
+// that a failing call fails its step instead of killing the job.
+TEST_F(Parallel, CommunicatorsReturnErrors)
+{
+  auto returns_errors = [](MPI_Comm comm) {
+    MPI_Errhandler handler;
+    if (MPI_Comm_get_errhandler(comm, &handler) != MPI_SUCCESS) return false;
+    const bool returns = handler == MPI_ERRORS_RETURN;
+    MPI_Errhandler_free(&handler);
+    return returns;
+  };
+  EXPECT_TRUE(returns_errors(MPI_COMM_WORLD));
+  // A broadcast from a rank that does not exist is refused, on every rank.
+  std::uint32_t value = 7;
+  EXPECT_EQ(mpi_bcast_uint(PARALLEL_ALL, &value, 1, g_world_size), 0);
+  EXPECT_EQ(value, 7u);
+
+  designate_all(PARALLEL_SOLVER_FV);
+  EXPECT_TRUE(returns_errors(g_designated_comm));
+  double d = 1.0;
+  EXPECT_EQ(mpi_bcast_double_own(&d, 1, g_designated_comm_size + 3), 0);
+}
+
 TEST_F(Parallel, SummaryListsEveryRank)
 {
   designate_all(PARALLEL_SOLVER_FV);

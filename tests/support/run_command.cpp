@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -18,12 +21,40 @@ std::string make_temp_dir(const std::string& tag)
   return made ? std::string(made) : std::string();
 }
 
-command_result_t run_command(const std::vector<std::string>& argv, const std::string& dir)
+namespace {
+
+// Waits for pid; after timeout_seconds (when above 0) stops its process group.
+int wait_for(pid_t pid, int timeout_seconds, bool* timed_out)
+{
+  int wstatus = 0;
+  if (timeout_seconds <= 0) {
+    waitpid(pid, &wstatus, 0);
+    return wstatus;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      *timed_out = true;
+      kill(-pid, SIGTERM);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      kill(-pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return wstatus;
+}
+
+}  // namespace
+
+command_result_t run_command(const std::vector<std::string>& argv, const std::string& dir, int timeout_seconds)
 {
   command_result_t result;
   const std::string out_path = dir + "/.captured-out", err_path = dir + "/.captured-err";
   pid_t pid = fork();
   if (pid == 0) {
+    if (timeout_seconds > 0) setpgid(0, 0);
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
     std::vector<char*> args;
@@ -32,11 +63,13 @@ command_result_t run_command(const std::vector<std::string>& argv, const std::st
     execvp(args[0], args.data());
     _exit(127);
   }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  if (pid > 0 && timeout_seconds > 0) setpgid(pid, pid);  // also here: no race with the child's own call
+  bool timed_out = false;
+  const int wstatus = wait_for(pid, timeout_seconds, &timed_out);
+  result.status = WIFEXITED(wstatus) && !timed_out ? WEXITSTATUS(wstatus) : -1;
   result.out = read_file(out_path);
   result.err = read_file(err_path);
+  if (timed_out) result.err += "\ntimed out after " + std::to_string(timeout_seconds) + " s\n";
   fs::remove(out_path);
   fs::remove(err_path);
   return result;

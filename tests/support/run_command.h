@@ -15,8 +15,12 @@ struct command_result_t {
 // A new empty directory under the build tree, removed by the caller's TearDown if wanted.
 std::string make_temp_dir(const std::string& tag);
 
-// Runs argv in dir with stdout and stderr captured to files.
-command_result_t run_command(const std::vector<std::string>& argv, const std::string& dir);
+// Runs argv in dir with stdout and stderr captured to files. With a timeout
+// (seconds, 0 for none) a program still running then is stopped with its
+// whole process group (mpiexec and its ranks) and reported as status -1 with
+// "timed out" appended to err: a run that hangs fails its test at once and
+// leaves nothing behind on the machine.
+command_result_t run_command(const std::vector<std::string>& argv, const std::string& dir, int timeout_seconds = 0);
 
 // kavex on np ranks (np 0: without mpiexec) with the given arguments.
 command_result_t run_kavex(int np, const std::vector<std::string>& args, const std::string& dir);
