@@ -157,6 +157,16 @@ TEST(SpineOrder, StepsRunInTheirFixedOrder)
   EXPECT_EQ(count_occurrences(r.out, "trace: solver_alloc_work\n"), 1);
 }
 
+// Iterations were timed but no physical step: only the iteration average.
+TEST(SpineRunFiles, AverageLinesOnlyForCountsAboveZero)
+{
+  const std::string dir = make_temp_dir("avg");
+  command_result_t r = run_probe({"timed", 2, 0, ""}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count_occurrences(r.out, "# Average iteration time: 5.000000e-01 [s]\n"), 1) << r.out;
+  EXPECT_EQ(r.out.find("Average step"), std::string::npos) << r.out;
+}
+
 TEST(SpineRunFiles, NoAverageLinesWithoutIterations)
 {
   const std::string dir = make_temp_dir("noavg");
