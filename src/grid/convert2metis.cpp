@@ -1,5 +1,6 @@
 #include "grid/convert2metis.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -35,6 +36,24 @@ constexpr product_t kProducts[] = {{UNS_SUFFIX_VRT, false}, {UNS_SUFFIX_CEL, fal
 bool fe_systems() { return system_count(1) != 0; }
 
 bool exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+bool same_file(const std::string& a, const std::string& b)
+{
+  struct stat sa{}, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Two prefixes that name the same files (one directory written two ways,
+// "out/" and "out"): linking one onto the other would remove what it links.
+bool same_products(const std::string& a, const std::string& b)
+{
+  const bool fe = fe_systems();
+  for (const product_t& p : kProducts) {
+    if (p.fe_only && !fe) continue;
+    if (!same_file(uns_path(a, p.suffix), uns_path(b, p.suffix))) return false;
+  }
+  return true;
+}
 
 struct names_t {
   std::string dir;   // directory of the input prefix ("." when it has none)
@@ -153,7 +172,9 @@ std::string find_copy(const lookup_t& l, const std::string& key)
 int adopt(const lookup_t& l, const std::string& key, const std::string& found)
 {
   const std::string target = product(l.save, *l.in, key, l.nparts, l.name);
-  if (found == target) return 1;
+  // A save candidate that already holds the set (the same files written
+  // another way, links or copies of an earlier run) is used as it is.
+  if (found == target || bin_files_exist(target.c_str())) return 1;
   log_stdout(LOG_RANK_MSTR_NUM, LOG_LEVEL_INF, 157, found.c_str());
   if (!bin_files_link(target.c_str(), found.c_str())) return 0;
   append_line(breadcrumbs_path(l, key), target);
@@ -201,6 +222,7 @@ int bin_files_exist(const char* prefix)
 
 int bin_files_link(const char* target, const char* source)
 {
+  if (same_products(target, source)) return 1;
   // Until the set is whole the target has no partition file.
   std::remove(uns_path(target, UNS_SUFFIX_RNK).c_str());
   for (const product_t& p : kProducts) {

@@ -35,7 +35,8 @@ int bin_files_exist(const char* prefix);
 
 // Makes the product set of source available under target: hard links, or
 // copies where no link can be made (another file system); each file appears
-// complete under its name, the partition file last. 0 after message 17.
+// complete under its name, the partition file last. Nothing is done when
+// both prefixes already name the same files. 0 after message 17.
 int bin_files_link(const char* target, const char* source);
 
 // Publishes a staged product set under target by renaming, the partition

@@ -141,6 +141,34 @@ TEST_F(GridCache, OtherSaveDirectoryLinksTheCopy)
   const call_t renamed = run(3, save.c_str(), 2, "flap");
   EXPECT_EQ(renamed.prefix, save + "/grid#" + key + "~2~flap");
   EXPECT_EQ(renamed.out.find("converting from"), std::string::npos);
+  // Once linked, the save directory's copy is used as it is.
+  const call_t again = run(4, save.c_str(), 2);
+  EXPECT_EQ(again.prefix, second.prefix);
+  EXPECT_EQ(again.out.find("hard copying"), std::string::npos) << again.out;
+  EXPECT_EQ(lines(dir_ + "/grid#" + key + "~2~grid-breadcrumbs").size(), 3u);
+}
+
+// The same save directory written another way ("save/" and "save") names
+// the same files: the copy is used as it is, neither linked onto itself nor
+// damaged.
+TEST_F(GridCache, SameDirectorySpelledOtherwiseUsesTheCopy)
+{
+  const std::string save = dir_ + "/save";
+  fs::create_directory(save);
+  const call_t first = run(1, (save + "/").c_str(), 2);
+  ASSERT_FALSE(first.prefix.empty()) << first.err;
+  const std::string rnk = kavex_test::read_file(first.prefix + ".rnk+32");
+  for (const char* spelling : {"", "/.", "/"}) {
+    const call_t again = run(2, (save + spelling).c_str(), 2);
+    ASSERT_FALSE(again.prefix.empty()) << spelling << ": " << again.err;
+    EXPECT_EQ(again.out.find("converting from"), std::string::npos) << spelling;
+    for (const char* s : kProducts) EXPECT_TRUE(fs::exists(again.prefix + s)) << spelling << s;
+    EXPECT_EQ(kavex_test::read_file(again.prefix + ".rnk+32"), rnk) << spelling;
+  }
+  // Nothing half-linked is left beside the products.
+  for (const auto& n : kavex_test::list_dir(save)) EXPECT_EQ(n.find(".link~"), std::string::npos) << n;
+  const call_t last = run(3, save.c_str(), 2);
+  EXPECT_EQ(last.out.find("converting from"), std::string::npos);
 }
 
 TEST_F(GridCache, LinksAcrossFileSystemsFallBackToCopies)
@@ -156,6 +184,10 @@ TEST_F(GridCache, LinksAcrossFileSystemsFallBackToCopies)
   ASSERT_FALSE(second.prefix.empty()) << second.err;
   for (const char* s : kProducts)
     EXPECT_EQ(kavex_test::read_file(second.prefix + s), kavex_test::read_file(first.prefix + s)) << s;
+  // The copies serve the next run without being copied again.
+  const call_t third = run(3, pattern, 2);
+  EXPECT_EQ(third.prefix, second.prefix);
+  EXPECT_EQ(third.out.find("hard copying"), std::string::npos) << third.out;
   fs::remove_all(pattern);
 }
 
