@@ -97,15 +97,6 @@ std::vector<std::string> read_words(const std::string& path)
   return words;
 }
 
-// Record files are only ever appended to; one that cannot be opened is skipped.
-void append_line(const std::string& path, const std::string& line)
-{
-  std::FILE* f = std::fopen(path.c_str(), "at");
-  if (!f) return;
-  std::fprintf(f, "%s\n", line.c_str());
-  std::fclose(f);
-}
-
 int copy_file(const std::string& source, const std::string& target)
 {
   std::FILE* in = std::fopen(source.c_str(), "rb");
@@ -150,16 +141,51 @@ struct lookup_t {
   std::string name;
 };
 
-std::string breadcrumbs_path(const lookup_t& l, const std::string& key)
+// Records lie beside the input. Where they cannot be written there (a
+// read-only grid directory), they are kept in the save directory, so that
+// the next run still finds what this one converted.
+std::vector<std::string> record_dirs(const lookup_t& l)
 {
-  return product(l.in->dir, *l.in, key, l.nparts, "grid-breadcrumbs");
+  std::vector<std::string> dirs{l.in->dir};
+  if (l.save != l.in->dir) dirs.push_back(l.save);
+  return dirs;
+}
+
+// The words of a record in every record directory, the input's first.
+std::vector<std::string> read_records(const lookup_t& l, const std::string& name)
+{
+  std::vector<std::string> words;
+  for (const std::string& dir : record_dirs(l)) {
+    const std::vector<std::string> more = read_words(dir + "/" + l.in->base + "#" + name);
+    words.insert(words.end(), more.begin(), more.end());
+  }
+  return words;
+}
+
+// Appends to the record in the first record directory where it can be opened.
+void append_record(const lookup_t& l, const std::string& name, const std::string& line)
+{
+  for (const std::string& dir : record_dirs(l)) {
+    std::FILE* f = std::fopen((dir + "/" + l.in->base + "#" + name).c_str(), "at");
+    if (!f) continue;
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+    return;
+  }
+}
+
+// Record names: "%s#%s~%d~grid-breadcrumbs" and "%s#%s~shortcut-signature"
+// after the input's base name.
+std::string breadcrumbs_name(const lookup_t& l, const std::string& key)
+{
+  return key + "~" + std::to_string(l.nparts) + "~grid-breadcrumbs";
 }
 
 // The first complete copy of key: the breadcrumbs entries, then the save,
 // load and input candidates. Empty when none is complete.
 std::string find_copy(const lookup_t& l, const std::string& key)
 {
-  std::vector<std::string> candidates = read_words(breadcrumbs_path(l, key));
+  std::vector<std::string> candidates = read_records(l, breadcrumbs_name(l, key));
   candidates.push_back(product(l.save, *l.in, key, l.nparts, l.name));
   candidates.push_back(product(l.load, *l.in, key, l.nparts, l.name));
   candidates.push_back(product(l.in->dir, *l.in, key, l.nparts, l.name));
@@ -177,7 +203,7 @@ int adopt(const lookup_t& l, const std::string& key, const std::string& found)
   if (found == target || bin_files_exist(target.c_str())) return 1;
   log_stdout(LOG_RANK_MSTR_NUM, LOG_LEVEL_INF, 157, found.c_str());
   if (!bin_files_link(target.c_str(), found.c_str())) return 0;
-  append_line(breadcrumbs_path(l, key), target);
+  append_record(l, breadcrumbs_name(l, key), target);
   return 1;
 }
 
@@ -325,14 +351,14 @@ char* convert2metis_full(std::uint32_t id, const char* input, const char* name, 
 
   char crc[16];
   uns_signature_string(crc, key.c_str());
-  const std::string shortcut = in.dir + "/" + in.base + "#" + crc + "~shortcut-signature";
-  const std::vector<std::string> pairs = read_words(shortcut);
+  const std::string shortcut = std::string(crc) + "~shortcut-signature";
   std::string uuid;
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
-    if (pairs[i] == key) {
-      uuid = pairs[i + 1];
-      break;
-    }
+  for (const std::string& dir : record_dirs(l)) {
+    const std::vector<std::string> pairs = read_words(dir + "/" + in.base + "#" + shortcut);
+    for (std::size_t i = 0; uuid.empty() && i + 1 < pairs.size(); i += 2)
+      if (pairs[i] == key) uuid = pairs[i + 1];
+    if (!uuid.empty()) break;
+  }
   const bool fresh = uuid.empty();
   if (fresh) uuid = new_uuid();
 
@@ -351,9 +377,9 @@ char* convert2metis_full(std::uint32_t id, const char* input, const char* name, 
       return nullptr;
     }
     if (!bin_files_publish(target.c_str(), staged.c_str())) return nullptr;
-    append_line(breadcrumbs_path(l, uuid), target);
+    append_record(l, breadcrumbs_name(l, uuid), target);
   }
-  if (fresh) append_line(shortcut, key + " " + uuid);
+  if (fresh) append_record(l, shortcut, key + " " + uuid);
   if (!cluster_name_set(id, uuid.c_str())) return nullptr;
   return result(target);
 }

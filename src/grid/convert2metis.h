@@ -6,7 +6,9 @@
 // Products of key K for n parts and cluster name N: "%s/%s#%s~%d~%s" of
 // (directory, input base name, K, n, N). Conversions are staged under a
 // temporary prefix and published by renaming, the partition file last, so
-// a product set whose ".rnk+32" exists is complete.
+// a product set whose ".rnk+32" exists is complete. The records that find
+// the products again (breadcrumbs and shortcut files) lie beside the input,
+// or in the save directory where the input's directory takes no writes.
 #include <cstdint>
 
 #include "grid/uns_signature.h"

@@ -171,6 +171,28 @@ TEST_F(GridCache, SameDirectorySpelledOtherwiseUsesTheCopy)
   EXPECT_EQ(last.out.find("converting from"), std::string::npos);
 }
 
+// Grids in a directory where no record can be written (here: the shortcut
+// record's name is taken by a directory) are still found again through the
+// records kept in the save directory.
+TEST_F(GridCache, RecordsFallBackToTheSaveDirectory)
+{
+  char text[UNS_SIGNATURE_SIZE], crc[16];
+  ASSERT_EQ(uns_signature_star(text, (dir_ + "/grid").c_str(), 4), 1);
+  uns_signature_string(crc, text);
+  fs::create_directory(dir_ + "/grid#" + crc + "~shortcut-signature");
+  const std::string save = dir_ + "/save";
+  fs::create_directory(save);
+  const call_t first = run(1, save.c_str(), 2);
+  ASSERT_FALSE(first.prefix.empty()) << first.err;
+  EXPECT_NE(first.out.find("converting from"), std::string::npos);
+  const call_t second = run(2, save.c_str(), 2);
+  EXPECT_EQ(second.prefix, first.prefix);
+  EXPECT_EQ(second.out.find("converting from"), std::string::npos) << second.out;
+  int sets = 0;
+  for (const auto& n : kavex_test::list_dir(save)) sets += n.size() > 7 && n.substr(n.size() - 7) == ".rnk+32";
+  EXPECT_EQ(sets, 1);
+}
+
 TEST_F(GridCache, LinksAcrossFileSystemsFallBackToCopies)
 {
   struct stat here{}, shm{};
