@@ -87,7 +87,11 @@ void law_pass_cosine_angles(movement_t* m, double t)
     if (a < 0 || !movement_law_active(r, t)) continue;
     const movement_cosine_t& c = r->start.cosine[a];
     if (c.amplitude == 0.0) continue;
-    s0->angles[a] = r->start.omega[a] * t + (c.amplitude / c.frequency) * std::sin(c.frequency * t + c.shift);
+    const double angle = r->start.omega[a] * t + (c.amplitude / c.frequency) * std::sin(c.frequency * t + c.shift);
+    // A zero (or vanishing) frequency makes the law a constant rate without a
+    // closed-form angle: the integrated attitude stands.
+    if (!std::isfinite(angle)) continue;
+    s0->angles[a] = angle;
     movement_quaternion_from_angle_vector(s0->angles, s0->quaternion);
   }
 }

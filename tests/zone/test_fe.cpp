@@ -249,3 +249,51 @@ TEST(FeFace, QuadWeightsIntegrateAreaAndRadius)
   fe_face_quad_values(q, 1, shape, w);
   EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], area * (o[1] + (a[1] + b[1]) / 2), 1e-8);
 }
+
+// The collapsed elements take their eight corners from the cell's nodes by
+// fixed maps, and the Gauss points are the nine-digit abscissa times the
+// reference nodes in node order. Partition of unity, linear fields and
+// volumes hold for any collapse of the same element, so only the values
+// themselves tell the maps apart.
+TEST(FeElement, CornerMapsAndGaussPointsAreTheElementTables)
+{
+  const double nodes[3][8] = {{-1, +1, +1, -1, -1, +1, +1, -1},
+                              {-1, -1, +1, +1, -1, -1, +1, +1},
+                              {-1, -1, -1, -1, +1, +1, +1, +1}};
+  for (int d = 0; d < 3; ++d)
+    for (int g = 0; g < 8; ++g) {
+      EXPECT_EQ(fe_hexa_nodes[d][g], nodes[d][g]);
+      EXPECT_EQ(fe_gauss_points[d][g], 0.577350269 * nodes[d][g]);
+    }
+  const struct {
+    int code;
+    int map[8];
+  } maps[] = {{FE_SHAPE_TETRA_COLLAPSED, {0, 1, 2, 2, 3, 3, 3, 3}},
+              {FE_SHAPE_PYRAMID, {0, 1, 2, 3, 4, 4, 4, 4}},
+              {FE_SHAPE_PRISM, {0, 1, 2, 2, 3, 4, 5, 5}},
+              {FE_SHAPE_HEXA, {0, 1, 2, 3, 4, 5, 6, 7}}};
+  const element_case* reference[] = {&kElements[1], &kElements[2], &kElements[3], &kElements[4]};
+  for (std::size_t e = 0; e < 4; ++e) {
+    SCOPED_TRACE(reference[e]->name);
+    const std::vector<double> xyz = mapped(reference[e]->xyz);
+    fe_cell_values_t v;
+    fe_element_values(maps[e].code, xyz.data(), 0, &v);
+    double corners[24], n[64], grad[192], w[8], r[8];
+    for (int c = 0; c < 8; ++c)
+      for (int d = 0; d < 3; ++d) corners[3 * c + d] = xyz[3 * maps[e].map[c] + d];
+    fe_hexa_gauss_axi(corners, 0, n, grad, w, r);
+    for (int g = 0; g < 8; ++g) {
+      EXPECT_EQ(v.weight[g], w[g]);
+      for (int k = 0; k < v.nnodes; ++k) {
+        double value = 0, gradient[3] = {};
+        for (int c = 0; c < 8; ++c)
+          if (maps[e].map[c] == k) {
+            value += n[8 * c + g];
+            for (int d = 0; d < 3; ++d) gradient[d] += grad[24 * c + 3 * g + d];
+          }
+        EXPECT_NEAR(v.shape[g][k], value, 1e-15) << "slot " << g << " node " << k;
+        for (int d = 0; d < 3; ++d) EXPECT_NEAR(v.dshape[g][k][d], gradient[d], 1e-12) << "slot " << g << " node " << k;
+      }
+    }
+  }
+}

@@ -330,3 +330,28 @@ TEST(MovementPlacement, YawAboutAnOriginAndPointKinematics)
   EXPECT_NEAR(std::hypot(a[0], a[1]), r * r, 1e-3);
   movement_free(&s);
 }
+
+// A cosine law of zero (or vanishing) frequency is a constant rate: its
+// closed-form angle does not exist, so the attitude is integrated like that of
+// any constant rate instead of the run stopping on a not-a-number attitude.
+TEST(MovementAdvance, CosineLawOfZeroFrequencyIsAConstantRate)
+{
+  const double r0 = 0.1, A = 0.5, s = 0.4;
+  for (double f : {0.0, 1e-310}) {
+    SCOPED_TRACE(f);
+    movement_t m;
+    fresh_movement(&m);
+    movement_law_t* r = add_record(&m.laws, MOVEMENT_LAW_YAW_RATE, 0, 100);
+    r->start.omega[2] = r->end.omega[2] = r0;
+    r->start.cosine[2] = {f, s, A};
+    movement_init_state0(&m);
+    const double dt = 0.05, rate = r0 + A * std::cos(s);
+    for (int n = 1; n <= 20; ++n) {
+      run_steps(&m, 1, dt);
+      EXPECT_DOUBLE_EQ(m.states[0].omega[2], rate);
+      EXPECT_NEAR(m.states[0].angles[2], n * dt * rate, 1e-6);  // the trapezoid start-up step dominates
+      EXPECT_NEAR(qnorm(m.states[0].quaternion), 1.0, 1e-15);
+    }
+    movement_free(&m);
+  }
+}

@@ -131,3 +131,52 @@ TEST(MovementHelp, PrintsTheMotionOptions)
   EXPECT_EQ(help.rfind(tail), help.size() - tail.size());
   EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 17 + 24);
 }
+
+// Users grep the help: every line as written, its slips included.
+TEST(MovementHelp, TextIsExact)
+{
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* f = open_memstream(&text, &size);
+  ASSERT_EQ(movement_help(f), 1);
+  std::fclose(f);
+  const std::string help(text, size);
+  std::free(text);
+  std::string expect =
+      "#########################################\n"
+      "{-dof.angular.roll.rate.motion | -dof.angular.pitch.rate.motion | -dof.angular.yaw.rate.motion} {rad | deg}  "
+      "{#rate [sin #amplitude #frequency #shift] | table.t [#t0 #v0 #t1 #v1 ... #tN #vN| file #filename ] table.end}\n"
+      "\tdeclare rotational angle rate motion, rate = #rate + #amplitude * cos(#frequency * t + #shift)\n"
+      "-dof.velocity.motion {#u #v #w | table.t [#t0 #u0 #v0 #w0 #t1 #u1 #v1 #w1 ... #tN #uN #vN #wN| file #filename ] "
+      "table.end}\n"
+      "\tdeclare translational motion velocity components\n"
+      "-dof.acceleration.motion {#ax #ay #az | table.t [#t0 #ax0 #ay0 #t1 #az0 #ax1 #ay1 #az1  ... #tN #axN #ayN #azN| "
+      "file #filename ] table.end}\n"
+      "\tdeclare translational motion acceleration components\n"
+      "#########################################\n"
+      "{-dof.angular.roll.rate.init | -dof.angular.pitch.rate.init | -dof.angular.yaw.rate.init} {rad | deg} #rate\n"
+      "\tdeclare initial value of rotational angle rate\n"
+      "-dof.velocity.init #u #v #w\n"
+      "\tdeclare initial components of translational velocity\n"
+      "-dof.acceleration.init #ax #ay #az\n"
+      "\tdeclare initial components of translational acceleration\n"
+      "-dof.origin.of.motion #x #y #z\n"
+      "\tdeclare origin of motion point \"(x, y, z)\"\n"
+      "dof-related log options are:\n";
+  const char* const keys[][2] = {
+      {"dof.p", "Adds p-angular velocity in body frame"},
+      {"dof.q", "Adds q-angular velocity in body frame"},
+      {"dof.r", "Adds r-angular velocity in body frame"},
+      {"dof.all.angular", "Adds all angular information"},
+      {"dof.u", "Adds u-translational velocity in observer frame"},
+      {"dof.v", "Adds v-translational velocity in observer frame"},
+      {"dof.w", "Adds w-translational velocity in observer frame"},
+      {"dof.all.translational", "Adds all translational information"},
+      {"dof.origin.of.motion", "Adds origin of motion vector"},
+      {"dof.origin.of.motion.x", "Adds origin of motion x - coordinate"},
+      {"dof.origin.of.motion.y", "Adds origin of motion y - coordinate"},
+      {"dof.origin.of.motion.z", "Adds origin of motion z - coordinate"},
+  };
+  for (const auto& k : keys) expect += std::string(k[0]) + "\n\t" + k[1] + "\n";
+  EXPECT_EQ(help, expect);
+}
