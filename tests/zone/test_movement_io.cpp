@@ -208,3 +208,28 @@ TEST_F(MovementIo, RestartWithoutHistoryStartsAtTheRestartTime)
   movement_free(&m);
   movement_free(&saved);
 }
+
+// Every byte of the binary file: the name length and name, nstates, then the
+// 37 native doubles of each of the five states in their fixed field order.
+TEST_F(MovementIo, BinaryLayoutByteForByte)
+{
+  movement_t m;
+  filled(&m);
+  ASSERT_EQ(movement_write_to(dir.c_str(), "wing", &m, 2, MOVEMENT_FILE_BINARY), 1);
+  std::string expect;
+  auto put = [&](const void* p, std::size_t n) { expect.append(static_cast<const char*>(p), n); };
+  const std::int32_t length = 4;
+  put(&length, 4);
+  put("wing", 4);
+  put(&m.nstates, 4);
+  for (const movement_state_t& s : m.states) {
+    put(&s.time, 8);
+    for (const double* v : {s.omega, s.angles, s.acceleration, s.velocity, s.displacement, s.cg, s.origin}) put(v, 24);
+    put(&s.mass, 8);
+    put(s.inertia, 48);
+    put(s.quaternion_dot, 32);
+    put(s.quaternion, 32);
+  }
+  EXPECT_EQ(read_all(dir + "wing%%2-grid_movement"), expect);
+  movement_free(&m);
+}
