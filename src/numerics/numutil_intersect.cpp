@@ -31,7 +31,9 @@ int numutil_ray_triangle_intersect(const double* o, const double* dir, const dou
   geom_difference(o, k0, w0);
   const double s_ray = -geom_dot(normal, w0) / den;
   *t = s_ray;
-  if (s_ray < -DBL_EPSILON) return 0;
+  // Every test is written as the condition of a hit, so that a value that is
+  // not a number (from a degenerate or corrupt input) is a miss.
+  if (!(s_ray >= -DBL_EPSILON)) return 0;
   for (int a = 0; a < 3; ++a) hit[a] = o[a] + s_ray * dir[a];
 
   double w[3];
@@ -41,8 +43,8 @@ int numutil_ray_triangle_intersect(const double* o, const double* dir, const dou
   const double inv = 1.0 / (uv * uv - uu * vv);
   const double s = (uv * wv - vv * wu) * inv;
   const double r = (uv * wu - uu * wv) * inv;
-  if (s < -DBL_EPSILON || s > kOnePlusEps) return 0;
-  if (r < -DBL_EPSILON || s + r > kOnePlusEps) return 0;
+  if (!(s >= -DBL_EPSILON && s <= kOnePlusEps)) return 0;
+  if (!(r >= -DBL_EPSILON && s + r <= kOnePlusEps)) return 0;
   return 1;
 }
 

@@ -120,3 +120,50 @@ TEST(PointSegment, EndsAndDegenerateSegment)
   EXPECT_EQ(numutil_point_segment_distance2(mid, a, b), 4.0);
   EXPECT_EQ(numutil_point_segment_distance2(mid, a, a), 4.25);
 }
+
+TEST(SegmentPlane, CrossingAtTheStartAndNearlyParallelSegments)
+{
+  const double q[3] = {0, 0, 0}, n[3] = {0, 0, 1};
+  const double on[3] = {2, 3, 0}, above[3] = {2, 3, 4};
+  double t = -9;
+  EXPECT_EQ(numutil_segment_plane_intersect(on, above, q, n, &t), 2);  // starts on the plane
+  EXPECT_EQ(t, 0.0);
+
+  // A rise below DBL_EPSILON along n is parallel: in the plane or off it,
+  // never a crossing far beyond the segment.
+  const double near[3] = {2, 3, 1e-17}, tilted[3] = {5, 3, 2e-17};
+  t = -9;
+  EXPECT_EQ(numutil_segment_plane_intersect(near, tilted, q, n, &t), 1);
+  EXPECT_EQ(t, -9);
+  const double off0[3] = {0, 0, 1e-3}, off1[3] = {5, 0, 1e-3 + 1e-17};
+  EXPECT_EQ(numutil_segment_plane_intersect(off0, off1, q, n, &t), 0);
+  EXPECT_EQ(t, -9);
+}
+
+TEST(RayTriangle, OriginJustBehindThePlaneStillHits)
+{
+  const double k0[3] = {0, 0, 0}, k1[3] = {1, 0, 0}, k2[3] = {0, 1, 0};
+  const double o[3] = {0.25, 0.25, -1e-17}, down[3] = {0, 0, -1};
+  double hit[3], t = 9;
+  EXPECT_EQ(numutil_ray_triangle_intersect(o, down, k0, k1, k2, hit, &t), 1);
+  EXPECT_LT(t, 0.0);
+}
+
+TEST(Intersections, NotANumberIsNeverAHit)
+{
+  const double nan = std::nan("");
+  const double k0[3] = {0, 0, 0}, k1[3] = {2, 0, 0}, k2[3] = {0, 2, 0}, bad[3] = {nan, 0, 0};
+  const double above[3] = {0.5, 0.5, 3}, down[3] = {0, 0, -1};
+  const double nan_origin[3] = {0.5, nan, 3}, nan_dir[3] = {0, nan, -1};
+  double hit[3], t;
+  EXPECT_EQ(numutil_ray_triangle_intersect(nan_origin, down, k0, k1, k2, hit, &t), 0);
+  EXPECT_EQ(numutil_ray_triangle_intersect(above, nan_dir, k0, k1, k2, hit, &t), 0);
+  EXPECT_EQ(numutil_ray_triangle_intersect(above, down, bad, k1, k2, hit, &t), 0);
+  EXPECT_EQ(numutil_ray_triangle_intersect(above, down, k0, k1, bad, hit, &t), 0);
+
+  const double q[3] = {0, 0, 1}, n[3] = {0, 0, 1}, a[3] = {0, 0, 0}, b[3] = {0, 0, 4};
+  const double nan_n[3] = {0, 0, nan};
+  EXPECT_EQ(numutil_segment_plane_intersect(bad, b, q, n, &t), 0);
+  EXPECT_EQ(numutil_segment_plane_intersect(a, b, bad, n, &t), 0);
+  EXPECT_EQ(numutil_segment_plane_intersect(a, b, q, nan_n, &t), 0);
+}
