@@ -227,3 +227,46 @@ TEST(DenseSolve, FullPivotOfNothingSucceedsUntouched)
   numutil_solve_nxn(0, &A, &b);
   EXPECT_EQ(b, 4.0);
 }
+
+TEST(DenseSolve, FullPivotRefusesAPivotBelowTheSmallestNormalNumber)
+{
+  // The quotients stay finite, so only the pivot test tells this from a
+  // regular system.
+  struct tiny_case {
+    const char* what;
+    std::int64_t n;
+    std::vector<double> A, b;
+  };
+  const double tiny = DBL_MIN / 4;
+  const std::vector<tiny_case> cases = {
+      {"one by one", 1, {tiny}, {1e-300}},
+      {"last pivot", 2, {1, 0, 0, tiny}, {1, 1e-300}},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> A = c.A, b = c.b, x(c.b.size(), -7.0);
+    EXPECT_EQ(0, numutil_solve_full_pivot(c.n, x.data(), A.data(), b.data())) << c.what;
+    for (double v : x) EXPECT_EQ(v, -7.0) << c.what;
+  }
+}
+
+TEST(DenseSolve, PivotingExchangesRowsOnlyFromThePivotColumnOn)
+{
+  // The entries left of the pivot column are not exchanged: they are what
+  // elimination left behind, not part of the remaining system. Column 0
+  // pivots on the diagonal, column 1 on row 2; x = (1, 1, 1).
+  const double A0[9] = {10, 0, 0, 1, 1, 0, 2, 9, 1};
+  const double b0[3] = {10, 2, 12};
+  for (int full = 0; full < 2; ++full) {
+    double A[9], b[3];
+    std::copy(A0, A0 + 9, A);
+    std::copy(b0, b0 + 3, b);
+    if (full)
+      numutil_solve_full_pivot_inplace(3, A, b);
+    else
+      numutil_solve_partial_pivot(3, A, b);
+    EXPECT_EQ(A[3], 1.0) << "full " << full;
+    EXPECT_EQ(A[6], 2.0) << "full " << full;
+    EXPECT_EQ(A[4], 9.0) << "full " << full;  // the rows were exchanged from column 1 on
+    for (double v : b) EXPECT_NEAR(v, 1.0, 1e-14) << "full " << full;
+  }
+}
