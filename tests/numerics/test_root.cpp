@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -52,6 +53,11 @@ double zero(double) { return 0.0; }
 double nan_right_of_one(double x) { return x > 1.0 ? kNaN : x - 1.5; }
 double nan_at_one(double x) { return x == 1.0 ? kNaN : x - 1.2; }
 double always_nan(double) { return kNaN; }
+// Not a number below 0.5, while a NaN argument is clamped to 0.5 as
+// std::max(0.5, x) does: such a callback turns a NaN iterate into a finite value.
+double nan_below_half_clamped(double x) { return x < 0.5 ? kNaN : std::max(0.5, x) - 1.5; }
+double nan_inside(double x) { return x > 0.5 && x < 2.5 ? kNaN : x - 1.5; }
+double log_plus_five(double x) { return std::log(x) + 5.0; }
 
 struct equation_t {
   const char* name;
@@ -331,6 +337,7 @@ TEST(Steffensen, FailuresAreReportedAboveTheLimit)
       {"flat function", constant, 50, 1e-12, true},
       {"value not a number", always_nan, 50, 1e-12, true},
       {"value not a number at an iterate", nan_right_of_one, 50, 1e-12, true},
+      {"value not a number at the probe point only", nan_below_half_clamped, 50, 1e-12, true},
       {"tolerance not a number", linear, 50, kNaN, true},
   };
   for (const auto& c : cases) {
@@ -371,6 +378,29 @@ TEST(Brent, WidensAnIntervalWithoutASignChange)
   EXPECT_GT(p.updates, 0);
 }
 
+TEST(Brent, WideningKeepsAPositiveStartPositive)
+{
+  // f(a) and f(b) are both positive; the root lies below a, closer to zero
+  // than the width of the interval, so a is halved rather than moved by it.
+  probe_t p{log_plus_five, nullptr, {}};
+  std::uint64_t count = kUnset;
+  const double x = numutil_brent(&p, f_of, 100, nullptr, &count, 0.1, 0.2, 1e-15);
+  EXPECT_NEAR(x, std::exp(-5.0), 1e-15);
+  EXPECT_TRUE(converged(count, 100));
+  for (double point : p.points) EXPECT_GT(point, 0.0);
+}
+
+TEST(Brent, ZeroToleranceConvergesToMachinePrecision)
+{
+  for (const auto& e : kEquations) {
+    probe_t p{e.f, nullptr, {}};
+    std::uint64_t count = kUnset;
+    const double x = numutil_brent(&p, f_of, 200, nullptr, &count, e.lo, e.hi, 0.0);
+    EXPECT_NEAR(x, e.root, 4 * DBL_EPSILON * e.root) << e.name;
+    EXPECT_TRUE(converged(count, 200)) << e.name;
+  }
+}
+
 TEST(Brent, ExactRootsAtTheEndsAreConvergenceWithTheCountWritten)
 {
   probe_t p{linear, nullptr, {}};
@@ -397,6 +427,7 @@ TEST(Brent, FailuresAreReportedAboveTheLimit)
       {"limit of the iteration", cos_minus_x, 2, 0.0, 2.0, 1e-15, false},
       {"value not a number", always_nan, 20, 0.0, 2.0, 1e-12, true},
       {"value not a number at an iterate", nan_right_of_one, 20, 0.0, 3.0, 1e-12, true},
+      {"value not a number inside the bracket", nan_inside, 20, 0.0, 3.0, 1e-12, true},
       {"tolerance not a number", linear, 20, 0.0, 2.0, kNaN, true},
   };
   for (const auto& c : cases) {
