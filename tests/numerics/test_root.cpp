@@ -397,7 +397,7 @@ TEST(Brent, ZeroToleranceConvergesToMachinePrecision)
     std::uint64_t count = kUnset;
     const double x = numutil_brent(&p, f_of, 200, nullptr, &count, e.lo, e.hi, 0.0);
     EXPECT_NEAR(x, e.root, 4 * DBL_EPSILON * e.root) << e.name;
-    EXPECT_TRUE(converged(count, 200)) << e.name;
+    EXPECT_TRUE(converged(count, 200)) << e.name << " count " << count;
   }
 }
 
