@@ -49,12 +49,10 @@ namespace {
 
 const char* const kDimensionNames[] = {"2D-X", "2D-Y", "2D-Y Axisymmetric", "2D-Z", "3D"};
 
-int call_with_stdout(int (*fn)(std::FILE*)) { return fn(stdout); }
-
 template <int (*Fn)(std::FILE*)>
 int stdout_step(void*)
 {
-  return call_with_stdout(Fn);
+  return Fn(stdout);
 }
 
 int parallel_print_step(void*) { return parallel_print(stdout, nullptr); }
@@ -259,7 +257,6 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
 
 void print_average_times()
 {
-  if (!parallel_is_designated_mstr(g_designation == PARALLEL_MAX ? PARALLEL_ALL : g_designation)) return;
   if (g_run.iteration_count > 0)
     log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 171, "iteration", g_run.iteration_time_sum / g_run.iteration_count);
   if (g_run.step_count > 0)
