@@ -87,8 +87,8 @@ struct gradient_face {
       cells[v][0] = v;
       cells[v][1] = v + 1.0;
       for (int k = 0; k < 4; ++k) nodes[v][k] = v + 0.25 * k;
-      pack->cell[cell_slots[v]] = cells[v];
-      pack->node[node_slots[v]] = nodes[v];
+      pack->cell[cell_slots[v]] = {cells[v], 1};
+      pack->node[node_slots[v]] = {nodes[v], 1};
       out[v] = g[v];
       ga[v] = g[v];
       gb[v] = g[v];

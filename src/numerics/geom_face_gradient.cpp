@@ -34,8 +34,8 @@ inline const face_edge_weight_t* edge_weight(const zone_t* zone, std::size_t pos
                                                      position * zone->diamond.elem_size);
 }
 
-// Both diamond kernels: they differ only in the table of cell arrays.
-void diamond_gradient(const zone_worker_t* context, const double* const* cell_arrays, std::uint32_t c0,
+// Both diamond kernels read the same cell storage.
+void diamond_gradient(const zone_worker_t* context, const zone_field_t* cell_arrays, std::uint32_t c0,
                       std::uint32_t c1, const std::uint32_t* cell_slots, const std::uint32_t* node_slots,
                       std::uint32_t count, double* const* out)
 {
@@ -47,8 +47,8 @@ void diamond_gradient(const zone_worker_t* context, const double* const* cell_ar
   const axis_mask_t mask = axis_mask();
 
   for (std::uint32_t i = 0; i < count; ++i) {
-    const double* cell = cell_arrays[cell_slots[i]];
-    const double* node = pack->node[node_slots[i]];
+    const zone_field_t& cell = cell_arrays[cell_slots[i]];
+    const zone_field_t& node = pack->node[node_slots[i]];
     const double v0 = cell[c0];
     const double v1 = cell[c1];
     double g[3] = {0.0, 0.0, 0.0};
@@ -101,5 +101,5 @@ void geom_face_diamond_gradient_alt(zone_worker_t* context, std::uint32_t c0, st
                                     const std::uint32_t* cell_slots, const std::uint32_t* node_slots,
                                     std::uint32_t count, double* const* out)
 {
-  diamond_gradient(context, context->pack->cell_table, c0, c1, cell_slots, node_slots, count, out);
+  diamond_gradient(context, context->pack->cell, c0, c1, cell_slots, node_slots, count, out);
 }

@@ -27,7 +27,7 @@ void geom_face_diamond_gradient(zone_worker_t* context, std::uint32_t c0, std::u
                                 const std::uint32_t* cell_slots, const std::uint32_t* node_slots,
                                 std::uint32_t count, double* const* out);
 
-// The same, reading the cell arrays through the pack record's cell_table.
+// The same kernel under its second name (both read the zone's cell storage).
 void geom_face_diamond_gradient_alt(zone_worker_t* context, std::uint32_t c0, std::uint32_t c1,
                                     const std::uint32_t* cell_slots, const std::uint32_t* node_slots,
                                     std::uint32_t count, double* const* out);

@@ -56,7 +56,6 @@ void system_pending_defaults(system_t* system)
   for (auto& set : system->sets) set = SOLVER_CELL_SLOTS;
 }
 
-int system_fptr_dummy_f(zone_worker_t*) { return 1; }
 
 int system_time_march_is_implicit(int code) { return (code >= 6 && code <= 9) || (code >= 12 && code <= 27); }
 int system_time_march_is_petsc(int code) { return code >= 22 && code <= 27; }

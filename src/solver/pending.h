@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/kernel_forms.h"
 #include "core/parallel.h"
 #include "zone/zone_fptr.h"
 
@@ -51,7 +52,6 @@ struct solver_state_t {
 
 extern solver_state_t g_solver;
 
-using system_op_f = int (*)(zone_worker_t* worker);
 
 inline constexpr int SYSTEM_VARIABLE_SETS = 18;
 
@@ -68,8 +68,6 @@ struct system_t {
   std::int32_t test_linear_solver;
 };
 
-// The operation that does nothing and succeeds: the default of every slot.
-int system_fptr_dummy_f(zone_worker_t* worker);
 
 // What a time-march code of the solve options implies.
 int system_time_march_is_implicit(int code);

@@ -50,8 +50,7 @@ struct diamond_face {
   zone_worker_t worker{};
   std::vector<std::uint32_t> node_list, first, count;
   std::vector<double> weights;
-  std::vector<double> cell_values[2], node_values[2], decoy;
-  std::vector<double*> other_table;
+  std::vector<double> cell_values[2], node_values[2];
 
   diamond_face(const std::vector<vec3>& ring, const vec3& c0, const vec3& c1)
   {
@@ -96,15 +95,9 @@ struct diamond_face {
     for (int v = 0; v < 2; ++v) {
       cell_values[v].assign(kCells, std::nan(""));
       node_values[v].assign(kNodes, std::nan(""));
-      pack->cell[kCellSlot[v]] = cell_values[v].data();
-      pack->node[kNodeSlot[v]] = node_values[v].data();
+      pack->cell[kCellSlot[v]] = {cell_values[v].data(), 1};
+      pack->node[kNodeSlot[v]] = {node_values[v].data(), 1};
     }
-    // The alternative kernel reads the cell arrays through the other table;
-    // the pack's own table then points at a decoy to tell them apart.
-    other_table.assign(ZONE_CELL_PACK_SLOTS, nullptr);
-    for (int v = 0; v < 2; ++v) other_table[kCellSlot[v]] = cell_values[v].data();
-    pack->cell_table = other_table.data();
-    decoy.assign(kCells, 1e6);
     worker.zone = &zone;
     worker.pack = pack.get();
     worker.face = 1;
@@ -128,9 +121,7 @@ struct diamond_face {
   {
     double* outs[2] = {out[0].data(), out[1].data()};
     if (alt) {
-      for (int v = 0; v < 2; ++v) pack->cell[kCellSlot[v]] = decoy.data();
       geom_face_diamond_gradient_alt(&worker, kC0, kC1, kCellSlot, kNodeSlot, 2, outs);
-      for (int v = 0; v < 2; ++v) pack->cell[kCellSlot[v]] = cell_values[v].data();
     } else {
       geom_face_diamond_gradient(&worker, kC0, kC1, kCellSlot, kNodeSlot, 2, outs);
     }
