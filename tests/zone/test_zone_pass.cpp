@@ -3,7 +3,10 @@
 // calls, the slot sequences of the finite-volume tasks and the zone stack.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "core/status.h"
 
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
@@ -125,8 +128,19 @@ TEST_F(Pass, AFailureOnOneRankFailsThePassEverywhereAfterEveryZone)
   parallel_set_rank_parts(0, 3);
   ASSERT_EQ(read_box(), 1);
   g_visits = 0;
+  status_clear();
   EXPECT_EQ(ZONE_WORKER_RUN(g_designation, fails_on_first_zone_of_rank_0, nullptr), 0);
   EXPECT_EQ(g_visits, static_cast<int>(zone_count()));
+  // The failing rank's trace names the task and where the pass was run.
+  if (g_world_rank == 0) {
+    ASSERT_EQ(status_depth(), 1u);
+    EXPECT_TRUE(status_frame(0)->is_task);
+    EXPECT_STREQ(status_frame(0)->what, "fails_on_first_zone_of_rank_0");
+    EXPECT_NE(std::string(status_frame(0)->file).find("test_zone_pass.cpp"), std::string::npos);
+  } else {
+    EXPECT_EQ(status_depth(), 0u);
+  }
+  status_clear();
   g_visits = 0;
   EXPECT_EQ(ZONE_WORKER_RUN(g_designation, succeeds, nullptr), 1);
   g_order.clear();
