@@ -158,7 +158,7 @@ int parallel_print_world_mstr(parallel_printer_f printer, std::FILE* stream, con
     if (stream && printer(stream, data) == 0) ok = 0;
     if (stream) std::fflush(stream);
     if (path) {
-      std::FILE* f = std::fopen(path, "at");
+      std::FILE* f = log_open_run_file(path);
       if (!f) {
         log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 14, path);
         ok = 0;
