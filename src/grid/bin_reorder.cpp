@@ -190,6 +190,12 @@ int bin_reorder_metis(const char* prefix, long nparts, const char* text)
   std::vector<idx_t> xadj, adjncy;
   if (!read_graph(prefix, ncells, nbnd, &xadj, &adjncy)) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 155, static_cast<long>(nparts));
+  if (nparts > static_cast<long>(ncells)) {
+    // Allowed, but the ranks of the empty parts will have no work.
+    const std::string text = std::to_string(ncells) + " cells for " + std::to_string(nparts) + " parts: " +
+                             std::to_string(nparts - static_cast<long>(ncells)) + " parts at least stay empty";
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 173, text.c_str());
+  }
   std::vector<std::int32_t> part;
   try {
     part.assign(ncells, 0);

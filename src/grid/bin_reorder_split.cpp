@@ -61,8 +61,10 @@ std::uint64_t block_count(std::uint32_t x, std::uint32_t y, std::uint32_t z)
 int check_blocks(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t n)
 {
   if (n == 0 || block_count(x, y, z) <= n) return 1;
-  const std::string splits = std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z);
-  const std::string reason = "more blocks than the " + std::to_string(n) + " cells of the grid";
+  std::string splits = std::to_string(x);
+  splits.append("x").append(std::to_string(y)).append("x").append(std::to_string(z));
+  std::string reason = "more blocks than the ";
+  reason.append(std::to_string(n)).append(" cells of the grid");
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, splits.c_str(), reason.c_str());
   return 0;
 }
@@ -218,7 +220,8 @@ int bin_reorder_metis_split(const char* prefix, long x, long y, long z)
 
 int bin_convert_and_split(const char* input, const char* output, long x, long y, long z)
 {
-  const std::string staged = std::string(output) + "~split" + std::to_string(getpid());
+  const std::string staged = bin_files_staged(output, "split");
+  bin_files_remove_stale(output);
   bin_files_remove(staged.c_str());
   if (str2bin_convert(input, staged.c_str()) != 1 || !bin_reorder_metis_split(staged.c_str(), x, y, z)) {
     bin_files_remove(staged.c_str());

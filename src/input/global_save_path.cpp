@@ -46,6 +46,15 @@ bool usable_folder(const std::string& folder)
 
 }  // namespace
 
+std::string global_path_folder(const char* prefix)
+{
+  if (!prefix) return std::string();
+  std::string folder = folder_of(prefix);
+  if (folder.empty()) return ".";
+  if (folder.size() > 1) folder.pop_back();  // "out/" -> "out"; "/" stays
+  return folder;
+}
+
 int global_parse_save_path_lines(void*)
 {
   std::string last_line, last_path;
