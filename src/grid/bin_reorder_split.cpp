@@ -220,6 +220,7 @@ int bin_reorder_metis_split(const char* prefix, long x, long y, long z)
 
 int bin_convert_and_split(const char* input, const char* output, long x, long y, long z)
 {
+  if (!bin_files_output_folder(output)) return 0;
   const std::string staged = bin_files_staged(output, "split");
   bin_files_remove_stale(output);
   bin_files_remove(staged.c_str());

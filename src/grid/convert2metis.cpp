@@ -372,6 +372,17 @@ std::string bin_files_staged(const std::string& target, const char* kind)
   return target + "~" + kind + std::to_string(::getpid()) + "@" + host_name();
 }
 
+int bin_files_output_folder(const char* output)
+{
+  const std::string prefix = output;
+  const std::size_t slash = prefix.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash == 0 ? 1 : slash);
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0) return 1;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, uns_path(prefix, UNS_SUFFIX_VRT).c_str());
+  return 0;
+}
+
 void bin_files_remove_stale(const std::string& start)
 {
   const std::size_t slash = start.rfind('/');
@@ -414,6 +425,7 @@ int bin_files_publish(const char* target, const char* staged)
 int bin_convert_and_partition(int (*convert)(const char* input, const char* output), const char* input,
                               const char* output, long nparts, const char* line)
 {
+  if (!bin_files_output_folder(output)) return 0;
   const std::string staged = bin_files_staged(output, "part");
   bin_files_remove_stale(output);
   bin_files_remove(staged.c_str());

@@ -55,6 +55,11 @@ void bin_files_remove(const char* prefix);
 // still being written.
 std::string bin_files_staged(const std::string& target, const char* kind);
 
+// 1 when the folder of an output prefix exists and can be written; else 0
+// after message 14 naming the first output file, so that a user is never
+// shown the name of a staged file.
+int bin_files_output_folder(const char* output);
+
 // Removes the staged sets left behind by processes of this host that are no
 // longer running, among the files whose names begin with start (a path:
 // the folder, then the beginning of the file names). Sets of live processes
