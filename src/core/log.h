@@ -45,10 +45,6 @@ void log_append_run_file(const char* path, const char* fmt, ...);
 // Run files and banners.
 void log_set_run_file_names();
 void log_free_run_file_names();
-// Opens a run file for appending, creating it when missing, but never
-// through a symbolic link: a link planted under a run file's name is left
-// alone and the write skipped. Null when the file cannot be opened.
-std::FILE* log_open_run_file(const char* path);
 // Collective over all ranks, once the names are final (after the save path):
 // world rank 0 creates the .stdout and .echo files exclusively and checks
 // that no .stderr file of that name exists; when any name is taken (another

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "build_info.h"
+#include "core/file.h"
 #include "core/global.h"
 #include "core/kavex.h"
 #include "core/log.h"
@@ -105,7 +106,7 @@ void write_banner(std::FILE* f, const std::string& rule, const std::string& titl
 void append_banner(const char* path, const std::string& rule, const std::string& title)
 {
   if (!path) return;
-  if (std::FILE* f = log_open_run_file(path)) {
+  if (std::FILE* f = file_open_append_no_link(path)) {
     write_banner(f, rule, title);
     std::fclose(f);
   }
@@ -127,16 +128,6 @@ void log_set_run_file_names()
   g_run.stdout_path = make("stdout");
   g_run.stderr_path = make("stderr");
   g_run.echo_path = make("echo");
-}
-
-std::FILE* log_open_run_file(const char* path)
-{
-  if (!path) return nullptr;
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kRunFileMode);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "a");
-  if (!f) ::close(fd);
-  return f;
 }
 
 int log_claim_run_files()

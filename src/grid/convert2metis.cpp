@@ -1,7 +1,6 @@
 #include "grid/convert2metis.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/file.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -168,22 +168,11 @@ std::vector<std::string> read_records(const lookup_t& l, const std::string& name
   return words;
 }
 
-// Opens a record for appending; never through a symbolic link, which could
-// make the program append to a file of someone else's choosing.
-std::FILE* open_record(const std::string& path)
-{
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "a");
-  if (!f) ::close(fd);
-  return f;
-}
-
 // Appends to the record in the first record directory where it can be opened.
 void append_record(const lookup_t& l, const std::string& name, const std::string& line)
 {
   for (const std::string& dir : record_dirs(l)) {
-    std::FILE* f = open_record(dir + "/" + l.in->base + "#" + name);
+    std::FILE* f = file_open_append_no_link((dir + "/" + l.in->base + "#" + name).c_str());
     if (!f) continue;
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
@@ -210,23 +199,22 @@ class record_lock_t {
   record_lock_t(const lookup_t& l, const std::string& name)
   {
     for (const std::string& dir : record_dirs(l)) {
-      fd_ = ::open((dir + "/" + l.in->base + "#" + name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                   0644);
-      if (fd_ < 0) continue;
-      if (::flock(fd_, LOCK_EX) == 0) return;
-      ::close(fd_);
-      fd_ = -1;
+      file_ = file_open_append_no_link((dir + "/" + l.in->base + "#" + name).c_str());
+      if (!file_) continue;
+      if (::flock(::fileno(file_), LOCK_EX) == 0) return;
+      std::fclose(file_);
+      file_ = nullptr;
     }
   }
   ~record_lock_t()
   {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    if (file_) std::fclose(file_);  // closing releases the lock
   }
   record_lock_t(const record_lock_t&) = delete;
   record_lock_t& operator=(const record_lock_t&) = delete;
 
  private:
-  int fd_ = -1;
+  std::FILE* file_ = nullptr;
 };
 
 std::string host_name()
@@ -374,20 +362,16 @@ std::string bin_files_staged(const std::string& target, const char* kind)
 
 int bin_files_output_folder(const char* output)
 {
-  const std::string prefix = output;
-  const std::size_t slash = prefix.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash == 0 ? 1 : slash);
-  struct stat info {};
-  if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0) return 1;
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, uns_path(prefix, UNS_SUFFIX_VRT).c_str());
+  if (file_folder_writable(split_input(output).dir.c_str())) return 1;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, uns_path(output, UNS_SUFFIX_VRT).c_str());
   return 0;
 }
 
 void bin_files_remove_stale(const std::string& start)
 {
-  const std::size_t slash = start.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : start.substr(0, slash == 0 ? 1 : slash);
-  const std::string begin = slash == std::string::npos ? start : start.substr(slash + 1);
+  const names_t where = split_input(start);  // the folder, and the beginning of the names
+  const std::string& dir = where.dir;
+  const std::string& begin = where.base;
   const std::string host = host_name();
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
