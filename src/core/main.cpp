@@ -57,7 +57,7 @@ int stdout_step(void*)
 
 int parallel_print_step(void*) { return parallel_print(stdout, nullptr); }
 
-// Every rank opens the echo file, which creates or empties it; the master
+// Every rank opens the echo file that the run created, which empties it; the master
 // then writes the input into it.
 int write_echo_file()
 {
