@@ -309,8 +309,7 @@ pid_t killed_conversion(const std::string& input, const std::string& target)
   const pid_t child = fork();
   if (child == 0) {
     const std::string staged = bin_files_staged(target, "part");
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(2);
     str2bin_convert(input.c_str(), staged.c_str());
     raise(SIGKILL);
   }
@@ -379,7 +378,7 @@ TEST_F(GridCache, ConcurrentFirstConversionsKeepOneCopy)
     if (child == 0) {
       close(go[1]);
       char byte;
-      (void)read(go[0], &byte, 1);  // both start when the pipe closes
+      if (read(go[0], &byte, 1) < 0) _exit(2);  // both start when the pipe closes
       const call_t c = run(1, nullptr, 2);
       _exit(c.prefix.empty() ? 1 : 0);
     }
