@@ -284,16 +284,23 @@ TEST_F(GridDir, MetisPartsAreContiguousAndCoverEveryCell)
   }
 }
 
-TEST_F(GridDir, OnePartIsTheIdentity)
+// One part kept in its order is the identity; ordered for locality it is
+// still one part holding every cell.
+TEST_F(GridDir, OnePartIsTheIdentityWhenKeptInOrder)
 {
-  star_test::write(star_test::box(3, 2, 1, shape_e::tetra), path("g"));
-  ASSERT_EQ(str2bin_convert(path("g").c_str(), path("o").c_str()), 1);
-  const auto before = load(path("o"));
-  ASSERT_EQ(bin_reorder_metis(path("o").c_str(), 1, ""), 1);
-  const auto after = load(path("o"));
-  check_partition(before, after, 1);
-  EXPECT_EQ(after.cnv, before.cnv);
-  EXPECT_EQ(after.fac.size(), before.fac.size());
+  for (bin_locality_e method : {BIN_LOCALITY_KEEP, BIN_LOCALITY_DEFAULT}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    star_test::write(star_test::box(3, 2, 1, shape_e::tetra), path("g"));
+    ASSERT_EQ(str2bin_convert(path("g").c_str(), path("o").c_str()), 1);
+    const auto before = load(path("o"));
+    ASSERT_EQ(bin_reorder_metis(path("o").c_str(), 1, "", method), 1);
+    const auto after = load(path("o"));
+    check_partition(before, after, 1);
+    if (method == BIN_LOCALITY_KEEP) {
+      EXPECT_EQ(after.cnv, before.cnv);
+    }
+    EXPECT_EQ(after.fac.size(), before.fac.size());
+  }
 }
 
 TEST_F(GridDir, EmptyPartsStartWhereTheNextPartStarts)
