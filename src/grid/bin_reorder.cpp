@@ -150,13 +150,22 @@ int write_partition(const char* prefix, int nparts, const std::vector<std::uint3
   return 1;
 }
 
-// A renumbering that is not a permutation would lose cells: nothing is
-// written then.
-int check_numbering(const std::vector<std::uint32_t>& old_to_new, const std::vector<std::uint32_t>& new_to_old)
+int report_bug(long line)
 {
-  if (bin_reorder_is_inverse(old_to_new, new_to_old)) return 1;
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, line);
   return 0;
+}
+
+// A renumbering that is not a permutation of the file's cells would lose
+// cells: nothing is written then.
+int check_numbering(const char* prefix, const std::vector<std::uint32_t>& old_to_new,
+                    const std::vector<std::uint32_t>& new_to_old)
+{
+  std::uint32_t ncells = 0;
+  if (!record_count(prefix, UNS_SUFFIX_CEL, UNS_CEL_RECORD, &ncells)) return 0;
+  if (ncells != new_to_old.size()) return report_bug(__LINE__);
+  if (!bin_reorder_is_inverse(old_to_new, new_to_old)) return report_bug(__LINE__);
+  return 1;
 }
 
 }  // namespace
@@ -193,7 +202,7 @@ int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int
     }
     for (std::uint32_t k = 0; k < ncells; ++k) old_to_new[new_to_old[k]] = k;
   }
-  if (!check_numbering(old_to_new, new_to_old)) return 0;
+  if (!check_numbering(prefix, old_to_new, new_to_old)) return 0;
   return rewrite_cells(prefix, new_to_old) && rewrite_numbering(prefix, old_to_new, new_to_old) &&
          rewrite_faces(prefix, old_to_new) && write_partition(prefix, static_cast<int>(np), starts, ncells);
 }
@@ -245,7 +254,7 @@ int bin_reorder_renumber(const char* prefix, const std::vector<std::uint32_t>& o
   }
   for (std::size_t k = 0; k < order.size(); ++k)
     if (order[k] < order.size()) old_to_new[order[k]] = static_cast<std::uint32_t>(k);
-  if (!check_numbering(old_to_new, order)) return 0;
+  if (!check_numbering(prefix, old_to_new, order)) return 0;
   return rewrite_cells(prefix, order) && rewrite_numbering(prefix, old_to_new, order) &&
          rewrite_faces(prefix, old_to_new);
 }

@@ -231,14 +231,19 @@ int bin_reorder_is_inverse(const std::vector<std::uint32_t>& old_to_new, const s
   return 1;
 }
 
-bin_locality_stats_t bin_reorder_locality_stats(const bin_cell_graph_t& graph)
+bin_locality_stats_t bin_reorder_locality_stats(const bin_cell_graph_t& graph, const std::vector<std::uint32_t>& starts)
 {
   bin_locality_stats_t s{0, 0.0, 0, 0};
   double sum = 0.0;
+  std::size_t p = 0;
   for (std::uint32_t c = 0; c < graph.ncells(); ++c) {
+    while (p + 1 < starts.size() && starts[p + 1] <= c) ++p;
+    const std::uint32_t first = starts.empty() ? 0 : starts[p];
+    const std::uint32_t end = p + 1 < starts.size() ? starts[p + 1] : graph.ncells();
     std::uint32_t lowest = c;
     for (std::uint64_t e = graph.xadj[c]; e < graph.xadj[c + 1]; ++e) {
       const std::uint32_t m = graph.adjncy[e];
+      if (m < first || m >= end) continue;
       lowest = std::min(lowest, m);
       if (m <= c) continue;
       ++s.faces;

@@ -51,13 +51,15 @@ void bin_reorder_locality_parts(const bin_cell_graph_t& graph, bin_locality_e me
 // 1 when the two tables are inverse permutations of 0 .. n - 1.
 int bin_reorder_is_inverse(const std::vector<std::uint32_t>& old_to_new, const std::vector<std::uint32_t>& new_to_old);
 
-// Locality figures of a numbering: interior faces between cells c0 and c1,
-// their mean and largest |c0 - c1|, and the profile (the sum over cells of
-// the distance to their lowest-numbered neighbour below them).
+// Locality figures of a numbering, over the faces between two cells of the
+// same part (parts as starts above; one part by default): their number, the
+// mean and largest |c0 - c1|, and the profile (the sum over cells of the
+// distance to their lowest-numbered neighbour of the same part).
 struct bin_locality_stats_t {
   std::uint64_t faces;
   double mean_distance;
   std::uint32_t bandwidth;
   std::uint64_t profile;
 };
-bin_locality_stats_t bin_reorder_locality_stats(const bin_cell_graph_t& graph);
+bin_locality_stats_t bin_reorder_locality_stats(const bin_cell_graph_t& graph,
+                                                const std::vector<std::uint32_t>& starts = {0});
