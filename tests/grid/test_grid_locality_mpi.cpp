@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -33,19 +32,6 @@ std::vector<T> gather_all(const std::vector<T>& mine)
   std::vector<T> all((offsets.back() + counts.back()) / sizeof(T));
   MPI_Allgatherv(mine.data(), bytes, MPI_BYTE, all.data(), counts.data(), offsets.data(), MPI_BYTE, MPI_COMM_WORLD);
   return all;
-}
-
-// The box with its cells shuffled, so that the order of the input says
-// nothing about where a cell lies.
-star_test::grid_t shuffled(star_test::grid_t g, unsigned seed)
-{
-  std::vector<std::size_t> order(g.cells.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::mt19937 random(seed);
-  std::shuffle(order.begin(), order.end(), random);
-  star_test::grid_t out = g;
-  for (std::size_t i = 0; i < order.size(); ++i) out.cells[i] = g.cells[order[i]], out.tables[i] = g.tables[order[i]];
-  return out;
 }
 
 // What a zone read says about the grid, by input cell number (the cell's
@@ -230,7 +216,7 @@ TEST_F(Locality, OrderingKeepsTheGrid)
 {
   for (star_test::shape_e shape : {star_test::shape_e::hexa, star_test::shape_e::tetra}) {
     SCOPED_TRACE(static_cast<int>(shape));
-    const star_test::grid_t grid = shuffled(star_test::box(7, 5, 4, shape, {2.0, 1.5, 1.0}), 3);
+    const star_test::grid_t grid = star_test::shuffle_cells(star_test::box(7, 5, 4, shape, {2.0, 1.5, 1.0}), 3);
     const std::string dir = shared_dir("locality");
     seen_t seen[2];
     const bin_locality_e methods[2] = {BIN_LOCALITY_KEEP, BIN_LOCALITY_DEFAULT};
@@ -263,7 +249,7 @@ TEST_F(Locality, SweepOrderWithDeepHalosAndVertexNeighbours)
   g_time_march = TIME_MARCH_IMPLICIT_SP_PETSC;
   g_least_squares_gradient = 1;
   const std::vector<std::uint32_t> input_of =
-      convert(shuffled(star_test::box(6, 6, 3, star_test::shape_e::prism), 5), dir + "/g", BIN_LOCALITY_DEFAULT);
+      convert(star_test::shuffle_cells(star_test::box(6, 6, 3, star_test::shape_e::prism), 5), dir + "/g", BIN_LOCALITY_DEFAULT);
   ASSERT_EQ(read(dir + "/g"), 1);
   expect_owners_agree(input_of);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {

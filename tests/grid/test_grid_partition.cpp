@@ -341,20 +341,6 @@ TEST_F(GridDir, WrongOptionsOrAdjacencyLeaveTheGridUnchanged)
 
 namespace {
 
-// The box with its cells in a random order, as a grid generator that numbers
-// cells carelessly would write it.
-star_test::grid_t shuffled_box(int nx, int ny, int nz, shape_e shape, unsigned seed)
-{
-  star_test::grid_t g = star_test::box(nx, ny, nz, shape);
-  std::vector<std::size_t> order(g.cells.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::mt19937 random(seed);
-  std::shuffle(order.begin(), order.end(), random);
-  star_test::grid_t out = g;
-  for (std::size_t i = 0; i < order.size(); ++i) out.cells[i] = g.cells[order[i]], out.tables[i] = g.tables[order[i]];
-  return out;
-}
-
 // Old cells of the new numbers [first, end), by ".cnv".
 std::set<std::uint32_t> old_cells(const grid_test::grid_bin_t& g, std::uint32_t first, std::uint32_t end)
 {
@@ -389,7 +375,7 @@ TEST_F(GridDir, LocalityMovesCellsOnlyInsideTheirPart)
                           {shape_e::prism, 2, BIN_LOCALITY_SNAKE}};
   for (const case_t& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.shape) << " parts " << c.nparts << " method " << c.method);
-    star_test::write(shuffled_box(10, 8, 6, c.shape, 7), path("g"));
+    star_test::write(star_test::shuffle_cells(star_test::box(10, 8, 6, c.shape), 7), path("g"));
     ASSERT_EQ(str2bin_convert(path("g").c_str(), path("k").c_str()), 1);
     ASSERT_EQ(str2bin_convert(path("g").c_str(), path("o").c_str()), 1);
     const auto before = load(path("o"));
