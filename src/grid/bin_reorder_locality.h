@@ -8,9 +8,11 @@
 // Reverse Cuthill-McKee (the default): each connected piece of a part's
 // face graph is walked breadth first from a pseudo-peripheral cell, the
 // unvisited neighbours of a cell taken by increasing degree, and the whole
-// walk of the part is reversed. On the hexahedral boxes of the locality
-// benchmark it gives the smallest mean neighbour distance and the fastest
-// face sweep of the orderings tried (bench/bench_locality.cpp).
+// walk of the part is reversed. Why this one (bench/bench_locality.cpp): on
+// a grid whose cells come in an arbitrary order it makes a face sweep four
+// times faster, as fast as on a box numbered line by line; on such a box it
+// stays within about 10% of the generator's own order; and it gives the
+// smallest bandwidth of the walks tried, whatever the input order.
 #include <cstdint>
 #include <vector>
 
