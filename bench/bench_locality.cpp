@@ -242,7 +242,7 @@ int prepare(const std::string& base, const std::string& prefix, int nparts, cons
          bin_reorder_read_cell_graph(prefix.c_str(), ncells, &graph);
     // ".rnk+32": the part count, then the first cell of every part.
     const std::string rnk = kavex_test::read_file(prefix + ".rnk+32");
-    std::vector<std::uint32_t> starts(rnk.size() / 4 - 1);
+    std::vector<std::uint32_t> starts(rnk.size() >= 8 ? rnk.size() / 4 - 1 : 0);
     if (!starts.empty()) std::memcpy(starts.data(), rnk.data() + 4, 4 * starts.size());
     if (ok) *stats = bin_reorder_locality_stats(graph, starts);
   }
