@@ -237,6 +237,9 @@ double mcg_cp(const mcg_t* gas, const double* Y, double T);
 double mcg_cv(const mcg_t* gas, const double* Y, double T);
 double mcg_e(const mcg_t* gas, const double* Y, double T);
 double mcg_gamma(const mcg_t* gas, const double* Y, double T);
+// mcg_e and mcg_cv of one temperature in one pass over the species; the same
+// values, bit for bit, as the two calls.
+void mcg_e_cv(const mcg_t* gas, const double* Y, double T, double* e, double* cv);
 
 // Context of the temperature callbacks of the Newton root finder.
 struct mcg_newton_T_context_t {

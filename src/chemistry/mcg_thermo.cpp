@@ -190,6 +190,24 @@ double mcg_cp(const mcg_t* gas, const double* Y, double T) { return weighted_sum
 double mcg_cv(const mcg_t* gas, const double* Y, double T) { return weighted_sum(gas, gas->cv, Y, T); }
 double mcg_e(const mcg_t* gas, const double* Y, double T) { return weighted_sum(gas, gas->e, Y, T); }
 
+void mcg_e_cv(const mcg_t* gas, const double* Y, double T, double* e, double* cv)
+{
+  if (gas->e != mcg_nasa_species_e || gas->cv != mcg_nasa_species_cv) {
+    *e = mcg_e(gas, Y, T);
+    *cv = mcg_cv(gas, Y, T);
+    return;
+  }
+  const double lnT = std::log(T);
+  double e_sum = 0.0, cv_sum = 0.0;
+  for (std::uint32_t i = 0; i < gas->ns; ++i) {
+    const mcg_specie_t* s = &gas->species[i];
+    e_sum += Y[i] * (specie_h(s, T, lnT) - s->R * T);
+    cv_sum += Y[i] * (specie_cp(s, T) - s->R);
+  }
+  *e = e_sum;
+  *cv = cv_sum;
+}
+
 double mcg_gamma(const mcg_t* gas, const double* Y, double T)
 {
   const double cp = mcg_cp(gas, Y, T);

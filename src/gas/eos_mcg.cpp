@@ -141,13 +141,44 @@ double cell_composition(const mcg_t* gas, double* const* values, uint_t cell, do
   return r;
 }
 
+// The Newton callbacks of the energy inversion: the value and the derivative
+// of one temperature come from one pass over the species, which the other
+// callback then finds cached (the iteration asks for both at every iterate).
+struct T_context_t {
+  mcg_newton_T_context_t base;
+  double T = std::numeric_limits<double>::quiet_NaN();
+  double e = 0.0;
+  double cv = 0.0;
+
+  void evaluate(double at)
+  {
+    if (at == T) return;
+    mcg_e_cv(base.gas, base.Y, at, &e, &cv);
+    T = at;
+  }
+};
+
+double T_residual(void* context, double T)
+{
+  auto* c = static_cast<T_context_t*>(context);
+  c->evaluate(T);
+  return c->e - c->base.e_target;
+}
+
+double T_derivative(void* context, double T)
+{
+  auto* c = static_cast<T_context_t*>(context);
+  c->evaluate(T);
+  return c->cv;
+}
+
 double T_from_e(const mcg_t* gas, const double* Y, double e, std::uint64_t* steps)
 {
   const double T_fs = g_freestream.T.value;
-  mcg_newton_T_context_t context{e, Y, gas};
-  const double T0 = T_fs + (e - mcg_e(gas, Y, T_fs)) / mcg_cv(gas, Y, T_fs);
-  const double T = numutil_newton(&context, mcg_newton_T_residual, mcg_newton_T_derivative, kNewtonSteps, steps, T0,
-                                  kNewtonTolerance);
+  T_context_t context{{e, Y, gas}};
+  context.evaluate(T_fs);
+  const double T0 = T_fs + (e - context.e) / context.cv;
+  const double T = numutil_newton(&context, T_residual, T_derivative, kNewtonSteps, steps, T0, kNewtonTolerance);
   if (numutil_root_failed(*steps, kNewtonSteps) || !(T > 0.0)) return kNaN;
   return T;
 }

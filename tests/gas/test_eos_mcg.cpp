@@ -16,6 +16,7 @@
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "input/global_settings.h"
+#include "numerics/numutil_root.h"
 #include "system/phys_table.h"
 
 namespace {
@@ -90,6 +91,29 @@ TEST_F(EosMcg, TemperatureFromEnergyRoundTrips)
       EXPECT_NEAR(eos_mcg_T_from_e_counted(Y.data(), e, &steps), T, 1e-6 * T) << T;
       EXPECT_LE(steps, 100u);
     }
+}
+
+// The fused energy pass gives the values of the two sums, and the inversion
+// the iterate of the plain Newton iteration on them, bit for bit.
+TEST_F(EosMcg, OnePassInversionEqualsThePlainIteration)
+{
+  const mcg_t* gas = make(kavex_test::kAir5);
+  ASSERT_NE(gas, nullptr);
+  const std::vector<double> Y = {0.6, 0.15, 0.05, 0.1, 0.1};
+  const double T_fs = g_freestream.T.value;
+  for (double T : {120.0, 700.0, 4321.0, 15000.0}) {
+    double e = 0.0, cv = 0.0;
+    mcg_e_cv(gas, Y.data(), T, &e, &cv);
+    EXPECT_EQ(e, mcg_e(gas, Y.data(), T));
+    EXPECT_EQ(cv, mcg_cv(gas, Y.data(), T));
+    mcg_newton_T_context_t context{e, Y.data(), gas};
+    const double T0 = T_fs + (e - mcg_e(gas, Y.data(), T_fs)) / mcg_cv(gas, Y.data(), T_fs);
+    std::uint64_t plain_steps = 0, steps = 0;
+    const double plain =
+        numutil_newton(&context, mcg_newton_T_residual, mcg_newton_T_derivative, 100, &plain_steps, T0, 1e-6);
+    EXPECT_EQ(eos_mcg_T_from_e_counted(Y.data(), e, &steps), plain) << T;
+    EXPECT_EQ(steps, plain_steps);
+  }
 }
 
 TEST_F(EosMcg, StartsAtTheFreeStreamTemperature)
