@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "chemistry/mcg.h"
@@ -21,13 +22,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint64_t kNewtonSteps = 100;
 constexpr double kNewtonTolerance = 1e-6;
 
-struct key_t {
-  const char* key;
-  int entry;  // -1: a value the input layer has read already
-  const char* missing;
-};
-
-constexpr key_t kKeys[] = {
+constexpr eos_line_key_t kKeys[] = {
     {"-id", -1, "missing id"},
     {"-name", -1, "missing name"},
     {"-type", -1, "missing type"},
@@ -37,26 +32,6 @@ constexpr key_t kKeys[] = {
     {"-ref.p", EOS_PARAM_REF_P, "missing reference pressure"},
     {"-ref.formation.enthalpy", EOS_PARAM_H_F, "missing formation enthalpy"},
 };
-
-int read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
-{
-  option_reader_t in(line);
-  if (!in.check_not_empty()) return 0;
-  while (const char* word = in.next()) {
-    const key_t* key = nullptr;
-    for (const key_t& k : kKeys)
-      if (std::strcmp(word, k.key) == 0) key = &k;
-    if (!key) return in.garbage(word);
-    if (key->entry < 0) {
-      const char* skipped = nullptr;
-      if (!in.word(&skipped, key->missing)) return 0;
-    } else {
-      if (!in.real(&param[key->entry].value, key->missing)) return 0;
-      param[key->entry].given = 1;
-    }
-  }
-  return 1;
-}
 
 // Slots that need a composition: an error on every call, never a value.
 template <const char* Name>
@@ -248,17 +223,8 @@ int eos_mcg_parse(std::uint32_t id, const char* name, std::int32_t molecular, co
   if (!mcg_get(0)) return option_error_reason(line, kMissingMixture);
   eos_param_t param[EOS_PARAM_COUNT];
   eos_ideal_gas_defaults(param);
-  if (!read_line(line, param)) return 0;
-  eos_slot_pair_t pairs[EOS_SLOT_COUNT];
-  eos_mcg_slots(pairs);
-  eos_t* e = eos_add(id, name, param, pairs, eos_mcg_print, eos_mcg_bind);
-  if (!e) {
-    std::printf("problem with creating new eos line file %s, line %d\n", kModule, __LINE__);
-    return 0;
-  }
-  e->slot_init = eos_mcg_slots;
-  e->molecular = molecular;
-  return eos_mcg_bind(e, nullptr);
+  return eos_parse_model(id, name, molecular, line, kKeys, std::size(kKeys), param, eos_mcg_slots, eos_mcg_print,
+                         eos_mcg_bind, kModule);
 }
 
 int eos_mcg_bind(eos_t* eos, const bc_param_t*)

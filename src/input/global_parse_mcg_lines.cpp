@@ -20,24 +20,15 @@ constexpr const char* kEnd = "composition.end";
 constexpr const char* kNoInfo = "mcg - No composition info";
 constexpr std::size_t kPathMax = 4095;
 
-// What one line gives.
+// What one line gives: the set-up's settings and the texts they point into.
 struct mcg_line_t {
   option_object_t object;
   bool has_key = false;
   std::string key;
   bool has_composition = false;
   std::string composition;
-  std::uint32_t ns = 0;
-  int molar = 0;
-  int thrm = MCG_THRM_NASA;
-  int trns = MCG_TRNS_WILKE;
-  int kinetics = MCG_KINETICS_LAMINAR;
-  int coupling = MCG_COUPLING_FULL;
-  int eqconst = MCG_EQCONST_UNSET;
-  int cantera = 0;
-  double Sc = 0.0;
-  double Sc_trb = 0.0;
   std::string thrm_db, trns_db, react_db, cantera_db;
+  mcg_setup_t setup;
 };
 
 struct choice_t {
@@ -64,19 +55,19 @@ struct choice_option_t {
   const char* option;
   const choice_t* choices;
   std::size_t count;
-  int mcg_line_t::*code;
+  int mcg_setup_t::*code;
   const char* missing;
   const char* unknown;
 };
 
 constexpr choice_option_t kChoiceOptions[] = {
-    {"-thrm", kThrm, std::size(kThrm), &mcg_line_t::thrm, "mcg - missing thrm option", "mcg - unknown thrm type"},
-    {"-trns", kTrns, std::size(kTrns), &mcg_line_t::trns, "mcg - missing trns option", "mcg - unknown trns type"},
-    {"-kinetics", kKinetics, std::size(kKinetics), &mcg_line_t::kinetics, "mcg - missing kinetics type",
+    {"-thrm", kThrm, std::size(kThrm), &mcg_setup_t::thrm, "mcg - missing thrm option", "mcg - unknown thrm type"},
+    {"-trns", kTrns, std::size(kTrns), &mcg_setup_t::trns, "mcg - missing trns option", "mcg - unknown trns type"},
+    {"-kinetics", kKinetics, std::size(kKinetics), &mcg_setup_t::kinetics, "mcg - missing kinetics type",
      "mcg - unknown kinetics type"},
-    {"-coupling", kCoupling, std::size(kCoupling), &mcg_line_t::coupling, "mcg - missing coupling type",
+    {"-coupling", kCoupling, std::size(kCoupling), &mcg_setup_t::coupling, "mcg - missing coupling type",
      "mcg - unknown kinetics type"},
-    {"-eqconst", kEqconst, std::size(kEqconst), &mcg_line_t::eqconst, "mcg - missing eqconst type",
+    {"-eqconst", kEqconst, std::size(kEqconst), &mcg_setup_t::eqconst, "mcg - missing eqconst type",
      "mcg - unknown eqconst type"},
 };
 
@@ -99,8 +90,8 @@ int read_choice(option_reader_t& in, const choice_option_t& option, mcg_line_t* 
   if (!in.word(&value, option.missing)) return 0;
   for (std::size_t i = 0; i < option.count; ++i) {
     if (std::strcmp(value, option.choices[i].word) != 0) continue;
-    m->*option.code = option.choices[i].code;
-    if (option.choices[i].cantera) m->cantera = 1;
+    m->setup.*option.code = option.choices[i].code;
+    if (option.choices[i].cantera) m->setup.cantera = 1;
     return 1;
   }
   return option_error_reason(value, option.unknown);
@@ -126,7 +117,7 @@ int read_composition(option_reader_t& in, mcg_line_t* m)
   const char* token = tokens.next();
   if (!token) return option_error(line);
   if (std::strcmp(token, "molar") == 0) {
-    m->molar = 1;
+    m->setup.molar = 1;
     if (!(token = tokens.next())) return option_error(line);
   }
   m->has_composition = true;
@@ -149,7 +140,7 @@ int read_composition(option_reader_t& in, mcg_line_t* m)
     if (value < 0.0 || value > 1.0)
       return option_error_word(line, name.c_str(), "mcg - invalid mass fraction - should be between 0 and 1");
     m->composition += name + "=" + value_text + ", ";
-    ++m->ns;
+    ++m->setup.ns;
     sum += value;
   }
   if (!tokens.word_done()) return option_error_garbage(line, tokens.next());
@@ -172,8 +163,8 @@ int read_word(option_reader_t& in, const char* word, mcg_line_t* m)
     return in.word(&m->key, "missing name");
   }
   if (std::strcmp(word, "-composition") == 0) return read_composition(in, m);
-  if (std::strcmp(word, "-Sc") == 0) return read_number(in, &m->Sc, "mcg - missing Schmidt");
-  if (std::strcmp(word, "-Sc.trb") == 0) return read_number(in, &m->Sc_trb, "mcg - missing turbulent Schmidt");
+  if (std::strcmp(word, "-Sc") == 0) return read_number(in, &m->setup.Sc, "mcg - missing Schmidt");
+  if (std::strcmp(word, "-Sc.trb") == 0) return read_number(in, &m->setup.Sc_trb, "mcg - missing turbulent Schmidt");
   if (std::strcmp(word, "-cy.eq") == 0) return g_freestream.cy_eq = 1;
   if (std::strcmp(word, "-cy.cutoff") == 0) return g_cy_cutoff = 1;
   return option_error_word(in.line(), word, "mcg - unknown input");
@@ -195,21 +186,11 @@ int global_parse_mcg(const char* line)
   }
   mcg_set_switches(mcg_switches_t{g_system_gas_kind, g_system_viscous, &g_cy_cutoff});
 
-  mcg_setup_t setup;
+  mcg_setup_t& setup = m.setup;
   setup.id = id;
   setup.name = m.object.has_name ? m.object.name.c_str() : nullptr;
   setup.key = m.has_key ? m.key.c_str() : nullptr;
   setup.composition = m.has_composition ? m.composition.c_str() : nullptr;
-  setup.ns = m.ns;
-  setup.molar = m.molar;
-  setup.thrm = m.thrm;
-  setup.trns = m.trns;
-  setup.kinetics = m.kinetics;
-  setup.eqconst = m.eqconst;
-  setup.coupling = m.coupling;
-  setup.cantera = m.cantera;
-  setup.Sc = m.Sc;
-  setup.Sc_trb = m.Sc_trb;
   setup.thrm_db = m.thrm_db.c_str();
   setup.trns_db = m.trns_db.c_str();
   setup.react_db = m.react_db.c_str();

@@ -207,6 +207,16 @@ TEST_F(MixtureTest, FailedSolvesLeaveTheSetUpComposition)
 
 // ---- callbacks ---------------------------------------------------------------------
 
+// The (p, T) node of a viscous table: r, e, cp, mu and ka.
+void complete_pT_node(const mcg_t* gas, mcg_state_t* st)
+{
+  mcg_state_r(gas, st);
+  mcg_state_e(gas, st);
+  mcg_state_cp(gas, st);
+  mcg_state_mu(gas, st);
+  mcg_state_ka(gas, st);
+}
+
 // The (r, e) node of a table: p, the derivatives and the speed of sound.
 void complete_re_node(const mcg_t* gas, mcg_state_t* st)
 {
@@ -224,11 +234,7 @@ TEST_F(MixtureTest, OneSpeciesStateHasItsFrozenSoundSpeedAndConductivity)
   state_t s(gas);
   const double T = 1500.0, p = 2e5;
   ASSERT_EQ(mcg_equilibrium_pT(gas, &s.st, p, T), 1);
-  mcg_state_r(gas, &s.st);
-  mcg_state_e(gas, &s.st);
-  mcg_state_cp(gas, &s.st);
-  mcg_state_mu(gas, &s.st);
-  mcg_state_ka(gas, &s.st);
+  complete_pT_node(gas, &s.st);
   EXPECT_NEAR(s.st.ka, gas->ka(gas, s.Y.data(), T, p), 1e-12);
   EXPECT_DOUBLE_EQ(s.st.cv, s.st.cp - s.st.R);
   ASSERT_EQ(mcg_equilibrium_re(gas, &s.st, s.st.r, s.st.e), 1);
@@ -244,11 +250,7 @@ TEST_F(MixtureTest, DissociatingAirIsSlowerAndConductsMoreThanFrozen)
   state_t s(gas);
   const double T = 4000.0, p = kAtm;
   ASSERT_EQ(mcg_equilibrium_pT(gas, &s.st, p, T), 1);
-  mcg_state_r(gas, &s.st);
-  mcg_state_e(gas, &s.st);
-  mcg_state_cp(gas, &s.st);
-  mcg_state_mu(gas, &s.st);
-  mcg_state_ka(gas, &s.st);
+  complete_pT_node(gas, &s.st);
   EXPECT_GT(s.st.ka, 1.5 * gas->ka(gas, s.Y.data(), T, p));
   ASSERT_EQ(mcg_equilibrium_re(gas, &s.st, s.st.r, s.st.e), 1);
   complete_re_node(gas, &s.st);

@@ -15,6 +15,7 @@
 #include "core/global.h"
 #include "core/list.h"
 #include "core/unique.h"
+#include "gas/gas_fixture.h"
 #include "input/global_parse_composition.h"
 #include "input/global_parse_mcg_lines.h"
 #include "input/global_settings.h"
@@ -329,20 +330,6 @@ TEST_F(CompositionLists, ListsNeedTheMixture)
 }
 
 // ---- summary and help ------------------------------------------------------------------
-
-std::string printed(int (*print)(std::FILE*))
-{
-  std::FILE* f = std::tmpfile();
-  print(f);
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
 
 TEST_F(McgOptions, Summary)
 {
