@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "input/global_parse_composition.h"
 #include "input/global_parse_mcg_lines.h"
 #include "input/global_settings.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -407,6 +409,44 @@ TEST(McgHelp, Verbatim)
       "-cy.cutoff\n"
       "\tEmploy a cutoff to the mass fractions so that they are between 0 and 1\n";
   EXPECT_EQ(printed(mcg_help), expected);
+}
+
+}  // namespace
+
+namespace {
+
+class McgRuns : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("mcg-options"); }
+  void TearDown() override
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string dir_;
+};
+
+// Refusals at set-up stop every rank with status 1 (the master parses first
+// and the others stop with it).
+TEST_F(McgRuns, RefusedMixturesStopEveryRank)
+{
+  setenv("VONTAR_DATA", kavex_test::data_dir(), 1);
+  const std::vector<std::string> air = {"--multi.component.gas", "-name",  "air", "-kinetics", "none",
+                                        "-composition",          "N2=0.77", "O2=0.23", "composition.end"};
+  const struct {
+    std::vector<std::string> extra;
+    const char* message;
+  } cases[] = {
+      {{"-thrm", "cantera"}, "err 0012: unimplemented: this build has no Cantera\n"},
+      {{"-thrm.db", "/nowhere"}, "err 0003: error in input: 'unable to open thermo database file'\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = air;
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const kavex_test::command_result_t r = kavex_test::run_kavex(2, args, dir_);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(kavex_test::count_occurrences(r.err, std::string("[000] ") + c.message), 1) << r.err;
+  }
 }
 
 }  // namespace
