@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "bc/pending.h"
-#include "chemistry/pending.h"
+#include "chemistry/mcg.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/parallel.h"
