@@ -9,6 +9,7 @@
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
+#include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "input/option_object.h"
 #include "input/option_parse.h"
@@ -98,8 +99,9 @@ int parse_line(const char* line, void*)
     eos_get(static_cast<std::uint32_t>(eos_count() - 1))->print = eos_ablation_print;
     return 1;
   }
-  // The tabulated and the multi-component gases are not part of this build.
-  if (eos.type == kTable || eos.type == kMcg) {
+  if (eos.type == kMcg) return eos_mcg_parse(id, name.c_str(), eos.molecular, line);
+  // The tabulated gas is not part of this build.
+  if (eos.type == kTable) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, eos.type.c_str());
     return 0;
   }

@@ -225,7 +225,9 @@ const bad_line_t kBadEosLines[] = {
     {"--equation.of.state -name g -type eos.ideal.gas -ref.p 1e-400",
      "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.p 1e-400'; '1e-400'; not a number\n"},
     {"--equation.of.state -name g -type eos.table", "unimplemented: eos.table\n"},
-    {"--equation.of.state -name g -type eos.mcg", "unimplemented: eos.mcg\n"},
+    {"--equation.of.state -name g -type eos.mcg",
+     "error in input: '--equation.of.state -name g -type eos.mcg'; 'missing mcg information, please add "
+     "'--multi.component.gas' section'\n"},
     {"--equation.of.state -name taken -type eos.ideal.gas -molecular visc", "duplicate name: 'taken'\n"},
 };
 
