@@ -10,9 +10,10 @@
 #include "bc/pending.h"
 #include "core/kavex.h"
 #include "core/log.h"
+#include "core/parallel.h"
+#include "core/system_list.h"
 #include "grid/uns_cell.h"
 #include "input/global_settings.h"
-#include "solver/pending.h"
 #include "zone/zone.h"
 
 namespace {

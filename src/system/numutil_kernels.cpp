@@ -1,6 +1,6 @@
 #include "system/numutil_kernels.h"
 
-#include "solver/pending.h"
+#include "core/system_list.h"
 
 void numutil_zero_equations(zone_worker_t* context, std::uint32_t, std::uint32_t, double* out)
 {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/system_list.h"
 #include "grid/cluster.h"
 #include "input/global_settings.h"
-#include "solver/pending.h"
 #include "zone/fe.h"
 #include "zone/zone.h"
 

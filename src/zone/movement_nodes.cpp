@@ -2,9 +2,9 @@
 
 #include "core/kavex.h"
 #include "core/log.h"
+#include "core/solver_state.h"
 #include "grid/cluster.h"
 #include "input/global_settings.h"
-#include "solver/pending.h"
 #include "zone/zone.h"
 
 namespace {

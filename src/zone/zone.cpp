@@ -7,8 +7,8 @@
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/solver_state.h"
 #include "grid/cluster.h"
-#include "solver/pending.h"
 
 global_array_t g_zones;
 

@@ -1,7 +1,7 @@
 #include "zone/zone_sweep.h"
 
 #include "core/kavex.h"
-#include "solver/pending.h"
+#include "core/system_list.h"
 
 namespace {
 

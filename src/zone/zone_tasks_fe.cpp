@@ -3,8 +3,8 @@
 // cells, and the displacement steps of the grid movement. Every step runs
 // even after an earlier one failed; the task returns the AND of all.
 #include "core/log.h"
+#include "core/solver_state.h"
 #include "input/global_settings.h"
-#include "solver/pending.h"
 #include "zone/fe.h"
 #include "zone/movement_nodes.h"
 #include "zone/zone_sweep.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/parallel.h"
+#include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
 #include "input/global_settings.h"
-#include "solver/pending.h"
 
 namespace {
 

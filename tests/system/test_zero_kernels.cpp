@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "solver/pending.h"
+#include "core/system_list.h"
 #include "system/numutil_kernels.h"
+#include "zone/zone.h"
 
 TEST(Zero, KernelsClearExactlyTheirOutput)
 {
