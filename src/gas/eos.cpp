@@ -3,11 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/unique.h"
-#include "system/phys_table.h"
 
 namespace {
 

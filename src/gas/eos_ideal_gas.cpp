@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 #include "gas/molecular.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "core/global.h"
+#include "grid/movement.h"
 #include "numerics/numutil_affine.h"
-#include "zone/movement.h"
 
 struct ablation_material_t;
 

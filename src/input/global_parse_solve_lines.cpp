@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
+#include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "input/global_main_options.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
 #include "output/pending.h"
 #include "solver/pending.h"
 #include "solver/system_march.h"

@@ -14,12 +14,6 @@ struct main_args_t {
   char** argv;
 };
 
-// What a time-march code of the solve options implies.
-int system_time_march_is_implicit(int code);
-int system_time_march_is_petsc(int code);
-int system_time_march_is_petsc_single_pass(int code);
-int system_time_march_rk_kind(int code);
-
 int solver_init();
 void solver_free();
 int solver_alloc_work(int value, solver_t* solver);

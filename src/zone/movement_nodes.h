@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 struct zone_worker_t;
 

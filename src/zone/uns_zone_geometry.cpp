@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "numerics/geom.h"
-#include "input/global_settings.h"
 #include "zone/zone_tasks.h"
 
 namespace {

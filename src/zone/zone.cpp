@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bc/pending.h"
+#include "core/bc_list.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"

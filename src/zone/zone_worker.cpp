@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/global_settings.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
-#include "input/global_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "grid/uns_input.h"
+#include "zone/uns_input.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bc/pending.h"
+#include "core/bc_list.h"
+#include "core/global_settings.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
 #include "grid/uns_cell.h"
-#include "input/global_settings.h"
 #include "zone/zone.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/log.h"
 #include "core/parallel.h"
-#include "grid/cluster_read.h"
+#include "zone/cluster_read.h"
 #include "zone/zone.h"
 
 namespace {

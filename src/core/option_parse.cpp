@@ -1,4 +1,4 @@
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Where the points of a moving body are, and how fast they move: the only
 // way the kernels of moving grids reach the motion.
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 void movement_place_point(const movement_t* movement, int i, const double b[3], double x[3])
 {

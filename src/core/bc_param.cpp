@@ -1,8 +1,8 @@
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 
 #include <initializer_list>
 
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
-#include "grid/cluster_read.h"
+#include "zone/cluster_read.h"
 
 #include <climits>
 #include <string>
 
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
 #include "grid/uns_bin.h"
-#include "grid/uns_input.h"
-#include "input/global_settings.h"
-#include "solver/pending.h"
+#include "zone/uns_input.h"
 #include "zone/zone.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // initial values; no function initialises them.
 #include <cstdint>
 
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 
 enum time_march_e : std::int32_t {
   TIME_MARCH_EXPLICIT_EULER = 0,
@@ -65,6 +65,12 @@ enum wall_distance_e : std::int32_t {
   WALL_DISTANCE_EXACT = 3,
   WALL_DISTANCE_EXACT_COARSE = 4,
 };
+
+// What a time-march code of the solve options implies.
+int system_time_march_is_implicit(int code);
+int system_time_march_is_petsc(int code);
+int system_time_march_is_petsc_single_pass(int code);
+int system_time_march_rk_kind(int code);
 
 struct line_search_t {
   std::int32_t enabled;     // 1: the update goes through the line search

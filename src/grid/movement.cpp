@@ -1,4 +1,4 @@
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 #include <algorithm>
 #include <cmath>

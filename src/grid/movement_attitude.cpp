@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/kavex.h"
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 void movement_normalize_quaternion(double q[4])
 {
