@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/main.h"
+#include "app/main.h"
 #include "input/global_lib.h"
 #include "input/global_parse_dof.h"
 #include "input/global_parse_eos_lines.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main.h"
 #include "core/global.h"
-#include "core/main.h"
 #include "core/parallel.h"
 #include "grid/cluster.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "app/main.h"
 #include "core/global.h"
-#include "core/main.h"
 #include "core/parallel.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/main.h"
+#include "app/main.h"
 
 #include <xmmintrin.h>
 
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/app_register.h"
 #include "bc/pending.h"
 #include "chemistry/pending.h"
 #include "core/global.h"
@@ -379,6 +380,7 @@ main_ops_t main_ops_default()
 
 int kavex_main(int argc, char** argv, const main_ops_t* ops)
 {
+  app_register_subsystems();
   main_set_fpu();
   if (!ops->parallel_init(&argc, &argv)) return 1;
   if (!agree_start_time()) {
