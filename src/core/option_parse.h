@@ -1,5 +1,6 @@
 #pragma once
-// The pieces every option pass shares: finding and consuming the lines of a
+// The pieces every option pass shares, and the modules that read their own
+// sub-options (the gas models) with them: finding and consuming the lines of a
 // main option in g_lines, cutting a line into words, reading values strictly
 // and reporting parse errors in the one form the option language uses
 // (messages 3, 4 and 5 on every rank, at error level).
