@@ -62,8 +62,8 @@ struct gradient_face {
   std::uint32_t ring[4] = {0, 1, 2, 3};
   double weights[4][6];
   double cells[kVars][2], nodes[kVars][4], g[kVars][3];
-  const double* cell_values[kVars];
-  const double* node_values[kVars];
+  geom_values_t cell_values[kVars];
+  geom_values_t node_values[kVars];
   double* out[kVars];
   const double* ga[kVars];
   const double* gb[kVars];
@@ -80,8 +80,8 @@ struct gradient_face {
       cells[v][0] = v;
       cells[v][1] = v + 1.0;
       for (int k = 0; k < 4; ++k) nodes[v][k] = v + 0.25 * k;
-      cell_values[v] = cells[v];
-      node_values[v] = nodes[v];
+      cell_values[v] = {cells[v], 1};
+      node_values[v] = {nodes[v], 1};
       out[v] = g[v];
       ga[v] = g[v];
       gb[v] = g[v];

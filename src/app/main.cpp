@@ -14,6 +14,7 @@
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "core/status.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "gas/eos.h"
@@ -277,6 +278,7 @@ int shutdown(int succeeded, const main_ops_t* ops)
 {
   print_average_times();
   const int status = (succeeded || agreed_finished_early()) ? 0 : 1;
+  if (status != 0) status_print_trace();
   g_run.finish = std::time(nullptr);
   log_execution_time_t finish{"finish", &g_run.finish};
   parallel_print_world_mstr(log_print_execution_time, stdout, g_run.stdout_path, &finish);

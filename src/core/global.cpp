@@ -1,6 +1,7 @@
 #include "core/global.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -103,22 +104,42 @@ struct progress_t {
 
 void* global_array_grow_at(global_array_t* array, const char* file, long line)
 {
-  if (array->count >= array->capacity) {
-    std::uint64_t capacity = array->capacity + array->step;
-    void* data = std::realloc(array->data, capacity * array->elem_size);
-    if (!data) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, file, line, static_cast<std::size_t>(array->elem_size));
+  if (array->step == 0) array->step = 1;
+  if (!array->data) {
+    array->data = std::calloc(GLOBAL_ARRAY_SEGMENTS, sizeof(void*));
+    if (!array->data) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, file, line, GLOBAL_ARRAY_SEGMENTS * sizeof(void*));
       return nullptr;
     }
-    array->data = data;
-    array->capacity = capacity;
+    array->capacity = 0;
+  }
+  if (array->count >= array->capacity) {
+    auto** segments = static_cast<void**>(array->data);
+    int k = 0;
+    while (k < GLOBAL_ARRAY_SEGMENTS && segments[k]) ++k;
+    const std::uint64_t n = array->step << k;
+    const bool fits = k < GLOBAL_ARRAY_SEGMENTS && array->elem_size <= SIZE_MAX / n;
+    void* segment = fits ? std::malloc(n * array->elem_size) : nullptr;
+    if (!segment) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, file, line, static_cast<std::size_t>(n * array->elem_size));
+      if (k == 0) {  // nothing was ever stored: the array stays as it was
+        std::free(array->data);
+        array->data = nullptr;
+      }
+      return nullptr;
+    }
+    segments[k] = segment;
+    array->capacity += n;
   }
   return global_array_at(array, array->count++);
 }
 
 void global_array_release(global_array_t* a)
 {
-  std::free(a->data);
+  if (auto** segments = static_cast<void**>(a->data)) {
+    for (int k = 0; k < GLOBAL_ARRAY_SEGMENTS; ++k) std::free(segments[k]);
+    std::free(segments);
+  }
   a->data = nullptr;
   a->capacity = 0;
   a->count = 0;

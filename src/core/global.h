@@ -9,12 +9,19 @@
 
 #include "core/list.h"
 
+// The growable array behind every object list. Records never move once
+// appended: the elements live in segments, segment k holding step << k
+// elements, so a pointer to a record stays valid for the life of the list
+// and the capacity doubles with every new segment. Elements are reached by
+// position through global_array_at, never through `data` directly.
+inline constexpr int GLOBAL_ARRAY_SEGMENTS = 40;
+
 struct global_array_t {
   std::uint64_t elem_size;
   std::uint64_t capacity;
   std::uint64_t count;
-  std::uint64_t step;
-  void* data;
+  std::uint64_t step;  // elements of the first segment
+  void* data;          // the segment table: GLOBAL_ARRAY_SEGMENTS pointers
 };
 
 inline void global_array_setup(global_array_t* a, std::uint64_t elem_size, std::uint64_t step)
@@ -22,7 +29,7 @@ inline void global_array_setup(global_array_t* a, std::uint64_t elem_size, std::
   a->elem_size = elem_size;
   a->capacity = 0;
   a->count = 0;
-  a->step = step;
+  a->step = step ? step : 1;
   a->data = nullptr;
 }
 
@@ -31,9 +38,13 @@ inline void global_array_setup(global_array_t* a, std::uint64_t elem_size, std::
 void* global_array_grow_at(global_array_t* array, const char* file, long line);
 #define global_array_grow(array) global_array_grow_at((array), __FILE__, __LINE__)
 
+// Segment k starts at position step * (2^k - 1).
 inline void* global_array_at(const global_array_t* a, std::uint64_t i)
 {
-  return static_cast<char*>(a->data) + i * a->elem_size;
+  const std::uint64_t q = i / a->step + 1;
+  const int k = 63 - __builtin_clzll(q);
+  const std::uint64_t offset = i - a->step * ((std::uint64_t{1} << k) - 1);
+  return static_cast<char*>(static_cast<void**>(a->data)[k]) + offset * a->elem_size;
 }
 
 // Releases the data block; the element size and step stay.

@@ -144,6 +144,26 @@ int log_fprintf_local(std::FILE* stream, unsigned level, unsigned long code, ...
   return r;
 }
 
+namespace {
+
+void print_plain(std::FILE* stream, const char* path, const char* fmt, ...)
+{
+  va_list ap;
+  va_start(ap, fmt);
+  print_text(stream, path, nullptr, fmt, ap);
+  va_end(ap);
+}
+
+}  // namespace
+
+int log_stderr_text(unsigned selector, const char* text)
+{
+  if (!log_rank_match(selector)) return 0;
+  print_plain(stderr, g_run.stderr_path, "  %s", text);
+  std::fflush(stderr);
+  return 1;
+}
+
 int log_stderr_error(unsigned selector, unsigned long code, ...)
 {
   if (!log_rank_match(selector) || LOG_VERBOSITY == 0) return 0;

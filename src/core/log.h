@@ -38,6 +38,8 @@ int log_stderr(unsigned selector, unsigned level, unsigned long code, ...);
 int log_fprintf(unsigned selector, std::FILE* stream, unsigned level, unsigned long code, ...);
 int log_fprintf_local(std::FILE* stream, unsigned level, unsigned long code, ...);
 int log_stderr_error(unsigned selector, unsigned long code, ...);
+// A continuation line of plain text on the error stream (the trace of a failure).
+int log_stderr_text(unsigned selector, const char* text);
 
 // Appends text to a run file (mode "at"); a file that cannot be opened is skipped.
 void log_append_run_file(const char* path, const char* fmt, ...);

@@ -37,5 +37,3 @@ void system_pending_defaults(system_t* system)
   for (auto& op : system->ops) op = system_fptr_dummy_f;
   for (auto& set : system->sets) set = SOLVER_CELL_SLOTS;
 }
-
-int system_fptr_dummy_f(zone_worker_t*) { return 1; }

@@ -3,12 +3,10 @@
 // designation. The zones and the solver read them; the models fill them.
 #include <cstdint>
 
-struct zone_worker_t;
+#include "core/kernel_forms.h"
 
 // Number of operation slots of a system; the zone layer numbers them.
 inline constexpr int SYSTEM_OPERATION_SLOTS = 55;
-
-using system_op_f = int (*)(zone_worker_t* worker);
 
 inline constexpr int SYSTEM_VARIABLE_SETS = 18;
 
@@ -24,9 +22,6 @@ struct system_t {
   std::int32_t implicit_jacobi;
   std::int32_t test_linear_solver;
 };
-
-// The operation that does nothing and succeeds: the default of every slot.
-int system_fptr_dummy_f(zone_worker_t* worker);
 
 std::uint32_t system_count_designated();
 // Declared systems of a list (0 finite volume, 1 finite elements, 4 both, 5 all).

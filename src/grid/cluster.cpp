@@ -34,7 +34,7 @@ void list_release(cluster_list_t* l)
 int list_push_position(cluster_list_t* l, std::uint32_t position)
 {
   if (l->count >= l->capacity) {
-    const std::uint64_t capacity = l->capacity + l->step;
+    const std::uint64_t capacity = l->capacity ? 2 * l->capacity : l->step;
     void* data = std::realloc(l->data, capacity * sizeof(std::uint32_t));
     if (!data) {
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),

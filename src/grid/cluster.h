@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/global.h"
+#include "core/kernel_forms.h"
 #include "grid/movement.h"
 #include "numerics/numutil_affine.h"
 
@@ -49,7 +50,11 @@ struct cluster_part_t {
 
 struct zone_worker_t;
 // The zone tasks a cluster keeps: its flag builders and grid-motion hooks.
-using cluster_task_f = int (*)(zone_worker_t* worker);
+// Flag builders run once per entity at set-up (task form, the entity in the
+// context); the grid-motion hooks run on every right-hand side, as kernels
+// over batches of cells and faces.
+using cluster_task_f = zone_task_f;
+using cluster_kernel_f = zone_kernel_f;
 
 struct cluster_state_t {
   double* values;
@@ -70,8 +75,8 @@ struct cluster_t {
   cluster_task_f cell_flags_task;
   cluster_task_f node_flags_task;
   cluster_task_f face_flags_task;
-  cluster_task_f face_sum_clear_task;
-  cluster_task_f face_sum_task;
+  cluster_kernel_f face_sum_clear_task;
+  cluster_kernel_f face_sum_task;
   cluster_state_t freestream[2];
   std::uint32_t ncells;
   std::uint32_t nghosts;

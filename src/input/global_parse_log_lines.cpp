@@ -79,13 +79,15 @@ int sort_key(const log_variable_t& column)
 void sort_columns(global_array_t* columns)
 {
   if (columns->count < 2) return;
-  auto* c = static_cast<log_variable_t*>(columns->data);
+  auto c = [columns](std::size_t i) -> log_variable_t& {
+    return *static_cast<log_variable_t*>(global_array_at(columns, i));
+  };
   const std::size_t n = columns->count;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     std::size_t smallest = i;
     for (std::size_t j = i + 1; j < n; ++j)
-      if (sort_key(c[j]) < sort_key(c[smallest])) smallest = j;
-    if (smallest != i) std::swap(c[i], c[smallest]);
+      if (sort_key(c(j)) < sort_key(c(smallest))) smallest = j;
+    if (smallest != i) std::swap(c(i), c(smallest));
   }
 }
 

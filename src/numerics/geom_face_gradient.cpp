@@ -55,7 +55,7 @@ void geom_plane_project_midpoints(const double* d, std::uint32_t count, const do
 }
 
 void geom_face_diamond_gradient(const geom_diamond_face_t& face, std::uint32_t c0, std::uint32_t c1,
-                                const double* const* cell_values, const double* const* node_values,
+                                const geom_values_t* cell_values, const geom_values_t* node_values,
                                 std::uint32_t count, double* const* out)
 {
   const std::uint32_t k = face.node_count;
@@ -63,8 +63,8 @@ void geom_face_diamond_gradient(const geom_diamond_face_t& face, std::uint32_t c
   const axis_mask_t mask = axis_mask();
 
   for (std::uint32_t i = 0; i < count; ++i) {
-    const double* cell = cell_values[i];
-    const double* node = node_values[i];
+    const geom_values_t& cell = cell_values[i];
+    const geom_values_t& node = node_values[i];
     const double v0 = cell[c0];
     const double v1 = cell[c1];
     double g[3] = {0.0, 0.0, 0.0};

@@ -29,11 +29,20 @@ struct geom_diamond_face_t {
   std::size_t weight_stride;  // doubles from one edge's weights to the next
 };
 
+// The values of one variable over the cells or the nodes: entity e at
+// base[e * stride] (stride 1 for a plain array; the width of the block when
+// the values of an entity are stored side by side).
+struct geom_values_t {
+  const double* base;
+  std::uint32_t stride;
+  double operator[](std::uint32_t e) const { return base[static_cast<std::size_t>(e) * stride]; }
+};
+
 // Diamond: a Green-Gauss sum over the triangles joining each edge of the face
 // to the centres of cells c0 and c1, with the face-edge weights. Variable i
 // has its cell values in cell_values[i] and its node values in node_values[i];
 // with q_k = (v_k + node_a + node_b) / 3 on the edge (a, b) for cell k,
 // out[i] = sum over edges of q_0 w_0 + q_1 w_1.
 void geom_face_diamond_gradient(const geom_diamond_face_t& face, std::uint32_t c0, std::uint32_t c1,
-                                const double* const* cell_values, const double* const* node_values,
+                                const geom_values_t* cell_values, const geom_values_t* node_values,
                                 std::uint32_t count, double* const* out);

@@ -9,6 +9,8 @@
 // it is on, the plain volume when it is off.
 #include <cstdint>
 
+#include "core/kernel_forms.h"
+
 struct zone_worker_t;
 
 // The finite-element solver's axisymmetric switch is the "--solve" option's
@@ -78,7 +80,7 @@ void fe_quad_point_weights(const double p[3], const double x[12], double w[4]);
 // The cell kernels write the cell's entries of the zone's finite-element
 // arrays (every Gauss slot, unused slots zero) for the worker's current cell;
 // the face kernels write the worker's face block for its current face.
-using fe_cell_kernel_f = int (*)(zone_worker_t* worker);
+using fe_cell_kernel_f = zone_task_f;
 using fe_face_kernel_f = void (*)(zone_worker_t* worker);
 
 // Indexed by the shape code in the type of the cell's flag word.
@@ -94,15 +96,15 @@ int fe_shape_code_of_count(std::uint32_t nnodes);
 
 // The kernel of the cell's code. A code beyond the table, or a cell with
 // fewer nodes than its code takes, is an internal error (message 0, 0).
-int fe_cell_shape_functions(zone_worker_t* worker);
-int fe_cell_tetra(zone_worker_t* worker);
-int fe_cell_tetra_collapsed(zone_worker_t* worker);
-int fe_cell_pyramid(zone_worker_t* worker);
-int fe_cell_prism(zone_worker_t* worker);
-int fe_cell_hexa(zone_worker_t* worker);
+success_t fe_cell_shape_functions(zone_worker_t* worker);
+success_t fe_cell_tetra(zone_worker_t* worker);
+success_t fe_cell_tetra_collapsed(zone_worker_t* worker);
+success_t fe_cell_pyramid(zone_worker_t* worker);
+success_t fe_cell_prism(zone_worker_t* worker);
+success_t fe_cell_hexa(zone_worker_t* worker);
 // The cell's volume becomes the sum of its eight weights (the volume of
 // revolution in axisymmetric runs); ghost cells, which have no element, keep theirs.
-int fe_cell_volume_sum(zone_worker_t* worker);
+success_t fe_cell_volume_sum(zone_worker_t* worker);
 
 void fe_face_quad_gauss(zone_worker_t* worker);
 void fe_face_none(zone_worker_t* worker);

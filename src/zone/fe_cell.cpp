@@ -40,7 +40,7 @@ bool fe_arrays_hold(const zone_t* zone, const uns_cell_t& cell, std::uint32_t in
 // Values of the element of the given code on the worker's cell, scattered
 // into the zone's arrays: all eight slots, so nothing of an earlier pass or
 // of another shape survives in the slots an element does not use.
-int cell_kernel(zone_worker_t* w, int code)
+success_t cell_kernel(zone_worker_t* w, int code)
 {
   const uns_cell_t* cell = cell_of(w);
   if (!cell) return internal_error(__LINE__);
@@ -82,11 +82,11 @@ int code_of(const zone_worker_t* w)
 
 }  // namespace
 
-int fe_cell_tetra(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_TETRA); }
-int fe_cell_tetra_collapsed(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_TETRA_COLLAPSED); }
-int fe_cell_pyramid(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_PYRAMID); }
-int fe_cell_prism(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_PRISM); }
-int fe_cell_hexa(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_HEXA); }
+success_t fe_cell_tetra(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_TETRA); }
+success_t fe_cell_tetra_collapsed(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_TETRA_COLLAPSED); }
+success_t fe_cell_pyramid(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_PYRAMID); }
+success_t fe_cell_prism(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_PRISM); }
+success_t fe_cell_hexa(zone_worker_t* w) { return cell_kernel(w, FE_SHAPE_HEXA); }
 
 const fe_cell_kernel_f g_fe_cell_kernels[FE_SHAPE_COUNT] = {
     fe_cell_tetra, fe_cell_tetra_collapsed, fe_cell_pyramid, fe_cell_prism, fe_cell_hexa, system_fptr_dummy_f,
@@ -103,20 +103,20 @@ int fe_shape_code_of_count(std::uint32_t nnodes)
   }
 }
 
-int fe_cell_shape_functions(zone_worker_t* w)
+success_t fe_cell_shape_functions(zone_worker_t* w)
 {
   const int code = code_of(w);
   if (code < 0) return internal_error(__LINE__);
   return g_fe_cell_kernels[code](w);
 }
 
-int fe_cell_volume_sum(zone_worker_t* w)
+success_t fe_cell_volume_sum(zone_worker_t* w)
 {
   const int code = code_of(w);
   if (code < 0) return internal_error(__LINE__);
   if (code == FE_SHAPE_GHOST) return 1;
   zone_t* zone = w->zone;
-  double* volume = zone->stack.cell[ZONE_CELL_VOLUME];
+  const zone_field_t& volume = zone->stack.cell[ZONE_CELL_VOLUME];
   if (!volume || w->cell >= zone->ncells) return internal_error(__LINE__);
   double weight[FE_GAUSS_POINTS];
   for (int g = 0; g < FE_GAUSS_POINTS; ++g) {

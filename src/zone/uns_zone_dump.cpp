@@ -8,13 +8,13 @@ const char* const kRule = "/****************/\n";
 
 double slot_value(const zone_t* zone, std::uint32_t slot, std::uint32_t i)
 {
-  const double* a = zone->stack.cell[slot];
+  const zone_field_t& a = zone->stack.cell[slot];
   return a ? a[i] : 0.0;
 }
 
 double face_value(const zone_t* zone, std::uint32_t slot, std::uint32_t f)
 {
-  const double* a = zone->stack.face[slot];
+  const zone_field_t& a = zone->stack.face[slot];
   return a ? a[f] : 0.0;
 }
 

@@ -45,8 +45,8 @@ struct geometry_t {
   const uns_grid_t* grid;
   const uns_node_t* nodes;
   const std::uint32_t* face_node;
-  double* const* face;  // face pack slots
-  double* const* cell;  // cell pack slots
+  const zone_field_t* face;  // face pack slots
+  const zone_field_t* cell;  // cell pack slots
 
   const double* node(std::uint32_t list_position) const { return nodes[face_node[list_position]].xyz; }
   void face_centroid(std::uint32_t f, double* out) const
@@ -69,7 +69,7 @@ struct geometry_t {
   }
 };
 
-void store3(double* const* slots, std::uint32_t first_slot, std::uint32_t i, const double* v)
+void store3(const zone_field_t* slots, std::uint32_t first_slot, std::uint32_t i, const double* v)
 {
   slots[first_slot][i] = v[0];
   slots[first_slot + 1][i] = v[1];
@@ -253,7 +253,7 @@ int uns_zone_bounding_box(zone_t* zone)
   for (int a = 0; a < 3; ++a) grid->span_min[a] = grid->span_max[a] = 0.0;
   const std::uint32_t own = grid->build.idx_last_own;
   if (own == 0) return 1;
-  const double* const* cell = zone->stack.cell;
+  const zone_field_t* cell = zone->stack.cell;
   for (int a = 0; a < 3; ++a) grid->span_min[a] = grid->span_max[a] = cell[ZONE_CELL_X + a][0];
   for (std::uint32_t c = 1; c < own; ++c)
     for (int a = 0; a < 3; ++a) {

@@ -9,6 +9,8 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "grid/cluster.h"
+#include "core/system_list.h"
+#include "zone/zone_stack.h"
 
 global_array_t g_zones;
 
@@ -36,7 +38,6 @@ void clear_stack(zone_t* zone)
   std::memset(zone->own_cell, 0, sizeof(zone->own_cell));
   std::memset(zone->own_node, 0, sizeof(zone->own_node));
   std::memset(zone->own_face, 0, sizeof(zone->own_face));
-  zone->stack.cell_table = zone->stack.cell;
 }
 
 // The designations whose exchange records a rank of its designation keeps.
@@ -104,9 +105,9 @@ void release_kernels(zone_t* zone)
 {
   auto* sets = static_cast<kernel_array_set_t*>(zone->kernels.data);
   for (std::uint64_t s = 0; s < zone->kernels.count; ++s) {
-    for (auto& a : sets[s].cell) std::free(a.data), a.data = nullptr, a.count = 0;
-    for (auto& a : sets[s].face) std::free(a.data), a.data = nullptr, a.count = 0;
-    for (auto& a : sets[s].node) std::free(a.data), a.data = nullptr, a.count = 0;
+    for (auto& a : sets[s].cell) zone_batch_release(&a);
+    for (auto& a : sets[s].face) zone_batch_release(&a);
+    for (auto& a : sets[s].node) zone_batch_release(&a);
   }
   counted_release(&zone->kernels);
 }
@@ -118,16 +119,12 @@ void release_groups(zone_t* zone)
   counted_release(&zone->cell_groups);
 }
 
-// Only the arrays this zone allocated are released: a shared slot points at
-// another slot's array and is released with that one.
+// Only the blocks this zone allocated are released: a shared slot points into
+// another slot's block and is released with that one.
 void release_stack(zone_t* zone)
 {
-  for (std::uint32_t k = 0; k < ZONE_CELL_PACK_SLOTS; ++k)
-    if (zone->own_cell[k]) std::free(zone->stack.cell[k]);
-  for (std::uint32_t k = 0; k < ZONE_NODE_PACK_SLOTS; ++k)
-    if (zone->own_node[k]) std::free(zone->stack.node[k]);
-  for (std::uint32_t k = 0; k < ZONE_FACE_PACK_SLOTS; ++k)
-    if (zone->own_face[k]) std::free(zone->stack.face[k]);
+  for (std::uint32_t b = 0; b < zone->stack.nblocks; ++b) std::free(zone->stack.blocks[b].data);
+  std::free(zone->stack.blocks);
   std::free(zone->stack.face_orig);
   std::free(zone->stack.face_cell_0);
   std::free(zone->stack.face_cell_1);

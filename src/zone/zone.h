@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/global.h"
+#include "core/kernel_forms.h"
 #include "grid/uns_grid.h"
 #include "zone/zone_fptr.h"
 
@@ -14,10 +15,6 @@ struct cluster_t;
 struct eos_t;
 struct molecular_t;
 struct zone_worker_t;
-
-// A zone task, and the form of every operation and kernel it calls: 1 for success.
-using zone_task_f = int (*)(zone_worker_t* worker);
-using zone_kernel_f = int (*)(zone_worker_t* worker);
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
@@ -30,6 +27,7 @@ enum : std::uint32_t {
   ZONE_CELL_Y = 1,
   ZONE_CELL_Z = 2,
   ZONE_CELL_VOLUME = 3,
+  ZONE_CELL_WALL_DISTANCE = 4,
   ZONE_CELL_VOLUME_WEIGHT = 5,  // radius of the centroid in axisymmetric runs, else 1
   ZONE_CELL_DT_FACTOR = 6,
 };
@@ -62,18 +60,44 @@ struct face_edge_weight_t {
   double cell_1[3];  // the side of its second cell
 };
 
+// One stored quantity of the stack: per entity e the double at
+// base[e * stride]. The quantities of a slot run (a system's variable set,
+// the geometry of a cell or a face) share one block, `stride` doubles per
+// entity, so that the values of one entity sit side by side.
+struct zone_field_t {
+  double* base;
+  std::uint32_t stride;
+  double& operator[](std::uint32_t e) const { return base[static_cast<std::size_t>(e) * stride]; }
+  explicit operator bool() const { return base != nullptr; }
+  friend bool operator==(const zone_field_t&, const zone_field_t&) = default;
+};
+
+// A block of the stack: `width` doubles per entity, entity after entity.
+// The blocks of a system's variable sets are laid out as PETSc's blocked
+// vectors and BAIJ rows expect them (block size = number of equations, the
+// own cells first), so an implicit solve reads and writes them in place.
+struct zone_block_t {
+  double* data;
+  std::uint32_t width;
+  std::uint32_t first_slot;  // the slot of offset 0
+  std::uint64_t entities;
+  double* at(std::uint32_t e) const { return data + static_cast<std::size_t>(e) * width; }
+};
+
 // The value arrays of a zone, by slot, and its per-face table. Kernels reach
-// them through the task context's pack.
+// them through the typed views of zone/zone_stack.h, never by bare slot
+// numbers inside a loop.
 struct zone_pack_record_t {
-  double* const* cell_table;  // the same cell arrays, reached through one more pointer
-  double* cell[ZONE_CELL_PACK_SLOTS];
-  double* node[ZONE_NODE_PACK_SLOTS];
-  double* face[ZONE_FACE_PACK_SLOTS];
+  zone_field_t cell[ZONE_CELL_PACK_SLOTS];
+  zone_field_t node[ZONE_NODE_PACK_SLOTS];
+  zone_field_t face[ZONE_FACE_PACK_SLOTS];
   std::uint32_t* face_orig;        // per face: its record in ".fac+32"
   std::uint32_t* face_cell_0;      // per face: first cell (own or halo)
   std::uint32_t* face_cell_1;      // per face: second cell (own, halo or ghost)
   std::uint32_t* face_node_first;  // per face: first position in face_node_list
   std::uint32_t* face_node_count;  // per face: 3 or 4
+  zone_block_t* blocks;            // the blocks the zone owns
+  std::uint32_t nblocks;
 };
 
 // The 64-bit flags and the 32-bit type of a cell, node or face.
@@ -82,17 +106,29 @@ struct flag_word_t {
   std::uint32_t type;
 };
 
-struct zone_kernel_array_t {
-  std::uint64_t count;
-  zone_kernel_f* data;
+// A batch: count consecutive entities from first that share one kernel.
+struct zone_batch_t {
+  zone_kernel_f kernel;
+  std::uint32_t first;
+  std::uint32_t count;
 };
 
-// The kernels a system chose for every entity of one zone, its variable-set
-// numbers and the zone's residual statistics of the system.
+// The batches of one kernel role over the zone's entities, in entity order.
+// Entities whose kernel does nothing are in no batch, so a role with nothing
+// to do costs nothing per entity.
+struct zone_batch_list_t {
+  std::uint32_t count;
+  std::uint32_t capacity;
+  zone_batch_t* data;
+};
+
+// The kernels a system chose for the entities of one zone, as batches per
+// role; its variable-set numbers and the zone's residual statistics of the
+// system.
 struct kernel_array_set_t {
-  zone_kernel_array_t cell[FPTR_CELL_MAX];
-  zone_kernel_array_t face[FPTR_FACE_MAX];
-  zone_kernel_array_t node[FPTR_NODE_MAX];
+  zone_batch_list_t cell[FPTR_CELL_MAX];
+  zone_batch_list_t face[FPTR_FACE_MAX];
+  zone_batch_list_t node[FPTR_NODE_MAX];
   std::int32_t t[18];
   double residual_sum;
   double linres_sum;
@@ -160,7 +196,7 @@ struct zone_t {
     uns_grid_t uns;
   } grid;
   zone_pack_record_t stack;
-  // Slots whose array this zone allocated (the others are empty or shared).
+  // Slots whose storage this zone allocated (the others are empty or shared).
   std::uint8_t own_cell[ZONE_CELL_PACK_SLOTS];
   std::uint8_t own_node[ZONE_NODE_PACK_SLOTS];
   std::uint8_t own_face[ZONE_FACE_PACK_SLOTS];
@@ -173,7 +209,7 @@ struct zone_t {
   zone_counted_t kernels;               // kernel_array_set_t per system, at its global index
   zone_counted_t cell_groups;           // global_array_t of zone_cell_range_t per group
   zone_doubles_t fe_gauss[ZONE_FE_GAUSS_POINTS][ZONE_FE_FAMILIES];
-  double* centroid_backup[3];
+  zone_field_t centroid_backup[3];
   zone_extreme_t minimal_timestep;
   zone_extreme_t maximal_eddy_viscosity;
   double totals[25];
@@ -196,6 +232,7 @@ std::uint32_t zone_new(std::uint32_t cluster, std::uint32_t part, std::uint32_t 
 
 // The context of one task call on one zone; zero when the task starts.
 struct zone_worker_t {
+  const char* task;  // the name of the running task, for failure messages
   eos_t* eos;
   molecular_t* molecular;
   std::int32_t designation;

@@ -29,7 +29,7 @@ namespace {
 // cell file of its cluster. Each cell is checked by the zone that owns it.
 int check_volumes(const zone_t* zone, const cluster_t* cluster)
 {
-  const double* volume = zone->stack.cell[ZONE_CELL_VOLUME];
+  const zone_field_t& volume = zone->stack.cell[ZONE_CELL_VOLUME];
   int ok = 1;
   for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
     if (volume[c] > 0.0 && std::isfinite(volume[c])) continue;
@@ -42,7 +42,7 @@ int check_volumes(const zone_t* zone, const cluster_t* cluster)
 
 }  // namespace
 
-int zone_geom(zone_worker_t* worker)
+success_t zone_geom(zone_worker_t* worker)
 {
   const auto flags = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(worker->user));
   cluster_t* cluster = worker->cluster;
@@ -59,7 +59,7 @@ int zone_geom(zone_worker_t* worker)
   }
 }
 
-int zone_geom_span(zone_worker_t* worker)
+success_t zone_geom_span(zone_worker_t* worker)
 {
   zone_t* zone = worker->zone;
   kavex_assert_msg(zone->grid_kind == CLUSTER_UNSTRUCTURED, "(0)");
@@ -73,7 +73,7 @@ int zone_geom_span(zone_worker_t* worker)
   return 1;
 }
 
-int zone_geom_2d_width(zone_worker_t* worker)
+success_t zone_geom_2d_width(zone_worker_t* worker)
 {
   const zone_t* zone = worker->zone;
   int axis = -1;

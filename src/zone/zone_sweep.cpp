@@ -1,5 +1,7 @@
 #include "zone/zone_sweep.h"
 
+#include <algorithm>
+
 #include "core/kavex.h"
 #include "core/system_list.h"
 
@@ -8,6 +10,37 @@ namespace {
 enum class entity { cell, node, face };
 
 system_t* designated_system(const zone_worker_t* w, std::uint32_t j) { return system_get(w->designation, j); }
+
+// For every system of the designation, with the context's system set.
+template <typename Call>
+success_t for_systems(zone_worker_t* w, Call call)
+{
+  int result = 1;
+  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+    zone_sweep_set_system(w, designated_system(w, j));
+    result *= call();
+  }
+  return result;
+}
+
+success_t call_slots(zone_worker_t* w, zone_slots_t slots, zone_range_t range)
+{
+  int result = 1;
+  for (int k : slots) result *= w->system->ops[k](w, range);
+  return result;
+}
+
+// An operation over a whole domain; an empty domain calls nothing.
+success_t call_slots_over(zone_worker_t* w, zone_slots_t slots, std::uint32_t n)
+{
+  if (n == 0) return 1;
+  return call_slots(w, slots, {0, n, 1});
+}
+
+const zone_batch_list_t& batches_of(const kernel_array_set_t* set, entity kind, int k)
+{
+  return kind == entity::cell ? set->cell[k] : kind == entity::node ? set->node[k] : set->face[k];
+}
 
 void set_entity(zone_worker_t* w, entity kind, std::uint32_t e)
 {
@@ -24,49 +57,30 @@ void set_entity(zone_worker_t* w, entity kind, std::uint32_t e)
   }
 }
 
-int call_slots(zone_worker_t* w, zone_slots_t slots)
-{
-  int result = 1;
-  for (int k : slots) result *= w->system->ops[k](w);
-  return result;
-}
-
-int call_kernels(zone_worker_t* w, entity kind, std::uint32_t e, zone_slots_t slots)
+success_t call_batches(zone_worker_t* w, entity kind, zone_slots_t slots)
 {
   if (!w->kernels) return 1;
   int result = 1;
   for (int k : slots) {
-    const zone_kernel_array_t& a = kind == entity::cell ? w->kernels->cell[k]
-                                   : kind == entity::node ? w->kernels->node[k]
-                                                          : w->kernels->face[k];
-    if (e < a.count && a.data[e]) result *= a.data[e](w);
+    const zone_batch_list_t& list = batches_of(w->kernels, kind, k);
+    for (std::uint32_t b = 0; b < list.count; ++b) {
+      const zone_batch_t& batch = list.data[b];
+      set_entity(w, kind, batch.first);
+      result *= batch.kernel(w, batch.first, batch.count);
+    }
   }
   return result;
 }
 
-// For every entity in [0, n) and every system of the designation.
+// Face sweeps visit every face once per face pass.
 template <typename Call>
-int for_systems_over(zone_worker_t* w, entity kind, std::uint32_t n, Call call)
+success_t for_face_passes(zone_worker_t* w, Call call)
 {
   int result = 1;
-  for (std::uint32_t e = 0; e < n; ++e)
-    for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-      zone_sweep_set_system(w, designated_system(w, j));
-      set_entity(w, kind, e);
-      result *= call(e);
-    }
-  return result;
-}
-
-template <typename Call>
-int for_faces(zone_worker_t* w, Call call)
-{
-  int result = 1;
-  for (std::uint32_t p = 0; p < w->zone->nface_passes; ++p)
-    for (std::uint32_t f = 0; f < w->zone->nfaces; ++f) {
-      w->face_pass = p;
-      result *= call(f);
-    }
+  for (std::uint32_t p = 0; p < w->zone->nface_passes; ++p) {
+    w->face_pass = p;
+    result *= call();
+  }
   return result;
 }
 
@@ -76,18 +90,24 @@ const global_array_t* group_of(const zone_t* zone, std::uint32_t g)
   return static_cast<const global_array_t*>(zone->cell_groups.data) + g;
 }
 
-// The cells of a group in sweep order.
+const zone_cell_range_t* range_at(const global_array_t* group, std::uint64_t r)
+{
+  return static_cast<const zone_cell_range_t*>(global_array_at(group, r));
+}
+
+// The runs of a group in sweep order, as ranges.
 template <typename Call>
-int for_group(zone_worker_t* w, std::uint32_t g, Call call)
+success_t for_group_ranges(zone_worker_t* w, std::uint32_t g, Call call)
 {
   const global_array_t* group = group_of(w->zone, g);
   w->cell_group = group;
   if (!group) return 1;
   int result = 1;
   for (std::uint64_t r = 0; r < group->count; ++r) {
-    const auto* range = static_cast<const zone_cell_range_t*>(global_array_at(group, r));
-    std::int64_t c = range->first;
-    for (std::uint32_t i = 0; i < range->count; ++i, c += range->stride) result *= call(static_cast<std::uint32_t>(c));
+    const zone_cell_range_t* run = range_at(group, r);
+    if (run->count == 0) continue;
+    w->cell = run->first;
+    result *= call(zone_range_t{run->first, run->count, run->stride});
   }
   return result;
 }
@@ -112,162 +132,124 @@ void zone_sweep_set_system(zone_worker_t* w, system_t* system)
     w->kernels = static_cast<kernel_array_set_t*>(w->zone->kernels.data) + system->global_index;
 }
 
-int zone_sweep_systems_by_system_allcells(const char*, long, zone_worker_t* w, std::uint32_t group, zone_slots_t slots)
+success_t zone_sweep_systems_by_system_allcells(const char*, long, zone_worker_t* w, std::uint32_t group,
+                                                zone_slots_t slots)
 {
-  return for_group(w, group, [&](std::uint32_t c) {
-    int result = 1;
-    for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-      zone_sweep_set_system(w, designated_system(w, j));
-      w->cell = c;
-      result *= call_slots(w, slots);
-    }
-    return result;
+  return for_systems(w, [&] {
+    return for_group_ranges(w, group, [&](zone_range_t r) { return call_slots(w, slots, r); });
   });
 }
 
-int zone_sweep_systems_by_system_allcells_nonvariadic(const char*, long, zone_worker_t* w, std::uint32_t group,
-                                                      std::uint32_t nslots, int slot)
+success_t zone_sweep_systems_by_system_allcells_nonvariadic(const char*, long, zone_worker_t* w, std::uint32_t group,
+                                                            std::uint32_t nslots, int slot)
 {
   kavex_assert_msg(nslots == 1, "(0)");
   w->cell_group = group_of(w->zone, group);
-  int result = 1;
-  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-    zone_sweep_set_system(w, designated_system(w, j));
-    result *= w->system->ops[slot](w);
-  }
-  return result;
+  return for_systems(w, [&] { return w->system->ops[slot](w, ZONE_RANGE_NONE); });
 }
 
-int zone_sweep_interior_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_interior_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems_over(w, entity::cell, zone_interior_cells(w->zone), [&](std::uint32_t) {
-    return call_slots(w, slots);
-  });
+  return for_systems(w, [&] { return call_slots_over(w, slots, zone_interior_cells(w->zone)); });
 }
 
-int zone_sweep_interior_halo_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_interior_halo_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems_over(w, entity::cell, zone_interior_halo_cells(w->zone), [&](std::uint32_t) {
-    return call_slots(w, slots);
-  });
+  return for_systems(w, [&] { return call_slots_over(w, slots, zone_interior_halo_cells(w->zone)); });
 }
 
-int zone_sweep_all_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_all_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems_over(w, entity::cell, w->zone->ncells, [&](std::uint32_t) { return call_slots(w, slots); });
+  return for_systems(w, [&] { return call_slots_over(w, slots, w->zone->ncells); });
 }
 
-int zone_sweep_cells_by_system(const char*, long, zone_worker_t* w, const int* mask, zone_slots_t slots)
-{
-  int result = 1;
-  for (std::uint32_t c = 0; c < w->zone->ncells; ++c)
-    for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-      if (!mask[j]) continue;
-      zone_sweep_set_system(w, designated_system(w, j));
-      w->cell = c;
-      result *= call_slots(w, slots);
-    }
-  return result;
-}
-
-int zone_sweep_nodes(const char*, long, zone_worker_t* w, zone_slots_t slots)
-{
-  return for_systems_over(w, entity::node, w->zone->nnodes, [&](std::uint32_t) { return call_slots(w, slots); });
-}
-
-int zone_sweep_faces(const char*, long, zone_worker_t* w, zone_slots_t slots)
-{
-  return for_faces(w, [&](std::uint32_t f) {
-    int result = 1;
-    for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-      zone_sweep_set_system(w, designated_system(w, j));
-      w->face = f;
-      result *= call_slots(w, slots);
-    }
-    return result;
-  });
-}
-
-int zone_sweep_systems(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_cells_by_system(const char*, long, zone_worker_t* w, const int* mask, zone_slots_t slots)
 {
   int result = 1;
   for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+    if (!mask[j]) continue;
     zone_sweep_set_system(w, designated_system(w, j));
-    result *= call_slots(w, slots);
+    result *= call_slots_over(w, slots, w->zone->ncells);
   }
   return result;
 }
 
-int zone_sweep_cell_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_nodes(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems_over(w, entity::cell, w->zone->ncells,
-                          [&](std::uint32_t c) { return call_kernels(w, entity::cell, c, slots); });
+  return for_systems(w, [&] { return call_slots_over(w, slots, w->zone->nnodes); });
 }
 
-int zone_sweep_group_cell_kernels(const char*, long, zone_worker_t* w, std::uint32_t group, zone_slots_t slots)
+success_t zone_sweep_faces(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_group(w, group, [&](std::uint32_t c) {
-    int result = 1;
-    for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-      zone_sweep_set_system(w, designated_system(w, j));
-      w->cell = c;
-      result *= call_kernels(w, entity::cell, c, slots);
-    }
-    return result;
+  return for_systems(w, [&] { return for_face_passes(w, [&] { return call_slots_over(w, slots, w->zone->nfaces); }); });
+}
+
+success_t zone_sweep_systems(const char*, long, zone_worker_t* w, zone_slots_t slots)
+{
+  return for_systems(w, [&] { return call_slots(w, slots, ZONE_RANGE_NONE); });
+}
+
+success_t zone_sweep_cell_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+{
+  return for_systems(w, [&] { return call_batches(w, entity::cell, slots); });
+}
+
+success_t zone_sweep_group_cell_kernels(const char*, long, zone_worker_t* w, std::uint32_t group, zone_slots_t slots)
+{
+  return for_systems(w, [&]() -> int {
+    if (!w->kernels) return 1;
+    return for_group_ranges(w, group, [&](zone_range_t r) {
+      // The cells of the run, ascending, clipped against each role's batches.
+      const std::uint32_t lo = r.stride > 0 ? r.first : r.first - (r.count - 1);
+      const std::uint32_t hi = lo + r.count;
+      int result = 1;
+      for (int k : slots) {
+        const zone_batch_list_t& list = w->kernels->cell[k];
+        for (std::uint32_t b = 0; b < list.count; ++b) {
+          const zone_batch_t& batch = list.data[b];
+          const std::uint32_t first = std::max(lo, batch.first);
+          const std::uint32_t last = std::min(hi, batch.first + batch.count);
+          if (first >= last) continue;
+          w->cell = first;
+          result *= batch.kernel(w, first, last - first);
+        }
+      }
+      return result;
+    });
   });
 }
 
-int zone_sweep_node_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_node_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems_over(w, entity::node, w->zone->nnodes,
-                          [&](std::uint32_t n) { return call_kernels(w, entity::node, n, slots); });
+  return for_systems(w, [&] { return call_batches(w, entity::node, slots); });
 }
 
-int zone_sweep_face_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_face_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_faces(w, [&](std::uint32_t f) {
-    int result = 1;
-    for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-      zone_sweep_set_system(w, designated_system(w, j));
-      w->face = f;
-      result *= call_kernels(w, entity::face, f, slots);
-    }
-    return result;
-  });
+  return for_systems(w, [&] { return for_face_passes(w, [&] { return call_batches(w, entity::face, slots); }); });
 }
 
-int zone_sweep_faces_of_system(const char*, long, zone_worker_t* w, int slot)
+success_t zone_sweep_faces_of_system(const char*, long, zone_worker_t* w, int slot)
 {
   zone_sweep_set_system(w, w->system);
-  return for_faces(w, [&](std::uint32_t f) {
-    w->face = f;
-    return w->system->ops[slot](w);
-  });
+  return for_face_passes(w, [&] { return call_slots_over(w, {slot}, w->zone->nfaces); });
 }
 
-int zone_sweep_group_of_system(const char*, long, zone_worker_t* w, std::uint32_t group, zone_slots_t slots)
+success_t zone_sweep_group_of_system(const char*, long, zone_worker_t* w, std::uint32_t group, zone_slots_t slots)
 {
   zone_sweep_set_system(w, w->system);
-  return for_group(w, group, [&](std::uint32_t c) {
-    w->cell = c;
-    return call_slots(w, slots);
-  });
+  return for_group_ranges(w, group, [&](zone_range_t r) { return call_slots(w, slots, r); });
 }
 
-int zone_sweep_nodes_of_system(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_nodes_of_system(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
   zone_sweep_set_system(w, w->system);
-  int result = 1;
-  for (std::uint32_t n = 0; n < w->zone->nnodes; ++n) {
-    w->node = n;
-    result *= call_slots(w, slots);
-  }
-  return result;
+  return call_slots_over(w, slots, w->zone->nnodes);
 }
 
 namespace {
 
-int over_fn(zone_worker_t* w, entity kind, std::uint32_t n, zone_kernel_f fn)
+success_t over_fn(zone_worker_t* w, entity kind, std::uint32_t n, zone_task_f fn)
 {
   int result = 1;
   for (std::uint32_t e = 0; e < n; ++e) {
@@ -279,35 +261,47 @@ int over_fn(zone_worker_t* w, entity kind, std::uint32_t n, zone_kernel_f fn)
 
 }  // namespace
 
-int zone_sweep_all_cells_fn(const char*, long, zone_worker_t* w, zone_kernel_f fn)
+success_t zone_sweep_all_cells_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
 {
   return over_fn(w, entity::cell, w->zone->ncells, fn);
 }
 
-int zone_sweep_interior_cells_fn(const char*, long, zone_worker_t* w, zone_kernel_f fn)
+success_t zone_sweep_interior_cells_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
 {
   return over_fn(w, entity::cell, zone_interior_cells(w->zone), fn);
 }
 
-int zone_sweep_nodes_fn(const char*, long, zone_worker_t* w, zone_kernel_f fn)
+success_t zone_sweep_nodes_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
 {
   return over_fn(w, entity::node, w->zone->nnodes, fn);
 }
 
-int zone_sweep_faces_fn(const char*, long, zone_worker_t* w, zone_kernel_f fn)
+success_t zone_sweep_faces_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
 {
-  return for_faces(w, [&](std::uint32_t f) {
-    w->face = f;
-    return fn(w);
+  return for_face_passes(w, [&] { return over_fn(w, entity::face, w->zone->nfaces, fn); });
+}
+
+success_t zone_sweep_all_cells_kernel(const char*, long, zone_worker_t* w, zone_kernel_f kernel)
+{
+  if (w->zone->ncells == 0) return KAVEX_SUCCESS;
+  w->cell = 0;
+  return kernel(w, 0, w->zone->ncells);
+}
+
+success_t zone_sweep_faces_kernel(const char*, long, zone_worker_t* w, zone_kernel_f kernel)
+{
+  return for_face_passes(w, [&] {
+    if (w->zone->nfaces == 0) return 1;
+    w->face = 0;
+    return static_cast<int>(kernel(w, 0, w->zone->nfaces));
   });
 }
 
-int zone_sweep_systems_fn(const char*, long, zone_worker_t* w, std::initializer_list<zone_kernel_f> fns)
+success_t zone_sweep_systems_fn(const char*, long, zone_worker_t* w, std::initializer_list<zone_task_f> fns)
 {
-  int result = 1;
-  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
-    zone_sweep_set_system(w, designated_system(w, j));
-    for (zone_kernel_f fn : fns) result *= fn(w);
-  }
-  return result;
+  return for_systems(w, [&] {
+    int result = 1;
+    for (zone_task_f fn : fns) result *= fn(w);
+    return result;
+  });
 }

@@ -1,9 +1,22 @@
 #pragma once
-// Sweeps: the loops over one kind of entity of the task's zone that call,
-// for every entity and every system of the task's designation, numbered
-// system operations or the entity's chosen kernels. Each returns the product
-// of every result it collected and visits every entity even after a failure.
-// The file and line only identify the caller.
+// Sweeps: the loops of a zone task over one kind of entity of the task's zone
+// (a cell group, the interior cells, the interior and halo cells, all cells,
+// the nodes, the faces, or no entity at all). For every system of the task's
+// designation, and inside that for every slot of the list, a sweep calls
+//
+// - a numbered system operation once per range of the domain (the whole
+//   domain, or each run of a cell group in its direction); the operation
+//   loops over the range itself, or
+// - the kernels the system chose for the entities, once per batch of
+//   consecutive entities sharing a kernel; the kernel loops over its batch.
+//
+// So the indirect calls of a sweep are per system, slot and batch, never per
+// entity, and a role whose kernel does nothing has no batch and costs
+// nothing. Systems are looped outside the entities: a kernel or operation
+// must not depend on the order in which another system visits its entities.
+// Each sweep returns the product of every result it collected and makes
+// every call even after a failure. The file and line only identify the
+// caller.
 #include <cstdint>
 #include <initializer_list>
 
@@ -19,39 +32,44 @@ std::uint32_t zone_interior_halo_cells(const zone_t* zone);  // own and halo cel
 void zone_sweep_set_system(zone_worker_t* worker, system_t* system);
 
 // System operation slots, for every system of the designation.
-int zone_sweep_systems_by_system_allcells(const char* file, long line, zone_worker_t* worker, std::uint32_t group,
-                                          zone_slots_t slots);
-int zone_sweep_systems_by_system_allcells_nonvariadic(const char* file, long line, zone_worker_t* worker,
-                                                      std::uint32_t group, std::uint32_t nslots, int slot);
-int zone_sweep_interior_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
-int zone_sweep_interior_halo_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
-int zone_sweep_all_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
-int zone_sweep_cells_by_system(const char* file, long line, zone_worker_t* worker, const int* mask,
-                               zone_slots_t slots);
-int zone_sweep_nodes(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
-int zone_sweep_faces(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
-int zone_sweep_systems(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_systems_by_system_allcells(const char* file, long line, zone_worker_t* worker,
+                                                std::uint32_t group, zone_slots_t slots);
+success_t zone_sweep_systems_by_system_allcells_nonvariadic(const char* file, long line, zone_worker_t* worker,
+                                                            std::uint32_t group, std::uint32_t nslots, int slot);
+success_t zone_sweep_interior_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_interior_halo_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_all_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_cells_by_system(const char* file, long line, zone_worker_t* worker, const int* mask,
+                                     zone_slots_t slots);
+success_t zone_sweep_nodes(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_faces(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_systems(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 
-// Kernel slots of the entity, for every system of the designation.
-int zone_sweep_cell_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
-int zone_sweep_group_cell_kernels(const char* file, long line, zone_worker_t* worker, std::uint32_t group,
-                                  zone_slots_t slots);
-int zone_sweep_node_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
-int zone_sweep_face_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+// Kernel roles of the entity kind, for every system of the designation.
+success_t zone_sweep_cell_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+// The batches of the roles clipped to the cells of a cell group's runs.
+success_t zone_sweep_group_cell_kernels(const char* file, long line, zone_worker_t* worker, std::uint32_t group,
+                                        zone_slots_t slots);
+success_t zone_sweep_node_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_face_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 
 // Operation slots of the context's current system only.
-int zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* worker, int slot);
-int zone_sweep_group_of_system(const char* file, long line, zone_worker_t* worker, std::uint32_t group,
-                               zone_slots_t slots);
-int zone_sweep_nodes_of_system(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+success_t zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* worker, int slot);
+success_t zone_sweep_group_of_system(const char* file, long line, zone_worker_t* worker, std::uint32_t group,
+                                     zone_slots_t slots);
+success_t zone_sweep_nodes_of_system(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 
-// One function per entity, without a system loop.
-int zone_sweep_all_cells_fn(const char* file, long line, zone_worker_t* worker, zone_kernel_f fn);
-int zone_sweep_interior_cells_fn(const char* file, long line, zone_worker_t* worker, zone_kernel_f fn);
-int zone_sweep_nodes_fn(const char* file, long line, zone_worker_t* worker, zone_kernel_f fn);
-int zone_sweep_faces_fn(const char* file, long line, zone_worker_t* worker, zone_kernel_f fn);
+// One task function per entity, without a system loop: the set-up hooks
+// (flag builders and the like), which read the entity from the context.
+success_t zone_sweep_all_cells_fn(const char* file, long line, zone_worker_t* worker, zone_task_f fn);
+success_t zone_sweep_interior_cells_fn(const char* file, long line, zone_worker_t* worker, zone_task_f fn);
+success_t zone_sweep_nodes_fn(const char* file, long line, zone_worker_t* worker, zone_task_f fn);
+success_t zone_sweep_faces_fn(const char* file, long line, zone_worker_t* worker, zone_task_f fn);
+// One kernel over whole domains, without a system loop.
+success_t zone_sweep_all_cells_kernel(const char* file, long line, zone_worker_t* worker, zone_kernel_f kernel);
+success_t zone_sweep_faces_kernel(const char* file, long line, zone_worker_t* worker, zone_kernel_f kernel);
 // Each function once per system, after the system is set.
-int zone_sweep_systems_fn(const char* file, long line, zone_worker_t* worker,
-                          std::initializer_list<zone_kernel_f> fns);
+success_t zone_sweep_systems_fn(const char* file, long line, zone_worker_t* worker,
+                                std::initializer_list<zone_task_f> fns);
 
 #define ZONE_SWEEP(sweep, worker, ...) sweep(__FILE__, __LINE__, (worker), __VA_ARGS__)

@@ -49,25 +49,24 @@ namespace {
 
 #define SWEEP(sweep, ...) sweep(__FILE__, __LINE__, w, __VA_ARGS__)
 
-const zone_task_f kNoOp = system_fptr_dummy_f;
-
-bool hook_set(zone_task_f hook) { return hook && hook != kNoOp; }
+bool hook_set(zone_kernel_f hook) { return hook && hook != ZONE_KERNEL_NONE; }
 
 // The cluster's per-cell and per-face grid-motion hooks.
-int motion_hooks(zone_worker_t* w)
+success_t motion_hooks(zone_worker_t* w)
 {
   int ok = 1;
-  if (hook_set(w->cluster->face_sum_clear_task)) ok = SWEEP(zone_sweep_all_cells_fn, w->cluster->face_sum_clear_task) && ok;
-  if (hook_set(w->cluster->face_sum_task)) ok = SWEEP(zone_sweep_faces_fn, w->cluster->face_sum_task) && ok;
+  if (hook_set(w->cluster->face_sum_clear_task))
+    ok = SWEEP(zone_sweep_all_cells_kernel, w->cluster->face_sum_clear_task) && ok;
+  if (hook_set(w->cluster->face_sum_task)) ok = SWEEP(zone_sweep_faces_kernel, w->cluster->face_sum_task) && ok;
   return ok;
 }
 
 void reset_statistics_of(zone_worker_t* w, int designation) { zone_reset_residual_statistics(w->zone, designation); }
 
-int group0(zone_worker_t* w, int slot) { return SWEEP(zone_sweep_systems_by_system_allcells, 0, {slot}); }
+success_t group0(zone_worker_t* w, int slot) { return SWEEP(zone_sweep_systems_by_system_allcells, 0, {slot}); }
 
 // Face expansions before a left-hand side, the cell side first.
-int lhs_expansions(zone_worker_t* w)
+success_t lhs_expansions(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_LHS, FPTR_FACEF_XPND}) && ok;
@@ -75,34 +74,34 @@ int lhs_expansions(zone_worker_t* w)
 
 }  // namespace
 
-int zone_initialize_freestream(zone_worker_t* w) { return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_FREESTREAM}); }
+success_t zone_initialize_freestream(zone_worker_t* w) { return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_FREESTREAM}); }
 
-int zone_initialize_domain(zone_worker_t* w)
+success_t zone_initialize_domain(zone_worker_t* w)
 {
   if (!SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND})) return 0;
   return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_DOMAIN});
 }
 
-int zone_timestep(zone_worker_t* w)
+success_t zone_timestep(zone_worker_t* w)
 {
   if (g_dry_run) return 1;
   int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
   return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
 }
 
-int zone_timestep_minimal_timestep_find(zone_worker_t* w)
+success_t zone_timestep_minimal_timestep_find(zone_worker_t* w)
 {
   if (g_dry_run) return 1;
   return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND});
 }
 
-int zone_timestep_minimal_timestep_set(zone_worker_t* w)
+success_t zone_timestep_minimal_timestep_set(zone_worker_t* w)
 {
   if (g_dry_run) return 1;
   return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET});
 }
 
-int zone_PACK(zone_worker_t* w)
+success_t zone_PACK(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
   ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_BOUNDARY_CONDITION}) && ok;
@@ -110,7 +109,7 @@ int zone_PACK(zone_worker_t* w)
   return SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_PACK}) && ok;
 }
 
-int zone_RHS(zone_worker_t* w)
+success_t zone_RHS(zone_worker_t* w)
 {
   if (g_dry_run) return 1;
   int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
@@ -134,7 +133,7 @@ int zone_RHS(zone_worker_t* w)
   return ok;
 }
 
-int zone_petsc_single_pass(zone_worker_t* w)
+success_t zone_petsc_single_pass(zone_worker_t* w)
 {
   reset_statistics_of(w, w->designation);
   if (g_dry_run) return 1;
@@ -152,34 +151,34 @@ int zone_petsc_single_pass(zone_worker_t* w)
   return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE}) && ok;
 }
 
-int zone_petsc_single_pass_post_solve(zone_worker_t* w)
+success_t zone_petsc_single_pass_post_solve(zone_worker_t* w)
 {
   if (g_dry_run) return 1;
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO});
 }
 
-int zone_petsc_store(zone_worker_t* w)
+success_t zone_petsc_store(zone_worker_t* w)
 {
   int ok = lhs_expansions(w);
   return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE}) && ok;
 }
 
-int zone_petsc_store_rhs(zone_worker_t* w) { return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE_RHS}); }
+success_t zone_petsc_store_rhs(zone_worker_t* w) { return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE_RHS}); }
 
-int zone_petsc_restore(zone_worker_t* w)
+success_t zone_petsc_restore(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_RESTORE});
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
 }
 
-int zone_petsc_LHS(zone_worker_t* w)
+success_t zone_petsc_LHS(zone_worker_t* w)
 {
   int ok = lhs_expansions(w);
   ok = SWEEP(zone_sweep_systems, {FPTR_SYSTEM_LHS_PGS}) && ok;
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
 }
 
-int zone_LHS_sweep(zone_worker_t* w)
+success_t zone_LHS_sweep(zone_worker_t* w)
 {
   const std::uint32_t group = w->user ? *static_cast<const std::uint32_t*>(w->user) : 0;
   int ok = lhs_expansions(w);
@@ -190,7 +189,7 @@ int zone_LHS_sweep(zone_worker_t* w)
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
 }
 
-int zone_linres(zone_worker_t* w)
+success_t zone_linres(zone_worker_t* w)
 {
   zone_reset_linear_residuals(w->zone, w->designation, true);
   if (!group0(w, FPTR_SYSTEM_CELL_INIT_LINRES)) return 0;
@@ -198,26 +197,26 @@ int zone_linres(zone_worker_t* w)
   return group0(w, FPTR_SYSTEM_CELL_SUM_LINRES);
 }
 
-int zone_residual(zone_worker_t* w)
+success_t zone_residual(zone_worker_t* w)
 {
   if (g_solver.report.stage != 0) return 1;
   reset_statistics_of(w, g_designation < PARALLEL_MAX ? g_designation : w->designation);
   return group0(w, FPTR_SYSTEM_CELL_CALC_RESIDUAL);
 }
 
-int zone_forward(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_FORWARD_DQ); }
-int zone_adaptive_dq(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_ADAPTIVE_DQ); }
-int zone_positivity(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_POSITIVITY); }
-int zone_realizability(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_REALIZABILITY); }
-int zone_lhs_transform(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_LHS_TRANSFORM); }
+success_t zone_forward(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_FORWARD_DQ); }
+success_t zone_adaptive_dq(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_ADAPTIVE_DQ); }
+success_t zone_positivity(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_POSITIVITY); }
+success_t zone_realizability(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_REALIZABILITY); }
+success_t zone_lhs_transform(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_LHS_TRANSFORM); }
 
 // Only the time-split coupling of a multi-component mixture has work here;
 // no run has such a mixture yet.
-int zone_time_split(zone_worker_t*) { return 1; }
+success_t zone_time_split(zone_worker_t*) { return 1; }
 
 namespace {
 
-int summation(zone_worker_t* w, int slot)
+success_t summation(zone_worker_t* w, int slot)
 {
   for (std::uint32_t j = 0; j < w->nsystems; ++j) {
     system_t* s = system_get(w->designation, j);
@@ -230,7 +229,7 @@ int summation(zone_worker_t* w, int slot)
 
 }  // namespace
 
-int zone_force_summation(zone_worker_t* w)
+success_t zone_force_summation(zone_worker_t* w)
 {
   for (double& t : w->zone->totals) t = 0.0;
   auto* sums = static_cast<double*>(w->zone->bc_sums.data);
@@ -238,4 +237,4 @@ int zone_force_summation(zone_worker_t* w)
   return summation(w, FPTR_SYSTEM_FACE_FORCE_SUMMATION);
 }
 
-int zone_massflow_summation(zone_worker_t* w) { return summation(w, FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION); }
+success_t zone_massflow_summation(zone_worker_t* w) { return summation(w, FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION); }

@@ -36,35 +36,35 @@ kernel_array_set_t* zone_kernel_set_of(zone_t* zone, const system_t* system);
 void zone_reset_residual_statistics(zone_t* zone, int designation);
 void zone_reset_linear_residuals(zone_t* zone, int designation, bool tested_only);
 
-int zone_alloc_stack(zone_worker_t* worker);
-int zone_geom(zone_worker_t* worker);
-int zone_geom_span(zone_worker_t* worker);
-int zone_geom_2d_width(zone_worker_t* worker);
+success_t zone_alloc_stack(zone_worker_t* worker);
+success_t zone_geom(zone_worker_t* worker);
+success_t zone_geom_span(zone_worker_t* worker);
+success_t zone_geom_2d_width(zone_worker_t* worker);
 
-int zone_initialize_freestream(zone_worker_t* worker);
-int zone_initialize_domain(zone_worker_t* worker);
-int zone_timestep(zone_worker_t* worker);
-int zone_timestep_minimal_timestep_find(zone_worker_t* worker);
-int zone_timestep_minimal_timestep_set(zone_worker_t* worker);
-int zone_PACK(zone_worker_t* worker);
-int zone_RHS(zone_worker_t* worker);
-int zone_petsc_single_pass(zone_worker_t* worker);
-int zone_petsc_single_pass_post_solve(zone_worker_t* worker);
-int zone_petsc_store(zone_worker_t* worker);
-int zone_petsc_store_rhs(zone_worker_t* worker);
-int zone_petsc_restore(zone_worker_t* worker);
-int zone_petsc_LHS(zone_worker_t* worker);
-int zone_LHS_sweep(zone_worker_t* worker);  // user: pointer to the sweep's cell-group number (uint32)
-int zone_linres(zone_worker_t* worker);
-int zone_residual(zone_worker_t* worker);
-int zone_forward(zone_worker_t* worker);
-int zone_adaptive_dq(zone_worker_t* worker);
-int zone_positivity(zone_worker_t* worker);
-int zone_realizability(zone_worker_t* worker);
-int zone_lhs_transform(zone_worker_t* worker);
-int zone_time_split(zone_worker_t* worker);
-int zone_force_summation(zone_worker_t* worker);
-int zone_massflow_summation(zone_worker_t* worker);
+success_t zone_initialize_freestream(zone_worker_t* worker);
+success_t zone_initialize_domain(zone_worker_t* worker);
+success_t zone_timestep(zone_worker_t* worker);
+success_t zone_timestep_minimal_timestep_find(zone_worker_t* worker);
+success_t zone_timestep_minimal_timestep_set(zone_worker_t* worker);
+success_t zone_PACK(zone_worker_t* worker);
+success_t zone_RHS(zone_worker_t* worker);
+success_t zone_petsc_single_pass(zone_worker_t* worker);
+success_t zone_petsc_single_pass_post_solve(zone_worker_t* worker);
+success_t zone_petsc_store(zone_worker_t* worker);
+success_t zone_petsc_store_rhs(zone_worker_t* worker);
+success_t zone_petsc_restore(zone_worker_t* worker);
+success_t zone_petsc_LHS(zone_worker_t* worker);
+success_t zone_LHS_sweep(zone_worker_t* worker);  // user: pointer to the sweep's cell-group number (uint32)
+success_t zone_linres(zone_worker_t* worker);
+success_t zone_residual(zone_worker_t* worker);
+success_t zone_forward(zone_worker_t* worker);
+success_t zone_adaptive_dq(zone_worker_t* worker);
+success_t zone_positivity(zone_worker_t* worker);
+success_t zone_realizability(zone_worker_t* worker);
+success_t zone_lhs_transform(zone_worker_t* worker);
+success_t zone_time_split(zone_worker_t* worker);
+success_t zone_force_summation(zone_worker_t* worker);
+success_t zone_massflow_summation(zone_worker_t* worker);
 
 // The zone tasks of the finite-element solver and of its grid movement.
 // Node storage slots of the grid movement, x, y, z from each.
@@ -73,24 +73,24 @@ enum : std::uint32_t {
   ZONE_NODE_RECESSION_MASK = 172,  // 1.0: the node does not move along that axis
   ZONE_NODE_DISPLACEMENT = 178,    // accumulated since the start
 };
-int zone_initialize_ablation(zone_worker_t* worker);
-int zone_finite_elements_bc_init(zone_worker_t* worker);
-int zone_calc_shape_functions(zone_worker_t* worker);
-int zone_PACK_finite_elements(zone_worker_t* worker);
-int zone_RHS_finite_elements(zone_worker_t* worker);
-int zone_petsc_finite_elements_assemble(zone_worker_t* worker);
-int zone_petsc_finite_elements_get_solution(zone_worker_t* worker);
-int zone_LHS_finite_elements_explicit(zone_worker_t* worker);
-int zone_LHS_finite_elements_sweep(zone_worker_t* worker);
-int zone_node_linres(zone_worker_t* worker);
-int zone_node_copy_gauss_to_jacobi(zone_worker_t* worker);
-int zone_finite_elements_calc_residual(zone_worker_t* worker);
-int zone_node_forward(zone_worker_t* worker);
-int zone_node_copy_Q_to_RKn(zone_worker_t* worker);
+success_t zone_initialize_ablation(zone_worker_t* worker);
+success_t zone_finite_elements_bc_init(zone_worker_t* worker);
+success_t zone_calc_shape_functions(zone_worker_t* worker);
+success_t zone_PACK_finite_elements(zone_worker_t* worker);
+success_t zone_RHS_finite_elements(zone_worker_t* worker);
+success_t zone_petsc_finite_elements_assemble(zone_worker_t* worker);
+success_t zone_petsc_finite_elements_get_solution(zone_worker_t* worker);
+success_t zone_LHS_finite_elements_explicit(zone_worker_t* worker);
+success_t zone_LHS_finite_elements_sweep(zone_worker_t* worker);
+success_t zone_node_linres(zone_worker_t* worker);
+success_t zone_node_copy_gauss_to_jacobi(zone_worker_t* worker);
+success_t zone_finite_elements_calc_residual(zone_worker_t* worker);
+success_t zone_node_forward(zone_worker_t* worker);
+success_t zone_node_copy_Q_to_RKn(zone_worker_t* worker);
 // Displacement steps of the grid movement on the node storage: clear the
 // increments; add them to the coordinates and the accumulated displacements;
 // the same, then the increments become the accumulated displacements. A zone
 // whose storage lacks the arrays is an internal error (message 0, 0).
-int zone_node_zero_grid(zone_worker_t* worker);
-int zone_node_load_grid(zone_worker_t* worker);
-int zone_node_update_grid(zone_worker_t* worker);
+success_t zone_node_zero_grid(zone_worker_t* worker);
+success_t zone_node_load_grid(zone_worker_t* worker);
+success_t zone_node_update_grid(zone_worker_t* worker);

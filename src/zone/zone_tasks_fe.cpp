@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kNodeStride = sizeof(uns_node_t) / sizeof(double);
 
 // The three arrays of a node storage triple, or false when any is absent.
-bool node_triple(zone_t* zone, std::uint32_t slot, double* out[3])
+bool node_triple(zone_t* zone, std::uint32_t slot, zone_field_t out[3])
 {
   for (std::uint32_t a = 0; a < 3; ++a) out[a] = zone->stack.node[slot + a];
   return out[0] && out[1] && out[2];
@@ -36,7 +36,7 @@ int internal_error(long line)
 // given a grid step without the grid-movement system's storage.
 enum class grid_arrays { none, ready, missing };
 
-grid_arrays displacement_arrays(zone_t* zone, double* inc[3], double* acc[3])
+grid_arrays displacement_arrays(zone_t* zone, zone_field_t inc[3], zone_field_t acc[3])
 {
   if (zone->nnodes == 0) return grid_arrays::none;
   if (!node_triple(zone, ZONE_NODE_DISPLACEMENT_INCREMENT, inc)) return grid_arrays::missing;
@@ -49,8 +49,8 @@ grid_arrays displacement_arrays(zone_t* zone, double* inc[3], double* acc[3])
 // whose systems keep no masks has nothing to drop.
 void apply_recession_masks(zone_t* zone)
 {
-  double* mask[3];
-  double* inc[3];
+  zone_field_t mask[3];
+  zone_field_t inc[3];
   if (zone->nnodes == 0 || !node_triple(zone, ZONE_NODE_RECESSION_MASK, mask) ||
       !node_triple(zone, ZONE_NODE_DISPLACEMENT_INCREMENT, inc))
     return;
@@ -59,18 +59,18 @@ void apply_recession_masks(zone_t* zone)
 
 }  // namespace
 
-int zone_initialize_ablation(zone_worker_t* w) { return SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_INIT}); }
+success_t zone_initialize_ablation(zone_worker_t* w) { return SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_INIT}); }
 
-int zone_finite_elements_bc_init(zone_worker_t* w) { return SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACEF_INIT_BC}); }
+success_t zone_finite_elements_bc_init(zone_worker_t* w) { return SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACEF_INIT_BC}); }
 
-int zone_calc_shape_functions(zone_worker_t* w)
+success_t zone_calc_shape_functions(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_all_cells_fn, fe_cell_shape_functions);
   if (g_ablation_axisymmetric == 1) ok = SWEEP(zone_sweep_all_cells_fn, fe_cell_volume_sum) && ok;
   return ok;
 }
 
-int zone_PACK_finite_elements(zone_worker_t* w)
+success_t zone_PACK_finite_elements(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND});
   ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
@@ -78,7 +78,7 @@ int zone_PACK_finite_elements(zone_worker_t* w)
   return SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_PACK}) && ok;
 }
 
-int zone_RHS_finite_elements(zone_worker_t* w)
+success_t zone_RHS_finite_elements(zone_worker_t* w)
 {
   if (g_solver.report.stage == 0) zone_reset_residual_statistics(w->zone, w->designation);
   int ok = SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_INIT_RHS});
@@ -90,49 +90,49 @@ int zone_RHS_finite_elements(zone_worker_t* w)
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_BOUNDARY_CONDITION}) && ok;
 }
 
-int zone_petsc_finite_elements_assemble(zone_worker_t* w)
+success_t zone_petsc_finite_elements_assemble(zone_worker_t* w)
 {
   return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_FE_ASSEMBLE});
 }
 
-int zone_petsc_finite_elements_get_solution(zone_worker_t* w)
+success_t zone_petsc_finite_elements_get_solution(zone_worker_t* w)
 {
   return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_GET_SOLUTION});
 }
 
-int zone_LHS_finite_elements_explicit(zone_worker_t* w)
+success_t zone_LHS_finite_elements_explicit(zone_worker_t* w)
 {
   return SWEEP(zone_sweep_node_kernels, {FPTR_NODE_LHS_EXPLICIT});
 }
 
-int zone_LHS_finite_elements_sweep(zone_worker_t* w) { return SWEEP(zone_sweep_node_kernels, {FPTR_NODE_LHS_PGS}); }
+success_t zone_LHS_finite_elements_sweep(zone_worker_t* w) { return SWEEP(zone_sweep_node_kernels, {FPTR_NODE_LHS_PGS}); }
 
-int zone_node_linres(zone_worker_t* w)
+success_t zone_node_linres(zone_worker_t* w)
 {
   zone_reset_linear_residuals(w->zone, w->designation, false);
   return SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_SUM_LINRES});
 }
 
-int zone_node_copy_gauss_to_jacobi(zone_worker_t* w)
+success_t zone_node_copy_gauss_to_jacobi(zone_worker_t* w)
 {
   return SWEEP(zone_sweep_node_kernels, {FPTR_NODE_COPY_GAUSS_TO_JACOBI});
 }
 
-int zone_finite_elements_calc_residual(zone_worker_t* w)
+success_t zone_finite_elements_calc_residual(zone_worker_t* w)
 {
   return SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_CALC_RESIDUAL});
 }
 
-int zone_node_forward(zone_worker_t* w) { return SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_FORWARD_DQ}); }
+success_t zone_node_forward(zone_worker_t* w) { return SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_FORWARD_DQ}); }
 
-int zone_node_copy_Q_to_RKn(zone_worker_t* w)
+success_t zone_node_copy_Q_to_RKn(zone_worker_t* w)
 {
   return SWEEP(zone_sweep_nodes, {FPTR_SYSTEM_NODE_COPY_SOLUTION_RKN});
 }
 
-int zone_node_zero_grid(zone_worker_t* w)
+success_t zone_node_zero_grid(zone_worker_t* w)
 {
-  double* inc[3];
+  zone_field_t inc[3];
   switch (displacement_arrays(w->zone, inc, nullptr)) {
     case grid_arrays::none: return 1;
     case grid_arrays::missing: return internal_error(__LINE__);
@@ -142,9 +142,9 @@ int zone_node_zero_grid(zone_worker_t* w)
   return 1;
 }
 
-int zone_node_load_grid(zone_worker_t* w)
+success_t zone_node_load_grid(zone_worker_t* w)
 {
-  double *inc[3], *acc[3];
+  zone_field_t inc[3], acc[3];
   switch (displacement_arrays(w->zone, inc, acc)) {
     case grid_arrays::none: return 1;
     case grid_arrays::missing: return internal_error(__LINE__);
@@ -154,9 +154,9 @@ int zone_node_load_grid(zone_worker_t* w)
   return 1;
 }
 
-int zone_node_update_grid(zone_worker_t* w)
+success_t zone_node_update_grid(zone_worker_t* w)
 {
-  double *inc[3], *acc[3];
+  zone_field_t inc[3], acc[3];
   switch (displacement_arrays(w->zone, inc, acc)) {
     case grid_arrays::none: return 1;
     case grid_arrays::missing: return internal_error(__LINE__);

@@ -4,6 +4,7 @@
 
 #include "core/global_settings.h"
 #include "core/parallel.h"
+#include "core/status.h"
 #include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
@@ -14,7 +15,15 @@ namespace {
 // Visits the zones in the given order; every zone is visited even after a
 // failure, and the flag is agreed over the rank's own designation whatever
 // designation the pass names (that one only selects the systems).
-int run_pass(int designation, zone_task_f task, void* user, bool reverse, const cluster_t* only)
+// A task that fails records itself in the failure trace, with the pass's
+// caller, after whatever frames its own calls recorded.
+struct pass_t {
+  const char* name;
+  const char* file;
+  long line;
+};
+
+int run_pass(const pass_t& pass, int designation, zone_task_f task, void* user, bool reverse, const cluster_t* only)
 {
   int flag = 1;
   const std::uint32_t n = zone_count();
@@ -23,7 +32,11 @@ int run_pass(int designation, zone_task_f task, void* user, bool reverse, const 
     if (only && zone->cluster != only->position) continue;
     zone_worker_t worker;
     zone_worker_prepare(&worker, zone, designation, user);
-    if (!task(&worker)) flag = 0;
+    worker.task = pass.name;
+    if (!task(&worker)) {
+      if (flag) status_push(pass.file, pass.line, pass.name, pass.name, 1);
+      flag = 0;
+    }
   }
   return mpi_and_reduce_own(flag);
 }
@@ -46,23 +59,26 @@ void zone_worker_prepare(zone_worker_t* worker, zone_t* zone, int designation, v
   }
 }
 
-int zone_worker_run(const char*, const char*, long, int designation, zone_task_f task, void* user)
+success_t zone_worker_run(const char* name, const char* file, long line, int designation, zone_task_f task,
+                          void* user)
 {
-  return run_pass(designation, task, user, false, nullptr);
+  return run_pass({name, file, line}, designation, task, user, false, nullptr);
 }
 
-int zone_worker_run_petsc(const char*, const char*, long, int designation, zone_task_f task, void* user)
+success_t zone_worker_run_petsc(const char* name, const char* file, long line, int designation, zone_task_f task,
+                                void* user)
 {
-  return run_pass(designation, task, user, false, nullptr);
+  return run_pass({name, file, line}, designation, task, user, false, nullptr);
 }
 
-int zone_worker_run_reverse(const char*, const char*, long, int designation, zone_task_f task, void* user)
+success_t zone_worker_run_reverse(const char* name, const char* file, long line, int designation, zone_task_f task,
+                                  void* user)
 {
-  return run_pass(designation, task, user, true, nullptr);
+  return run_pass({name, file, line}, designation, task, user, true, nullptr);
 }
 
-int zone_worker_run_shared(const char*, const char*, long, int designation, cluster_t* cluster, zone_task_f task,
-                           void* user)
+success_t zone_worker_run_shared(const char* name, const char* file, long line, int designation, cluster_t* cluster,
+                                 zone_task_f task, void* user)
 {
-  return run_pass(designation, task, user, false, cluster);
+  return run_pass({name, file, line}, designation, task, user, false, cluster);
 }

@@ -4,14 +4,17 @@
 // over the rank's own designation, so every rank takes the same branch.
 #include "zone/zone.h"
 
-int zone_worker_run(const char* name, const char* file, long line, int designation, zone_task_f task, void* user);
-int zone_worker_run_petsc(const char* name, const char* file, long line, int designation, zone_task_f task,
+// A task that fails on a zone records the pass (its name, file and line) in
+// the failure trace (core/status.h); the context names the running task.
+success_t zone_worker_run(const char* name, const char* file, long line, int designation, zone_task_f task,
                           void* user);
-int zone_worker_run_reverse(const char* name, const char* file, long line, int designation, zone_task_f task,
-                            void* user);
+success_t zone_worker_run_petsc(const char* name, const char* file, long line, int designation, zone_task_f task,
+                                void* user);
+success_t zone_worker_run_reverse(const char* name, const char* file, long line, int designation, zone_task_f task,
+                                  void* user);
 // Only the zones of one cluster; the context carries that cluster.
-int zone_worker_run_shared(const char* name, const char* file, long line, int designation, cluster_t* cluster,
-                           zone_task_f task, void* user);
+success_t zone_worker_run_shared(const char* name, const char* file, long line, int designation, cluster_t* cluster,
+                                 zone_task_f task, void* user);
 
 // A pass named after its task.
 #define ZONE_WORKER_RUN(designation, task, user) \

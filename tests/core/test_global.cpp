@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/global.h"
 
@@ -16,25 +17,32 @@ std::string take(char* s)
 
 }  // namespace
 
-TEST(GlobalArray, GrowsByStepAndKeepsElements)
+// The capacity doubles with every growth (5, 15, 35, ...) and a record never
+// moves: every address handed out stays valid while the list grows.
+TEST(GlobalArray, GrowsGeometricallyAndKeepsRecordsInPlace)
 {
   global_array_t a;
   global_array_setup(&a, sizeof(int), 5);
-  int reallocations = 0;
+  std::vector<std::uint64_t> growths;
+  std::vector<int*> addresses;
   std::uint64_t capacity = a.capacity;
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     int* e = static_cast<int*>(global_array_grow(&a));
     ASSERT_NE(e, nullptr);
     *e = i * i;
-    if (a.capacity != capacity) ++reallocations;
+    addresses.push_back(e);
+    if (a.capacity != capacity) growths.push_back(a.capacity);
     capacity = a.capacity;
   }
-  EXPECT_EQ(reallocations, 3);  // on the 1st, 6th and 11th append
-  EXPECT_EQ(a.capacity, 15u);
-  EXPECT_EQ(a.count, 11u);
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(*static_cast<int*>(global_array_at(&a, i)), i * i);
+  EXPECT_EQ(growths, (std::vector<std::uint64_t>{5, 15, 35, 75, 155, 315, 635, 1275}));
+  EXPECT_EQ(a.count, 1000u);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(global_array_at(&a, i), addresses[i]) << i;
+    EXPECT_EQ(*addresses[i], i * i) << i;
+  }
   global_array_release(&a);
   EXPECT_EQ(a.count, 0u);
+  EXPECT_EQ(a.capacity, 0u);
   EXPECT_EQ(a.step, 5u);
 }
 

@@ -270,12 +270,12 @@ TEST_F(LogMonitorTest, TitlesAreCutToTheColumn)
   log_add_variable(log, 1, 50, LOG_RUN, -1, "orig(minimal.timestep)", "");
   log_add_variable(log, 3, 19, LOG_BC, 0, "L", "a-boundary-condition-name");
   log_add_variable(log, 0, 0, LOG_RUN, -1, "12345", "");
-  const auto* columns = static_cast<const log_variable_t*>(log->columns.data);
-  EXPECT_STREQ(columns[0].title, "zone*");
-  EXPECT_STREQ(columns[1].title, "orig(min*");
-  EXPECT_STREQ(columns[2].owner, "a-boundary-condition*");
-  EXPECT_STREQ(columns[3].title, "12345");
-  EXPECT_STREQ(columns[0].owner, "");
+  auto column = [log](std::uint64_t i) { return static_cast<const log_variable_t*>(global_array_at(&log->columns, i)); };
+  EXPECT_STREQ(column(0)->title, "zone*");
+  EXPECT_STREQ(column(1)->title, "orig(min*");
+  EXPECT_STREQ(column(2)->owner, "a-boundary-condition*");
+  EXPECT_STREQ(column(3)->title, "12345");
+  EXPECT_STREQ(column(0)->owner, "");
 }
 
 TEST_F(LogMonitorTest, RunTimersAndForces)

@@ -81,9 +81,9 @@ TEST_F(named_objects_test, LogColumnsAreSortedBySubjectThenQuantity)
   ASSERT_EQ(log_add_variable(log, 0, 1, 9, 0, "d", ""), 1);
   ASSERT_EQ(log_add_variable(log, 0, 900, LOG_BC, 0, "e", ""), 1);
   EXPECT_EQ(global_sort_log_variables(nullptr), 1);
-  const auto* c = static_cast<const log_variable_t*>(log->columns.data);
   std::string order;
-  for (std::uint64_t i = 0; i < log->columns.count; ++i) order += c[i].title;
+  for (std::uint64_t i = 0; i < log->columns.count; ++i)
+    order += static_cast<const log_variable_t*>(global_array_at(&log->columns, i))->title;
   EXPECT_EQ(order, "cbaed");
 }
 

@@ -341,13 +341,13 @@ TEST_F(solve_test, ExtraColumnsOfLogs)
       << err_;
   const log_t* log = log_get(0);
   ASSERT_EQ(log->columns.count, 3u);
-  const auto* columns = static_cast<const log_variable_t*>(log->columns.data);
-  EXPECT_EQ(columns[0].quantity, 2);
-  EXPECT_STREQ(columns[0].title, "iter");
-  EXPECT_EQ(columns[1].quantity, 3);
-  EXPECT_EQ(columns[1].width, 3);
-  EXPECT_EQ(columns[2].quantity, 49);
-  EXPECT_EQ(columns[2].subject, LOG_RUN);
+  auto columns = [log](std::uint64_t i) { return *static_cast<const log_variable_t*>(global_array_at(&log->columns, i)); };
+  EXPECT_EQ(columns(0).quantity, 2);
+  EXPECT_STREQ(columns(0).title, "iter");
+  EXPECT_EQ(columns(1).quantity, 3);
+  EXPECT_EQ(columns(1).width, 3);
+  EXPECT_EQ(columns(2).quantity, 49);
+  EXPECT_EQ(columns(2).subject, LOG_RUN);
   EXPECT_EQ(g_log_minimal_timestep, 1);
   EXPECT_EQ(g_iterations, 3);
   // Under the single-pass march the minimal time step is not computed.

@@ -34,13 +34,15 @@ class FaceGradient : public testing::Test {
 
 // One face set up for the diamond kernel: the face under test is face 1
 // (face 0 sits before it in the node list), its nodes are numbered out of
-// order, and its weights are records wider than six doubles, so that the
-// kernel must follow the ring, the node numbers and the stride. The weights
+// order, its weights are records wider than six doubles and its cell values
+// sit kCellStride doubles apart (as in a block of several variables), so that
+// the kernel must follow the ring, the node numbers and both strides. The weights
 // are the outward area vectors of the diamond's triangles over the diamond's
 // volume, computed here from the geometry.
 struct diamond_face {
   static constexpr std::uint32_t kC0 = 2, kC1 = 5, kNodes = 40, kCells = 8;
   static constexpr int kRecordDoubles = 8;
+  static constexpr std::uint32_t kCellStride = 3;
 
   std::vector<std::uint32_t> node_list, first, count;
   std::vector<double> weights;
@@ -82,7 +84,7 @@ struct diamond_face {
         weights[(3 + e) * kRecordDoubles + 3 + a] = area[1][e][a] / volume;
       }
     for (int v = 0; v < 2; ++v) {
-      cell_values[v].assign(kCells, std::nan(""));
+      cell_values[v].assign(kCells * kCellStride, std::nan(""));
       node_values[v].assign(kNodes, std::nan(""));
     }
     ring_ = ring;
@@ -98,20 +100,22 @@ struct diamond_face {
 
   static std::uint32_t node_number(std::uint32_t e) { return 30 - 3 * e; }
 
+  double& cell(int v, std::uint32_t c) { return cell_values[v][c * kCellStride]; }
+
   // Variable v is the linear field g . x + offset.
   void set_linear(int v, const vec3& g, double offset)
   {
     auto phi = [&](const vec3& x) { return dot(g, x) + offset; };
-    cell_values[v][kC0] = phi(c0_);
-    cell_values[v][kC1] = phi(c1_);
+    cell(v, kC0) = phi(c0_);
+    cell(v, kC1) = phi(c1_);
     for (std::uint32_t e = 0; e < ring_.size(); ++e) node_values[v][node_number(e)] = phi(ring_[e]);
   }
 
   void run(vec3 out[2])
   {
     double* outs[2] = {out[0].data(), out[1].data()};
-    const double* cells[2] = {cell_values[0].data(), cell_values[1].data()};
-    const double* nodes[2] = {node_values[0].data(), node_values[1].data()};
+    const geom_values_t cells[2] = {{cell_values[0].data(), kCellStride}, {cell_values[1].data(), kCellStride}};
+    const geom_values_t nodes[2] = {{node_values[0].data(), 1}, {node_values[1].data(), 1}};
     geom_face_diamond_gradient(face(), kC0, kC1, cells, nodes, 2, outs);
   }
 
@@ -259,7 +263,7 @@ TEST_F(FaceGradient, SwitchedOffAxisIsExactlyZeroWhateverTheInput)
     diamond_face face(c.ring, c.c0, c.c1);
     face.set_linear(0, {1, 2, 3}, 0.0);
     face.set_linear(1, {1, 2, 3}, 0.0);
-    face.cell_values[1][diamond_face::kC0] = inf;
+    face.cell(1, diamond_face::kC0) = inf;
     face.run(out);
     EXPECT_EQ(out[0][axis], 0.0);
     EXPECT_EQ(out[1][axis], 0.0);

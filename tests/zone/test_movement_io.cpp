@@ -191,7 +191,7 @@ TEST_F(MovementIo, RestartWithoutHistoryStartsAtTheRestartTime)
   fresh_movement(&m);
   add_record(&m.laws, MOVEMENT_LAW_ROLL_RATE, 0, 100)->start.omega[0] = 0.5;
   m.laws.count = 1;
-  static_cast<movement_law_t*>(m.laws.data)->end.omega[0] = 0.5;
+  static_cast<movement_law_t*>(global_array_at(&m.laws, 0))->end.omega[0] = 0.5;
   testing::internal::CaptureStderr();
   ASSERT_EQ(movement_restart(dir.c_str(), 3, "wing", &m, 2.5), 1);
   testing::internal::GetCapturedStderr();

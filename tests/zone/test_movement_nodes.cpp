@@ -14,7 +14,8 @@ TEST(MovementNodes, PlacedGridStaysRigidAndRepeatable)
   for (std::size_t i = 0; i < n; ++i)
     for (int a = 0; a < 3; ++a) rec[stride * i + 6 + a] = std::sin(1.0 + i * 3 + a) * 2;
   std::vector<double> bx(n), by(n), bz(n);
-  movement_backup_points(n, rec.data() + 6, stride, bx.data(), by.data(), bz.data());
+  const zone_field_t fx{bx.data(), 1}, fy{by.data(), 1}, fz{bz.data(), 1};
+  movement_backup_points(n, rec.data() + 6, stride, fx, fy, fz);
   movement_t m;
   fresh_movement(&m);
   for (int k = 0; k < 3; ++k) {
@@ -27,9 +28,9 @@ TEST(MovementNodes, PlacedGridStaysRigidAndRepeatable)
     movement_push_state(&m, 0.05 * (step + 1));
     movement_advance_one(&m);
   }
-  movement_place_points(&m, n, bx.data(), by.data(), bz.data(), rec.data() + 6, stride);
+  movement_place_points(&m, n, fx, fy, fz, rec.data() + 6, stride);
   std::vector<double> first(rec);
-  movement_place_points(&m, n, bx.data(), by.data(), bz.data(), rec.data() + 6, stride);
+  movement_place_points(&m, n, fx, fy, fz, rec.data() + 6, stride);
   EXPECT_EQ(first, rec);
   for (std::size_t i = 0; i < n; ++i) {
     EXPECT_EQ(rec[stride * i], -7.0);  // only the coordinates are written
@@ -58,37 +59,41 @@ TEST(MovementNodes, StillClusterKeepsItsNodes)
   m.states[0].origin[0] = 3;
   m.states[0].displacement[0] = 1;
   double xyz[3] = {1, 2, 3};
-  const double bx = 4, by = 5, bz = 6;
-  movement_place_points(&m, 1, &bx, &by, &bz, xyz, 3);
+  // The backups of a node side by side, as a stack block keeps them.
+  double backup[3] = {4, 5, 6};
+  movement_place_points(&m, 1, {backup, 3}, {backup + 1, 3}, {backup + 2, 3}, xyz, 3);
   EXPECT_EQ(xyz[0], 4);
   EXPECT_EQ(xyz[2], 6);
   movement_free(&m);
 }
 
+// The increments and displacements of a node side by side (x, y, z), as the
+// stack keeps a run of node slots in one block.
 TEST(FeGridSteps, ZeroLoadUpdateAndMasks)
 {
   double xyz[6] = {1, 2, 3, 4, 5, 6};
-  double ix[2] = {0.5, 1}, iy[2] = {2, 3}, iz[2] = {-1, 0};
-  double ax[2] = {0, 0}, ay[2] = {0, 1}, az[2] = {0, 0};
-  double* inc[3] = {ix, iy, iz};
-  double* acc[3] = {ax, ay, az};
+  double i[6] = {0.5, 2, -1, 1, 3, 0};
+  double d[6] = {0, 0, 0, 0, 1, 0};
+  const zone_field_t inc[3] = {{i, 3}, {i + 1, 3}, {i + 2, 3}};
+  const zone_field_t acc[3] = {{d, 3}, {d + 1, 3}, {d + 2, 3}};
   fe_grid_zero(2, inc);
+  for (double v : i) EXPECT_EQ(v, 0.0);
   fe_grid_load(2, xyz, 3, inc, acc);
   EXPECT_EQ(xyz[0], 1);
   EXPECT_EQ(xyz[4], 5);
-  ix[0] = 0.5;
-  iy[1] = 2;
+  i[0] = 0.5;  // node 0, x
+  i[4] = 2;    // node 1, y
   fe_grid_update(2, xyz, 3, inc, acc);
   EXPECT_EQ(xyz[0], 1.5);
   EXPECT_EQ(xyz[4], 7);
-  EXPECT_EQ(ax[0], 0.5);
-  EXPECT_EQ(ay[1], 3);
-  EXPECT_EQ(iy[1], 3);  // the increment becomes the accumulated displacement
-  const double mx[2] = {1.0, 0.0}, my[2] = {0.0, 1.0}, mz[2] = {0.0, 0.0};
-  const double* mask[3] = {mx, my, mz};
-  iz[0] = 2;
+  EXPECT_EQ(d[0], 0.5);
+  EXPECT_EQ(d[4], 3);
+  EXPECT_EQ(i[4], 3);  // the increment becomes the accumulated displacement
+  double m[6] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0};
+  const zone_field_t mask[3] = {{m, 3}, {m + 1, 3}, {m + 2, 3}};
+  i[2] = 2;  // node 0, z
   fe_grid_apply_masks(2, mask, inc);
-  EXPECT_EQ(ix[0], 0.0);
-  EXPECT_EQ(iy[1], 0.0);
-  EXPECT_EQ(iz[0], 2.0);
+  EXPECT_EQ(i[0], 0.0);
+  EXPECT_EQ(i[4], 0.0);
+  EXPECT_EQ(i[2], 2.0);
 }

@@ -90,12 +90,12 @@ TEST(MovementState, CopyLawsSharesNoMemory)
   ASSERT_EQ(dst.laws.count, 2u);
   ASSERT_EQ(dst.inits.count, 1u);
   EXPECT_NE(dst.laws.data, src.laws.data);
-  EXPECT_EQ(static_cast<movement_law_t*>(dst.laws.data)->start.omega[0], 3);
+  EXPECT_EQ(static_cast<movement_law_t*>(global_array_at(&dst.laws, 0))->start.omega[0], 3);
   EXPECT_EQ(dst.states[2].time, 42);
   EXPECT_EQ(dst.nstates, 2);
   EXPECT_EQ(dst.ismovement, 1);
   movement_free(&src);
-  EXPECT_EQ(static_cast<movement_law_t*>(dst.laws.data)->start.omega[0], 3);
+  EXPECT_EQ(static_cast<movement_law_t*>(global_array_at(&dst.laws, 0))->start.omega[0], 3);
   movement_free(&dst);
   EXPECT_EQ(dst.laws.count, 0u);
   EXPECT_EQ(dst.laws.capacity, 0u);

@@ -11,6 +11,7 @@
 
 #include "grid/str2bin.h"
 #include "zone/fe.h"
+#include "zone/zone_stack.h"
 #include "zone/zone_sweep.h"
 #include "zone_env.h"
 
@@ -34,26 +35,36 @@ struct call_t {
 };
 std::vector<call_t> g_calls;
 
-template <int Kind, int Slot>
-int record(zone_worker_t* w)
+// An operation records every entity of its range (an operation called once
+// per system gets an empty range and records one call); a kernel records
+// every entity of its batch.
+template <int Slot>
+success_t record_op(zone_worker_t*, zone_range_t range)
 {
-  g_calls.push_back({Kind, Slot, Kind == 1 ? w->node : Kind == 2 ? w->cell : Kind == 3 ? w->face : w->node});
+  if (range.count == 0) g_calls.push_back({0, Slot, 0});
+  for (std::uint32_t i = 0; i < range.count; ++i)
+    g_calls.push_back({0, Slot, static_cast<std::uint32_t>(static_cast<std::int64_t>(range.first) + range.stride * i)});
+  return 1;
+}
+
+template <int Kind, int Slot>
+success_t record(zone_worker_t*, std::uint32_t first, std::uint32_t count)
+{
+  for (std::uint32_t e = first; e < first + count; ++e) g_calls.push_back({Kind, Slot, e});
   return 1;
 }
 
 template <int... Slots>
 void fill_ops(system_t* s, std::integer_sequence<int, Slots...>)
 {
-  ((s->ops[Slots] = record<0, Slots>), ...);
+  ((s->ops[Slots] = record_op<Slots>), ...);
 }
 
+// Every entity of every role gets the recording kernel.
 template <int Kind, int... Slots>
-void fill_kernels(zone_kernel_array_t* arrays, std::integer_sequence<int, Slots...>)
+void fill_kernels(zone_batch_list_t* lists, std::uint32_t n, std::integer_sequence<int, Slots...>)
 {
-  auto fill = [](zone_kernel_array_t& a, zone_kernel_f f) {
-    for (std::uint64_t e = 0; e < a.count; ++e) a.data[e] = f;
-  };
-  (fill(arrays[Slots], record<Kind, Slots>), ...);
+  ((void)zone_batch_fill(&lists[Slots], record<Kind, Slots>, 0, n), ...);
 }
 
 // The integral of y over a hexahedron of the stretched lattice, from the
@@ -211,7 +222,9 @@ TEST_F(FeTasks, AxisymmetricVolumesAreIntegralsOfTheRadius)
     std::vector<std::vector<double>> volumes;
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       const zone_t* zone = zone_zone(z);
-      volumes.emplace_back(zone->stack.cell[ZONE_CELL_VOLUME], zone->stack.cell[ZONE_CELL_VOLUME] + zone->ncells);
+      std::vector<double> v(zone->ncells);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c) v[c] = zone->stack.cell[ZONE_CELL_VOLUME][c];
+      volumes.push_back(v);
     }
     // Without the switch the geometry's volumes stay.
     ASSERT_EQ(shapes_pass(), 1);
@@ -225,7 +238,7 @@ TEST_F(FeTasks, AxisymmetricVolumesAreIntegralsOfTheRadius)
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       const zone_t* zone = zone_zone(z);
       const uns_grid_t& g = zone->grid.uns;
-      const double* volume = zone->stack.cell[ZONE_CELL_VOLUME];
+      const zone_field_t& volume = zone->stack.cell[ZONE_CELL_VOLUME];
       for (std::uint32_t c = 0; c < zone->ncells; ++c) {
         if (c >= g.build.idx_last_neig) {
           EXPECT_EQ(volume[c], volumes[z][c]);
@@ -302,9 +315,9 @@ class FeNodeTasks : public FeTasks {
     ASSERT_EQ(read_box(shape::hexa, "nodes"), 1);
     zone = zone_zone(0);
     auto* set = zone_kernel_set_of(zone, &fe);
-    fill_kernels<1>(set->node, std::make_integer_sequence<int, FPTR_NODE_MAX>{});
-    fill_kernels<2>(set->cell, std::make_integer_sequence<int, FPTR_CELL_MAX>{});
-    fill_kernels<3>(set->face, std::make_integer_sequence<int, FPTR_FACE_MAX>{});
+    fill_kernels<1>(set->node, zone->nnodes, std::make_integer_sequence<int, FPTR_NODE_MAX>{});
+    fill_kernels<2>(set->cell, zone->ncells, std::make_integer_sequence<int, FPTR_CELL_MAX>{});
+    fill_kernels<3>(set->face, zone->nfaces, std::make_integer_sequence<int, FPTR_FACE_MAX>{});
     zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FE, nullptr);
   }
   zone_t* zone = nullptr;
@@ -318,12 +331,12 @@ class FeNodeTasks : public FeTasks {
       if (out.empty() || out.back() != std::make_pair(c.kind, c.slot)) out.emplace_back(c.kind, c.slot);
     return out;
   }
-  double* node(std::uint32_t slot) { return zone->stack.node[slot]; }
+  zone_field_t node(std::uint32_t slot) { return zone->stack.node[slot]; }
 };
 
 TEST_F(FeNodeTasks, TasksCallTheirSlotsOnEveryEntity)
 {
-  using task_f = int (*)(zone_worker_t*);
+  using task_f = zone_task_f;
   const struct {
     task_f task;
     std::vector<std::pair<int, int>> calls;

@@ -119,8 +119,8 @@ TEST_F(Motion, StillRunsAskForNoBackups)
   for (std::uint32_t a = 0; a < 3; ++a) EXPECT_EQ(fv.node_slots[MOVEMENT_NODE_BACKUP_SLOT + a], SLOT_UNSET);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
-    EXPECT_EQ(zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT], nullptr);
-    for (int a = 0; a < 3; ++a) EXPECT_EQ(zone->centroid_backup[a], zone->stack.cell[ZONE_CELL_X + a]);
+    EXPECT_FALSE(zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT]);
+    for (int a = 0; a < 3; ++a) EXPECT_TRUE(zone->centroid_backup[a] == zone->stack.cell[ZONE_CELL_X + a]);
   }
   // Without backups a moving zone cannot be placed: an internal error on every rank, not a crash.
   g_solver.report.dualtime = 0.0;
@@ -139,7 +139,9 @@ TEST_F(Motion, NodesFollowTheClosedFormMotionAndStayRigid)
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
     saved.push_back(node_copy(zone));
-    volumes.emplace_back(zone->stack.cell[ZONE_CELL_VOLUME], zone->stack.cell[ZONE_CELL_VOLUME] + zone->ncells);
+    std::vector<double> v(zone->ncells);
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) v[c] = zone->stack.cell[ZONE_CELL_VOLUME][c];
+    volumes.push_back(v);
     for (std::uint32_t i = 0; i < zone->nnodes; ++i)
       for (std::uint32_t a = 0; a < 3; ++a)
         EXPECT_EQ(zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT + a][i], spins(zone) ? zone->nodes[i].xyz[a] : 0.0);

@@ -3,11 +3,15 @@
 // calls, the slot sequences of the finite-volume tasks and the zone stack.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "core/status.h"
 
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "zone/zone_stack.h"
 #include "zone/zone_sweep.h"
 #include "zone_env.h"
 
@@ -25,12 +29,18 @@ struct call_t {
 std::vector<call_t> g_calls;
 int g_fail_slot = -1;
 
+// An operation records every entity of its range, in the range's direction;
+// it fails when it is the failing slot and its range holds entity 0.
 template <int System, int Slot>
-int record(zone_worker_t* w)
+success_t record(zone_worker_t*, zone_range_t range)
 {
-  const std::uint32_t entity = Slot == FPTR_SYSTEM_FACE_RHS ? w->face : w->cell;
-  g_calls.push_back({System, Slot, entity});
-  return Slot == g_fail_slot && entity == 0 ? 0 : 1;
+  int result = 1;
+  for (std::uint32_t i = 0; i < range.count; ++i) {
+    const auto entity = static_cast<std::uint32_t>(static_cast<std::int64_t>(range.first) + range.stride * i);
+    g_calls.push_back({System, Slot, entity});
+    if (Slot == g_fail_slot && entity == 0) result = 0;
+  }
+  return result;
 }
 
 template <int System, int... Slots>
@@ -92,18 +102,18 @@ class Pass : public Env {
 };
 
 int g_visits = 0;
-int fails_on_first_zone_of_rank_0(zone_worker_t* w)
+success_t fails_on_first_zone_of_rank_0(zone_worker_t* w)
 {
   ++g_visits;
   return !(g_world_rank == 0 && w->zone->index == 0);
 }
-int succeeds(zone_worker_t*)
+success_t succeeds(zone_worker_t*)
 {
   ++g_visits;
   return 1;
 }
 std::vector<std::uint32_t> g_order;
-int note_zone(zone_worker_t* w)
+success_t note_zone(zone_worker_t* w)
 {
   g_order.push_back(w->zone->index);
   EXPECT_EQ(w->system, nullptr);
@@ -118,8 +128,19 @@ TEST_F(Pass, AFailureOnOneRankFailsThePassEverywhereAfterEveryZone)
   parallel_set_rank_parts(0, 3);
   ASSERT_EQ(read_box(), 1);
   g_visits = 0;
+  status_clear();
   EXPECT_EQ(ZONE_WORKER_RUN(g_designation, fails_on_first_zone_of_rank_0, nullptr), 0);
   EXPECT_EQ(g_visits, static_cast<int>(zone_count()));
+  // The failing rank's trace names the task and where the pass was run.
+  if (g_world_rank == 0) {
+    ASSERT_EQ(status_depth(), 1u);
+    EXPECT_TRUE(status_frame(0)->is_task);
+    EXPECT_STREQ(status_frame(0)->what, "fails_on_first_zone_of_rank_0");
+    EXPECT_NE(std::string(status_frame(0)->file).find("test_zone_pass.cpp"), std::string::npos);
+  } else {
+    EXPECT_EQ(status_depth(), 0u);
+  }
+  status_clear();
   g_visits = 0;
   EXPECT_EQ(ZONE_WORKER_RUN(g_designation, succeeds, nullptr), 1);
   g_order.clear();
@@ -129,7 +150,7 @@ TEST_F(Pass, AFailureOnOneRankFailsThePassEverywhereAfterEveryZone)
 
 const eos_t* g_seen_eos = nullptr;
 const molecular_t* g_seen_molecular = nullptr;
-int note_gas(zone_worker_t* w)
+success_t note_gas(zone_worker_t* w)
 {
   g_seen_eos = w->eos;
   g_seen_molecular = w->molecular;
@@ -180,6 +201,8 @@ TEST_F(Pass, ARankWithoutZonesAgreesWithTheOthers)
             1);
 }
 
+// Systems are looped outside the entities: each system visits every cell in
+// order, the first system all of them before the second.
 TEST_F(Pass, SweepsVisitEveryEntityAndSystemAfterAFailure)
 {
   add_systems();
@@ -189,10 +212,11 @@ TEST_F(Pass, SweepsVisitEveryEntityAndSystemAfterAFailure)
   EXPECT_EQ(w.nsystems, 2u);
   g_fail_slot = FPTR_SYSTEM_CELL_INIT_FREESTREAM;
   EXPECT_EQ(zone_initialize_freestream(&w), 0);
-  ASSERT_EQ(g_calls.size(), 2u * w.zone->ncells);
+  const std::size_t n = w.zone->ncells;
+  ASSERT_EQ(g_calls.size(), 2u * n);
   for (std::size_t i = 0; i < g_calls.size(); ++i) {
-    EXPECT_EQ(g_calls[i].system, static_cast<int>(i % 2));
-    EXPECT_EQ(g_calls[i].entity, i / 2);
+    EXPECT_EQ(g_calls[i].system, static_cast<int>(i / n));
+    EXPECT_EQ(g_calls[i].entity, i % n);
   }
   // A designation without systems calls nothing.
   g_calls.clear();
@@ -295,18 +319,20 @@ TEST_F(Pass, StackSlotsOwnedSharedOrAbsent)
   systems[0].sets[0] = 454;
   ASSERT_EQ(read_box(), 1);
   const zone_t* zone = zone_zone(0);
-  ASSERT_NE(zone->stack.cell[459], nullptr);
-  EXPECT_EQ(zone->stack.cell[474], zone->stack.cell[469]);
+  ASSERT_TRUE(zone->stack.cell[459]);
+  EXPECT_TRUE(zone->stack.cell[474] == zone->stack.cell[469]);
   EXPECT_TRUE(zone->own_cell[469] && !zone->own_cell[474]);
-  EXPECT_EQ(zone->stack.cell[460], nullptr);
-  EXPECT_NE(zone->stack.node[182], nullptr);
-  for (std::uint32_t k : {0u, 1u, 2u, 3u, 5u}) EXPECT_NE(zone->stack.cell[k], nullptr) << k;
-  for (std::uint32_t k = 0; k < ZONE_FACE_PACK_SLOTS; ++k) EXPECT_NE(zone->stack.face[k], nullptr) << k;
+  EXPECT_FALSE(zone->stack.cell[460]);
+  EXPECT_TRUE(zone->stack.node[182]);
+  for (std::uint32_t k : {0u, 1u, 2u, 3u, 5u}) EXPECT_TRUE(zone->stack.cell[k]) << k;
+  for (std::uint32_t k = 0; k < ZONE_FACE_PACK_SLOTS; ++k) EXPECT_TRUE(zone->stack.face[k]) << k;
   ASSERT_EQ(zone->kernels.count, 2u);
   const auto* sets = static_cast<const kernel_array_set_t*>(zone->kernels.data);
   EXPECT_EQ(sets[0].t[0], 454);
-  EXPECT_EQ(sets[0].cell[FPTR_CELL_XPND].count, zone->ncells);
-  EXPECT_EQ(sets[1].face[FPTR_FACE_RHS_CONV].count, zone->nfaces);
+  // Until the kernel choice runs every role is the no-op: no batch at all.
+  EXPECT_EQ(sets[0].cell[FPTR_CELL_XPND].count, 0u);
+  EXPECT_EQ(sets[1].face[FPTR_FACE_RHS_CONV].count, 0u);
+  EXPECT_EQ(zone_batch_kernel_of(&sets[1].face[FPTR_FACE_RHS_CONV], 0), ZONE_KERNEL_NONE);
   EXPECT_EQ(zone->cell_flags.count, zone->ncells);
   for (const auto& point : zone->fe_gauss)
     for (const auto& family : point) EXPECT_EQ(family.data, nullptr);

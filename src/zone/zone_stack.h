@@ -1,0 +1,81 @@
+#pragma once
+// Typed views of a zone's stack for the kernels, and the batch lists of the
+// kernel-array sets.
+//
+// A kernel takes its views once per batch, at its top, and loops over plain
+// restrict pointers:
+//
+//   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+//   const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
+//   const zone_face_geometry_t g = zone_face_geometry(w->zone);
+//   for (std::uint32_t f = first; f < first + count; ++f) { ... q.of(c0)[k] ... g.of(f)[ZONE_FACE_NX] ... }
+//
+// A system's variable set is one block, n doubles per cell (n = number of
+// equations), the variables of a cell adjacent: the order of PETSc's blocked
+// vectors, so an implicit solve wraps the own cells' part without a copy.
+#include <cstddef>
+
+#include "zone/zone.h"
+
+// The variable sets of a finite-volume system, by their position t0..t8 in
+// the kernel-array set.
+enum zone_set_e : int {
+  ZONE_SET_Q = 0,       // conserved state
+  ZONE_SET_RHS = 1,     // right-hand side
+  ZONE_SET_LINRES = 2,  // linear residual
+  ZONE_SET_DQ = 3,      // increment
+  ZONE_SET_JACOBI = 4,  // Jacobi copy of the increment (the increment itself unless separate)
+  ZONE_SET_RKN = 5,     // Runge-Kutta start state
+  ZONE_SET_DT0 = 6,     // state at the last physical time level
+  ZONE_SET_DT1 = 7,     // state one physical time level earlier
+};
+
+// A variable set: n doubles per cell.
+struct zone_set_view_t {
+  double* __restrict__ data;
+  std::uint32_t n;
+  double* of(std::uint32_t cell) const { return data + static_cast<std::size_t>(cell) * n; }
+  explicit operator bool() const { return data != nullptr; }
+};
+
+// The set of the context's system in the context's zone; empty (data null)
+// when the system has no such set or its slots are not one block.
+zone_set_view_t zone_set_view(const zone_worker_t* worker, zone_set_e set);
+zone_set_view_t zone_set_view_of(const zone_t* zone, const kernel_array_set_t* kernels, std::uint32_t neq,
+                                 zone_set_e set);
+
+// Cell geometry: per cell the slots ZONE_CELL_X .. ZONE_CELL_DT_FACTOR side by side.
+struct zone_cell_geometry_t {
+  const double* __restrict__ data;
+  std::uint32_t width;
+  const double* of(std::uint32_t cell) const { return data + static_cast<std::size_t>(cell) * width; }
+};
+// Face geometry: per face the slots ZONE_FACE_X .. ZONE_FACE_AREA_WEIGHT side
+// by side, so the unit normal and the area of a face share a cache line.
+struct zone_face_geometry_t {
+  const double* __restrict__ data;
+  std::uint32_t width;
+  const double* of(std::uint32_t face) const { return data + static_cast<std::size_t>(face) * width; }
+};
+zone_cell_geometry_t zone_cell_geometry(const zone_t* zone);
+zone_face_geometry_t zone_face_geometry(const zone_t* zone);
+
+// The block that holds a slot's storage (null when the slot has none).
+const zone_block_t* zone_block_of(const zone_t* zone, const zone_field_t& field);
+
+// Bytes of the stack's storage per cell of the zone: blocks, face and flag
+// arrays, batch lists and grid records, divided by the cell count.
+double zone_bytes_per_cell(const zone_t* zone);
+
+// Batch lists. Append extends the last batch when the entity continues it
+// with the same kernel; the no-op kernel `system_fptr_dummy_f` is never
+// stored. Fill sets a whole range to one kernel. Both report message 6 and
+// return 0 when memory runs out.
+success_t zone_batch_append(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t entity);
+success_t zone_batch_fill(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t first, std::uint32_t count);
+void zone_batch_clear(zone_batch_list_t* list);
+void zone_batch_release(zone_batch_list_t* list);
+// The kernel of one entity in a role (the no-op when no batch holds it).
+zone_kernel_f zone_batch_kernel_of(const zone_batch_list_t* list, std::uint32_t entity);
+// Entities covered by the batches of a list.
+std::uint64_t zone_batch_entities(const zone_batch_list_t* list);
