@@ -9,7 +9,6 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "grid/cluster.h"
-#include "core/system_list.h"
 #include "zone/zone_stack.h"
 
 global_array_t g_zones;
