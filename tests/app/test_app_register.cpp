@@ -31,15 +31,13 @@ TEST(AppRegister, SetUpAndReleaseFollowTheProgramsOrder)
   global_register_reset();
   app_register_subsystems();
   const std::vector<std::string> set_up = {
-      "unique",    "cluster",    "layout",       "log",    "system_table", "plot",   "pcd",
-      "bc",        "var",        "domain",       "vertex", "action",       "library", "system",
-      "eos",       "hype_table", "hype_link",    "mcg",    "mcg_specie",   "ablation_material",
-      "init_registry", "molecular", "zone",      "solver", "numutil"};
+      "unique", "cluster", "layout", "log", "system_table", "plot", "pcd", "bc", "var", "domain", "vertex",
+      "action", "library", "system", "eos", "hype_table", "hype_link", "mcg", "mcg_specie",
+      "ablation_material", "init_registry", "molecular", "zone", "solver", "numutil"};
   const std::vector<std::string> release = {
-      "solver",  "zone",   "eos",    "hype_table", "hype_link", "mcg",    "mcg_specie",    "ablation_material",
-      "molecular", "cluster", "system", "layout",   "bc",        "log",    "system_table",  "plot",
-      "pcd",     "var",    "domain", "vertex",     "action",    "init_registry", "library", "unique",
-      "numutil"};
+      "solver", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
+      "molecular", "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain",
+      "vertex", "action", "init_registry", "library", "unique", "numutil"};
   EXPECT_EQ(registered_names(), set_up);
   EXPECT_EQ(release_names(), release);
 
