@@ -59,11 +59,11 @@ int stdout_step(void*)
 
 int parallel_print_step(void*) { return parallel_print(stdout, nullptr); }
 
-// Every rank opens the echo file, which creates or empties it; the master
+// Every rank opens the echo file that the run created, which empties it; the master
 // then writes the input into it.
 int write_echo_file()
 {
-  std::FILE* echo = std::fopen(g_run.echo_path, "wt");
+  std::FILE* echo = log_open_echo_file();
   if (!mpi_and_reduce(PARALLEL_ALL, echo ? 1 : 0)) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 14, g_run.echo_path);
     if (echo) std::fclose(echo);
@@ -206,6 +206,7 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
   if (!numutil_return_true()) return 0;
   if (!global_init()) return 0;
   if (!run_input_phase(args)) return 0;
+  if (!log_claim_run_files()) return 0;
   if (!print_banner(args->argv[0])) return 0;
   if (!write_echo_file()) return 0;
   if (!parallel_run_world_mstr_first(global_check_main_options, nullptr)) return 0;

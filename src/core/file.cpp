@@ -1,5 +1,7 @@
 #include "core/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -533,4 +535,20 @@ int file_compare_with_org(const char* path)
   if (b) std::fclose(b);
   std::free(org);
   return same;
+}
+
+std::FILE* file_open_append_no_link(const char* path)
+{
+  if (!path) return nullptr;
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "a");
+  if (!f) ::close(fd);
+  return f;
+}
+
+int file_folder_writable(const char* path)
+{
+  struct stat info {};
+  return path && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) && ::access(path, W_OK | X_OK) == 0 ? 1 : 0;
 }

@@ -70,6 +70,15 @@ file_t* file_open_append(const char* path, int mode, std::uint64_t int_width, st
                          std::uint64_t marker_width);
 // Closes and releases; accepts NULL; returns NULL for the caller to store.
 file_t* file_close(file_t* stream);
+
+// A plain C stream appending to path, the file created (mode 0644) when
+// missing, but never through a symbolic link: a link planted under the name
+// of a log or record file must not send the text to a file of someone else's
+// choosing. NULL when the file cannot be opened (a link included).
+std::FILE* file_open_append_no_link(const char* path);
+
+// 1 when path names a folder in which files can be created.
+int file_folder_writable(const char* path);
 // The same for writers: 1 when the buffered data reached the file.
 int file_close_checked(file_t* stream);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file.h"
 #include "core/global.h"
 #include "core/kavex.h"
 #include "core/parallel.h"
@@ -29,7 +30,7 @@ void print_text(std::FILE* stream, const char* path, const char* file_prefix, co
   va_copy(copy, ap);
   std::vfprintf(stream, fmt, ap);
   if (path) {
-    if (std::FILE* f = std::fopen(path, "at")) {
+    if (std::FILE* f = file_open_append_no_link(path)) {
       if (file_prefix) std::fputs(file_prefix, f);
       std::vfprintf(f, fmt, copy);
       std::fclose(f);
@@ -181,7 +182,7 @@ int log_stderr_error(unsigned selector, unsigned long code, ...)
 void log_append_run_file(const char* path, const char* fmt, ...)
 {
   if (!path) return;
-  std::FILE* f = std::fopen(path, "at");
+  std::FILE* f = file_open_append_no_link(path);
   if (!f) return;
   va_list ap;
   va_start(ap, fmt);

@@ -47,6 +47,16 @@ void log_append_run_file(const char* path, const char* fmt, ...);
 // Run files and banners.
 void log_set_run_file_names();
 void log_free_run_file_names();
+// Collective over all ranks, once the names are final (after the save path):
+// world rank 0 creates the .stdout and .echo files exclusively and checks
+// that no .stderr file of that name exists; when any name is taken (another
+// run started in the same second, or anything planted there) the names get a
+// counter, "%F~%T~2.stdout" and so on. Every rank takes the names rank 0
+// created. 0 after message 14 when no set of names can be created.
+int log_claim_run_files();
+// Opens the echo file claimed above for writing, emptying it; never through
+// a link and never creating it. Null when it cannot be opened.
+std::FILE* log_open_echo_file();
 int log_print_version(std::FILE* stream, void* unused);
 int log_print_executable(std::FILE* stream, void* executable_path);
 struct log_execution_time_t {

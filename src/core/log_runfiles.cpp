@@ -1,4 +1,10 @@
 // Run files named after the start of the run, and the fixed start-up printers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +12,7 @@
 #include <string>
 
 #include "build_info.h"
+#include "core/file.h"
 #include "core/global.h"
 #include "core/kavex.h"
 #include "core/log.h"
@@ -14,6 +21,55 @@
 namespace {
 
 constexpr int kBannerWidth = 76;
+// Runs started in one second in one folder: beyond this many the folder is
+// taken to be unusable rather than busy.
+constexpr std::uint32_t kMaxRunFileSets = 1000;
+constexpr mode_t kRunFileMode = 0644;
+
+// 1 for the plain names, k > 1 for the names with "~k" after the time stamp.
+std::uint32_t g_run_file_set = 1;
+
+// Creates a new run file; errno tells why when it cannot (EEXIST also for a
+// link of that name, dangling or not).
+int create_exclusive(const char* path)
+{
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kRunFileMode);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return 1;
+}
+
+bool name_taken(const char* path)
+{
+  struct stat info {};
+  return ::lstat(path, &info) == 0;
+}
+
+// World rank 0: the first set of names that this run can create. 0 when
+// none can be created; *failed then names the file.
+std::uint32_t create_run_file_set(std::string* failed)
+{
+  for (std::uint32_t k = 1; k <= kMaxRunFileSets; ++k) {
+    g_run_file_set = k;
+    log_set_run_file_names();
+    if (name_taken(g_run.stderr_path)) continue;
+    if (!create_exclusive(g_run.stdout_path)) {
+      if (errno == EEXIST) continue;
+      *failed = g_run.stdout_path;
+      return 0;
+    }
+    if (!create_exclusive(g_run.echo_path)) {
+      const int why = errno;
+      ::unlink(g_run.stdout_path);
+      if (why == EEXIST) continue;
+      *failed = g_run.echo_path;
+      return 0;
+    }
+    return k;
+  }
+  *failed = g_run.stdout_path;
+  return 0;
+}
 
 void free_name(char*& p)
 {
@@ -50,7 +106,7 @@ void write_banner(std::FILE* f, const std::string& rule, const std::string& titl
 void append_banner(const char* path, const std::string& rule, const std::string& title)
 {
   if (!path) return;
-  if (std::FILE* f = std::fopen(path, "at")) {
+  if (std::FILE* f = file_open_append_no_link(path)) {
     write_banner(f, rule, title);
     std::fclose(f);
   }
@@ -65,11 +121,38 @@ void log_set_run_file_names()
   localtime_r(&g_run.start, &local);
   std::strftime(stamp, sizeof stamp, "%F~%T", &local);
   const std::string prefix = g_run.save_path ? g_run.save_path : "";
-  auto make = [&](const char* suffix) { return strdup((prefix + stamp + "." + suffix).c_str()); };
+  std::string set;
+  if (g_run_file_set > 1) set.append("~").append(std::to_string(g_run_file_set));
+  auto make = [&](const char* suffix) { return strdup((prefix + stamp + set + "." + suffix).c_str()); };
   log_free_run_file_names();
   g_run.stdout_path = make("stdout");
   g_run.stderr_path = make("stderr");
   g_run.echo_path = make("echo");
+}
+
+int log_claim_run_files()
+{
+  std::uint32_t set = 0;
+  std::string failed;
+  if (g_world_rank == 0) set = create_run_file_set(&failed);
+  if (!mpi_bcast_uint(PARALLEL_ALL, &set, 1, 0)) return 0;
+  if (set == 0) {
+    if (g_world_rank == 0) log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 14, failed.c_str());
+    return 0;
+  }
+  g_run_file_set = set;
+  log_set_run_file_names();
+  return 1;
+}
+
+std::FILE* log_open_echo_file()
+{
+  if (!g_run.echo_path) return nullptr;
+  const int fd = ::open(g_run.echo_path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "w");
+  if (!f) ::close(fd);
+  return f;
 }
 
 void log_free_run_file_names()

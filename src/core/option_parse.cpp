@@ -1,6 +1,7 @@
 #include "core/option_parse.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,11 +40,15 @@ void option_unmark_blanks(std::string& path)
 int option_parse_double(const char* word, double* value)
 {
   // strtod would skip leading blanks and take "inf" and "nan": none of them
-  // is a number of the input, and neither is an overflow.
+  // is a number of the input, and neither is an overflow. An underflow is
+  // refused too: "1e-400" is not zero, and a subnormal result counts as zero
+  // once denormals are flushed.
   if (!word || !*word || word[0] == ' ') return 0;
+  errno = 0;
   char* end = nullptr;
   const double x = std::strtod(word, &end);
   if (end == word || *end != '\0' || !std::isfinite(x)) return 0;
+  if (errno == ERANGE && std::fabs(x) < DBL_MIN) return 0;
   *value = x;
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/file.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -158,7 +159,7 @@ int parallel_print_world_mstr(parallel_printer_f printer, std::FILE* stream, con
     if (stream && printer(stream, data) == 0) ok = 0;
     if (stream) std::fflush(stream);
     if (path) {
-      std::FILE* f = std::fopen(path, "at");
+      std::FILE* f = file_open_append_no_link(path);
       if (!f) {
         log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 14, path);
         ok = 0;

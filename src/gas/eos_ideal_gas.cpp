@@ -38,6 +38,21 @@ constexpr key_t kKeys[] = {
     {"-ref.formation.enthalpy", EOS_PARAM_H_F, "missing formation enthalpy"},
 };
 
+// Values no perfect gas can have: c_v = R / (gamma - 1) needs gamma above 1,
+// and the gas constant and the reference values divide. Null when the value
+// is possible.
+const char* impossible_value(int entry, double value)
+{
+  switch (entry) {
+    case EOS_PARAM_GAMMA: return value > 1.0 ? nullptr : "the ratio of specific heats must be greater than 1";
+    case EOS_PARAM_R: return value > 0.0 ? nullptr : "the gas constant must be positive";
+    case EOS_PARAM_REF_LENGTH:
+    case EOS_PARAM_REF_T:
+    case EOS_PARAM_REF_P: return value > 0.0 ? nullptr : "a reference value must be positive";
+    default: return nullptr;
+  }
+}
+
 const key_t* find_key(const char* word)
 {
   for (const key_t& k : kKeys)
@@ -57,6 +72,8 @@ int read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
       if (!in.word(&skipped, key->missing)) return 0;
     } else {
       if (!in.real(&param[key->entry].value, key->missing)) return 0;
+      if (const char* reason = impossible_value(key->entry, param[key->entry].value))
+        return option_error_word(in.line(), in.current(), reason);
       param[key->entry].given = 1;
     }
   }

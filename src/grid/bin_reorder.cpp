@@ -68,11 +68,13 @@ int read_graph(const char* prefix, std::uint32_t ncells, std::uint32_t nbnd, std
   return adj.close();
 }
 
-int report_metis(int status, const char* errbuf)
+// graph_bytes: the size of the graph handed to METIS, reported when METIS
+// runs out of memory (it does not say how much it asked for).
+int report_metis(int status, const char* errbuf, std::size_t graph_bytes = 0)
 {
   if (status == -1) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 58, errbuf);
   if (status == METIS_ERROR_INPUT) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 59);
-  if (status == METIS_ERROR_MEMORY) report_memory(0);
+  if (status == METIS_ERROR_MEMORY) report_memory(graph_bytes);
   if (status == METIS_ERROR) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 60);
   return 0;
 }
@@ -190,6 +192,12 @@ int bin_reorder_metis(const char* prefix, long nparts, const char* text)
   std::vector<idx_t> xadj, adjncy;
   if (!read_graph(prefix, ncells, nbnd, &xadj, &adjncy)) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 155, static_cast<long>(nparts));
+  if (nparts > static_cast<long>(ncells)) {
+    // Allowed, but the ranks of the empty parts will have no work.
+    const std::string text = std::to_string(ncells) + " cells for " + std::to_string(nparts) + " parts: " +
+                             std::to_string(nparts - static_cast<long>(ncells)) + " parts at least stay empty";
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 173, text.c_str());
+  }
   std::vector<std::int32_t> part;
   try {
     part.assign(ncells, 0);
@@ -201,7 +209,8 @@ int bin_reorder_metis(const char* prefix, long nparts, const char* text)
     char errbuf[128] = "";
     const int status = metis_partition_graph(&nvtxs, &ncon, xadj.data(), adjncy.data(), nullptr, nullptr, nullptr,
                                              &np, nullptr, nullptr, text, &objval, part.data(), sizeof errbuf, errbuf);
-    if (status != METIS_OK) return report_metis(status, errbuf);
+    if (status != METIS_OK)
+      return report_metis(status, errbuf, (xadj.size() + adjncy.size() + part.size()) * sizeof(idx_t));
   } else if (nparts > 1) {
     // No cells: nothing to partition, but the options must still be right.
     idx_t options[METIS_NOPTIONS];

@@ -43,12 +43,39 @@ int record_count(grid_stream_t* s, std::uint64_t record, std::uint32_t* count)
   return 1;
 }
 
+// The number of blocks x·y·z, or UINT64_MAX when the product does not fit
+// 64 bits (three 32-bit counts can reach 2^96).
+std::uint64_t block_count(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+  std::uint64_t blocks = std::max<std::uint32_t>(x, 1);
+  for (std::uint64_t v : {std::max<std::uint32_t>(y, 1), std::max<std::uint32_t>(z, 1)}) {
+    if (blocks > UINT64_MAX / v) return UINT64_MAX;
+    blocks *= v;
+  }
+  return blocks;
+}
+
+// More blocks than cells leaves blocks without a cell, and a product beyond
+// 64 bits cannot even be divided by: both are refused before any division.
+// A grid without cells has nothing to divide.
+int check_blocks(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t n)
+{
+  if (n == 0 || block_count(x, y, z) <= n) return 1;
+  std::string splits = std::to_string(x);
+  splits.append("x").append(std::to_string(y)).append("x").append(std::to_string(z));
+  std::string reason = "more blocks than the ";
+  reason.append(std::to_string(n)).append(" cells of the grid");
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, splits.c_str(), reason.c_str());
+  return 0;
+}
+
 int read_split_order(const char* prefix, std::uint32_t x, std::uint32_t y, std::uint32_t z, int rank,
                      std::vector<std::uint32_t>* order)
 {
   std::vector<double> centres;
   if (!bin_reorder_read_centres(prefix, true, &centres)) return 0;
   const std::uint32_t n = static_cast<std::uint32_t>(centres.size() / 3);
+  if (!check_blocks(x, y, z, n)) return 0;
   log_stdout(rank, LOG_LEVEL_INF, 153, static_cast<long>(x), static_cast<long>(y), static_cast<long>(z));
   try {
     order->resize(n);
@@ -141,7 +168,7 @@ void bin_reorder_split_order(double* centres, std::uint32_t* order, std::uint32_
   // empty blocks, never wrapped ones.
   const std::uint64_t nx = std::max<std::uint32_t>(x, 1), ny = std::max<std::uint32_t>(y, 1),
                       nz = std::max<std::uint32_t>(z, 1);
-  const std::uint64_t blocks = nx * ny * nz;
+  const std::uint64_t blocks = block_count(x, y, z);
   const std::uint64_t per = n / blocks + (n % blocks ? 1 : 0);
   const std::uint64_t size_y = nz * per, size_x = ny * size_y, last = n - 1;
   // Blocks are filled in order, so once one begins past its slab every
@@ -193,7 +220,9 @@ int bin_reorder_metis_split(const char* prefix, long x, long y, long z)
 
 int bin_convert_and_split(const char* input, const char* output, long x, long y, long z)
 {
-  const std::string staged = std::string(output) + "~split" + std::to_string(getpid());
+  if (!bin_files_output_folder(output)) return 0;
+  const std::string staged = bin_files_staged(output, "split");
+  bin_files_remove_stale(output);
   bin_files_remove(staged.c_str());
   if (str2bin_convert(input, staged.c_str()) != 1 || !bin_reorder_metis_split(staged.c_str(), x, y, z)) {
     bin_files_remove(staged.c_str());

@@ -3,6 +3,7 @@
 #include <cgnslib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -227,7 +228,14 @@ class converter_t {
       }
       record.resize(std::size_t(z.nnodes) * 3);
       for (std::uint32_t n = 0; n < z.nnodes; ++n)
-        for (int a = 0; a < 3; ++a) record[3 * std::size_t(n) + a] = xyz[a][n];
+        for (int a = 0; a < 3; ++a) {
+          // A coordinate that is no number would spoil every geometry
+          // computed from it, and through the cache every later run.
+          if (!std::isfinite(xyz[a][n]))
+            return cgns_error(path_, "coordinate is not a finite number:",
+                              where(z) + ", node " + std::to_string(std::uint64_t(n) + 1) + ", " + names[a]);
+          record[3 * std::size_t(n) + a] = xyz[a][n];
+        }
       if (!vrt.write_real(record.data(), record.size())) return 0;
       global_progress("saving new vrt+ file", z.node_offset + z.nnodes, nnodes_);
     }

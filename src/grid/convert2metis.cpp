@@ -1,9 +1,14 @@
 #include "grid/convert2metis.h"
 
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/file.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -166,12 +172,89 @@ std::vector<std::string> read_records(const lookup_t& l, const std::string& name
 void append_record(const lookup_t& l, const std::string& name, const std::string& line)
 {
   for (const std::string& dir : record_dirs(l)) {
-    std::FILE* f = std::fopen((dir + "/" + l.in->base + "#" + name).c_str(), "at");
+    std::FILE* f = file_open_append_no_link((dir + "/" + l.in->base + "#" + name).c_str());
     if (!f) continue;
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
     return;
   }
+}
+
+// The UUID key of the signature key in the shortcut records, or empty.
+std::string recorded_uuid(const lookup_t& l, const std::string& shortcut, const std::string& key)
+{
+  for (const std::string& dir : record_dirs(l)) {
+    const std::vector<std::string> pairs = read_words(dir + "/" + l.in->base + "#" + shortcut);
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+      if (pairs[i] == key) return pairs[i + 1];
+  }
+  return {};
+}
+
+// An exclusive lock on the shortcut record while a converted set is
+// published: two runs that converted the same grid at the same time agree
+// on one UUID key and one copy. Without a lockable record nothing is locked.
+class record_lock_t {
+ public:
+  record_lock_t(const lookup_t& l, const std::string& name)
+  {
+    for (const std::string& dir : record_dirs(l)) {
+      file_ = file_open_append_no_link((dir + "/" + l.in->base + "#" + name).c_str());
+      if (!file_) continue;
+      if (::flock(::fileno(file_), LOCK_EX) == 0) return;
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+  }
+  ~record_lock_t()
+  {
+    if (file_) std::fclose(file_);  // closing releases the lock
+  }
+  record_lock_t(const record_lock_t&) = delete;
+  record_lock_t& operator=(const record_lock_t&) = delete;
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+std::string host_name()
+{
+  char host[HOST_NAME_MAX + 1] = "";
+  if (::gethostname(host, sizeof host) != 0) return "localhost";
+  host[HOST_NAME_MAX] = '\0';
+  return host;
+}
+
+bool process_gone(long pid)
+{
+  return pid > 0 && pid <= INT_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The files of a staged set: the product files and the scratch file.
+bool staged_suffix(const std::string& rest)
+{
+  if (rest == UNS_SUFFIX_TMP) return true;
+  for (const product_t& p : kProducts)
+    if (rest == p.suffix) return true;
+  return false;
+}
+
+// 1 when name (a file name) is a file of a staged set of a process of host
+// that is no longer running: "...~part<pid>@<host><suffix>".
+bool stale_staged_file(const std::string& name, const std::string& host)
+{
+  for (const char* kind : {"~part", "~split"}) {
+    const std::size_t at = name.rfind(kind);
+    if (at == std::string::npos) continue;
+    std::size_t i = at + std::strlen(kind);
+    const std::size_t digits = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    if (i == digits || i - digits > 9 || i >= name.size() || name[i] != '@') continue;
+    if (name.compare(i + 1, host.size(), host) != 0) continue;
+    if (!staged_suffix(name.substr(i + 1 + host.size()))) continue;
+    return process_gone(std::stol(name.substr(digits, i - digits)));
+  }
+  return false;
 }
 
 // Record names: "%s#%s~%d~grid-breadcrumbs" and "%s#%s~shortcut-signature"
@@ -272,6 +355,35 @@ void bin_files_remove(const char* prefix)
   std::remove(uns_path(prefix, UNS_SUFFIX_TMP).c_str());
 }
 
+std::string bin_files_staged(const std::string& target, const char* kind)
+{
+  return target + "~" + kind + std::to_string(::getpid()) + "@" + host_name();
+}
+
+int bin_files_output_folder(const char* output)
+{
+  if (file_folder_writable(split_input(output).dir.c_str())) return 1;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, uns_path(output, UNS_SUFFIX_VRT).c_str());
+  return 0;
+}
+
+void bin_files_remove_stale(const std::string& start)
+{
+  const names_t where = split_input(start);  // the folder, and the beginning of the names
+  const std::string& dir = where.dir;
+  const std::string& begin = where.base;
+  const std::string host = host_name();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, begin.size(), begin) == 0 && stale_staged_file(name, host)) stale.push_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) std::remove((dir + "/" + name).c_str());
+}
+
 int bin_files_publish(const char* target, const char* staged)
 {
   std::remove(uns_path(target, UNS_SUFFIX_RNK).c_str());
@@ -297,7 +409,9 @@ int bin_files_publish(const char* target, const char* staged)
 int bin_convert_and_partition(int (*convert)(const char* input, const char* output), const char* input,
                               const char* output, long nparts, const char* line)
 {
-  const std::string staged = std::string(output) + "~part" + std::to_string(getpid());
+  if (!bin_files_output_folder(output)) return 0;
+  const std::string staged = bin_files_staged(output, "part");
+  bin_files_remove_stale(output);
   bin_files_remove(staged.c_str());
   if (convert(input, staged.c_str()) != 1 || !bin_reorder_metis(staged.c_str(), nparts, line)) {
     bin_files_remove(staged.c_str());
@@ -352,23 +466,20 @@ char* convert2metis_full(std::uint32_t id, const char* input, const char* name, 
   char crc[16];
   uns_signature_string(crc, key.c_str());
   const std::string shortcut = std::string(crc) + "~shortcut-signature";
-  std::string uuid;
-  for (const std::string& dir : record_dirs(l)) {
-    const std::vector<std::string> pairs = read_words(dir + "/" + in.base + "#" + shortcut);
-    for (std::size_t i = 0; uuid.empty() && i + 1 < pairs.size(); i += 2)
-      if (pairs[i] == key) uuid = pairs[i + 1];
-    if (!uuid.empty()) break;
-  }
-  const bool fresh = uuid.empty();
+  std::string uuid = recorded_uuid(l, shortcut, key);
+  bool fresh = uuid.empty();
   if (fresh) uuid = new_uuid();
 
-  const std::string target = product(l.save, in, uuid, nparts, name);
+  std::string target = product(l.save, in, uuid, nparts, name);
   found = find_copy(l, uuid);
   if (!found.empty()) {
     if (!adopt(l, uuid, found)) return nullptr;
+    if (fresh) append_record(l, shortcut, key + " " + uuid);
   } else {
     log_stdout(LOG_RANK_MSTR_NUM, LOG_LEVEL_INF, 156, format);
-    const std::string staged = target + "~part" + std::to_string(getpid());
+    // Sets staged by conversions of this grid that were killed.
+    bin_files_remove_stale(l.save + "/" + in.base + "#");
+    const std::string staged = bin_files_staged(target, "part");
     bin_files_remove(staged.c_str());
     const bool made = convert(input, staged.c_str(), first, second) == 1 &&
                       bin_reorder_metis(staged.c_str(), nparts, metis_options ? metis_options : "");
@@ -376,10 +487,26 @@ char* convert2metis_full(std::uint32_t id, const char* input, const char* name, 
       bin_files_remove(staged.c_str());
       return nullptr;
     }
-    if (!bin_files_publish(target.c_str(), staged.c_str())) return nullptr;
-    append_record(l, breadcrumbs_name(l, uuid), target);
+    // Another run may have converted the same grid meanwhile: the first
+    // recorded key holds, and a copy already complete under it is kept in
+    // place of this one.
+    const record_lock_t lock(l, shortcut);
+    if (fresh) {
+      const std::string recorded = recorded_uuid(l, shortcut, key);
+      if (!recorded.empty()) {
+        uuid = recorded;
+        fresh = false;
+        target = product(l.save, in, uuid, nparts, name);
+      }
+    }
+    if (bin_files_exist(target.c_str())) {
+      bin_files_remove(staged.c_str());
+    } else {
+      if (!bin_files_publish(target.c_str(), staged.c_str())) return nullptr;
+      append_record(l, breadcrumbs_name(l, uuid), target);
+    }
+    if (fresh) append_record(l, shortcut, key + " " + uuid);
   }
-  if (fresh) append_record(l, shortcut, key + " " + uuid);
   if (!cluster_name_set(id, uuid.c_str())) return nullptr;
   return result(target);
 }

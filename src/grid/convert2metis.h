@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The converted-grid cache and conversion driver: the grid of a cluster is
 // converted and partitioned once, kept beside its input under a key made of
 // the checksum signature of the input files, and found again by later runs.
@@ -47,6 +48,23 @@ int bin_files_publish(const char* target, const char* staged);
 
 // Removes every file of the product set (and the scratch file) of a prefix.
 void bin_files_remove(const char* prefix);
+
+// The prefix under which this process stages a product set before it is
+// published as target: target + "~" + kind + "<pid>@<host>" (kind "part" or
+// "split"), so that a set left by a killed process can be told from one
+// still being written.
+std::string bin_files_staged(const std::string& target, const char* kind);
+
+// 1 when the folder of an output prefix exists and can be written; else 0
+// after message 14 naming the first output file, so that a user is never
+// shown the name of a staged file.
+int bin_files_output_folder(const char* output);
+
+// Removes the staged sets left behind by processes of this host that are no
+// longer running, among the files whose names begin with start (a path:
+// the folder, then the beginning of the file names). Sets of live processes
+// and of other hosts are left alone.
+void bin_files_remove_stale(const std::string& start);
 
 // The converter modes: converts input into output and partitions it into
 // nparts with the METIS options of the command line; the files appear under

@@ -1,5 +1,6 @@
 #include "grid/str2bin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/global.h"
 #include "core/log.h"
@@ -264,7 +267,68 @@ struct paths_t {
 
 // ---- whole grid -------------------------------------------------------
 
-int convert_vertices(const paths_t& in, const char* out, std::uint32_t* nv)
+// The vertex numbers of a ".vrt" file. Exported grids often number their
+// vertices with gaps or out of order; cells and boundary faces name vertices
+// by number, and the binary vertex file holds them in line order, so every
+// number is mapped to its line. A file numbered 1..N in order needs no table.
+class vertex_numbers_t {
+ public:
+  void add(long number)
+  {
+    const std::uint32_t line = count_++;
+    if (in_order_ && number == static_cast<long>(line) + 1) return;
+    if (in_order_) {
+      in_order_ = false;
+      table_.reserve(std::size_t(count_) + 1);
+      for (std::uint32_t k = 0; k < line; ++k) table_.push_back({static_cast<long>(k) + 1, k});
+    }
+    table_.push_back({number, line});
+  }
+
+  // Sorts the table; the line of a number given twice in *duplicate (1-based).
+  bool finish(long* duplicate)
+  {
+    if (in_order_) return true;
+    std::sort(table_.begin(), table_.end());
+    for (std::size_t k = 1; k < table_.size(); ++k)
+      if (table_[k].first == table_[k - 1].first) {
+        *duplicate = static_cast<long>(std::max(table_[k].second, table_[k - 1].second)) + 1;
+        return false;
+      }
+    return true;
+  }
+
+  // The 0-based vertex of a number; false for a number no line carries.
+  bool index_of(long number, std::uint32_t* index) const
+  {
+    if (in_order_) {
+      if (number < 1 || number > static_cast<long>(count_)) return false;
+      *index = static_cast<std::uint32_t>(number - 1);
+      return true;
+    }
+    const auto it = std::lower_bound(table_.begin(), table_.end(), std::pair<long, std::uint32_t>{number, 0});
+    if (it == table_.end() || it->first != number) return false;
+    *index = it->second;
+    return true;
+  }
+
+  std::uint32_t count() const { return count_; }
+
+ private:
+  bool in_order_ = true;
+  std::uint32_t count_ = 0;
+  std::vector<std::pair<long, std::uint32_t>> table_;
+};
+
+// A grid needs vertices and cells; an empty input file would otherwise
+// convert into a grid of nothing that every later run reads.
+int empty_grid(const std::string& path, const char* what)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, path.c_str(), what);
+  return 0;
+}
+
+int convert_vertices(const paths_t& in, const char* out, vertex_numbers_t* numbers)
 {
   line_reader_t lines;
   grid_stream_t vrt;
@@ -279,26 +343,31 @@ int convert_vertices(const paths_t& in, const char* out, std::uint32_t* nv)
     if (!parse_vertex(line, &v)) return bad_format(in.vrt, lines.line());
     if (++count >= UINT32_MAX) return out_of_bounds(in.vrt);
     if (!vrt.write_real(v.xyz, 3)) return 0;
+    try {
+      numbers->add(v.number);
+    } catch (const std::bad_alloc&) {
+      return report_memory(std::size_t(count) * sizeof(std::pair<long, std::uint32_t>));
+    }
     last = v.number;
     global_progress("saving new vrt+ file", static_cast<std::uint32_t>(count), 0);
   }
   if (r < 0 || !lines.close() || !vrt.close()) return 0;
   global_progress_done("vrt+ file saved", static_cast<std::uint32_t>(last));
-  *nv = static_cast<std::uint32_t>(count);
+  long duplicate = 0;
+  if (!numbers->finish(&duplicate)) return bad_format(in.vrt, duplicate);
+  if (count == 0) return empty_grid(in.vrt, "the grid has no vertices");
   return 1;
 }
 
-// A cell line's vertex numbers (1..nv) less one.
-bool cell_record(const star_cell_t& c, std::uint32_t nv, std::uint32_t record[8])
+// A cell line's vertex numbers mapped to their vertices.
+bool cell_record(const star_cell_t& c, const vertex_numbers_t& numbers, std::uint32_t record[8])
 {
-  for (int k = 0; k < 8; ++k) {
-    if (c.vertex[k] < 1 || c.vertex[k] > static_cast<long>(nv)) return false;
-    record[k] = static_cast<std::uint32_t>(c.vertex[k] - 1);
-  }
+  for (int k = 0; k < 8; ++k)
+    if (!numbers.index_of(c.vertex[k], &record[k])) return false;
   return true;
 }
 
-int convert_cells(const paths_t& in, const char* out, std::uint32_t nv, uns_face_index_t* index,
+int convert_cells(const paths_t& in, const char* out, const vertex_numbers_t& numbers, uns_face_index_t* index,
                   std::uint32_t* ncells)
 {
   line_reader_t lines;
@@ -312,7 +381,7 @@ int convert_cells(const paths_t& in, const char* out, std::uint32_t nv, uns_face
     star_cell_t c;
     std::uint32_t record[8];
     std::uint32_t fn[6][4], fc[6], nf, nodes[8], nn;
-    if (!parse_cell(line, false, &c) || c.number != lines.line() || !cell_record(c, nv, record) ||
+    if (!parse_cell(line, false, &c) || c.number != lines.line() || !cell_record(c, numbers, record) ||
         !uns_star_cell_faces(record, fn, fc, &nf, nodes, &nn))
       return bad_format(in.cel, lines.line());
     if (++count >= UINT32_MAX) return out_of_bounds(in.cel);
@@ -326,10 +395,11 @@ int convert_cells(const paths_t& in, const char* out, std::uint32_t nv, uns_face
   if (r < 0 || !lines.close() || !cel.close()) return 0;
   global_progress_done("cel+ file saved", static_cast<std::uint32_t>(count));
   *ncells = static_cast<std::uint32_t>(count);
+  if (count == 0) return empty_grid(in.cel, "the grid has no cells");
   return 1;
 }
 
-int convert_boundaries(const paths_t& in, const char* out, std::uint32_t nv, std::uint32_t ncells,
+int convert_boundaries(const paths_t& in, const char* out, const vertex_numbers_t& numbers, std::uint32_t ncells,
                        uns_face_index_t* index, std::uint32_t* nbnd)
 {
   bnd_reader_t records;
@@ -345,10 +415,8 @@ int convert_boundaries(const paths_t& in, const char* out, std::uint32_t nv, std
   while ((r = records.next(&b)) == 1) {
     uns_bnd_rec_t rec;
     if (b.number != static_cast<long>(count) + 1) return bad_format(in.bnd, records.line());
-    for (int k = 0; k < 4; ++k) {
-      if (b.vertex[k] < 1 || b.vertex[k] > static_cast<long>(nv)) return bad_format(in.bnd, records.line());
-      rec.node[k] = static_cast<std::uint32_t>(b.vertex[k] - 1);
-    }
+    for (int k = 0; k < 4; ++k)
+      if (!numbers.index_of(b.vertex[k], &rec.node[k])) return bad_format(in.bnd, records.line());
     if (++count + ncells >= UINT32_MAX) return out_of_bounds(in.bnd);
     if (!uns_face_count_slot(index, 4, rec.node, in.bnd.c_str())) return 0;
     if (!names.index(b.name, &rec.patch)) return 0;
@@ -373,15 +441,17 @@ int str2bin_convert(const char* input, const char* output)
 {
   const paths_t in(input);
   uns_face_index_t index;
-  std::uint32_t nv = 0, ncells = 0, nbnd = 0;
-  if (!convert_vertices(in, output, &nv)) return 0;
+  vertex_numbers_t numbers;
+  if (!convert_vertices(in, output, &numbers)) return 0;
+  const std::uint32_t nv = numbers.count();
+  std::uint32_t ncells = 0, nbnd = 0;
   try {
     index.count.assign(nv, 0);
   } catch (const std::bad_alloc&) {
     return report_memory(std::size_t(nv) * 2);
   }
-  if (!convert_cells(in, output, nv, &index, &ncells)) return 0;
-  if (!convert_boundaries(in, output, nv, ncells, &index, &nbnd)) return 0;
+  if (!convert_cells(in, output, numbers, &index, &ncells)) return 0;
+  if (!convert_boundaries(in, output, numbers, ncells, &index, &nbnd)) return 0;
   const uns_assembly_t assembly{output, ncells, nbnd, uns_star_cell_faces, in.cel.c_str(), in.bnd.c_str(), UNS_UNMATCHED_REFUSE_STAR};
   if (!uns_face_assemble(&assembly, &index)) return 0;
   return finish_counts(output, nv, ncells, nbnd);

@@ -153,6 +153,14 @@ int uns_read_bin_counts(const char* prefix, std::uint32_t* ncells, std::uint32_t
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 56, stream.path().c_str());
       return 0;
     }
+    // A file cut short (a copy interrupted, a full disk) ends inside a
+    // record; a set without nodes or cells is no grid. Either is reported on
+    // the file itself, with its size in bytes.
+    const bool required = item.out == nnodes || item.out == ncells;
+    if (bytes % item.record != 0 || (required && count == 0)) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, stream.path().c_str(), static_cast<long>(bytes));
+      return 0;
+    }
     *item.out = static_cast<std::uint32_t>(count);
   }
   return 1;

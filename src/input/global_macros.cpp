@@ -118,9 +118,13 @@ long match_reference(const std::string& text, std::size_t at, std::size_t* lengt
   return best;
 }
 
+enum class round_t { unchanged, replaced, too_long };
+
 // One round: every reference present in the text is replaced once; the
-// values inserted are not scanned again in this round.
-bool expand_round(std::string& text)
+// values inserted are not scanned again in this round. The length is checked
+// as the line grows, so that a long value used many times on one line stops
+// at the limit instead of exhausting memory.
+round_t expand_round(std::string& text)
 {
   std::string out;
   bool replaced = false;
@@ -136,14 +140,17 @@ bool expand_round(std::string& text)
       i = dollar + 1;
       continue;
     }
-    out += macro_value(static_cast<std::uint64_t>(macro));
+    const char* value = macro_value(static_cast<std::uint64_t>(macro));
+    if (out.size() + std::strlen(value) + (text.size() - dollar - length) > static_cast<std::size_t>(MACRO_LINE_LENGTH))
+      return round_t::too_long;
+    out += value;
     i = dollar + length;
     replaced = true;
   }
-  if (!replaced) return false;
+  if (!replaced) return round_t::unchanged;
   if (i < text.size()) out.append(text, i, std::string::npos);
   text = std::move(out);
-  return true;
+  return round_t::replaced;
 }
 
 // The first reference left in a text once every macro is expanded: a '$'
@@ -179,9 +186,10 @@ int expand_line(list_t* node)
   std::string text = original;
   bool changed = false;
   for (int round = 0;; ++round) {
-    if (!expand_round(text)) break;
+    const round_t r = expand_round(text);
+    if (r == round_t::unchanged) break;
     changed = true;
-    if (round + 1 >= MACRO_DEPTH || static_cast<long>(text.size()) > MACRO_LINE_LENGTH) {
+    if (r == round_t::too_long || round + 1 >= MACRO_DEPTH || static_cast<long>(text.size()) > MACRO_LINE_LENGTH) {
       const std::string report = std::string(original) + ": macros nested more than " + std::to_string(MACRO_DEPTH) +
                                  " levels deep or longer than " + std::to_string(MACRO_LINE_LENGTH) +
                                  " characters (does a macro refer to itself?)";

@@ -21,6 +21,7 @@
 #include "grid/uns_signature.h"
 #include "input/global_main_options.h"
 #include "input/global_parse_dof.h"
+#include "input/global_save_path.h"
 #include "numerics/numutil_affine.h"
 #include "solver/pending.h"
 
@@ -322,21 +323,30 @@ int default_designation()
   return PARALLEL_SOLVER_FV;
 }
 
+// The folder of a save or load prefix, or null for none: the cache keeps
+// its files under their own names in the folder the prefix writes into.
+struct path_folder_t {
+  std::string text;
+  explicit path_folder_t(const char* prefix) : text(global_path_folder(prefix)) {}
+  const char* get() const { return text.empty() ? nullptr : text.c_str(); }
+};
+
 char* grid_prefix(cluster_line_t* c, std::uint32_t id)
 {
   const int parts = global_parts_count_of(c->designation);
+  const path_folder_t save(global_save_path()), load(global_load_path());
   const bool serial = c->crc_version <= kSerialSignatureVersion;
   if (c->has_starcd) {
     global_replace_char(c->starcd.data(), '?', ' ');
     char block[32];
     if (c->block > 0) std::snprintf(block, sizeof block, "%d", static_cast<int>(c->block));
-    return convert2metis_full(id, c->starcd.c_str(), c->name.c_str(), global_save_path(), global_load_path(), parts,
+    return convert2metis_full(id, c->starcd.c_str(), c->name.c_str(), save.get(), load.get(), parts,
                               "", str2bin_convert_block, c->block > 0 ? block : nullptr, nullptr,
                               serial ? uns_signature_star_serial : uns_signature_star, c->sections, "star-cd");
   }
   if (c->has_cgns) {
     global_replace_char(c->cgns.data(), '?', ' ');
-    return convert2metis_full(id, c->cgns.c_str(), c->name.c_str(), global_save_path(), global_load_path(), parts,
+    return convert2metis_full(id, c->cgns.c_str(), c->name.c_str(), save.get(), load.get(), parts,
                               "", cgns2bin_convert_block_zone, c->has_base ? c->base.c_str() : nullptr,
                               c->has_zone ? c->zone.c_str() : nullptr,
                               serial ? uns_signature_cgns_serial : uns_signature_cgns, c->sections, "CGNS");

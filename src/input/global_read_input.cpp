@@ -1,5 +1,9 @@
 #include "input/global_read_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,13 +108,37 @@ int read_physical_line(std::FILE* f, std::string* line, bool* too_long)
   return line->empty() ? 0 : 1;
 }
 
+// Opens an included file for reading. Only a regular file is accepted: a
+// FIFO or a device would block the reader or never end; anything else is
+// a file that cannot be read (message 16). The file is opened
+// without blocking and tested on the open descriptor, so that it cannot be
+// exchanged between the test and the read.
+std::FILE* open_include(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path.c_str());
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  std::FILE* f = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, "r");
+  if (!f) {
+    ::close(fd);
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+  }
+  return f;
+}
+
 int read_file_lines(const std::string& path, int depth, reader_lines_t& lines, reader_lines_t::iterator after)
 {
-  std::FILE* f = std::fopen(path.c_str(), "rt");
-  if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
-    return 0;
-  }
+  std::FILE* f = open_include(path);
+  if (!f) return 0;
   const auto position = std::next(after);
   std::string line;
   bool too_long = false;

@@ -1,12 +1,10 @@
 #include "input/global_save_path.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/file.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/option_parse.h"
@@ -37,14 +35,18 @@ std::string folder_of(const std::string& path)
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool usable_folder(const std::string& folder)
-{
-  if (folder.empty()) return true;
-  struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
+bool usable_folder(const std::string& folder) { return folder.empty() || file_folder_writable(folder.c_str()); }
 
 }  // namespace
+
+std::string global_path_folder(const char* prefix)
+{
+  if (!prefix) return std::string();
+  std::string folder = folder_of(prefix);
+  if (folder.empty()) return ".";
+  if (folder.size() > 1) folder.pop_back();  // "out/" -> "out"; "/" stays
+  return folder;
+}
 
 int global_parse_save_path_lines(void*)
 {

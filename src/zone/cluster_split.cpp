@@ -50,19 +50,17 @@ std::uint32_t start_of(const cluster_t* c, int s)
   return static_cast<const std::uint32_t*>(c->rank_starts.data)[s];
 }
 
-// A start beyond the cell count, or starts out of order, would leave cells
-// without a part or parts out of order.
+// A start beyond the cell count (a partition file that does not belong to
+// the cell file, or a cell file cut short), or starts out of order, would
+// leave cells without a part or parts out of order. Both name the partition
+// file and the part, in the numbered form every grid-file error has.
 int check_starts(const cluster_t* c, int nranks)
 {
   std::uint32_t previous = 0;
   for (int s = 0; s < nranks; ++s) {
     const std::uint32_t a = start_of(c, s);
     if (a == kNoStart) continue;
-    if (a > c->ncells) {
-      log_fprintf(LOG_RANK_MSTR_NUM, stdout, LOG_LEVEL_ERR, 47, c->name, static_cast<long>(s) + 1);
-      return 0;
-    }
-    if (a < previous) {
+    if (a > c->ncells || a < previous) {
       const std::string path = std::string(c->path) + ".rnk+32";
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(s) + 1);
       return 0;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "core/global.h"
 #include "grid/cluster.h"
@@ -292,4 +297,141 @@ TEST_F(GridCache, SerialAndSectionedSignaturesKeySeparately)
   EXPECT_NE(std::string(p), sectioned.prefix);
   EXPECT_NE(out.find("converting from"), std::string::npos);
   std::free(p);
+}
+
+namespace {
+
+// A conversion killed while it writes its staged set: a child process
+// converts into the staged prefix it would publish from and is killed
+// before it publishes. Returns the child's pid.
+pid_t killed_conversion(const std::string& input, const std::string& target)
+{
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string staged = bin_files_staged(target, "part");
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(2);
+    str2bin_convert(input.c_str(), staged.c_str());
+    raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+bool has_files_of(const std::vector<std::string>& names, const std::string& text)
+{
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.find(text) != std::string::npos; });
+}
+
+}  // namespace
+
+// A killed conversion leaves its staged set (about 100 MB at 512,000
+// cells); the next conversion of the same grid removes it, and leaves the
+// sets of processes still running alone.
+TEST_F(GridCache, KilledConversionsLeaveNoStagedSetBehind)
+{
+  const struct {
+    const char* what;
+    std::function<int()> rerun;
+    std::string target;  // the output the killed conversion was writing
+  } cases[] = {
+      {"grid cache", [&] { return run(1, nullptr, 2).prefix.empty() ? 0 : 1; }, dir_ + "/grid#some-key~2~wing"},
+      {"converter mode",
+       [&] {
+         testing::internal::CaptureStdout();
+         testing::internal::CaptureStderr();
+         const int ok = bin_convert_and_partition(str2bin_convert, (dir_ + "/grid").c_str(), (dir_ + "/out").c_str(), 2, "");
+         testing::internal::GetCapturedStdout();
+         testing::internal::GetCapturedStderr();
+         return ok;
+       },
+       dir_ + "/out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t dead = killed_conversion(dir_ + "/grid", c.target);
+    const std::string dead_mark = "~part" + std::to_string(dead) + "@";
+    ASSERT_TRUE(has_files_of(kavex_test::list_dir(dir_), dead_mark)) << "the killed conversion wrote nothing";
+    // A set of another process that is running (the one that started the
+    // test): not stale.
+    char host[256] = "";
+    gethostname(host, sizeof host);
+    const std::string live = c.target + "~part" + std::to_string(getppid()) + "@" + host;
+    { std::ofstream(live + ".vrt+32") << "x"; }
+    ASSERT_EQ(c.rerun(), 1);
+    const auto names = kavex_test::list_dir(dir_);
+    EXPECT_FALSE(has_files_of(names, dead_mark));
+    EXPECT_TRUE(fs::exists(live + ".vrt+32"));
+    fs::remove(live + ".vrt+32");
+  }
+}
+
+// Two first runs converting the same grid at the same time: one key and one
+// copy remain, not a full copy per run.
+TEST_F(GridCache, ConcurrentFirstConversionsKeepOneCopy)
+{
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    if (child == 0) {
+      close(go[1]);
+      char byte;
+      if (read(go[0], &byte, 1) < 0) _exit(2);  // both start when the pipe closes
+      const call_t c = run(1, nullptr, 2);
+      _exit(c.prefix.empty() ? 1 : 0);
+    }
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int sets = 0, pairs = 0;
+  for (const auto& n : kavex_test::list_dir(dir_)) {
+    sets += n.size() > 7 && n.compare(n.size() - 7, 7, ".rnk+32") == 0;
+    EXPECT_EQ(n.find("~part"), std::string::npos) << n;
+    if (n.find("shortcut-signature") != std::string::npos) pairs += static_cast<int>(lines(dir_ + "/" + n).size());
+  }
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(pairs, 1);
+  // A third run finds that copy.
+  const call_t third = run(2, nullptr, 2);
+  EXPECT_EQ(third.out.find("converting from"), std::string::npos) << third.out;
+}
+
+// The records are appended to; a link planted under a record's name would
+// have the program append to a file of someone else's choosing.
+TEST_F(GridCache, RecordsAreNeverWrittenThroughLinks)
+{
+  const call_t first = run(1, nullptr, 2);
+  ASSERT_FALSE(first.prefix.empty()) << first.err;
+  std::vector<std::string> records;
+  for (const auto& n : kavex_test::list_dir(dir_))
+    if (n.find("~grid-breadcrumbs") != std::string::npos || n.find("~shortcut-signature") != std::string::npos)
+      records.push_back(n);
+  ASSERT_EQ(records.size(), 2u);
+  // Each record becomes a link to a file holding its text.
+  for (const auto& n : records) {
+    const std::string victim = dir_ + "/victim-" + n;
+    fs::rename(dir_ + "/" + n, victim);
+    fs::create_symlink(victim, dir_ + "/" + n);
+  }
+  std::map<std::string, std::string> before;
+  for (const auto& n : records) before[n] = kavex_test::read_file(dir_ + "/victim-" + n);
+  // A run with another save directory links the copy and records it.
+  const std::string save = dir_ + "/save";
+  fs::create_directory(save);
+  const call_t second = run(2, save.c_str(), 2);
+  ASSERT_FALSE(second.prefix.empty()) << second.err;
+  // A changed part count converts anew under the same key.
+  const call_t third = run(3, save.c_str(), 3);
+  ASSERT_FALSE(third.prefix.empty()) << third.err;
+  for (const auto& n : records) {
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/" + n)) << n;
+    EXPECT_EQ(kavex_test::read_file(dir_ + "/victim-" + n), before[n]) << n;
+  }
 }

@@ -69,3 +69,53 @@ TEST_P(Star2Metis, CgnsGridsToo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, Star2Metis, testing::Values(0, 2));
+
+namespace {
+
+// Converter-mode lines that must stop with a numbered message naming what
+// the user wrote, status 1 on every rank, and no grid file or staged set
+// left behind.
+struct refused_mode_t {
+  const char* what;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class RefusedModes : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override
+  {
+    dir_ = kavex_test::make_temp_dir("refused-modes");
+    star_test::write(star_test::box(2, 2, 2, star_test::shape_e::hexa), dir_ + "/g");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+}  // namespace
+
+TEST_P(RefusedModes, StopCleanlyAndLeaveNothing)
+{
+  const refused_mode_t cases[] = {
+      // 2^66 blocks: the product wraps to 0 in 64 bits and was divided by.
+      {"split counts multiplying past 64 bits",
+       {"--star2split", "g", "4194304", "4194304", "4194304", "out"},
+       "err 0004: error in input: '4194304x4194304x4194304'; 'more blocks than the 8 cells of the grid'"},
+      {"more split blocks than cells", {"--star2split", "g", "3", "1", "3", "out"},
+       "err 0004: error in input: '3x1x3'; 'more blocks than the 8 cells of the grid'"},
+      {"an output folder that does not exist", {"--star2metis", "g", "2", "nodir/o"},
+       "err 0014: unable to open file:'nodir/o.vrt+32'"},
+  };
+  for (const auto& c : cases) {
+    const auto r = kavex_test::run_kavex(GetParam(), c.args, dir_);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.err, c.message), 1) << c.what << "\n" << r.err;
+    for (const auto& n : kavex_test::list_dir(dir_)) {
+      EXPECT_EQ(n.rfind("out", 0), std::string::npos) << c.what << ": " << n;
+      EXPECT_EQ(n.find("~part"), std::string::npos) << c.what << ": " << n;
+      EXPECT_EQ(n.find("~split"), std::string::npos) << c.what << ": " << n;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, RefusedModes, testing::Values(1, 4));

@@ -197,5 +197,32 @@ INSTANTIATE_TEST_SUITE_P(
                                               std::to_string(l.size() + 1));
                        t->bnd += copy + "\n";
                      },
-                     ".bnd", ":17", false}),
+                     ".bnd", ":17", false},
+        // A grid of nothing converted with success, and every later run
+        // read it.
+        error_case_t{"all_files_empty", [](texts_t* t) { t->vrt = t->cel = t->bnd = ""; }, ".vrt",
+                     "; 'the grid has no vertices'", false},
+        error_case_t{"no_cells", [](texts_t* t) { t->cel = ""; }, ".cel", "; 'the grid has no cells'", false},
+        // Vertex numbers are honoured: one given twice is refused, and so
+        // is a cell naming a number that no vertex line carries.
+        error_case_t{"vertex_number_twice",
+                     [](texts_t* t) {
+                       std::string l = lines_of(t->vrt)[4];
+                       l.replace(0, 15, "              2");
+                       t->vrt = with_line(t->vrt, 5, l);
+                     },
+                     ".vrt", ":5", false},
+        error_case_t{"cell_names_absent_vertex_number",
+                     [](texts_t* t) {
+                       // Every vertex number doubled: odd numbers name no vertex.
+                       auto l = lines_of(t->vrt);
+                       for (auto& line : l) {
+                         const long n = std::stol(line.substr(0, 15));
+                         char field[16];
+                         std::snprintf(field, sizeof field, "%15ld", 2 * n);
+                         line.replace(0, 15, field);
+                       }
+                       t->vrt = join(l);
+                     },
+                     ".cel", ":1", false}),
     [](const testing::TestParamInfo<error_case_t>& info) { return std::string(info.param.name); });

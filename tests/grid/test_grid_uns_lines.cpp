@@ -322,3 +322,30 @@ TEST_F(UnsLines, MotionOptionsMoveTheCluster)
   g_steps = 0;
   g_dt = 0.0;
 }
+
+// "-save.path" is a prefix for every writer: the converted grid is kept in
+// the folder the prefix writes into, under the grid's own name.
+TEST_F(UnsLines, ConvertedGridsGoToTheFolderOfTheSavePath)
+{
+  fs::create_directories(dir_ + "/out");
+  const struct {
+    std::string save_path;
+    std::string folder;  // where the converted grid must be
+  } cases[] = {
+      {dir_ + "/out/case_", dir_ + "/out/"},  // a prefix inside a folder
+      {dir_ + "/out/", dir_ + "/out/"},       // the folder itself
+      {dir_ + "/run_", dir_ + "/"},           // a prefix in the input's folder
+  };
+  std::uint32_t id = 10;
+  for (const auto& c : cases) {
+    std::free(g_run.save_path);
+    g_run.save_path = strdup(c.save_path.c_str());
+    ASSERT_EQ(parse("--uns -id " + std::to_string(++id) + " -name b" + std::to_string(id) + " -prefix.starcd " + dir_ +
+                    "/g"),
+              1)
+        << c.save_path << "\n" << err_;
+    const std::string path = last()->path;
+    EXPECT_EQ(path.rfind(c.folder + "g#", 0), 0u) << c.save_path << " -> " << path;
+    EXPECT_TRUE(fs::exists(path + ".rnk+32")) << path;
+  }
+}

@@ -200,6 +200,30 @@ const bad_line_t kBadEosLines[] = {
      "error in input: '--equation.of.state -name g -type eos.ideal.gas -R'; 'missing gas-constant'\n"},
     {"--equation.of.state -name g -type eos.ideal.gas -ref.p 1e5Pa",
      "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.p 1e5Pa'; '1e5Pa'; not a number\n"},
+    // Values no gas can have: c_v = R / (gamma - 1) and the reference
+    // factors divide by them. An underflow is not zero.
+    {"--equation.of.state -name g -type eos.ideal.gas -gamma 1",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -gamma 1'; '1'; "
+     "the ratio of specific heats must be greater than 1\n"},
+    {"--equation.of.state -name g -type eos.ideal.gas -gamma -0",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -gamma -0'; '-0'; "
+     "the ratio of specific heats must be greater than 1\n"},
+    {"--equation.of.state -name g -type eos.ideal.gas -R 0",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -R 0'; '0'; the gas constant must be positive\n"},
+    {"--equation.of.state -name g -type eos.ideal.gas -R -287",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -R -287'; '-287'; "
+     "the gas constant must be positive\n"},
+    {"--equation.of.state -name g -type eos.ideal.gas -ref.p 0",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.p 0'; '0'; "
+     "a reference value must be positive\n"},
+    {"--equation.of.state -name g -type eos.ideal.gas -ref.T -1",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.T -1'; '-1'; "
+     "a reference value must be positive\n"},
+    {"--equation.of.state -name g -type eos.ideal.gas -ref.length 0",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.length 0'; '0'; "
+     "a reference value must be positive\n"},
+    {"--equation.of.state -name g -type eos.ideal.gas -ref.p 1e-400",
+     "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.p 1e-400'; '1e-400'; not a number\n"},
     {"--equation.of.state -name g -type eos.table", "unimplemented: eos.table\n"},
     {"--equation.of.state -name g -type eos.mcg", "unimplemented: eos.mcg\n"},
     {"--equation.of.state -name taken -type eos.ideal.gas -molecular visc", "duplicate name: 'taken'\n"},
@@ -282,6 +306,9 @@ TEST_F(GasOptionRuns, BadLinesStopEveryRank)
       {{"--molecular", "-name", "m", "-type", "molecular.table"},
        "# [000] err 0004: error in input: '--molecular -name m -type molecular.table '; 'unknown type'\n"},
       {{"--equation.of.state", "-name", "t", "-type", "eos.table"}, "# [000] err 0012: unimplemented: eos.table\n"},
+      {{"--equation.of.state", "-name", "air", "-type", "eos.ideal.gas", "-gamma", "1"},
+       "# [000] err 0005: error in input: '--equation.of.state -name air -type eos.ideal.gas -gamma 1 '; '1'; "
+       "the ratio of specific heats must be greater than 1\n"},
   };
   for (const auto& c : cases) {
     const kavex_test::command_result_t r = kavex_test::run_kavex(2, c.args, dir_);

@@ -69,6 +69,8 @@ struct macro_failure_t {
 
 TEST_F(macros_test, BadDefinitionsAndRunawayMacrosFail)
 {
+  std::vector<std::string> long_uses = {"--def", "m", std::string(1 << 20, 'x'), "--bc"};
+  long_uses.insert(long_uses.end(), 100000, "$m");
   const macro_failure_t cases[] = {
       {"a key without value", {"--def", "p", "--bc"}, "err 0003: error in input: '--def p '"},
       {"no key at all", {"--def", "--bc"}, "err 0003: error in input: '--def '"},
@@ -84,6 +86,9 @@ TEST_F(macros_test, BadDefinitionsAndRunawayMacrosFail)
       {"a braced key never closed", {"--def", "p", "1", "--bc", "-name", "${p"}, "'${p'; undefined macro"},
       {"a reference without any definition", {"--bc", "-name", "$p"}, "'$p'; undefined macro"},
       {"a definition referring to an undefined key", {"--def", "a", "$b", "--bc", "$a"}, "'$b'; undefined macro"},
+      // One round of 100,000 uses of a 1 MiB value would need 100 GB: the
+      // line limit holds while the line grows.
+      {"a long value used many times on one line", long_uses, "longer than 1048576 characters"},
   };
   for (const auto& c : cases) {
     global_free();

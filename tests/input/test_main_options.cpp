@@ -107,8 +107,14 @@ TEST_F(main_options_test, StrictNumbers)
   EXPECT_DOUBLE_EQ(x, 1.5e-3);
   EXPECT_EQ(option_parse_double("-2", &x), 1);
   EXPECT_DOUBLE_EQ(x, -2.0);
-  for (const char* bad : {"", "1.5x", "x", " 1", "1 ", "inf", "nan", "1e999", "--"})
+  // An underflow is not the zero it would be read as, nor a subnormal that
+  // reads as zero once denormals are flushed.
+  for (const char* bad : {"", "1.5x", "x", " 1", "1 ", "inf", "nan", "1e999", "--", "1e-400", "-1e-400", "1e-310"})
     EXPECT_EQ(option_parse_double(bad, &x), 0) << "'" << bad << "'";
+  for (const char* zero : {"0", "-0", "0e-400", "0.000"}) {
+    EXPECT_EQ(option_parse_double(zero, &x), 1) << "'" << zero << "'";
+    EXPECT_EQ(x, 0.0) << zero;
+  }
   EXPECT_EQ(option_parse_long("-17", &n), 1);
   EXPECT_EQ(n, -17);
   for (const char* bad : {"", "1.0", "5x", "0x10", "99999999999999999999", " 3"})

@@ -1,5 +1,6 @@
 // The input reader: command line and included files into option lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -115,6 +116,8 @@ struct failure_case_t {
 TEST_F(reader_test, BadInputFailsWithNumberedMessage)
 {
   const std::string missing = dir_ + "/missing.inp";
+  const std::string fifo = dir_ + "/pipe.inp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const failure_case_t cases[] = {
       {"include without a file", "", {"--solve", "--f"}, "err 0003: error in input: '--f '"},
       {"missing file", "", {"--f", missing}, "err 0014: unable to open file:'" + missing + "'"},
@@ -123,6 +126,8 @@ TEST_F(reader_test, BadInputFailsWithNumberedMessage)
       {"a line beyond the reader's limit", "--uns -prefix " + std::string(INPUT_LINE_LENGTH + 10, 'y') + "\n",
        {"--f", "@"}, "is longer than 1048576 characters"},
       {"an include of a directory", "", {"--f", "."}, "err 0016: unable to read file:'.'"},
+      // Nobody writes to the FIFO: reading it would wait for ever.
+      {"an include of a FIFO", "", {"--f", fifo}, "err 0016: unable to read file:'" + fifo + "'"},
   };
   for (const auto& c : cases) {
     global_free();

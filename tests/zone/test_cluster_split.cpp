@@ -173,12 +173,12 @@ TEST_F(Split, StartsOutOfOrderOrBeyondTheCellsAreRefused)
   if (g_world_rank == 0) grid_fixture::write_rnk(dir + "/box", starts);
   MPI_Barrier(MPI_COMM_WORLD);
   ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, add(dir + "/box", "box")));
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(count_and_split(), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
-  if (g_world_rank == 0) {
-    EXPECT_NE(out.find("base is higher than cell sount"), std::string::npos) << out;
-  }
+  const std::string beyond = testing::internal::GetCapturedStderr();
+  // A start beyond the cells is a numbered error naming the file and part.
+  const std::string part = std::to_string(g_world_size);
+  EXPECT_NE(beyond.find("err 0018: bad file format: '" + dir + "/box.rnk+32':" + part), std::string::npos) << beyond;
 }
 
 // Broken grid files: every rank stops, with the file or the entry named.
