@@ -152,9 +152,27 @@ int write_partition(const char* prefix, int nparts, const std::vector<std::uint3
   return 1;
 }
 
+int report_bug(long line)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, line);
+  return 0;
+}
+
+// A renumbering that is not a permutation of the file's cells would lose
+// cells: nothing is written then.
+int check_numbering(const char* prefix, const std::vector<std::uint32_t>& old_to_new,
+                    const std::vector<std::uint32_t>& new_to_old)
+{
+  std::uint32_t ncells = 0;
+  if (!record_count(prefix, UNS_SUFFIX_CEL, UNS_CEL_RECORD, &ncells)) return 0;
+  if (ncells != new_to_old.size()) return report_bug(__LINE__);
+  if (!bin_reorder_is_inverse(old_to_new, new_to_old)) return report_bug(__LINE__);
+  return 1;
+}
+
 }  // namespace
 
-int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int32_t>& part)
+int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int32_t>& part, bin_locality_e method)
 {
   const std::uint32_t ncells = static_cast<std::uint32_t>(part.size());
   const std::size_t np = static_cast<std::size_t>(std::max(nparts, 1));
@@ -176,11 +194,22 @@ int bin_reorder_apply(const char* prefix, int nparts, const std::vector<std::int
     new_to_old[k] = l;
   }
   starts.pop_back();
+  if (method != BIN_LOCALITY_KEEP && ncells > 0) {
+    bin_cell_graph_t graph;
+    if (!bin_reorder_read_cell_graph(prefix, ncells, &graph)) return 0;
+    try {
+      bin_reorder_locality_parts(graph, method, starts, &new_to_old);
+    } catch (const std::bad_alloc&) {
+      return report_memory(std::size_t(ncells) * 8 * sizeof(std::uint32_t));
+    }
+    for (std::uint32_t k = 0; k < ncells; ++k) old_to_new[new_to_old[k]] = k;
+  }
+  if (!check_numbering(prefix, old_to_new, new_to_old)) return 0;
   return rewrite_cells(prefix, new_to_old) && rewrite_numbering(prefix, old_to_new, new_to_old) &&
          rewrite_faces(prefix, old_to_new) && write_partition(prefix, static_cast<int>(np), starts, ncells);
 }
 
-int bin_reorder_metis(const char* prefix, long nparts, const char* text)
+int bin_reorder_metis(const char* prefix, long nparts, const char* text, bin_locality_e method)
 {
   if (nparts > INT32_MAX) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 56, uns_path(prefix, UNS_SUFFIX_RNK).c_str());
@@ -221,7 +250,7 @@ int bin_reorder_metis(const char* prefix, long nparts, const char* text)
   xadj = {};
   adjncy = {};
   global_progress_start("bin_reorder_metis start");
-  return bin_reorder_apply(prefix, static_cast<int>(nparts), part);
+  return bin_reorder_apply(prefix, static_cast<int>(nparts), part, method);
 }
 
 int bin_reorder_renumber(const char* prefix, const std::vector<std::uint32_t>& order)
@@ -232,7 +261,9 @@ int bin_reorder_renumber(const char* prefix, const std::vector<std::uint32_t>& o
   } catch (const std::bad_alloc&) {
     return report_memory(order.size() * sizeof(std::uint32_t));
   }
-  for (std::size_t k = 0; k < order.size(); ++k) old_to_new[order[k]] = static_cast<std::uint32_t>(k);
+  for (std::size_t k = 0; k < order.size(); ++k)
+    if (order[k] < order.size()) old_to_new[order[k]] = static_cast<std::uint32_t>(k);
+  if (!check_numbering(prefix, old_to_new, order)) return 0;
   return rewrite_cells(prefix, order) && rewrite_numbering(prefix, old_to_new, order) &&
          rewrite_faces(prefix, old_to_new);
 }

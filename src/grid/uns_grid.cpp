@@ -41,4 +41,6 @@ void uns_zone_grid_free(uns_grid_t* grid)
   release_list(&grid->face_node);
   release_list(&grid->node_face);
   release_list(&grid->node_cell);
+  std::free(grid->faces.bc);
+  grid->faces = {};
 }

@@ -54,6 +54,25 @@ struct uns_list_t {
   std::uint32_t* data;
 };
 
+// A run of faces [first, first + count).
+struct uns_face_range_t {
+  std::uint32_t first;
+  std::uint32_t count;
+};
+
+// How the zone's faces are ordered for the sweeps: interior faces (two own
+// or halo cells) come first, [0, first_boundary), by their lower cell and
+// then the other; the boundary faces follow, grouped by the boundary
+// condition of their ghost cell in increasing condition index, each group
+// by its own cell. bc[b] is the range of condition b (count 0 when the zone
+// has no face of it); the ranges tile [first_boundary, number of faces).
+// Ghost cells are numbered in the order of their boundary faces.
+struct uns_face_classes_t {
+  std::uint32_t first_boundary;
+  std::uint32_t nbc;  // entries of bc: the boundary conditions known at the read
+  uns_face_range_t* bc;
+};
+
 struct uns_grid_t {
   struct {
     std::uint32_t idx_last_own;   // own cells: [0, idx_last_own)
@@ -67,6 +86,7 @@ struct uns_grid_t {
   uns_list_t face_node;
   uns_list_t node_face;
   uns_list_t node_cell;
+  uns_face_classes_t faces;
   double span_min[3];  // bounding box of the own cells' centroids
   double span_max[3];
 };

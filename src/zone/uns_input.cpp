@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -484,8 +485,101 @@ int build_node_lists(const node_lists_t& lists, uns_grid_t* grid)
   return 1;
 }
 
+// The sweep order of the kept faces (positions in kept): interior faces by
+// their lower cell, then the other; boundary faces by the boundary
+// condition of their ghost cell, then their own cell. Ties keep file order.
+std::vector<std::uint32_t> sweep_order(const std::vector<fac_rec_t>& kept, const uns_grid_t& grid)
+{
+  const std::uint32_t first_ghost = grid.build.idx_last_neig;
+  struct key_t {
+    std::uint32_t boundary, major, minor;
+    bool operator<(const key_t& o) const
+    {
+      return boundary != o.boundary ? boundary < o.boundary : major != o.major ? major < o.major : minor < o.minor;
+    }
+  };
+  std::vector<key_t> keys(kept.size());
+  for (std::size_t f = 0; f < kept.size(); ++f) {
+    const std::uint32_t c0 = kept[f].cell[0], c1 = kept[f].cell[1];
+    if (c1 >= first_ghost)
+      keys[f] = {1, static_cast<std::uint32_t>(grid.cell.data[c1].bc_index), c0};
+    else
+      keys[f] = {0, std::min(c0, c1), std::max(c0, c1)};
+  }
+  std::vector<std::uint32_t> order(kept.size());
+  for (std::size_t f = 0; f < order.size(); ++f) order[f] = static_cast<std::uint32_t>(f);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+// New ghost numbers (offset from the first ghost) in the order of the
+// boundary faces; a ghost without a face (the face check refuses the zone
+// afterwards) takes a number after them.
+std::vector<std::uint32_t> ghost_numbers(const std::vector<fac_rec_t>& kept, const std::vector<std::uint32_t>& order,
+                                         const uns_grid_t& grid)
+{
+  const std::uint32_t first_ghost = grid.build.idx_last_neig;
+  std::vector<std::uint32_t> number(grid.cell.nelements - first_ghost, kNone);
+  std::uint32_t next = 0;
+  for (std::uint32_t f : order) {
+    const std::uint32_t c1 = kept[f].cell[1];
+    if (c1 >= first_ghost && number[c1 - first_ghost] == kNone) number[c1 - first_ghost] = next++;
+  }
+  for (std::uint32_t& n : number)
+    if (n == kNone) n = next++;
+  return number;
+}
+
+// Moves the ghost cells to their new numbers: their records, the node-cell
+// entries naming them, and the cell-node list so that it follows the cells.
+int renumber_ghosts(const std::vector<std::uint32_t>& number, uns_grid_t* grid)
+{
+  const std::uint32_t first_ghost = grid->build.idx_last_neig;
+  const std::vector<uns_cell_t> ghosts(grid->cell.data + first_ghost, grid->cell.data + grid->cell.nelements);
+  for (std::size_t g = 0; g < ghosts.size(); ++g) grid->cell.data[first_ghost + number[g]] = ghosts[g];
+  for (std::uint64_t k = 0; k < grid->node_cell.nelements; ++k) {
+    std::uint32_t& c = grid->node_cell.data[k];
+    if (c >= first_ghost) c = first_ghost + number[c - first_ghost];
+  }
+  uns_list_t cell_node{};
+  if (!alloc_list(&cell_node, grid->cell_node.nelements)) return 0;
+  std::uint32_t position = 0;
+  for (std::uint64_t c = 0; c < grid->cell.nelements; ++c) {
+    uns_cell_t& cell = grid->cell.data[c];
+    std::copy_n(grid->cell_node.data + cell.cell_node_first, cell.cell_node_count, cell_node.data + position);
+    cell.cell_node_first = position;
+    position += cell.cell_node_count;
+  }
+  std::free(grid->cell_node.data);
+  grid->cell_node = cell_node;
+  return 1;
+}
+
+// The interior/boundary split and the face range of every boundary
+// condition, from the faces in sweep order.
+int face_classes(const std::uint32_t* cell_1, std::uint64_t nfaces, uns_grid_t* grid)
+{
+  const std::uint32_t first_ghost = grid->build.idx_last_neig;
+  uns_face_classes_t& classes = grid->faces;
+  classes.nbc = bc_count();
+  classes.bc = allocate<uns_face_range_t>(classes.nbc);
+  if (classes.nbc > 0 && !classes.bc) return out_of_memory(classes.nbc * sizeof(uns_face_range_t));
+  std::uint32_t f = 0;
+  while (f < nfaces && cell_1[f] < first_ghost) ++f;
+  classes.first_boundary = f;
+  for (std::uint32_t b = 0; b < classes.nbc; ++b) {
+    classes.bc[b].first = f;
+    while (f < nfaces && grid->cell.data[cell_1[f]].bc_index == static_cast<std::int16_t>(b)) ++f;
+    classes.bc[b].count = f - classes.bc[b].first;
+  }
+  kavex_assert_msg(f == nfaces, "every boundary face belongs to a known boundary condition");
+  return 1;
+}
+
 // A face is kept when both its cells are in the zone. A ghost cell always
 // ends up second, so the geometry can orient the normal from the first.
+// The kept faces are stored in sweep order, and the ghost cells renumbered
+// to follow them.
 int read_faces(grid_file& fac, work_t& w, zone_t* zone)
 {
   uns_grid_t* grid = &zone->grid.uns;
@@ -527,6 +621,16 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
   if (!ok) return 0;
 
   const std::uint64_t nfaces = kept.size();
+  std::vector<std::uint32_t> order;
+  try {
+    order = sweep_order(kept, *grid);
+    const std::vector<std::uint32_t> number = ghost_numbers(kept, order, *grid);
+    if (!renumber_ghosts(number, grid)) return 0;
+    for (fac_rec_t& m : kept)
+      if (m.cell[1] >= first_ghost) m.cell[1] = first_ghost + number[m.cell[1] - first_ghost];
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(nfaces * 4 * sizeof(std::uint32_t));
+  }
   zone_pack_record_t& s = zone->stack;
   s.face_orig = allocate<std::uint32_t>(nfaces);
   s.face_cell_0 = allocate<std::uint32_t>(nfaces);
@@ -540,9 +644,9 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
 
   std::uint32_t position = 0;
   for (std::uint64_t f = 0; f < nfaces; ++f) {
-    const fac_rec_t& m = kept[f];
+    const fac_rec_t& m = kept[order[f]];
     const std::uint32_t count = m.node[2] == m.node[3] ? 3 : 4;
-    s.face_orig[f] = orig[f];
+    s.face_orig[f] = orig[order[f]];
     s.face_cell_0[f] = m.cell[0];
     s.face_cell_1[f] = m.cell[1];
     s.face_node_first[f] = position;
@@ -583,7 +687,7 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
       grid->node_face.data[node.node_face_first + node.node_face_count++] = f;
     }
   }
-  return 1;
+  return face_classes(s.face_cell_1, nfaces, grid);
 }
 
 // Faces of a cell with this many distinct-node runs (8, 6, 5 or 4).

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 
 namespace star_test {
@@ -184,6 +186,20 @@ void write(const grid_t& g, const std::string& prefix, bool skip2)
                    b.vertex[2], b.vertex[3], 1, b.name.c_str());
   }
   std::fclose(f);
+}
+
+grid_t shuffle_cells(const grid_t& grid, unsigned seed)
+{
+  std::vector<std::size_t> order(grid.cells.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 random(seed);
+  std::shuffle(order.begin(), order.end(), random);
+  grid_t out = grid;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    out.cells[i] = grid.cells[order[i]];
+    out.tables[i] = grid.tables[order[i]];
+  }
+  return out;
 }
 
 }  // namespace star_test

@@ -32,6 +32,10 @@ grid_t box(int nx, int ny, int nz, shape_e shape, std::array<double, 3> length =
 grid_t channel(int n, shape_e shape);
 grid_t wedge(int n, shape_e shape);
 
+// The grid with its cells (and their table numbers) in a random order of
+// the seed, as a generator that numbers cells carelessly writes them.
+grid_t shuffle_cells(const grid_t& grid, unsigned seed);
+
 // Distinct faces of a cell (node lists of its distinct vertices, 1-based).
 std::vector<std::vector<long>> cell_faces(const std::array<long, 8>& cell);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid/bin_reorder_levels.h"
+#include "grid/bin_reorder_locality.h"
 #include "grid/bin_reorder_snake.h"
 #include "grid/bin_reorder_split.h"
 #include "numerics/numutil_select.h"
@@ -383,4 +384,157 @@ TEST(grid_split_snake_order, BlocksHoldTheSplitCellsWalkedByNeighbours)
     for (std::uint32_t p = s; p < e; ++p) steps += are_neighbours(t, order[p], order[p + 1]);
     EXPECT_GE(steps, 18) << "block " << b;
   }
+}
+
+// ---- locality inside a part --------------------------------------------------
+
+namespace {
+
+// A graph from its edges (both directions entered).
+bin_cell_graph_t graph_of(std::uint32_t n, const std::vector<std::array<std::uint32_t, 2>>& edges)
+{
+  std::vector<std::vector<std::uint32_t>> rows(n);
+  for (const auto& e : edges) rows[e[0]].push_back(e[1]), rows[e[1]].push_back(e[0]);
+  bin_cell_graph_t g;
+  g.xadj.push_back(0);
+  for (const auto& r : rows) {
+    g.adjncy.insert(g.adjncy.end(), r.begin(), r.end());
+    g.xadj.push_back(g.adjncy.size());
+  }
+  return g;
+}
+
+// The nx by ny lattice with its cells numbered by a random permutation.
+bin_cell_graph_t scrambled_lattice(std::uint32_t nx, std::uint32_t ny, unsigned seed)
+{
+  std::vector<std::uint32_t> name = identity(nx * ny);
+  std::mt19937 gen(seed);
+  std::shuffle(name.begin(), name.end(), gen);
+  std::vector<std::array<std::uint32_t, 2>> edges;
+  for (std::uint32_t j = 0; j < ny; ++j)
+    for (std::uint32_t i = 0; i < nx; ++i) {
+      if (i + 1 < nx) edges.push_back({name[j * nx + i], name[j * nx + i + 1]});
+      if (j + 1 < ny) edges.push_back({name[j * nx + i], name[(j + 1) * nx + i]});
+    }
+  return graph_of(nx * ny, edges);
+}
+
+bool adjacent(const bin_cell_graph_t& g, std::uint32_t a, std::uint32_t b)
+{
+  return std::find(g.adjncy.begin() + g.xadj[a], g.adjncy.begin() + g.xadj[a + 1], b) != g.adjncy.begin() + g.xadj[a + 1];
+}
+
+// Largest distance in the order between neighbours inside the listed cells.
+std::uint32_t bandwidth_in(const bin_cell_graph_t& g, const std::vector<std::uint32_t>& cells)
+{
+  std::vector<std::int64_t> at(g.ncells(), -1);
+  for (std::size_t i = 0; i < cells.size(); ++i) at[cells[i]] = static_cast<std::int64_t>(i);
+  std::uint32_t band = 0;
+  for (std::uint32_t c : cells)
+    for (std::uint64_t e = g.xadj[c]; e < g.xadj[c + 1]; ++e)
+      if (at[g.adjncy[e]] >= 0) band = std::max(band, static_cast<std::uint32_t>(std::llabs(at[c] - at[g.adjncy[e]])));
+  return band;
+}
+
+}  // namespace
+
+// A chain numbered at random comes out as a chain: the search for a
+// peripheral cell finds an end from the middle, and neighbours in the order
+// are neighbours in the graph.
+TEST(grid_locality_order, ScrambledChainBecomesAChain)
+{
+  const std::vector<std::uint32_t> chain = {3, 7, 0, 9, 1, 5, 8, 2, 6, 4};
+  std::vector<std::array<std::uint32_t, 2>> edges;
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) edges.push_back({chain[i], chain[i + 1]});
+  const bin_cell_graph_t g = graph_of(10, edges);
+  std::vector<std::uint32_t> part = identity(10);
+  bin_reorder_locality_part(g, BIN_LOCALITY_RCM, part.data(), 10);
+  ASSERT_TRUE(is_permutation_of_cells(part));
+  for (std::size_t i = 0; i + 1 < part.size(); ++i) EXPECT_TRUE(adjacent(g, part[i], part[i + 1])) << i;
+  EXPECT_TRUE(part.front() == 4 || part.front() == 3);
+}
+
+// Cells of other parts are not followed: the part's cells are permuted among
+// themselves, and the lattice strip gets the bandwidth of its width.
+TEST(grid_locality_order, OnlyThePartsOwnFacesAreFollowed)
+{
+  const bin_cell_graph_t g = scrambled_lattice(12, 5, 11);
+  std::vector<std::uint32_t> part;  // every third cell: a scattered part
+  for (std::uint32_t c = 0; c < g.ncells(); c += 3) part.push_back(c);
+  std::vector<std::uint32_t> ordered = part;
+  bin_reorder_locality_part(g, BIN_LOCALITY_RCM, ordered.data(), static_cast<std::uint32_t>(ordered.size()));
+  EXPECT_TRUE(std::is_permutation(ordered.begin(), ordered.end(), part.begin()));
+
+  std::vector<std::uint32_t> all = identity(g.ncells());
+  const std::uint32_t scrambled = bandwidth_in(g, all);
+  bin_reorder_locality_part(g, BIN_LOCALITY_RCM, all.data(), g.ncells());
+  EXPECT_TRUE(is_permutation_of_cells(all));
+  EXPECT_LE(bandwidth_in(g, all), 6u);  // level sets of a 5-wide strip
+  EXPECT_GT(scrambled, 20u);
+}
+
+// Pieces are numbered one after the other, each in one run; a lone cell too.
+TEST(grid_locality_order, PiecesStayTogether)
+{
+  const bin_cell_graph_t g = graph_of(9, {{0, 4}, {4, 8}, {8, 2}, {1, 5}, {5, 7}, {7, 3}});  // 6 alone
+  for (bin_locality_e method : {BIN_LOCALITY_RCM, BIN_LOCALITY_SNAKE}) {
+    std::vector<std::uint32_t> part = identity(9);
+    bin_reorder_locality_part(g, method, part.data(), 9);
+    ASSERT_TRUE(is_permutation_of_cells(part));
+    std::vector<int> piece(9);
+    for (std::uint32_t c : {0u, 4u, 8u, 2u}) piece[c] = 1;
+    for (std::uint32_t c : {1u, 5u, 7u, 3u}) piece[c] = 2;
+    int changes = 0;
+    for (std::size_t i = 0; i + 1 < part.size(); ++i) changes += piece[part[i]] != piece[part[i + 1]];
+    EXPECT_EQ(changes, 2) << method;
+  }
+}
+
+// Parts are ordered each on its own: positions never leave their part, and
+// keeping the order changes nothing.
+TEST(grid_locality_order, PartsOfAnOrderStayInTheirRanges)
+{
+  const bin_cell_graph_t g = scrambled_lattice(8, 6, 3);
+  std::vector<std::uint32_t> order = identity(g.ncells());
+  std::mt19937 gen(5);
+  std::shuffle(order.begin(), order.end(), gen);
+  const std::vector<std::uint32_t> starts = {0, 10, 10, 31};  // the second part is empty
+  std::vector<std::uint32_t> kept = order;
+  bin_reorder_locality_parts(g, BIN_LOCALITY_KEEP, starts, &kept);
+  EXPECT_EQ(kept, order);
+  std::vector<std::uint32_t> ordered = order;
+  bin_reorder_locality_parts(g, BIN_LOCALITY_RCM, starts, &ordered);
+  for (std::size_t p = 0; p < starts.size(); ++p) {
+    const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : order.size();
+    EXPECT_TRUE(std::is_permutation(ordered.begin() + starts[p], ordered.begin() + end, order.begin() + starts[p]));
+  }
+  std::vector<std::uint32_t> inverse(order.size());
+  for (std::uint32_t k = 0; k < ordered.size(); ++k) inverse[ordered[k]] = k;
+  EXPECT_EQ(bin_reorder_is_inverse(inverse, ordered), 1);
+  inverse[ordered[0]] = 1;
+  EXPECT_EQ(bin_reorder_is_inverse(inverse, ordered), 0);
+}
+
+// The figures of a numbering: a chain 0-1-2-3 has mean distance 1, band 1 and
+// profile 3; the chain 0-3-1-2 has distances 3, 2, 1.
+TEST(grid_locality_order, StatisticsOfAChain)
+{
+  const bin_locality_stats_t a = bin_reorder_locality_stats(graph_of(4, {{0, 1}, {1, 2}, {2, 3}}));
+  EXPECT_EQ(a.faces, 3u);
+  EXPECT_DOUBLE_EQ(a.mean_distance, 1.0);
+  EXPECT_EQ(a.bandwidth, 1u);
+  EXPECT_EQ(a.profile, 3u);
+  const bin_locality_stats_t b = bin_reorder_locality_stats(graph_of(4, {{0, 3}, {3, 1}, {1, 2}}));
+  EXPECT_DOUBLE_EQ(b.mean_distance, 2.0);
+  EXPECT_EQ(b.bandwidth, 3u);
+  EXPECT_EQ(b.profile, 0u + 0u + 1u + 3u);
+}
+
+// Faces between parts do not count: the chain 0-1-2-3 cut after cell 1.
+TEST(grid_locality_order, StatisticsStayInsideTheParts)
+{
+  const bin_locality_stats_t s = bin_reorder_locality_stats(graph_of(4, {{0, 3}, {3, 1}, {1, 2}, {0, 1}}), {0, 2});
+  EXPECT_EQ(s.faces, 1u);  // 0-1; 2-3 are not neighbours
+  EXPECT_DOUBLE_EQ(s.mean_distance, 1.0);
+  EXPECT_EQ(s.profile, 1u);
 }

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 
 #include "grid/bin_reorder.h"
+#include "grid/bin_reorder_locality.h"
 #include "grid/metis.h"
 #include "grid/str2bin.h"
 #include "grid/uns_signature.h"
@@ -284,16 +286,23 @@ TEST_F(GridDir, MetisPartsAreContiguousAndCoverEveryCell)
   }
 }
 
-TEST_F(GridDir, OnePartIsTheIdentity)
+// One part kept in its order is the identity; ordered for locality it is
+// still one part holding every cell.
+TEST_F(GridDir, OnePartIsTheIdentityWhenKeptInOrder)
 {
-  star_test::write(star_test::box(3, 2, 1, shape_e::tetra), path("g"));
-  ASSERT_EQ(str2bin_convert(path("g").c_str(), path("o").c_str()), 1);
-  const auto before = load(path("o"));
-  ASSERT_EQ(bin_reorder_metis(path("o").c_str(), 1, ""), 1);
-  const auto after = load(path("o"));
-  check_partition(before, after, 1);
-  EXPECT_EQ(after.cnv, before.cnv);
-  EXPECT_EQ(after.fac.size(), before.fac.size());
+  for (bin_locality_e method : {BIN_LOCALITY_KEEP, BIN_LOCALITY_DEFAULT}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    star_test::write(star_test::box(3, 2, 1, shape_e::tetra), path("g"));
+    ASSERT_EQ(str2bin_convert(path("g").c_str(), path("o").c_str()), 1);
+    const auto before = load(path("o"));
+    ASSERT_EQ(bin_reorder_metis(path("o").c_str(), 1, "", method), 1);
+    const auto after = load(path("o"));
+    check_partition(before, after, 1);
+    if (method == BIN_LOCALITY_KEEP) {
+      EXPECT_EQ(after.cnv, before.cnv);
+    }
+    EXPECT_EQ(after.fac.size(), before.fac.size());
+  }
 }
 
 TEST_F(GridDir, EmptyPartsStartWhereTheNextPartStarts)
@@ -326,4 +335,76 @@ TEST_F(GridDir, WrongOptionsOrAdjacencyLeaveTheGridUnchanged)
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("bad file format: '" + path("o.adj+32") + "'"), std::string::npos) << err;
   EXPECT_EQ(kavex_test::read_file(path("o.cel+32")), cel);
+}
+
+// ---- locality inside the parts ----------------------------------------------
+
+namespace {
+
+// Old cells of the new numbers [first, end), by ".cnv".
+std::set<std::uint32_t> old_cells(const grid_test::grid_bin_t& g, std::uint32_t first, std::uint32_t end)
+{
+  const auto cnv = cnv_lines(g.cnv);
+  std::set<std::uint32_t> out;
+  for (std::uint32_t k = first; k < end; ++k) out.insert(static_cast<std::uint32_t>(cnv[k][2]));
+  return out;
+}
+
+// Mean distance of the face neighbours inside the parts of ".rnk+32".
+double mean_distance(const std::string& prefix, const grid_test::grid_bin_t& g)
+{
+  bin_cell_graph_t graph;
+  EXPECT_EQ(bin_reorder_read_cell_graph(prefix.c_str(), static_cast<std::uint32_t>(g.cel.size()), &graph), 1);
+  return bin_reorder_locality_stats(graph, std::vector<std::uint32_t>(g.rnk.begin() + 1, g.rnk.end())).mean_distance;
+}
+
+}  // namespace
+
+// The same METIS partition ordered two ways: every part holds the same cells
+// (a permutation of the part kept in order), and ordered for locality its
+// face neighbours lie much closer together.
+TEST_F(GridDir, LocalityMovesCellsOnlyInsideTheirPart)
+{
+  struct case_t {
+    shape_e shape;
+    int nparts;
+    bin_locality_e method;
+  };
+  const case_t cases[] = {{shape_e::hexa, 1, BIN_LOCALITY_RCM},  {shape_e::hexa, 4, BIN_LOCALITY_RCM},
+                          {shape_e::tetra, 3, BIN_LOCALITY_RCM}, {shape_e::hexa, 4, BIN_LOCALITY_SNAKE},
+                          {shape_e::prism, 2, BIN_LOCALITY_SNAKE}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.shape) << " parts " << c.nparts << " method " << c.method);
+    star_test::write(star_test::shuffle_cells(star_test::box(10, 8, 6, c.shape), 7), path("g"));
+    ASSERT_EQ(str2bin_convert(path("g").c_str(), path("k").c_str()), 1);
+    ASSERT_EQ(str2bin_convert(path("g").c_str(), path("o").c_str()), 1);
+    const auto before = load(path("o"));
+    ASSERT_EQ(bin_reorder_metis(path("k").c_str(), c.nparts, "", BIN_LOCALITY_KEEP), 1);
+    ASSERT_EQ(bin_reorder_metis(path("o").c_str(), c.nparts, "", c.method), 1);
+    const auto kept = load(path("k")), after = load(path("o"));
+    check_partition(before, after, c.nparts);
+    ASSERT_EQ(after.rnk, kept.rnk);
+    const auto nc = static_cast<std::uint32_t>(after.cel.size());
+    for (int p = 0; p < c.nparts; ++p) {
+      const std::uint32_t first = after.rnk[p + 1], end = p + 1 < c.nparts ? after.rnk[p + 2] : nc;
+      EXPECT_EQ(old_cells(after, first, end), old_cells(kept, first, end)) << "part " << p;
+    }
+    EXPECT_LT(mean_distance(path("o"), after), 0.5 * mean_distance(path("k"), kept));
+  }
+}
+
+TEST_F(GridDir, RenumberingRefusesAnOrderThatIsNotAPermutation)
+{
+  star_test::write(star_test::box(2, 2, 1, shape_e::hexa), path("g"));
+  ASSERT_EQ(str2bin_convert(path("g").c_str(), path("o").c_str()), 1);
+  const auto before = load(path("o"));
+  for (const std::vector<std::uint32_t>& order :
+       {std::vector<std::uint32_t>{0, 1, 1, 3}, std::vector<std::uint32_t>{0, 1, 2, 4}, std::vector<std::uint32_t>{0, 1}}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(bin_reorder_renumber(path("o").c_str(), order), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("bug in file"), std::string::npos);
+    const auto after = load(path("o"));
+    EXPECT_EQ(after.cnv, before.cnv);
+    EXPECT_EQ(std::memcmp(after.cel.data(), before.cel.data(), before.cel.size() * sizeof(grid_test::cel_t)), 0);
+  }
 }
