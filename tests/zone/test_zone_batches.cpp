@@ -39,6 +39,23 @@ zone_kernel_f class_of(const zone_t* zone, std::uint32_t f)
   return zone->stack.face_cell_1[f] < zone->grid.uns.build.idx_last_neig ? interior_kernel : boundary_kernel;
 }
 
+// One boundary kernel per boundary condition of the fixture's six patches.
+template <int Bc>
+success_t patch_kernel(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return rusanov::kernel(w, first, count);
+}
+constexpr zone_kernel_f kPatchKernels[6] = {patch_kernel<0>, patch_kernel<1>, patch_kernel<2>,
+                                            patch_kernel<3>, patch_kernel<4>, patch_kernel<5>};
+
+// The class of a face: interior, or the boundary condition of its ghost.
+zone_kernel_f fine_class_of(const zone_t* zone, std::uint32_t f)
+{
+  const std::uint32_t ghost = zone->stack.face_cell_1[f];
+  if (ghost < zone->grid.uns.build.idx_last_neig) return interior_kernel;
+  return kPatchKernels[zone->grid.uns.cell.data[ghost].bc_index];
+}
+
 class Batches : public Env {
  protected:
   system_t flow{}, idle{};
@@ -193,6 +210,33 @@ TEST_F(Batches, BatchesCoverEveryFaceOnceWithItsClass)
       EXPECT_NE(list.data[b].kernel, list.data[b - 1].kernel) << "adjacent batches of one kernel stay apart";
     for (const auto& roles : {set_of(zone, &idle)->face, set_of(zone, &idle)->cell})
       EXPECT_EQ(roles[0].count, 0u);
+  }
+}
+
+// Faces come in sweep order (interior first, then each boundary condition's
+// faces together), so a choice by class gives one batch per class: the
+// interior batch, then one per boundary condition the zone touches, each
+// exactly the condition's face range.
+TEST_F(Batches, OneBatchPerFaceClass)
+{
+  add_systems();
+  write_shared(dir + "/box", grid_fixture::make_box(4, 4, 3, shape::prism), g_world_size);
+  ASSERT_EQ(read(dir + "/box"), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_batch_list_t* list = &set_of(zone, &flow)->face[FPTR_FACE_RHS_CONV];
+    for (std::uint32_t f = 0; f < zone->nfaces; ++f) ASSERT_EQ(zone_batch_append(list, fine_class_of(zone, f), f), 1);
+    const uns_face_classes_t& classes = zone->grid.uns.faces;
+    std::vector<zone_batch_t> expected;
+    if (classes.first_boundary > 0) expected.push_back({interior_kernel, 0, classes.first_boundary});
+    for (std::uint32_t b = 0; b < classes.nbc; ++b)
+      if (classes.bc[b].count > 0) expected.push_back({kPatchKernels[b], classes.bc[b].first, classes.bc[b].count});
+    ASSERT_EQ(list->count, expected.size());
+    for (std::uint32_t b = 0; b < list->count; ++b) {
+      EXPECT_EQ(list->data[b].kernel, expected[b].kernel) << b;
+      EXPECT_EQ(list->data[b].first, expected[b].first) << b;
+      EXPECT_EQ(list->data[b].count, expected[b].count) << b;
+    }
   }
 }
 
