@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -60,13 +59,11 @@ BENCHMARK_TEMPLATE(BM_solve_n, numutil_solve_full_pivot_inplace)->Arg(5)->Arg(12
 // quadrilateral face.
 struct gradient_face {
   static constexpr std::uint32_t kVars = 5;
-  zone_t zone{};
-  std::unique_ptr<zone_pack_record_t> pack = std::make_unique<zone_pack_record_t>();
-  zone_worker_t worker{};
-  std::uint32_t list[4] = {0, 1, 2, 3}, first[1] = {0}, count[1] = {4};
-  std::uint32_t cell_slots[kVars] = {10, 11, 12, 13, 14}, node_slots[kVars] = {0, 1, 2, 3, 4};
-  face_edge_weight_t weights[4];
+  std::uint32_t ring[4] = {0, 1, 2, 3};
+  double weights[4][6];
   double cells[kVars][2], nodes[kVars][4], g[kVars][3];
+  geom_values_t cell_values[kVars];
+  geom_values_t node_values[kVars];
   double* out[kVars];
   const double* ga[kVars];
   const double* gb[kVars];
@@ -76,34 +73,30 @@ struct gradient_face {
   {
     for (int e = 0; e < 4; ++e)
       for (int a = 0; a < 3; ++a) {
-        weights[e].cell_0[a] = 0.1 * (e + a);
-        weights[e].cell_1[a] = -0.1 * (e - a);
+        weights[e][a] = 0.1 * (e + a);
+        weights[e][3 + a] = -0.1 * (e - a);
       }
-    zone.face_node_list = list;
-    zone.diamond = {4, sizeof(face_edge_weight_t), weights};
-    pack->face_node_first = first;
-    pack->face_node_count = count;
     for (std::uint32_t v = 0; v < kVars; ++v) {
       cells[v][0] = v;
       cells[v][1] = v + 1.0;
       for (int k = 0; k < 4; ++k) nodes[v][k] = v + 0.25 * k;
-      pack->cell[cell_slots[v]] = {cells[v], 1};
-      pack->node[node_slots[v]] = {nodes[v], 1};
+      cell_values[v] = {cells[v], 1};
+      node_values[v] = {nodes[v], 1};
       out[v] = g[v];
       ga[v] = g[v];
       gb[v] = g[v];
     }
-    worker.zone = &zone;
-    worker.pack = pack.get();
-    worker.face = 0;
   }
+
+  geom_diamond_face_t face() const { return {ring, 4, &weights[0][0], 6}; }
 };
 
 void BM_face_diamond_gradient(benchmark::State& state)
 {
   gradient_face f;
+  const geom_diamond_face_t face = f.face();
   for (auto _ : state) {
-    geom_face_diamond_gradient(&f.worker, 0, 1, f.cell_slots, f.node_slots, gradient_face::kVars, f.out);
+    geom_face_diamond_gradient(face, 0, 1, f.cell_values, f.node_values, gradient_face::kVars, f.out);
     benchmark::DoNotOptimize(f.g);
   }
 }
@@ -114,7 +107,7 @@ void BM_face_normal_scaled(benchmark::State& state)
   gradient_face f;
   const double n[3] = {0.6, 0.8, 0.0}, d[3] = {1.0, 1.0, 0.1};
   for (auto _ : state) {
-    geom_face_normal_scaled(&f.worker, n, d, gradient_face::kVars, f.s, f.out);
+    geom_face_normal_scaled(n, d, gradient_face::kVars, f.s, f.out);
     benchmark::DoNotOptimize(f.g);
   }
 }
@@ -130,7 +123,7 @@ void BM_plane_project_midpoints(benchmark::State& state)
     f.gb[v] = g_b[v];
   }
   for (auto _ : state) {
-    geom_plane_project_midpoints(&f.worker, d, gradient_face::kVars, f.s, f.ga, f.gb, f.out);
+    geom_plane_project_midpoints(d, gradient_face::kVars, f.s, f.ga, f.gb, f.out);
     benchmark::DoNotOptimize(f.g);
   }
 }

@@ -7,7 +7,8 @@ set(KAVEX_MPIEXEC_ENV OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 
 function(kavex_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE kavexlib kavex_test_support GTest::gtest GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE kavexlib kavex_test_support kavex_test_registration GTest::gtest GTest::gtest_main
+                        ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${KAVEX_MPIEXEC_ENV}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -18,7 +19,8 @@ endfunction()
 function(kavex_add_mpi_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;NP;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE kavexlib kavex_test_support kavex_mpi_gtest_main GTest::gtest ${T_LIBS})
+  target_link_libraries(${name} PRIVATE kavexlib kavex_test_support kavex_test_registration kavex_mpi_gtest_main
+                        GTest::gtest ${T_LIBS})
   foreach(np ${T_NP})
     add_test(NAME ${name}_np${np}
              COMMAND ${MPIEXEC_EXECUTABLE} --oversubscribe ${MPIEXEC_NUMPROC_FLAG} ${np} $<TARGET_FILE:${name}>)

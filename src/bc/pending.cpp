@@ -1,41 +1,10 @@
 #include "bc/pending.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
 int bc_print(std::FILE*) { return 1; }
-
-namespace {
-
-std::vector<bc_t> g_pending_bcs;
-
-void release_bcs()
-{
-  for (bc_t& bc : g_pending_bcs) std::free(bc.name);
-  g_pending_bcs.clear();
-}
-
-}  // namespace
 
 int bc_init()
 {
-  release_bcs();
+  bc_list_clear();
   return 1;
 }
-void bc_free() { release_bcs(); }
-std::uint32_t bc_count() { return static_cast<std::uint32_t>(g_pending_bcs.size()); }
-bc_t* bc_get(std::uint32_t index) { return &g_pending_bcs[index]; }
-
-int bc_pending_add(const char* name, std::int32_t type)
-{
-  char* copy = strdup(name);
-  if (!copy) return 0;
-  bc_t bc{};
-  bc.name = copy;
-  bc.index = static_cast<std::uint32_t>(g_pending_bcs.size());
-  bc.type = type;
-  bc_param_init(&bc.param);
-  g_pending_bcs.push_back(bc);
-  return 1;
-}
+void bc_free() { bc_list_clear(); }

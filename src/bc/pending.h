@@ -1,54 +1,10 @@
 #pragma once
 // Boundary-condition services the spine calls before the boundary-condition
 // module is built. Each does nothing and succeeds until it replaces them here.
-#include <cstdint>
 #include <cstdio>
 
-#include "bc/bc_param.h"
+#include "core/bc_list.h"
 
 int bc_init();
 void bc_free();
 int bc_print(std::FILE* stream);
-
-// The kinds of boundary condition.
-enum bc_type_e : std::int32_t {
-  BC_IMPERMEABLE_WALL = 0,
-  BC_NOSLIP_WALL = 1,
-  BC_AUTOMATIC_WALL_FUNCTION = 2,
-  BC_NICHOLS_WALL_FUNCTION = 3,
-  BC_RIEMANN = 4,
-  BC_RIEMANN_OUTLET = 5,
-  BC_RIEMANN_INLET = 6,
-  BC_TURKEL = 7,
-  BC_TURKEL_OUTLET = 8,
-  BC_TURKEL_INLET = 9,
-  BC_INOUT = 10,
-  BC_OUTLET = 11,
-  BC_INLET = 12,
-  BC_EXTRAP = 13,
-  BC_FIXED = 14,
-  BC_SYMMETRY = 15,
-  BC_2D = 16,
-  BC_STAGNATION_INLET = 17,
-  BC_OVERSET = 18,
-  BC_CONNECTOR = 19,
-  BC_AXIS = 20,
-  BC_SOLID_WALL = 21,
-};
-
-// One boundary condition of the registry.
-struct bc_t {
-  char* name;
-  std::uint32_t id;
-  std::uint32_t index;
-  std::int32_t type;  // bc_type_e
-  std::int32_t wall_distance;
-  bc_param_t param;
-};
-
-// Registry of boundary conditions, in the order of their "--bc" lines.
-std::uint32_t bc_count();
-bc_t* bc_get(std::uint32_t index);
-// Until the "--bc" parser exists: registers a condition of that name, with
-// the parameters of a condition whose line gives none.
-int bc_pending_add(const char* name, std::int32_t type);

@@ -374,12 +374,21 @@ file_t* file_close(file_t* stream)
 int file_close_checked(file_t* stream)
 {
   if (!stream) return 1;
-  const bool written = !std::ferror(stream->stream);
-  const bool closed = std::fclose(stream->stream) == 0;
+  const int closed = file_close_stream(stream->stream);
   std::free(stream->path);
   std::free(stream);
+  return closed;
+}
+
+int file_close_stream(std::FILE* stream)
+{
+  if (!stream) return 1;
+  const bool written = !std::ferror(stream);
+  const bool closed = std::fclose(stream) == 0;
   return written && closed;
 }
+
+void file_report_close_failure(const char* path) { log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 15, path); }
 
 int file_read_real(file_t* s, std::size_t count, double* values) { return s->read_real(s, count, values); }
 int file_write_real(file_t* s, std::size_t count, const double* values) { return s->write_real(s, count, values); }

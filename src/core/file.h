@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 enum : int {
   FILE_BINARY_DEFAULT = 0,  // behaves as FILE_BINARY
@@ -116,3 +118,60 @@ int file_exists(const char* path);
 int file_link(const char* existing, const char* created);
 // 1 when the file and "<path>.org" hold the same bytes.
 int file_compare_with_org(const char* path);
+
+// Owners of an open stream: a typed stream (file_t) or a C stream (FILE*).
+// Move-only; close() closes at once and returns 1 when the buffered data
+// reached the file (the check a writer needs before it renames its file
+// into place); the destructor closes a stream still open and reports a
+// failed close (message 15) with the path it was given. release() hands the
+// stream over without closing it.
+// fclose with the stream's error state: 1 when every write reached the file.
+int file_close_stream(std::FILE* stream);
+// Message 15 for a stream that an owner closed without success.
+void file_report_close_failure(const char* path);
+
+template <typename Stream, int (*Close)(Stream*)>
+class file_owner_base_t {
+ public:
+  file_owner_base_t() = default;
+  file_owner_base_t(Stream* stream, std::string path) : stream_(stream), path_(std::move(path)) {}
+  file_owner_base_t(const file_owner_base_t&) = delete;
+  file_owner_base_t& operator=(const file_owner_base_t&) = delete;
+  file_owner_base_t(file_owner_base_t&& other) noexcept
+      : stream_(std::exchange(other.stream_, nullptr)), path_(std::move(other.path_))
+  {
+  }
+  file_owner_base_t& operator=(file_owner_base_t&& other) noexcept
+  {
+    if (this != &other) {
+      close_reporting();
+      stream_ = std::exchange(other.stream_, nullptr);
+      path_ = std::move(other.path_);
+    }
+    return *this;
+  }
+  ~file_owner_base_t() { close_reporting(); }
+
+  Stream* get() const { return stream_; }
+  explicit operator bool() const { return stream_ != nullptr; }
+  const std::string& path() const { return path_; }
+  [[nodiscard]] Stream* release() { return std::exchange(stream_, nullptr); }
+  // 1 when nothing was open or the stream closed with its data written.
+  [[nodiscard]] int close()
+  {
+    Stream* stream = std::exchange(stream_, nullptr);
+    return stream ? Close(stream) : 1;
+  }
+
+ private:
+  void close_reporting()
+  {
+    if (!close()) file_report_close_failure(path_.c_str());
+  }
+
+  Stream* stream_ = nullptr;
+  std::string path_;
+};
+
+using file_owner_t = file_owner_base_t<file_t, file_close_checked>;
+using file_stream_owner_t = file_owner_base_t<std::FILE, file_close_stream>;

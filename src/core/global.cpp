@@ -7,28 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "ablation/pending.h"
-#include "bc/pending.h"
-#include "chemistry/mcg.h"
-#include "core/action.h"
-#include "core/domain.h"
-#include "core/init_registry.h"
-#include "core/layout.h"
-#include "core/library.h"
 #include "core/log.h"
-#include "core/log_monitor.h"
-#include "core/unique.h"
-#include "gas/eos.h"
-#include "gas/molecular.h"
-#include "gas/pending.h"
-#include "grid/cluster.h"
-#include "numerics/numutil_util.h"
-#include "output/pending.h"
-#include "solver/pending.h"
-#include "zone/zone.h"
-#include "zone/var.h"
-#include "zone/vertex.h"
+#include "core/solver_state.h"
 
 global_run_t g_run;
 list_t* g_lines = nullptr;
@@ -82,6 +64,37 @@ void free_string_array(global_array_t* a)
   global_array_release(a);
 }
 
+struct registration_t {
+  std::string name;
+  global_init_f init;
+  global_release_f release;
+};
+
+std::vector<registration_t> g_registrations;
+std::vector<std::string> g_release_order;
+
+registration_t* find_registration(const char* name)
+{
+  for (registration_t& r : g_registrations)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+// The registrations in release order: the named ones first, the rest from
+// the last registered back.
+std::vector<const registration_t*> release_sequence()
+{
+  std::vector<const registration_t*> order;
+  for (const std::string& name : g_release_order)
+    if (const registration_t* r = find_registration(name.c_str())) order.push_back(r);
+  for (auto r = g_registrations.rbegin(); r != g_registrations.rend(); ++r) {
+    bool named = false;
+    for (const std::string& name : g_release_order) named = named || name == r->name;
+    if (!named) order.push_back(&*r);
+  }
+  return order;
+}
+
 struct progress_t {
   std::clock_t start;
   std::clock_t last;
@@ -132,40 +145,53 @@ void global_array_release(global_array_t* a)
   a->count = 0;
 }
 
+void global_register(const char* name, global_init_f init, global_release_f release)
+{
+  if (registration_t* r = find_registration(name)) {
+    r->init = init;
+    r->release = release;
+    return;
+  }
+  g_registrations.push_back(registration_t{name, init, release});
+}
+
+void global_release_order(const char* const* names, std::size_t count)
+{
+  g_release_order.assign(names, names + count);
+}
+
+void global_register_reset()
+{
+  g_registrations.clear();
+  g_release_order.clear();
+}
+
+std::size_t global_registered_count() { return g_registrations.size(); }
+
+const char* global_registered_name(std::size_t position)
+{
+  return position < g_registrations.size() ? g_registrations[position].name.c_str() : nullptr;
+}
+
+const char* global_release_name(std::size_t position)
+{
+  const std::vector<const registration_t*> order = release_sequence();
+  return position < order.size() ? order[position]->name.c_str() : nullptr;
+}
+
 int global_init()
 {
   g_lines = nullptr;
   global_array_setup(&g_macro_names, sizeof(char*), 5);
   global_array_setup(&g_macro_values, sizeof(char*), 5);
 
-  unique_init();
-  cluster_init();
-  layout_init();
-  log_init();
-  system_table_init();
-  plot_init();
-  pcd_init();
-  bc_init();
-  var_init();
-  domain_init();
-  vertex_init();
-  action_init();
-  library_init();
-  system_init();
-  eos_init();
-  hype_table_init();
-  hype_link_init();
-  mcg_init();
-  mcg_specie_init();
-  ablation_material_init();
-  init_registry_init();
-  molecular_init();
-  zone_init();
-  solver_init();
+  int ok = 1;
+  for (const registration_t& r : g_registrations)
+    if (r.init && !r.init()) ok = 0;
 
   clear_exchange_records();
   for (auto& b : g_run.send) b = global_buffer_t{0, 0, kSendStep, nullptr};
-  return 1;
+  return ok;
 }
 
 void global_free()
@@ -178,30 +204,8 @@ void global_free()
   g_run.save_path = nullptr;
   g_run.load_path = nullptr;
 
-  solver_free();
-  zone_free();
-  eos_dealloc();
-  hype_table_dealloc();
-  hype_link_dealloc();
-  mcg_dealloc();
-  mcg_specie_dealloc();
-  ablation_material_free();
-  molecular_dealloc();
-  cluster_free();
-  system_free();
-  layout_free();
-  bc_free();
-  log_free();
-  system_table_free();
-  plot_free();
-  pcd_free();
-  var_free();
-  domain_free();
-  vertex_free();
-  action_free();
-  init_registry_free();
-  library_free();
-  unique_free();
+  for (const registration_t* r : release_sequence())
+    if (r->release) r->release();
 
   free_exchange_records();
   for (auto& b : g_run.send) {
@@ -210,7 +214,6 @@ void global_free()
     b.capacity = 0;
     b.count = 0;
   }
-  numutil_release();
 }
 
 const char* global_save_path() { return g_run.save_path; }

@@ -1,7 +1,9 @@
 #pragma once
 // The growable array behind every object list, the run record, the one-time
-// creation and release of all lists, file-name builders, the progress meter
+// creation and release of all lists through the subsystems' registration,
+// file-name builders, the progress meter
 // of long conversions and the wall-clock helpers.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -85,6 +87,27 @@ extern list_t* g_lines;
 extern global_array_t g_macro_names;
 extern global_array_t g_macro_values;
 
+// The object lists of the subsystems are created and released through a
+// registration that the program makes once at start-up, so that this layer
+// calls nothing above it. global_init calls the set-ups in the order of
+// registration; global_free calls the releases in the order that
+// global_release_order names, then those it does not name in the reverse
+// order of registration. Registering a name again replaces its functions and
+// keeps its place. Either function may be null.
+using global_init_f = int (*)();
+using global_release_f = void (*)();
+void global_register(const char* name, global_init_f init, global_release_f release);
+void global_release_order(const char* const* names, std::size_t count);
+// Forgets every registration and the release order (tests only).
+void global_register_reset();
+// The registered names in set-up order and in release order.
+std::size_t global_registered_count();
+const char* global_registered_name(std::size_t position);
+const char* global_release_name(std::size_t position);
+
+// Creates the run's own records and every registered list; 0 when a
+// registered set-up failed (all of them still run, so that global_free
+// releases a consistent state).
 int global_init();
 void global_free();
 

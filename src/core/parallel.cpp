@@ -5,7 +5,7 @@
 
 #include "core/kavex.h"
 #include "core/log.h"
-#include "solver/pending.h"
+#include "core/solver_state.h"
 
 int g_designation = PARALLEL_MAX;
 MPI_Comm g_designated_comm = MPI_COMM_WORLD;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/log.h"
 #include "core/parallel.h"
@@ -172,6 +173,39 @@ int mpi_wait_all(mpi_requests_t* requests)
   requests->pending.clear();
   return rc == MPI_SUCCESS;
 }
+
+namespace {
+
+void complete_reporting(mpi_requests_t* requests)
+{
+  if (requests->pending.empty()) return;
+  int finalized = 0;
+  MPI_Finalized(&finalized);
+  if (finalized) {
+    requests->pending.clear();
+    return;
+  }
+  if (!mpi_wait_all(requests)) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 42, "MPI_Waitall");
+}
+
+}  // namespace
+
+mpi_requests_t::mpi_requests_t(mpi_requests_t&& other) noexcept : pending(std::move(other.pending))
+{
+  other.pending.clear();
+}
+
+mpi_requests_t& mpi_requests_t::operator=(mpi_requests_t&& other) noexcept
+{
+  if (this != &other) {
+    complete_reporting(this);
+    pending = std::move(other.pending);
+    other.pending.clear();
+  }
+  return *this;
+}
+
+mpi_requests_t::~mpi_requests_t() { complete_reporting(this); }
 
 int mpi_send_uint(int d, const std::uint32_t* buffer, int count, int peer, int tag)
 {

@@ -37,12 +37,23 @@ struct parallel_uint_buffer_t {
   std::uint32_t* data;
 };
 
-// The non-blocking sends a caller has posted. Their buffers stay in use until
-// mpi_wait_all has completed them; an exchange completes its sends before it
-// returns.
+// The non-blocking requests a caller has posted, owned until they complete.
+// Their buffers stay in use until mpi_wait_all has completed them; an
+// exchange completes its sends before it returns. Move-only: a request
+// belongs to one owner. The destructor completes requests still pending,
+// so that no buffer is released under a running transfer, and reports a
+// failure (message 42); nothing waits once MPI has been finalised.
 struct mpi_requests_t {
   std::vector<MPI_Request> pending;
+
+  mpi_requests_t() = default;
+  mpi_requests_t(const mpi_requests_t&) = delete;
+  mpi_requests_t& operator=(const mpi_requests_t&) = delete;
+  mpi_requests_t(mpi_requests_t&& other) noexcept;
+  mpi_requests_t& operator=(mpi_requests_t&& other) noexcept;
+  ~mpi_requests_t();
 };
+// Completes every pending request; 1 when MPI_Waitall succeeded.
 int mpi_wait_all(mpi_requests_t* requests);
 
 int mpi_send_uint(int designation, const std::uint32_t* buffer, int count, int peer, int tag);

@@ -3,12 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 #include "core/global.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "core/unique.h"
-#include "input/option_parse.h"
-#include "system/phys_table.h"
 
 namespace {
 

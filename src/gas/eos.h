@@ -214,8 +214,21 @@ int eos_bind_system(eos_t* eos, const bc_param_t* freestream);
 void eos_dealloc();
 void eos_clear_string(char** p);
 
-// Defaults of the cell-pressure, cell-cp and face-cp entries of g_phys_table.
-// values is the table of per-cell value arrays (positions in system/phys_table.h).
+// Positions of the per-cell value arrays in the table the hooks receive.
+enum phys_value_e : int {
+  PHYS_VALUE_R = 0,   // density
+  PHYS_VALUE_P = 1,   // pressure
+  PHYS_VALUE_T = 2,   // temperature
+  PHYS_VALUE_RU = 3,  // momentum densities
+  PHYS_VALUE_RV = 4,
+  PHYS_VALUE_RW = 5,
+  PHYS_VALUE_RE = 6,  // total energy per volume
+  PHYS_VALUE_SPECIES = 10,  // species partial densities from here on
+};
+
+// Defaults of the cell-pressure, cell-cp and face-cp entries of g_phys_table
+// (system/phys_table.h). values is the table of per-cell value arrays at the
+// positions above.
 double eos_cell_p_cons(const eos_t* eos, double* const* values, uint_t cell, double k);
 double eos_cell_cp(const eos_t* eos, double* const* values, uint_t cell);
 double eos_face_cp(const eos_t* eos, double* const* values, uint_t cell0, uint_t cell1);

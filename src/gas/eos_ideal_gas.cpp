@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "core/log.h"
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 #include "gas/molecular.h"
 
 namespace {

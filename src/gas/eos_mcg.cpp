@@ -9,10 +9,9 @@
 #include "chemistry/mcg.h"
 #include "core/log.h"
 #include "gas/eos_ideal_gas.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
+#include "core/global_settings.h"
+#include "core/option_parse.h"
 #include "numerics/numutil_root.h"
-#include "system/phys_table.h"
 
 namespace {
 

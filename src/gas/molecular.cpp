@@ -8,9 +8,9 @@
 
 #include "core/global.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "core/unique.h"
 #include "gas/eos.h"
-#include "input/option_parse.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "core/global.h"
 #include "core/kernel_forms.h"
+#include "grid/movement.h"
 #include "numerics/numutil_affine.h"
-#include "zone/movement.h"
 
 struct ablation_material_t;
 

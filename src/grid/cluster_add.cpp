@@ -4,9 +4,9 @@
 
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/system_list.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
-#include "solver/pending.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/system_list.h"
 #include "grid/bin_reorder.h"
 #include "grid/cluster.h"
 #include "grid/uns_bin.h"
-#include "solver/pending.h"
 
 namespace {
 

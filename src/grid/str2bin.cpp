@@ -14,7 +14,7 @@
 
 #include "core/global.h"
 #include "core/log.h"
-#include "solver/pending.h"
+#include "core/system_list.h"
 
 namespace {
 

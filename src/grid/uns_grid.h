@@ -93,8 +93,3 @@ struct uns_grid_t {
 
 int uns_zone_grid_init(uns_grid_t* grid);
 void uns_zone_grid_free(uns_grid_t* grid);
-
-struct zone_t;
-// Text dumps of a zone's grid for debugging.
-void uns_zone_dump(std::FILE* file, const char* title, const zone_t* zone);
-void uns_zone_dump_cell(std::FILE* file, const zone_t* zone, std::uint32_t cell);

@@ -6,17 +6,17 @@
 
 #include "chemistry/mcg.h"
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 #include "gas/pending.h"
 #include "grid/metis.h"
+#include "grid/movement.h"
 #include "input/global_main_options.h"
-#include "input/global_settings.h"
 #include "models/pending.h"
 #include "solver/pending.h"
 #include "turbulence/pending.h"
-#include "zone/movement.h"
 
 namespace {
 

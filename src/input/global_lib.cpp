@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/library.h"
+#include "core/option_parse.h"
 #include "core/unique.h"
-#include "input/option_parse.h"
 
 namespace {
 

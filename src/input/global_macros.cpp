@@ -9,7 +9,7 @@
 #include "core/global.h"
 #include "core/list.h"
 #include "core/log.h"
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 
 namespace {
 

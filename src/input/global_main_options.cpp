@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/list.h"
 #include "core/log.h"
+#include "core/option_parse.h"
+#include "grid/bin_reorder_split.h"
 #include "grid/cgns2bin.h"
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
-#include "grid/bin_reorder_split.h"
 #include "grid/str2bin.h"
 #include "input/global_help.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
 #include "system/pending.h"
 
 namespace {

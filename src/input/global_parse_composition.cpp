@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 #include "chemistry/mcg.h"
 #include "core/log.h"
 

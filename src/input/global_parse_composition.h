@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 
 struct bc_param_t;
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/global_settings.h"
 #include "core/kavex.h"
 #include "core/log.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 // The motion description of one line and its line-local geometry.
 struct dof_line_t {

@@ -6,13 +6,13 @@
 
 #include "ablation/eos_ablation.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "input/option_object.h"
-#include "input/option_parse.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/log_monitor.h"
+#include "core/option_parse.h"
 #include "input/global_main_options.h"
 #include "input/option_object.h"
-#include "input/option_parse.h"
 
 namespace {
 

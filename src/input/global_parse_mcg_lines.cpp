@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 #include "chemistry/mcg.h"
 #include "core/log.h"
 #include "core/unique.h"
 #include "input/global_parse_composition.h"
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 #include "input/option_object.h"
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/option_parse.h"
 #include "gas/molecular.h"
 #include "input/option_object.h"
-#include "input/option_parse.h"
 
 namespace {
 

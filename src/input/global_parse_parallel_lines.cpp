@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "core/global_settings.h"
+#include "core/option_parse.h"
 #include "core/parallel.h"
 #include "input/global_main_options.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
 #include "solver/pending.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "core/global.h"
 #include "core/list.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "input/global_main_options.h"
-#include "input/option_parse.h"
 #include "solver/petsc.h"
 
 namespace {

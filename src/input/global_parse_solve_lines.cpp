@@ -5,15 +5,15 @@
 #include <string>
 
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
 #include "core/log_monitor.h"
+#include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "input/global_main_options.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
 #include "output/pending.h"
 #include "solver/pending.h"
 #include "solver/system_march.h"

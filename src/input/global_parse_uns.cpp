@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "ablation/pending.h"
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
+#include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/unique.h"
-#include "grid/cluster.h"
 #include "grid/cgns2bin.h"
+#include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"
 #include "grid/uns_signature.h"
 #include "input/global_main_options.h"
 #include "input/global_parse_dof.h"
 #include "input/global_save_path.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
 #include "numerics/numutil_affine.h"
 #include "solver/pending.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/option_parse.h"
 #include "input/global_main_options.h"
 #include "input/option_object.h"
-#include "input/option_parse.h"
 #include "zone/var.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/option_parse.h"
 #include "core/unique.h"
 #include "input/global_main_options.h"
 #include "input/option_object.h"
-#include "input/option_parse.h"
 #include "zone/var.h"
 #include "zone/vertex.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "bc/bc_param.h"
 #include "bc/pending.h"
+#include "core/bc_param.h"
+#include "core/global_settings.h"
 #include "core/log.h"
-#include "input/global_settings.h"
 
 namespace {
 

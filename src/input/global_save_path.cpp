@@ -7,8 +7,8 @@
 #include "core/file.h"
 #include "core/global.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "input/global_main_options.h"
-#include "input/option_parse.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "input/option_parse.h"
+#include "core/option_parse.h"
 
 struct option_object_t {
   bool has_id = false;

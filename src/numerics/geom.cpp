@@ -23,13 +23,13 @@ inline double tetra_volume_at(const double* f, const double* a, const double* b,
   return std::fabs(geom_dot(n, w)) * kSixth;
 }
 
-inline const double* node_xyz(const node_record_t* nodes, std::uint32_t i) { return nodes[i].xyz; }
+inline const double* node_xyz(const double* xyz, std::size_t stride, std::uint32_t i) { return xyz + i * stride; }
 
-void node_mean(double* out, const std::uint32_t* list, std::uint32_t count, const node_record_t* nodes)
+void node_mean(double* out, const std::uint32_t* list, std::uint32_t count, const double* xyz, std::size_t stride)
 {
   double s[3] = {0.0, 0.0, 0.0};
   for (std::uint32_t i = 0; i < count; ++i) {
-    const double* p = node_xyz(nodes, list[i]);
+    const double* p = node_xyz(xyz, stride, list[i]);
     s[0] += p[0];
     s[1] += p[1];
     s[2] += p[2];
@@ -119,26 +119,26 @@ double geom_polyhedron_volume(const double* c, const double* nodes, const std::u
   return volume;
 }
 
-void geom_face_node_centroid(const void*, double* out, std::uint32_t count, const std::uint32_t* list,
-                             const node_record_t* nodes)
+void geom_face_node_centroid(double* out, std::uint32_t count, const std::uint32_t* list, const double* xyz,
+                             std::size_t stride)
 {
-  node_mean(out, list, count, nodes);
+  node_mean(out, list, count, xyz, stride);
 }
 
-void geom_cell_node_centroid(const void*, double* out, const std::uint32_t* list, std::uint32_t count,
-                             const node_record_t* nodes)
+void geom_cell_node_centroid(double* out, const std::uint32_t* list, std::uint32_t count, const double* xyz,
+                             std::size_t stride)
 {
-  node_mean(out, list, count, nodes);
+  node_mean(out, list, count, xyz, stride);
 }
 
-void geom_node_bounding_box(const void*, const std::uint32_t* list, std::uint32_t count, const node_record_t* nodes,
+void geom_node_bounding_box(const std::uint32_t* list, std::uint32_t count, const double* xyz, std::size_t stride,
                             double* lo, double* hi)
 {
   if (count == 0) return;
-  const double* p = node_xyz(nodes, list[0]);
+  const double* p = node_xyz(xyz, stride, list[0]);
   for (int a = 0; a < 3; ++a) lo[a] = hi[a] = p[a];
   for (std::uint32_t i = 1; i < count; ++i) {
-    p = node_xyz(nodes, list[i]);
+    p = node_xyz(xyz, stride, list[i]);
     for (int a = 0; a < 3; ++a) {
       if (p[a] < lo[a])
         lo[a] = p[a];

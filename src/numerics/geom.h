@@ -3,9 +3,8 @@
 // structured-grid storage and the boundary kernels. Points and vectors are
 // three doubles x, y, z. Outputs may alias inputs.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-
-#include "zone/zone.h"
 
 inline double geom_dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -62,16 +61,19 @@ double geom_pyramid_volume(const double* apex, const double* q0, const double* q
 double geom_polyhedron_volume(const double* c, const double* nodes, const std::uint32_t* const* face_lists,
                               const double* face_points, int nfaces, const std::uint32_t* face_counts);
 
-// Mean coordinates of count >= 1 listed nodes. The first argument is not read.
-void geom_face_node_centroid(const void* first, double* out, std::uint32_t count, const std::uint32_t* list,
-                             const node_record_t* nodes);
-void geom_cell_node_centroid(const void* first, double* out, const std::uint32_t* list, std::uint32_t count,
-                             const node_record_t* nodes);
+// Node coordinates are read from a strided array: node n has x, y, z at
+// xyz[n * stride], xyz[n * stride + 1], xyz[n * stride + 2] (stride 3 for
+// packed coordinates; more when the coordinates sit inside wider records).
 
-// Per-axis extremes of the listed nodes; an empty list writes nothing. The
-// first argument is not read.
-void geom_node_bounding_box(const void* first, const std::uint32_t* list, std::uint32_t count,
-                            const node_record_t* nodes, double* lo, double* hi);
+// Mean coordinates of count >= 1 listed nodes.
+void geom_face_node_centroid(double* out, std::uint32_t count, const std::uint32_t* list, const double* xyz,
+                             std::size_t stride);
+void geom_cell_node_centroid(double* out, const std::uint32_t* list, std::uint32_t count, const double* xyz,
+                             std::size_t stride);
+
+// Per-axis extremes of the listed nodes; an empty list writes nothing.
+void geom_node_bounding_box(const std::uint32_t* list, std::uint32_t count, const double* xyz, std::size_t stride,
+                            double* lo, double* hi);
 
 // Mean of the distinct nodes among count node pointers, each pointing at an x
 // with y three and z six doubles further on (the structured-grid storage), so

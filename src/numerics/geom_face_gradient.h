@@ -3,31 +3,46 @@
 // variables, one gradient vector through out[i] (a pointer to three doubles
 // anywhere in the caller's storage), with the component along a switched-off
 // axis (g_axis_active) exactly zero. None of them tests its input.
+#include <cstddef>
 #include <cstdint>
-
-#include "zone/zone.h"
 
 // Thin layer: out[i] = n s[i] / |n . d|, with n the face normal, d the vector
 // from the first cell's centre to the second's and s[i] the difference of
-// variable i across the face (second cell minus first). The context is not read.
-void geom_face_normal_scaled(zone_worker_t* context, const double* n, const double* d, std::uint32_t count,
-                             const double* s, double* const* out);
+// variable i across the face (second cell minus first).
+void geom_face_normal_scaled(const double* n, const double* d, std::uint32_t count, const double* s,
+                             double* const* out);
 
 // Averaged and corrected: the mean m of the cell gradients ga[i] and gb[i]
 // with its component along d replaced by the difference quotient:
-// out[i] = m + ((s[i] - m . d) / |d|^2) d. The context is not read.
-void geom_plane_project_midpoints(zone_worker_t* context, const double* d, std::uint32_t count, const double* s,
-                                  const double* const* ga, const double* const* gb, double* const* out);
+// out[i] = m + ((s[i] - m . d) / |d|^2) d.
+void geom_plane_project_midpoints(const double* d, std::uint32_t count, const double* s, const double* const* ga,
+                                  const double* const* gb, double* const* out);
 
-// Diamond: a Green-Gauss sum over the triangles joining each edge of the
-// context's current face to the centres of cells c0 and c1, with the zone's
-// face-edge weights. Variable i is the cell array cell_slots[i] and the node
-// array node_slots[i] of the context's pack record.
-void geom_face_diamond_gradient(zone_worker_t* context, std::uint32_t c0, std::uint32_t c1,
-                                const std::uint32_t* cell_slots, const std::uint32_t* node_slots,
+// The face of the diamond kernel: its ring of node_count node numbers, and
+// per edge e (from ring[e] to ring[e + 1], the last edge closing the ring)
+// the weights at weights + e * weight_stride: three doubles for the side of
+// the face's first cell, then three for the side of its second cell.
+struct geom_diamond_face_t {
+  const std::uint32_t* ring;
+  std::uint32_t node_count;
+  const double* weights;
+  std::size_t weight_stride;  // doubles from one edge's weights to the next
+};
+
+// The values of one variable over the cells or the nodes: entity e at
+// base[e * stride] (stride 1 for a plain array; the width of the block when
+// the values of an entity are stored side by side).
+struct geom_values_t {
+  const double* base;
+  std::uint32_t stride;
+  double operator[](std::uint32_t e) const { return base[static_cast<std::size_t>(e) * stride]; }
+};
+
+// Diamond: a Green-Gauss sum over the triangles joining each edge of the face
+// to the centres of cells c0 and c1, with the face-edge weights. Variable i
+// has its cell values in cell_values[i] and its node values in node_values[i];
+// with q_k = (v_k + node_a + node_b) / 3 on the edge (a, b) for cell k,
+// out[i] = sum over edges of q_0 w_0 + q_1 w_1.
+void geom_face_diamond_gradient(const geom_diamond_face_t& face, std::uint32_t c0, std::uint32_t c1,
+                                const geom_values_t* cell_values, const geom_values_t* node_values,
                                 std::uint32_t count, double* const* out);
-
-// The same kernel under its second name (both read the zone's cell storage).
-void geom_face_diamond_gradient_alt(zone_worker_t* context, std::uint32_t c0, std::uint32_t c1,
-                                    const std::uint32_t* cell_slots, const std::uint32_t* node_slots,
-                                    std::uint32_t count, double* const* out);

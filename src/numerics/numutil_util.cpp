@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "solver/pending.h"
-
 std::int8_t g_numutil_flag = 0;
 
 namespace {
@@ -53,18 +51,6 @@ void numutil_vec5_drop_3(double* out, const double* in) { vec5_drop<3>(out, in);
 void numutil_mat5_drop_1(double* out, const double* in) { mat5_drop<1>(out, in); }
 void numutil_mat5_drop_2(double* out, const double* in) { mat5_drop<2>(out, in); }
 void numutil_mat5_drop_3(double* out, const double* in) { mat5_drop<3>(out, in); }
-
-void numutil_zero_equations(zone_worker_t* context, std::uint32_t, std::uint32_t, double* out)
-{
-  const std::uint32_t neq = context->system->neq;
-  for (std::uint32_t i = 0; i < neq; ++i) out[i] = 0.0;
-}
-
-void numutil_zero_two(zone_worker_t*, std::uint32_t, std::uint32_t, double* out)
-{
-  out[0] = 0.0;
-  out[1] = 0.0;
-}
 
 const char* numutil_bytes_text(std::uint64_t n) { return bytes_text(g_bytes_text, sizeof g_bytes_text, n); }
 

@@ -1,9 +1,8 @@
 #pragma once
-// Two-dimensional reductions of the mean-flow blocks, the zeroing kernels of
-// absent fluxes and sources, byte-count texts and the toolkit's hooks.
+// Two-dimensional reductions of the mean-flow blocks, byte-count texts and
+// the toolkit's hooks. The zeroing kernels of absent fluxes and sources, which
+// take the zone task context, are in system/numutil_kernels.h.
 #include <cstdint>
-
-#include "zone/zone.h"
 
 // In two dimensions the momentum component of the missing axis (position 1,
 // 2 or 3 of the five-component state, for grids flat in x, y or z) is left
@@ -14,12 +13,6 @@ void numutil_vec5_drop_3(double* out, const double* in);
 void numutil_mat5_drop_1(double* out, const double* in);
 void numutil_mat5_drop_2(double* out, const double* in);
 void numutil_mat5_drop_3(double* out, const double* in);
-
-// Kernels of a zero flux or source, in the calling form of the face kernels:
-// out[0 .. neq-1] = 0 for the context's current system, or out[0 .. 1] = 0.
-// The two cell arguments are not read.
-void numutil_zero_equations(zone_worker_t* context, std::uint32_t cell_0, std::uint32_t cell_1, double* out);
-void numutil_zero_two(zone_worker_t* context, std::uint32_t cell_0, std::uint32_t cell_1, double* out);
 
 // n as "%.3e [Bytes]", "%.3e[KB]", "%.3e[MB]" or "%.3e[GB]", in a static
 // buffer that the next call overwrites; the _alt twin has its own buffer, so

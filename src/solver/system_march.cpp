@@ -1,6 +1,6 @@
 #include "solver/system_march.h"
 
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 
 int system_time_march_to_time_accurate(int march)
 {

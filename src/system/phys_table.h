@@ -5,22 +5,10 @@
 // "-axisymmetric" solve option replace entries while the input is read,
 // before any kernel runs. Kernels call the entry and never test the model.
 #include "core/kavex.h"
+#include "gas/eos.h"
 
-struct eos_t;
 struct molecular_t;
 struct zone_worker_t;
-
-// Positions of the per-cell value arrays in the table the hooks receive.
-enum phys_value_e : int {
-  PHYS_VALUE_R = 0,   // density
-  PHYS_VALUE_P = 1,   // pressure
-  PHYS_VALUE_T = 2,   // temperature
-  PHYS_VALUE_RU = 3,  // momentum densities
-  PHYS_VALUE_RV = 4,
-  PHYS_VALUE_RW = 5,
-  PHYS_VALUE_RE = 6,  // total energy per volume
-  PHYS_VALUE_SPECIES = 10,  // species partial densities from here on
-};
 
 enum phys_hook_e : int {
   PHYS_CELL_PRESSURE = 0,

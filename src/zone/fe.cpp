@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 
 
 const double fe_hexa_nodes[3][8] = {

@@ -14,7 +14,7 @@
 struct zone_worker_t;
 
 // The finite-element solver's axisymmetric switch is the "--solve" option's
-// g_ablation_axisymmetric (input/global_settings.h).
+// g_ablation_axisymmetric (core/global_settings.h).
 
 inline constexpr int FE_GAUSS_POINTS = 8;
 inline constexpr int FE_FACE_GAUSS_POINTS = 4;

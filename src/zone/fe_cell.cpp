@@ -3,10 +3,10 @@
 // revolution, and the face block of a boundary face.
 #include <cstring>
 
+#include "core/global_settings.h"
 #include "core/log.h"
+#include "core/system_list.h"
 #include "grid/cluster.h"
-#include "input/global_settings.h"
-#include "solver/pending.h"
 #include "zone/fe.h"
 #include "zone/zone.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "grid/cluster.h"
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 double movement_integrate(int order, double y1, double dt, double f0, double f1, double f2, double f3, double f4,
                           double* increment)

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/file.h"
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 // The stream modes of the two files: native binary, and text.
 enum : int {

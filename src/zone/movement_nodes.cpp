@@ -1,10 +1,10 @@
 #include "zone/movement_nodes.h"
 
+#include "core/global_settings.h"
 #include "core/kavex.h"
 #include "core/log.h"
+#include "core/solver_state.h"
 #include "grid/cluster.h"
-#include "input/global_settings.h"
-#include "solver/pending.h"
 #include "zone/zone.h"
 
 namespace {

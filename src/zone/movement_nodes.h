@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zone/movement.h"
+#include "grid/movement.h"
 #include "zone/zone.h"
 
 struct zone_worker_t;

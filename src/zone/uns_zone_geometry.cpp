@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "numerics/geom.h"
-#include "input/global_settings.h"
 #include "zone/zone_tasks.h"
 
 namespace {
 
 using vec3 = double[3];
+
+// The node records hold their coordinates at a fixed place, so the geometry
+// kernels read them as a strided coordinate array.
+constexpr std::size_t kNodeStride = sizeof(uns_node_t) / sizeof(double);
 
 inline void sub(const double* a, const double* b, double* out)
 {
@@ -81,7 +85,7 @@ void face_metrics(const geometry_t& g, std::uint32_t f, unsigned flags)
     if (count == 4)
       geom_quad_centroid(g.node(first), g.node(first + 1), g.node(first + 2), g.node(first + 3), c);
     else
-      geom_face_node_centroid(nullptr, c, count, g.face_node + first, g.nodes);
+      geom_face_node_centroid(c, count, g.face_node + first, g.nodes->xyz, kNodeStride);
     store3(g.face, ZONE_FACE_X, f, c);
   } else {
     g.face_centroid(f, c);
@@ -120,7 +124,8 @@ void cell_centroid(const geometry_t& g, std::uint32_t c)
   const uns_cell_t& cell = g.grid->cell.data[c];
   vec3 m = {0.0, 0.0, 0.0};
   if (cell.cell_node_count > 0)
-    geom_cell_node_centroid(nullptr, m, g.grid->cell_node.data + cell.cell_node_first, cell.cell_node_count, g.nodes);
+    geom_cell_node_centroid(m, g.grid->cell_node.data + cell.cell_node_first, cell.cell_node_count, g.nodes->xyz,
+                            kNodeStride);
   store3(g.cell, ZONE_CELL_X, c, m);
 }
 

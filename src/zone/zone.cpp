@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bc/pending.h"
+#include "core/bc_list.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/solver_state.h"
 #include "grid/cluster.h"
-#include "solver/pending.h"
 #include "zone/zone_stack.h"
 
 global_array_t g_zones;

@@ -4,6 +4,8 @@
 // numbers; a slot that a model leaves alone holds the no-op operation.
 #include <cstdint>
 
+#include "core/system_list.h"
+
 enum : int {
   FPTR_SYSTEM_CELL_DT = 0,
   FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND,
@@ -62,7 +64,7 @@ enum : int {
   FPTR_SYSTEM_GET_SOLUTION,
   FPTR_SYSTEM_MAX
 };
-static_assert(FPTR_SYSTEM_MAX == 55);
+static_assert(FPTR_SYSTEM_MAX == SYSTEM_OPERATION_SLOTS);
 
 enum : int {
   FPTR_CELL_PACK = 0,

@@ -10,7 +10,8 @@
 
 #include "core/kavex.h"
 #include "core/log.h"
-#include "solver/pending.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
 #include "zone/zone_tasks.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/kavex.h"
-#include "solver/pending.h"
+#include "core/system_list.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include <cfloat>
 
+#include "core/global_settings.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
 #include "grid/cluster.h"
-#include "input/global_settings.h"
-#include "solver/pending.h"
 #include "zone/zone_sweep.h"
 
 kernel_array_set_t* zone_kernel_set_of(zone_t* zone, const system_t* system)

@@ -2,9 +2,9 @@
 // the numbered node operations and kernels, the shape functions of the
 // cells, and the displacement steps of the grid movement. Every step runs
 // even after an earlier one failed; the task returns the AND of all.
+#include "core/global_settings.h"
 #include "core/log.h"
-#include "input/global_settings.h"
-#include "solver/pending.h"
+#include "core/solver_state.h"
 #include "zone/fe.h"
 #include "zone/movement_nodes.h"
 #include "zone/zone_sweep.h"

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "core/global_settings.h"
 #include "core/parallel.h"
 #include "core/status.h"
+#include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
-#include "input/global_settings.h"
-#include "solver/pending.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 #include "numerics/numutil_root.h"
 #include "system/phys_table.h"
 

@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "cgns_grid.h"
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/kavex.h"
 #include "core/log_monitor.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
-#include "input/global_parse_uns.h"
-#include "input/global_settings.h"
-#include "solver/pending.h"
-#include "cgns_grid.h"
 #include "grid_files.h"
+#include "input/global_parse_uns.h"
+#include "solver/pending.h"
 #include "star_grid.h"
 #include "support/run_command.h"
 

@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/list.h"
 #include "input/global_macros.h"
 #include "input/global_read_input.h"
-#include "input/global_settings.h"
 #include "settings_snapshot.h"
 #include "support/run_command.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/global.h"
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 #include "system/phys_table.h"
 
 namespace kavex_test {

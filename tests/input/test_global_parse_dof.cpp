@@ -227,7 +227,7 @@ TEST(DofOptions, ChecksOfAMovingCluster)
   EXPECT_NE(err.find("grid movement not supported with schemes that reqiure wall distance"), std::string::npos);
 }
 
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 #include "input_fixture.h"
 
 class DofScan : public kavex_test::input_fixture {};

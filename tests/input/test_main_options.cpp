@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/global.h"
+#include "core/global_settings.h"
+#include "core/option_parse.h"
 #include "input/global_main_options.h"
-#include "input/global_settings.h"
-#include "input/option_parse.h"
 #include "input_fixture.h"
 
 namespace kavex_test {

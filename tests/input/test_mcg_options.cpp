@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_param.h"
+#include "core/bc_param.h"
 #include "chemistry/mcg.h"
 #include "chemistry/mcg_fixture.h"
 #include "core/global.h"
@@ -19,7 +19,7 @@
 #include "gas/gas_fixture.h"
 #include "input/global_parse_composition.h"
 #include "input/global_parse_mcg_lines.h"
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 #include "support/run_command.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/parallel.h"
 #include "input/global_parse_parallel_lines.h"
 #include "input/global_read_input.h"
-#include "input/global_settings.h"
 #include "solver/pending.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_param.h"
 #include "bc/pending.h"
+#include "core/bc_param.h"
+#include "core/global_settings.h"
 #include "input/global_print_reference_values.h"
-#include "input/global_settings.h"
 #include "support/run_command.h"
 
 namespace kavex_test {

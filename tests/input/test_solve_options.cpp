@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "core/log_monitor.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "input/global_parse_solve_lines.h"
-#include "input/global_settings.h"
 #include "input_fixture.h"
 #include "settings_snapshot.h"
 #include "support/run_command.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -33,21 +32,18 @@ class FaceGradient : public testing::Test {
   axis_active_t saved_{};
 };
 
-// One face of a zone set up for the diamond kernel: the face under test is
-// face 1 (face 0 sits before it in the node list), its nodes are numbered
-// out of order, and its weights are records wider than six doubles, so that
-// the kernel must follow the list positions, the node numbers and the stride.
-// The weights are the outward area vectors of the diamond's triangles over
-// the diamond's volume, computed here from the geometry.
+// One face set up for the diamond kernel: the face under test is face 1
+// (face 0 sits before it in the node list), its nodes are numbered out of
+// order, its weights are records wider than six doubles and its cell values
+// sit kCellStride doubles apart (as in a block of several variables), so that
+// the kernel must follow the ring, the node numbers and both strides. The weights
+// are the outward area vectors of the diamond's triangles over the diamond's
+// volume, computed here from the geometry.
 struct diamond_face {
-  static constexpr std::uint32_t kCellSlot[2] = {7, 540};
-  static constexpr std::uint32_t kNodeSlot[2] = {3, 160};
   static constexpr std::uint32_t kC0 = 2, kC1 = 5, kNodes = 40, kCells = 8;
   static constexpr int kRecordDoubles = 8;
+  static constexpr std::uint32_t kCellStride = 3;
 
-  zone_t zone{};
-  std::unique_ptr<zone_pack_record_t> pack = std::make_unique<zone_pack_record_t>();
-  zone_worker_t worker{};
   std::vector<std::uint32_t> node_list, first, count;
   std::vector<double> weights;
   std::vector<double> cell_values[2], node_values[2];
@@ -87,44 +83,40 @@ struct diamond_face {
         weights[(3 + e) * kRecordDoubles + a] = area[0][e][a] / volume;
         weights[(3 + e) * kRecordDoubles + 3 + a] = area[1][e][a] / volume;
       }
-
-    zone.face_node_list = node_list.data();
-    zone.diamond = {node_list.size(), kRecordDoubles * sizeof(double), weights.data()};
-    pack->face_node_first = first.data();
-    pack->face_node_count = count.data();
     for (int v = 0; v < 2; ++v) {
-      cell_values[v].assign(kCells, std::nan(""));
+      cell_values[v].assign(kCells * kCellStride, std::nan(""));
       node_values[v].assign(kNodes, std::nan(""));
-      pack->cell[kCellSlot[v]] = {cell_values[v].data(), 1};
-      pack->node[kNodeSlot[v]] = {node_values[v].data(), 1};
     }
-    worker.zone = &zone;
-    worker.pack = pack.get();
-    worker.face = 1;
     ring_ = ring;
     c0_ = c0;
     c1_ = c1;
   }
 
+  // Face 1 as the kernel sees it: its part of the node list and its weights.
+  geom_diamond_face_t face() const
+  {
+    return {node_list.data() + first[1], count[1], weights.data() + first[1] * kRecordDoubles, kRecordDoubles};
+  }
+
   static std::uint32_t node_number(std::uint32_t e) { return 30 - 3 * e; }
+
+  double& cell(int v, std::uint32_t c) { return cell_values[v][c * kCellStride]; }
 
   // Variable v is the linear field g . x + offset.
   void set_linear(int v, const vec3& g, double offset)
   {
     auto phi = [&](const vec3& x) { return dot(g, x) + offset; };
-    cell_values[v][kC0] = phi(c0_);
-    cell_values[v][kC1] = phi(c1_);
+    cell(v, kC0) = phi(c0_);
+    cell(v, kC1) = phi(c1_);
     for (std::uint32_t e = 0; e < ring_.size(); ++e) node_values[v][node_number(e)] = phi(ring_[e]);
   }
 
-  void run(bool alt, vec3 out[2])
+  void run(vec3 out[2])
   {
     double* outs[2] = {out[0].data(), out[1].data()};
-    if (alt) {
-      geom_face_diamond_gradient_alt(&worker, kC0, kC1, kCellSlot, kNodeSlot, 2, outs);
-    } else {
-      geom_face_diamond_gradient(&worker, kC0, kC1, kCellSlot, kNodeSlot, 2, outs);
-    }
+    const geom_values_t cells[2] = {{cell_values[0].data(), kCellStride}, {cell_values[1].data(), kCellStride}};
+    const geom_values_t nodes[2] = {{node_values[0].data(), 1}, {node_values[1].data(), 1}};
+    geom_face_diamond_gradient(face(), kC0, kC1, cells, nodes, 2, outs);
   }
 
  private:
@@ -169,12 +161,10 @@ TEST_F(FaceGradient, DiamondIsExactForLinearFields)
     const vec3 g0 = {u(rng), u(rng), u(rng)}, g1 = {u(rng), u(rng), u(rng)};
     face.set_linear(0, g0, 4.0);
     face.set_linear(1, g1, -2.5);
-    for (bool alt : {false, true}) {
-      vec3 out[2];
-      face.run(alt, out);
-      expect_vec(out[0], g0, 1e-12, c.name);
-      expect_vec(out[1], g1, 1e-12, c.name);
-    }
+    vec3 out[2];
+    face.run(out);
+    expect_vec(out[0], g0, 1e-12, c.name);
+    expect_vec(out[1], g1, 1e-12, c.name);
   }
 }
 
@@ -185,7 +175,7 @@ TEST_F(FaceGradient, DiamondOfAConstantFieldIsZero)
     face.set_linear(0, {0, 0, 0}, 7.0);
     face.set_linear(1, {0, 0, 0}, -1.0);
     vec3 out[2];
-    face.run(false, out);
+    face.run(out);
     expect_vec(out[0], {0, 0, 0}, 1e-13, c.name);
   }
 }
@@ -203,7 +193,7 @@ TEST_F(FaceGradient, AveragedAndCorrectedIsExactForLinearFields)
     const double* pb = gb.data();
     vec3 out;
     double* po = out.data();
-    geom_plane_project_midpoints(nullptr, d.data(), 1, &s, &pa, &pb, &po);
+    geom_plane_project_midpoints(d.data(), 1, &s, &pa, &pb, &po);
     expect_vec(out, g, 1e-12, "linear");
   }
 }
@@ -219,7 +209,7 @@ TEST_F(FaceGradient, AveragedAndCorrectedReplacesOnlyTheComponentAlongD)
     const double* pb = gb.data();
     vec3 out;
     double* po = out.data();
-    geom_plane_project_midpoints(nullptr, d.data(), 1, &s, &pa, &pb, &po);
+    geom_plane_project_midpoints(d.data(), 1, &s, &pa, &pb, &po);
     const vec3 m = {(ga[0] + gb[0]) / 2, (ga[1] + gb[1]) / 2, (ga[2] + gb[2]) / 2};
     EXPECT_NEAR(dot(out, d), s, 1e-12);                             // the difference quotient along d
     expect_vec(cross(sub(out, m), d), {0, 0, 0}, 1e-12, "normal");  // the rest is the mean gradient
@@ -235,8 +225,8 @@ TEST_F(FaceGradient, ThinLayerScalesTheNormalByTheDifferenceQuotient)
   vec3 out[2], flipped[2];
   double* po[2] = {out[0].data(), out[1].data()};
   double* pf[2] = {flipped[0].data(), flipped[1].data()};
-  geom_face_normal_scaled(nullptr, n.data(), d.data(), 2, s, po);
-  geom_face_normal_scaled(nullptr, n.data(), minus_d.data(), 2, s, pf);
+  geom_face_normal_scaled(n.data(), d.data(), 2, s, po);
+  geom_face_normal_scaled(n.data(), minus_d.data(), 2, s, pf);
   expect_vec(out[0], {1.2, 1.6, 0.0}, 1e-15, "first");
   expect_vec(out[1], {-0.6, -0.8, 0.0}, 1e-15, "second");
   for (int i = 0; i < 2; ++i) expect_vec(flipped[i], out[i], 0.0, "antiparallel d");
@@ -245,7 +235,7 @@ TEST_F(FaceGradient, ThinLayerScalesTheNormalByTheDifferenceQuotient)
   // orthogonal face pair: exact.
   const vec3 g = {1.8, 2.4, 0.0}, along = {0.9, 1.2, 0.0};
   const double ds = dot(g, along);
-  geom_face_normal_scaled(nullptr, n.data(), along.data(), 1, &ds, po);
+  geom_face_normal_scaled(n.data(), along.data(), 1, &ds, po);
   expect_vec(out[0], g, 1e-14, "linear");
 }
 
@@ -259,22 +249,22 @@ TEST_F(FaceGradient, SwitchedOffAxisIsExactlyZeroWhateverTheInput)
     const double s[2] = {inf, nan};
     vec3 out[2];
     double* po[2] = {out[0].data(), out[1].data()};
-    geom_face_normal_scaled(nullptr, n.data(), d.data(), 2, s, po);
+    geom_face_normal_scaled(n.data(), d.data(), 2, s, po);
     EXPECT_EQ(out[0][axis], 0.0);
     EXPECT_EQ(out[1][axis], 0.0);
 
     const vec3 ga = {nan, nan, nan}, gb = {1, 2, 3};
     const double* pa[1] = {ga.data()};
     const double* pb[1] = {gb.data()};
-    geom_plane_project_midpoints(nullptr, d.data(), 1, s, pa, pb, po);
+    geom_plane_project_midpoints(d.data(), 1, s, pa, pb, po);
     EXPECT_EQ(out[0][axis], 0.0);
 
     const auto& c = face_cases()[2];
     diamond_face face(c.ring, c.c0, c.c1);
     face.set_linear(0, {1, 2, 3}, 0.0);
     face.set_linear(1, {1, 2, 3}, 0.0);
-    face.cell_values[1][diamond_face::kC0] = inf;
-    face.run(false, out);
+    face.cell(1, diamond_face::kC0) = inf;
+    face.run(out);
     EXPECT_EQ(out[0][axis], 0.0);
     EXPECT_EQ(out[1][axis], 0.0);
     for (int a = 0; a < 3; ++a) {
@@ -290,10 +280,10 @@ TEST_F(FaceGradient, NothingIsWrittenForNoVariables)
   vec3 out = {5, 5, 5};
   double* po = out.data();
   const vec3 n = {1, 0, 0};
-  geom_face_normal_scaled(nullptr, n.data(), n.data(), 0, nullptr, &po);
-  geom_plane_project_midpoints(nullptr, n.data(), 0, nullptr, nullptr, nullptr, &po);
+  geom_face_normal_scaled(n.data(), n.data(), 0, nullptr, &po);
+  geom_plane_project_midpoints(n.data(), 0, nullptr, nullptr, nullptr, &po);
   const auto& c = face_cases()[0];
   diamond_face face(c.ring, c.c0, c.c1);
-  geom_face_diamond_gradient(&face.worker, 0, 1, nullptr, nullptr, 0, &po);
+  geom_face_diamond_gradient(face.face(), 0, 1, nullptr, nullptr, 0, &po);
   expect_vec(out, {5, 5, 5}, 0.0, "untouched");
 }

@@ -210,34 +210,43 @@ TEST(Geom, VectorHelpers)
 
 TEST(Geom, NodeListRoutinesReadTheCurrentCoordinates)
 {
-  std::vector<node_record_t> nodes(5);
+  // Coordinates inside records of seven doubles, two before and two after
+  // them; everything but the coordinates must not be read.
+  constexpr std::size_t kStride = 7, kAt = 2;
+  std::vector<double> records(5 * kStride);
+  std::memset(records.data(), 0xff, records.size() * sizeof(double));
   const double xyz[5][3] = {{0, 0, 0}, {4, 0, -1}, {4, 2, 3}, {0, 2, 1}, {9, 9, 9}};
-  for (int i = 0; i < 5; ++i) {
-    // Everything but the coordinates must not be read.
-    std::memset(&nodes[i], 0xff, sizeof(nodes[i]));
-    for (int a = 0; a < 3; ++a) nodes[i].xyz[a] = xyz[i][a];
-  }
+  for (int i = 0; i < 5; ++i)
+    for (int a = 0; a < 3; ++a) records[i * kStride + kAt + a] = xyz[i][a];
+  const double* coordinates = records.data() + kAt;
   const std::uint32_t list[4] = {0, 1, 2, 3};
   double c[3], lo[3], hi[3];
-  geom_face_node_centroid(nullptr, c, 4, list, nodes.data());
+  geom_face_node_centroid(c, 4, list, coordinates, kStride);
   EXPECT_EQ(c[0], 2.0);
   EXPECT_EQ(c[1], 1.0);
   EXPECT_EQ(c[2], 0.75);
-  geom_cell_node_centroid(nullptr, c, list + 2, 2, nodes.data());
+  geom_cell_node_centroid(c, list + 2, 2, coordinates, kStride);
   EXPECT_EQ(c[0], 2.0);
   EXPECT_EQ(c[2], 2.0);
 
-  geom_node_bounding_box(nullptr, list, 4, nodes.data(), lo, hi);
+  geom_node_bounding_box(list, 4, coordinates, kStride, lo, hi);
   EXPECT_EQ(lo[0], 0.0);
   EXPECT_EQ(hi[0], 4.0);
   EXPECT_EQ(lo[2], -1.0);
   EXPECT_EQ(hi[2], 3.0);
   const std::uint32_t single = 4;
-  geom_node_bounding_box(nullptr, &single, 1, nodes.data(), lo, hi);
+  geom_node_bounding_box(&single, 1, coordinates, kStride, lo, hi);
   for (int a = 0; a < 3; ++a) {
     EXPECT_EQ(lo[a], 9.0);
     EXPECT_EQ(hi[a], 9.0);
   }
+
+  // Packed coordinates (stride 3) give the same centroid.
+  const std::uint32_t packed_list[2] = {1, 3};
+  geom_face_node_centroid(c, 2, packed_list, &xyz[0][0], 3);
+  EXPECT_EQ(c[0], 2.0);
+  EXPECT_EQ(c[1], 1.0);
+  EXPECT_EQ(c[2], 0.0);
 }
 
 TEST(Geom, CentroidOfDistinctNodesOfACollapsedHexahedron)

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "numerics/numutil_util.h"
-#include "solver/pending.h"
 
 TEST(Drop, EveryReductionLeavesOutOneComponent)
 {
@@ -36,23 +35,6 @@ TEST(Drop, EveryReductionLeavesOutOneComponent)
     EXPECT_EQ(m4[j], first[j]);
     EXPECT_EQ(m4[12 + j], last[j]);
   }
-}
-
-TEST(Zero, KernelsClearExactlyTheirOutput)
-{
-  system_t system{};
-  system.neq = 5;
-  zone_worker_t worker{};
-  worker.system = &system;
-  double out[7] = {1, 1, 1, 1, 1, 1, 1};
-  numutil_zero_equations(&worker, 3, 4, out);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], 0.0);
-  EXPECT_EQ(out[5], 1.0);
-  double two[3] = {1, 1, 1};
-  numutil_zero_two(&worker, 0, 0, two);
-  EXPECT_EQ(two[0], 0.0);
-  EXPECT_EQ(two[1], 0.0);
-  EXPECT_EQ(two[2], 1.0);
 }
 
 TEST(BytesText, UnitsByMagnitude)

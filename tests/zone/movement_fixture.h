@@ -2,7 +2,7 @@
 // Small builders of motion records for the tests.
 #include <cstring>
 
-#include "zone/movement.h"
+#include "grid/movement.h"
 
 inline void fresh_movement(movement_t* m, int moving = 1)
 {

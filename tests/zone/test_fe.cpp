@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "input/global_settings.h"
+#include "core/global_settings.h"
 #include "zone/fe.h"
 
 namespace {

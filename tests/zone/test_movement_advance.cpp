@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "grid/movement.h"
 #include "movement_fixture.h"
-#include "zone/movement.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "grid/movement.h"
 #include "movement_fixture.h"
-#include "zone/movement.h"
 
 TEST(MovementLaw, WindowIsHalfOpen)
 {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "core/main.h"
+#include "app/main.h"
 #include "zone_env.h"
 
 using namespace zone_env;

@@ -1,0 +1,80 @@
+#include "app/app_register.h"
+
+#include <iterator>
+
+#include "ablation/pending.h"
+#include "bc/pending.h"
+#include "chemistry/pending.h"
+#include "core/action.h"
+#include "core/domain.h"
+#include "core/global.h"
+#include "core/init_registry.h"
+#include "core/layout.h"
+#include "core/library.h"
+#include "core/log_monitor.h"
+#include "core/unique.h"
+#include "gas/eos.h"
+#include "gas/molecular.h"
+#include "gas/pending.h"
+#include "grid/cluster.h"
+#include "numerics/numutil_util.h"
+#include "output/pending.h"
+#include "solver/pending.h"
+#include "zone/var.h"
+#include "zone/vertex.h"
+#include "zone/zone.h"
+
+namespace {
+
+struct subsystem_t {
+  const char* name;
+  global_init_f init;
+  global_release_f release;
+};
+
+// Set-up order: lists that others name come first.
+const subsystem_t kSubsystems[] = {
+    {"unique", unique_init, unique_free},
+    {"cluster", cluster_init, cluster_free},
+    {"layout", layout_init, layout_free},
+    {"log", log_init, log_free},
+    {"system_table", system_table_init, system_table_free},
+    {"plot", plot_init, plot_free},
+    {"pcd", pcd_init, pcd_free},
+    {"bc", bc_init, bc_free},
+    {"var", var_init, var_free},
+    {"domain", domain_init, domain_free},
+    {"vertex", vertex_init, vertex_free},
+    {"action", action_init, action_free},
+    {"library", library_init, library_free},
+    {"system", system_init, system_free},
+    {"eos", eos_init, eos_dealloc},
+    {"hype_table", hype_table_init, hype_table_dealloc},
+    {"hype_link", hype_link_init, hype_link_dealloc},
+    {"mcg", mcg_init, mcg_dealloc},
+    {"mcg_specie", mcg_specie_init, mcg_specie_dealloc},
+    {"ablation_material", ablation_material_init, ablation_material_free},
+    {"init_registry", init_registry_init, init_registry_free},
+    {"molecular", molecular_init, molecular_dealloc},
+    {"zone", zone_init, zone_free},
+    {"solver", solver_init, solver_free},
+    // The toolkit prepares nothing at set-up (the start-up checks it before).
+    {"numutil", nullptr, numutil_release},
+};
+
+// Release order: the solver and the zones before the lists they point into,
+// the plug-in libraries after every list that may hold their functions, and
+// the unique-name registry after every named object.
+const char* const kReleaseOrder[] = {
+    "solver", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material", "molecular",
+    "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain", "vertex",
+    "action", "init_registry", "library", "unique", "numutil",
+};
+
+}  // namespace
+
+void app_register_subsystems()
+{
+  for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
+  global_release_order(kReleaseOrder, std::size(kReleaseOrder));
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The global settings of a run: written by the option passes (mostly by
+// "--solve"), read by every other subsystem. Plain globals with static
+// initial values; no function initialises them.
+#include <cstdint>
+
+#include "core/bc_param.h"
+
+enum time_march_e : std::int32_t {
+  TIME_MARCH_EXPLICIT_EULER = 0,
+  TIME_MARCH_EXPLICIT_RK3 = 1,
+  TIME_MARCH_EXPLICIT_RK4 = 2,
+  TIME_MARCH_EXPLICIT_RK5 = 3,
+  TIME_MARCH_TIME_ACCURATE_EULER = 4,
+  TIME_MARCH_TIME_ACCURATE_RK3 = 5,
+  TIME_MARCH_IMPLICIT_PGS = 6,
+  TIME_MARCH_IMPLICIT_LGS = 7,
+  TIME_MARCH_IMPLICIT_DDADI = 8,
+  TIME_MARCH_IMPLICIT_B2_PGS = 9,
+  TIME_MARCH_IMPLICIT_RK3_Q_PGS = 12,
+  TIME_MARCH_IMPLICIT_RK3_R_PGS = 13,
+  TIME_MARCH_IMPLICIT_RK4_Q_PGS = 16,
+  TIME_MARCH_IMPLICIT_RK4_R_PGS = 17,
+  TIME_MARCH_IMPLICIT_RK5_R_PGS = 20,
+  TIME_MARCH_IMPLICIT_HEUN_PGS = 21,
+  TIME_MARCH_IMPLICIT_PETSC = 22,
+  TIME_MARCH_IMPLICIT_RK3_R_PETSC = 23,
+  TIME_MARCH_IMPLICIT_RK4_R_PETSC = 24,
+  TIME_MARCH_IMPLICIT_RK5_R_PETSC = 25,
+  TIME_MARCH_IMPLICIT_B2_PETSC = 26,
+  TIME_MARCH_IMPLICIT_SP_PETSC = 27,
+  TIME_MARCH_REFUSED = 28,
+};
+
+enum convection_flux_e : std::int32_t {
+  CONVECTION_FLUX_HLLC_ROE = 0,
+  CONVECTION_FLUX_HLLC_DAVIS = 1,
+  CONVECTION_FLUX_AUSM = 2,
+  CONVECTION_FLUX_AUSM_UP = 3,
+  CONVECTION_FLUX_AUSM_DV = 4,
+  CONVECTION_FLUX_AUFSR = 5,
+  CONVECTION_FLUX_AUFSR_PLUS = 6,
+  CONVECTION_FLUX_AUFS = 7,
+  CONVECTION_FLUX_STEGER = 8,
+  CONVECTION_FLUX_STEGER_MOD = 9,
+  CONVECTION_FLUX_SLAU = 10,
+};
+
+enum convection_jacobian_e : std::int32_t {
+  CONVECTION_JACOBIAN_HLLC_ROE = 0,
+  CONVECTION_JACOBIAN_HLLC_DAVIS = 1,
+  CONVECTION_JACOBIAN_VANLEER = 2,
+  CONVECTION_JACOBIAN_ROSSOW_LOWMACH = 3,
+  CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF = 4,
+  CONVECTION_JACOBIAN_MATRIXFREE = 5,
+  CONVECTION_JACOBIAN_RUSANOV = 6,
+  CONVECTION_JACOBIAN_STEGER = 7,
+  CONVECTION_JACOBIAN_STEGER_MOD = 8,
+};
+
+enum wall_distance_e : std::int32_t {
+  WALL_DISTANCE_NONE = 0,
+  WALL_DISTANCE_QUICK = 1,
+  WALL_DISTANCE_EXACT_HIORDER = 2,
+  WALL_DISTANCE_EXACT = 3,
+  WALL_DISTANCE_EXACT_COARSE = 4,
+};
+
+// What a time-march code of the solve options implies.
+int system_time_march_is_implicit(int code);
+int system_time_march_is_petsc(int code);
+int system_time_march_is_petsc_single_pass(int code);
+int system_time_march_rk_kind(int code);
+
+struct line_search_t {
+  std::int32_t enabled;     // 1: the update goes through the line search
+  std::int32_t active;      // run-time state of the solver
+  std::uint16_t iterations;  // at most 4
+  std::uint16_t poly_order;  // 2 or 3
+  double min_dq;             // smallest relaxation factor
+  double alpha;              // constant of the sufficient-decrease test
+  double merit;              // run-time value of the solver
+};
+
+extern std::int32_t g_system_gas_kind;
+extern std::int32_t g_system_viscous;
+extern time_march_e g_time_march;
+extern convection_flux_e g_convection_flux;
+extern convection_jacobian_e g_convection_jacobian;
+extern std::int32_t g_precondition;
+extern std::int32_t g_send_recv_inside_sweep;
+extern std::int32_t g_global_minimal_timestep;
+extern std::int32_t g_log_minimal_timestep;
+extern std::int32_t g_least_squares_gradient;
+extern std::int32_t g_moving_grid;
+extern std::int32_t g_ablation_on_flow_ranks;
+extern std::uint32_t g_time_step_reduction;
+extern std::int32_t g_dry_run;
+extern std::int32_t g_no_restart_save;
+extern std::uint32_t g_sweeps;
+extern std::int32_t g_cuda;
+extern double g_steger_eps_rhs;
+extern double g_steger_eps_lhs;
+extern std::int32_t g_iterations;
+extern std::int32_t g_steps;
+extern double g_dt;
+extern std::int32_t g_dual_time;
+extern std::int32_t g_save_interval;
+extern std::int32_t g_mimik_parts;
+extern std::int32_t g_eos_index;
+extern double g_tolerance_2d;
+extern std::int32_t g_axisymmetric;
+extern std::int32_t g_cy_cutoff;
+extern std::int32_t g_fe_steps;
+extern double g_fe_dt;
+extern bc_value_t g_porosity;
+extern std::int32_t g_recession;
+extern std::int32_t g_ablation_axisymmetric;
+extern line_search_t g_line_search;
+extern std::int32_t g_spatial_order;
+extern wall_distance_e g_wall_distance_method;
+extern std::int32_t g_wall_distance_bins[6];
+
+// The free stream and the reference values ("--solve").
+extern bc_param_t g_freestream;
+
+// Cache size of "--parallel -cache"; nothing else reads it.
+extern double g_parallel_cache;
+
+// Settings the start-up reads.
+double global_2d_tolerance();
+int global_axisymmetric();

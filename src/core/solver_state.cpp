@@ -1,0 +1,3 @@
+#include "core/solver_state.h"
+
+solver_state_t g_solver;

@@ -1,0 +1,43 @@
+#pragma once
+// The state of the solvers that the layers below the solver read: per
+// designation, the storage tables of the zone arrays and the halo exchange
+// lists, and what the solver reports of the current step.
+#include <cstdint>
+
+#include "core/parallel.h"
+
+inline constexpr int SOLVER_EXCHANGE_LISTS = 10;
+
+struct solver_exchange_t {
+  std::uint64_t count[SOLVER_EXCHANGE_LISTS];
+  std::uint32_t* index[SOLVER_EXCHANGE_LISTS];
+};
+
+// Slot kinds of the storage tables: no array, an array of the zone's own
+// (-2 and -1 alike), or k >= 0 to share the array of slot k.
+inline constexpr std::int32_t SLOT_UNSET = -4;
+inline constexpr int SOLVER_CELL_SLOTS = 1484;
+inline constexpr int SOLVER_NODE_SLOTS = 185;
+inline constexpr int SOLVER_FACE_SLOTS = 8;
+
+struct solver_t {
+  int in_use;  // a system running on this designation was declared
+  int ndesignations;
+  int designations[3];
+  std::int32_t cell_slots[SOLVER_CELL_SLOTS];
+  std::int32_t node_slots[SOLVER_NODE_SLOTS];
+  std::int32_t face_slots[SOLVER_FACE_SLOTS];
+};
+
+struct solver_report_t {
+  double dualtime;      // physical time of the current step
+  std::uint32_t stage;  // Runge-Kutta stage of the iteration, 0 first
+};
+
+struct solver_state_t {
+  solver_t solver[PARALLEL_MAX];
+  solver_exchange_t exchange[PARALLEL_MAX];
+  solver_report_t report;
+};
+
+extern solver_state_t g_solver;

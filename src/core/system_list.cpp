@@ -1,0 +1,39 @@
+#include "core/system_list.h"
+
+#include <vector>
+
+#include "core/parallel.h"
+#include "core/solver_state.h"
+
+namespace {
+
+std::vector<system_t*> g_pending_systems[6];
+
+}  // namespace
+
+void system_list_clear()
+{
+  for (auto& list : g_pending_systems) list.clear();
+}
+
+std::uint32_t system_count(int list)
+{
+  return list >= 0 && list < 6 ? static_cast<std::uint32_t>(g_pending_systems[list].size()) : 0;
+}
+system_t* system_get(int list, std::uint32_t index) { return g_pending_systems[list][index]; }
+std::uint32_t system_count_designated() { return system_count(parallel_designation()); }
+system_t* system_get_designated(std::uint32_t index) { return system_get(parallel_designation(), index); }
+
+void system_pending_add(system_t* system)
+{
+  system->global_index = static_cast<std::uint32_t>(g_pending_systems[PARALLEL_ALL].size());
+  g_pending_systems[system->designation].push_back(system);
+  g_pending_systems[PARALLEL_SOLVER_ANY].push_back(system);
+  g_pending_systems[PARALLEL_ALL].push_back(system);
+}
+
+void system_pending_defaults(system_t* system)
+{
+  for (auto& op : system->ops) op = system_fptr_dummy_f;
+  for (auto& set : system->sets) set = SOLVER_CELL_SLOTS;
+}
