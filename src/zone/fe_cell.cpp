@@ -132,9 +132,9 @@ void fe_face_quad_gauss(zone_worker_t* w)
 {
   const zone_t* zone = w->zone;
   const zone_pack_record_t& pack = zone->stack;
-  if (w->face >= zone->nfaces || !pack.face_node_first || !zone->face_node_list) return;
-  if (pack.face_node_count[w->face] < 4) return;
-  const std::uint32_t first = pack.face_node_first[w->face];
+  if (w->face >= zone->nfaces || !pack.face_node_offset || !zone->face_node_list) return;
+  if (zone_face_node_count(pack, w->face) < 4) return;
+  const std::uint32_t first = zone_face_node_first(pack, w->face);
   double x[12];
   for (int k = 0; k < 4; ++k) std::memcpy(&x[3 * k], zone->nodes[zone->face_node_list[first + k]].xyz, sizeof(double[3]));
   fe_face_quad_values(x, g_ablation_axisymmetric, w->fe_face_shape, w->fe_face_weight);

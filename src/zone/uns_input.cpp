@@ -635,10 +635,9 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
   s.face_orig = allocate<std::uint32_t>(nfaces);
   s.face_cell_0 = allocate<std::uint32_t>(nfaces);
   s.face_cell_1 = allocate<std::uint32_t>(nfaces);
-  s.face_node_first = allocate<std::uint32_t>(nfaces);
-  s.face_node_count = allocate<std::uint32_t>(nfaces);
-  if (nfaces > 0 && !(s.face_orig && s.face_cell_0 && s.face_cell_1 && s.face_node_first && s.face_node_count))
-    return out_of_memory(5 * nfaces * sizeof(std::uint32_t));
+  s.face_node_offset = allocate<std::uint32_t>(nfaces + 1);
+  if (!(s.face_orig && s.face_cell_0 && s.face_cell_1 && s.face_node_offset))
+    return out_of_memory((4 * nfaces + 1) * sizeof(std::uint32_t));
   if (!alloc_list(&grid->face_node, face_nodes)) return 0;
   zone->nfaces = static_cast<std::uint32_t>(nfaces);
 
@@ -649,8 +648,7 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
     s.face_orig[f] = orig[order[f]];
     s.face_cell_0[f] = m.cell[0];
     s.face_cell_1[f] = m.cell[1];
-    s.face_node_first[f] = position;
-    s.face_node_count[f] = count;
+    s.face_node_offset[f] = position;
     kavex_assert(m.cell[0] < grid->cell.nelements && m.cell[1] < grid->cell.nelements);
     ++grid->cell.data[m.cell[0]].cell_face_count;
     ++grid->cell.data[m.cell[1]].cell_face_count;
@@ -659,6 +657,7 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
       ++grid->node.data[m.node[k]].node_face_count;
     }
   }
+  s.face_node_offset[nfaces] = position;
 
   // Face lists of the cells and nodes: running sums, then a fill in face order.
   std::uint64_t running = 0;
@@ -682,8 +681,8 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
       uns_cell_t& cell = grid->cell.data[c];
       grid->cell_face.data[cell.cell_face_first + cell.cell_face_count++] = f;
     }
-    for (std::uint32_t k = 0; k < s.face_node_count[f]; ++k) {
-      uns_node_t& node = grid->node.data[grid->face_node.data[s.face_node_first[f] + k]];
+    for (std::uint32_t k = 0; k < zone_face_node_count(s, f); ++k) {
+      uns_node_t& node = grid->node.data[grid->face_node.data[zone_face_node_first(s, f) + k]];
       grid->node_face.data[node.node_face_first + node.node_face_count++] = f;
     }
   }

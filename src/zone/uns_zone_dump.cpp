@@ -100,8 +100,8 @@ void uns_zone_dump(std::FILE* file, const char* title, const zone_t* zone)
     std::fprintf(file, "face %3ld [orig %3ld] [surface %+.14e]\n", static_cast<long>(f),
                  static_cast<long>(zone->stack.face_orig[f]), face_value(zone, ZONE_FACE_AREA, f));
     std::fprintf(file, "     nodes:");
-    for (std::uint32_t k = 0; k < zone->stack.face_node_count[f]; ++k) {
-      const std::uint32_t n = g.face_node.data[zone->stack.face_node_first[f] + k];
+    for (std::uint32_t k = 0; k < zone_face_node_count(zone->stack, f); ++k) {
+      const std::uint32_t n = g.face_node.data[zone_face_node_first(zone->stack, f) + k];
       std::fprintf(file, "%3ld [%3ld], ", static_cast<long>(n), static_cast<long>(g.node.data[n].orig));
     }
     std::fprintf(file, "\n     cells:");

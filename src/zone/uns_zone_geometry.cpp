@@ -78,8 +78,8 @@ void store3(const zone_field_t* slots, std::uint32_t first_slot, std::uint32_t i
 
 void face_metrics(const geometry_t& g, std::uint32_t f, unsigned flags)
 {
-  const std::uint32_t first = g.zone->stack.face_node_first[f];
-  const std::uint32_t count = g.zone->stack.face_node_count[f];
+  const std::uint32_t first = zone_face_node_first(g.zone->stack, f);
+  const std::uint32_t count = zone_face_node_count(g.zone->stack, f);
   vec3 c = {0.0, 0.0, 0.0};
   if (flags & ZONE_GEOM_FACE_CENTROIDS) {
     if (count == 4)
@@ -140,8 +140,8 @@ void cell_volume(const geometry_t& g, std::uint32_t c)
   double volume = 0.0;
   for (std::uint32_t k = 0; k < cell.cell_face_count; ++k) {
     const std::uint32_t f = g.grid->cell_face.data[cell.cell_face_first + k];
-    const std::uint32_t first = g.zone->stack.face_node_first[f];
-    const std::uint32_t count = g.zone->stack.face_node_count[f];
+    const std::uint32_t first = zone_face_node_first(g.zone->stack, f);
+    const std::uint32_t count = zone_face_node_count(g.zone->stack, f);
     g.face_centroid(f, fc);
     if (count == 4) {
       volume += geom_pyramid_volume(apex, g.node(first), g.node(first + 1), g.node(first + 2), g.node(first + 3));

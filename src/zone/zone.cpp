@@ -127,8 +127,7 @@ void release_stack(zone_t* zone)
   std::free(zone->stack.face_orig);
   std::free(zone->stack.face_cell_0);
   std::free(zone->stack.face_cell_1);
-  std::free(zone->stack.face_node_first);
-  std::free(zone->stack.face_node_count);
+  std::free(zone->stack.face_node_offset);
   clear_stack(zone);
 }
 

@@ -94,11 +94,19 @@ struct zone_pack_record_t {
   std::uint32_t* face_orig;        // per face: its record in ".fac+32"
   std::uint32_t* face_cell_0;      // per face: first cell (own or halo)
   std::uint32_t* face_cell_1;      // per face: second cell (own, halo or ghost)
-  std::uint32_t* face_node_first;  // per face: first position in face_node_list
-  std::uint32_t* face_node_count;  // per face: 3 or 4
+  // The nodes of face f are face_node_list[offset[f]] up to, not including,
+  // face_node_list[offset[f + 1]] (3 or 4 of them): nfaces + 1 entries.
+  std::uint32_t* face_node_offset;
   zone_block_t* blocks;            // the blocks the zone owns
   std::uint32_t nblocks;
 };
+
+// First position of face f's nodes in the face-node list, and their count.
+inline std::uint32_t zone_face_node_first(const zone_pack_record_t& s, std::uint32_t f) { return s.face_node_offset[f]; }
+inline std::uint32_t zone_face_node_count(const zone_pack_record_t& s, std::uint32_t f)
+{
+  return s.face_node_offset[f + 1] - s.face_node_offset[f];
+}
 
 // The 64-bit flags and the 32-bit type of a cell, node or face.
 struct flag_word_t {

@@ -186,8 +186,8 @@ void expect_sweep_order(const zone_t* zone)
       const uns_cell_t& cell = g.cell.data[c];
       EXPECT_TRUE(lists_face(g.cell_face, cell.cell_face_first, cell.cell_face_count, f)) << "face " << f;
     }
-    for (std::uint32_t k = 0; k < s.face_node_count[f]; ++k) {
-      const uns_node_t& node = g.node.data[g.face_node.data[s.face_node_first[f] + k]];
+    for (std::uint32_t k = 0; k < zone_face_node_count(s, f); ++k) {
+      const uns_node_t& node = g.node.data[g.face_node.data[zone_face_node_first(s, f) + k]];
       EXPECT_TRUE(lists_face(g.node_face, node.node_face_first, node.node_face_count, f)) << "face " << f;
     }
   }

@@ -127,7 +127,7 @@ class FeTasks : public Env {
       cells[c].type = static_cast<std::uint32_t>(
           c < g.build.idx_last_neig ? fe_shape_code_of_count(g.cell.data[c].cell_node_count) : int{FE_SHAPE_GHOST});
     auto* faces = static_cast<std::uint64_t*>(zone->face_flags.data);
-    for (std::uint32_t f = 0; f < zone->nfaces; ++f) faces[f] = zone->stack.face_node_count[f] == 4 ? FE_FACE_FOUR_NODES : 0;
+    for (std::uint32_t f = 0; f < zone->nfaces; ++f) faces[f] = zone_face_node_count(zone->stack, f) == 4 ? FE_FACE_FOUR_NODES : 0;
   }
 
   static int shapes_pass()
@@ -271,7 +271,7 @@ TEST_F(FeTasks, FaceBlocksOfQuadrilateralsOnly)
     w.face = f;
     for (double& v : w.fe_face_weight) v = -1.0;
     fe_face_shape_functions(&w);
-    if (zone->stack.face_node_count[f] == 3) {
+    if (zone_face_node_count(zone->stack, f) == 3) {
       ++triangles;
       for (double v : w.fe_face_weight) EXPECT_EQ(v, -1.0);
       continue;
