@@ -35,6 +35,8 @@ void uns_zone_grid_free(uns_grid_t* grid)
 {
   release_array(&grid->cell);
   release_array(&grid->node);
+  std::free(grid->node_xyz);
+  grid->node_xyz = nullptr;
   release_list(&grid->cell_cell);
   release_list(&grid->cell_face);
   release_list(&grid->cell_node);

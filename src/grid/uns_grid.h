@@ -37,10 +37,7 @@ struct uns_node_t {
   std::int32_t fe_global_row;
   std::uint32_t node_face_first, node_face_count;
   std::uint32_t node_cell_first, node_cell_count;
-  double xyz[3];  // after the cluster's transform; grid motion moves them
 };
-// The geometry kernels address nodes as nine doubles with the coordinates last.
-static_assert(sizeof(uns_node_t) == 9 * sizeof(double));
 
 template <typename T>
 struct uns_array_t {
@@ -80,6 +77,10 @@ struct uns_grid_t {
   } build;
   uns_array_t<uns_cell_t> cell;
   uns_array_t<uns_node_t> node;
+  // Coordinates of node n at node_xyz[3n .. 3n + 2], after the cluster's
+  // transform; grid motion moves them. One array, so the geometry and the
+  // motion read them as packed points.
+  double* node_xyz;
   uns_list_t cell_cell;  // vertex neighbours, only with least-squares gradients
   uns_list_t cell_face;
   uns_list_t cell_node;

@@ -52,7 +52,7 @@ success_t cell_kernel(zone_worker_t* w, int code)
   const uns_grid_t& grid = zone->grid.uns;
   double xyz[3 * 8];
   for (int k = 0; k < nnodes; ++k)
-    std::memcpy(&xyz[3 * k], grid.node.data[grid.cell_node.data[cell->cell_node_first + k]].xyz, sizeof(double[3]));
+    std::memcpy(&xyz[3 * k], grid.node_xyz + 3 * std::size_t{grid.cell_node.data[cell->cell_node_first + k]}, sizeof(double[3]));
   fe_cell_values_t v;
   fe_element_values(code, xyz, g_ablation_axisymmetric, &v);
 
@@ -136,7 +136,7 @@ void fe_face_quad_gauss(zone_worker_t* w)
   if (zone_face_node_count(pack, w->face) < 4) return;
   const std::uint32_t first = zone_face_node_first(pack, w->face);
   double x[12];
-  for (int k = 0; k < 4; ++k) std::memcpy(&x[3 * k], zone->nodes[zone->face_node_list[first + k]].xyz, sizeof(double[3]));
+  for (int k = 0; k < 4; ++k) std::memcpy(&x[3 * k], zone_node_xyz(zone, zone->face_node_list[first + k]), sizeof(double[3]));
   fe_face_quad_values(x, g_ablation_axisymmetric, w->fe_face_shape, w->fe_face_weight);
 }
 

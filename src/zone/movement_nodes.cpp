@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr std::size_t kNodeStride = sizeof(uns_node_t) / sizeof(double);
+constexpr std::size_t kNodeStride = 3;
 
-double* node_coordinates(zone_t* zone) { return zone->nodes ? zone->nodes[0].xyz : nullptr; }
+double* node_coordinates(zone_t* zone) { return zone->node_xyz; }
 
 // The zone's backup arrays, or false when the layout gave it none.
 bool backups_of(zone_t* zone, zone_field_t b[3])

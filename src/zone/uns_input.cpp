@@ -337,7 +337,8 @@ int read_nodes(grid_file& vrt, work_t& w, uns_grid_t* grid, const transform_t* t
   for (std::uint32_t m : w.node_mark)
     if (m != 0) ++n;
   grid->node.data = allocate<uns_node_t>(n);
-  if (n > 0 && !grid->node.data) return out_of_memory(n * sizeof(uns_node_t));
+  grid->node_xyz = allocate<double>(3 * n);
+  if (n > 0 && !(grid->node.data && grid->node_xyz)) return out_of_memory(n * (sizeof(uns_node_t) + 3 * sizeof(double)));
   grid->node.nelements = n;
   std::uint32_t next = 0;
   return vrt.walk<vrt_rec_t>(0, w.nnodes, [&](std::uint64_t i, const vrt_rec_t& r) {
@@ -348,8 +349,9 @@ int read_nodes(grid_file& vrt, work_t& w, uns_grid_t* grid, const transform_t* t
     uns_node_t& node = grid->node.data[next];
     node.orig = static_cast<std::uint32_t>(i);
     node.owner_index = node.owner_zone = node.owner_rank = kNone;
-    std::memcpy(node.xyz, r.xyz, sizeof(node.xyz));
-    numutil_affine_apply(transform, node.xyz);
+    double* xyz = grid->node_xyz + 3 * std::size_t{next};
+    std::memcpy(xyz, r.xyz, 3 * sizeof(double));
+    numutil_affine_apply(transform, xyz);
     w.node_mark[i] = next++;
     return 1;
   });
@@ -843,6 +845,7 @@ int uns_input_subgrid(const char* prefix_text, zone_t* zone, std::uint32_t, std:
   lists = node_lists_t{};
   if (!read_faces(fac, w, zone) || !check_faces_complete(zone, w, fac)) return 0;
   zone->nodes = grid->node.data;
+  zone->node_xyz = grid->node_xyz;
   zone->face_node_list = grid->face_node.data;
   if (g_least_squares_gradient == 1 && !uns_subgrid_neighbours(grid)) return 0;
   if (finite_elements) finite_element_flags(w, grid);

@@ -13,7 +13,7 @@ using vec3 = double[3];
 
 // The node records hold their coordinates at a fixed place, so the geometry
 // kernels read them as a strided coordinate array.
-constexpr std::size_t kNodeStride = sizeof(uns_node_t) / sizeof(double);
+constexpr std::size_t kNodeStride = 3;
 
 inline void sub(const double* a, const double* b, double* out)
 {
@@ -43,12 +43,12 @@ inline double triangle_area(const double* a, const double* b, const double* c)
 struct geometry_t {
   zone_t* zone;
   const uns_grid_t* grid;
-  const uns_node_t* nodes;
+  const double* xyz;  // node coordinates, three per node
   const std::uint32_t* face_node;
   const zone_field_t* face;  // face pack slots
   const zone_field_t* cell;  // cell pack slots
 
-  const double* node(std::uint32_t list_position) const { return nodes[face_node[list_position]].xyz; }
+  const double* node(std::uint32_t list_position) const { return xyz + 3 * std::size_t{face_node[list_position]}; }
   void face_centroid(std::uint32_t f, double* out) const
   {
     out[0] = face[ZONE_FACE_X][f];
@@ -85,7 +85,7 @@ void face_metrics(const geometry_t& g, std::uint32_t f, unsigned flags)
     if (count == 4)
       geom_quad_centroid(g.node(first), g.node(first + 1), g.node(first + 2), g.node(first + 3), c);
     else
-      geom_face_node_centroid(c, count, g.face_node + first, g.nodes->xyz, kNodeStride);
+      geom_face_node_centroid(c, count, g.face_node + first, g.xyz, kNodeStride);
     store3(g.face, ZONE_FACE_X, f, c);
   } else {
     g.face_centroid(f, c);
@@ -124,7 +124,7 @@ void cell_centroid(const geometry_t& g, std::uint32_t c)
   const uns_cell_t& cell = g.grid->cell.data[c];
   vec3 m = {0.0, 0.0, 0.0};
   if (cell.cell_node_count > 0)
-    geom_cell_node_centroid(m, g.grid->cell_node.data + cell.cell_node_first, cell.cell_node_count, g.nodes->xyz,
+    geom_cell_node_centroid(m, g.grid->cell_node.data + cell.cell_node_first, cell.cell_node_count, g.xyz,
                             kNodeStride);
   store3(g.cell, ZONE_CELL_X, c, m);
 }
@@ -232,7 +232,7 @@ void radius_weights(const geometry_t& g, int faces_only, unsigned flags)
 int uns_zone_geometry(const char* cluster_name, zone_t* zone, int faces_only, unsigned flags)
 {
   const uns_grid_t* grid = &zone->grid.uns;
-  const geometry_t g{zone, grid, grid->node.data, grid->face_node.data, zone->stack.face, zone->stack.cell};
+  const geometry_t g{zone, grid, grid->node_xyz, grid->face_node.data, zone->stack.face, zone->stack.cell};
 
   for (std::uint32_t f = 0; f < zone->nfaces; ++f) face_metrics(g, f, flags);
   if (!faces_only)

@@ -97,6 +97,7 @@ void grid_free(zone_t* zone)
 {
   if (zone->grid_kind == CLUSTER_UNSTRUCTURED) uns_zone_grid_free(&zone->grid.uns);
   zone->nodes = nullptr;
+  zone->node_xyz = nullptr;
   zone->face_node_list = nullptr;
 }
 

@@ -209,6 +209,7 @@ struct zone_t {
   std::uint8_t own_node[ZONE_NODE_PACK_SLOTS];
   std::uint8_t own_face[ZONE_FACE_PACK_SLOTS];
   node_record_t* nodes;                 // the grid's nodes
+  double* node_xyz;                     // the grid's node coordinates, x, y, z per node
   const std::uint32_t* face_node_list;  // the grid's face-node list
   zone_counted_t diamond;               // face_edge_weight_t, one per face_node_list position
   zone_counted_t cell_flags;            // flag_word_t per cell
@@ -227,6 +228,9 @@ struct zone_t {
   float* face_sensor;
   std::uint8_t* face_divider;
 };
+
+// The coordinates of node n of a zone.
+inline double* zone_node_xyz(const zone_t* zone, std::uint32_t n) { return zone->node_xyz + 3 * std::size_t{n}; }
 
 extern global_array_t g_zones;
 

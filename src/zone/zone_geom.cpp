@@ -88,7 +88,7 @@ success_t zone_geom_2d_width(zone_worker_t* worker)
   if (zone->grid_kind == CLUSTER_UNSTRUCTURED && grid.cell.nelements > 0) {
     const uns_cell_t& first = grid.cell.data[0];
     for (std::uint32_t k = 0; k < first.cell_node_count; ++k) {
-      const double x = grid.node.data[grid.cell_node.data[first.cell_node_first + k]].xyz[axis];
+      const double x = grid.node_xyz[3 * std::size_t{grid.cell_node.data[first.cell_node_first + k]} + axis];
       if (x < lo) lo = x;
       if (x > hi) hi = x;
     }

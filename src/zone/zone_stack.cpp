@@ -273,7 +273,7 @@ double zone_bytes_per_cell(const zone_t* zone)
   }
   if (zone->grid_kind == 2) {
     const uns_grid_t& g = zone->grid.uns;
-    bytes += static_cast<double>(g.cell.nelements * sizeof(uns_cell_t) + g.node.nelements * sizeof(uns_node_t));
+    bytes += static_cast<double>(g.cell.nelements * sizeof(uns_cell_t) + g.node.nelements * (sizeof(uns_node_t) + 3 * sizeof(double)));
     for (const uns_list_t* l : {&g.cell_cell, &g.cell_face, &g.cell_node, &g.face_node, &g.node_face, &g.node_cell})
       bytes += static_cast<double>(l->nelements * sizeof(std::uint32_t));
   }

@@ -14,7 +14,7 @@ namespace {
 
 #define SWEEP(sweep, ...) sweep(__FILE__, __LINE__, w, __VA_ARGS__)
 
-constexpr std::size_t kNodeStride = sizeof(uns_node_t) / sizeof(double);
+constexpr std::size_t kNodeStride = 3;
 
 // The three arrays of a node storage triple, or false when any is absent.
 bool node_triple(zone_t* zone, std::uint32_t slot, zone_field_t out[3])
@@ -23,7 +23,7 @@ bool node_triple(zone_t* zone, std::uint32_t slot, zone_field_t out[3])
   return out[0] && out[1] && out[2];
 }
 
-double* node_coordinates(zone_t* zone) { return zone->nodes ? zone->nodes[0].xyz : nullptr; }
+double* node_coordinates(zone_t* zone) { return zone->node_xyz; }
 
 int internal_error(long line)
 {

@@ -75,7 +75,7 @@ double stretched_radius_integral(const zone_t* zone, std::uint32_t cell)
   const uns_cell_t& rec = g.cell.data[cell];
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (std::uint32_t k = 0; k < rec.cell_node_count; ++k) {
-    const double* p = zone->nodes[g.cell_node.data[rec.cell_node_first + k]].xyz;
+    const double* p = zone_node_xyz(zone, g.cell_node.data[rec.cell_node_first + k]);
     const double q[3] = {p[0] / (1 + 0.3 * p[1]), p[1], p[2]};
     for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
   }
@@ -139,7 +139,7 @@ class FeTasks : public Env {
   static double value(const zone_t* zone, int g, int family, std::uint32_t i) { return zone->fe_gauss[g][family].data[i]; }
   static const double* xyz(const zone_t* zone, std::uint32_t entry)
   {
-    return zone->nodes[zone->grid.uns.cell_node.data[entry]].xyz;
+    return zone_node_xyz(zone, zone->grid.uns.cell_node.data[entry]);
   }
 };
 
@@ -420,7 +420,7 @@ TEST_F(FeNodeTasks, DisplacementStepsMoveTheNodes)
 {
   std::vector<double> start;
   for (std::uint32_t i = 0; i < zone->nnodes; ++i)
-    for (int a = 0; a < 3; ++a) start.push_back(zone->nodes[i].xyz[a]);
+    for (int a = 0; a < 3; ++a) start.push_back(zone_node_xyz(zone, i)[a]);
   for (std::uint32_t i = 0; i < zone->nnodes; ++i)
     for (std::uint32_t a = 0; a < 3; ++a) node(ZONE_NODE_DISPLACEMENT_INCREMENT + a)[i] = 0.25 * (a + 1);
 
@@ -428,7 +428,7 @@ TEST_F(FeNodeTasks, DisplacementStepsMoveTheNodes)
   ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FE, zone_node_zero_grid, nullptr), 1);
   ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FE, zone_node_load_grid, nullptr), 1);
   for (std::uint32_t i = 0; i < zone->nnodes; ++i)
-    for (int a = 0; a < 3; ++a) ASSERT_EQ(zone->nodes[i].xyz[a], start[3 * i + a]);
+    for (int a = 0; a < 3; ++a) ASSERT_EQ(zone_node_xyz(zone, i)[a], start[3 * i + a]);
 
   for (std::uint32_t i = 0; i < zone->nnodes; ++i)
     for (std::uint32_t a = 0; a < 3; ++a) node(ZONE_NODE_DISPLACEMENT_INCREMENT + a)[i] = 0.25 * (a + 1);
@@ -437,7 +437,7 @@ TEST_F(FeNodeTasks, DisplacementStepsMoveTheNodes)
   for (std::uint32_t i = 0; i < zone->nnodes; ++i)
     for (std::uint32_t a = 0; a < 3; ++a) {
       const double d = 0.25 * (a + 1);
-      EXPECT_EQ(zone->nodes[i].xyz[a], start[3 * i + a] + 2 * d);
+      EXPECT_EQ(zone_node_xyz(zone, i)[a], start[3 * i + a] + 2 * d);
       EXPECT_EQ(node(ZONE_NODE_DISPLACEMENT + a)[i], 2 * d);
       EXPECT_EQ(node(ZONE_NODE_DISPLACEMENT_INCREMENT + a)[i], 2 * d);
     }

@@ -189,7 +189,7 @@ TEST_F(Geometry, MotionStepRecomputesCentroidsOfMovingClustersOnly)
     for (std::uint32_t zi = 0; zi < zone_count(); ++zi) {
       zone_t* z = zone_zone(zi);
       before.push_back(cell(z, ZONE_CELL_X, 0));
-      for (std::uint64_t n = 0; n < z->grid.uns.node.nelements; ++n) z->grid.uns.node.data[n].xyz[0] += 1.0;
+      for (std::uint64_t n = 0; n < z->grid.uns.node.nelements; ++n) z->grid.uns.node_xyz[3 * n] += 1.0;
       z->stack.cell[ZONE_CELL_VOLUME][0] = 42.0;  // must stay
     }
     ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_geom, geom_flags(ZONE_GEOM_MOTION)), 1);

@@ -50,7 +50,7 @@ std::vector<double> node_copy(const zone_t* zone)
 {
   std::vector<double> xyz;
   for (std::uint32_t i = 0; i < zone->nnodes; ++i)
-    for (int a = 0; a < 3; ++a) xyz.push_back(zone->nodes[i].xyz[a]);
+    for (int a = 0; a < 3; ++a) xyz.push_back(zone_node_xyz(zone, i)[a]);
   return xyz;
 }
 
@@ -144,7 +144,7 @@ TEST_F(Motion, NodesFollowTheClosedFormMotionAndStayRigid)
     volumes.push_back(v);
     for (std::uint32_t i = 0; i < zone->nnodes; ++i)
       for (std::uint32_t a = 0; a < 3; ++a)
-        EXPECT_EQ(zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT + a][i], spins(zone) ? zone->nodes[i].xyz[a] : 0.0);
+        EXPECT_EQ(zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT + a][i], spins(zone) ? zone_node_xyz(zone, i)[a] : 0.0);
   }
 
   const double dt = 1e-3;
@@ -159,7 +159,7 @@ TEST_F(Motion, NodesFollowTheClosedFormMotionAndStayRigid)
       for (std::uint32_t i = 0; i < zone->nnodes; ++i) {
         double x[3] = {b[3 * i], b[3 * i + 1], b[3 * i + 2]};
         if (spins(zone)) exact_place(&b[3 * i], t, x);
-        for (int a = 0; a < 3; ++a) ASSERT_NEAR(zone->nodes[i].xyz[a], x[a], 1e-12) << "node " << i << " step " << n;
+        for (int a = 0; a < 3; ++a) ASSERT_NEAR(zone_node_xyz(zone, i)[a], x[a], 1e-12) << "node " << i << " step " << n;
       }
       // A rigid motion keeps every cell's volume.
       for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
@@ -174,7 +174,7 @@ TEST_F(Motion, NodesFollowTheClosedFormMotionAndStayRigid)
         double v[3];
         movement_grid_velocity(&now[z][3 * i], &previous, v);
         for (int a = 0; a < 3; ++a)
-          EXPECT_NEAR((zone->nodes[i].xyz[a] - before[z][3 * i + a]) / (2 * dt), v[a], 2e-6) << "node " << i;
+          EXPECT_NEAR((zone_node_xyz(zone, i)[a] - before[z][3 * i + a]) / (2 * dt), v[a], 2e-6) << "node " << i;
       }
     }
   }
