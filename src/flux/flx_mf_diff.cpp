@@ -38,7 +38,7 @@ void axi_source(zone_worker_t* ctx, std::uint32_t cell, double mu_e, double rho_
 
 int flx_mf_diff_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
                     const double grad_u[3], const double grad_v[3], double mu_t, double k_t, double k,
-                    const double grad_w[3], const double grad_T[3], const double n[3], const double, double F[5])
+                    const double grad_w[3], const double grad_T[3], const double n[3], const double*, double F[5])
 {
   const zone_pack_record_t* pack = ctx->pack;
   const double rho = face_mean(pack, FLX_CELL_RHO, c0, c1);
