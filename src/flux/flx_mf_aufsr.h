@@ -64,6 +64,35 @@ inline void flx_aufsr_pressure(const flx_mf_state_t& s, const double n[3], doubl
   P[4] = s.p * q;
 }
 
+// The vectors both AUFSR forms build from the two states: conserved states,
+// pressure parts, absolute normal velocities and the acoustic eigenvectors.
+struct flx_aufsr_parts_t {
+  double U_L[5], U_R[5], P_L[5], P_R[5], R_plus[5], R_minus[5];
+  double q_L, q_R, dp, dq;
+};
+
+inline flx_aufsr_parts_t flx_aufsr_parts(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
+                                         const flx_aufsr_roe_t& a)
+{
+  flx_aufsr_parts_t v;
+  v.q_L = L.u * n[0] + L.v * n[1] + L.w * n[2];
+  v.q_R = R.u * n[0] + R.v * n[1] + R.w * n[2];
+  v.dp = R.p - L.p;
+  v.dq = v.q_R - v.q_L;
+  flx_aufsr_conserved(L, v.U_L);
+  flx_aufsr_conserved(R, v.U_R);
+  flx_aufsr_pressure(L, n, v.q_L, v.P_L);
+  flx_aufsr_pressure(R, n, v.q_R, v.P_R);
+  v.R_plus[0] = v.R_minus[0] = 1.0;
+  for (int i = 0; i < 3; ++i) {
+    v.R_plus[1 + i] = a.v[i] + a.a * n[i];
+    v.R_minus[1 + i] = a.v[i] - a.a * n[i];
+  }
+  v.R_plus[4] = a.H + a.a * a.s;
+  v.R_minus[4] = a.H - a.a * a.s;
+  return v;
+}
+
 inline double flx_aufsr_theta(const flx_mf_state_t& L, const flx_mf_state_t& R, double S)
 {
   if (S == 0.0) return 1.0;
@@ -73,13 +102,12 @@ inline double flx_aufsr_theta(const flx_mf_state_t& L, const flx_mf_state_t& R, 
 
 // The shared tail: the artificial speed of the upwind side, the weight, the
 // upstream part and the blend of Fc into F. Fc holds the central part.
-inline void flx_aufsr_blend(double q_L, double q_R,
-                            const double U_L[5], const double U_R[5], const double P_L[5], const double P_R[5],
-                            bool left, double S, double M, double w_n, const double Fc[5], double F[5])
+inline void flx_aufsr_blend(const flx_aufsr_parts_t& v, bool left, double S, double M, double w_n,
+                            const double Fc[5], double F[5])
 {
-  const double* U = left ? U_L : U_R;
-  const double* P = left ? P_L : P_R;
-  const double shift = (left ? q_L : q_R) - w_n - S;
+  const double* U = left ? v.U_L : v.U_R;
+  const double* P = left ? v.P_L : v.P_R;
+  const double shift = (left ? v.q_L : v.q_R) - w_n - S;
   for (int k = 0; k < 5; ++k) F[k] = (1.0 - M) * Fc[k] + M * (shift * U[k] + P[k]);
 }
 
@@ -90,31 +118,20 @@ inline void flx_mf_aufsr(const Gas& gas, const flx_mf_state_t& L, const flx_mf_s
                          double w_n, double F[5])
 {
   const flx_aufsr_roe_t a = flx_aufsr_roe(gas, L, R, n);
-  const double q_L = L.u * n[0] + L.v * n[1] + L.w * n[2];
-  const double q_R = R.u * n[0] + R.v * n[1] + R.w * n[2];
+  const flx_aufsr_parts_t v = flx_aufsr_parts(L, R, n, a);
   const double s_r = a.s - w_n;
   const bool left = s_r > 0.0;
-  const double S = left ? flx_min(0.0, flx_min(q_L - L.c, a.s - a.a) - w_n)
-                        : flx_max(0.0, flx_max(q_R + R.c, a.s + a.a) - w_n);
+  const double S = left ? flx_min(0.0, flx_min(v.q_L - L.c, a.s - a.a) - w_n)
+                        : flx_max(0.0, flx_max(v.q_R + R.c, a.s + a.a) - w_n);
   const double M = s_r / (s_r - S);
   const double theta = Plus ? flx_aufsr_theta(L, R, S) : 1.0;
-
-  double U_L[5], U_R[5], P_L[5], P_R[5];
-  flx_aufsr_conserved(L, U_L);
-  flx_aufsr_conserved(R, U_R);
-  flx_aufsr_pressure(L, n, q_L, P_L);
-  flx_aufsr_pressure(R, n, q_R, P_R);
-
-  const double dp = R.p - L.p, dq = q_R - q_L;
-  const double b_plus = (dp + theta * a.r * a.a * dq) / (2.0 * a.a);
-  const double b_minus = (dp - theta * a.r * a.a * dq) / (2.0 * a.a);
-  const double R_plus[5] = {1.0, a.v[0] + a.a * n[0], a.v[1] + a.a * n[1], a.v[2] + a.a * n[2], a.H + a.a * a.s};
-  const double R_minus[5] = {1.0, a.v[0] - a.a * n[0], a.v[1] - a.a * n[1], a.v[2] - a.a * n[2], a.H - a.a * a.s};
+  const double b_plus = (v.dp + theta * a.r * a.a * v.dq) / (2.0 * a.a);
+  const double b_minus = (v.dp - theta * a.r * a.a * v.dq) / (2.0 * a.a);
   double Fc[5];
   for (int k = 0; k < 5; ++k)
-    Fc[k] = 0.5 * (P_L[k] + P_R[k]) + 0.5 * theta * ((q_L - a.s) * U_L[k] + (q_R - a.s) * U_R[k]) -
-            0.5 * (b_plus * R_plus[k] + b_minus * R_minus[k]);
-  flx_aufsr_blend(q_L, q_R, U_L, U_R, P_L, P_R, left, S, M, w_n, Fc, F);
+    Fc[k] = 0.5 * (v.P_L[k] + v.P_R[k]) + 0.5 * theta * ((v.q_L - a.s) * v.U_L[k] + (v.q_R - a.s) * v.U_R[k]) -
+            0.5 * (b_plus * v.R_plus[k] + b_minus * v.R_minus[k]);
+  flx_aufsr_blend(v, left, S, M, w_n, Fc, F);
 }
 
 // AUFSR+ on a moving face.
@@ -123,39 +140,30 @@ inline void flx_mf_aufsr_plus_moving(const Gas& gas, const flx_mf_state_t& L, co
                                      const double n[3], double w_n, double F[5])
 {
   const flx_aufsr_roe_t a = flx_aufsr_roe(gas, L, R, n);
-  const double q_L = L.u * n[0] + L.v * n[1] + L.w * n[2];
-  const double q_R = R.u * n[0] + R.v * n[1] + R.w * n[2];
+  const flx_aufsr_parts_t v = flx_aufsr_parts(L, R, n, a);
   const bool left = a.s > 0.0;
-  const double S = left ? flx_min(0.0, flx_min(q_L - L.c, a.s - a.a)) : flx_max(0.0, flx_max(q_R + R.c, a.s + a.a));
+  const double S =
+      left ? flx_min(0.0, flx_min(v.q_L - L.c, a.s - a.a)) : flx_max(0.0, flx_max(v.q_R + R.c, a.s + a.a));
   const double M = a.s / (a.s - S);
   const double theta = flx_aufsr_theta(L, R, S);
-
-  double U_L[5], U_R[5], P_L[5], P_R[5];
-  flx_aufsr_conserved(L, U_L);
-  flx_aufsr_conserved(R, U_R);
-  flx_aufsr_pressure(L, n, q_L, P_L);
-  flx_aufsr_pressure(R, n, q_R, P_R);
-
-  const double dp = R.p - L.p, dq = q_R - q_L;
   const double a2 = a.a * a.a;
-  const double c_plus = (dp + theta * a.r * a.a * dq) / (2.0 * a2);
-  const double c_minus = (dp - theta * a.r * a.a * dq) / (2.0 * a2);
-  const double d_s = (R.r - L.r) - dp / a2;
+  const double c_plus = (v.dp + theta * a.r * a.a * v.dq) / (2.0 * a2);
+  const double c_minus = (v.dp - theta * a.r * a.a * v.dq) / (2.0 * a2);
+  const double d_s = (R.r - L.r) - v.dp / a2;
   const double dV[3] = {R.u - L.u, R.v - L.v, R.w - L.w};
   const double dVn = flx_dot(dV, n);
   const double dVt[3] = {dV[0] - dVn * n[0], dV[1] - dVn * n[1], dV[2] - dVn * n[2]};
-  const double R_plus[5] = {1.0, a.v[0] + a.a * n[0], a.v[1] + a.a * n[1], a.v[2] + a.a * n[2], a.H + a.a * a.s};
-  const double R_minus[5] = {1.0, a.v[0] - a.a * n[0], a.v[1] - a.a * n[1], a.v[2] - a.a * n[2], a.H - a.a * a.s};
   const double entropy[5] = {d_s, d_s * a.v[0], d_s * a.v[1], d_s * a.v[2], d_s * 0.5 * flx_dot(a.v, a.v)};
   const double shear[5] = {0.0, a.r * dVt[0], a.r * dVt[1], a.r * dVt[2], a.r * flx_dot(a.v, dVt)};
   const double l_plus = std::fabs(a.a - w_n) * c_plus, l_minus = std::fabs(a.a + w_n) * c_minus;
   const double l_0 = std::fabs(w_n);
   double Fc[5];
   for (int k = 0; k < 5; ++k) {
-    const double D = l_plus * R_plus[k] + l_minus * R_minus[k] + l_0 * (entropy[k] + shear[k]);
-    Fc[k] = 0.5 * (P_L[k] + P_R[k]) + 0.5 * ((q_L - w_n - a.s) * U_L[k] + (q_R - w_n - a.s) * U_R[k]) - 0.5 * D;
+    const double D = l_plus * v.R_plus[k] + l_minus * v.R_minus[k] + l_0 * (entropy[k] + shear[k]);
+    Fc[k] = 0.5 * (v.P_L[k] + v.P_R[k]) +
+            0.5 * ((v.q_L - w_n - a.s) * v.U_L[k] + (v.q_R - w_n - a.s) * v.U_R[k]) - 0.5 * D;
   }
-  flx_aufsr_blend(q_L, q_R, U_L, U_R, P_L, P_R, left, S, M, w_n, Fc, F);
+  flx_aufsr_blend(v, left, S, M, w_n, Fc, F);
 }
 
 // The named kernels (calling form flx_conv_kernel_f), through the gas

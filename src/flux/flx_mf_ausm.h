@@ -22,6 +22,15 @@
 // number involved is below about 1e-5.
 #include "flux/flx_mf_state.h"
 
+// The subsonic pieces of the split polynomials: M2p, M2m and 16 alpha.
+struct ausm_split_terms_t {
+  double m2p, m2m, alpha16;
+};
+inline ausm_split_terms_t ausm_split_terms(double M, double fa)
+{
+  return {0.25 * (M + 1.0) * (M + 1.0), -0.25 * (M - 1.0) * (M - 1.0), 3.0 * (5.0 * fa * fa - 4.0)};
+}
+
 inline void ausm_split_plus(double* m4, double* p5, double M, double fa)
 {
   if (M >= 1.0) {
@@ -31,11 +40,9 @@ inline void ausm_split_plus(double* m4, double* p5, double M, double fa)
     *m4 = 0.0;
     *p5 = 0.0;
   } else {
-    const double m2p = 0.25 * (M + 1.0) * (M + 1.0);
-    const double m2m = -0.25 * (M - 1.0) * (M - 1.0);
-    const double alpha16 = 3.0 * (5.0 * fa * fa - 4.0);
-    *m4 = m2p * (1.0 - 2.0 * m2m);
-    *p5 = m2p * ((2.0 - M) - alpha16 * M * m2m);
+    const ausm_split_terms_t t = ausm_split_terms(M, fa);
+    *m4 = t.m2p * (1.0 - 2.0 * t.m2m);
+    *p5 = t.m2p * ((2.0 - M) - t.alpha16 * M * t.m2m);
   }
 }
 
@@ -48,11 +55,9 @@ inline void ausm_split_minus(double* m4, double* p5, double M, double fa)
     *m4 = M;
     *p5 = 1.0;
   } else {
-    const double m2p = 0.25 * (M + 1.0) * (M + 1.0);
-    const double m2m = -0.25 * (M - 1.0) * (M - 1.0);
-    const double alpha16 = 3.0 * (5.0 * fa * fa - 4.0);
-    *m4 = m2m * (1.0 + 2.0 * m2p);
-    *p5 = m2m * ((-2.0 - M) + alpha16 * M * m2p);
+    const ausm_split_terms_t t = ausm_split_terms(M, fa);
+    *m4 = t.m2m * (1.0 + 2.0 * t.m2p);
+    *p5 = t.m2m * ((-2.0 - M) + t.alpha16 * M * t.m2p);
   }
 }
 
