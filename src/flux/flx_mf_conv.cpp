@@ -13,59 +13,41 @@ flx_mf_settings_t flx_mf_settings()
           g_freestream.c};
 }
 
-namespace {
-
-struct face_states_t {
-  flx_mf_state_t L, R;
-};
-
-face_states_t gather(const zone_worker_t* ctx, std::uint32_t face)
-{
-  return {flx_mf_face_state(ctx->pack, FLX_FACE_LEFT, face), flx_mf_face_state(ctx->pack, FLX_FACE_RIGHT, face)};
-}
-
-void grid_velocity(const zone_worker_t* ctx, std::uint32_t face, double v[3])
-{
-  const zone_field_t* g = ctx->pack->cell + FLX_FACE_GRID_U;
-  for (int i = 0; i < 3; ++i) v[i] = g[i][face];
-}
-
-}  // namespace
-
 void flx_mf_conv_ausm(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const face_states_t s = gather(ctx, face);
-  flx_mf_ausm_up(s.L, s.R, n, 0.0, flx_mf_settings().mach_inf2, F);
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_ausm_up(v.left_of(face), v.right_of(face), n, 0.0, flx_mf_settings().mach_inf2, F);
 }
 
 void flx_mf_conv_ausm_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const face_states_t s = gather(ctx, face);
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
   double v_grid[3];
-  grid_velocity(ctx, face, v_grid);
-  flx_mf_ausm_up(s.L, s.R, n, flx_dot(v_grid, n), flx_mf_ausm_mach_ref2_dof(flx_mf_settings(), v_grid), F);
+  v.grid_velocity(face, v_grid);
+  flx_mf_ausm_up(v.left_of(face), v.right_of(face), n, flx_dot(v_grid, n),
+                 flx_mf_ausm_mach_ref2_dof(flx_mf_settings(), v_grid), F);
 }
 
 void flx_mf_conv_aufsr(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const face_states_t s = gather(ctx, face);
-  flx_mf_aufsr<false>(flx_eos_gas_t{ctx->eos}, s.L, s.R, n, 0.0, F);
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr<false>(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, 0.0, F);
 }
 
 void flx_mf_conv_aufsr_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const face_states_t s = gather(ctx, face);
-  flx_mf_aufsr<false>(flx_eos_gas_t{ctx->eos}, s.L, s.R, n, flx_mf_face_grid_speed(ctx->pack, face, n), F);
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr<false>(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, v.grid_speed(face, n), F);
 }
 
 void flx_mf_conv_aufsr_plus(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const face_states_t s = gather(ctx, face);
-  flx_mf_aufsr<true>(flx_eos_gas_t{ctx->eos}, s.L, s.R, n, 0.0, F);
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr<true>(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, 0.0, F);
 }
 
 void flx_mf_conv_aufsr_plus_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const face_states_t s = gather(ctx, face);
-  flx_mf_aufsr_plus_moving(flx_eos_gas_t{ctx->eos}, s.L, s.R, n, flx_mf_face_grid_speed(ctx->pack, face, n), F);
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr_plus_moving(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, v.grid_speed(face, n), F);
 }

@@ -108,16 +108,31 @@ using flx_diff_kernel_f = int (*)(zone_worker_t* ctx, std::uint32_t cell_0, std:
                                   const double grad_u[3], const double grad_v[3], const double grad_w[3],
                                   const double grad_T[3], const double n[3], const double d[3], double F[5]);
 
-// Gathering of one face from the zone's slots.
-inline flx_mf_state_t flx_mf_face_state(const zone_pack_record_t* pack, std::uint32_t first_slot, std::uint32_t face)
-{
-  const zone_field_t* f = pack->cell + first_slot;
-  return {f[0][face], f[1][face], f[2][face], f[3][face], f[4][face],
-          f[5][face], f[6][face], f[7][face], f[8][face]};
-}
+// The face slots of the convective fluxes, taken once per batch: the two
+// reconstructed states and the grid velocity of every face.
+struct flx_mf_face_view_t {
+  const zone_field_t* left;   // 9 fields from FLX_FACE_LEFT
+  const zone_field_t* right;  // 9 fields from FLX_FACE_RIGHT
+  const zone_field_t* grid;   // 3 fields from FLX_FACE_GRID_U
 
-inline double flx_mf_face_grid_speed(const zone_pack_record_t* pack, std::uint32_t face, const double n[3])
+  static flx_mf_state_t state(const zone_field_t* f, std::uint32_t face)
+  {
+    return {f[0][face], f[1][face], f[2][face], f[3][face], f[4][face],
+            f[5][face], f[6][face], f[7][face], f[8][face]};
+  }
+  flx_mf_state_t left_of(std::uint32_t face) const { return state(left, face); }
+  flx_mf_state_t right_of(std::uint32_t face) const { return state(right, face); }
+  void grid_velocity(std::uint32_t face, double v[3]) const
+  {
+    for (int i = 0; i < 3; ++i) v[i] = grid[i][face];
+  }
+  double grid_speed(std::uint32_t face, const double n[3]) const
+  {
+    return grid[0][face] * n[0] + grid[1][face] * n[1] + grid[2][face] * n[2];
+  }
+};
+
+inline flx_mf_face_view_t flx_mf_face_view(const zone_pack_record_t* pack)
 {
-  const zone_field_t* g = pack->cell + FLX_FACE_GRID_U;
-  return g[0][face] * n[0] + g[1][face] * n[1] + g[2][face] * n[2];
+  return {pack->cell + FLX_FACE_LEFT, pack->cell + FLX_FACE_RIGHT, pack->cell + FLX_FACE_GRID_U};
 }

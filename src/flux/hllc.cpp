@@ -21,23 +21,20 @@ void init_signal(zone_worker_t* ctx, const double v_L[3], const double v_R[3], c
 template <hllc_speeds_e S, bool Preconditioned, bool Moving>
 void conv_hllc(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const zone_pack_record_t* pack = ctx->pack;
-  const flx_mf_state_t L = flx_mf_face_state(pack, FLX_FACE_LEFT, face);
-  const flx_mf_state_t R = flx_mf_face_state(pack, FLX_FACE_RIGHT, face);
-  const double w_n = Moving ? flx_mf_face_grid_speed(pack, face, n) : 0.0;
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  const double w_n = Moving ? v.grid_speed(face, n) : 0.0;
   const double eps = Preconditioned ? precondition_eps() : 0.0;
-  flx_mf_hllc<S, Preconditioned>(flx_eos_gas_t{ctx->eos}, L, R, n, w_n, eps, F);
+  flx_mf_hllc<S, Preconditioned>(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, w_n, eps, F);
 }
 
 template <bool Moving>
 void conv_wall(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
-  const zone_pack_record_t* pack = ctx->pack;
-  const zone_field_t& p_L = pack->cell[FLX_FACE_LEFT + 1];
-  const zone_field_t& p_R = pack->cell[FLX_FACE_RIGHT + 1];
-  const flx_mf_state_t L{0.0, p_L[face], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  const flx_mf_state_t R{0.0, p_R[face], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  flx_mf_wall(L, R, n, Moving ? flx_mf_face_grid_speed(pack, face, n) : 0.0, F);
+  // Only the two pressures are read.
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  const flx_mf_state_t L{0.0, v.left[1][face], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  const flx_mf_state_t R{0.0, v.right[1][face], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  flx_mf_wall(L, R, n, Moving ? v.grid_speed(face, n) : 0.0, F);
 }
 
 constexpr auto kRoe = hllc_speeds_e::roe_einfeldt;
