@@ -215,6 +215,47 @@ TEST(FlxMfConv, HllcStateBranchesAreExact)
   for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], E[k]) << k;
 }
 
+// The star fluxes satisfy the Rankine-Hugoniot conditions across the outer
+// waves with the star states of the HLLC solver written out independently
+// (Toro, eq. 10.39): F*_K = F_K + S_K (U*_K - U_K), on both sides and for both
+// wave estimates.
+TEST(FlxMfConv, HllcStarFluxesJumpLikeTheirWaves)
+{
+  const auto gas = flx_ideal_gas_t::of(&kAirHf);
+  for (const auto& c : kCases) {
+    double n[3];
+    unit_normal(c, n);
+    const flx_mf_state_t L = left_of(kAirHf, c), R = right_of(kAirHf, c);
+    const double vL[3] = {L.u, L.v, L.w}, vR[3] = {R.u, R.v, R.w};
+    for (bool roe : {true, false}) {
+      hllc_signal_t sig;
+      if (roe)
+        hllc_signal<hllc_speeds_e::roe_einfeldt, false>(gas, vL, vR, n, L.r, L.p, L.T, L.H, R.r, R.p, R.T, R.H, 0.0,
+                                                        0.0, &sig);
+      else
+        hllc_signal<hllc_speeds_e::davis, false>(gas, vL, vR, n, L.r, L.p, L.T, 0.0, R.r, R.p, R.T, 0.0, 0.0, 0.0,
+                                                 &sig);
+      const double p_star = 0.5 * (L.p + R.p + sig.mass_left * (sig.s_contact - sig.un_left) +
+                                   sig.mass_right * (sig.s_contact - sig.un_right));
+      for (bool left : {true, false}) {
+        const flx_mf_state_t& K = left ? L : R;
+        const double S = left ? sig.s_left : sig.s_right, u = left ? sig.un_left : sig.un_right;
+        const double m = left ? sig.mass_left : sig.mass_right, sm = sig.s_contact;
+        const double d = K.r * (S - u) / (S - sm);
+        const double U[5] = {K.r, K.r * K.u, K.r * K.v, K.r * K.w, K.r * K.E};
+        const double Us[5] = {d, d * (K.u + (sm - u) * n[0]), d * (K.v + (sm - u) * n[1]), d * (K.w + (sm - u) * n[2]),
+                              d * (K.E + (sm - u) * (sm + K.p / (K.r * (S - u))))};
+        double FK[5], Fs[5];
+        euler_flux(K, n, 0.0, FK);
+        hllc_star_flux(K, S, u, m, sm, p_star, n, 0.0, Fs);
+        for (int k = 0; k < 5; ++k)
+          EXPECT_NEAR(Fs[k], FK[k] + S * (Us[k] - U[k]), 1e-10 * flux_scale(FK) + 1e-6)
+              << c.name << (roe ? " roe" : " davis") << (left ? " left" : " right") << " component " << k;
+      }
+    }
+  }
+}
+
 TEST(FlxMfConv, WallFluxCarriesOnlyTheMeanPressure)
 {
   const flx_mf_state_t L = state(kAir, 1.0, 100, 20, 0, 1e5), R = state(kAir, 3.0, -300, 0, 10, 3e5);

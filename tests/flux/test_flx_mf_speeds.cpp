@@ -276,6 +276,38 @@ TEST(Aufsr, AcousticSpeedHoldsTheFormationEnthalpy)
   }
 }
 
+// With s~ = 0 AUFSR is its central part, the Roe flux of the system shifted
+// by s~: by Roe's property F_R - F_L = (A~ - s~ I) dU it equals both
+// F_L - b- R- and F_R - b+ R+ (the waves written out here), with h_f != 0.
+TEST(Aufsr, CentralPartIsTheRoeFluxOfTheShiftedSystem)
+{
+  const eos_t g = ideal_gas(1.4, 287.0, -1.2e6);
+  const double rL = 1.3, rR = 0.6, qL = 45.0, qR = -qL * std::sqrt(rL / rR);  // sqrt-weighted mean of q is 0
+  double n[3] = {0.36, -0.48, 0.8};
+  const flx_mf_state_t L = state(g, rL, qL * n[0] + 30.0 * 0.8, qL * n[1], qL * n[2] - 30.0 * 0.36, 1.2e5);
+  const flx_mf_state_t R = state(g, rR, qR * n[0] - 10.0 * 0.8, qR * n[1], qR * n[2] + 10.0 * 0.36, 0.7e5);
+  const double wl = std::sqrt(rL), wr = std::sqrt(rR);
+  double V[3] = {(wl * L.u + wr * R.u) / (wl + wr), (wl * L.v + wr * R.v) / (wl + wr), (wl * L.w + wr * R.w) / (wl + wr)};
+  ASSERT_NEAR(V[0] * n[0] + V[1] * n[1] + V[2] * n[2], 0.0, 1e-12);
+  const double H = (wl * L.H + wr * R.H) / (wl + wr);
+  const double a = std::sqrt(0.4 * (H - 0.5 * (V[0] * V[0] + V[1] * V[1] + V[2] * V[2]) - g.h_f));
+  const double dp = R.p - L.p;
+  const double dq = (R.u - L.u) * n[0] + (R.v - L.v) * n[1] + (R.w - L.w) * n[2];
+  const double bp = (dp + wl * wr * a * dq) / (2 * a), bm = (dp - wl * wr * a * dq) / (2 * a);
+  const double s = V[0] * n[0] + V[1] * n[1] + V[2] * n[2];
+  const double Rp[5] = {1, V[0] + a * n[0], V[1] + a * n[1], V[2] + a * n[2], H + a * s};
+  const double Rm[5] = {1, V[0] - a * n[0], V[1] - a * n[1], V[2] - a * n[2], H - a * s};
+  double FL[5], FR[5], F[5];
+  euler_flux(L, n, 0.0, FL);
+  euler_flux(R, n, 0.0, FR);
+  flx_mf_aufsr<false>(flx_ideal_gas_t::of(&g), L, R, n, 0.0, F);
+  const double tol = 1e-9 * flux_scale(FL);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NEAR(FL[k] - bm * Rm[k], FR[k] - bp * Rp[k], tol) << "Roe property, component " << k;
+    EXPECT_NEAR(F[k], FL[k] - bm * Rm[k], tol) << k;
+  }
+}
+
 TEST(Aufsr, RestingRoeVelocityTakesTheCentralPart)
 {
   // s~ = 0: the right branch, S > 0, M = 0, F = Fc: for equal pressures and
