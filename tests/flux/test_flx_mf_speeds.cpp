@@ -257,6 +257,23 @@ TEST(AusmUp, ScalingFactorAndRest)
   EXPECT_DOUBLE_EQ(F[4], 1e5 * 30.0);
 }
 
+TEST(AusmUp, CompressionRaisesTheInterfacePressure)
+{
+  // Equal pressures and densities, q_L = -q_R = 10: no mass flux by
+  // symmetry, p12 = p (P+ + P-) - Ku P+ P- (2 rho) fa a (q_R - q_L) with
+  // Mbar = 10 / a below M_inf = 0.6, so fa = 0.84.
+  const flx_mf_state_t L = state(kAir, 1.2, 10, 0, 0, 1e5), R = state(kAir, 1.2, -10, 0, 0, 1e5);
+  const double n[3] = {1, 0, 0}, a = L.c, M = 10.0 / a, fa = 0.84;
+  double mp, pp, mm, pm, F[5];
+  ausm_split_plus(&mp, &pp, M, fa);
+  ausm_split_minus(&mm, &pm, -M, fa);
+  flx_mf_ausm_up(L, R, n, 0.0, 0.36, F);
+  EXPECT_NEAR(F[0], 0.0, 1e-12);
+  const double p12 = 1e5 * (pp + pm) + 0.75 * pp * pm * 2.4 * fa * a * 20.0;
+  EXPECT_NEAR(F[1], p12, 1e-9 * p12);
+  EXPECT_GT(F[1], 1e5);
+}
+
 // ---- AUFSR -----------------------------------------------------------------
 
 TEST(Aufsr, AcousticSpeedHoldsTheFormationEnthalpy)
