@@ -14,7 +14,7 @@ using namespace flux_test;
 
 const eos_t kAir = ideal_gas(1.4, 287.0, 0.0);
 
-// The named initialisers in a table, called with the Part's argument list.
+// The calling form of the named initialisers.
 using init_f = void (*)(zone_worker_t*, const double*, const double*, const double*, hllc_signal_t*, double, double,
                         double, double, double, double, double, double, double);
 
