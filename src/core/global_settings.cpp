@@ -39,6 +39,7 @@ std::int32_t g_spatial_order = 1;
 wall_distance_e g_wall_distance_method = WALL_DISTANCE_NONE;
 std::int32_t g_wall_distance_bins[6] = {7, 7, 7, 10, 10, 10};
 bc_param_t g_freestream = bc_param_freestream_defaults();
+double g_reference_velocity = 23.0;
 double g_parallel_cache = 4096.0;
 
 double global_2d_tolerance() { return g_tolerance_2d; }

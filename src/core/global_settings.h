@@ -124,6 +124,11 @@ extern std::int32_t g_wall_distance_bins[6];
 // The free stream and the reference values ("--solve").
 extern bc_param_t g_freestream;
 
+// The mean-flow reference velocity [m/s] of "-reference.velocity" (23.0 when
+// not given). The low-Mach preconditioning reads it here: the free-stream
+// completion may overwrite the copy in g_freestream.
+extern double g_reference_velocity;
+
 // Cache size of "--parallel -cache"; nothing else reads it.
 extern double g_parallel_cache;
 

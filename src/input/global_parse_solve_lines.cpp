@@ -160,6 +160,8 @@ bool parse_freestream(option_reader_t& words, const char* w, int* ok)
     if (std::strcmp(w, option.keyword) != 0) continue;
     *ok = read_given(words, &(g_freestream.*option.field), option.missing);
     if (*ok && option.field == &bc_param_t::Ts) g_freestream.thermal_mode = BC_THERMAL_TS;
+    if (*ok && option.field == &bc_param_t::reference_velocity)
+      g_reference_velocity = g_freestream.reference_velocity.value;
     return true;
   }
   if (std::strcmp(w, "-reference.len") == 0) {

@@ -7,7 +7,9 @@
 double sys_uns_phys_zero(double* const*, uint_t) { return 0.0; }
 double sys_uns_hoop_zero(double, double) { return 0.0; }
 double sys_uns_area_scale_unit(double) { return 1.0; }
-double sys_uns_axisymmetric_ratio(double w, double r) { return w / r; }
+// A face on the axis (r = 0) has no hoop strain: its radial velocity mean is
+// zero by symmetry and the ratio would be 0 / 0.
+double sys_uns_axisymmetric_ratio(double w, double r) { return r == 0.0 ? 0.0 : w / r; }
 double sys_uns_axisymmetric_scale(double radial_factor)
 {
   return radial_factor * 6.283185307179586 / g_zone_2d_width;

@@ -45,6 +45,7 @@ struct settings_snapshot_t {
   std::int32_t bins[6] = {g_wall_distance_bins[0], g_wall_distance_bins[1], g_wall_distance_bins[2],
                           g_wall_distance_bins[3], g_wall_distance_bins[4], g_wall_distance_bins[5]};
   bc_param_t freestream = g_freestream;
+  double reference_velocity = g_reference_velocity;
   double cache = g_parallel_cache;
   phys_table_t phys_table = g_phys_table;
 
@@ -85,6 +86,7 @@ struct settings_snapshot_t {
     g_wall_distance_method = wall_distance;
     std::memcpy(g_wall_distance_bins, bins, sizeof bins);
     g_freestream = freestream;
+    g_reference_velocity = reference_velocity;
     g_parallel_cache = cache;
   }
 };

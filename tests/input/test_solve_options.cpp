@@ -125,6 +125,14 @@ TEST_F(solve_test, AcceptedLinesSetTheSettings)
          EXPECT_EQ(g_porosity.value, 0.3);
          EXPECT_EQ(g_porosity.given, 1);
          EXPECT_EQ(g_freestream.reference_velocity.given, 0);
+         EXPECT_EQ(g_reference_velocity, 23.0);
+       }},
+      {"the mean-flow reference velocity is kept apart from the free stream",
+       {"--solve", "-eos", "air", "-reference.velocity", "40.5"},
+       [] {
+         EXPECT_EQ(g_reference_velocity, 40.5);
+         EXPECT_EQ(g_freestream.reference_velocity.value, 40.5);
+         EXPECT_EQ(g_freestream.reference_velocity.given, 1);
        }},
       {"two lines apply in order",
        {"--solve", "-eos", "air", "-iterations", "10", "-spatial.order", "2", "--solve", "-iterations", "20"},

@@ -1,0 +1,53 @@
+// The named AUSM+-up and AUFSR kernels and the run settings of the mean-flow
+// fluxes: each kernel gathers one face and calls its inline form.
+#include "flux/flx_mf_aufsr.h"
+#include "flux/flx_mf_ausm.h"
+#include "core/global_settings.h"
+
+flx_mf_settings_t flx_mf_settings()
+{
+  const double mach = g_freestream.mach.value;
+  return {3.0 * g_reference_velocity * g_reference_velocity,
+          mach * mach,
+          {g_freestream.u.value, g_freestream.v.value, g_freestream.w.value},
+          g_freestream.c};
+}
+
+void flx_mf_conv_ausm(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
+{
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_ausm_up(v.left_of(face), v.right_of(face), n, 0.0, flx_mf_settings().mach_inf2, F);
+}
+
+void flx_mf_conv_ausm_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
+{
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  double v_grid[3];
+  v.grid_velocity(face, v_grid);
+  flx_mf_ausm_up(v.left_of(face), v.right_of(face), n, flx_dot(v_grid, n),
+                 flx_mf_ausm_mach_ref2_dof(flx_mf_settings(), v_grid), F);
+}
+
+void flx_mf_conv_aufsr(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
+{
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr<false>(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, 0.0, F);
+}
+
+void flx_mf_conv_aufsr_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
+{
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr<false>(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, v.grid_speed(face, n), F);
+}
+
+void flx_mf_conv_aufsr_plus(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
+{
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr<true>(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, 0.0, F);
+}
+
+void flx_mf_conv_aufsr_plus_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
+{
+  const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
+  flx_mf_aufsr_plus_moving(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, v.grid_speed(face, n), F);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Mean-flow HLLC fluxes (Roe-Einfeldt or Davis speeds, plain or low-Mach
+// preconditioned, fixed or moving grid) and the pressure-only wall flux.
+//
+// With the signal velocities of hllc.h (u_K relative to the face, A_K the
+// record's mass_K), the region is the first that holds of
+//   S_L > 0: left state flux;  S_M > 0: left star flux;
+//   S_R >= 0: right star flux; otherwise (also for NaN speeds): right state flux.
+// State flux of side K: (rho u, rho u v + p n, rho E u + p (u + w_n)).
+// Star flux of side K, with one averaged star pressure
+//   p* = (p_L + p_R + A_L (S_M - u_L) + A_R (S_M - u_R)) / 2 and q = 1 / (S_K - S_M):
+//   F0 = A_K S_M q, momentum (p* + S_M (p* - p_K) q) n + F0 v_K,
+//   energy S_M (p* + q (A_K E_K - p_K u_K + p* S_M)) + p* w_n.
+// The momentum carries the absolute velocity v_K; on fixed grids w_n = 0.
+// Wall: p_w = (p_L + p_R) / 2 and F = (0, p_w n, p_w w_n).
+#include "flux/hllc.h"
+
+inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, double m_K, double s_M, double p_star,
+                           const double n[3], double w_n, double F[5])
+{
+  const double q = 1.0 / (s_K - s_M);
+  const double f0 = m_K * s_M * q;
+  const double x = p_star + s_M * (p_star - K.p) * q;
+  F[0] = f0;
+  F[1] = x * n[0] + f0 * K.u;
+  F[2] = x * n[1] + f0 * K.v;
+  F[3] = x * n[2] + f0 * K.w;
+  F[4] = s_M * (p_star + q * (m_K * K.E - K.p * u_K + p_star * s_M)) + p_star * w_n;
+}
+
+// The flux for the signal velocities already computed.
+inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t& L, const flx_mf_state_t& R,
+                                    const double n[3], double w_n, double F[5])
+{
+  if (s.s_left > 0.0) {
+    flx_mf_state_flux(L, n, w_n, F);
+    return;
+  }
+  const double p_star = 0.5 * (L.p + R.p + s.mass_left * (s.s_contact - s.un_left) +
+                               s.mass_right * (s.s_contact - s.un_right));
+  if (s.s_contact > 0.0) {
+    hllc_star_flux(L, s.s_left, s.un_left, s.mass_left, s.s_contact, p_star, n, w_n, F);
+  } else if (s.s_right >= 0.0) {
+    hllc_star_flux(R, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
+  } else {
+    flx_mf_state_flux(R, n, w_n, F);
+  }
+}
+
+// The HLLC flux of two face states. The Roe-Einfeldt estimate recomputes the
+// total enthalpies from p, rho and E; eps = 3 U_ref^2 is read by the
+// preconditioned forms only.
+template <hllc_speeds_e S, bool Preconditioned, class Gas>
+inline void flx_mf_hllc(const Gas& gas, const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
+                        double w_n, double eps, double F[5])
+{
+  double H_L = 0.0, H_R = 0.0;
+  if constexpr (S == hllc_speeds_e::roe_einfeldt) {
+    H_L = gas.h_rpe(L.r, L.p, L.E);
+    H_R = gas.h_rpe(R.r, R.p, R.E);
+  }
+  const double v_L[3] = {L.u, L.v, L.w};
+  const double v_R[3] = {R.u, R.v, R.w};
+  hllc_signal_t s;
+  hllc_signal<S, Preconditioned>(gas, v_L, v_R, n, L.r, L.p, L.T, H_L, R.r, R.p, R.T, H_R, w_n, eps, &s);
+  flx_mf_hllc_from_signal(s, L, R, n, w_n, F);
+}
+
+inline void flx_mf_wall(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
+                        double F[5])
+{
+  const double p = 0.5 * (L.p + R.p);
+  F[0] = 0.0;
+  F[1] = p * n[0];
+  F[2] = p * n[1];
+  F[3] = p * n[2];
+  F[4] = p * w_n;
+}
+
+// The named kernels (calling form flx_conv_kernel_f), through the gas
+// record's operation slots.
+void flx_mf_conv_hllc_roe(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);
+void flx_mf_conv_hllc_roe_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);
+void flx_mf_conv_hllc_roe_preconditioned(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);
+void flx_mf_conv_hllc_davis(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);
+void flx_mf_conv_hllc_davis_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);
+void flx_mf_conv_hllc_davis_preconditioned(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);
+void flx_mf_conv_wall(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);
+void flx_mf_conv_wall_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5]);

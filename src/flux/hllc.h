@@ -1,0 +1,118 @@
+#pragma once
+// HLLC signal velocities: for one face and its two states, the left and
+// right signal velocities, the contact speed and the quantities every HLLC
+// flux and HLLC Jacobian needs.
+//
+// Wave speeds, with u_K = v_K . n - w_n the normal velocities relative to the
+// face (w_n = 0 on fixed grids) and c_K the sound speeds:
+//   Davis:        S_L = min(u_L - c_L, u_R - c_R),  S_R = max(u_L + c_L, u_R + c_R)
+//   Roe-Einfeldt: S_L = min(u~ - c~, u_L - c_L),    S_R = max(u~ + c~, u_R + c_R)
+// with the Roe averages (weight R = sqrt(rho_R / rho_L)) v~ and H~,
+// c~ = cHV(H~, |v~|^2) and u~ = v~ . n - w_n. Then
+//   mass_K = rho_K (S_K - u_K),
+//   S_M = (p_L - p_R - u_L mass_L + u_R mass_R) / (mass_R - mass_L).
+// The preconditioned forms replace c_K by
+//   c'_K = sqrt(U_r^2 + (0.5 (1 - U_r^2 / c_K^2) u_K)^2),
+//   U_r^2 = min(max(|v_K|^2, 3 U_ref^2), c_K^2),
+// in the left and right candidates only (c~ stays the plain Roe speed), and
+// store c' in the record. Low speeds thus keep a signal speed of the order
+// of U_ref instead of c, which is what keeps low-Mach flows accurate.
+//
+// min(a, b) is a when a < b, else b; max(a, b) is a when a > b, else b: a NaN
+// first candidate yields the second.
+//
+// Preconditioning on moving grids has no HLLC form: the flow system refuses
+// that combination at set-up, so no initialiser exists for it.
+#include "flux/flx_mf_state.h"
+
+struct hllc_signal_t {
+  double s_left;      // S_L
+  double s_right;     // S_R
+  double s_contact;   // S_M
+  double mass_left;   // rho_L (S_L - u_L)
+  double mass_right;  // rho_R (S_R - u_R)
+  double un_left;     // u_L, relative to the grid on moving faces
+  double un_right;    // u_R
+  double c_left;      // c_L, or c'_L in the preconditioned forms
+  double c_right;     // c_R, or c'_R
+};
+static_assert(sizeof(hllc_signal_t) == 9 * sizeof(double));
+
+enum class hllc_speeds_e { roe_einfeldt, davis };
+
+inline double hllc_preconditioned_speed(double c, double v2, double un, double eps)
+{
+  const double c2 = c * c;
+  const double ur2 = flx_min(flx_max(v2, eps), c2);
+  const double h = 0.5 * (1.0 - ur2 / c2) * un;
+  return std::sqrt(ur2 + h * h);
+}
+
+// The signal velocities by the estimate S, preconditioned or not, for any gas
+// form. H_L and H_R are read by the Roe-Einfeldt estimate only; eps = 3 U_ref^2
+// by the preconditioned forms only.
+template <hllc_speeds_e S, bool Preconditioned, class Gas>
+inline void hllc_signal(const Gas& gas, const double v_L[3], const double v_R[3], const double n[3], double rho_L,
+                        double p_L, double T_L, double H_L, double rho_R, double p_R, double T_R, double H_R,
+                        double w_n, double eps, hllc_signal_t* out)
+{
+  const double c_L = gas.c_rpt(rho_L, p_L, T_L);
+  const double c_R = gas.c_rpt(rho_R, p_R, T_R);
+  const double u_L = flx_dot(v_L, n) - w_n;
+  const double u_R = flx_dot(v_R, n) - w_n;
+  double a_L = c_L, a_R = c_R;
+  if constexpr (Preconditioned) {
+    a_L = hllc_preconditioned_speed(c_L, flx_dot(v_L, v_L), u_L, eps);
+    a_R = hllc_preconditioned_speed(c_R, flx_dot(v_R, v_R), u_R, eps);
+  }
+  double s_L, s_R;
+  if constexpr (S == hllc_speeds_e::davis) {
+    s_L = flx_min(u_L - a_L, u_R - a_R);
+    s_R = flx_max(u_L + a_L, u_R + a_R);
+  } else {
+    const double R = std::sqrt(rho_R / rho_L);
+    const double inv = 1.0 / (1.0 + R);
+    const double v[3] = {(v_L[0] + R * v_R[0]) * inv, (v_L[1] + R * v_R[1]) * inv, (v_L[2] + R * v_R[2]) * inv};
+    const double H = (H_L + R * H_R) * inv;
+    const double c = gas.c_hv(H, flx_dot(v, v));
+    const double u = flx_dot(v, n) - w_n;
+    s_L = flx_min(u - c, u_L - a_L);
+    s_R = flx_max(u + c, u_R + a_R);
+  }
+  const double m_L = rho_L * (s_L - u_L);
+  const double m_R = rho_R * (s_R - u_R);
+  out->s_left = s_L;
+  out->s_right = s_R;
+  out->s_contact = (p_L - p_R - u_L * m_L + u_R * m_R) / (m_R - m_L);
+  out->mass_left = m_L;
+  out->mass_right = m_R;
+  out->un_left = u_L;
+  out->un_right = u_R;
+  out->c_left = a_L;
+  out->c_right = a_R;
+}
+
+// The named initialisers: the gas of the context's record, U_ref of the run;
+// w_n is read by the `_dof` forms only.
+void hllc_roe_init_signal_velocities(zone_worker_t* ctx, const double v_L[3], const double v_R[3],
+                                     const double n[3], hllc_signal_t* out, double rho_L, double p_L, double T_L,
+                                     double H_L, double rho_R, double p_R, double T_R, double H_R, double w_n);
+void hllc_roe_init_signal_velocities_dof(zone_worker_t* ctx, const double v_L[3], const double v_R[3],
+                                         const double n[3], hllc_signal_t* out, double rho_L, double p_L,
+                                         double T_L, double H_L, double rho_R, double p_R, double T_R, double H_R,
+                                         double w_n);
+void hllc_roe_init_signal_velocities_preconditioned(zone_worker_t* ctx, const double v_L[3], const double v_R[3],
+                                                    const double n[3], hllc_signal_t* out, double rho_L,
+                                                    double p_L, double T_L, double H_L, double rho_R, double p_R,
+                                                    double T_R, double H_R, double w_n);
+void hllc_davis_init_signal_velocities(zone_worker_t* ctx, const double v_L[3], const double v_R[3],
+                                       const double n[3], hllc_signal_t* out, double rho_L, double p_L, double T_L,
+                                       double H_L, double rho_R, double p_R, double T_R, double H_R, double w_n);
+void hllc_davis_init_signal_velocities_dof(zone_worker_t* ctx, const double v_L[3], const double v_R[3],
+                                           const double n[3], hllc_signal_t* out, double rho_L, double p_L,
+                                           double T_L, double H_L, double rho_R, double p_R, double T_R,
+                                           double H_R, double w_n);
+void hllc_davis_init_signal_velocities_preconditioned(zone_worker_t* ctx, const double v_L[3], const double v_R[3],
+                                                      const double n[3], hllc_signal_t* out, double rho_L,
+                                                      double p_L, double T_L, double H_L, double rho_R,
+                                                      double p_R, double T_R, double H_R, double w_n);

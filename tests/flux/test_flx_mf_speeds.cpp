@@ -1,0 +1,380 @@
+// The HLLC signal velocities, the low-Mach preconditioned speeds, the AUSM
+// split polynomials and the AUFSR acoustic speed, each against values
+// written out by hand.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "flux_fixture.h"
+#include "core/global_settings.h"
+
+namespace {
+
+using namespace flux_test;
+
+const eos_t kAir = ideal_gas(1.4, 287.0, 0.0);
+
+// The calling form of the named initialisers.
+using init_f = void (*)(zone_worker_t*, const double*, const double*, const double*, hllc_signal_t*, double, double,
+                        double, double, double, double, double, double, double);
+
+hllc_signal_t call(init_f init, zone_worker_t* ctx, const flx_mf_state_t& L, const flx_mf_state_t& R,
+                   const double n[3], double w_n)
+{
+  const double vL[3] = {L.u, L.v, L.w}, vR[3] = {R.u, R.v, R.w};
+  hllc_signal_t s;
+  std::memset(&s, 0xff, sizeof s);
+  init(ctx, vL, vR, n, &s, L.r, L.p, L.T, L.H, R.r, R.p, R.T, R.H, w_n);
+  return s;
+}
+
+class HllcSignal : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    saved_ = g_reference_velocity;
+    g_reference_velocity = 23.0;
+    gas_ = kAir;
+    ctx_.eos = &gas_;
+  }
+  void TearDown() override { g_reference_velocity = saved_; }
+  double saved_ = 23.0;
+  eos_t gas_;
+  zone_worker_t ctx_{};
+};
+
+const init_f kPlain[] = {hllc_roe_init_signal_velocities, hllc_davis_init_signal_velocities,
+                         hllc_roe_init_signal_velocities_dof, hllc_davis_init_signal_velocities_dof};
+
+TEST_F(HllcSignal, EqualStatesAtRestGiveTheSoundSpeeds)
+{
+  const flx_mf_state_t U = state(gas_, 1.2, 0, 0, 0, 1e5);
+  const double n[3] = {0.0, 0.6, 0.8};
+  for (init_f init : kPlain) {
+    const hllc_signal_t s = call(init, &ctx_, U, U, n, 0.0);
+    EXPECT_NEAR(s.s_left, -U.c, 1e-12 * U.c);
+    EXPECT_NEAR(s.s_right, U.c, 1e-12 * U.c);
+    EXPECT_EQ(s.s_contact, 0.0);
+    EXPECT_NEAR(s.mass_left, -U.r * U.c, 1e-12 * U.r * U.c);
+    EXPECT_NEAR(s.mass_right, U.r * U.c, 1e-12 * U.r * U.c);
+    EXPECT_EQ(s.un_left, 0.0);
+    EXPECT_EQ(s.un_right, 0.0);
+    EXPECT_EQ(s.c_left, U.c);
+    EXPECT_EQ(s.c_right, U.c);
+  }
+}
+
+TEST_F(HllcSignal, FieldsFollowTheirDefinitions)
+{
+  const flx_mf_state_t L = state(gas_, 1.5, 120, -30, 10, 1.3e5), R = state(gas_, 0.7, -40, 20, 60, 0.6e5);
+  double n[3] = {0.3, -0.4, 0.86};
+  normalise(n);
+  const double w_n = 25.0;
+  const double uL = L.u * n[0] + L.v * n[1] + L.w * n[2], uR = R.u * n[0] + R.v * n[1] + R.w * n[2];
+  // Davis.
+  hllc_signal_t s = call(hllc_davis_init_signal_velocities_dof, &ctx_, L, R, n, w_n);
+  EXPECT_DOUBLE_EQ(s.un_left, uL - w_n);
+  EXPECT_DOUBLE_EQ(s.un_right, uR - w_n);
+  EXPECT_DOUBLE_EQ(s.s_left, std::min(uL - w_n - L.c, uR - w_n - R.c));
+  EXPECT_DOUBLE_EQ(s.s_right, std::max(uL - w_n + L.c, uR - w_n + R.c));
+  // Roe-Einfeldt, with the Roe averages written out.
+  s = call(hllc_roe_init_signal_velocities_dof, &ctx_, L, R, n, w_n);
+  const double wl = std::sqrt(L.r), wr = std::sqrt(R.r);
+  const double v[3] = {(wl * L.u + wr * R.u) / (wl + wr), (wl * L.v + wr * R.v) / (wl + wr),
+                       (wl * L.w + wr * R.w) / (wl + wr)};
+  const double H = (wl * L.H + wr * R.H) / (wl + wr);
+  const double c = std::sqrt(0.4 * (H - 0.5 * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2])));
+  const double u = v[0] * n[0] + v[1] * n[1] + v[2] * n[2] - w_n;
+  EXPECT_NEAR(s.s_left, std::min(u - c, uL - w_n - L.c), 1e-11 * c);
+  EXPECT_NEAR(s.s_right, std::max(u + c, uR - w_n + R.c), 1e-11 * c);
+  EXPECT_DOUBLE_EQ(s.mass_left, L.r * (s.s_left - s.un_left));
+  EXPECT_DOUBLE_EQ(s.mass_right, R.r * (s.s_right - s.un_right));
+  // The contact speed makes the two star pressures equal.
+  const double pL = L.p + s.mass_left * (s.s_contact - s.un_left);
+  const double pR = R.p + s.mass_right * (s.s_contact - s.un_right);
+  EXPECT_NEAR(pL, pR, 1e-10 * L.p);
+  // A face moving with both normal velocities sees fluid at rest.
+  const flx_mf_state_t A = state(gas_, 1.5, 0, 0, 50, 1e5), B = state(gas_, 0.5, 0, 0, 50, 1e5);
+  const double z[3] = {0, 0, 1};
+  for (init_f init : {hllc_roe_init_signal_velocities_dof, hllc_davis_init_signal_velocities_dof}) {
+    s = call(init, &ctx_, A, B, z, 50.0);
+    EXPECT_EQ(s.un_left, 0.0);
+    EXPECT_EQ(s.un_right, 0.0);
+    EXPECT_NEAR(s.s_contact, 0.0, 1e-12 * A.c);
+  }
+  // Fixed-grid forms ignore w_n.
+  const hllc_signal_t a = call(hllc_roe_init_signal_velocities, &ctx_, L, R, n, 99.0);
+  const hllc_signal_t b = call(hllc_roe_init_signal_velocities_dof, &ctx_, L, R, n, 0.0);
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+TEST_F(HllcSignal, SupersonicFlowToTheRightHasPositiveLeftSpeed)
+{
+  const flx_mf_state_t L = state(gas_, 1.0, 900, 0, 0, 1e5), R = state(gas_, 1.0, 850, 0, 0, 1.1e5);
+  const double n[3] = {1, 0, 0};
+  for (init_f init : kPlain) EXPECT_GT(call(init, &ctx_, L, R, n, 0.0).s_left, 0.0);
+}
+
+TEST_F(HllcSignal, MinAndMaxTakeTheSecondCandidateOnNaN)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(flx_min(nan, 2.0), 2.0);
+  EXPECT_EQ(flx_max(nan, 2.0), 2.0);
+  EXPECT_EQ(flx_min(1.0, 2.0), 1.0);
+  EXPECT_EQ(flx_max(3.0, 2.0), 3.0);
+  // A NaN Roe speed (enthalpy below the kinetic energy) leaves the side's speed.
+  flx_mf_state_t L = state(gas_, 1.0, 10, 0, 0, 1e5), R = state(gas_, 1.0, 10, 0, 0, 1e5);
+  L.H = R.H = 0.0;
+  const double n[3] = {1, 0, 0};
+  const hllc_signal_t s = call(hllc_roe_init_signal_velocities, &ctx_, L, R, n, 0.0);
+  EXPECT_DOUBLE_EQ(s.s_left, 10.0 - L.c);
+  EXPECT_DOUBLE_EQ(s.s_right, 10.0 + R.c);
+}
+
+TEST_F(HllcSignal, PreconditionedSpeeds)
+{
+  const double n[3] = {1, 0, 0};
+  const double eps = 3.0 * 23.0 * 23.0;
+  // At rest: c' = sqrt(3 U_ref^2), stored in the record.
+  const flx_mf_state_t U = state(gas_, 1.2, 0, 0, 0, 1e5);
+  for (init_f init : {hllc_roe_init_signal_velocities_preconditioned, hllc_davis_init_signal_velocities_preconditioned}) {
+    const hllc_signal_t s = call(init, &ctx_, U, U, n, 0.0);
+    EXPECT_DOUBLE_EQ(s.c_left, std::sqrt(eps));
+    EXPECT_DOUBLE_EQ(s.c_right, std::sqrt(eps));
+  }
+  EXPECT_DOUBLE_EQ(call(hllc_davis_init_signal_velocities_preconditioned, &ctx_, U, U, n, 0.0).s_left, -std::sqrt(eps));
+  // ... unless 3 U_ref^2 exceeds c^2: then c' = c.
+  g_reference_velocity = 400.0;
+  EXPECT_DOUBLE_EQ(call(hllc_davis_init_signal_velocities_preconditioned, &ctx_, U, U, n, 0.0).c_left, U.c);
+  g_reference_velocity = 23.0;
+  // Low speed above U_ref: U_r = |v|, theta = |v|^2 / c^2.
+  const flx_mf_state_t V = state(gas_, 1.2, 60, 30, 0, 1e5);
+  const double v2 = 60.0 * 60.0 + 30.0 * 30.0, th = v2 / (V.c * V.c);
+  const double expected = std::sqrt(v2 + std::pow(0.5 * (1.0 - th) * 60.0, 2));
+  EXPECT_NEAR(call(hllc_davis_init_signal_velocities_preconditioned, &ctx_, V, V, n, 0.0).c_left, expected,
+              1e-12 * expected);
+  // Speeds at or above c on both sides: the plain speeds and fluxes.
+  const flx_mf_state_t L = state(gas_, 1.0, 500, 0, 0, 1e5), R = state(gas_, 0.9, -420, 20, 0, 0.8e5);
+  const std::pair<init_f, init_f> pairs[] = {
+      {hllc_roe_init_signal_velocities, hllc_roe_init_signal_velocities_preconditioned},
+      {hllc_davis_init_signal_velocities, hllc_davis_init_signal_velocities_preconditioned}};
+  for (auto [plain, pre] : pairs) {
+    const hllc_signal_t a = call(plain, &ctx_, L, R, n, 0.0), b = call(pre, &ctx_, L, R, n, 0.0);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+  }
+  const auto gas = flx_ideal_gas_t::of(&gas_);
+  double F[5], G[5];
+  flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, 0.0, eps, F);
+  flx_mf_hllc<hllc_speeds_e::roe_einfeldt, true>(gas, L, R, n, 0.0, eps, G);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]);
+}
+
+TEST_F(HllcSignal, SlotAndInlineGasFormsAgree)
+{
+  const eos_t hf = ideal_gas(1.3, 300.0, 4e5);
+  const flx_mf_state_t L = state(hf, 1.4, 80, -20, 10, 1.2e5), R = state(hf, 0.6, -30, 40, 0, 0.7e5);
+  double n[3] = {0.2, 0.3, -0.9};
+  normalise(n);
+  const double vL[3] = {L.u, L.v, L.w}, vR[3] = {R.u, R.v, R.w};
+  hllc_signal_t a, b;
+  hllc_signal<hllc_speeds_e::roe_einfeldt, true>(flx_eos_gas_t{&hf}, vL, vR, n, L.r, L.p, L.T, L.H, R.r, R.p, R.T,
+                                                 R.H, 0.0, 1587.0, &a);
+  hllc_signal<hllc_speeds_e::roe_einfeldt, true>(flx_ideal_gas_t::of(&hf), vL, vR, n, L.r, L.p, L.T, L.H, R.r, R.p,
+                                                 R.T, R.H, 0.0, 1587.0, &b);
+  const double* x = &a.s_left;
+  const double* y = &b.s_left;
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(x[i], y[i], 1e-13 * (std::fabs(x[i]) + 1.0)) << i;
+}
+
+// ---- AUSM ------------------------------------------------------------------
+
+TEST(AusmSplit, SumsAndValues)
+{
+  for (double fa : {0.0, 0.3, 0.84, 1.0})
+    for (double M : {-2.0, -1.0, -0.999, -0.5, -0.1, 0.0, 0.25, 0.7, 0.999, 1.0, 3.0}) {
+      double mp, pp, mm, pm;
+      ausm_split_plus(&mp, &pp, M, fa);
+      ausm_split_minus(&mm, &pm, M, fa);
+      EXPECT_NEAR(mp + mm, M, 1e-15) << "M " << M << " fa " << fa;
+      EXPECT_NEAR(pp + pm, 1.0, 1e-15) << "M " << M << " fa " << fa;
+      if (M == 0.0) {
+        EXPECT_EQ(mp, 0.375);
+        EXPECT_EQ(mm, -0.375);
+        EXPECT_EQ(pp, 0.5);
+        EXPECT_EQ(pm, 0.5);
+      }
+    }
+}
+
+TEST(AusmSplit, ValueAndSlopeAreContinuousAtTheSonicPoints)
+{
+  for (double fa : {0.2, 0.84, 1.0})
+    for (double edge : {-1.0, 1.0}) {
+      const double h = 1e-7;
+      double a[4], b[4], c[4];  // M4+, P5+, M4-, P5- just inside, on, and further inside
+      const double inside = edge - std::copysign(h, edge), inside2 = edge - std::copysign(2 * h, edge);
+      ausm_split_plus(&a[0], &a[1], inside, fa);
+      ausm_split_minus(&a[2], &a[3], inside, fa);
+      ausm_split_plus(&b[0], &b[1], edge, fa);
+      ausm_split_minus(&b[2], &b[3], edge, fa);
+      ausm_split_plus(&c[0], &c[1], inside2, fa);
+      ausm_split_minus(&c[2], &c[3], inside2, fa);
+      // Supersonic slopes: M4 of the active side 1, the others 0.
+      const double outside_slope[4] = {edge > 0 ? 1.0 : 0.0, 0.0, edge > 0 ? 0.0 : 1.0, 0.0};
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(a[k], b[k], 1e-6) << "value " << k << " edge " << edge;
+        const double slope = (a[k] - c[k]) / (inside - inside2);
+        EXPECT_NEAR(slope, outside_slope[k], 1e-5) << "slope " << k << " edge " << edge << " fa " << fa;
+      }
+    }
+}
+
+TEST(AusmUp, ScalingFactorAndRest)
+{
+  // Far below the free-stream Mach number 0.6: Mo = 0.6, fa = 0.84; the scaling
+  // shows in the pressure diffusion, (Kp / fa) dp / (rho a^2) at rest.
+  const flx_mf_state_t L = state(kAir, 1.2, 0, 0, 0, 1e5), R = state(kAir, 1.2, 0, 0, 0, 1.001e5);
+  const double n[3] = {1, 0, 0};
+  double F[5];
+  flx_mf_ausm_up(L, R, n, 0.0, 0.36, F);
+  const double a = 0.5 * (L.c + R.c), fa = 0.84;
+  EXPECT_NEAR(F[0], -a * (0.25 / fa) * 100.0 / (1.2 * a * a) * R.r, 1e-9 * std::fabs(F[0]));
+  // At rest with a free stream at rest ("-Mach 0"): finite, zero mass flux
+  // for equal pressures, and the flux of a pressure jump stays finite.
+  flx_mf_ausm_up(L, L, n, 0.0, 0.0, F);
+  for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(F[k])) << k;
+  EXPECT_EQ(F[0], 0.0);
+  EXPECT_EQ(F[1], 1e5);
+  flx_mf_ausm_up(L, R, n, 0.0, 0.0, F);
+  for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(F[k])) << k;
+  EXPECT_LT(F[0], 0.0);  // towards the lower pressure, with rho_R
+  // Moving with the gas: no mass flux, energy p w_n.
+  const flx_mf_state_t G = state(kAir, 1.2, 30, -10, 5, 1e5);
+  const double vg[3] = {30, -10, 5};
+  const flx_mf_settings_t s = default_settings(G.c);
+  flx_mf_ausm_up(G, G, n, 30.0, flx_mf_ausm_mach_ref2_dof(s, vg), F);
+  EXPECT_EQ(F[0], 0.0);
+  EXPECT_DOUBLE_EQ(F[4], 1e5 * 30.0);
+}
+
+TEST(AusmUp, CompressionRaisesTheInterfacePressure)
+{
+  // Equal pressures and densities, q_L = -q_R = 10: no mass flux by
+  // symmetry, p12 = p (P+ + P-) - Ku P+ P- (2 rho) fa a (q_R - q_L) with
+  // Mbar = 10 / a below M_inf = 0.6, so fa = 0.84.
+  const flx_mf_state_t L = state(kAir, 1.2, 10, 0, 0, 1e5), R = state(kAir, 1.2, -10, 0, 0, 1e5);
+  const double n[3] = {1, 0, 0}, a = L.c, M = 10.0 / a, fa = 0.84;
+  double mp, pp, mm, pm, F[5];
+  ausm_split_plus(&mp, &pp, M, fa);
+  ausm_split_minus(&mm, &pm, -M, fa);
+  flx_mf_ausm_up(L, R, n, 0.0, 0.36, F);
+  EXPECT_NEAR(F[0], 0.0, 1e-12);
+  const double p12 = 1e5 * (pp + pm) + 0.75 * pp * pm * 2.4 * fa * a * 20.0;
+  EXPECT_NEAR(F[1], p12, 1e-9 * p12);
+  EXPECT_GT(F[1], 1e5);
+}
+
+// ---- AUFSR -----------------------------------------------------------------
+
+TEST(Aufsr, AcousticSpeedHoldsTheFormationEnthalpy)
+{
+  for (double h_f : {0.0, 3e5, -4e6}) {
+    const eos_t g = ideal_gas(1.4, 287.0, h_f);
+    const flx_mf_state_t U = state(g, 1.1, 70, -20, 15, 0.9e5);
+    const double n[3] = {0, 1, 0};
+    const flx_aufsr_roe_t a = flx_aufsr_roe(flx_eos_gas_t{&g}, U, U, n);
+    EXPECT_NEAR(a.a, U.c, 1e-12 * U.c) << h_f;
+    double F[5], E[5];
+    flx_mf_aufsr<true>(flx_ideal_gas_t::of(&g), U, state(g, 1.0, 60, -20, 15, 0.85e5), n, 0.0, F);
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(F[k])) << h_f;
+    flx_mf_aufsr<false>(flx_ideal_gas_t::of(&g), U, U, n, 0.0, F);
+    euler_flux(U, n, 0.0, E);
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(F[k], E[k], 1e-11 * flux_scale(E)) << h_f;
+  }
+}
+
+// With s~ = 0 AUFSR is its central part, the Roe flux of the system shifted
+// by s~: by Roe's property F_R - F_L = (A~ - s~ I) dU it equals both
+// F_L - b- R- and F_R - b+ R+ (the waves written out here), with h_f != 0.
+TEST(Aufsr, CentralPartIsTheRoeFluxOfTheShiftedSystem)
+{
+  const eos_t g = ideal_gas(1.4, 287.0, -1.2e6);
+  const double rL = 1.3, rR = 0.6, qL = 45.0, qR = -qL * std::sqrt(rL / rR);  // sqrt-weighted mean of q is 0
+  double n[3] = {0.36, -0.48, 0.8};
+  const flx_mf_state_t L = state(g, rL, qL * n[0] + 30.0 * 0.8, qL * n[1], qL * n[2] - 30.0 * 0.36, 1.2e5);
+  const flx_mf_state_t R = state(g, rR, qR * n[0] - 10.0 * 0.8, qR * n[1], qR * n[2] + 10.0 * 0.36, 0.7e5);
+  const double wl = std::sqrt(rL), wr = std::sqrt(rR);
+  double V[3] = {(wl * L.u + wr * R.u) / (wl + wr), (wl * L.v + wr * R.v) / (wl + wr), (wl * L.w + wr * R.w) / (wl + wr)};
+  ASSERT_NEAR(V[0] * n[0] + V[1] * n[1] + V[2] * n[2], 0.0, 1e-12);
+  const double H = (wl * L.H + wr * R.H) / (wl + wr);
+  const double a = std::sqrt(0.4 * (H - 0.5 * (V[0] * V[0] + V[1] * V[1] + V[2] * V[2]) - g.h_f));
+  const double dp = R.p - L.p;
+  const double dq = (R.u - L.u) * n[0] + (R.v - L.v) * n[1] + (R.w - L.w) * n[2];
+  const double bp = (dp + wl * wr * a * dq) / (2 * a), bm = (dp - wl * wr * a * dq) / (2 * a);
+  const double s = V[0] * n[0] + V[1] * n[1] + V[2] * n[2];
+  const double Rp[5] = {1, V[0] + a * n[0], V[1] + a * n[1], V[2] + a * n[2], H + a * s};
+  const double Rm[5] = {1, V[0] - a * n[0], V[1] - a * n[1], V[2] - a * n[2], H - a * s};
+  double FL[5], FR[5], F[5];
+  euler_flux(L, n, 0.0, FL);
+  euler_flux(R, n, 0.0, FR);
+  flx_mf_aufsr<false>(flx_ideal_gas_t::of(&g), L, R, n, 0.0, F);
+  const double tol = 1e-9 * flux_scale(FL);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NEAR(FL[k] - bm * Rm[k], FR[k] - bp * Rp[k], tol) << "Roe property, component " << k;
+    EXPECT_NEAR(F[k], FL[k] - bm * Rm[k], tol) << k;
+  }
+}
+
+TEST(Aufsr, RestingRoeVelocityTakesTheCentralPart)
+{
+  // s~ = 0: the right branch, S > 0, M = 0, F = Fc: for equal pressures and
+  // no normal velocity that is p n and no mass flux.
+  const flx_mf_state_t L = state(kAir, 1.0, 0, 20, 0, 1e5), R = state(kAir, 2.0, 0, -5, 0, 1e5);
+  const double n[3] = {1, 0, 0};
+  double F[5];
+  flx_mf_aufsr<false>(flx_ideal_gas_t::of(&kAir), L, R, n, 0.0, F);
+  EXPECT_EQ(F[0], 0.0);
+  EXPECT_EQ(F[1], 1e5);
+}
+
+TEST(Aufsr, PlusScalesTheConvectiveDifferencesAtLowMach)
+{
+  // The two forms differ only through theta: a low-Mach pair differs, a pair
+  // at theta = 1 does not.
+  const auto gas = flx_ideal_gas_t::of(&kAir);
+  const double n[3] = {1, 0, 0};
+  double F[5], G[5];
+  const flx_mf_state_t L = state(kAir, 1.2, 5, 0, 0, 1e5), R = state(kAir, 1.0, 4, 0, 0, 1e5);
+  flx_mf_aufsr<false>(gas, L, R, n, 0.0, F);
+  flx_mf_aufsr<true>(gas, L, R, n, 0.0, G);
+  EXPECT_GT(std::fabs(F[0] - G[0]), 1e-3 * std::fabs(F[0]));
+  const flx_mf_state_t A = state(kAir, 1.2, 400, 0, 0, 1e5), B = state(kAir, 1.0, 390, 0, 0, 1e5);
+  flx_mf_aufsr<false>(gas, A, B, n, 0.0, F);
+  flx_mf_aufsr<true>(gas, A, B, n, 0.0, G);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]);
+  // The moving AUFSR+ at rest equals the fixed one when theta = 1.
+  flx_mf_aufsr_plus_moving(gas, A, B, n, 0.0, F);
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(F[k], G[k], 1e-12 * flux_scale(G));
+}
+
+TEST(Aufsr, TangentialJumpIsFiniteWhereACrossProductBasisFails)
+{
+  // The unit normal parallel to a = (n_x + 2, 2 n_y + 3, 3 n_z + 1): a = k n
+  // gives n = (2 / (k - 1), 3 / (k - 2), 1 / (k - 3)) with |n| = 1, where a
+  // tangent formed as normalise(a x n) is 0 / 0.
+  const auto norm2 = [](double k) { return 4 / ((k - 1) * (k - 1)) + 9 / ((k - 2) * (k - 2)) + 1 / ((k - 3) * (k - 3)); };
+  double lo = 3.0 + 1e-9, hi = 100.0;
+  for (int it = 0; it < 200; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    (norm2(mid) > 1.0 ? lo : hi) = mid;
+  }
+  const double k = 0.5 * (lo + hi);
+  const double n[3] = {2 / (k - 1), 3 / (k - 2), 1 / (k - 3)};
+  ASSERT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-12);
+  const flx_mf_state_t L = state(kAir, 1.0, 50, 30, -10, 1e5), R = state(kAir, 1.3, -20, 0, 40, 1.2e5);
+  double F[5];
+  flx_mf_aufsr_plus_moving(flx_ideal_gas_t::of(&kAir), L, R, n, 35.0, F);
+  for (int c = 0; c < 5; ++c) EXPECT_TRUE(std::isfinite(F[c])) << c;
+}
+
+}  // namespace
