@@ -4,7 +4,7 @@
 
 #include "ablation/pending.h"
 #include "bc/pending.h"
-#include "chemistry/pending.h"
+#include "chemistry/mcg.h"
 #include "core/action.h"
 #include "core/domain.h"
 #include "core/global.h"

@@ -54,6 +54,19 @@ struct mcg_element_t {
   double b0_Y;  // sum over species of atoms * Y
 };
 
+struct mcg_reaction_t;
+
+// Rate law of one direction of a reaction (chemistry/mcg_kinetics.h): the
+// rate of progress [kmol/(m^3 s)] from the partial densities rho[ns], molar
+// masses M[ns] and concentrations c[ns] at temperature T; with a row it also
+// fills the derivative of the rate with respect to the conserved set from
+// dTdU[4 + ns]. The forward law delivers its rate constant in *k_f_out; the
+// reverse laws take it as k_f.
+using mcg_rate_law_f = double (*)(const mcg_reaction_t* reaction, const double* rho, const double* M, const double* c,
+                                  const double* dTdU, double* row, double T, double k_f, double* k_f_out);
+// Third-body concentration of a reaction [kmol/m^3] (1 without a third body).
+using mcg_third_body_f = double (*)(const double* c, const double* eff, std::uint32_t ns);
+
 // One reaction of the reaction file. The kinetics reads and evaluates them;
 // the mixture only owns and releases them.
 struct mcg_reaction_t {
@@ -65,6 +78,9 @@ struct mcg_reaction_t {
   double* eff;    // [ns] third-body efficiencies
   double* order;  // [ns] forward reaction orders
   std::int32_t global_species[2];
+  mcg_rate_law_f fwd;
+  mcg_rate_law_f rev;
+  mcg_third_body_f third_body;
 };
 
 // Thermo slot: out[i] = property of species i at T, for every species.

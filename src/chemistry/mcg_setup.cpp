@@ -7,7 +7,7 @@
 #include "chemistry/mcg_database.h"
 #include "chemistry/mcg_nasa.h"
 #include "chemistry/mcg_transport.h"
-#include "chemistry/pending.h"
+#include "chemistry/mcg_kinetics.h"
 #include "core/log.h"
 #include "core/unique.h"
 

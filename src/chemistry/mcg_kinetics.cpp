@@ -1,0 +1,197 @@
+#include "chemistry/mcg_kinetics.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<double> g_derivative_work;
+
+// prod_i c_i^a_i in species order: the one product both the rate and its
+// derivative use, so a rate is the same with and without a row.
+double power_product(const double* c, const double* a, std::uint32_t ns)
+{
+  double prod = 1.0;
+  for (std::uint32_t i = 0; i < ns; ++i) prod *= std::pow(c[i], a[i]);
+  return prod;
+}
+
+// d(prod)/d rho_i = a_i c_i^(a_i - 1) / M_i prod_{j != i} c_j^a_j, from the
+// products of the factors before and after i: no division by c_i, so the
+// derivative is finite where a concentration is 0.
+void power_product_derivative(const double* c, const double* a, const double* M, std::uint32_t ns, double* out)
+{
+  mcg_scratch_t after(ns + 1);
+  after[ns] = 1.0;
+  for (std::uint32_t i = ns; i-- > 0;) after[i] = after[i + 1] * std::pow(c[i], a[i]);
+  double before = 1.0;
+  for (std::uint32_t i = 0; i < ns; ++i) {
+    out[i] = a[i] != 0.0 ? a[i] * std::pow(c[i], a[i] - 1.0) / M[i] * before * after[i + 1] : 0.0;
+    before *= std::pow(c[i], a[i]);
+  }
+}
+
+// Row of R = k M prod: dk/dT M prod dT/dU + k M d(prod)/d rho_i + eff_i k prod / M_i.
+void fill_row(const mcg_reaction_t* reaction, const double* M, const double* c, const double* orders,
+              const double* dTdU, double k, double dk_dT, double third, double prod, std::uint32_t ns, double* row)
+{
+  const double G = dk_dT * third * prod;
+  for (std::uint32_t j = 0; j < 4; ++j) row[j] = dTdU[j] * G;
+  mcg_scratch_t dprod(ns);
+  power_product_derivative(c, orders, M, ns, dprod.data());
+  for (std::uint32_t i = 0; i < ns; ++i)
+    row[4 + i] = dTdU[4 + i] * G + k * third * dprod[i] + reaction->eff[i] * k * prod / M[i];
+}
+
+double arrhenius(double A, double b, double Ta, double T_eff) { return A * std::pow(T_eff, b) * std::exp(-Ta / T_eff); }
+
+// d ln k / d T_eff of an Arrhenius constant.
+double arrhenius_log_slope(double b, double Ta, double T_eff) { return (b + Ta / T_eff) / T_eff; }
+
+// ln K_c and, when wanted, its slope d ln K_c / d T_eff.
+double log_Kc(const mcg_t* gas, const mcg_reaction_t* reaction, double T_eff, double* slope)
+{
+  const std::uint32_t ns = gas->ns;
+  mcg_scratch_t G(ns);
+  gas->g_RT(gas, T_eff, G.data());
+  double sum_dnu = 0.0, sum_G = 0.0;
+  for (std::uint32_t i = 0; i < ns; ++i) {
+    const double dnu = reaction->nu_p[i] - reaction->nu_r[i];
+    sum_dnu += dnu;
+    sum_G += dnu * G[i];
+  }
+  if (slope) {
+    gas->dg_RT_dT(gas, T_eff, G.data());
+    double sum_dG = 0.0;
+    for (std::uint32_t i = 0; i < ns; ++i) sum_dG += (reaction->nu_p[i] - reaction->nu_r[i]) * G[i];
+    *slope = -sum_dG - sum_dnu / T_eff;
+  }
+  return sum_dnu * std::log(MCG_P0_OVER_RU / T_eff) - sum_G;
+}
+
+}  // namespace
+
+double mcg_kinetics_T_eff(double T, double* dT_eff_dT)
+{
+  const double d = T - MCG_T_EFF_KNEE;
+  const double root = std::sqrt(d * d + MCG_T_EFF_WIDTH2);
+  if (dT_eff_dT) *dT_eff_dT = 0.5 * (1.0 + d / root);
+  return 0.5 * (T + MCG_T_EFF_KNEE + root);
+}
+
+double mcg_kinetics_Arrhenius_fwd(const mcg_reaction_t* reaction, const double*, const double* M, const double* c,
+                                  const double* dTdU, double* row, double T, double, double* k_f_out)
+{
+  const std::uint32_t ns = mcg_get(0)->ns;
+  double dT_eff = 0.0;
+  const double T_eff = mcg_kinetics_T_eff(T, &dT_eff);
+  const double k = arrhenius(reaction->A, reaction->b, reaction->Ta, T_eff);
+  if (k_f_out) *k_f_out = k;
+  const double prod = power_product(c, reaction->order, ns);
+  const double third = reaction->third_body(c, reaction->eff, ns);
+  const double R = k * third * prod;
+  if (row) {
+    const double dk_dT = k * arrhenius_log_slope(reaction->b, reaction->Ta, T_eff) * dT_eff;
+    fill_row(reaction, M, c, reaction->order, dTdU, k, dk_dT, third, prod, ns, row);
+  }
+  return R;
+}
+
+double mcg_kinetics_Arrhenius_rev(const mcg_reaction_t* reaction, const double*, const double* M, const double* c,
+                                  const double* dTdU, double* row, double T, double, double*)
+{
+  const std::uint32_t ns = mcg_get(0)->ns;
+  double dT_eff = 0.0;
+  const double T_eff = mcg_kinetics_T_eff(T, &dT_eff);
+  const double k = arrhenius(reaction->A_r, reaction->b_r, reaction->Ta_r, T_eff);
+  const double prod = power_product(c, reaction->nu_p, ns);
+  const double third = reaction->third_body(c, reaction->eff, ns);
+  const double R = k * third * prod;
+  if (row) {
+    const double dk_dT = k * arrhenius_log_slope(reaction->b_r, reaction->Ta_r, T_eff) * dT_eff;
+    fill_row(reaction, M, c, reaction->nu_p, dTdU, k, dk_dT, third, prod, ns, row);
+  }
+  return R;
+}
+
+double mcg_kinetics_Arrhenius_rev_gibbs(const mcg_reaction_t* reaction, const double*, const double* M,
+                                        const double* c, const double* dTdU, double* row, double T, double k_f,
+                                        double*)
+{
+  const mcg_t* gas = mcg_get(0);
+  const std::uint32_t ns = gas->ns;
+  double dT_eff = 0.0;
+  const double T_eff = mcg_kinetics_T_eff(T, &dT_eff);
+  double slope = 0.0;
+  const double lnK = log_Kc(gas, reaction, T_eff, row ? &slope : nullptr);
+  const double k = k_f * std::exp(-lnK);
+  const double prod = power_product(c, reaction->nu_p, ns);
+  const double third = reaction->third_body(c, reaction->eff, ns);
+  const double R = k * third * prod;
+  if (row) {
+    // d k_b / dT = k_b (d ln k_f / dT_eff - d ln K_c / dT_eff) dT_eff/dT
+    const double dk_dT = k * (arrhenius_log_slope(reaction->b, reaction->Ta, T_eff) - slope) * dT_eff;
+    fill_row(reaction, M, c, reaction->nu_p, dTdU, k, dk_dT, third, prod, ns, row);
+  }
+  return R;
+}
+
+double mcg_kinetics_rev_none(const mcg_reaction_t*, const double*, const double*, const double*, const double*,
+                             double*, double, double, double*)
+{
+  return 0.0;
+}
+
+double mcg_kinetics_third_body(const double* c, const double* eff, std::uint32_t ns)
+{
+  double M = 0.0;
+  for (std::uint32_t i = 0; i < ns; ++i) M += eff[i] * c[i];
+  return M;
+}
+
+double mcg_kinetics_third_body_none(const double*, const double*, std::uint32_t) { return 1.0; }
+
+double mcg_kinetics_Kc(const mcg_t* gas, const mcg_reaction_t* reaction, double T)
+{
+  return std::exp(log_Kc(gas, reaction, mcg_kinetics_T_eff(T, nullptr), nullptr));
+}
+
+void mcg_kinetics_rates(const mcg_t* gas, const double* rho, double T, const double* dTdU, double* Rf, double* Rb,
+                        double* Df, double* Db)
+{
+  const std::uint32_t ns = gas->ns, n = 4 + ns;
+  mcg_scratch_t M(ns), c(ns);
+  for (std::uint32_t i = 0; i < ns; ++i) {
+    M[i] = gas->species[i].M;
+    c[i] = std::fmax(rho[i] / M[i], 0.0);
+  }
+  const bool rows = dTdU && Df && Db;
+  if (rows)
+    for (std::size_t j = 0; j < std::size_t{gas->nr} * n; ++j) Df[j] = Db[j] = 0.0;
+  for (std::uint32_t k = 0; k < gas->nr; ++k) {
+    const mcg_reaction_t* r = &gas->reactions[k];
+    double k_f = 0.0;
+    double* row_f = rows ? Df + std::size_t{k} * n : nullptr;
+    double* row_b = rows ? Db + std::size_t{k} * n : nullptr;
+    Rf[k] = r->fwd(r, rho, M.data(), c.data(), dTdU, row_f, T, 0.0, &k_f);
+    Rb[k] = r->rev(r, rho, M.data(), c.data(), dTdU, row_b, T, k_f, nullptr);
+  }
+}
+
+void mcg_kinetics_production(const mcg_t* gas, const double* Rf, const double* Rb, double* omega)
+{
+  const std::uint32_t ns = gas->ns;
+  for (std::uint32_t i = 0; i < ns; ++i) omega[i] = 0.0;
+  for (std::uint32_t k = 0; k < gas->nr; ++k) {
+    const mcg_reaction_t& r = gas->reactions[k];
+    const double net = Rf[k] - Rb[k];
+    for (std::uint32_t i = 0; i < ns; ++i) omega[i] += (r.nu_p[i] - r.nu_r[i]) * gas->species[i].M * net;
+  }
+}
+
+double* mcg_kinetics_derivative_work() { return g_derivative_work.data(); }
+
+void mcg_kinetics_size_work(const mcg_t* gas)
+{
+  g_derivative_work.assign(2 * std::size_t{gas->nr} * (4 + gas->ns), 0.0);
+}

@@ -1,0 +1,473 @@
+// The reaction-file reader (units, third bodies, orders, reverse rates and
+// every refusal in one table), the shipped air set, and the rate laws
+// against closed forms, central differences in the conserved variables and
+// detailed balance at the equilibrium solver's compositions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chemistry/mcg.h"
+#include "chemistry/mcg_equilibrium.h"
+#include "chemistry/mcg_kinetics.h"
+#include "chemistry/mcg_reactor.h"
+#include "gas/eos_mcg.h"
+#include "mcg_fixture.h"
+
+namespace {
+
+using kavex_test::kAir5;
+using kavex_test::MixtureTest;
+
+enum : std::uint32_t { N2 = 0, O2 = 1, NO = 2, N = 3, O = 4 };
+
+constexpr double kCgs = 0.001;
+
+class Kinetics : public MixtureTest {
+ protected:
+  mcg_t* gas = nullptr;
+
+  void SetUp() override
+  {
+    MixtureTest::SetUp();
+    gas = make(kAir5, 0, 0);
+    ASSERT_NE(gas, nullptr);
+  }
+
+  void set_file(const std::string& path)
+  {
+    std::free(gas->react_db);
+    gas->react_db = strdup(path.c_str());
+  }
+
+  // Reads a reaction file of the given text; the messages go to *err.
+  int read(const std::string& text, int eqconst, std::string* err = nullptr)
+  {
+    set_file(write(testing::TempDir() + "kavex_reactions.dat", text));
+    gas->eqconst = eqconst;
+    testing::internal::CaptureStderr();
+    const int ok = mcg_read_reactions(gas);
+    const std::string text_err = testing::internal::GetCapturedStderr();
+    if (err) *err = text_err;
+    return ok;
+  }
+
+  const mcg_reaction_t& reaction(std::uint32_t k) const { return gas->reactions[k]; }
+
+  std::vector<double> row_of(const double* a) const { return std::vector<double>(a, a + gas->ns); }
+};
+
+// ---- reader -------------------------------------------------------------------
+
+TEST_F(Kinetics, ReaderTable)
+{
+  const double kcal_cgs = 1.0 / 0.001987203632887189;
+  using check_t = std::function<void(const mcg_t*)>;
+  const auto Ta_is = [](double Ta) { return [Ta](const mcg_t* g) { EXPECT_NEAR(g->reactions[0].Ta, Ta, 1e-12 * Ta); }; };
+  const struct {
+    const char* what;
+    std::string text;
+    int eqconst;
+    const char* message;  // empty: the read succeeds
+    check_t check;
+  } cases[] = {
+      {"kcal after cgs", "UNITS cgs kcal\nN2 <=> 2N | 1 0 1\n", MCG_EQCONST_GIBBS, "", Ta_is(kcal_cgs)},
+      {"kcal before cgs", "UNITS kcal cgs\nN2 <=> 2N | 1 0 1\n", MCG_EQCONST_GIBBS, "", Ta_is(1.0 / 1.987203632887189)},
+      {"mks joule: J/kmol", "UNITS mks joule\nN2 <=> 2N | 1 0 8314.46\n", MCG_EQCONST_GIBBS, "", Ta_is(1.0)},
+      {"cgs joule: J/mol", "UNITS cgs joule\nN2 <=> 2N | 1 0 8.31446\n", MCG_EQCONST_GIBBS, "", Ta_is(1.0)},
+      {"mks kjoule", "units MKS KJOULE\nN2 <=> 2N | 1 0 8.31446\n", MCG_EQCONST_GIBBS, "", Ta_is(1.0)},
+      {"cgs cal", "UNITS cgs cal\nN2 <=> 2N | 1 0 1.9872036328871889\n", MCG_EQCONST_GIBBS, "", Ta_is(1.0)},
+      {"kelvin", "UNITS cgs kelvin\nN2 <=> 2N | 1 0 113200\n", MCG_EQCONST_GIBBS, "", Ta_is(113200.0)},
+      {"default J/mol", "N2 <=> 2N | 1 0 8.31446\n", MCG_EQCONST_GIBBS, "", Ta_is(1.0)},
+      {"N2 + M: A by F, A_r by F^2, efficiencies 1", "UNITS cgs kelvin\nN2 + M <=> 2N + M | 5 -1 10 7 0.5 20\n",
+       MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         const mcg_reaction_t& r = g->reactions[0];
+         EXPECT_DOUBLE_EQ(r.A, 5 * kCgs);
+         EXPECT_DOUBLE_EQ(r.A_r, 7 * kCgs * kCgs);
+         EXPECT_EQ(r.b, -1.0);
+         EXPECT_EQ(r.b_r, 0.5);
+         EXPECT_EQ(r.Ta_r, 20.0);
+         EXPECT_EQ(r.fwd, mcg_kinetics_Arrhenius_fwd);
+         EXPECT_EQ(r.rev, mcg_kinetics_Arrhenius_rev);
+         EXPECT_EQ(r.third_body, mcg_kinetics_third_body);
+         EXPECT_EQ(g->eqconst, MCG_EQCONST_GIBBS);
+         for (std::uint32_t i = 0; i < g->ns; ++i) EXPECT_EQ(r.eff[i], 1.0) << i;
+         EXPECT_EQ(r.nu_r[N2], 1.0);
+         EXPECT_EQ(r.nu_p[N], 2.0);
+         EXPECT_EQ(r.order[N2], 1.0);
+       }},
+      {"M(1*,2.5N2)", "N2 <=> 2N + M(1*,2.5N2) | 1 0 0\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         const double* e = g->reactions[0].eff;
+         EXPECT_EQ(e[N2], 2.5);
+         EXPECT_EQ(e[O2] + e[NO] + e[N] + e[O], 4.0);
+       }},
+      {"M(2.5N2,1*)", "N2 <=> 2N + M(2.5N2,1*) | 1 0 0\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         for (std::uint32_t i = 0; i < g->ns; ++i) EXPECT_EQ(g->reactions[0].eff[i], 1.0);
+       }},
+      {"M(0*,O) one partner", "N2 <=> 2N + M(0*,O) | 1 0 0\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         const double* e = g->reactions[0].eff;
+         EXPECT_EQ(e[O], 1.0);
+         EXPECT_EQ(e[N2] + e[O2] + e[NO] + e[N], 0.0);
+       }},
+      {"a reactant M adds nothing", "UNITS cgs\nN2 + M <=> 2N | 3 0 0\n", MCG_EQCONST_NONE, "",
+       [](const mcg_t* g) {
+         EXPECT_EQ(g->reactions[0].third_body, mcg_kinetics_third_body_none);
+         EXPECT_EQ(g->reactions[0].A, 3.0);
+         EXPECT_EQ(g->reactions[0].rev, mcg_kinetics_rev_none);
+       }},
+      {"TB makes a reaction third-body with one more F", "UNITS cgs\nN2 <=> 2N | 5 0 0 7 0 0\nTB O/3 (N2/2)\n",
+       MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         const mcg_reaction_t& r = g->reactions[0];
+         EXPECT_DOUBLE_EQ(r.A, 5 * kCgs);
+         EXPECT_DOUBLE_EQ(r.A_r, 7 * kCgs * kCgs);
+         EXPECT_EQ(r.third_body, mcg_kinetics_third_body);
+         EXPECT_EQ(r.eff[O], 3.0);
+         EXPECT_EQ(r.eff[N2], 2.0);
+         EXPECT_EQ(r.eff[N], 1.0);
+       }},
+      {"TB after M rescales nothing", "UNITS cgs\nN2 <=> 2N + M | 5 0 0\nTB O/3\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         EXPECT_DOUBLE_EQ(g->reactions[0].A, 5 * kCgs);
+         EXPECT_EQ(g->reactions[0].eff[O], 3.0);
+         EXPECT_EQ(g->reactions[0].eff[NO], 1.0);
+       }},
+      {"half coefficients: exact unit order", "UNITS cgs\n0.5N2 + 0.5O2 <=> NO | 4 0 0\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         EXPECT_DOUBLE_EQ(g->reactions[0].A, 4.0);
+         EXPECT_EQ(g->reactions[0].order[N2], 0.5);
+         EXPECT_EQ(g->reactions[0].order[O2], 0.5);
+       }},
+      {"Order sets orders and rescales A", "UNITS cgs\n0.5N2 + 0.5O2 <=> NO | 4 0 0\nOrder N2/1 O2/1\n",
+       MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         EXPECT_DOUBLE_EQ(g->reactions[0].A, 4.0 * kCgs);
+         EXPECT_EQ(g->reactions[0].order[N2], 1.0);
+         EXPECT_EQ(g->reactions[0].nu_r[N2], 0.5);
+       }},
+      {"TB and Order apply to the last reaction", "N2 <=> 2N | 1 0 0\nO2 <=> 2O | 1 0 0\nTB O/4\nOrder O2/2\n",
+       MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         EXPECT_EQ(g->reactions[0].third_body, mcg_kinetics_third_body_none);
+         EXPECT_EQ(g->reactions[1].eff[O], 4.0);
+         EXPECT_EQ(g->reactions[1].order[O2], 2.0);
+       }},
+      {"A_r = 0 is irreversible whatever eqconst", "N2 <=> 2N | 1 0 0 0 0 0\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) { EXPECT_EQ(g->reactions[0].rev, mcg_kinetics_rev_none); }},
+      {"reverse numbers keep eqconst", "N2 <=> 2N | 1 0 0 2 0 0\n", MCG_EQCONST_ARRHENIUS, "",
+       [](const mcg_t* g) {
+         EXPECT_EQ(g->reactions[0].rev, mcg_kinetics_Arrhenius_rev);
+         EXPECT_EQ(g->eqconst, MCG_EQCONST_ARRHENIUS);
+       }},
+      {"Global", "N2 <=> 2N | 1 0 0 0 0 0 global N2 O\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         EXPECT_EQ(g->reactions[0].global_species[0], 0);
+         EXPECT_EQ(g->reactions[0].global_species[1], 4);
+         EXPECT_EQ(g->reactions[0].rev, mcg_kinetics_rev_none);
+       }},
+      {"gibbs copies the forward numbers", "UNITS cgs\nN2 + O <=> NO + N | 6 -1 5\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) {
+         const mcg_reaction_t& r = g->reactions[0];
+         EXPECT_EQ(r.rev, mcg_kinetics_Arrhenius_rev_gibbs);
+         EXPECT_DOUBLE_EQ(r.A, 6 * kCgs);
+         EXPECT_EQ(r.A_r, r.A);
+         EXPECT_EQ(r.b_r, r.b);
+         EXPECT_EQ(r.Ta_r, r.Ta);
+       }},
+      {"a long line", "N2" + std::string(400, ' ') + "<=> 2N | 1 0 0\n", MCG_EQCONST_GIBBS, "",
+       [](const mcg_t* g) { EXPECT_EQ(g->nr, 1u); }},
+      // Refusals.
+      {"unknown unit", "UNITS cgs furlong\nN2 <=> 2N | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'furlong'; 'unknown unit in chemical reactions file'", nullptr},
+      {"TB before any reaction", "TB N2/2\nN2 <=> 2N | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'TB N2/2'; 'no reaction before this line in chemical reactions file'", nullptr},
+      {"Order before any reaction", "Order N2/2\n", MCG_EQCONST_GIBBS,
+       "error in input: 'Order N2/2'; 'no reaction before this line", nullptr},
+      {"M()", "N2 <=> 2N + M() | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'M()'; 'parsing error in chemical reactions file'", nullptr},
+      {"a product MN is a species, not a third body", "N2 <=> 2N + MN | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'MN'; 'specie from reaction file was not found in mcg composition'", nullptr},
+      {"unknown species", "N2 <=> 2X | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'X'; 'specie from reaction file was not found in mcg composition'", nullptr},
+      {"unknown efficiency species", "N2 <=> 2N + M(2Ar) | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'Ar'; 'specie from reaction file", nullptr},
+      {"no products", "N2 + 2N\n", MCG_EQCONST_GIBBS,
+       "error in input: ''; 'missing products in chemical reactions file'", nullptr},
+      {"no bar", "N2 <=> 2N\n", MCG_EQCONST_GIBBS,
+       "error in input: ''; 'parsing error in chemical reactions file'", nullptr},
+      {"an empty line", "N2 <=> 2N | 1 0 0\n\n", MCG_EQCONST_GIBBS,
+       "error in input: ''; 'parsing error in chemical reactions file'", nullptr},
+      {"two forward numbers", "N2 <=> 2N | 1 0\n", MCG_EQCONST_GIBBS,
+       "error in input: ' 1 0'; 'missing forward reaction rates in chemical reactions file'", nullptr},
+      {"a forward number that is not one", "N2 <=> 2N | 1 0 1x\n", MCG_EQCONST_GIBBS,
+       "'missing forward reaction rates in chemical reactions file'", nullptr},
+      {"four numbers", "N2 <=> 2N | 1 0 0 2\n", MCG_EQCONST_GIBBS, "'; 'parsing error in chemical reactions file'",
+       nullptr},
+      {"TB entry without a value", "N2 <=> 2N | 1 0 0\nTB N2\n", MCG_EQCONST_GIBBS,
+       "error in input: 'N2'; 'parsing error in chemical reactions file'", nullptr},
+      {"TB without entries", "N2 <=> 2N | 1 0 0\nTB\n", MCG_EQCONST_GIBBS,
+       "error in input: ''; 'parsing error in chemical reactions file'", nullptr},
+      {"EDC", "N2 <=> 2N | 1 0 0 0 0 0 EDC N2 N\n", MCG_EQCONST_GIBBS,
+       "error in input: 'EDC reactions not supported for now'", nullptr},
+      {"another kind", "N2 <=> 2N | 1 0 0 0 0 0 Local N2 N\n", MCG_EQCONST_GIBBS,
+       "error in input: 'Local'; 'parsing error in chemical reactions file'", nullptr},
+      {"arrhenius without reverse numbers", "N2 <=> 2N | 1 0 0\n", MCG_EQCONST_ARRHENIUS,
+       "error in input: 'missing revese reaction rates in chemical reactions file'", nullptr},
+      {"park90", "N2 <=> 2N | 1 0 0\n", 2, "error in input: 'park90 eqconst not implemented'", nullptr},
+      {"Gupta", "N2 <=> 2N | 1 0 0\n", 3, "error in input: 'Gupta eqconst not implemented'", nullptr},
+      {"no eqconst", "N2 <=> 2N | 1 0 0\n", MCG_EQCONST_UNSET, "error in input: 'missing eqconst'", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string err;
+    const int ok = read(c.text, c.eqconst, &err);
+    if (*c.message == '\0') {
+      ASSERT_EQ(ok, 1) << err;
+      EXPECT_EQ(err, "");
+      if (c.check) c.check(gas);
+    } else {
+      EXPECT_EQ(ok, 0);
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+  }
+}
+
+TEST_F(Kinetics, FilesThatCannotBeRead)
+{
+  std::string err;
+  set_file("");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mcg_read_reactions(gas), 0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("error in input: 'missing reactions database file'"), std::string::npos) << err;
+
+  set_file("/nowhere/reactions.dat");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mcg_read_reactions(gas), 0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("unable to open file:'/nowhere/reactions.dat'"), std::string::npos) << err;
+  EXPECT_NE(err.find("error in input: '-react.db'; 'unable to open reactions database file'"), std::string::npos);
+}
+
+// The shipped air set, found under $VONTAR_DATA/hype: 15 dissociations, one
+// per collision partner, and two exchanges.
+TEST_F(Kinetics, ShippedAirSet)
+{
+  set_file("air5.dat");
+  gas->eqconst = MCG_EQCONST_GIBBS;
+  ASSERT_EQ(mcg_read_reactions(gas), 1);
+  EXPECT_EQ(std::string(gas->react_db), std::string(kavex_test::data_dir()) + "/hype/air5.dat");
+  ASSERT_EQ(gas->nr, 17u);
+  const std::uint32_t molecule[3] = {N2, O2, NO};
+  const double A[3][2] = {{7.0e21, 3.0e22}, {2.0e21, 1.0e22}, {5.0e15, 1.1e17}};
+  const double Ta[3] = {113200.0, 59500.0, 75500.0};
+  const std::uint32_t partners[5] = {N2, O2, NO, N, O};
+  for (std::uint32_t m = 0; m < 3; ++m)
+    for (std::uint32_t p = 0; p < 5; ++p) {
+      SCOPED_TRACE(5 * m + p);
+      const mcg_reaction_t& r = reaction(5 * m + p);
+      const bool heavy = m == 2 ? p < 2 : p < 3;
+      EXPECT_DOUBLE_EQ(r.A, (heavy ? A[m][0] : A[m][1]) * kCgs);
+      EXPECT_EQ(r.Ta, Ta[m]);
+      EXPECT_EQ(r.order[molecule[m]], 1.0);
+      EXPECT_EQ(r.third_body, mcg_kinetics_third_body);
+      EXPECT_EQ(r.rev, mcg_kinetics_Arrhenius_rev_gibbs);
+      for (std::uint32_t i = 0; i < gas->ns; ++i) EXPECT_EQ(r.eff[i], i == partners[p] ? 1.0 : 0.0);
+      double atoms = 0.0;
+      for (std::uint32_t i = 0; i < gas->ns; ++i) atoms += r.nu_p[i] - r.nu_r[i];
+      EXPECT_EQ(atoms, 1.0);
+    }
+  EXPECT_DOUBLE_EQ(reaction(15).A, 6.4e17 * kCgs);
+  EXPECT_EQ(reaction(15).order[N2] + reaction(15).order[O], 2.0);
+  EXPECT_EQ(reaction(15).third_body, mcg_kinetics_third_body_none);
+  EXPECT_DOUBLE_EQ(reaction(16).A, 8.4e12 * kCgs);
+  EXPECT_EQ(reaction(16).nu_p[O2], 1.0);
+}
+
+// ---- laws ----------------------------------------------------------------------
+
+TEST_F(Kinetics, EffectiveTemperature)
+{
+  const struct {
+    double T, T_eff;
+  } cases[] = {{300.0, 0.5 * (1100.0 + std::sqrt(256400.0))}, {800.0, 840.0}, {3000.0, 0.5 * (3800.0 + std::sqrt(4846400.0))}};
+  for (const auto& c : cases) EXPECT_NEAR(mcg_kinetics_T_eff(c.T, nullptr), c.T_eff, 1e-9);
+  EXPECT_NEAR(mcg_kinetics_T_eff(300.0, nullptr), 803.18, 0.005);
+  EXPECT_NEAR(mcg_kinetics_T_eff(3000.0, nullptr), 3000.73, 0.005);
+  double slope = 0.0;
+  mcg_kinetics_T_eff(800.0, &slope);
+  EXPECT_EQ(slope, 0.5);
+}
+
+// Forward and reverse rates by hand: R_f = A T_eff^b exp(-Ta/T_eff) M c_N2 c_O.
+TEST_F(Kinetics, ArrheniusByHand)
+{
+  ASSERT_EQ(read("UNITS mks kelvin\nN2 + O <=> NO + N + M(2N2) | 3e9 -0.5 20000 4e8 0.3 1000\n", MCG_EQCONST_GIBBS), 1);
+  const double rho[5] = {0.3, 0.05, 0.01, 0.002, 0.02};
+  std::vector<double> M(5), c(5);
+  for (int i = 0; i < 5; ++i) c[i] = rho[i] / (M[i] = gas->species[i].M);
+  const double T = 2500.0, Te = mcg_kinetics_T_eff(T, nullptr);
+  const double third = 2.0 * c[N2] + c[O2] + c[NO] + c[N] + c[O];
+  double k_f = 0.0;
+  const mcg_reaction_t* r = &reaction(0);
+  const double Rf = r->fwd(r, rho, M.data(), c.data(), nullptr, nullptr, T, 0.0, &k_f);
+  EXPECT_NEAR(k_f, 3e9 * std::pow(Te, -0.5) * std::exp(-20000.0 / Te), 1e-14 * k_f);
+  EXPECT_NEAR(Rf, k_f * third * c[N2] * c[O], 1e-14 * Rf);
+  const double Rb = r->rev(r, rho, M.data(), c.data(), nullptr, nullptr, T, k_f, nullptr);
+  EXPECT_NEAR(Rb, 4e8 * std::pow(Te, 0.3) * std::exp(-1000.0 / Te) * third * c[NO] * c[N], 1e-14 * Rb);
+}
+
+// A state of five-species air with all species present and its conserved set.
+struct cell_state_t {
+  std::vector<double> U;  // r u, r v, r w, r E, r_i
+  double T;
+};
+
+cell_state_t air_state(const mcg_t* gas, double T)
+{
+  const double rho_i[5] = {0.05, 0.01, 0.004, 0.006, 0.012};
+  const double u[3] = {300.0, -120.0, 45.0};
+  double r = 0.0, Y[5];
+  for (double x : rho_i) r += x;
+  for (int i = 0; i < 5; ++i) Y[i] = rho_i[i] / r;
+  const double E = mcg_e(gas, Y, T) + 0.5 * (u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  return {{r * u[0], r * u[1], r * u[2], r * E, rho_i[0], rho_i[1], rho_i[2], rho_i[3], rho_i[4]}, T};
+}
+
+// The temperature of a conserved set, through the energy.
+double temperature_of(const double* U)
+{
+  double r = 0.0, Y[5];
+  for (int i = 0; i < 5; ++i) r += U[4 + i];
+  for (int i = 0; i < 5; ++i) Y[i] = U[4 + i] / r;
+  const double e = U[3] / r - 0.5 * (U[0] * U[0] + U[1] * U[1] + U[2] * U[2]) / (r * r);
+  return eos_mcg_T_from_e(nullptr, Y, e);
+}
+
+void dTdU_of(const mcg_t* gas, const double* U, double T, double* out)
+{
+  double r = 0.0, Y[5];
+  for (int i = 0; i < 5; ++i) r += U[4 + i];
+  for (int i = 0; i < 5; ++i) Y[i] = U[4 + i] / r;
+  eos_mcg_dTdU(gas, Y, out, r, U[0] / r, U[1] / r, U[2] / r, T);
+}
+
+// Every law's row against central differences of its rate in U, T through
+// the energy: Arrhenius forward and reverse, Gibbs reverse, third bodies,
+// fractional orders.
+TEST_F(Kinetics, DerivativeRowsAgainstCentralDifferences)
+{
+  ASSERT_EQ(read("UNITS cgs kelvin\n"
+                 "N2 + M <=> 2N + M(0.5*,3N) | 7e21 -1.6 113200\n"
+                 "N2 + O <=> NO + N | 6.4e17 -1.0 38400 1.5e13 0.0 0\n"
+                 "NO + O <=> N + O2 | 8.4e12 0.0 19450\n"
+                 "O2 <=> 2O | 2e21 -1.5 59500\n"
+                 "Order O2/1.5\n",
+                 MCG_EQCONST_GIBBS),
+            1);
+  for (double T : {700.0, 3000.0, 6500.0}) {
+    const cell_state_t s = air_state(gas, T);
+    ASSERT_NEAR(temperature_of(s.U.data()), T, 1e-6);
+    const auto rates = [&](const double* U, bool forward, std::uint32_t k, double* row) {
+      const double Tu = row ? T : temperature_of(U);
+      double dTdU[9], M[5], c[5], k_f = 0.0;
+      dTdU_of(gas, U, Tu, dTdU);
+      for (int i = 0; i < 5; ++i) c[i] = U[4 + i] / (M[i] = gas->species[i].M);
+      const mcg_reaction_t* r = &reaction(k);
+      const double Rf = r->fwd(r, U + 4, M, c, dTdU, forward ? row : nullptr, Tu, 0.0, &k_f);
+      if (forward) return Rf;
+      return r->rev(r, U + 4, M, c, dTdU, row, Tu, k_f, nullptr);
+    };
+    for (std::uint32_t k = 0; k < gas->nr; ++k)
+      for (bool forward : {true, false}) {
+        SCOPED_TRACE(std::to_string(T) + " K, reaction " + std::to_string(k) + (forward ? " forward" : " reverse"));
+        double row[9] = {};
+        const double R = rates(s.U.data(), forward, k, row);
+        double scale = 0.0;
+        std::vector<double> fd(9);
+        for (int j = 0; j < 9; ++j) {
+          std::vector<double> up = s.U, dn = s.U;
+          const double h = 1e-5 * std::fabs(s.U[j]);
+          up[j] += h;
+          dn[j] -= h;
+          fd[j] = (rates(up.data(), forward, k, nullptr) - rates(dn.data(), forward, k, nullptr)) / (2.0 * h);
+          scale = std::fmax(scale, std::fabs(fd[j] * s.U[j]));
+        }
+        ASSERT_GT(R, 0.0);
+        for (int j = 0; j < 9; ++j) EXPECT_NEAR(row[j] * s.U[j], fd[j] * s.U[j], 1e-6 * scale) << j;
+      }
+  }
+}
+
+// Rows stay finite where a species is absent, and an order of zero is a
+// factor of one.
+TEST_F(Kinetics, AbsentSpeciesKeepRowsFinite)
+{
+  ASSERT_EQ(read("UNITS mks kelvin\nN2 + O <=> NO + N | 1e9 0 10000\n", MCG_EQCONST_GIBBS), 1);
+  const double rho[5] = {0.3, 0.05, 0.0, 0.0, 0.02};
+  double M[5], c[5], dTdU[9] = {}, row[9] = {}, k_f = 0.0;
+  for (int i = 0; i < 5; ++i) c[i] = rho[i] / (M[i] = gas->species[i].M);
+  const mcg_reaction_t* r = &reaction(0);
+  const double Rf = r->fwd(r, rho, M, c, dTdU, row, 3000.0, 0.0, &k_f);
+  EXPECT_EQ(Rf, k_f * c[N2] * c[O]);
+  double rev_row[9] = {};
+  EXPECT_EQ(r->rev(r, rho, M, c, dTdU, rev_row, 3000.0, k_f, nullptr), 0.0);
+  EXPECT_NEAR(rev_row[4 + NO], 0.0, 0.0);
+  for (double x : rev_row) EXPECT_TRUE(std::isfinite(x));
+  for (double x : row) EXPECT_TRUE(std::isfinite(x));
+  EXPECT_NEAR(row[4 + N2], k_f * c[O] / M[N2], 1e-14 * row[4 + N2]);
+}
+
+// At an equilibrium composition of the equilibrium solver, taken at the
+// temperature T whose T_eff is the equilibrium temperature, every reaction
+// of the shipped set runs as fast backward as forward.
+TEST_F(Kinetics, DetailedBalanceAtEquilibrium)
+{
+  set_file("air5.dat");
+  gas->eqconst = MCG_EQCONST_GIBBS;
+  ASSERT_EQ(mcg_read_reactions(gas), 1);
+  // Conditions where every species is well above trace amounts: the solver
+  // converges trace species only in absolute terms.
+  for (const double T_eq : {3500.0, 4500.0}) {
+    for (const double p : {1e3, 1e4}) {
+      std::vector<double> Y(gas->ns);
+      mcg_state_t st{};
+      st.Y = Y.data();
+      ASSERT_EQ(mcg_equilibrium_pT(gas, &st, p, T_eq), 1);
+      for (std::uint32_t i = 0; i < gas->ns; ++i) ASSERT_GT(Y[i], 1e-6) << i << " at " << T_eq << " K, " << p << " Pa";
+      const double b = 2.0 * T_eq - 2.0 * MCG_T_EFF_KNEE;
+      const double T = MCG_T_EFF_KNEE + (b * b - MCG_T_EFF_WIDTH2) / (2.0 * b);
+      ASSERT_NEAR(mcg_kinetics_T_eff(T, nullptr), T_eq, 1e-9 * T_eq);
+      const double r = p / (st.R * T_eq);
+      std::vector<double> rho(gas->ns), Rf(gas->nr), Rb(gas->nr);
+      for (std::uint32_t i = 0; i < gas->ns; ++i) rho[i] = r * Y[i];
+      mcg_kinetics_rates(gas, rho.data(), T, nullptr, Rf.data(), Rb.data(), nullptr, nullptr);
+      for (std::uint32_t k = 0; k < gas->nr; ++k) {
+        ASSERT_GT(Rf[k], 0.0);
+        EXPECT_NEAR(Rb[k] / Rf[k], 1.0, 1e-4) << "reaction " << k << " at " << T_eq << " K, " << p << " Pa";
+      }
+    }
+  }
+}
+
+// A reaction whose moles do not change has K_c = exp(-sum dnu g/RT).
+TEST_F(Kinetics, EquilibriumConstantWithoutMoleChange)
+{
+  ASSERT_EQ(read("N2 + O2 <=> 2NO | 1 0 0\nN2 <=> 2N | 1 0 0\n", MCG_EQCONST_GIBBS), 1);
+  const double T = 3000.0, Te = mcg_kinetics_T_eff(T, nullptr);
+  std::vector<double> g(gas->ns);
+  gas->g_RT(gas, Te, g.data());
+  EXPECT_NEAR(mcg_kinetics_Kc(gas, &reaction(0), T), std::exp(-(2.0 * g[NO] - g[N2] - g[O2])), 1e-12);
+  const double Kc = std::exp(-(2.0 * g[N] - g[N2])) * MCG_P0_OVER_RU / Te;
+  EXPECT_NEAR(mcg_kinetics_Kc(gas, &reaction(1), T), Kc, 1e-12 * Kc);
+}
+
+}  // namespace
