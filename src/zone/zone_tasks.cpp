@@ -210,9 +210,10 @@ success_t zone_positivity(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_
 success_t zone_realizability(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_REALIZABILITY); }
 success_t zone_lhs_transform(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_LHS_TRANSFORM); }
 
-// Only the time-split coupling of a multi-component mixture has work here;
-// no run has such a mixture yet.
-success_t zone_time_split(zone_worker_t*) { return 1; }
+// The time-split chemistry of every own cell; a system without it has the
+// no-op. The pass ANDs the zones and the ranks, so a failed integration
+// fails the step everywhere.
+success_t zone_time_split(zone_worker_t* w) { return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_TIME_SPLIT}); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "chemistry/mcg_kinetics.h"
 #include "chemistry/mcg_reactor.h"
 #include "gas/eos_mcg.h"
+#include "core/unique.h"
 #include "mcg_fixture.h"
 
 namespace {
@@ -468,6 +470,122 @@ TEST_F(Kinetics, EquilibriumConstantWithoutMoleChange)
   EXPECT_NEAR(mcg_kinetics_Kc(gas, &reaction(0), T), std::exp(-(2.0 * g[NO] - g[N2] - g[O2])), 1e-12);
   const double Kc = std::exp(-(2.0 * g[N] - g[N2])) * MCG_P0_OVER_RU / Te;
   EXPECT_NEAR(mcg_kinetics_Kc(gas, &reaction(1), T), Kc, 1e-12 * Kc);
+}
+
+// ---- the reactor of the time split -----------------------------------------------
+
+// Sum over species of Y_i h_i(T).
+double enthalpy(const mcg_t* gas, const double* Y, double T)
+{
+  std::vector<double> h(gas->ns);
+  gas->h(gas, T, h.data());
+  double sum = 0.0;
+  for (std::uint32_t i = 0; i < gas->ns; ++i) sum += Y[i] * h[i];
+  return sum;
+}
+
+// kmol of each element per kg.
+std::vector<double> elements(const mcg_t* gas, const double* Y)
+{
+  std::vector<double> b(gas->ne, 0.0);
+  for (std::uint32_t e = 0; e < gas->ne; ++e)
+    for (std::uint32_t i = 0; i < gas->ns; ++i) b[e] += gas->species[i].atoms[e] * Y[i] / gas->species[i].M;
+  return b;
+}
+
+// Air from N2 and O2 at 5000 K and one atmosphere, integrated until it stops
+// changing: the enthalpy and the elements are kept, and the end state is the
+// equilibrium of the Gibbs solver at (p T_eff / T, T_eff) of its final T.
+TEST_F(Kinetics, ReactorReachesEquilibriumKeepingEnthalpyAndElements)
+{
+  set_file("air5.dat");
+  gas->eqconst = MCG_EQCONST_GIBBS;
+  ASSERT_EQ(mcg_read_reactions(gas), 1);
+  const double p = 101325.0, T0 = 5000.0;
+  const std::vector<double> Y0 = {0.767, 0.233, 0.0, 0.0, 0.0};
+  std::vector<double> Y(gas->ns);
+  int flag = 0;
+  mcg_reactor_stats_t stats{};
+  ASSERT_EQ(cantera_mcg_integrate_ode(gas, Y0.data(), Y.data(), T0, p, 1.0, &flag, &stats), 1) << flag;
+  const double T = stats.T_end;
+  EXPECT_LT(T, T0 - 500.0);  // dissociation takes up heat
+  EXPECT_NEAR(enthalpy(gas, Y.data(), T), enthalpy(gas, Y0.data(), T0), 1e-6 * std::fabs(enthalpy(gas, Y0.data(), T0)));
+  const std::vector<double> b0 = elements(gas, Y0.data()), b = elements(gas, Y.data());
+  for (std::uint32_t e = 0; e < gas->ne; ++e) EXPECT_NEAR(b[e], b0[e], 1e-9 * b0[e]);
+  const double T_eff = mcg_kinetics_T_eff(T, nullptr);
+  std::vector<double> Y_eq(gas->ns);
+  mcg_state_t st{};
+  st.Y = Y_eq.data();
+  ASSERT_EQ(mcg_equilibrium_pT(gas, &st, p * T_eff / T, T_eff), 1);
+  for (std::uint32_t i = 0; i < gas->ns; ++i) EXPECT_NEAR(Y[i], Y_eq[i], 1e-5) << gas->species[i].name;
+}
+
+// Two species of the same thermodynamics and an irreversible A -> B of
+// constant rate: T stays, and Y_A = Y_A0 exp(-k t).
+TEST_F(Kinetics, ReactorFollowsAFirstOrderDecay)
+{
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(std::string(kavex_test::data_dir()) + "/hype/thermo.inp");
+    std::string line;
+    while (std::getline(in, line) && lines.size() < 13) lines.push_back(line);
+  }
+  std::string text = lines[0] + "\n" + lines[1] + "\n";
+  for (const char* name : {"A ", "B "}) {
+    text += name + lines[2].substr(2) + "\n";
+    for (std::size_t k = 3; k < 13; ++k) text += lines[k] + "\n";
+  }
+  const std::string thermo = write(testing::TempDir() + "kavex_ab_thermo.inp", text);
+  mcg_dealloc();
+  mcg_specie_dealloc();
+  unique_free();
+  unique_init();
+  mcg_init();
+  mcg_specie_init();
+  mcg_setup_t o;
+  o.id = unique_next_id();
+  o.name = "ab";
+  o.composition = "A=0.9, B=0.1, ";
+  o.ns = 2;
+  o.kinetics = MCG_KINETICS_NONE;
+  o.thrm_db = thermo.c_str();
+  mcg_set_switches(mcg_switches_t{0, 0, nullptr});
+  ASSERT_EQ(mcg_setup(o), 1);
+  gas = mcg_get(0);
+  const double k = 2000.0;
+  ASSERT_EQ(read("UNITS mks kelvin\nA <=> B | 2000 0 0 0 0 0\n", MCG_EQCONST_GIBBS), 1);
+  const double Y0[2] = {0.9, 0.1};
+  for (const double t : {1e-4, 5e-4, 2e-3}) {
+    double Y[2];
+    int flag = 0;
+    mcg_reactor_stats_t stats{};
+    ASSERT_EQ(cantera_mcg_integrate_ode(gas, Y0, Y, 1500.0, 1e5, t, &flag, &stats), 1);
+    EXPECT_NEAR(Y[0], 0.9 * std::exp(-k * t), 1e-7) << t;
+    EXPECT_NEAR(Y[0] + Y[1], 1.0, 1e-12);
+    EXPECT_NEAR(stats.T_end, 1500.0, 1e-9);
+  }
+}
+
+// The right-hand side refuses a temperature that is not positive or not a
+// number as a recoverable failure, and a failed integration is a flag.
+TEST_F(Kinetics, ReactorRefusesImpossibleTemperatures)
+{
+  set_file("air5.dat");
+  gas->eqconst = MCG_EQCONST_GIBBS;
+  ASSERT_EQ(mcg_read_reactions(gas), 1);
+  double y[6] = {0.0, 0.7, 0.3, 0.0, 0.0, 0.0}, ydot[6];
+  for (const double T : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+    y[0] = T;
+    EXPECT_EQ(mcg_reactor_eval(gas, 1e5, y, ydot), 1) << T;
+  }
+  y[0] = 3000.0;
+  EXPECT_EQ(mcg_reactor_eval(gas, 1e5, y, ydot), 0);
+  const double Y0[5] = {0.7, 0.3, 0, 0, 0};
+  double Y[5] = {-1, -1, -1, -1, -1};
+  int flag = 0;
+  EXPECT_EQ(cantera_mcg_integrate_ode(gas, Y0, Y, std::nan(""), 1e5, 1e-6, &flag), 0);
+  EXPECT_LT(flag, 0);
+  EXPECT_EQ(Y[0], -1.0);
 }
 
 }  // namespace
