@@ -67,6 +67,7 @@ void mcg_free_mixture(mcg_t* gas)
     free_array(&reaction.nu_p);
     free_array(&reaction.eff);
     free_array(&reaction.order);
+    free_array(&reaction.active);
   }
   free_array(&gas->reactions);
   gas->nr = 0;

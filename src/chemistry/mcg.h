@@ -81,6 +81,11 @@ struct mcg_reaction_t {
   mcg_rate_law_f fwd;
   mcg_rate_law_f rev;
   mcg_third_body_f third_body;
+  // The species with a non-zero forward order, product coefficient and
+  // efficiency, in species order: the only factors of the laws' products
+  // and sums that are not exactly 1 (or 0). Built after the read.
+  std::uint32_t* active;  // [3 ns]: the three lists, each from a multiple of ns
+  std::uint32_t n_active[3];
 };
 
 // Thermo slot: out[i] = property of species i at T, for every species.

@@ -7,40 +7,92 @@ namespace {
 
 std::vector<double> g_derivative_work;
 
-// prod_i c_i^a_i in species order: the one product both the rate and its
-// derivative use, so a rate is the same with and without a row.
-double power_product(const double* c, const double* a, std::uint32_t ns)
+enum : int { ACTIVE_ORDER = 0, ACTIVE_PRODUCT = 1, ACTIVE_EFFICIENCY = 2 };
+
+// The active species of a list of a reaction.
+struct active_t {
+  const std::uint32_t* index;
+  std::uint32_t count;
+};
+active_t active_of(const mcg_reaction_t* r, int list, std::uint32_t ns)
+{
+  return {r->active + std::size_t{ns} * list, r->n_active[list]};
+}
+
+// prod_i c_i^a_i over the species whose exponent is not 0, in species order:
+// the factors left out are exactly 1, so this is the product over all
+// species bit for bit. Rate and derivative use this one product.
+double power_product(const double* c, const double* a, active_t on)
 {
   double prod = 1.0;
-  for (std::uint32_t i = 0; i < ns; ++i) prod *= std::pow(c[i], a[i]);
+  for (std::uint32_t k = 0; k < on.count; ++k) {
+    const std::uint32_t i = on.index[k];
+    prod *= a[i] == 1.0 ? c[i] : std::pow(c[i], a[i]);
+  }
   return prod;
 }
 
 // d(prod)/d rho_i = a_i c_i^(a_i - 1) / M_i prod_{j != i} c_j^a_j, from the
 // products of the factors before and after i: no division by c_i, so the
 // derivative is finite where a concentration is 0.
-void power_product_derivative(const double* c, const double* a, const double* M, std::uint32_t ns, double* out)
+void power_product_derivative(const double* c, const double* a, const double* M, std::uint32_t ns, active_t on,
+                              double* out)
 {
-  mcg_scratch_t after(ns + 1);
-  after[ns] = 1.0;
-  for (std::uint32_t i = ns; i-- > 0;) after[i] = after[i + 1] * std::pow(c[i], a[i]);
+  for (std::uint32_t i = 0; i < ns; ++i) out[i] = 0.0;
+  mcg_scratch_t factor(on.count), after(on.count + 1);
+  for (std::uint32_t k = 0; k < on.count; ++k) {
+    const std::uint32_t i = on.index[k];
+    factor[k] = a[i] == 1.0 ? c[i] : std::pow(c[i], a[i]);
+  }
+  after[on.count] = 1.0;
+  for (std::uint32_t k = on.count; k-- > 0;) after[k] = after[k + 1] * factor[k];
   double before = 1.0;
-  for (std::uint32_t i = 0; i < ns; ++i) {
-    out[i] = a[i] != 0.0 ? a[i] * std::pow(c[i], a[i] - 1.0) / M[i] * before * after[i + 1] : 0.0;
-    before *= std::pow(c[i], a[i]);
+  for (std::uint32_t k = 0; k < on.count; ++k) {
+    const std::uint32_t i = on.index[k];
+    const double slope = a[i] == 1.0 ? 1.0 : a[i] * std::pow(c[i], a[i] - 1.0);
+    out[i] = slope / M[i] * before * after[k + 1];
+    before *= factor[k];
   }
 }
 
 // Row of R = k M prod: dk/dT M prod dT/dU + k M d(prod)/d rho_i + eff_i k prod / M_i.
-void fill_row(const mcg_reaction_t* reaction, const double* M, const double* c, const double* orders,
+void fill_row(const mcg_reaction_t* reaction, const double* M, const double* c, const double* orders, active_t on,
               const double* dTdU, double k, double dk_dT, double third, double prod, std::uint32_t ns, double* row)
 {
   const double G = dk_dT * third * prod;
   for (std::uint32_t j = 0; j < 4; ++j) row[j] = dTdU[j] * G;
   mcg_scratch_t dprod(ns);
-  power_product_derivative(c, orders, M, ns, dprod.data());
+  power_product_derivative(c, orders, M, ns, on, dprod.data());
   for (std::uint32_t i = 0; i < ns; ++i)
     row[4 + i] = dTdU[4 + i] * G + k * third * dprod[i] + reaction->eff[i] * k * prod / M[i];
+}
+
+// g_i / (R_i T) and its T-derivative of the last effective temperature:
+// every reaction of a cell asks at the same one. Reset by each preparation.
+struct gibbs_cache_t {
+  const mcg_t* gas = nullptr;
+  double T = 0.0;
+  bool has_slope = false;
+  std::vector<double> G, dG;
+};
+gibbs_cache_t g_gibbs;
+
+const gibbs_cache_t& gibbs_at(const mcg_t* gas, double T_eff, bool slope)
+{
+  gibbs_cache_t& c = g_gibbs;
+  if (c.gas != gas || c.T != T_eff) {
+    c.gas = gas;
+    c.T = T_eff;
+    c.has_slope = false;
+    c.G.resize(gas->ns);
+    c.dG.resize(gas->ns);
+    gas->g_RT(gas, T_eff, c.G.data());
+  }
+  if (slope && !c.has_slope) {
+    gas->dg_RT_dT(gas, T_eff, c.dG.data());
+    c.has_slope = true;
+  }
+  return c;
 }
 
 double arrhenius(double A, double b, double Ta, double T_eff) { return A * std::pow(T_eff, b) * std::exp(-Ta / T_eff); }
@@ -52,18 +104,15 @@ double arrhenius_log_slope(double b, double Ta, double T_eff) { return (b + Ta /
 double log_Kc(const mcg_t* gas, const mcg_reaction_t* reaction, double T_eff, double* slope)
 {
   const std::uint32_t ns = gas->ns;
-  mcg_scratch_t G(ns);
-  gas->g_RT(gas, T_eff, G.data());
-  double sum_dnu = 0.0, sum_G = 0.0;
+  const gibbs_cache_t& g = gibbs_at(gas, T_eff, slope != nullptr);
+  double sum_dnu = 0.0, sum_G = 0.0, sum_dG = 0.0;
   for (std::uint32_t i = 0; i < ns; ++i) {
     const double dnu = reaction->nu_p[i] - reaction->nu_r[i];
     sum_dnu += dnu;
-    sum_G += dnu * G[i];
+    sum_G += dnu * g.G[i];
   }
   if (slope) {
-    gas->dg_RT_dT(gas, T_eff, G.data());
-    double sum_dG = 0.0;
-    for (std::uint32_t i = 0; i < ns; ++i) sum_dG += (reaction->nu_p[i] - reaction->nu_r[i]) * G[i];
+    for (std::uint32_t i = 0; i < ns; ++i) sum_dG += (reaction->nu_p[i] - reaction->nu_r[i]) * g.dG[i];
     *slope = -sum_dG - sum_dnu / T_eff;
   }
   return sum_dnu * std::log(MCG_P0_OVER_RU / T_eff) - sum_G;
@@ -87,12 +136,13 @@ double mcg_kinetics_Arrhenius_fwd(const mcg_reaction_t* reaction, const double*,
   const double T_eff = mcg_kinetics_T_eff(T, &dT_eff);
   const double k = arrhenius(reaction->A, reaction->b, reaction->Ta, T_eff);
   if (k_f_out) *k_f_out = k;
-  const double prod = power_product(c, reaction->order, ns);
+  const active_t on = active_of(reaction, ACTIVE_ORDER, ns);
+  const double prod = power_product(c, reaction->order, on);
   const double third = reaction->third_body(c, reaction->eff, ns);
   const double R = k * third * prod;
   if (row) {
     const double dk_dT = k * arrhenius_log_slope(reaction->b, reaction->Ta, T_eff) * dT_eff;
-    fill_row(reaction, M, c, reaction->order, dTdU, k, dk_dT, third, prod, ns, row);
+    fill_row(reaction, M, c, reaction->order, on, dTdU, k, dk_dT, third, prod, ns, row);
   }
   return R;
 }
@@ -104,12 +154,13 @@ double mcg_kinetics_Arrhenius_rev(const mcg_reaction_t* reaction, const double*,
   double dT_eff = 0.0;
   const double T_eff = mcg_kinetics_T_eff(T, &dT_eff);
   const double k = arrhenius(reaction->A_r, reaction->b_r, reaction->Ta_r, T_eff);
-  const double prod = power_product(c, reaction->nu_p, ns);
+  const active_t on = active_of(reaction, ACTIVE_PRODUCT, ns);
+  const double prod = power_product(c, reaction->nu_p, on);
   const double third = reaction->third_body(c, reaction->eff, ns);
   const double R = k * third * prod;
   if (row) {
     const double dk_dT = k * arrhenius_log_slope(reaction->b_r, reaction->Ta_r, T_eff) * dT_eff;
-    fill_row(reaction, M, c, reaction->nu_p, dTdU, k, dk_dT, third, prod, ns, row);
+    fill_row(reaction, M, c, reaction->nu_p, on, dTdU, k, dk_dT, third, prod, ns, row);
   }
   return R;
 }
@@ -125,13 +176,14 @@ double mcg_kinetics_Arrhenius_rev_gibbs(const mcg_reaction_t* reaction, const do
   double slope = 0.0;
   const double lnK = log_Kc(gas, reaction, T_eff, row ? &slope : nullptr);
   const double k = k_f * std::exp(-lnK);
-  const double prod = power_product(c, reaction->nu_p, ns);
+  const active_t on = active_of(reaction, ACTIVE_PRODUCT, ns);
+  const double prod = power_product(c, reaction->nu_p, on);
   const double third = reaction->third_body(c, reaction->eff, ns);
   const double R = k * third * prod;
   if (row) {
     // d k_b / dT = k_b (d ln k_f / dT_eff - d ln K_c / dT_eff) dT_eff/dT
     const double dk_dT = k * (arrhenius_log_slope(reaction->b, reaction->Ta, T_eff) - slope) * dT_eff;
-    fill_row(reaction, M, c, reaction->nu_p, dTdU, k, dk_dT, third, prod, ns, row);
+    fill_row(reaction, M, c, reaction->nu_p, on, dTdU, k, dk_dT, third, prod, ns, row);
   }
   return R;
 }
@@ -191,7 +243,18 @@ void mcg_kinetics_production(const mcg_t* gas, const double* Rf, const double* R
 
 double* mcg_kinetics_derivative_work() { return g_derivative_work.data(); }
 
-void mcg_kinetics_size_work(const mcg_t* gas)
+void mcg_kinetics_prepare(mcg_t* gas)
 {
-  g_derivative_work.assign(2 * std::size_t{gas->nr} * (4 + gas->ns), 0.0);
+  const std::uint32_t ns = gas->ns;
+  for (std::uint32_t k = 0; k < gas->nr; ++k) {
+    mcg_reaction_t& r = gas->reactions[k];
+    const double* lists[3] = {r.order, r.nu_p, r.eff};
+    for (int l = 0; l < 3; ++l) {
+      r.n_active[l] = 0;
+      for (std::uint32_t i = 0; i < ns; ++i)
+        if (lists[l][i] != 0.0) r.active[std::size_t{ns} * l + r.n_active[l]++] = i;
+    }
+  }
+  g_derivative_work.assign(2 * std::size_t{gas->nr} * (4 + ns), 0.0);
+  g_gibbs.gas = nullptr;
 }

@@ -84,6 +84,8 @@ void mcg_kinetics_rates(const mcg_t* gas, const double* rho, double T, const dou
 void mcg_kinetics_production(const mcg_t* gas, const double* Rf, const double* Rb, double* omega);
 
 // The per-rank work area of the derivative rows: 2 nr (4 + ns) doubles,
-// Df then Db, sized when the reactions are read (mcg_kinetics_size_work).
+// Df then Db, sized when the reactions are read (mcg_kinetics_prepare).
 double* mcg_kinetics_derivative_work();
-void mcg_kinetics_size_work(const mcg_t* gas);
+// After a read: the work area and the lists of active species of every
+// reaction (records whose coefficients change must be prepared again).
+void mcg_kinetics_prepare(mcg_t* gas);

@@ -354,8 +354,11 @@ bool open_file(mcg_t* gas, std::vector<std::string>* lines)
 void release_reactions(mcg_t* gas)
 {
   for (std::uint32_t k = 0; k < gas->nr && gas->reactions; ++k)
+  {
     for (double* a : {gas->reactions[k].nu_r, gas->reactions[k].nu_p, gas->reactions[k].eff, gas->reactions[k].order})
       std::free(a);
+    std::free(gas->reactions[k].active);
+  }
   std::free(gas->reactions);
   gas->reactions = nullptr;
   gas->nr = 0;
@@ -373,6 +376,8 @@ bool allocate_reactions(mcg_t* gas, std::uint32_t nr)
       *a = static_cast<double*>(std::calloc(gas->ns, sizeof(double)));
       if (!*a) return false;
     }
+    r.active = static_cast<std::uint32_t*>(std::calloc(3 * std::size_t{gas->ns}, sizeof(std::uint32_t)));
+    if (!r.active) return false;
   }
   return true;
 }
@@ -405,6 +410,6 @@ int mcg_read_reactions(mcg_t* gas)
   reader_t reader(gas);
   for (const std::string& line : lines)
     if (!reader.line(line)) return 0;
-  mcg_kinetics_size_work(gas);
+  mcg_kinetics_prepare(gas);
   return 1;
 }

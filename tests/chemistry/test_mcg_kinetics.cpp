@@ -428,6 +428,29 @@ TEST_F(Kinetics, AbsentSpeciesKeepRowsFinite)
   EXPECT_NEAR(row[4 + N2], k_f * c[O] / M[N2], 1e-14 * row[4 + N2]);
 }
 
+// A negative partial density enters as a zero concentration: the same rates
+// and rows as at zero, all finite.
+TEST_F(Kinetics, NegativeDensitiesCountAsZero)
+{
+  set_file("air5.dat");
+  gas->eqconst = MCG_EQCONST_GIBBS;
+  ASSERT_EQ(mcg_read_reactions(gas), 1);
+  const std::uint32_t nr = gas->nr, n = 4 + gas->ns;
+  const double dTdU[9] = {1e-3, -2e-3, 5e-4, 1e-4, 3.0, -1.0, 2.0, 0.5, -0.25};
+  const auto rates = [&](double rho_O, std::vector<double>* R, std::vector<double>* D) {
+    const double rho[5] = {0.05, 0.01, 0.002, 0.001, rho_O};
+    R->assign(2 * nr, 0.0);
+    D->assign(2 * std::size_t{nr} * n, 0.0);
+    mcg_kinetics_rates(gas, rho, 4000.0, dTdU, R->data(), R->data() + nr, D->data(), D->data() + std::size_t{nr} * n);
+  };
+  std::vector<double> R0, D0, R1, D1;
+  rates(0.0, &R0, &D0);
+  rates(-1e-3, &R1, &D1);
+  EXPECT_EQ(R0, R1);
+  EXPECT_EQ(D0, D1);
+  for (double x : D1) EXPECT_TRUE(std::isfinite(x));
+}
+
 // At an equilibrium composition of the equilibrium solver, taken at the
 // temperature T whose T_eff is the equilibrium temperature, every reaction
 // of the shipped set runs as fast backward as forward.

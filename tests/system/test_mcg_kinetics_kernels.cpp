@@ -274,7 +274,17 @@ TEST_F(ChemistryKernels, NoReactionsGiveNothing)
     for (std::uint32_t i = 4; i < kNeq; ++i) EXPECT_EQ(S[c * kNeq + i], 0.0);
     for (std::uint32_t j = 4 * kNeq; j < kNeq * kNeq; ++j) EXPECT_EQ(J[c * kNeq * kNeq + j], 0.0);
   }
-  // A steady time split with flow gives zero rates: Y* = Y.
+  // The dual-time split gives zero rates whatever the state of the earlier
+  // time levels, and so does a steady one with flow: Y* = Y.
+  g_dt = 1e-3;
+  const zone_set_view_t dt0 = zone_set_view(&w, ZONE_SET_DT0);
+  for (std::uint32_t c = 0; c < w.zone->ncells; ++c) {
+    for (std::uint32_t k = 0; k < kNeq; ++k) dt0.of(c)[k] = 1.1 * zone_set_view(&w, ZONE_SET_Q).of(c)[k];
+    for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
+  }
+  ASSERT_EQ(mcg_kinetics_time_split_dualtime(&w, zone_range_t{n - 1, n, -1}), 1);
+  for (std::uint32_t c = 0; c < n; ++c)
+    for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c], 0.0);
   for (std::uint32_t c = 0; c < w.zone->ncells; ++c)
     for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
   ASSERT_EQ(mcg_kinetics_time_split_steady(&w, zone_range_t{0, n, 1}), 1);
