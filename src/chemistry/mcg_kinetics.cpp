@@ -128,41 +128,40 @@ double mcg_kinetics_T_eff(double T, double* dT_eff_dT)
   return 0.5 * (T + MCG_T_EFF_KNEE + root);
 }
 
-double mcg_kinetics_Arrhenius_fwd(const mcg_reaction_t* reaction, const double*, const double* M, const double* c,
-                                  const double* dTdU, double* row, double T, double, double* k_f_out)
+namespace {
+
+// One direction with its own Arrhenius numbers: R = k(A, b, Ta) M prod c^a.
+double arrhenius_direction(const mcg_reaction_t* reaction, double A, double b, double Ta, const double* orders,
+                           int list, const double* M, const double* c, const double* dTdU, double* row, double T,
+                           double* k_out)
 {
   const std::uint32_t ns = mcg_get(0)->ns;
   double dT_eff = 0.0;
   const double T_eff = mcg_kinetics_T_eff(T, &dT_eff);
-  const double k = arrhenius(reaction->A, reaction->b, reaction->Ta, T_eff);
-  if (k_f_out) *k_f_out = k;
-  const active_t on = active_of(reaction, ACTIVE_ORDER, ns);
-  const double prod = power_product(c, reaction->order, on);
+  const double k = arrhenius(A, b, Ta, T_eff);
+  if (k_out) *k_out = k;
+  const active_t on = active_of(reaction, list, ns);
+  const double prod = power_product(c, orders, on);
   const double third = reaction->third_body(c, reaction->eff, ns);
   const double R = k * third * prod;
-  if (row) {
-    const double dk_dT = k * arrhenius_log_slope(reaction->b, reaction->Ta, T_eff) * dT_eff;
-    fill_row(reaction, M, c, reaction->order, on, dTdU, k, dk_dT, third, prod, ns, row);
-  }
+  if (row) fill_row(reaction, M, c, orders, on, dTdU, k, k * arrhenius_log_slope(b, Ta, T_eff) * dT_eff, third, prod, ns, row);
   return R;
+}
+
+}  // namespace
+
+double mcg_kinetics_Arrhenius_fwd(const mcg_reaction_t* reaction, const double*, const double* M, const double* c,
+                                  const double* dTdU, double* row, double T, double, double* k_f_out)
+{
+  return arrhenius_direction(reaction, reaction->A, reaction->b, reaction->Ta, reaction->order, ACTIVE_ORDER, M, c,
+                             dTdU, row, T, k_f_out);
 }
 
 double mcg_kinetics_Arrhenius_rev(const mcg_reaction_t* reaction, const double*, const double* M, const double* c,
                                   const double* dTdU, double* row, double T, double, double*)
 {
-  const std::uint32_t ns = mcg_get(0)->ns;
-  double dT_eff = 0.0;
-  const double T_eff = mcg_kinetics_T_eff(T, &dT_eff);
-  const double k = arrhenius(reaction->A_r, reaction->b_r, reaction->Ta_r, T_eff);
-  const active_t on = active_of(reaction, ACTIVE_PRODUCT, ns);
-  const double prod = power_product(c, reaction->nu_p, on);
-  const double third = reaction->third_body(c, reaction->eff, ns);
-  const double R = k * third * prod;
-  if (row) {
-    const double dk_dT = k * arrhenius_log_slope(reaction->b_r, reaction->Ta_r, T_eff) * dT_eff;
-    fill_row(reaction, M, c, reaction->nu_p, on, dTdU, k, dk_dT, third, prod, ns, row);
-  }
-  return R;
+  return arrhenius_direction(reaction, reaction->A_r, reaction->b_r, reaction->Ta_r, reaction->nu_p, ACTIVE_PRODUCT,
+                             M, c, dTdU, row, T, nullptr);
 }
 
 double mcg_kinetics_Arrhenius_rev_gibbs(const mcg_reaction_t* reaction, const double*, const double* M,
@@ -255,6 +254,6 @@ void mcg_kinetics_prepare(mcg_t* gas)
         if (lists[l][i] != 0.0) r.active[std::size_t{ns} * l + r.n_active[l]++] = i;
     }
   }
-  g_derivative_work.assign(2 * std::size_t{gas->nr} * (4 + ns), 0.0);
+  g_derivative_work.assign((2 * std::size_t{gas->nr} + ns) * (4 + ns), 0.0);
   g_gibbs.gas = nullptr;
 }

@@ -83,8 +83,9 @@ void mcg_kinetics_rates(const mcg_t* gas, const double* rho, double T, const dou
 // Production rates omega_i = sum_k (nu''_ki - nu'_ki) M_i (Rf_k - Rb_k) [kg/(m^3 s)].
 void mcg_kinetics_production(const mcg_t* gas, const double* Rf, const double* Rb, double* omega);
 
-// The per-rank work area of the derivative rows: 2 nr (4 + ns) doubles,
-// Df then Db, sized when the reactions are read (mcg_kinetics_prepare).
+// The per-rank work area of the derivative rows: (2 nr + ns) (4 + ns)
+// doubles, Df, Db, then ns rows for the Jacobian's sums; sized when the
+// reactions are read (mcg_kinetics_prepare).
 double* mcg_kinetics_derivative_work();
 // After a read: the work area and the lists of active species of every
 // reaction (records whose coefficients change must be prepared again).

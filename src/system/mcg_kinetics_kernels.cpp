@@ -58,23 +58,27 @@ void write_source(const cell_view_t& v, std::uint32_t c, const double* Rf, const
   for (std::uint32_t i = 0; i < v.ns; ++i) S[4 + i] = omega[i] - v.Y[i][c] * total;
 }
 
-// J[4 + i][j] -= sum_k N_ki (Df[k][j] - Db[k][j]), N_ki = (nu''_ki - nu'_ki) M_i.
+// J[4 + i][j] -= sum_k N_ki (Df[k][j] - Db[k][j]), N_ki = (nu''_ki - nu'_ki) M_i,
+// the sums in reaction order; a species a reaction leaves unchanged adds
+// nothing to its sums.
 void add_jacobian(const cell_view_t& v, const double* Df, const double* Db, double* J)
 {
   const std::uint32_t n = v.n;
-  for (std::uint32_t i = 0; i < v.ns; ++i) {
-    double* row = J + std::size_t{4 + i} * n;
-    const double M = v.gas->species[i].M;
-    for (std::uint32_t j = 0; j < n; ++j) {
-      double sum = 0.0;
-      for (std::uint32_t k = 0; k < v.gas->nr; ++k) {
-        const mcg_reaction_t& r = v.gas->reactions[k];
-        const std::size_t at = std::size_t{k} * n + j;
-        sum += (r.nu_p[i] - r.nu_r[i]) * M * (Df[at] - Db[at]);
-      }
-      row[j] -= sum;
+  double* sums = mcg_kinetics_derivative_work() + 2 * std::size_t{v.gas->nr} * n;
+  for (std::size_t a = 0; a < std::size_t{v.ns} * n; ++a) sums[a] = 0.0;
+  for (std::uint32_t k = 0; k < v.gas->nr; ++k) {
+    const mcg_reaction_t& r = v.gas->reactions[k];
+    const double* df = Df + std::size_t{k} * n;
+    const double* db = Db + std::size_t{k} * n;
+    for (std::uint32_t i = 0; i < v.ns; ++i) {
+      const double N = (r.nu_p[i] - r.nu_r[i]) * v.gas->species[i].M;
+      if (N == 0.0) continue;
+      double* sum = sums + std::size_t{i} * n;
+      for (std::uint32_t j = 0; j < n; ++j) sum[j] += N * (df[j] - db[j]);
     }
   }
+  for (std::uint32_t i = 0; i < v.ns; ++i)
+    for (std::uint32_t j = 0; j < n; ++j) J[std::size_t{4 + i} * n + j] -= sums[std::size_t{i} * n + j];
 }
 
 // Rates of progress of cell c, with their derivative rows into the work
@@ -137,35 +141,34 @@ success_t mcg_kinetics_cell_rhs_sorc(zone_worker_t* w, std::uint32_t first, std:
   return 1;
 }
 
-success_t mcg_kinetics_cell_lhs_sorc(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+namespace {
+
+// The Jacobian blocks of a batch, and the sources too when S is given.
+success_t jacobian_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count, double* S, double* J)
 {
   const cell_view_t v = cell_view(w);
   mcg_scratch_t Rf(v.gas->nr), Rb(v.gas->nr);
   const double* Df = mcg_kinetics_derivative_work();
   const double* Db = Df + std::size_t{v.gas->nr} * v.n;
-  double* out = w->out_cell;
   for (std::uint32_t k = 0; k < count; ++k) {
-    cell_rates(v, first + k, Rf.data(), Rb.data(), true);
-    add_jacobian(v, Df, Db, out + std::size_t{k} * v.n * v.n);
+    const std::uint32_t c = first + k;
+    cell_rates(v, c, Rf.data(), Rb.data(), true);
+    if (S) write_source(v, c, Rf.data(), Rb.data(), S + std::size_t{k} * v.n);
+    add_jacobian(v, Df, Db, J + std::size_t{k} * v.n * v.n);
   }
   return 1;
 }
 
+}  // namespace
+
+success_t mcg_kinetics_cell_lhs_sorc(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return jacobian_batch(w, first, count, nullptr, w->out_cell);
+}
+
 success_t mcg_kinetics_cell_sorc_petsc(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  const cell_view_t v = cell_view(w);
-  mcg_scratch_t Rf(v.gas->nr), Rb(v.gas->nr);
-  const double* Df = mcg_kinetics_derivative_work();
-  const double* Db = Df + std::size_t{v.gas->nr} * v.n;
-  double* S = w->out_cell;
-  double* J = w->out_cell_1;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    const std::uint32_t c = first + k;
-    cell_rates(v, c, Rf.data(), Rb.data(), true);
-    write_source(v, c, Rf.data(), Rb.data(), S + std::size_t{k} * v.n);
-    add_jacobian(v, Df, Db, J + std::size_t{k} * v.n * v.n);
-  }
-  return 1;
+  return jacobian_batch(w, first, count, w->out_cell, w->out_cell_1);
 }
 
 double mcg_kinetics_residence_time(const zone_worker_t* w, std::uint32_t cell)

@@ -148,6 +148,23 @@ class ChemistryKernels : public Env {
     for (std::uint32_t c = 0; c < w.zone->ncells; ++c) set_cell(w, c, air_at(g.of(c) + ZONE_CELL_X).data());
   }
 
+  // The dual-time operation in the system over steps of dt; every zone in
+  // reacting air with DT0 = Q and every rate at the sentinel.
+  void prepare_dual_time(double dt)
+  {
+    flow.ops[FPTR_SYSTEM_CELL_TIME_SPLIT] = mcg_kinetics_time_split_dualtime;
+    g_dt = dt;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_worker_t w = worker_of(z);
+      fill_air(w);
+      const zone_set_view_t q = zone_set_view(&w, ZONE_SET_Q), dt0 = zone_set_view(&w, ZONE_SET_DT0);
+      for (std::uint32_t c = 0; c < w.zone->ncells; ++c) {
+        for (std::uint32_t k = 0; k < kNeq; ++k) dt0.of(c)[k] = q.of(c)[k];
+        for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
+      }
+    }
+  }
+
   std::uint32_t own_cells(const zone_worker_t& w) const { return w.zone->grid.uns.build.idx_last_own; }
 
   // The source of `count` cells from first, entries 0..3 preset to the sentinel.
@@ -403,17 +420,7 @@ TEST_F(ChemistryKernels, StoredRateSources)
 TEST_F(ChemistryKernels, DualTimeSplitThroughTheTask)
 {
   read_box(2);
-  flow.ops[FPTR_SYSTEM_CELL_TIME_SPLIT] = mcg_kinetics_time_split_dualtime;
-  g_dt = 1e-11;
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_worker_t w = worker_of(z);
-    fill_air(w);
-    const zone_set_view_t q = zone_set_view(&w, ZONE_SET_Q), dt0 = zone_set_view(&w, ZONE_SET_DT0);
-    for (std::uint32_t c = 0; c < w.zone->ncells; ++c) {
-      for (std::uint32_t k = 0; k < kNeq; ++k) dt0.of(c)[k] = q.of(c)[k];
-      for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
-    }
-  }
+  prepare_dual_time(1e-11);
   ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_time_split, nullptr), 1);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_worker_t w = worker_of(z);
@@ -450,19 +457,9 @@ TEST_F(ChemistryKernels, DualTimeSplitThroughTheTask)
 TEST_F(ChemistryKernels, FailedIntegrationFailsTheStepEverywhere)
 {
   read_box(1);
-  flow.ops[FPTR_SYSTEM_CELL_TIME_SPLIT] = mcg_kinetics_time_split_dualtime;
-  g_dt = 1e-7;
+  prepare_dual_time(1e-7);
   const int bad_rank = g_world_size - 1;
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_worker_t w = worker_of(z);
-    fill_air(w);
-    const zone_set_view_t q = zone_set_view(&w, ZONE_SET_Q), dt0 = zone_set_view(&w, ZONE_SET_DT0);
-    for (std::uint32_t c = 0; c < w.zone->ncells; ++c) {
-      for (std::uint32_t k = 0; k < kNeq; ++k) dt0.of(c)[k] = q.of(c)[k];
-      for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
-    }
-    if (g_world_rank == bad_rank && z == 0) w.zone->stack.cell[MCG_CELL_T][0] = std::nan("");
-  }
+  if (g_world_rank == bad_rank) zone_zone(0)->stack.cell[MCG_CELL_T][0] = std::nan("");
   testing::internal::CaptureStderr();
   const int ok = ZONE_WORKER_RUN(g_designation, zone_time_split, nullptr);
   const std::string err = testing::internal::GetCapturedStderr();
