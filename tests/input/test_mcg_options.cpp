@@ -440,6 +440,8 @@ TEST_F(McgRuns, RefusedMixturesStopEveryRank)
   } cases[] = {
       {{"-thrm", "cantera"}, "err 0012: unimplemented: this build has no Cantera\n"},
       {{"-thrm.db", "/nowhere"}, "err 0003: error in input: 'unable to open thermo database file'\n"},
+      {{"-kinetics", "laminar", "-react.db", "/nowhere/air5.dat"},
+       "err 0004: error in input: '-react.db'; 'unable to open reactions database file'\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = air;
