@@ -50,9 +50,12 @@ inline double increment(const call_t& c, std::uint32_t k, std::uint32_t cell, co
   return c.grad.x.at(k, cell) * d[0] + c.grad.y.at(k, cell) * d[1] + c.grad.z.at(k, cell) * d[2];
 }
 
+// The stored value lies in [0, 1]; a value that is not a number is stored as 0.
+inline double unit_interval(double phi) { return phi > 0.0 ? (phi < 1.0 ? phi : 1.0) : 0.0; }
+
 inline void store(const call_t& c, std::uint32_t cell, const double* phi)
 {
-  for (std::uint32_t k = 0; k < c.n; ++k) c.phi.at(k, cell) = higher(phi[k], 0.0);
+  for (std::uint32_t k = 0; k < c.n; ++k) c.phi.at(k, cell) = unit_interval(phi[k]);
 }
 
 // ---- none and first order ---------------------------------------------------

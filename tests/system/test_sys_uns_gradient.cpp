@@ -10,8 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "recon_fixture.h"
-#include "zone_env.h"
+#include "recon_env.h"
 
 using namespace zone_env;
 using grid_fixture::shape;
@@ -66,60 +65,10 @@ const char* shape_name(shape s)
   }
 }
 
-class Gradients : public Env {
+class Gradients : public recon::ReconEnv {
  protected:
-  system_t sys{};
-  std::string dir;
-  int grids = 0;
-
-  void SetUp() override
-  {
-    Env::SetUp();
-    recon::claim_slots();
-    system_pending_defaults(&sys);
-    sys.designation = PARALLEL_SOLVER_FV;
-    if (dir.empty()) dir = shared_dir("recon_gradient");
-  }
-  void TearDown() override
-  {
-    sys_uns_gradient_least_square_release();
-    Env::TearDown();
-  }
-
-  // A fresh start with a new grid of this mesh, partitioned over the ranks.
-  void load(const grid_fixture::mesh_t& mesh, bool least_squares = true)
-  {
-    if (grids++ > 0) {
-      TearDown();
-      SetUp();
-    }
-    g_least_squares_gradient = least_squares ? 1 : 0;
-    const std::string prefix = dir + "/grid" + std::to_string(grids);
-    write_shared(prefix, mesh, g_world_size);
-    ASSERT_EQ(read(prefix), 1);
-  }
-
-  // Runs the method on the own cells of every zone, after its set-up.
-  void run(std::int32_t method)
-  {
-    sys.cell_gradient = method;
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_worker_t w = recon::worker_of(zone_zone(z), &sys);
-      ASSERT_EQ(sys_uns_gradient_least_square_setup(&w), 1);
-      ASSERT_EQ(g_gradient_table[method](&w, recon::own_cells(zone_zone(z)), recon::gradient_list()), 1);
-    }
-  }
-
-  void fill(const recon::field_f& f)
-  {
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      recon::fill_cells(zone_zone(z), f);
-      recon::fill_nodes(zone_zone(z), f);
-    }
-  }
-
-  // Largest error of the gradients of the own cells against the exact one,
-  // relative to the largest exact component; over the ranks.
+  // Largest error of a gradient component of the own cells against the
+  // exact one, over the ranks.
   template <typename Exact>
   double error(Exact exact, bool interior_only = false)
   {
@@ -128,7 +77,7 @@ class Gradients : public Env {
       const zone_t* zone = zone_zone(z);
       const zone_cell_geometry_t g = zone_cell_geometry(zone);
       for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
-        if (interior_only && touches_boundary(zone, c)) continue;
+        if (interior_only && recon::touches_boundary(zone, c)) continue;
         for (std::uint32_t k = 0; k < recon::kN; ++k) {
           double e[3];
           exact(g.of(c), k, e);
@@ -141,15 +90,6 @@ class Gradients : public Env {
     return all;
   }
 
-  static bool touches_boundary(const zone_t* zone, std::uint32_t c)
-  {
-    const uns_cell_t& cell = zone->grid.uns.cell.data[c];
-    for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
-      const std::uint32_t f = zone->grid.uns.cell_face.data[cell.cell_face_first + i];
-      if (zone->stack.face_cell_1[f] >= zone->grid.uns.build.idx_last_neig) return true;
-    }
-    return false;
-  }
 };
 
 void linear_gradient(const double*, std::uint32_t k, double* e)
