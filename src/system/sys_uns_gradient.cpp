@@ -19,11 +19,13 @@ namespace {
 // ---- Green-Gauss by cells ---------------------------------------------------
 
 // One cell: the face means of the two cells, summed over the cell's faces.
-inline void green_gauss_cell_one(const grid_t& g, const fields_t& q, std::uint32_t n, const axis_mask_t& mask,
+template <std::uint32_t N>
+inline void green_gauss_cell_one(const grid_t& g, const fields_t& q, std::uint32_t count, const axis_mask_t& mask,
                                  const gradients_t& out, std::uint32_t c)
 {
-  double sx[RECONSTRUCTION_VARIABLES_MAX] = {}, sy[RECONSTRUCTION_VARIABLES_MAX] = {},
-         sz[RECONSTRUCTION_VARIABLES_MAX] = {};
+  const std::uint32_t n = N ? N : count;
+  double sx[RECONSTRUCTION_VARIABLES_MAX], sy[RECONSTRUCTION_VARIABLES_MAX], sz[RECONSTRUCTION_VARIABLES_MAX];
+  for (std::uint32_t k = 0; k < n; ++k) sx[k] = sy[k] = sz[k] = 0.0;
   const uns_cell_t& cell = g.cell[c];
   for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
     const std::uint32_t f = g.cell_face[cell.cell_face_first + i];
@@ -43,26 +45,31 @@ inline void green_gauss_cell_one(const grid_t& g, const fields_t& q, std::uint32
   for (std::uint32_t k = 0; k < n; ++k) store_masked(mask, out, k, c, sx[k] * scale, sy[k] * scale, sz[k] * scale);
 }
 
-template <source From>
+template <source From, std::uint32_t N>
 success_t green_gauss_cell(zone_worker_t* w, zone_range_t cells, const gradient_list_t& list)
 {
   if (list.n == 0) return KAVEX_SUCCESS;
+  if (!N && list.n == 5) return green_gauss_cell<From, 5>(w, cells, list);
+  if (!N && list.n == 2) return green_gauss_cell<From, 2>(w, cells, list);
   const grid_t g = grid_of(w->zone);
   fields_t q;
   take_fields(values_of(w, From).cell, list.n, list.slots, &q);
   gradients_t out;
   take_gradients(w->zone, list.n, list.gradient_slots, &out);
   const axis_mask_t mask = axis_mask();
-  for_each_cell(cells, [&](std::uint32_t c) { green_gauss_cell_one(g, q, list.n, mask, out, c); });
+  for_each_cell(cells, [&](std::uint32_t c) { green_gauss_cell_one<N>(g, q, list.n, mask, out, c); });
   return KAVEX_SUCCESS;
 }
 
 // ---- Green-Gauss by nodes ---------------------------------------------------
 
+template <std::uint32_t N>
 success_t green_gauss_node(zone_worker_t* w, zone_range_t cells, const gradient_list_t& list)
 {
-  const std::uint32_t n = list.n;
-  if (n == 0) return KAVEX_SUCCESS;
+  if (list.n == 0) return KAVEX_SUCCESS;
+  if (!N && list.n == 5) return green_gauss_node<5>(w, cells, list);
+  if (!N && list.n == 2) return green_gauss_node<2>(w, cells, list);
+  const std::uint32_t n = N ? N : list.n;
   const grid_t g = grid_of(w->zone);
   fields_t node_values;
   take_fields(values_of(w, source::values).node, n, list.node_slots, &node_values);
@@ -70,8 +77,8 @@ success_t green_gauss_node(zone_worker_t* w, zone_range_t cells, const gradient_
   take_gradients(w->zone, n, list.gradient_slots, &out);
   const axis_mask_t mask = axis_mask();
   for_each_cell(cells, [&](std::uint32_t c) {
-    double sx[RECONSTRUCTION_VARIABLES_MAX] = {}, sy[RECONSTRUCTION_VARIABLES_MAX] = {},
-           sz[RECONSTRUCTION_VARIABLES_MAX] = {};
+    double sx[RECONSTRUCTION_VARIABLES_MAX], sy[RECONSTRUCTION_VARIABLES_MAX], sz[RECONSTRUCTION_VARIABLES_MAX];
+    for (std::uint32_t k = 0; k < n; ++k) sx[k] = sy[k] = sz[k] = 0.0;
     const uns_cell_t& cell = g.cell[c];
     for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
       const std::uint32_t f = g.cell_face[cell.cell_face_first + i];
@@ -218,11 +225,13 @@ void build_store(const zone_t* zone, std::int32_t method, lsq_store_t* s)
   if (own_bad > 0) report_fallback(zone, first_bad, own_bad, missing);
 }
 
-template <int Method, source From>
+template <int Method, source From, std::uint32_t N = 0>
 success_t least_square(zone_worker_t* w, zone_range_t cells, const gradient_list_t& list)
 {
-  const std::uint32_t n = list.n;
-  if (n == 0) return KAVEX_SUCCESS;
+  if (list.n == 0) return KAVEX_SUCCESS;
+  if (!N && list.n == 5) return least_square<Method, From, 5>(w, cells, list);
+  if (!N && list.n == 2) return least_square<Method, From, 2>(w, cells, list);
+  const std::uint32_t n = N ? N : list.n;
   const lsq_store_t* s = store_of(w->zone, Method);
   if (!s) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "least-squares gradient before its set-up");
@@ -238,12 +247,12 @@ success_t least_square(zone_worker_t* w, zone_range_t cells, const gradient_list
   const std::uint8_t* __restrict__ fallback = s->fallback.data();
   for_each_cell(cells, [&](std::uint32_t c) {
     if (fallback[c]) {
-      green_gauss_cell_one(g, q, n, mask, out, c);
+      green_gauss_cell_one<N>(g, q, n, mask, out, c);
       return;
     }
-    double bx[RECONSTRUCTION_VARIABLES_MAX] = {}, by[RECONSTRUCTION_VARIABLES_MAX] = {},
-           bz[RECONSTRUCTION_VARIABLES_MAX] = {}, qc[RECONSTRUCTION_VARIABLES_MAX];
-    for (std::uint32_t k = 0; k < n; ++k) qc[k] = q.at(k, c);
+    double bx[RECONSTRUCTION_VARIABLES_MAX], by[RECONSTRUCTION_VARIABLES_MAX], bz[RECONSTRUCTION_VARIABLES_MAX],
+        qc[RECONSTRUCTION_VARIABLES_MAX];
+    for (std::uint32_t k = 0; k < n; ++k) qc[k] = q.at(k, c), bx[k] = by[k] = bz[k] = 0.0;
     const uns_cell_t& cell = g.cell[c];
     const double* xc = g.cells.of(c);
     for (std::uint32_t i = 0; i < cell.cell_cell_count; ++i) {
@@ -271,7 +280,7 @@ success_t least_square(zone_worker_t* w, zone_range_t cells, const gradient_list
 
 success_t sys_uns_gradient_green_gauss_cell(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
-  return green_gauss_cell<source::values>(w, r, l);
+  return green_gauss_cell<source::values, 0>(w, r, l);
 }
 success_t sys_uns_gradient_least_square_1(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
@@ -287,11 +296,11 @@ success_t sys_uns_gradient_least_square_2(zone_worker_t* w, zone_range_t r, cons
 }
 success_t sys_uns_gradient_green_gauss_node(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
-  return green_gauss_node(w, r, l);
+  return green_gauss_node<0>(w, r, l);
 }
 success_t sys_uns_gradient_green_gauss_cell_zone(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
-  return green_gauss_cell<source::zone>(w, r, l);
+  return green_gauss_cell<source::zone, 0>(w, r, l);
 }
 success_t sys_uns_gradient_least_square_1_zone(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
@@ -308,7 +317,7 @@ success_t sys_uns_gradient_least_square_2_zone(zone_worker_t* w, zone_range_t r,
 // Node values are the same for both rows.
 success_t sys_uns_gradient_green_gauss_node_zone(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
-  return green_gauss_node(w, r, l);
+  return green_gauss_node<0>(w, r, l);
 }
 
 const gradient_kernel_f g_gradient_table[2 * GRADIENT_METHODS] = {

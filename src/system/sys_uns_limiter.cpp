@@ -2,7 +2,9 @@
 // limiters, the pressure-weighted MLP limiter and Venkatakrishnan's limiter.
 #include "system/sys_uns_limiter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/bc_list.h"
 #include "system/sys_uns_reconstruction_views.h"
@@ -128,70 +130,10 @@ success_t venka(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list
   return KAVEX_SUCCESS;
 }
 
-// ---- vertex-based MLP ---------------------------------------------------------
+// ---- node records --------------------------------------------------------------
 
-template <bool TwoD>
-success_t mlp(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list, source from)
-{
-  if (list.n == 0) return KAVEX_SUCCESS;
-  const call_t c = take_call(w, from, list);
-  const std::uint32_t n = c.n;
-  const double k1 = list.settings->k1, k2 = list.settings->k2, L = list.l_ref, width = g_zone_2d_width;
-  double threshold[kMax];
-  for (std::uint32_t k = 0; k < n; ++k) threshold[k] = kMlpThreshold * list.scale[k];
-  for_each_cell(cells, [&](std::uint32_t cell) {
-    const double* xc = c.g.cells.of(cell);
-    const double V = xc[ZONE_CELL_VOLUME];
-    double H;
-    if (TwoD) {
-      const double h = std::sqrt(V / width) / L;
-      H = h * std::sqrt(h);
-    } else {
-      H = (1.0 / L) * std::sqrt(V / L);
-    }
-    double qc[kMax], T[kMax], phi[kMax], lo[kMax], hi[kMax];
-    for (std::uint32_t k = 0; k < n; ++k) {
-      qc[k] = c.q.at(k, cell);
-      T[k] = list.scale[k] * k2 * H;
-      phi[k] = 1.0;
-    }
-    const uns_cell_t& rec = c.g.cell[cell];
-    for (std::uint32_t v = 0; v < rec.cell_node_count; ++v) {
-      const std::uint32_t node = c.g.cell_node[rec.cell_node_first + v];
-      const uns_node_t& nrec = c.g.node[node];
-      for (std::uint32_t k = 0; k < n; ++k) lo[k] = kNoMinimum, hi[k] = kNoMaximum;
-      for (std::uint32_t j = 0; j < nrec.node_cell_count; ++j) {
-        const std::uint32_t m = c.g.node_cell[nrec.node_cell_first + j];
-        for (std::uint32_t k = 0; k < n; ++k) {
-          const double qm = c.q.at(k, m);
-          lo[k] = std::fmin(lo[k], qm);
-          hi[k] = std::fmax(hi[k], qm);
-        }
-      }
-      const double* xn = c.g.node_xyz + 3 * static_cast<std::size_t>(node);
-      const double d[3] = {xn[0] - xc[ZONE_CELL_X], xn[1] - xc[ZONE_CELL_Y], xn[2] - xc[ZONE_CELL_Z]};
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const double dm = increment(c, k, cell, d);
-        if (std::fabs(dm) < threshold[k]) continue;
-        const double R = hi[k] - lo[k];
-        const double eps2 = k1 / (R / T[k] + 1.0) * R * R;
-        const double dmax = hi[k] - qc[k], dmin = lo[k] - qc[k];
-        const double dp = dmax * (1.0 / dm) >= (1.0 / dm) * dmin ? dmax : dmin;
-        const double Phi = limiter_venkatakrishnan(dp, dm, eps2);
-        phi[k] = lower(phi[k], Phi);
-      }
-    }
-    store(c, cell, phi);
-  });
-  return KAVEX_SUCCESS;
-}
-
-// ---- pressure-weighted MLP ------------------------------------------------------
-
-enum class pw_size { cube_root, area, volume_times_k3, given };
-
-// Ghost cells of "2d" and "axis" boundaries, which the second-row 2-D form
-// leaves out: a mask over the boundary-condition indices.
+// Ghost cells of "2d" and "axis" boundaries, which the second-row 2-D form of
+// mlp.pw leaves out: a mask over the boundary-condition indices.
 struct side_mask_t {
   std::uint64_t bits = 0;
   std::uint32_t first_ghost = 0xFFFFFFFFu;
@@ -214,15 +156,175 @@ side_mask_t side_mask(const zone_t* zone)
   return s;
 }
 
+// Per zone, what the vertex-based kinds need of every node: the values
+// interpolated to it by inverse distances (and the pressure), and the
+// extremes of the values of the cells around it. A call computes a node's
+// record once, when a cell of its range first reaches the node.
+struct node_cache_t {
+  const zone_t* zone;
+  std::uint32_t width;  // variables a record has room for
+  std::uint32_t call;   // the current call; a record stamped otherwise is stale
+  std::vector<std::uint32_t> stamp;
+  std::vector<double> data;  // per node 3 width + 1 doubles: values, pressure, minima, maxima
+};
+
+std::vector<node_cache_t>& caches()
+{
+  static std::vector<node_cache_t> c;
+  return c;
+}
+
+node_cache_t* cache_of(const zone_t* zone)
+{
+  for (node_cache_t& c : caches())
+    if (c.zone == zone) return &c;
+  return nullptr;
+}
+
+// A node's record: [values (n), pressure, minima (n), maxima (n)] with the
+// stride `width` between the groups.
+struct node_records_t {
+  const call_t& c;
+  zone_field_t pressure;
+  side_mask_t sides;
+  bool leave_out;
+  bool interpolate;
+  node_cache_t* cache;
+  std::uint32_t width;
+  double local[3 * kMax + 1];
+
+  const double* get(std::uint32_t node)
+  {
+    double* r = local;
+    if (cache) {
+      r = cache->data.data() + static_cast<std::size_t>(node) * (3 * width + 1);
+      if (cache->stamp[node] == cache->call) return r;
+      cache->stamp[node] = cache->call;
+    }
+    compute(node, r);
+    return r;
+  }
+
+  void compute(std::uint32_t node, double* r) const
+  {
+    const std::uint32_t n = c.n;
+    double* values = r;
+    double* lo = r + width + 1;
+    double* hi = r + 2 * width + 1;
+    for (std::uint32_t k = 0; k < n; ++k) values[k] = 0.0, lo[k] = kNoMinimum, hi[k] = kNoMaximum;
+    const uns_node_t& nrec = c.g.node[node];
+    const double* xn = c.g.node_xyz + 3 * static_cast<std::size_t>(node);
+    double wsum = 0.0, pn = 0.0;
+    for (std::uint32_t j = 0; j < nrec.node_cell_count; ++j) {
+      const std::uint32_t m = c.g.node_cell[nrec.node_cell_first + j];
+      if (leave_out && sides.skip(c.g.cell, m)) continue;
+      double wm = 0.0;
+      if (interpolate) {
+        const double* xm = c.g.cells.of(m);
+        const double dx = xn[0] - xm[0], dy = xn[1] - xm[1], dz = xn[2] - xm[2];
+        wm = 1.0 / std::sqrt(dx * dx + dy * dy + dz * dz);
+        wsum += wm;
+        pn += wm * pressure[m];
+      }
+      for (std::uint32_t k = 0; k < n; ++k) {
+        const double qm = c.q.at(k, m);
+        values[k] += wm * qm;
+        lo[k] = std::fmin(lo[k], qm);
+        hi[k] = std::fmax(hi[k], qm);
+      }
+    }
+    if (!interpolate) return;
+    const double inv = 1.0 / wsum;
+    for (std::uint32_t k = 0; k < n; ++k) values[k] *= inv;
+    r[width] = pn * inv;
+  }
+};
+
+// The records of a call: kept per node in the zone's cache when the call
+// reads the context's values and its set-up gave room, else computed per use.
+node_records_t* records_for(node_records_t* r, zone_worker_t* w, source from, bool leave_out)
+{
+  node_cache_t* cache = from == source::values && !leave_out ? cache_of(w->zone) : nullptr;
+  if (cache && cache->width >= r->c.n) {
+    r->cache = cache;
+    r->width = cache->width;
+    if (++cache->call == 0) {  // the stamps wrapped around: every record is stale
+      std::fill(cache->stamp.begin(), cache->stamp.end(), 0u);
+      cache->call = 1;
+    }
+  } else {
+    r->cache = nullptr;
+    r->width = r->c.n;
+  }
+  return r;
+}
+
+// ---- vertex-based MLP ---------------------------------------------------------
+
+template <bool TwoD>
+success_t mlp(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list, source from)
+{
+  if (list.n == 0) return KAVEX_SUCCESS;
+  const call_t c = take_call(w, from, list);
+  const std::uint32_t n = c.n;
+  const double k1 = list.settings->k1, k2 = list.settings->k2, L = list.l_ref, width = g_zone_2d_width;
+  double threshold[kMax];
+  for (std::uint32_t k = 0; k < n; ++k) threshold[k] = kMlpThreshold * list.scale[k];
+  node_records_t nodes{c, {}, {}, false, false, nullptr, 0, {}};
+  records_for(&nodes, w, from, false);
+  for_each_cell(cells, [&](std::uint32_t cell) {
+    const double* xc = c.g.cells.of(cell);
+    const double V = xc[ZONE_CELL_VOLUME];
+    double H;
+    if (TwoD) {
+      const double h = std::sqrt(V / width) / L;
+      H = h * std::sqrt(h);
+    } else {
+      H = (1.0 / L) * std::sqrt(V / L);
+    }
+    double qc[kMax], T[kMax], phi[kMax];
+    for (std::uint32_t k = 0; k < n; ++k) {
+      qc[k] = c.q.at(k, cell);
+      T[k] = list.scale[k] * k2 * H;
+      phi[k] = 1.0;
+    }
+    const uns_cell_t& rec = c.g.cell[cell];
+    for (std::uint32_t v = 0; v < rec.cell_node_count; ++v) {
+      const std::uint32_t node = c.g.cell_node[rec.cell_node_first + v];
+      const double* r = nodes.get(node);
+      const double* lo = r + nodes.width + 1;
+      const double* hi = r + 2 * nodes.width + 1;
+      const double* xn = c.g.node_xyz + 3 * static_cast<std::size_t>(node);
+      const double d[3] = {xn[0] - xc[ZONE_CELL_X], xn[1] - xc[ZONE_CELL_Y], xn[2] - xc[ZONE_CELL_Z]};
+      for (std::uint32_t k = 0; k < n; ++k) {
+        const double dm = increment(c, k, cell, d);
+        if (std::fabs(dm) < threshold[k]) continue;
+        const double R = hi[k] - lo[k];
+        const double eps2 = k1 / (R / T[k] + 1.0) * R * R;
+        const double dmax = hi[k] - qc[k], dmin = lo[k] - qc[k];
+        const double dp = dmax * (1.0 / dm) >= (1.0 / dm) * dmin ? dmax : dmin;
+        phi[k] = lower(phi[k], limiter_venkatakrishnan(dp, dm, eps2));
+      }
+    }
+    store(c, cell, phi);
+  });
+  return KAVEX_SUCCESS;
+}
+
+// ---- pressure-weighted MLP ------------------------------------------------------
+
+enum class pw_size { cube_root, area, volume_times_k3, given };
+
 template <pw_size Size, bool LeaveOutSides>
 success_t mlp_pw(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list, source from, double given_h)
 {
   if (list.n == 0) return KAVEX_SUCCESS;
   const call_t c = take_call(w, from, list);
   const std::uint32_t n = c.n;
-  const zone_field_t pressure = values_of(w, source::values).cell[list.pressure_slot];
   const double K = list.settings->k1, L = list.l_ref, width = g_zone_2d_width;
-  const side_mask_t sides = LeaveOutSides ? side_mask(w->zone) : side_mask_t{};
+  node_records_t nodes{c, values_of(w, source::values).cell[list.pressure_slot],
+                       LeaveOutSides ? side_mask(w->zone) : side_mask_t{}, LeaveOutSides, true, nullptr, 0, {}};
+  records_for(&nodes, w, from, LeaveOutSides);
   double s2[kMax], threshold[kMax];
   for (std::uint32_t k = 0; k < n; ++k) {
     s2[k] = list.scale[k] * list.scale[k];
@@ -241,7 +343,7 @@ success_t mlp_pw(zone_worker_t* w, zone_range_t cells, const limiter_list_t& lis
       const double t = K * h / L;
       e = (t * t) * t;
     }
-    double qc[kMax], qmin[kMax], qmax[kMax], phi[kMax], acc[kMax];
+    double qc[kMax], qmin[kMax], qmax[kMax], phi[kMax], fmin[kMax], fmax[kMax];
     for (std::uint32_t k = 0; k < n; ++k) {
       qc[k] = c.q.at(k, cell);
       qmin[k] = kNoMinimum;
@@ -250,30 +352,15 @@ success_t mlp_pw(zone_worker_t* w, zone_range_t cells, const limiter_list_t& lis
     }
     double pmin = kNoMinimum, pmax = 0.0;
     const uns_cell_t& rec = c.g.cell[cell];
-    // Vertex values by inverse-distance weights over the cells around each node.
+    // The extremes of the cell's interpolated vertex values.
     for (std::uint32_t v = 0; v < rec.cell_node_count; ++v) {
-      const std::uint32_t node = c.g.cell_node[rec.cell_node_first + v];
-      const uns_node_t& nrec = c.g.node[node];
-      const double* xn = c.g.node_xyz + 3 * static_cast<std::size_t>(node);
-      double wsum = 0.0, pn = 0.0;
-      for (std::uint32_t k = 0; k < n; ++k) acc[k] = 0.0;
-      for (std::uint32_t j = 0; j < nrec.node_cell_count; ++j) {
-        const std::uint32_t m = c.g.node_cell[nrec.node_cell_first + j];
-        if (LeaveOutSides && sides.skip(c.g.cell, m)) continue;
-        const double* xm = c.g.cells.of(m);
-        const double dx = xn[0] - xm[0], dy = xn[1] - xm[1], dz = xn[2] - xm[2];
-        const double wm = 1.0 / std::sqrt(dx * dx + dy * dy + dz * dz);
-        wsum += wm;
-        pn += wm * pressure[m];
-        for (std::uint32_t k = 0; k < n; ++k) acc[k] += wm * c.q.at(k, m);
-      }
-      const double r = 1.0 / wsum;
+      const double* r = nodes.get(c.g.cell_node[rec.cell_node_first + v]);
       for (std::uint32_t k = 0; k < n; ++k) {
-        qmin[k] = std::fmin(qmin[k], acc[k] * r);
-        qmax[k] = std::fmax(qmax[k], acc[k] * r);
+        qmin[k] = std::fmin(qmin[k], r[k]);
+        qmax[k] = std::fmax(qmax[k], r[k]);
       }
-      pmin = std::fmin(pmin, pn * r);
-      pmax = std::fmax(pmax, pn * r);
+      pmin = std::fmin(pmin, r[nodes.width]);
+      pmax = std::fmax(pmax, r[nodes.width]);
     }
     const double ratio = pmin / pmax, s = ratio * ratio * ratio;
     // Per face: the extremes of the cells around each face node, averaged
@@ -283,23 +370,14 @@ success_t mlp_pw(zone_worker_t* w, zone_range_t cells, const limiter_list_t& lis
       const std::uint32_t f = faces[i];
       if (LeaveOutSides) {
         const std::uint32_t other = c.g.face_cell_0[f] != cell ? c.g.face_cell_0[f] : c.g.face_cell_1[f];
-        if (sides.skip(c.g.cell, other)) continue;
+        if (nodes.sides.skip(c.g.cell, other)) continue;
       }
-      double fmin[kMax] = {}, fmax[kMax] = {};
+      for (std::uint32_t k = 0; k < n; ++k) fmin[k] = fmax[k] = 0.0;
       const std::uint32_t p0 = c.g.face_node_offset[f], p1 = c.g.face_node_offset[f + 1];
       for (std::uint32_t p = p0; p < p1; ++p) {
-        const uns_node_t& nrec = c.g.node[c.g.face_node[p]];
-        double lo[kMax], hi[kMax];
-        for (std::uint32_t k = 0; k < n; ++k) lo[k] = kNoMinimum, hi[k] = kNoMaximum;
-        for (std::uint32_t j = 0; j < nrec.node_cell_count; ++j) {
-          const std::uint32_t m = c.g.node_cell[nrec.node_cell_first + j];
-          if (LeaveOutSides && sides.skip(c.g.cell, m)) continue;
-          for (std::uint32_t k = 0; k < n; ++k) {
-            const double qm = c.q.at(k, m);
-            lo[k] = std::fmin(lo[k], qm);
-            hi[k] = std::fmax(hi[k], qm);
-          }
-        }
+        const double* r = nodes.get(c.g.face_node[p]);
+        const double* lo = r + nodes.width + 1;
+        const double* hi = r + 2 * nodes.width + 1;
         for (std::uint32_t k = 0; k < n; ++k) fmin[k] += lo[k], fmax[k] += hi[k];
       }
       const double per_node = 1.0 / static_cast<double>(p1 - p0);
@@ -413,3 +491,28 @@ const limiter_kernel_f g_limiter_table_stack[LIMITER_KINDS] = {
     sys_uns_limiter_mlp_3d_zone,    sys_uns_limiter_mlp_norm_zone,   sys_uns_limiter_mlp_pw_2d_stack,
     sys_uns_limiter_mlp_pw_stack,   sys_uns_limiter_venka_2d_stack,  sys_uns_limiter_venka_3d_stack,
 };
+
+success_t sys_uns_limiter_setup(zone_worker_t* w)
+{
+  if (!w->system || w->zone->grid_kind != 2) return KAVEX_SUCCESS;
+  const std::int32_t kind = w->system->limiter.kind;
+  if (kind < LIMITER_MLP_2D || kind > LIMITER_MLP_PW) return KAVEX_SUCCESS;
+  const std::uint32_t width = std::min<std::uint32_t>(w->system->neq, RECONSTRUCTION_VARIABLES_MAX);
+  node_cache_t* cache = cache_of(w->zone);
+  if (!cache) {
+    caches().push_back({w->zone, 0, 0, {}, {}});
+    cache = &caches().back();
+  }
+  if (cache->width >= width) return KAVEX_SUCCESS;
+  cache->width = width;
+  cache->call = 0;
+  cache->stamp.assign(w->zone->nnodes, 0u);
+  cache->data.assign(static_cast<std::size_t>(w->zone->nnodes) * (3 * width + 1), 0.0);
+  return KAVEX_SUCCESS;
+}
+
+void sys_uns_limiter_release()
+{
+  caches().clear();
+  caches().shrink_to_fit();
+}

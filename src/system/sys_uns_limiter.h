@@ -91,6 +91,15 @@ success_t sys_uns_limiter_mlp_pw_stack(zone_worker_t* worker, zone_range_t cells
 success_t sys_uns_limiter_venka_2d_stack(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
 success_t sys_uns_limiter_venka_3d_stack(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
 
+// Zone task: room for the node records of the vertex-based kinds (mlp.2d,
+// mlp.3d, mlp.norm, mlp.pw) of the context's system, for up to its number of
+// equations of variables, so that a call computes each node's interpolated
+// values and extremes once; a no-op for the other kinds. Without it the
+// kernels compute them per cell and vertex, with the same results.
+success_t sys_uns_limiter_setup(zone_worker_t* worker);
+// Releases the node records of every zone.
+void sys_uns_limiter_release();
+
 // mlp.pw with the cell length h given by the caller for every cell of the range.
 success_t sys_uns_limiter_mlp_pw_given_length(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list,
                                               double h);

@@ -38,6 +38,7 @@ class ReconEnv : public zone_env::Env {
   void TearDown() override
   {
     sys_uns_gradient_least_square_release();
+    sys_uns_limiter_release();
     Env::TearDown();
   }
 

@@ -262,6 +262,36 @@ TEST_F(Limiters, SmoothingOfAFlatNeighbourhood)
   }
 }
 
+// The vertex-based kinds give the same values bit for bit whether a node's
+// record is kept for the call (after the set-up) or computed per use, also
+// when the call covers the cells in several ranges, backwards.
+TEST_F(Limiters, NodeRecordsKeptPerCallChangeNothing)
+{
+  load(grid_fixture::make_box(2 * g_world_size, 3, 3, shape::pyramid, {1, 1, 1}, skewed));
+  fill(wave_t{});
+  run(GRADIENT_LEAST_SQUARE_1_5);
+  sys.neq = recon::kN;
+  for (std::uint32_t k = 0; k < recon::kN; ++k) sys.reference_scale[k] = 1e2;
+  const limiter_kernel_f kernels[] = {sys_uns_limiter_mlp_2d, sys_uns_limiter_mlp_3d, sys_uns_limiter_mlp_pw_2d,
+                                      sys_uns_limiter_mlp_pw};
+  for (limiter_kernel_f kernel : kernels) {
+    limit(kernel);
+    const std::vector<double> plain = phis();
+    sys.limiter.kind = LIMITER_MLP_PW;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_worker_t w = recon::worker_of(zone_zone(z), &sys);
+      ASSERT_EQ(sys_uns_limiter_setup(&w), 1);
+      const std::uint32_t own = zone_interior_cells(zone_zone(z)), half = own / 2;
+      ASSERT_EQ(kernel(&w, {0, half, 1}, recon::limiter_list(sys)), 1);
+      ASSERT_EQ(kernel(&w, {own - 1, own - half, -1}, recon::limiter_list(sys)), 1);
+    }
+    EXPECT_EQ(phis(), plain);
+    limit(kernel);
+    EXPECT_EQ(phis(), plain);
+    sys_uns_limiter_release();
+  }
+}
+
 // phi does not change when the values, their gradients and the scales are
 // multiplied by one factor; mlp.norm is mlp.3d.
 TEST_F(Limiters, InvariantUnderTheUnitsOfTheValues)
