@@ -7,7 +7,7 @@
 // World rank 0 writes the grids as binary grid files; every rank reads its
 // zone, fills smooth fields at the cell centroids and nodes, and times each
 // gradient method and each limiter kind alone over its own cells, and the
-// pairs a run uses. Reported: the median over the repeats of the slowest rank.
+// pairs a run uses. Reported: the fastest repeat of the slowest rank.
 #include <mpi.h>
 
 #include <algorithm>
@@ -68,6 +68,7 @@ int read(const std::string& prefix)
 void release()
 {
   sys_uns_gradient_least_square_release();
+  sys_uns_limiter_release();
   zone_free();
   cluster_free();
   bc_free();
@@ -106,8 +107,8 @@ double time_step(const step_t& s, system_t* sys, int repeats)
     }
     ns.push_back((now() - t0) * 1e9 / static_cast<double>(cells));
   }
-  std::sort(ns.begin(), ns.end());
-  return slowest(ns[ns.size() / 2]);
+  // The fastest repeat: the machine's other work only ever adds time.
+  return slowest(*std::min_element(ns.begin(), ns.end()));
 }
 
 void run_grid(const std::string& dir, const char* label, int blocks, grid_fixture::shape kind, int repeats)
@@ -136,6 +137,9 @@ void run_grid(const std::string& dir, const char* label, int blocks, grid_fixtur
       sys.cell_gradient = m;
       if (!sys_uns_gradient_least_square_setup(&w)) std::exit(1);
     }
+    sys.neq = 5;
+    sys.limiter.kind = LIMITER_MLP_PW;
+    if (!sys_uns_limiter_setup(&w)) std::exit(1);
   }
   const step_t steps[] = {
       {"green.gauss.cell", sys_uns_gradient_green_gauss_cell, nullptr},

@@ -423,3 +423,66 @@ TEST_F(Limiters, ReconstructionOrderOfALargeSmoothField)
 }
 
 }  // namespace
+
+namespace {
+
+// Sums over the own cells of the whole grid, weighted by the cells' input
+// numbers so that a value landing on the wrong cell shows.
+struct sums_t {
+  double gradient = 0.0, phi = 0.0;
+};
+
+sums_t own_sums()
+{
+  sums_t mine;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
+      const double weight = 1.0 + 1e-3 * zone->grid.uns.cell.data[c].orig;
+      for (std::uint32_t k = 0; k < recon::kN; ++k) {
+        for (std::uint32_t d = 0; d < 3; ++d) mine.gradient += weight * std::fabs(recon::gradient(zone, k, d, c));
+        mine.phi += weight * recon::phi(zone, k, c);
+      }
+    }
+  }
+  sums_t all;
+  MPI_Allreduce(&mine.gradient, &all.gradient, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  MPI_Allreduce(&mine.phi, &all.phi, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  return all;
+}
+
+// One grid whatever the rank count: the gradients and limiter values of the
+// own cells add up to the same totals on 1, 2 and 4 ranks (the halo and
+// ghost values being current, every cell sees the same neighbourhood). The
+// totals were recorded on one rank.
+TEST_F(Limiters, SameResultsOnEveryRankCount)
+{
+  load(grid_fixture::make_box(8, 4, 4, shape::tetra, {2, 1, 1}, skewed));
+  fill(wave_t{});
+  sys.neq = recon::kN;
+  sys.limiter = {LIMITER_MLP_PW, 5.0, 5.0, 5.0};
+  for (std::uint32_t k = 0; k < recon::kN; ++k) sys.reference_scale[k] = 1e3;
+  struct case_t {
+    std::int32_t gradient;
+    limiter_kernel_f limiter;
+    sums_t expected;
+  };
+  const case_t cases[] = {
+      {GRADIENT_LEAST_SQUARE_1, sys_uns_limiter_venka_3d, {161184229.78870857, 4801.9643789020756}},
+      {GRADIENT_GREEN_GAUSS_NODE, sys_uns_limiter_mlp_pw, {166462748.89839536, 5159.6464900654373}},
+      {GRADIENT_GREEN_GAUSS_CELL, sys_uns_limiter_mlp_3d, {179329719.06800082, 4742.2236090796287}},
+  };
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_worker_t w = recon::worker_of(zone_zone(z), &sys);
+    ASSERT_EQ(sys_uns_limiter_setup(&w), 1);
+  }
+  for (const case_t& t : cases) {
+    run(t.gradient);
+    limit(t.limiter);
+    const sums_t s = own_sums();
+    EXPECT_NEAR(s.gradient, t.expected.gradient, 1e-11 * t.expected.gradient);
+    EXPECT_NEAR(s.phi, t.expected.phi, 1e-11 * t.expected.phi);
+  }
+}
+
+}  // namespace
