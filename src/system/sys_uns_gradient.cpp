@@ -160,10 +160,11 @@ std::vector<lsq_store_t>& stores()
   return s;
 }
 
+// The inverses of a zone, when they were built for its present cells.
 const lsq_store_t* store_of(const zone_t* zone, std::int32_t method)
 {
   for (const lsq_store_t& s : stores())
-    if (s.zone == zone && s.method == method) return &s;
+    if (s.zone == zone && s.method == method) return s.fallback.size() == zone->ncells ? &s : nullptr;
   return nullptr;
 }
 

@@ -78,7 +78,7 @@ success_t sys_uns_gradient_least_square_1_print(zone_worker_t* worker, zone_rang
 // Run it after the geometry and after every grid motion. A cell without a
 // usable stencil is reported once and falls back to Green-Gauss by cells.
 success_t sys_uns_gradient_least_square_setup(zone_worker_t* worker);
-// Releases the inverses of every zone (the zones' release calls it).
+// Releases the inverses of every zone.
 void sys_uns_gradient_least_square_release();
 // Cells of a zone whose least-squares stencil falls back, for a method 1 to 3.
 std::uint32_t sys_uns_gradient_least_square_fallbacks(const zone_t* zone, std::int32_t method);

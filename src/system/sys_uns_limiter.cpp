@@ -245,7 +245,7 @@ struct node_records_t {
 node_records_t* records_for(node_records_t* r, zone_worker_t* w, source from, bool leave_out)
 {
   node_cache_t* cache = from == source::values && !leave_out ? cache_of(w->zone) : nullptr;
-  if (cache && cache->width >= r->c.n) {
+  if (cache && cache->width >= r->c.n && cache->stamp.size() == w->zone->nnodes) {
     r->cache = cache;
     r->width = cache->width;
     if (++cache->call == 0) {  // the stamps wrapped around: every record is stale

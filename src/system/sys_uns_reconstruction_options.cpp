@@ -93,3 +93,9 @@ int sys_uns_reconstruction_option(option_reader_t& r, const char* word, system_t
 
 const char* sys_uns_cell_gradient_keyword(int method) { return word_of(kGradients, method); }
 const char* sys_uns_limiter_keyword(int kind) { return word_of(kLimiters, kind); }
+
+void sys_uns_reconstruction_free()
+{
+  sys_uns_gradient_least_square_release();
+  sys_uns_limiter_release();
+}

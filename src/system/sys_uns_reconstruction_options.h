@@ -30,3 +30,8 @@ int sys_uns_reconstruction_option(option_reader_t& reader, const char* word, sys
 // for the system summaries; "(none)" for a kind no keyword selects.
 const char* sys_uns_cell_gradient_keyword(int method);
 const char* sys_uns_limiter_keyword(int kind);
+
+// Releases what the reconstruction keeps per zone (the least-squares inverses
+// and the limiter node records); the global release calls it before the
+// zones go.
+void sys_uns_reconstruction_free();

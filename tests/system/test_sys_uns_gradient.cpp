@@ -237,6 +237,34 @@ TEST_F(Gradients, MissingStencilFallsBackToGreenGaussByCells)
   }
 }
 
+// A stencil whose neighbours all lie in one plane through the cell is
+// singular: the set-up reports it, naming the cell, and the cell takes
+// Green-Gauss by cells (which reads no centroid), the others least squares.
+TEST_F(Gradients, SingularStencilFallsBackToGreenGaussByCells)
+{
+  load(grid_fixture::make_box(2 * g_world_size, 3, 3, shape::tetra, {1, 1, 1}, skewed));
+  fill(smooth);
+  zone_t* zone = zone_zone(0);
+  const std::uint32_t c = 0;
+  const uns_cell_t& cell = zone->grid.uns.cell.data[c];
+  const double zc = zone->stack.cell[ZONE_CELL_Z][c];
+  for (std::uint32_t i = 0; i < cell.cell_cell_count; ++i)
+    zone->stack.cell[ZONE_CELL_Z][zone->grid.uns.cell_cell.data[cell.cell_cell_first + i]] = zc;
+  run(GRADIENT_GREEN_GAUSS_CELL);
+  double reference[recon::kN][3];
+  for (std::uint32_t k = 0; k < recon::kN; ++k)
+    for (std::uint32_t d = 0; d < 3; ++d) reference[k][d] = recon::gradient(zone, k, d, c);
+  testing::internal::CaptureStderr();
+  run(GRADIENT_LEAST_SQUARE_1);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_GE(sys_uns_gradient_least_square_fallbacks(zone, GRADIENT_LEAST_SQUARE_1), 1u);
+  EXPECT_LT(sys_uns_gradient_least_square_fallbacks(zone, GRADIENT_LEAST_SQUARE_1), zone_interior_cells(zone) / 2);
+  EXPECT_NE(report.find("a singular stencil"), std::string::npos) << report;
+  EXPECT_NE(report.find("the first cell 0 "), std::string::npos) << report;
+  for (std::uint32_t k = 0; k < recon::kN; ++k)
+    for (std::uint32_t d = 0; d < 3; ++d) EXPECT_EQ(recon::gradient(zone, k, d, c), reference[k][d]);
+}
+
 // The least-squares kernels refuse to run before their set-up.
 TEST_F(Gradients, LeastSquaresBeforeSetUpFails)
 {
