@@ -371,29 +371,26 @@ TEST_F(Limiters, InvariantUnderTheUnitsOfTheGridAndTheWidth)
 }
 
 // The largest face error of the reconstruction of a smooth field of
-// magnitude 1e5 in SI units falls at second order with venka.3d (whose
-// smoothing is measured in the field's own scale) and without limiter, at
-// first order with 1st.
+// magnitude 1e5 in SI units falls at second order with venka.3d and without
+// limiter, at first order with 1st; and venka.3d, whose smoothing is measured
+// in the field's own scale, leaves the smooth field's extrema nearly alone:
+// its error stays that of no limiter (smoothing measured against 1 instead
+// of the field's scale clips every extremum and doubles the error).
 TEST_F(Limiters, ReconstructionOrderOfALargeSmoothField)
 {
   sys.limiter = {0, 5.0, 5.0, 5.0};
   for (std::uint32_t k = 0; k < recon::kN; ++k) sys.reference_scale[k] = 1e5;
   sys.reference_length = 1.0;
-  struct case_t {
-    limiter_kernel_f kernel;
-    double low, high;  // bounds of the error ratio between the two grids
-  };
-  const case_t cases[] = {{sys_uns_limiter_venka_3d, 3.0, 5.0}, {sys_uns_limiter_none, 3.0, 5.0},
-                          {sys_uns_limiter_1st, 1.5, 2.5}};
-  for (const case_t& t : cases) {
-    double err[2];
-    for (int level = 0; level < 2; ++level) {
-      const int n = 6 << level;
-      load(grid_fixture::make_box(n * g_world_size, n, n, shape::hexa, {1.0 * g_world_size, 1.0, 1.0}));
-      const wave_t wave{};
-      fill(wave);
-      run(GRADIENT_GREEN_GAUSS_CELL);
-      limit(t.kernel);
+  const limiter_kernel_f kernels[3] = {sys_uns_limiter_venka_3d, sys_uns_limiter_none, sys_uns_limiter_1st};
+  double err[3][2];
+  for (int level = 0; level < 2; ++level) {
+    const int n = 6 << level;
+    load(grid_fixture::make_box(n * g_world_size, n, n, shape::hexa, {1.0 * g_world_size, 1.0, 1.0}));
+    const wave_t wave{};
+    fill(wave);
+    run(GRADIENT_GREEN_GAUSS_CELL);
+    for (int i = 0; i < 3; ++i) {
+      limit(kernels[i]);
       double worst = 0.0;
       for (std::uint32_t z = 0; z < zone_count(); ++z) {
         const zone_t* zone = zone_zone(z);
@@ -402,8 +399,8 @@ TEST_F(Limiters, ReconstructionOrderOfALargeSmoothField)
         for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
           if (recon::touches_boundary(zone, c)) continue;
           const uns_cell_t& cell = zone->grid.uns.cell.data[c];
-          for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
-            const double* xf = fg.of(zone->grid.uns.cell_face.data[cell.cell_face_first + i]);
+          for (std::uint32_t j = 0; j < cell.cell_face_count; ++j) {
+            const double* xf = fg.of(zone->grid.uns.cell_face.data[cell.cell_face_first + j]);
             double exact[recon::kN];
             wave(xf, exact);
             for (std::uint32_t k = 0; k < recon::kN; ++k) {
@@ -414,12 +411,16 @@ TEST_F(Limiters, ReconstructionOrderOfALargeSmoothField)
           }
         }
       }
-      MPI_Allreduce(&worst, &err[level], 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+      MPI_Allreduce(&worst, &err[i][level], 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
     }
-    const double ratio = err[0] / err[1];
-    EXPECT_GT(ratio, t.low) << err[0] << " " << err[1];
-    EXPECT_LT(ratio, t.high) << err[0] << " " << err[1];
   }
+  const double low[3] = {3.0, 3.0, 1.5}, high[3] = {5.0, 5.0, 2.5};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(err[i][0] / err[i][1], low[i]) << err[i][0] << " " << err[i][1];
+    EXPECT_LT(err[i][0] / err[i][1], high[i]) << err[i][0] << " " << err[i][1];
+  }
+  for (int level = 0; level < 2; ++level) EXPECT_LT(err[0][level], 1.1 * err[1][level]) << level;
 }
 
 }  // namespace
