@@ -32,7 +32,10 @@
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double slowest(double mine)
 {
@@ -117,7 +120,8 @@ void run_grid(const std::string& dir, const char* label, int blocks, grid_fixtur
   std::uint32_t ncells = 0;
   if (g_world_rank == 0) {
     const double t0 = now();
-    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(blocks, blocks, blocks, kind), g_world_size).ncells;
+    ncells =
+        grid_fixture::write_grid(prefix, grid_fixture::make_box(blocks, blocks, blocks, kind), g_world_size).ncells;
     std::printf("# %s: %u cells written in %.1f s\n", label, ncells, now() - t0);
   }
   MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
@@ -156,7 +160,8 @@ void run_grid(const std::string& dir, const char* label, int blocks, grid_fixtur
   };
   for (const step_t& s : steps) {
     const double ns = time_step(s, &sys, repeats);
-    if (g_world_rank == 0) std::printf("%-8s %8u cells, %2d ranks  %-30s %9.1f ns/cell\n", label, ncells, g_world_size, s.name, ns);
+    if (g_world_rank == 0)
+      std::printf("%-8s %8u cells, %2d ranks  %-30s %9.1f ns/cell\n", label, ncells, g_world_size, s.name, ns);
   }
   release();
 }

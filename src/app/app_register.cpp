@@ -69,8 +69,8 @@ const subsystem_t kSubsystems[] = {
 // the plug-in libraries after every list that may hold their functions, and
 // the unique-name registry after every named object.
 const char* const kReleaseOrder[] = {
-    "solver", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material", "molecular",
-    "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain", "vertex",
+    "solver", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
+    "molecular", "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain", "vertex",
     "action", "init_registry", "library", "unique", "numutil",
 };
 

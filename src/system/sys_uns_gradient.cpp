@@ -149,7 +149,7 @@ bool invert_symmetric(const double* m, double* inv)
 struct lsq_store_t {
   const zone_t* zone;
   std::int32_t method;
-  std::vector<double> inverse;        // SYMMETRIC per cell
+  std::vector<double> inverse;         // SYMMETRIC per cell
   std::vector<std::uint8_t> fallback;  // 1: the cell takes Green-Gauss by cells
   std::uint32_t nfallback;
 };
@@ -182,8 +182,7 @@ void report_fallback(const zone_t* zone, std::uint32_t cell, std::uint32_t count
   std::snprintf(text, sizeof(text),
                 "least-squares gradient: %s in %u cell(s) of zone %u, the first cell %u (input cell %u) at "
                 "[%+.6e, %+.6e, %+.6e]; these cells use Green-Gauss by cells\n",
-                missing ? "no vertex-neighbour stencil (none was built when the grid was read)"
-                        : "a singular stencil",
+                missing ? "no vertex-neighbour stencil (none was built when the grid was read)" : "a singular stencil",
                 count, zone->index, cell, zone->grid.uns.cell.data[cell].orig,
                 zone_cell_geometry(zone).of(cell)[ZONE_CELL_X], zone_cell_geometry(zone).of(cell)[ZONE_CELL_Y],
                 zone_cell_geometry(zone).of(cell)[ZONE_CELL_Z]);
@@ -322,10 +321,11 @@ success_t sys_uns_gradient_green_gauss_node_zone(zone_worker_t* w, zone_range_t 
 }
 
 const gradient_kernel_f g_gradient_table[2 * GRADIENT_METHODS] = {
-    sys_uns_gradient_green_gauss_cell,      sys_uns_gradient_least_square_1,      sys_uns_gradient_least_square_1_5,
-    sys_uns_gradient_least_square_2,        sys_uns_gradient_green_gauss_node,    sys_uns_gradient_green_gauss_cell_zone,
-    sys_uns_gradient_least_square_1_zone,   sys_uns_gradient_least_square_1_5_zone, sys_uns_gradient_least_square_2_zone,
-    sys_uns_gradient_green_gauss_node_zone,
+    sys_uns_gradient_green_gauss_cell,    sys_uns_gradient_least_square_1,
+    sys_uns_gradient_least_square_1_5,    sys_uns_gradient_least_square_2,
+    sys_uns_gradient_green_gauss_node,    sys_uns_gradient_green_gauss_cell_zone,
+    sys_uns_gradient_least_square_1_zone, sys_uns_gradient_least_square_1_5_zone,
+    sys_uns_gradient_least_square_2_zone, sys_uns_gradient_green_gauss_node_zone,
 };
 
 success_t sys_uns_gradient_least_square_1_print(zone_worker_t* w, zone_range_t cells, const gradient_list_t& list)

@@ -61,12 +61,14 @@ success_t sys_uns_gradient_least_square_1(zone_worker_t* worker, zone_range_t ce
 success_t sys_uns_gradient_least_square_1_5(zone_worker_t* worker, zone_range_t cells, const gradient_list_t& list);
 success_t sys_uns_gradient_least_square_2(zone_worker_t* worker, zone_range_t cells, const gradient_list_t& list);
 success_t sys_uns_gradient_green_gauss_node(zone_worker_t* worker, zone_range_t cells, const gradient_list_t& list);
-success_t sys_uns_gradient_green_gauss_cell_zone(zone_worker_t* worker, zone_range_t cells, const gradient_list_t& list);
+success_t sys_uns_gradient_green_gauss_cell_zone(zone_worker_t* worker, zone_range_t cells,
+                                                 const gradient_list_t& list);
 success_t sys_uns_gradient_least_square_1_zone(zone_worker_t* worker, zone_range_t cells, const gradient_list_t& list);
 success_t sys_uns_gradient_least_square_1_5_zone(zone_worker_t* worker, zone_range_t cells,
                                                  const gradient_list_t& list);
 success_t sys_uns_gradient_least_square_2_zone(zone_worker_t* worker, zone_range_t cells, const gradient_list_t& list);
-success_t sys_uns_gradient_green_gauss_node_zone(zone_worker_t* worker, zone_range_t cells, const gradient_list_t& list);
+success_t sys_uns_gradient_green_gauss_node_zone(zone_worker_t* worker, zone_range_t cells,
+                                                 const gradient_list_t& list);
 
 // The least-squares gradient of least.square.1 after printing, per cell, every
 // neighbour ("cell: ..." with its index plus 1, centroid and offset) and its

@@ -17,15 +17,21 @@ namespace {
 constexpr std::uint32_t kMax = RECONSTRUCTION_VARIABLES_MAX;
 constexpr double kNoMinimum = 1e20;
 constexpr double kNoMaximum = -1e20;
-constexpr double kMlpThreshold = 1e-20;     // of |d-| / s
-constexpr double kVenkaThreshold = 1e-40;   // of (d- / s)^2
+constexpr double kMlpThreshold = 1e-20;        // of |d-| / s
+constexpr double kVenkaThreshold = 1e-40;      // of (d- / s)^2
 constexpr double kPwExponent = 0.33333333333;  // the cube root of mlp.pw, as its worked values use it
 
 // min and max that keep the first operand unless the second is smaller
 // (larger): a NaN second operand replaces the first, and the final
 // max(phi, 0) turns a NaN into 0.
-inline double lower(double a, double b) { return a < b ? a : b; }
-inline double higher(double a, double b) { return a > b ? a : b; }
+inline double lower(double a, double b)
+{
+  return a < b ? a : b;
+}
+inline double higher(double a, double b)
+{
+  return a > b ? a : b;
+}
 
 // The views every limiter takes once per call.
 struct call_t {
@@ -53,7 +59,10 @@ inline double increment(const call_t& c, std::uint32_t k, std::uint32_t cell, co
 }
 
 // The stored value lies in [0, 1]; a value that is not a number is stored as 0.
-inline double unit_interval(double phi) { return phi > 0.0 ? (phi < 1.0 ? phi : 1.0) : 0.0; }
+inline double unit_interval(double phi)
+{
+  return phi > 0.0 ? (phi < 1.0 ? phi : 1.0) : 0.0;
+}
 
 inline void store(const call_t& c, std::uint32_t cell, const double* phi)
 {
@@ -322,8 +331,14 @@ success_t mlp_pw(zone_worker_t* w, zone_range_t cells, const limiter_list_t& lis
   const call_t c = take_call(w, from, list);
   const std::uint32_t n = c.n;
   const double K = list.settings->k1, L = list.l_ref, width = g_zone_2d_width;
-  node_records_t nodes{c, values_of(w, source::values).cell[list.pressure_slot],
-                       LeaveOutSides ? side_mask(w->zone) : side_mask_t{}, LeaveOutSides, true, nullptr, 0, {}};
+  node_records_t nodes{c,
+                       values_of(w, source::values).cell[list.pressure_slot],
+                       LeaveOutSides ? side_mask(w->zone) : side_mask_t{},
+                       LeaveOutSides,
+                       true,
+                       nullptr,
+                       0,
+                       {}};
   records_for(&nodes, w, from, LeaveOutSides);
   double s2[kMax], threshold[kMax];
   for (std::uint32_t k = 0; k < n; ++k) {
@@ -405,8 +420,14 @@ double limiter_mlp_pw_eps2(double k1, double h, double scale, double l_ref)
   return (t * t) * t * scale * scale;
 }
 
-success_t sys_uns_limiter_none(zone_worker_t* w, zone_range_t r, const limiter_list_t& l) { return constant(w, r, l, 1.0); }
-success_t sys_uns_limiter_1st(zone_worker_t* w, zone_range_t r, const limiter_list_t& l) { return constant(w, r, l, 0.0); }
+success_t sys_uns_limiter_none(zone_worker_t* w, zone_range_t r, const limiter_list_t& l)
+{
+  return constant(w, r, l, 1.0);
+}
+success_t sys_uns_limiter_1st(zone_worker_t* w, zone_range_t r, const limiter_list_t& l)
+{
+  return constant(w, r, l, 0.0);
+}
 success_t sys_uns_limiter_mlp_2d(zone_worker_t* w, zone_range_t r, const limiter_list_t& l)
 {
   return mlp<true>(w, r, l, source::values);
@@ -480,16 +501,24 @@ success_t sys_uns_limiter_mlp_pw_given_length(zone_worker_t* w, zone_range_t r, 
 }
 
 const limiter_kernel_f g_limiter_table[12] = {
-    sys_uns_limiter_none,      sys_uns_limiter_1st,    sys_uns_limiter_mlp_2d,
-    sys_uns_limiter_mlp_3d,    sys_uns_limiter_mlp_norm, sys_uns_limiter_mlp_pw_2d,
-    sys_uns_limiter_mlp_pw,    sys_uns_limiter_venka_2d, sys_uns_limiter_venka_3d,
-    nullptr,                   nullptr,                nullptr,
+    sys_uns_limiter_none,
+    sys_uns_limiter_1st,
+    sys_uns_limiter_mlp_2d,
+    sys_uns_limiter_mlp_3d,
+    sys_uns_limiter_mlp_norm,
+    sys_uns_limiter_mlp_pw_2d,
+    sys_uns_limiter_mlp_pw,
+    sys_uns_limiter_venka_2d,
+    sys_uns_limiter_venka_3d,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 const limiter_kernel_f g_limiter_table_stack[LIMITER_KINDS] = {
-    sys_uns_limiter_none_zone,      sys_uns_limiter_1st_zone,        sys_uns_limiter_mlp_2d_zone,
-    sys_uns_limiter_mlp_3d_zone,    sys_uns_limiter_mlp_norm_zone,   sys_uns_limiter_mlp_pw_2d_stack,
-    sys_uns_limiter_mlp_pw_stack,   sys_uns_limiter_venka_2d_stack,  sys_uns_limiter_venka_3d_stack,
+    sys_uns_limiter_none_zone,    sys_uns_limiter_1st_zone,       sys_uns_limiter_mlp_2d_zone,
+    sys_uns_limiter_mlp_3d_zone,  sys_uns_limiter_mlp_norm_zone,  sys_uns_limiter_mlp_pw_2d_stack,
+    sys_uns_limiter_mlp_pw_stack, sys_uns_limiter_venka_2d_stack, sys_uns_limiter_venka_3d_stack,
 };
 
 success_t sys_uns_limiter_setup(zone_worker_t* w)

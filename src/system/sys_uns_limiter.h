@@ -54,9 +54,9 @@ struct limiter_list_t {
   const std::uint32_t* gradient_slots;  // slot of the x component of each gradient; y, z follow
   const std::uint32_t* phi_slots;       // slot that receives each limiter value
   const limiter_settings_t* settings;
-  const double* scale;                  // reference magnitude of each variable
-  double l_ref;                         // reference length
-  std::uint32_t pressure_slot;          // mlp.pw weights its bounds by this cell slot
+  const double* scale;          // reference magnitude of each variable
+  double l_ref;                 // reference length
+  std::uint32_t pressure_slot;  // mlp.pw weights its bounds by this cell slot
 };
 
 // The cell slot of the pressure that mlp.pw reads, whatever it limits.

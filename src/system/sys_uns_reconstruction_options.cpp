@@ -91,8 +91,14 @@ int sys_uns_reconstruction_option(option_reader_t& r, const char* word, system_t
   return 1;
 }
 
-const char* sys_uns_cell_gradient_keyword(int method) { return word_of(kGradients, method); }
-const char* sys_uns_limiter_keyword(int kind) { return word_of(kLimiters, kind); }
+const char* sys_uns_cell_gradient_keyword(int method)
+{
+  return word_of(kGradients, method);
+}
+const char* sys_uns_limiter_keyword(int kind)
+{
+  return word_of(kLimiters, kind);
+}
 
 void sys_uns_reconstruction_free()
 {

@@ -43,7 +43,8 @@ struct outputs_t {
   double& at(std::uint32_t k, std::uint32_t c) const { return base[k][static_cast<std::size_t>(c) * stride[k]]; }
 };
 
-inline void take_outputs(zone_t* zone, std::uint32_t n, const std::uint32_t* slots, std::uint32_t offset, outputs_t* out)
+inline void take_outputs(zone_t* zone, std::uint32_t n, const std::uint32_t* slots, std::uint32_t offset,
+                         outputs_t* out)
 {
   for (std::uint32_t k = 0; k < n; ++k) {
     const zone_field_t& f = zone->stack.cell[slots[k] + offset];
@@ -84,12 +85,18 @@ struct grid_t {
 inline grid_t grid_of(const zone_t* zone)
 {
   const uns_grid_t& g = zone->grid.uns;
-  return {g.cell.data,        g.node.data,
-          g.cell_face.data,   g.cell_cell.data,
-          g.cell_node.data,   g.node_cell.data,
-          zone->stack.face_cell_0, zone->stack.face_cell_1,
-          zone->stack.face_node_offset, zone->face_node_list,
-          zone->node_xyz,     zone_cell_geometry(zone),
+  return {g.cell.data,
+          g.node.data,
+          g.cell_face.data,
+          g.cell_cell.data,
+          g.cell_node.data,
+          g.node_cell.data,
+          zone->stack.face_cell_0,
+          zone->stack.face_cell_1,
+          zone->stack.face_node_offset,
+          zone->face_node_list,
+          zone->node_xyz,
+          zone_cell_geometry(zone),
           zone_face_geometry(zone)};
 }
 
@@ -104,8 +111,8 @@ inline axis_mask_t axis_mask()
   return {{g_axis_active.axis[0] != 0, g_axis_active.axis[1] != 0, g_axis_active.axis[2] != 0}};
 }
 
-inline void store_masked(const axis_mask_t& m, const gradients_t& g, std::uint32_t k, std::uint32_t c, double x, double y,
-                         double z)
+inline void store_masked(const axis_mask_t& m, const gradients_t& g, std::uint32_t k, std::uint32_t c, double x,
+                         double y, double z)
 {
   g.x.at(k, c) = m.on[0] ? x : 0.0;
   g.y.at(k, c) = m.on[1] ? y : 0.0;

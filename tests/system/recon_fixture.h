@@ -69,9 +69,15 @@ inline zone_worker_t worker_of(zone_t* zone, system_t* system)
   return w;
 }
 
-inline zone_range_t own_cells(const zone_t* zone) { return {0, zone_interior_cells(zone), 1}; }
+inline zone_range_t own_cells(const zone_t* zone)
+{
+  return {0, zone_interior_cells(zone), 1};
+}
 
-inline gradient_list_t gradient_list(std::uint32_t n = kN) { return {n, kValues, kNodes, kGradients}; }
+inline gradient_list_t gradient_list(std::uint32_t n = kN)
+{
+  return {n, kValues, kNodes, kGradients};
+}
 
 inline limiter_list_t limiter_list(const system_t& s, std::uint32_t n = kN)
 {
@@ -82,7 +88,13 @@ inline double gradient(const zone_t* zone, std::uint32_t k, std::uint32_t d, std
 {
   return zone->stack.cell[kGradients[k] + d][c];
 }
-inline double phi(const zone_t* zone, std::uint32_t k, std::uint32_t c) { return zone->stack.cell[kPhi[k]][c]; }
-inline double value(const zone_t* zone, std::uint32_t k, std::uint32_t c) { return zone->stack.cell[kValues[k]][c]; }
+inline double phi(const zone_t* zone, std::uint32_t k, std::uint32_t c)
+{
+  return zone->stack.cell[kPhi[k]][c];
+}
+inline double value(const zone_t* zone, std::uint32_t k, std::uint32_t c)
+{
+  return zone->stack.cell[kValues[k]][c];
+}
 
 }  // namespace recon

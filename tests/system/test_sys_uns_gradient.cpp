@@ -81,7 +81,8 @@ class Gradients : public recon::ReconEnv {
         for (std::uint32_t k = 0; k < recon::kN; ++k) {
           double e[3];
           exact(g.of(c), k, e);
-          for (std::uint32_t d = 0; d < 3; ++d) worst = std::max(worst, std::fabs(recon::gradient(zone, k, d, c) - e[d]));
+          for (std::uint32_t d = 0; d < 3; ++d)
+            worst = std::max(worst, std::fabs(recon::gradient(zone, k, d, c) - e[d]));
         }
       }
     }
@@ -89,7 +90,6 @@ class Gradients : public recon::ReconEnv {
     MPI_Allreduce(&worst, &all, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
     return all;
   }
-
 };
 
 void linear_gradient(const double*, std::uint32_t k, double* e)
@@ -108,14 +108,22 @@ TEST_F(Gradients, LinearFieldsAreExact)
     bool skew;
   };
   const case_t cases[] = {
-      {GRADIENT_LEAST_SQUARE_1, shape::hexa, true},      {GRADIENT_LEAST_SQUARE_1_5, shape::hexa, true},
-      {GRADIENT_LEAST_SQUARE_2, shape::hexa, true},      {GRADIENT_LEAST_SQUARE_1, shape::prism, true},
-      {GRADIENT_LEAST_SQUARE_1_5, shape::prism, true},   {GRADIENT_LEAST_SQUARE_2, shape::prism, true},
-      {GRADIENT_LEAST_SQUARE_1, shape::tetra, true},     {GRADIENT_LEAST_SQUARE_1_5, shape::tetra, true},
-      {GRADIENT_LEAST_SQUARE_2, shape::tetra, true},     {GRADIENT_LEAST_SQUARE_1, shape::pyramid, true},
-      {GRADIENT_LEAST_SQUARE_1_5, shape::pyramid, true}, {GRADIENT_LEAST_SQUARE_2, shape::pyramid, true},
-      {GRADIENT_GREEN_GAUSS_NODE, shape::tetra, true},   {GRADIENT_GREEN_GAUSS_NODE, shape::hexa, false},
-      {GRADIENT_GREEN_GAUSS_CELL, shape::hexa, false},   {GRADIENT_GREEN_GAUSS_CELL + GRADIENT_METHODS, shape::hexa, false},
+      {GRADIENT_LEAST_SQUARE_1, shape::hexa, true},
+      {GRADIENT_LEAST_SQUARE_1_5, shape::hexa, true},
+      {GRADIENT_LEAST_SQUARE_2, shape::hexa, true},
+      {GRADIENT_LEAST_SQUARE_1, shape::prism, true},
+      {GRADIENT_LEAST_SQUARE_1_5, shape::prism, true},
+      {GRADIENT_LEAST_SQUARE_2, shape::prism, true},
+      {GRADIENT_LEAST_SQUARE_1, shape::tetra, true},
+      {GRADIENT_LEAST_SQUARE_1_5, shape::tetra, true},
+      {GRADIENT_LEAST_SQUARE_2, shape::tetra, true},
+      {GRADIENT_LEAST_SQUARE_1, shape::pyramid, true},
+      {GRADIENT_LEAST_SQUARE_1_5, shape::pyramid, true},
+      {GRADIENT_LEAST_SQUARE_2, shape::pyramid, true},
+      {GRADIENT_GREEN_GAUSS_NODE, shape::tetra, true},
+      {GRADIENT_GREEN_GAUSS_NODE, shape::hexa, false},
+      {GRADIENT_GREEN_GAUSS_CELL, shape::hexa, false},
+      {GRADIENT_GREEN_GAUSS_CELL + GRADIENT_METHODS, shape::hexa, false},
       {GRADIENT_LEAST_SQUARE_2 + GRADIENT_METHODS, shape::prism, true},
   };
   for (const case_t& t : cases) {

@@ -39,7 +39,7 @@ struct wave_t {
   }
 };
 
-constexpr limiter_kernel_f kSmooth[] = {sys_uns_limiter_mlp_2d, sys_uns_limiter_mlp_3d, sys_uns_limiter_mlp_norm,
+constexpr limiter_kernel_f kSmooth[] = {sys_uns_limiter_mlp_2d,    sys_uns_limiter_mlp_3d, sys_uns_limiter_mlp_norm,
                                         sys_uns_limiter_mlp_pw_2d, sys_uns_limiter_mlp_pw, sys_uns_limiter_venka_2d,
                                         sys_uns_limiter_venka_3d};
 
@@ -92,8 +92,8 @@ TEST_F(Limiters, PhiStaysInTheUnitIntervalForAnyInput)
   load(grid_fixture::make_box(2 * g_world_size, 3, 3, shape::tetra, {1, 1, 1}, skewed));
   std::mt19937 rng(17 + g_world_rank);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  const double odd[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                        std::nan(""), 0.0, 1e300};
+  const double odd[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan(""),
+                        0.0, 1e300};
   fill([&](const double*, double* q) {
     for (std::uint32_t k = 0; k < recon::kN; ++k) q[k] = u(rng) > 0.9 ? odd[rng() % 5] : u(rng);
   });
@@ -151,7 +151,8 @@ TEST_F(Limiters, ZeroSmoothingKeepsTheBounds)
           double lo = recon::value(zone, k, c), hi = lo;
           for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
             const std::uint32_t f = zone->grid.uns.cell_face.data[cell.cell_face_first + i];
-            const std::uint32_t m = zone->stack.face_cell_0[f] == c ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+            const std::uint32_t m =
+                zone->stack.face_cell_0[f] == c ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
             lo = std::min(lo, recon::value(zone, k, m));
             hi = std::max(hi, recon::value(zone, k, m));
           }
