@@ -20,6 +20,7 @@
 #include "numerics/numutil_util.h"
 #include "output/pending.h"
 #include "solver/pending.h"
+#include "system/sys_uns_reconstruction_options.h"
 #include "zone/var.h"
 #include "zone/vertex.h"
 #include "zone/zone.h"
@@ -58,6 +59,8 @@ const subsystem_t kSubsystems[] = {
     {"molecular", molecular_init, molecular_dealloc},
     {"zone", zone_init, zone_free},
     {"solver", solver_init, solver_free},
+    // The per-zone least-squares inverses and limiter node records.
+    {"reconstruction", nullptr, sys_uns_reconstruction_free},
     // The toolkit prepares nothing at set-up (the start-up checks it before).
     {"numutil", nullptr, numutil_release},
 };
@@ -66,8 +69,8 @@ const subsystem_t kSubsystems[] = {
 // the plug-in libraries after every list that may hold their functions, and
 // the unique-name registry after every named object.
 const char* const kReleaseOrder[] = {
-    "solver", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material", "molecular",
-    "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain", "vertex",
+    "solver", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
+    "molecular", "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain", "vertex",
     "action", "init_registry", "library", "unique", "numutil",
 };
 

@@ -145,7 +145,7 @@ int main_dimension_test()
     system_t* system = system_get_designated(i);
     if (!system) continue;
     if (system->dimension_hook) system->dimension_hook(system);
-    if (!three_d && system->limiter == 6) system->limiter = 5;
+    if (!three_d && system->limiter.kind == 6) system->limiter.kind = 5;
   }
 
   const int axisymmetric = global_axisymmetric();

@@ -36,4 +36,8 @@ void system_pending_defaults(system_t* system)
 {
   for (auto& op : system->ops) op = system_fptr_dummy_f;
   for (auto& set : system->sets) set = SOLVER_CELL_SLOTS;
+  system->cell_gradient = 4;             // Green-Gauss by nodes
+  system->limiter = {8, 5.0, 5.0, 5.0};  // venka.3d
+  for (double& s : system->reference_scale) s = 1.0;
+  system->reference_length = 1.0;
 }

@@ -10,9 +10,21 @@ inline constexpr int SYSTEM_OPERATION_SLOTS = 55;
 
 inline constexpr int SYSTEM_VARIABLE_SETS = 18;
 
+// Reconstruction settings of a system: the limiter kind (its entry of the
+// limiter table) and the coefficients of the MLP and Venkatakrishnan
+// limiters. Kernels receive a pointer to it.
+struct limiter_settings_t {
+  std::int32_t kind;
+  double k1;
+  double k2;
+  double venka_k;
+};
+
+// Reference scales a system can hand to its limiter, one per limited variable.
+inline constexpr int SYSTEM_REFERENCE_SCALES = 64;
+
 struct system_t {
   void (*dimension_hook)(system_t* system);
-  int limiter;
   std::uint32_t neq;
   const char* name;
   std::int32_t designation;    // PARALLEL_SOLVER_FV or PARALLEL_SOLVER_FE
@@ -21,6 +33,14 @@ struct system_t {
   std::int32_t sets[SYSTEM_VARIABLE_SETS];  // first slots of the variable sets s0 .. s17
   std::int32_t implicit_jacobi;
   std::int32_t test_linear_solver;
+
+  // Second-order reconstruction: the cell-gradient method (entry of the
+  // gradient table), the limiter and its coefficients, the reference
+  // magnitude of every limited variable and the reference length.
+  std::int32_t cell_gradient;
+  limiter_settings_t limiter;
+  double reference_scale[SYSTEM_REFERENCE_SCALES];
+  double reference_length;
 };
 
 std::uint32_t system_count_designated();

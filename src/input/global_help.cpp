@@ -290,12 +290,14 @@ void help_system(std::FILE* s)
        "-time.step");
   describe(s, "ramp of the cfl number (or of the time step) from #initial to #final over #iterations");
   option(s, "-implicit.jacobi", nullptr, "Jacobi updates in place of Gauss-Seidel in the implicit sweeps");
-  option(s, "-cell.gradient",
-         "{green.gauss.cell | green.gauss.node | least.square.1 | least.square.1.5 | least.square.2}",
-         "cell gradient method");
+  text(s, "%s {%s|%s|%s|%s|%s}", "-cell.gradient", "green.gauss.cell", "green.gauss.node", "least.square.1",
+       "least.square.1.5", "least.square.2");
+  describe(s, "Different ways to estimate the cell gradients.");
+  describe(s, "Green-Gauss is faster, though, Least-Square is more accurate");
   option(s, "-face.gradient", "{thin.layer | hasselbacher | diamond}", "face gradient method");
-  option(s, "-limiter", "{venka.2d | venka.3d | mlp.2d | mlp.3d | 1st | none}", "slope limiter");
-  option(s, "-venka.k", "#k", "constant of the Venkatakrishnan limiter (default 5)");
+  text(s, "%s {%s|%s|%s|%s|%s|%s}", "-limiter", "venka.2d", "venka.3d", "mlp.2d", "mlp.3d", "1st", "none");
+  describe(s, "Different limters for spatial 2nd order");
+  option(s, "-venka.k", "#k", "Change venka limiter coefficient, default is: 5");
   option(s, "-damp", "#damp-factor", "damping factor (default 1)");
   option(s, "-relax", "#relax-factor", "relaxation factor of the update (default 1)");
   option(s, "-iteration.convergence", "#criteria", "convergence criteria of the residual (orders of magnitude)");

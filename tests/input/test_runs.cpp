@@ -93,6 +93,17 @@ TEST_P(kavex_run_test, HelpIsPrintedOnceAndEndsWithSuccess)
   EXPECT_NE(r.out.find("-line.search min.dq #iterations\n\tsmallest relaxation factor of the line search (0.1)\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("#  Execution finish: "), std::string::npos);
+  // The reconstruction options of the systems; mlp.norm, mlp.pw and the mlp
+  // coefficients are accepted but not listed.
+  EXPECT_NE(r.out.find("-cell.gradient {green.gauss.cell|green.gauss.node|least.square.1|least.square.1.5|"
+                       "least.square.2}\n\tDifferent ways to estimate the cell gradients.\n"
+                       "\tGreen-Gauss is faster, though, Least-Square is more accurate\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("-limiter {venka.2d|venka.3d|mlp.2d|mlp.3d|1st|none}\n"
+                       "\tDifferent limters for spatial 2nd order\n"
+                       "-venka.k #k\n\tChange venka limiter coefficient, default is: 5\n"),
+            std::string::npos);
+  EXPECT_EQ(r.out.find("mlp.pw"), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
 

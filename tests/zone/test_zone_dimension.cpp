@@ -84,3 +84,34 @@ TEST_F(Env, ToleranceEdge)
 }
 
 }  // namespace
+
+// The pressure-weighted MLP limiter takes its two-dimensional kind on a flat
+// grid and keeps its kind on a box; no other kind changes.
+TEST_F(Env, PressureWeightedLimiterFollowsTheDimension)
+{
+  const std::string dir = shared_dir("zone_dimension_limiter");
+  for (int flat = 0; flat < 2; ++flat) {
+    if (flat) {
+      TearDown();
+      SetUp();
+    }
+    const std::string prefix = dir + (flat ? "/flat" : "/box");
+    write_shared(prefix, grid_fixture::make_box(2 * g_world_size, 2, flat ? 1 : 2, shape::hexa, {1, 1, flat ? 0.1 : 1}),
+                 g_world_size);
+    system_t systems[3]{};
+    const std::int32_t kinds[3] = {6, 8, 7};
+    for (int i = 0; i < 3; ++i) {
+      system_pending_defaults(&systems[i]);
+      systems[i].designation = PARALLEL_SOLVER_FV;
+      systems[i].limiter.kind = kinds[i];
+      system_pending_add(&systems[i]);
+    }
+    ASSERT_EQ(read(prefix), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(main_dimension_test(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(systems[0].limiter.kind, flat ? 5 : 6);
+    EXPECT_EQ(systems[1].limiter.kind, 8);
+    EXPECT_EQ(systems[2].limiter.kind, 7);
+  }
+}

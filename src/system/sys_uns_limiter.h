@@ -1,0 +1,115 @@
+#pragma once
+// Slope limiters: per cell and variable a value phi in [0, 1] that scales the
+// cell's gradient in the face reconstruction q_f = q_c + phi (grad q_c . (x_f - x_c)).
+//
+// Every kind is a smooth limiter of Venkatakrishnan's form: with the
+// unlimited increment d- and the allowed one d+ (bound minus cell value),
+//
+//   Phi = (d+^2 + 2 d+ d- + eps^2) / (d+^2 + d+ d- + 2 d-^2 + eps^2),
+//
+// phi the smallest Phi over the cell's faces or vertices, never above 1 and
+// stored never below 0 (a value that is not a number is stored as 0).
+//
+// The smoothing eps^2 is measured in the variable's own reference magnitude
+// s and the cell size relative to the reference length L (in a
+// two-dimensional kind the cell's area V / W, W the width of the grid in its
+// missing direction), so phi does not change with the units of q or of the
+// grid: every kind works on q / s and on its cell size divided by L.
+//
+//   venka.3d   eps^2 = (K cbrt(V) / L)^3 s^2           bounds: the cell and its face neighbours
+//   venka.2d   eps^2 = (K sqrt(V/W) / L)^3 s^2
+//   mlp.3d     eps^2 = k1 R^2 / (R / T + 1), T = k2 s (cbrt(V) / L)^1.5,   bounds per vertex:
+//   mlp.2d     the same with sqrt(V/W) for cbrt(V)          the cells around it, R = max - min
+//   mlp.norm   mlp.3d
+//   mlp.pw     eps^2 = (k1 h / L)^3 s^2, h = V^0.33333333333 (3-D) or sqrt(V/W) (2-D); bounds:
+//              the face's vertex extremes and the cell's interpolated vertex values, blended
+//              by the cube of the ratio of the cell's smallest to largest vertex pressure
+//
+// An increment below 1e-20 s (mlp) or whose square is at most 1e-40 s^2
+// (venka) sets no bound. With s = L = W = 1 these are the textbook formulas.
+#include <cstdint>
+
+#include "core/kernel_forms.h"
+#include "core/system_list.h"
+
+struct zone_worker_t;
+
+enum limiter_kind_e : std::int32_t {
+  LIMITER_NONE = 0,
+  LIMITER_1ST = 1,
+  LIMITER_MLP_2D = 2,
+  LIMITER_MLP_3D = 3,
+  LIMITER_MLP_NORM = 4,
+  LIMITER_MLP_PW_2D = 5,
+  LIMITER_MLP_PW = 6,
+  LIMITER_VENKA_2D = 7,
+  LIMITER_VENKA_3D = 8,
+  LIMITER_KINDS = 9,
+};
+
+// The variables of a limiter call, n of each list, in one order.
+struct limiter_list_t {
+  std::uint32_t n;
+  const std::uint32_t* slots;           // cell slot of each variable
+  const std::uint32_t* gradient_slots;  // slot of the x component of each gradient; y, z follow
+  const std::uint32_t* phi_slots;       // slot that receives each limiter value
+  const limiter_settings_t* settings;
+  const double* scale;          // reference magnitude of each variable
+  double l_ref;                 // reference length
+  std::uint32_t pressure_slot;  // mlp.pw weights its bounds by this cell slot
+};
+
+// The cell slot of the pressure that mlp.pw reads, whatever it limits.
+inline constexpr std::uint32_t LIMITER_PRESSURE_SLOT = 516;
+
+using limiter_kernel_f = success_t (*)(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+
+// Indexed by a system's limiter kind: kinds 0 to 8, slots 9 to 11 empty.
+extern const limiter_kernel_f g_limiter_table[12];
+// The twins of kinds 0 to 8, reading the cell values from the zone's own
+// stack; mlp.pw in 2-D leaves out the ghost cells of "2d" and "axis"
+// boundaries and its 3-D twin takes V K^3 without a power.
+extern const limiter_kernel_f g_limiter_table_stack[LIMITER_KINDS];
+
+success_t sys_uns_limiter_none(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_1st(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_2d(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_3d(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_norm(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_pw_2d(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_pw(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_venka_2d(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_venka_3d(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+
+success_t sys_uns_limiter_none_zone(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_1st_zone(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_2d_zone(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_3d_zone(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_norm_zone(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_pw_2d_stack(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_mlp_pw_stack(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_venka_2d_stack(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+success_t sys_uns_limiter_venka_3d_stack(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
+
+// Zone task: room for the node records of the vertex-based kinds (mlp.2d,
+// mlp.3d, mlp.norm, mlp.pw) of the context's system, for up to its number of
+// equations of variables, so that a call computes each node's interpolated
+// values and extremes once; a no-op for the other kinds. Without it the
+// kernels compute them per cell and vertex, with the same results.
+success_t sys_uns_limiter_setup(zone_worker_t* worker);
+// Releases the node records of every zone.
+void sys_uns_limiter_release();
+
+// mlp.pw with the cell length h given by the caller for every cell of the range.
+success_t sys_uns_limiter_mlp_pw_given_length(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list,
+                                              double h);
+
+// The smooth limiting function above for one increment pair.
+inline double limiter_venkatakrishnan(double d_plus, double d_minus, double eps2)
+{
+  return (d_plus * d_plus + 2.0 * d_plus * d_minus + eps2) /
+         (d_plus * d_plus + d_plus * d_minus + 2.0 * d_minus * d_minus + eps2);
+}
+
+// The smoothing of mlp.pw for a cell length h (mlp.pw: V^0.33333333333).
+double limiter_mlp_pw_eps2(double k1, double h, double scale, double l_ref);
