@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "app/app_register.h"
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "chemistry/mcg.h"
 #include "core/global.h"
 #include "core/global_settings.h"
