@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bc_mf_fixture.h"
-#include "core/bc_list.h"
+#include "bc/bc.h"
 
 namespace {
 
@@ -549,6 +549,41 @@ TEST(BcMfForms, WallTableAndFaceKernelChoice)
   const bc_mf_state_t before = g;
   EXPECT_EQ(bc_mf_none_(nullptr, nullptr, &before, &g, nullptr), 1);
   EXPECT_EQ(0, std::memcmp(&g, &before, sizeof g));
+}
+
+}  // namespace
+
+namespace {
+
+int occurrences(const std::string& text, const std::string& what)
+{
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(BcMfForms, CorrectionsAreReportedOncePerCondition)
+{
+  bc_init();
+  ASSERT_TRUE(bc_pending_add("cold.wall", BC_NOSLIP_WALL));
+  const double u0[3] = {0, 0, 0}, n[3] = {0, 0, 1};
+  bc_test::zone_fixture_t z(&kGas, 3);
+  z.set_bc(state(kGas, 1.0, u0, kGas.R * 300.0));  // T_w = 300 K
+  for (std::uint32_t f = 0; f < 3; ++f) {
+    z.set_cell(f, state(kGas, 0.05, u0, 0.05 * kGas.R * 1200.0));  // 4 T_w
+    z.set_normal(f, n);
+  }
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(int(bc_mf_noslip_isothermic_faces(&z.worker, 0, 3)), 1);
+  ASSERT_EQ(int(bc_mf_noslip_isothermic_faces(&z.worker, 0, 3)), 1);
+  z.worker.face = 1;
+  bc_mf_state_t g;
+  const bc_mf_state_t hot = z.cell(0), wall = bc_mf_state_of_record(z.bc_record.data());
+  bc_mf_noslip_isothermic_state_(&z.worker, n, &hot, &g, &wall);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(occurrences(out, "bc 'cold.wall': isothermal wall"), 1) << out;
+  EXPECT_EQ(z.cell(4).T, 30.0);
+  bc_free();
 }
 
 }  // namespace
