@@ -46,6 +46,21 @@ class bc_options_test : public input_fixture {
     ASSERT_TRUE(read({"--log", "-name", name, "-screen"}));
     ASSERT_TRUE(global_parse_log_lines(nullptr));
   }
+  // A line, the message it fails with and the message's items.
+  struct bad_line_t {
+    const char* line;
+    int code;
+    const char* a;
+    const char* b;
+  };
+  template <std::size_t N>
+  void expect_failures(int (*parse)(const char*), const bad_line_t (&cases)[N])
+  {
+    for (const bad_line_t& c : cases) {
+      EXPECT_EQ(run(parse, c.line), 0);
+      EXPECT_EQ(err_, message(c.code, c.line, c.a, c.b));
+    }
+  }
   std::string err_;
 };
 
@@ -307,23 +322,14 @@ TEST_F(bc_options_test, InitialStatesStartFromTheFreeStreamOrTheDefaults)
   EXPECT_EQ(cold->param.mach.given, 0);
   EXPECT_EQ(cold->param.relax.given, 1);
 
-  struct bad_t {
-    const char* line;
-    int code;
-    const char* a;
-    const char* b;
-  };
-  const bad_t cases[] = {
+  const bad_line_t cases[] = {
       {"--init -T 300", 4, "missing name for init", ""},
       {"--init -name a -rho 1.2", 5, "-rho", "unknow init variable"},
       {"--init -name a -u", 4, "missing u value", ""},
       {"--init -name a -p -1", 5, "-p", "value must be positive"},
       {"--init -name a -T 3k", 5, "3k", "not a number"},
   };
-  for (const bad_t& c : cases) {
-    EXPECT_EQ(run(global_parse_init_line, c.line), 0);
-    EXPECT_EQ(err_, message(c.code, c.line, c.a, c.b));
-  }
+  expect_failures(global_parse_init_line, cases);
   EXPECT_EQ(run(global_parse_init_line, "--init -name hot -T 300"), 0);
   EXPECT_NE(err_.find("duplicate name: 'hot'"), std::string::npos);
 }
@@ -351,13 +357,7 @@ TEST_F(bc_options_test, DomainsAreClosedBoxesLinkedToTheirState)
     EXPECT_EQ(domain_is_point_in_domain(all, p.x), p.in_all);
     EXPECT_EQ(domain_is_point_in_domain(slab, p.x), p.in_slab);
   }
-  struct bad_t {
-    const char* line;
-    int code;
-    const char* a;
-    const char* b;
-  };
-  const bad_t cases[] = {
+  const bad_line_t cases[] = {
       {"--domain -name d x.min 0", 4, "missing domain type", ""},
       {"--domain -type sphere", 4, "unknown type", ""},
       {"--domain -name d -type box x.mn 0", 5, "x.mn", "garbage after the end of the input ?"},
@@ -367,10 +367,7 @@ TEST_F(bc_options_test, DomainsAreClosedBoxesLinkedToTheirState)
       {"--domain -name d -type box -init slab", 5, "slab", "init not found"},
       {"--domain -name d -type box -init", 4, "missing init name", ""},
   };
-  for (const bad_t& c : cases) {
-    EXPECT_EQ(run(global_parse_domain_line, c.line), 0);
-    EXPECT_EQ(err_, message(c.code, c.line, c.a, c.b));
-  }
+  expect_failures(global_parse_domain_line, cases);
   // a second unnamed box takes the name "box", already in use
   EXPECT_EQ(run(global_parse_domain_line, "--domain -type box"), 0);
   EXPECT_NE(err_.find("duplicate name: 'box'"), std::string::npos);
