@@ -455,9 +455,12 @@ void grid_velocity_of_cells(const zone_worker_t* worker, const zone_cell_geometr
   grid_velocity_between(worker, geometry.of(a) + ZONE_CELL_X, geometry.of(b) + ZONE_CELL_X, v);
 }
 
-std::uint32_t condition_of_worker(const zone_worker_t* worker)
+// The single-face forms know their condition only through the context's
+// face; it is looked up only when there is something to report.
+void report(const zone_worker_t* worker, unsigned events)
 {
-  return worker->zone ? bc_mf_condition_of_face(worker->zone, worker->face) : 0xFFFFFFFFu;
+  if (events == BC_MF_EVENT_NONE) return;
+  warn_once(worker->zone ? bc_mf_condition_of_face(worker->zone, worker->face) : BC_INDEX_LIMIT, events);
 }
 
 template <ghost_f Ghost>
@@ -466,7 +469,7 @@ int cell_form(zone_worker_t* worker, const double n[3], std::uint32_t interior, 
 {
   const expanded_view_t x = expanded_view_t::of(worker->pack);
   bc_mf_state_t g;
-  warn_once(condition_of_worker(worker), Ghost(env_of(worker, nullptr), n, x.load(interior), bc, &g));
+  report(worker, Ghost(env_of(worker, nullptr), n, x.load(interior), bc, &g));
   x.store(ghost, g);
   return 1;
 }
@@ -479,7 +482,7 @@ int cell_dof_form(zone_worker_t* worker, const double n[3], std::uint32_t interi
   double v[3];
   grid_velocity_of_cells(worker, zone_cell_geometry(worker->zone), interior, ghost, v);
   bc_mf_state_t g;
-  warn_once(condition_of_worker(worker), Ghost(env_of(worker, v), n, x.load(interior), bc, &g));
+  report(worker, Ghost(env_of(worker, v), n, x.load(interior), bc, &g));
   x.store(ghost, g);
   return 1;
 }
@@ -488,7 +491,7 @@ template <ghost_f Ghost>
 int state_form(zone_worker_t* worker, const double n[3], const bc_mf_state_t* interior, bc_mf_state_t* ghost,
                const bc_mf_state_t* bc)
 {
-  warn_once(condition_of_worker(worker), Ghost(env_of(worker, nullptr), n, *interior, bc, ghost));
+  report(worker, Ghost(env_of(worker, nullptr), n, *interior, bc, ghost));
   return 1;
 }
 
@@ -498,7 +501,7 @@ int state_dof_form(zone_worker_t* worker, const double n[3], const bc_mf_state_t
 {
   double v[3];
   grid_velocity_between(worker, a, b, v);
-  warn_once(condition_of_worker(worker), Ghost(env_of(worker, v), n, *interior, bc, ghost));
+  report(worker, Ghost(env_of(worker, v), n, *interior, bc, ghost));
   return 1;
 }
 
