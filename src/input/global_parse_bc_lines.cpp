@@ -9,6 +9,7 @@
 #include "core/log_monitor.h"
 #include "core/option_parse.h"
 #include "core/unique.h"
+#include "input/global_main_options.h"
 #include "input/global_parse_composition.h"
 #include "input/global_parse_uns.h"
 #include "input/option_object.h"
@@ -270,5 +271,5 @@ int global_parse_bc(const char* line) { return parse_bc_line(line); }
 
 int global_parse_bc_lines(void*)
 {
-  return option_consume_lines("--bc", [](const char* line) { return parse_bc_line(line); });
+  return option_consume_lines(g_kw_bc, [](const char* line) { return parse_bc_line(line); });
 }
