@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/bin_reorder.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "core/global_settings.h"
 #include "core/parallel.h"
 #include "core/unique.h"

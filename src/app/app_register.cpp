@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "ablation/pending.h"
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "chemistry/mcg.h"
 #include "core/action.h"
 #include "core/domain.h"

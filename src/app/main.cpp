@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "app/app_register.h"
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "chemistry/mcg.h"
 #include "core/global.h"
 #include "core/global_settings.h"
@@ -37,6 +37,9 @@
 #include "input/global_print_reference_values.h"
 #include "input/global_read_input.h"
 #include "input/global_save_path.h"
+#include "input/global_parse_bc_lines.h"
+#include "input/global_parse_domain_lines.h"
+#include "input/global_parse_init_lines.h"
 #include "input/pending.h"
 #include "numerics/axis.h"
 #include "numerics/numutil_util.h"

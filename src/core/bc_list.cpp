@@ -2,22 +2,52 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "core/global.h"
+#include "core/log.h"
+#include "core/registry_head.h"
+#include "core/unique.h"
 
 namespace {
 
-std::vector<bc_t> g_pending_bcs;
+global_array_t g_bcs = [] {
+  global_array_t a{};
+  global_array_setup(&a, sizeof(bc_t), 5);
+  return a;
+}();
+
+bc_t* append(const bc_t& record)
+{
+  auto* bc = static_cast<bc_t*>(global_array_grow(&g_bcs));
+  if (bc) *bc = record;
+  return bc;
+}
 
 }  // namespace
 
 void bc_list_clear()
 {
-  for (bc_t& bc : g_pending_bcs) std::free(bc.name);
-  g_pending_bcs.clear();
+  for (std::uint32_t i = 0; i < bc_count(); ++i) std::free(bc_get(i)->name);
+  global_array_release(&g_bcs);
+  global_array_setup(&g_bcs, sizeof(bc_t), 5);
 }
 
-std::uint32_t bc_count() { return static_cast<std::uint32_t>(g_pending_bcs.size()); }
-bc_t* bc_get(std::uint32_t index) { return &g_pending_bcs[index]; }
+std::uint32_t bc_count() { return static_cast<std::uint32_t>(g_bcs.count); }
+bc_t* bc_get(std::uint32_t index) { return static_cast<bc_t*>(global_array_at(&g_bcs, index)); }
+
+bc_t* bc_add(std::uint32_t id, const char* name, std::int32_t type, std::int32_t wall_distance,
+             const bc_param_t* param)
+{
+  if (bc_count() >= BC_INDEX_LIMIT) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, name, "too many boundary conditions (at most 32767)");
+    return nullptr;
+  }
+  bc_t parsed{};
+  parsed.type = type;
+  parsed.wall_distance = wall_distance;
+  parsed.param = *param;
+  return registry_append(&g_bcs, id, UNIQUE_BC, name, &parsed);
+}
 
 int bc_pending_add(const char* name, std::int32_t type)
 {
@@ -25,9 +55,10 @@ int bc_pending_add(const char* name, std::int32_t type)
   if (!copy) return 0;
   bc_t bc{};
   bc.name = copy;
-  bc.index = static_cast<std::uint32_t>(g_pending_bcs.size());
+  bc.index = bc_count();
   bc.type = type;
   bc_param_init(&bc.param);
-  g_pending_bcs.push_back(bc);
-  return 1;
+  if (append(bc)) return 1;
+  std::free(copy);
+  return 0;
 }

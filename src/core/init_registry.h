@@ -3,13 +3,17 @@
 // apply to the cells inside them.
 #include <cstdint>
 
+#include "core/bc_param.h"
+
 struct init_registry_t {
   char* name;  // own copy of the registered name
   std::uint32_t id;
   std::uint32_t index;
-  // The state itself (its parameter block and whether it started from the
-  // defaults) follows the head; the "--init" options define those fields
-  // together with the boundary-condition parameter block they share.
+  // The state: a copy of the free stream with the line's values, or, when
+  // a solution is loaded, the defaults of a condition with only those values
+  // given (from_defaults 1).
+  bc_param_t param;
+  std::int32_t from_defaults;
 };
 
 int init_registry_init();

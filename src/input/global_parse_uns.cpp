@@ -62,6 +62,20 @@ constexpr log_item_t kLogItems[] = {
     {"dof.iyy", "Iyy", 85},              {"dof.iyz", "Iyz", 86},            {"dof.izz", "Izz", 87},
 };
 
+}  // namespace
+
+int global_log_item_code(const char* word, const char** label)
+{
+  for (const log_item_t& item : kLogItems)
+    if (std::strcmp(word, item.word) == 0) {
+      *label = item.label;
+      return item.code;
+    }
+  return -1;
+}
+
+namespace {
+
 struct log_group_t {
   const char* word;
   std::vector<const char*> items;

@@ -20,3 +20,7 @@ void global_replace_char(char* text, char from, char to);
 // that size is 1 or less and the value is set.
 int global_parts_count_of(int designation);
 int global_parts_count();
+
+// A monitor-log item of the cluster and boundary-condition lines: its
+// quantity code (-1 for an unknown word) and column label.
+int global_log_item_code(const char* word, const char** label);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "core/bc_param.h"
 #include "core/global_settings.h"
 #include "core/log.h"

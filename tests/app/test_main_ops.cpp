@@ -16,6 +16,9 @@
 #include "input/global_parse_solve_lines.h"
 #include "input/global_parse_var_lines.h"
 #include "input/global_parse_vertex_lines.h"
+#include "input/global_parse_bc_lines.h"
+#include "input/global_parse_domain_lines.h"
+#include "input/global_parse_init_lines.h"
 #include "input/pending.h"
 
 TEST(MainOps, OptionPassesInTheirFixedOrder)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "core/bc_param.h"
 #include "core/global_settings.h"
 #include "input/global_print_reference_values.h"

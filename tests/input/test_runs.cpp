@@ -170,6 +170,8 @@ TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
       {{"--solve", "-eos", "air", "-p", "1e5"}, "'air'; unknown eos"},
       {{"--solve", "-iterations", "100"}, "'eos must be declared in the solver'"},
       {{"--star2metis", "grid", "2", "out"}, "unable to open file:'grid.vrt'"},
+      {{"--bc", "-name", "w", "-type", "Symmetry"}, "'bad bc type'"},
+      {{"--bc", "-name", "w", "-type", "inlet", "-p", "-5"}, "'-p'; value must be positive"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "core/global_settings.h"
 #include "core/kavex.h"
 #include "core/parallel.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "bc/pending.h"
+#include "bc/bc.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/cluster.h"

@@ -1,0 +1,671 @@
+#include "bc/bc_mf.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/bc_list.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "grid/cluster.h"
+#include "grid/movement.h"
+#include "zone/zone.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double speed2(const bc_mf_state_t& s) { return s.u * s.u + s.v * s.v + s.w * s.w; }
+
+// r, E, H and c of a ghost from its pressure, temperature and velocity.
+void complete_from_pT(const eos_t* eos, bc_mf_state_t* g)
+{
+  g->r = eos->r(eos, g->p, g->T);
+  g->E = eos->e(eos, g->r, g->p, g->T, speed2(*g), 0.0);
+  g->H = eos->h_rpe(eos, g->r, g->p, g->E);
+  g->c = eos->cRPT(eos, g->r, g->p, g->T);
+}
+
+// T, E, H and c of a ghost from its density, pressure and velocity.
+void complete_from_rp(const eos_t* eos, bc_mf_state_t* g)
+{
+  g->T = eos->T(eos, g->r, g->p);
+  g->E = eos->e(eos, g->r, g->p, g->T, speed2(*g), 0.0);
+  g->H = eos->h_rpe(eos, g->r, g->p, g->E);
+  g->c = eos->cRPT(eos, g->r, g->p, g->T);
+}
+
+// The isothermal wall: the face temperature, the mean of the two cells, is
+// T_w. A first cell more than 1.9 times as hot as the wall would push the
+// ghost towards or below 0 K; the floor keeps the ghost a gas state.
+unsigned isothermal_ghost(const eos_t* eos, const bc_mf_state_t& i, double T_w, bc_mf_state_t* g)
+{
+  const double floor = 0.1 * T_w;
+  double T = 2.0 * T_w - i.T;
+  unsigned events = BC_MF_EVENT_NONE;
+  if (!(T >= floor)) {
+    T = floor;
+    events = BC_MF_EVENT_WALL_FLOOR;
+  }
+  g->p = i.p;
+  g->T = T;
+  complete_from_pT(eos, g);
+  return events;
+}
+
+// The wall's thermal part once the ghost velocity is set: an adiabatic wall
+// keeps the interior's thermodynamic state with the energy of the ghost
+// speed; an isothermal one imposes T_w in the mean.
+unsigned wall_thermal(const eos_t* eos, const bc_mf_state_t& i, const bc_mf_state_t* e, bool isothermic,
+                      bc_mf_state_t* g)
+{
+  if (isothermic) return isothermal_ghost(eos, i, e->T, g);
+  g->r = i.r;
+  g->p = i.p;
+  g->T = i.T;
+  g->c = i.c;
+  g->E = eos->e(eos, i.r, i.p, i.T, speed2(*g), 0.0);
+  g->H = eos->h_rpe(eos, i.r, i.p, g->E);
+  return BC_MF_EVENT_NONE;
+}
+
+// The Riemann ghost of an inlet (entropy and tangential velocity of the BC
+// state) or an outlet (those of the interior). 0 when c_b is not positive.
+bool riemann_characteristic(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                            const bc_mf_state_t& e, bool inlet, bc_mf_state_t* g)
+{
+  const eos_t* eos = env.eos;
+  const double gamma = eos->gamma_fn(eos);
+  const double g1 = gamma - 1.0;
+  const double c_i = inlet ? eos->cRPT(eos, i.r, i.p, i.T) : i.c;
+  const double u_i[3] = {i.u, i.v, i.w};
+  const double u_e[3] = {e.u, e.v, e.w};
+  const double r_plus = dot(n, u_i) + 2.0 * c_i / g1;
+  const double r_minus = dot(n, u_e) - 2.0 * e.c / g1;
+  const double c_b = 0.25 * g1 * (r_plus - r_minus);
+  if (!(c_b > 0.0)) return false;
+  const double un_b = 0.5 * (r_plus + r_minus);
+  double r_b;
+  if (inlet) {
+    const double s_e = e.r / std::pow(e.c * e.c, 1.0 / g1);
+    r_b = s_e * std::pow(c_b * c_b, 1.0 / g1);
+  } else {
+    r_b = std::pow(std::pow(i.r, gamma) * c_b * c_b / (gamma * i.p), 1.0 / g1);
+  }
+  const double p_b = eos->p_rc(eos, r_b, c_b);
+  double t1[3], t2[3];
+  bc_mf_tangents(n, t1, t2);
+  const double* u_s = inlet ? u_e : u_i;
+  const double tau1 = dot(t1, u_s), tau2 = dot(t2, u_s);
+  double u_b[3];
+  for (int k = 0; k < 3; ++k) u_b[k] = un_b * n[k] + tau1 * t1[k] + tau2 * t2[k];
+  const double q2 = u_b[0] * u_b[0] + u_b[1] * u_b[1] + u_b[2] * u_b[2];
+  const double T_b = eos->T(eos, r_b, p_b);
+  const double E_b = eos->e(eos, r_b, p_b, T_b, q2, 0.0);
+  // The pressure of the packed values, so that the ghost's conserved and
+  // primitive forms agree to the last bit the gas allows.
+  const double p = eos->p_cons(eos, r_b, r_b * u_b[0], r_b * u_b[1], r_b * u_b[2], r_b * E_b, 0.0);
+  g->r = r_b;
+  g->p = p;
+  g->T = eos->T(eos, r_b, p);
+  g->u = u_b[0];
+  g->v = u_b[1];
+  g->w = u_b[2];
+  g->E = eos->e(eos, r_b, p, g->T, q2, 0.0);
+  g->H = eos->h_rpe(eos, r_b, p, g->E);
+  g->c = c_b;
+  return true;
+}
+
+// The normal speed of the prescribed flow relative to the grid.
+double prescribed_normal_speed(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& e)
+{
+  double u[3] = {e.u, e.v, e.w};
+  if (env.v_grid)
+    for (int k = 0; k < 3; ++k) u[k] -= env.v_grid[k];
+  return dot(n, u);
+}
+
+// Which side a far-field face of the "riemann" and "turkel" kinds is on.
+enum class far_side_e { copy_interior, outlet, inlet, copy_bc };
+
+far_side_e far_field_side(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                          const bc_mf_state_t& e)
+{
+  const double un_e = prescribed_normal_speed(env, n, e);
+  if (un_e >= 0.0) {
+    const double c_i = env.eos->cRPT(env.eos, i.r, i.p, i.T);
+    return un_e > c_i ? far_side_e::copy_interior : far_side_e::outlet;
+  }
+  return un_e < -env.c_ref ? far_side_e::copy_bc : far_side_e::inlet;
+}
+
+void turkel_inlet(const eos_t* eos, const bc_mf_state_t& e, double p_b, bc_mf_state_t* g)
+{
+  g->r = e.r;
+  g->u = e.u;
+  g->v = e.v;
+  g->w = e.w;
+  g->p = p_b;
+  complete_from_rp(eos, g);
+}
+
+std::vector<unsigned> g_warned;  // events already reported, per condition
+
+}  // namespace
+
+void bc_mf_tangents(const double n[3], double t1[3], double t2[3])
+{
+  const double A = std::sqrt(n[0] * n[0] + n[2] * n[2]);
+  const double W = std::sqrt(n[0] * n[0] + n[1] * n[1]);
+  if (A > W) {
+    t1[0] = -n[2] / A, t1[1] = 0.0, t1[2] = n[0] / A;
+    t2[0] = -n[0] * n[1] / A, t2[1] = A, t2[2] = -n[1] * n[2] / A;
+  } else {
+    t1[0] = -n[1] / W, t1[1] = n[0] / W, t1[2] = 0.0;
+    t2[0] = -n[0] * n[2] / W, t2[1] = -n[1] * n[2] / W, t2[2] = W;
+  }
+}
+
+// ---- walls -----------------------------------------------------------------
+
+unsigned bc_mf_noslip_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                            const bc_mf_state_t* e, bool isothermic, bc_mf_state_t* g)
+{
+  (void)n;
+  const double* vg = env.v_grid;
+  g->u = vg ? 2.0 * vg[0] - i.u : -i.u;
+  g->v = vg ? 2.0 * vg[1] - i.v : -i.v;
+  g->w = vg ? 2.0 * vg[2] - i.w : -i.w;
+  if (!isothermic && !vg) {
+    // The speed is the interior's: its energies hold as they are.
+    g->r = i.r, g->p = i.p, g->T = i.T, g->E = i.E, g->H = i.H, g->c = i.c;
+    return BC_MF_EVENT_NONE;
+  }
+  return wall_thermal(env.eos, i, e, isothermic, g);
+}
+
+unsigned bc_mf_impermeable_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                                 const bc_mf_state_t* e, bool isothermic, bc_mf_state_t* g)
+{
+  const double u_i[3] = {i.u, i.v, i.w};
+  double d = 2.0 * dot(n, u_i);
+  if (env.v_grid) d -= 2.0 * dot(n, env.v_grid);
+  g->u = i.u - d * n[0];
+  g->v = i.v - d * n[1];
+  g->w = i.w - d * n[2];
+  return wall_thermal(env.eos, i, e, isothermic, g);
+}
+
+// ---- Riemann ---------------------------------------------------------------
+
+unsigned bc_mf_riemann_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                                   const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  if (!riemann_characteristic(env, n, i, *e, true, g)) *g = *e;
+  return BC_MF_EVENT_NONE;
+}
+
+unsigned bc_mf_riemann_outlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                                    const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  if (!riemann_characteristic(env, n, i, *e, false, g)) *g = i;
+  return BC_MF_EVENT_NONE;
+}
+
+unsigned bc_mf_riemann_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                             const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  switch (far_field_side(env, n, i, *e)) {
+    case far_side_e::copy_interior: *g = i; break;
+    case far_side_e::outlet: return bc_mf_riemann_outlet_ghost(env, n, i, e, g);
+    case far_side_e::inlet: return bc_mf_riemann_inlet_ghost(env, n, i, e, g);
+    case far_side_e::copy_bc: *g = *e; break;
+  }
+  return BC_MF_EVENT_NONE;
+}
+
+// ---- Turkel ----------------------------------------------------------------
+
+unsigned bc_mf_turkel_inlet_ghost(const bc_mf_env_t& env, const double[3], const bc_mf_state_t& i,
+                                  const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  turkel_inlet(env.eos, *e, e->r * i.p / i.r, g);
+  return BC_MF_EVENT_NONE;
+}
+
+unsigned bc_mf_turkel_outlet_ghost(const bc_mf_env_t& env, const double[3], const bc_mf_state_t& i,
+                                   const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  g->u = i.u, g->v = i.v, g->w = i.w;
+  g->p = e->p;
+  g->r = i.r + (e->p - i.p) / (env.c_ref * env.c_ref);
+  if (!(g->r > 0.0)) {
+    // A pressure drop larger than r_i c_ref^2: the isentrope that the linear
+    // relation approximates instead.
+    const double gamma = env.eos->gamma_fn(env.eos);
+    g->r = i.r * std::pow(e->p / i.p, 1.0 / gamma);
+  }
+  complete_from_rp(env.eos, g);
+  return BC_MF_EVENT_NONE;
+}
+
+unsigned bc_mf_turkel_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                            const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  switch (far_field_side(env, n, i, *e)) {
+    case far_side_e::copy_interior: *g = i; break;
+    case far_side_e::outlet: return bc_mf_turkel_outlet_ghost(env, n, i, e, g);
+    case far_side_e::inlet: turkel_inlet(env.eos, *e, (i.p / i.r) * e->r, g); break;
+    case far_side_e::copy_bc: *g = *e; break;
+  }
+  return BC_MF_EVENT_NONE;
+}
+
+// ---- inlet, outlet, in-out -------------------------------------------------
+
+unsigned bc_mf_outlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                            const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  g->u = i.u, g->v = i.v, g->w = i.w;
+  g->T = i.T;
+  g->p = e->p;
+  complete_from_pT(env.eos, g);
+  const double u_i[3] = {i.u, i.v, i.w};
+  if (dot(n, u_i) > g->c) *g = i;
+  return BC_MF_EVENT_NONE;
+}
+
+unsigned bc_mf_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                           const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  const double u_e[3] = {e->u, e->v, e->w};
+  if (dot(n, u_e) < -e->c) {
+    *g = *e;
+    return BC_MF_EVENT_NONE;
+  }
+  g->u = e->u, g->v = e->v, g->w = e->w;
+  g->T = e->T;
+  g->p = i.p;
+  complete_from_pT(env.eos, g);
+  return BC_MF_EVENT_NONE;
+}
+
+unsigned bc_mf_inout_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                           const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  if (prescribed_normal_speed(env, n, *e) < 0.0) return bc_mf_inlet_ghost(env, n, i, e, g);
+  return bc_mf_outlet_ghost(env, n, i, e, g);
+}
+
+// ---- fixed, stagnation inlet, symmetry, extrapolation ----------------------
+
+unsigned bc_mf_fixed_ghost(const bc_mf_env_t&, const double[3], const bc_mf_state_t&, const bc_mf_state_t* e,
+                           bc_mf_state_t* g)
+{
+  *g = *e;
+  return BC_MF_EVENT_NONE;
+}
+
+unsigned bc_mf_stagnation_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                                      const bc_mf_state_t* e, bc_mf_state_t* g)
+{
+  const eos_t* eos = env.eos;
+  const double p0 = e->p, T0 = e->T;
+  const double c_i = eos->cRPT(eos, i.r, i.p, i.T);
+  const double gamma = eos->gamma_fn(eos);
+  const double k = 2.0 / (gamma - 1.0);
+  const double R = std::sqrt(speed2(i)) - k * c_i;
+  const double h0 = eos->cp_fn(eos, i.r, p0, T0) * T0;
+  // (1 + k) c^2 + 2 R c + (R^2 - 2 h0)/k = 0
+  const double D = 4.0 * R * R - 4.0 * ((k + 1.0) / k) * (R * R - 2.0 * h0);
+  if (D >= 0.0) {
+    const double s = std::sqrt(D);
+    const double c_b = s - 2.0 * R > 0.0 ? (s - 2.0 * R) / (2.0 * (1.0 + k)) : -(2.0 * R + s) / (2.0 * (1.0 + k));
+    const double V_b = R + k * c_b;
+    if (c_b > std::fabs(V_b)) {
+      const double M = V_b / c_b;
+      const double f = 1.0 + 0.5 * (gamma - 1.0) * M * M;
+      g->p = p0 * std::pow(f, -gamma / (gamma - 1.0));
+      g->T = T0 / f;
+      g->u = -V_b * n[0], g->v = -V_b * n[1], g->w = -V_b * n[2];
+      g->r = eos->r(eos, g->p, g->T);
+      g->E = eos->e(eos, g->r, g->p, g->T, V_b * V_b, 0.0);
+      g->H = eos->h_rpe(eos, g->r, g->p, g->E);
+      g->c = c_b;
+      return BC_MF_EVENT_NONE;
+    }
+  }
+  // No subsonic inflow root: the reservoir at rest, never more than p0.
+  g->p = p0, g->T = T0;
+  g->u = g->v = g->w = 0.0;
+  complete_from_pT(eos, g);
+  return BC_MF_EVENT_STAGNATION_REST;
+}
+
+unsigned bc_mf_symmetry_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                              const bc_mf_state_t*, bc_mf_state_t* g)
+{
+  return bc_mf_impermeable_ghost(env, n, i, nullptr, false, g);
+}
+
+unsigned bc_mf_extrap_ghost(const bc_mf_env_t&, const double[3], const bc_mf_state_t& i, const bc_mf_state_t*,
+                            bc_mf_state_t* g)
+{
+  *g = i;
+  return BC_MF_EVENT_NONE;
+}
+
+// ---- warnings, records, face ranges -------------------------------------------
+
+namespace {
+
+const char* event_text(unsigned event)
+{
+  return event == BC_MF_EVENT_WALL_FLOOR
+             ? "isothermal wall: ghost temperature floored at 0.1 times the wall temperature"
+             : "stagnation inlet: no subsonic inflow state, ghost set to the reservoir at rest";
+}
+
+// Reports each kind of correction once per condition and rank.
+void warn_once(std::uint32_t condition, unsigned events)
+{
+  if (events == BC_MF_EVENT_NONE) return;
+  if (g_warned.size() <= condition) g_warned.resize(static_cast<std::size_t>(condition) + 1, 0u);
+  const unsigned fresh = events & ~g_warned[condition];
+  g_warned[condition] |= events;
+  for (unsigned event : {BC_MF_EVENT_WALL_FLOOR, BC_MF_EVENT_STAGNATION_REST}) {
+    if (!(fresh & event)) continue;
+    char text[256];
+    const char* name = condition < bc_count() ? bc_get(condition)->name : "?";
+    std::snprintf(text, sizeof text, "bc '%s': %s", name, event_text(event));
+    log_stdout(LOG_RANK_ALL, LOG_LEVEL_WRN, 173, text);
+  }
+}
+
+}  // namespace
+
+void bc_mf_warnings_reset() { g_warned.clear(); }
+
+bc_mf_state_t bc_mf_state_of_record(const double* record)
+{
+  return {record[BC_MF_SLOT_R], record[BC_MF_SLOT_P], record[BC_MF_SLOT_T],
+          record[BC_MF_SLOT_U], record[BC_MF_SLOT_V], record[BC_MF_SLOT_W],
+          record[BC_MF_SLOT_E], record[BC_MF_SLOT_H], record[BC_MF_SLOT_C]};
+}
+
+const double* bc_mf_cluster_record(const cluster_t* cluster, std::uint32_t b)
+{
+  if (!cluster || b >= cluster->bc_states.count) return nullptr;
+  return reinterpret_cast<const double*>(static_cast<const char*>(cluster->bc_states.data) +
+                                         static_cast<std::size_t>(b) * cluster->bc_states.elem_size);
+}
+
+std::uint32_t bc_mf_condition_of_face(const zone_t* zone, std::uint32_t face)
+{
+  const uns_face_classes_t& classes = zone->grid.uns.faces;
+  for (std::uint32_t b = 0; b < classes.nbc; ++b)
+    if (face >= classes.bc[b].first && face - classes.bc[b].first < classes.bc[b].count) return b;
+  return classes.nbc;
+}
+
+// ---- the forms -------------------------------------------------------------
+
+namespace {
+
+using ghost_f = unsigned (*)(const bc_mf_env_t&, const double[3], const bc_mf_state_t&, const bc_mf_state_t*,
+                             bc_mf_state_t*);
+
+// The expanded values of a zone, read once per batch.
+struct expanded_view_t {
+  zone_field_t r, p, T, u, v, w, E, H, c;
+  zone_field_t packed[5];  // r, r u, r v, r w, r E
+
+  static expanded_view_t of(const zone_pack_record_t* pack)
+  {
+    const zone_field_t* f = pack->cell;
+    return {f[BC_MF_SLOT_R], f[BC_MF_SLOT_P], f[BC_MF_SLOT_T], f[BC_MF_SLOT_U], f[BC_MF_SLOT_V],
+            f[BC_MF_SLOT_W], f[BC_MF_SLOT_E], f[BC_MF_SLOT_H], f[BC_MF_SLOT_C],
+            {f[BC_MF_SLOT_R], f[BC_MF_SLOT_R + 1], f[BC_MF_SLOT_R + 2], f[BC_MF_SLOT_R + 3], f[BC_MF_SLOT_R + 4]}};
+  }
+  bc_mf_state_t load(std::uint32_t c_) const { return {r[c_], p[c_], T[c_], u[c_], v[c_], w[c_], E[c_], H[c_], c[c_]}; }
+  void store(std::uint32_t g, const bc_mf_state_t& s) const
+  {
+    r[g] = s.r, p[g] = s.p, T[g] = s.T, u[g] = s.u, v[g] = s.v, w[g] = s.w, E[g] = s.E, H[g] = s.H, c[g] = s.c;
+    const double q[5] = {s.r, s.r * s.u, s.r * s.v, s.r * s.w, s.r * s.E};
+    for (int k = 0; k < 5; ++k)
+      if (packed[k]) packed[k][g] = q[k];
+  }
+};
+
+bc_mf_env_t env_of(const zone_worker_t* worker, const double* v_grid)
+{
+  return bc_mf_env_t{worker->eos, g_freestream.c, v_grid};
+}
+
+void grid_velocity_between(const zone_worker_t* worker, const double a[3], const double b[3], double v[3])
+{
+  const double x[3] = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
+  movement_grid_velocity(x, &worker->cluster->movement, v);
+}
+
+void grid_velocity_of_cells(const zone_worker_t* worker, const zone_cell_geometry_t& geometry, std::uint32_t a,
+                            std::uint32_t b, double v[3])
+{
+  grid_velocity_between(worker, geometry.of(a) + ZONE_CELL_X, geometry.of(b) + ZONE_CELL_X, v);
+}
+
+// The single-face forms know their condition only through the context's
+// face; it is looked up only when there is something to report.
+void report(const zone_worker_t* worker, unsigned events)
+{
+  if (events == BC_MF_EVENT_NONE) return;
+  warn_once(worker->zone ? bc_mf_condition_of_face(worker->zone, worker->face) : BC_INDEX_LIMIT, events);
+}
+
+template <ghost_f Ghost>
+int cell_form(zone_worker_t* worker, const double n[3], std::uint32_t interior, std::uint32_t ghost,
+              const bc_mf_state_t* bc)
+{
+  const expanded_view_t x = expanded_view_t::of(worker->pack);
+  bc_mf_state_t g;
+  report(worker, Ghost(env_of(worker, nullptr), n, x.load(interior), bc, &g));
+  x.store(ghost, g);
+  return 1;
+}
+
+template <ghost_f Ghost>
+int cell_dof_form(zone_worker_t* worker, const double n[3], std::uint32_t interior, std::uint32_t ghost,
+                  const bc_mf_state_t* bc)
+{
+  const expanded_view_t x = expanded_view_t::of(worker->pack);
+  double v[3];
+  grid_velocity_of_cells(worker, zone_cell_geometry(worker->zone), interior, ghost, v);
+  bc_mf_state_t g;
+  report(worker, Ghost(env_of(worker, v), n, x.load(interior), bc, &g));
+  x.store(ghost, g);
+  return 1;
+}
+
+template <ghost_f Ghost>
+int state_form(zone_worker_t* worker, const double n[3], const bc_mf_state_t* interior, bc_mf_state_t* ghost,
+               const bc_mf_state_t* bc)
+{
+  report(worker, Ghost(env_of(worker, nullptr), n, *interior, bc, ghost));
+  return 1;
+}
+
+template <ghost_f Ghost>
+int state_dof_form(zone_worker_t* worker, const double n[3], const bc_mf_state_t* interior, bc_mf_state_t* ghost,
+                   const bc_mf_state_t* bc, const double a[3], const double b[3])
+{
+  double v[3];
+  grid_velocity_between(worker, a, b, v);
+  report(worker, Ghost(env_of(worker, v), n, *interior, bc, ghost));
+  return 1;
+}
+
+// The faces [first, first + count) of one condition: the interior is the
+// face's first cell, the ghost its second, the stored normal points from
+// the first to the second and so out of the domain.
+template <ghost_f Ghost, bool Moving>
+success_t faces_batch(zone_worker_t* worker, std::uint32_t first, std::uint32_t count)
+{
+  if (count == 0) return 1;
+  const zone_pack_record_t* pack = worker->pack;
+  const expanded_view_t x = expanded_view_t::of(pack);
+  const zone_face_geometry_t faces = zone_face_geometry(worker->zone);
+  const zone_cell_geometry_t cells = zone_cell_geometry(worker->zone);
+  const std::uint32_t* __restrict__ cell_0 = pack->face_cell_0;
+  const std::uint32_t* __restrict__ cell_1 = pack->face_cell_1;
+  const std::uint32_t condition = bc_mf_condition_of_face(worker->zone, first);
+  const double* record = bc_mf_cluster_record(worker->cluster, condition);
+  const bc_mf_state_t bc = record ? bc_mf_state_of_record(record) : bc_mf_state_t{};
+  const double c_ref = g_freestream.c;
+  unsigned events = BC_MF_EVENT_NONE;
+  for (std::uint32_t f = first; f < first + count; ++f) {
+    const std::uint32_t i = cell_0[f], g = cell_1[f];
+    const double* n = faces.of(f) + ZONE_FACE_NX;
+    double v[3];
+    if constexpr (Moving) grid_velocity_of_cells(worker, cells, i, g, v);
+    bc_mf_state_t ghost;
+    events |= Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, n, x.load(i), &bc, &ghost);
+    x.store(g, ghost);
+  }
+  warn_once(condition, events);
+  return 1;
+}
+
+template <bool Isothermic>
+unsigned noslip(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i, const bc_mf_state_t* e,
+                bc_mf_state_t* g)
+{
+  return bc_mf_noslip_ghost(env, n, i, e, Isothermic, g);
+}
+template <bool Isothermic>
+unsigned impermeable(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i, const bc_mf_state_t* e,
+                     bc_mf_state_t* g)
+{
+  return bc_mf_impermeable_ghost(env, n, i, e, Isothermic, g);
+}
+
+}  // namespace
+
+#define BC_MF_DEFINE_FORMS(kind, ghost)                                                                          \
+  int bc_mf_##kind##_(zone_worker_t* w, const double n[3], std::uint32_t i, std::uint32_t g,                    \
+                      const bc_mf_state_t* bc)                                                                  \
+  {                                                                                                             \
+    return cell_form<ghost>(w, n, i, g, bc);                                                                    \
+  }                                                                                                             \
+  int bc_mf_##kind##_dof_(zone_worker_t* w, const double n[3], std::uint32_t i, std::uint32_t g,                \
+                          const bc_mf_state_t* bc)                                                              \
+  {                                                                                                             \
+    return cell_dof_form<ghost>(w, n, i, g, bc);                                                                \
+  }                                                                                                             \
+  int bc_mf_##kind##_state_(zone_worker_t* w, const double n[3], const bc_mf_state_t* i, bc_mf_state_t* g,      \
+                            const bc_mf_state_t* bc)                                                            \
+  {                                                                                                             \
+    return state_form<ghost>(w, n, i, g, bc);                                                                   \
+  }                                                                                                             \
+  int bc_mf_##kind##_state_dof_(zone_worker_t* w, const double n[3], const bc_mf_state_t* i, bc_mf_state_t* g,  \
+                                const bc_mf_state_t* bc, const double a[3], const double b[3])                  \
+  {                                                                                                             \
+    return state_dof_form<ghost>(w, n, i, g, bc, a, b);                                                         \
+  }                                                                                                             \
+  success_t bc_mf_##kind##_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)                    \
+  {                                                                                                             \
+    return faces_batch<ghost, false>(w, first, count);                                                          \
+  }                                                                                                             \
+  success_t bc_mf_##kind##_dof_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)                \
+  {                                                                                                             \
+    return faces_batch<ghost, true>(w, first, count);                                                           \
+  }
+
+BC_MF_DEFINE_FORMS(noslip_adiabatic, noslip<false>)
+BC_MF_DEFINE_FORMS(noslip_isothermic, noslip<true>)
+BC_MF_DEFINE_FORMS(impermeable_adiabatic, impermeable<false>)
+BC_MF_DEFINE_FORMS(impermeable_isothermic, impermeable<true>)
+BC_MF_DEFINE_FORMS(riemann_inlet, bc_mf_riemann_inlet_ghost)
+BC_MF_DEFINE_FORMS(riemann_outlet, bc_mf_riemann_outlet_ghost)
+BC_MF_DEFINE_FORMS(riemann, bc_mf_riemann_ghost)
+BC_MF_DEFINE_FORMS(turkel_inlet, bc_mf_turkel_inlet_ghost)
+BC_MF_DEFINE_FORMS(turkel_outlet, bc_mf_turkel_outlet_ghost)
+BC_MF_DEFINE_FORMS(turkel, bc_mf_turkel_ghost)
+BC_MF_DEFINE_FORMS(outlet, bc_mf_outlet_ghost)
+BC_MF_DEFINE_FORMS(inlet, bc_mf_inlet_ghost)
+BC_MF_DEFINE_FORMS(inout, bc_mf_inout_ghost)
+BC_MF_DEFINE_FORMS(fixed, bc_mf_fixed_ghost)
+BC_MF_DEFINE_FORMS(stagnation_inlet, bc_mf_stagnation_inlet_ghost)
+BC_MF_DEFINE_FORMS(symmetry, bc_mf_symmetry_ghost)
+BC_MF_DEFINE_FORMS(extrap, bc_mf_extrap_ghost)
+#undef BC_MF_DEFINE_FORMS
+
+int bc_mf_none_(zone_worker_t*, const double[3], std::uint32_t, std::uint32_t, const bc_mf_state_t*) { return 1; }
+int bc_mf_none_(zone_worker_t*, const double[3], const bc_mf_state_t*, bc_mf_state_t*, const bc_mf_state_t*)
+{
+  return 1;
+}
+int bc_mf_none_(zone_worker_t*, const double[3], const bc_mf_state_t*, bc_mf_state_t*, const bc_mf_state_t*,
+                const double[3], const double[3])
+{
+  return 1;
+}
+
+const bc_mf_wall_entry_t g_bc_mf_table[16] = {
+    {bc_mf_noslip_adiabatic_, nullptr, nullptr},
+    {bc_mf_noslip_isothermic_, nullptr, nullptr},
+    {nullptr, bc_mf_noslip_adiabatic_state_, nullptr},
+    {nullptr, bc_mf_noslip_isothermic_state_, nullptr},
+    {bc_mf_noslip_adiabatic_dof_, nullptr, nullptr},
+    {bc_mf_noslip_isothermic_dof_, nullptr, nullptr},
+    {nullptr, nullptr, bc_mf_noslip_adiabatic_state_dof_},
+    {nullptr, nullptr, bc_mf_noslip_isothermic_state_dof_},
+    {bc_mf_impermeable_adiabatic_, nullptr, nullptr},
+    {bc_mf_impermeable_isothermic_, nullptr, nullptr},
+    {nullptr, bc_mf_impermeable_adiabatic_state_, nullptr},
+    {nullptr, bc_mf_impermeable_isothermic_state_, nullptr},
+    {bc_mf_impermeable_adiabatic_dof_, nullptr, nullptr},
+    {bc_mf_impermeable_isothermic_dof_, nullptr, nullptr},
+    {nullptr, nullptr, bc_mf_impermeable_adiabatic_state_dof_},
+    {nullptr, nullptr, bc_mf_impermeable_isothermic_state_dof_},
+};
+
+zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving)
+{
+  struct pair_t {
+    zone_kernel_f fixed, dof;
+  };
+  pair_t k{ZONE_KERNEL_NONE, ZONE_KERNEL_NONE};
+  switch (type) {
+    case BC_NOSLIP_WALL:
+    case BC_AUTOMATIC_WALL_FUNCTION:
+    case BC_NICHOLS_WALL_FUNCTION:
+      k = isothermic ? pair_t{bc_mf_noslip_isothermic_faces, bc_mf_noslip_isothermic_dof_faces}
+                     : pair_t{bc_mf_noslip_adiabatic_faces, bc_mf_noslip_adiabatic_dof_faces};
+      break;
+    case BC_IMPERMEABLE_WALL:
+    case BC_SOLID_WALL:
+      k = isothermic ? pair_t{bc_mf_impermeable_isothermic_faces, bc_mf_impermeable_isothermic_dof_faces}
+                     : pair_t{bc_mf_impermeable_adiabatic_faces, bc_mf_impermeable_adiabatic_dof_faces};
+      break;
+    // The grid velocity matters only where a kind decides by the prescribed
+    // flow relative to the grid, or mirrors about it.
+    case BC_RIEMANN: k = {bc_mf_riemann_faces, bc_mf_riemann_dof_faces}; break;
+    case BC_RIEMANN_OUTLET: k = {bc_mf_riemann_outlet_faces, bc_mf_riemann_outlet_faces}; break;
+    case BC_RIEMANN_INLET: k = {bc_mf_riemann_inlet_faces, bc_mf_riemann_inlet_faces}; break;
+    case BC_TURKEL: k = {bc_mf_turkel_faces, bc_mf_turkel_dof_faces}; break;
+    case BC_TURKEL_OUTLET: k = {bc_mf_turkel_outlet_faces, bc_mf_turkel_outlet_faces}; break;
+    case BC_TURKEL_INLET: k = {bc_mf_turkel_inlet_faces, bc_mf_turkel_inlet_faces}; break;
+    case BC_INOUT: k = {bc_mf_inout_faces, bc_mf_inout_dof_faces}; break;
+    case BC_OUTLET: k = {bc_mf_outlet_faces, bc_mf_outlet_faces}; break;
+    case BC_INLET: k = {bc_mf_inlet_faces, bc_mf_inlet_faces}; break;
+    case BC_FIXED: k = {bc_mf_fixed_faces, bc_mf_fixed_faces}; break;
+    case BC_STAGNATION_INLET: k = {bc_mf_stagnation_inlet_faces, bc_mf_stagnation_inlet_faces}; break;
+    case BC_SYMMETRY: k = {bc_mf_symmetry_faces, bc_mf_symmetry_dof_faces}; break;
+    case BC_EXTRAP:
+    case BC_2D:
+    case BC_AXIS: k = {bc_mf_extrap_faces, bc_mf_extrap_faces}; break;
+    default: break;
+  }
+  return moving ? k.dof : k.fixed;
+}

@@ -1,0 +1,275 @@
+#include "input/global_parse_bc_lines.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bc/bc.h"
+#include "core/log_monitor.h"
+#include "core/option_parse.h"
+#include "core/unique.h"
+#include "input/global_main_options.h"
+#include "input/global_parse_composition.h"
+#include "input/global_parse_uns.h"
+#include "input/option_object.h"
+
+namespace {
+
+// Kind keywords with their codes: the code is not the position.
+struct bc_kind_t {
+  const char* keyword;
+  bc_type_e type;
+};
+
+constexpr bc_kind_t kKinds[] = {
+    {"impermeable.wall", BC_IMPERMEABLE_WALL},
+    {"noslip.wall", BC_NOSLIP_WALL},
+    {"automatic.wall.function", BC_AUTOMATIC_WALL_FUNCTION},
+    {"nichols.wall.function", BC_NICHOLS_WALL_FUNCTION},
+    {"riemann", BC_RIEMANN},
+    {"riemann.outlet", BC_RIEMANN_OUTLET},
+    {"riemann.inlet", BC_RIEMANN_INLET},
+    {"turkel", BC_TURKEL},
+    {"turkel.outlet", BC_TURKEL_OUTLET},
+    {"turkel.inlet", BC_TURKEL_INLET},
+    {"inout", BC_INOUT},
+    {"outlet", BC_OUTLET},
+    {"inlet", BC_INLET},
+    {"extrap", BC_EXTRAP},
+    {"fixed", BC_FIXED},
+    {"stagnation.inlet", BC_STAGNATION_INLET},
+    {"symmetry", BC_SYMMETRY},
+    {"2d", BC_2D},
+    {"axis", BC_AXIS},
+    {"solid.wall", BC_SOLID_WALL},
+};
+
+const bc_kind_t* find_kind(const std::string& word)
+{
+  for (const bc_kind_t& k : kKinds)
+    if (word == k.keyword) return &k;
+  return nullptr;
+}
+
+bool wall_distance_default(std::int32_t type)
+{
+  return type == BC_NOSLIP_WALL || type == BC_AUTOMATIC_WALL_FUNCTION || type == BC_NICHOLS_WALL_FUNCTION;
+}
+
+// The sub-options that store one real into a pair and mark it given.
+struct value_option_t {
+  const char* keyword;
+  bc_value_t bc_param_t::*field;
+  const char* missing;
+  bool positive;  // a pressure or temperature: every state built from it needs it > 0
+};
+
+const value_option_t kValues[] = {
+    {"-p", &bc_param_t::p, "missing free-stream pressure", true},
+    {"-mass.flow", &bc_param_t::mass_flow, "missing mass flux value", false},
+    {"-relax", &bc_param_t::relax, "missing mass flux value", false},
+    {"-reference.pressure", &bc_param_t::reference_pressure, "missing mean-flow reference pressure", false},
+    {"-T", &bc_param_t::T, "missing free-stream temperature", true},
+    {"-Mach", &bc_param_t::mach, "missing free-stream mach", false},
+    {"-velocity.magnitude", &bc_param_t::velocity_magnitude, "missing free-stream velocity magnitude", false},
+    {"-u", &bc_param_t::u, "missing free-stream u-velocity", false},
+    {"-v", &bc_param_t::v, "missing free-stream v-velocity", false},
+    {"-w", &bc_param_t::w, "missing free-stream w-velocity", false},
+    {"-alpha", &bc_param_t::alpha, "missing free-stream alpha", false},
+    {"-beta", &bc_param_t::beta, "missing free-stream beta", false},
+    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity", false},
+    {"-trb.dnu", &bc_param_t::trb_dnu, "missing turbulence intensity", false},
+    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", false},
+    {"-Hr", &bc_param_t::Hr, "missing recovery enthalpy value", false},
+    {"-lambda", &bc_param_t::lambda, "missing blowing correction value", false},
+    {"-T.inf", &bc_param_t::T_inf, "missing blowing correction value", false},
+    {"-Pg", &bc_param_t::Pg, "missing pressure value", false},
+    {"-node_x", &bc_param_t::node_x, "missing displacement value", false},
+    {"-node_y", &bc_param_t::node_y, "missing displacement value", false},
+    {"-node_z", &bc_param_t::node_z, "missing displacement value", false},
+};
+
+const value_option_t* find_value(const char* word)
+{
+  for (const value_option_t& o : kValues)
+    if (std::strcmp(word, o.keyword) == 0) return &o;
+  return nullptr;
+}
+
+struct log_column_t {
+  log_t* log;
+  int code;
+  const char* label;
+};
+
+struct bc_line_t {
+  option_object_t object;
+  std::string type;
+  bool has_type = false;
+  int wall_distance = -1;  // -1: the kind's default
+  bc_param_t param;
+  std::vector<log_column_t> columns;
+};
+
+int read_positive(option_reader_t& words, const value_option_t& o, bc_param_t* p)
+{
+  double x = 0.0;
+  if (!words.real(&x, o.missing)) return 0;
+  if (o.positive && !(x > 0.0)) return option_error_word(words.line(), o.keyword, "value must be positive");
+  p->*o.field = bc_value_t{x, 1};
+  return 1;
+}
+
+int read_path(option_reader_t& words, bc_param_t* p, const char* missing)
+{
+  const char* path = nullptr;
+  if (!words.word(&path, missing)) return 0;
+  if (std::strlen(path) >= sizeof p->wall_file)
+    return option_error_reason(words.line(), "file path too long (at most 4095 characters)");
+  std::snprintf(p->wall_file, sizeof p->wall_file, "%s", path);
+  p->from_file = 1;
+  return 1;
+}
+
+int read_resistance(option_reader_t& words, bc_value_t* field, bool mark_given)
+{
+  char missing[96];
+  std::snprintf(missing, sizeof missing, "no thermal resistance value given, set R = %lf", field->value);
+  double x = 0.0;
+  if (!words.real(&x, missing)) return 0;
+  field->value = x;
+  if (mark_given) field->given = 1;
+  return 1;
+}
+
+// The thermal conditions of an ablating wall; 1 read, 0 failed, -1 not one.
+int read_thermal(option_reader_t& words, const char* w, bc_param_t* p)
+{
+  const std::string o = w;
+  double x = 0.0;
+  if (o == "-Ts") {
+    if (!words.real(&x, "missing boundary temperature")) return 0;
+    p->Ts = bc_value_t{x, 1};
+    p->thermal_mode = BC_THERMAL_TS;
+  } else if (o == "-Ts.from.file") {
+    if (!read_path(words, p, "missing heat flux file path")) return 0;
+    p->Ts.given = 1;
+    p->thermal_mode = BC_THERMAL_TS_FILE;
+  } else if (o == "-qs") {
+    if (!words.real(&x, "no flux value given, sets flux qs = 0")) return 0;
+    p->qs = bc_value_t{x, 1};
+    p->thermal_mode = BC_THERMAL_QS;
+  } else if (o == "-qs.from.file") {
+    if (!read_path(words, p, "missing heat flux file path")) return 0;
+    p->qs.given = 1;
+    p->thermal_mode = BC_THERMAL_QS_FILE;
+  } else if (o == "-robin" || o == "-robin.from.file") {
+    if (!words.real(&x, "missing A in bc: A * T + kappa * grad(T) = g")) return 0;
+    p->Ts.value = x;
+    if (o == "-robin") {
+      if (!words.real(&x, "missing g in bc: A * T + kappa * grad(T) = g")) return 0;
+      p->qs = bc_value_t{x, 1};
+      p->thermal_mode = BC_THERMAL_ROBIN;
+    } else {
+      if (!read_path(words, p, "missing temperature heat flux file path")) return 0;
+      p->qs.given = 1;
+      p->thermal_mode = BC_THERMAL_ROBIN_FILE;
+    }
+  } else if (o == "-rad.eq") {
+    if (!words.real(&x, "missing emissivity value")) return 0;
+    if (!(x >= 0.0 && x <= 1.0)) return option_error_reason(words.line(), "emissivity values should between 0-1");
+    p->emissivity = bc_value_t{x, 1};
+    if (p->thermal_mode != BC_THERMAL_CONV) p->thermal_mode = BC_THERMAL_RAD_EQ;
+  } else if (o == "-conv") {
+    if (!words.real(&x, "missing conv coefficient value")) return 0;
+    p->conv = bc_value_t{x, 1};
+    p->thermal_mode = BC_THERMAL_CONV;
+  } else if (o == "-R.Ts") {
+    return read_resistance(words, &p->R_Ts, false);
+  } else if (o == "-R.Pg") {
+    return read_resistance(words, &p->R_Pg, true);
+  } else if (o == "-cy.eq") {
+    p->cy_eq = 1;
+  } else {
+    return -1;
+  }
+  return 1;
+}
+
+// "-log" name and its items, up to the next sub-option.
+int read_log(option_reader_t& words, bc_line_t* bc)
+{
+  const char* name = nullptr;
+  if (!words.word(&name, "missing log var")) return 0;
+  const unique_t* entry = unique_find_name(name);
+  if (!entry || entry->kind != UNIQUE_LOG) return option_error_word(words.line(), "unable to find log", name);
+  log_t* log = log_get(entry->index);
+  while (const char* item = words.peek()) {
+    if (item[0] == '-') break;
+    words.next();
+    const char* label = nullptr;
+    const int code = global_log_item_code(item, &label);
+    if (code < LOG_FORCE_FIRST || code > 39) return words.garbage(item);
+    bc->columns.push_back(log_column_t{log, code, label});
+  }
+  return 1;
+}
+
+int read_word(option_reader_t& words, const char* w, bc_line_t* bc)
+{
+  const int head = option_object_word(words, w, &bc->object, false);
+  if (head >= 0) return head;
+  if (const value_option_t* o = find_value(w)) return read_positive(words, *o, &bc->param);
+  const int thermal = read_thermal(words, w, &bc->param);
+  if (thermal >= 0) return thermal;
+  const std::string o = w;
+  if (o == "-type") {
+    bc->has_type = true;
+    return words.word(&bc->type, "missing type");
+  }
+  if (o == "-wall.distance" || o == "-no.wall.distance") {
+    bc->wall_distance = o == "-wall.distance" ? 1 : 0;
+    return 1;
+  }
+  if (o == "-composition") return global_parse_composition(words.line(), words, &bc->param);
+  if (o == "-log") return read_log(words, bc);
+  return words.garbage(w);
+}
+
+int parse_bc_line(const char* line)
+{
+  option_reader_t words(line);
+  if (!words.check_not_empty()) return 0;
+  bc_line_t bc;
+  bc_param_init(&bc.param);
+  while (const char* w = words.next())
+    if (!read_word(words, w, &bc)) return 0;
+  std::uint32_t id = 0;
+  if (!option_object_finish(line, bc.object, &id)) return 0;
+  if (!bc.has_type) return option_error_reason(line, "missing type");
+  const bc_kind_t* kind = find_kind(bc.type);
+  if (!kind) return option_error_reason(line, "bad bc type");
+  if (kind->type == BC_STAGNATION_INLET && (bc.param.p.given != 1 || bc.param.T.given != 1))
+    return option_error_word(line, "Both stagnation pressure and temperature must be specified when using",
+                             "stagnation.inlet");
+  const int wall_distance = bc.wall_distance >= 0 ? bc.wall_distance : wall_distance_default(kind->type) ? 1 : 0;
+  const bc_t* added = bc_add(id, bc.object.name.c_str(), kind->type, wall_distance, &bc.param);
+  if (!added) return 0;
+  // The columns are bound once the condition exists, so they carry its name
+  // and index wherever "-log" stood on the line.
+  for (const log_column_t& c : bc.columns)
+    if (!log_add_variable(c.log, LOG_WIDTH_21, c.code, LOG_BC, static_cast<int>(added->index), c.label,
+                          added->name))
+      return 0;
+  return 1;
+}
+
+}  // namespace
+
+int global_parse_bc(const char* line) { return parse_bc_line(line); }
+
+int global_parse_bc_lines(void*)
+{
+  return option_consume_lines(g_kw_bc, [](const char* line) { return parse_bc_line(line); });
+}
