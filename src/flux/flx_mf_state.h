@@ -30,6 +30,7 @@ enum : std::uint32_t {
   FLX_CELL_U = 518,
   FLX_CELL_V = 519,
   FLX_CELL_W = 520,
+  FLX_CELL_E = 521,  // total specific energy
   FLX_CELL_K = 527,
   FLX_FACE_MU_T = 858,    // eddy viscosity of the face
   FLX_FACE_K_T = 859,     // turbulent heat conductivity of the face
