@@ -6,6 +6,8 @@
 // record's mass_K), the region is the first that holds of
 //   S_L > 0: left state flux;  S_M > 0: left star flux;
 //   S_R >= 0: right star flux; otherwise (also for NaN speeds): right state flux.
+// A right star region of zero width (S_R = S_M = 0) gives the right state
+// flux, its limit, instead of dividing by S_R - S_M = 0.
 // State flux of side K: (rho u, rho u v + p n, rho E u + p (u + w_n)).
 // Star flux of side K, with one averaged star pressure
 //   p* = (p_L + p_R + A_L (S_M - u_L) + A_R (S_M - u_R)) / 2 and q = 1 / (S_K - S_M):
@@ -40,7 +42,7 @@ inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t
                                s.mass_right * (s.s_contact - s.un_right));
   if (s.s_contact > 0.0) {
     hllc_star_flux(L, s.s_left, s.un_left, s.mass_left, s.s_contact, p_star, n, w_n, F);
-  } else if (s.s_right >= 0.0) {
+  } else if (s.s_right >= 0.0 && s.s_right != s.s_contact) {
     hllc_star_flux(R, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
   } else {
     flx_mf_state_flux(R, n, w_n, F);

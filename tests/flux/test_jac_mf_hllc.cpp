@@ -333,7 +333,9 @@ TEST(JacMfHllc, BlocksMatchCentralDifferencesOfTheFrozenSpeedFlux)
       const std::string what = std::string(c.name) + " / " + v.name;
       const hllc_signal_t r = v.record(s, v_n, kEps);
       const region_e region = jac_mf_hllc_region(r);
-      if (!std::isnan(c.S1)) EXPECT_EQ(static_cast<int>(region), static_cast<int>(c.region)) << what;
+      if (!std::isnan(c.S1)) {
+        EXPECT_EQ(static_cast<int>(region), static_cast<int>(c.region)) << what;
+      }
       regions_seen.insert({v.name, static_cast<int>(region)});
 
       double A1[25], A2[25], B1[25], B2[25];
@@ -349,10 +351,8 @@ TEST(JacMfHllc, BlocksMatchCentralDifferencesOfTheFrozenSpeedFlux)
         EXPECT_NEAR(B1[k], A1[k], 1e-13 * (std::fabs(A1[k]) + 1e-300)) << what << " owner entry " << k;
         EXPECT_NEAR(B2[k], A2[k], 1e-13 * (std::fabs(A2[k]) + 1e-300)) << what << " neighbour entry " << k;
       }
-      if (region == kSup1)
-        for (double a : A2) EXPECT_EQ(a, 0.0) << what;
-      if (region == kSup2)
-        for (double a : A1) EXPECT_EQ(a, 0.0) << what;
+      const double* zero = region == kSup1 ? A2 : region == kSup2 ? A1 : nullptr;
+      for (int k = 0; zero && k < 25; ++k) EXPECT_EQ(zero[k], 0.0) << what;
 
       const frozen_t f{r.s_left, r.s_right, c.gamma_1, c.gamma_2, c.h_f, v_n, s.n};
       const region_e* forced = c.forced ? &c.region : nullptr;
@@ -624,6 +624,11 @@ TEST(JacMfHllc, ZeroWidthStarRegionGivesFiniteBlocks)
     EXPECT_TRUE(std::isfinite(A2[k]));
   }
   expect_block_near(A2, J, s.Q2, 1e-8, "zero width");
+  // The flux there is the neighbour's state flux, as the block says.
+  double F[5], F2[5];
+  flx_mf_hllc_from_signal(r, s.L, s.R, s.n, 0.0, F);
+  euler_flux(s.R, s.n, 0.0, F2);
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(F[k], F2[k], 1e-12 * flux_scale(F2)) << k;
   // A record of NaNs is not hidden: it gives the star region of side 2.
   hllc_signal_t bad;
   std::memset(&bad, 0, sizeof bad);
