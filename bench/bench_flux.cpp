@@ -4,7 +4,8 @@
 // supersonic, arbitrary normals) and reports ns_per_face: the inline
 // perfect-gas forms the face loops call, the named kernels that gather a
 // face from the zone's slots and call the gas through its record, and the
-// laminar diffusive flux. The stage budget is 1.9 us per cell, about three
+// laminar diffusive flux; and the HLLC Jacobians, the two-block form against
+// the owner-block and neighbour-block forms called in turn. The stage budget is 1.9 us per cell, about three
 // faces per cell on hexahedra.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "flux/flx_mf_ausm.h"
 #include "flux/flx_mf_diff.h"
 #include "flux/flx_mf_hllc.h"
+#include "flux/jac_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 
@@ -29,14 +31,14 @@ struct faces_t {
   eos_t gas;
   molecular_t mol;
   std::vector<flx_mf_state_t> L, R;
-  std::vector<double> n, vg, grad, F;
+  std::vector<double> n, vg, grad, F, J;
   std::vector<flx_mf_diff_face_t> diff;
   std::unique_ptr<zone_pack_record_t> pack;
   std::vector<std::vector<double>> storage;
   zone_worker_t ctx{};
 
   faces_t()
-      : L(kFaces), R(kFaces), n(3 * kFaces), vg(3 * kFaces), grad(12 * kFaces), F(5 * kFaces), diff(kFaces),
+      : L(kFaces), R(kFaces), n(3 * kFaces), vg(3 * kFaces), grad(12 * kFaces), F(5 * kFaces), J(50 * kFaces), diff(kFaces),
         pack(std::make_unique<zone_pack_record_t>())
   {
     std::memset(&gas, 0, sizeof gas);
@@ -46,6 +48,7 @@ struct faces_t {
     gas.cRPT = eos_ideal_gas_cRPT;
     gas.cHV = eos_ideal_gas_cHV;
     gas.h_rpe = eos_ideal_gas_h_rpe;
+    gas.gamma_fn = eos_ideal_gas_gamma;
     std::memset(&mol, 0, sizeof mol);
     mol.cmu[1] = 1.458e-6;
     mol.cmu[2] = 110.4;
@@ -97,7 +100,7 @@ struct faces_t {
       zone_field_t& g = field(FLX_FACE_GRID_U + i, kFaces);
       for (std::uint32_t f = 0; f < kFaces; ++f) g[f] = vg[3 * f + i];
     }
-    const std::uint32_t cells[] = {FLX_CELL_RHO, FLX_CELL_P, FLX_CELL_T, FLX_CELL_U, FLX_CELL_V, FLX_CELL_W};
+    const std::uint32_t cells[] = {FLX_CELL_RHO, FLX_CELL_P, FLX_CELL_T, FLX_CELL_U, FLX_CELL_V, FLX_CELL_W, FLX_CELL_E};
     for (std::uint32_t slot : cells) {
       zone_field_t& c = field(slot, 2 * kFaces);
       for (std::uint32_t f = 0; f < kFaces; ++f) {
@@ -267,6 +270,61 @@ void BM_named_laminar(benchmark::State& state)
   }
   per_face(state);
 }
+
+// The HLLC Jacobians: both blocks of every face, in one call or in two.
+const jac_mf_gas_t kJacGas{1.4, 1.4, 0.0};
+
+template <hllc_speeds_e Speeds, bool Moving, bool TwoBlock>
+void BM_jac_hllc(benchmark::State& state)
+{
+  faces_t& d = faces();
+  for (auto _ : state) {
+    for (std::uint32_t f = 0; f < kFaces; ++f) {
+      const double* n = &d.n[3 * f];
+      const double v_n = Moving ? wn(&d.vg[3 * f], n) : 0.0;
+      double* A1 = &d.J[50 * f];
+      double* A2 = A1 + 25;
+      if constexpr (TwoBlock) {
+        jac_mf_hllc<Speeds, false, true, true>(kGas, d.L[f], d.R[f], n, v_n, 0.0, kJacGas, A1, A2);
+      } else {
+        jac_mf_hllc<Speeds, false, true, false>(kGas, d.L[f], d.R[f], n, v_n, 0.0, kJacGas, A1, nullptr);
+        jac_mf_hllc<Speeds, false, false, true>(kGas, d.L[f], d.R[f], n, v_n, 0.0, kJacGas, nullptr, A2);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  per_face(state);
+}
+
+template <bool TwoBlock>
+void BM_named_jac_hllc_roe(benchmark::State& state)
+{
+  faces_t& d = faces();
+  int ok = 1;
+  for (auto _ : state) {
+    for (std::uint32_t f = 0; f < kFaces; ++f) {
+      double* A1 = &d.J[50 * f];
+      if constexpr (TwoBlock) {
+        ok &= jac_mf_conv_dig_odg_hllc_roe(&d.ctx, 2 * f, 2 * f + 1, &d.n[3 * f], A1, A1 + 25);
+      } else {
+        ok &= jac_mf_conv_dig_hllc_roe(&d.ctx, 2 * f, 2 * f + 1, &d.n[3 * f], A1);
+        ok &= jac_mf_conv_odg_hllc_roe(&d.ctx, 2 * f, 2 * f + 1, &d.n[3 * f], A1 + 25);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(ok);
+  per_face(state);
+}
+
+BENCHMARK(BM_jac_hllc<S::roe_einfeldt, false, true>)->Name("BM_jac_hllc_roe_dig_odg");
+BENCHMARK(BM_jac_hllc<S::roe_einfeldt, false, false>)->Name("BM_jac_hllc_roe_dig_plus_odg");
+BENCHMARK(BM_jac_hllc<S::davis, false, true>)->Name("BM_jac_hllc_davis_dig_odg");
+BENCHMARK(BM_jac_hllc<S::davis, false, false>)->Name("BM_jac_hllc_davis_dig_plus_odg");
+BENCHMARK(BM_jac_hllc<S::roe_einfeldt, true, true>)->Name("BM_jac_hllc_roe_dof_dig_odg");
+BENCHMARK(BM_jac_hllc<S::roe_einfeldt, true, false>)->Name("BM_jac_hllc_roe_dof_dig_plus_odg");
+BENCHMARK(BM_named_jac_hllc_roe<true>)->Name("BM_named_jac_hllc_roe_dig_odg");
+BENCHMARK(BM_named_jac_hllc_roe<false>)->Name("BM_named_jac_hllc_roe_dig_plus_odg");
 
 BENCHMARK(BM_hllc_roe);
 BENCHMARK(BM_hllc_roe_dof);
