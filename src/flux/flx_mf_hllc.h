@@ -49,12 +49,12 @@ inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t
   }
 }
 
-// The HLLC flux of two face states. The Roe-Einfeldt estimate recomputes the
-// total enthalpies from p, rho and E; eps = 3 U_ref^2 is read by the
-// preconditioned forms only.
+// The signal velocities of two face states. The Roe-Einfeldt estimate
+// recomputes the total enthalpies from p, rho and E; eps = 3 U_ref^2 is read
+// by the preconditioned forms only.
 template <hllc_speeds_e S, bool Preconditioned, class Gas>
-inline void flx_mf_hllc(const Gas& gas, const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
-                        double w_n, double eps, double F[5])
+inline hllc_signal_t hllc_signal_of_states(const Gas& gas, const flx_mf_state_t& L, const flx_mf_state_t& R,
+                                           const double n[3], double w_n, double eps)
 {
   double H_L = 0.0, H_R = 0.0;
   if constexpr (S == hllc_speeds_e::roe_einfeldt) {
@@ -65,7 +65,15 @@ inline void flx_mf_hllc(const Gas& gas, const flx_mf_state_t& L, const flx_mf_st
   const double v_R[3] = {R.u, R.v, R.w};
   hllc_signal_t s;
   hllc_signal<S, Preconditioned>(gas, v_L, v_R, n, L.r, L.p, L.T, H_L, R.r, R.p, R.T, H_R, w_n, eps, &s);
-  flx_mf_hllc_from_signal(s, L, R, n, w_n, F);
+  return s;
+}
+
+// The HLLC flux of two face states.
+template <hllc_speeds_e S, bool Preconditioned, class Gas>
+inline void flx_mf_hllc(const Gas& gas, const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
+                        double w_n, double eps, double F[5])
+{
+  flx_mf_hllc_from_signal(hllc_signal_of_states<S, Preconditioned>(gas, L, R, n, w_n, eps), L, R, n, w_n, F);
 }
 
 inline void flx_mf_wall(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,

@@ -30,7 +30,7 @@
 #include <cstdint>
 
 #include "core/status.h"
-#include "flux/hllc.h"
+#include "flux/flx_mf_hllc.h"
 
 // The gas constants the blocks read: the ratio of specific heats of each side
 // (each block uses its own side's) and the formation enthalpy.
@@ -370,15 +370,7 @@ template <hllc_speeds_e S, bool Preconditioned, bool Owner, bool Neighbour, clas
 inline void jac_mf_hllc(const Gas& speeds, const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
                         double v_n, double eps, const jac_mf_gas_t& gas, double* A1, double* A2)
 {
-  double H_L = 0.0, H_R = 0.0;
-  if constexpr (S == hllc_speeds_e::roe_einfeldt) {
-    H_L = speeds.h_rpe(L.r, L.p, L.E);
-    H_R = speeds.h_rpe(R.r, R.p, R.E);
-  }
-  const double v_L[3] = {L.u, L.v, L.w};
-  const double v_R[3] = {R.u, R.v, R.w};
-  hllc_signal_t s;
-  hllc_signal<S, Preconditioned>(speeds, v_L, v_R, n, L.r, L.p, L.T, H_L, R.r, R.p, R.T, H_R, v_n, eps, &s);
+  const hllc_signal_t s = hllc_signal_of_states<S, Preconditioned>(speeds, L, R, n, v_n, eps);
   jac_mf_hllc_from_signal<Owner, Neighbour>(s, L, R, n, v_n, gas, A1, A2);
 }
 

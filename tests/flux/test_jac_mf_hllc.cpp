@@ -250,16 +250,7 @@ variant_t variant(const char* name, bool moving)
 {
   variant_t v{name, moving, P, {}, {}, {}, {}};
   v.record = [](const setup_t& s, double v_n, double eps) {
-    double H_L = 0.0, H_R = 0.0;
-    if (S == hllc_speeds_e::roe_einfeldt) {
-      H_L = s.L.H;
-      H_R = s.R.H;
-    }
-    const double vL[3] = {s.L.u, s.L.v, s.L.w}, vR[3] = {s.R.u, s.R.v, s.R.w};
-    hllc_signal_t r;
-    hllc_signal<S, P>(flx_ideal_gas_t::of(&s.g1), vL, vR, s.n, s.L.r, s.L.p, s.L.T, H_L, s.R.r, s.R.p, s.R.T, H_R,
-                      v_n, eps, &r);
-    return r;
+    return hllc_signal_of_states<S, P>(flx_ideal_gas_t::of(&s.g1), s.L, s.R, s.n, v_n, eps);
   };
   v.both = [](const setup_t& s, double v_n, double eps, double* A1, double* A2) {
     jac_mf_hllc<S, P, true, true>(flx_ideal_gas_t::of(&s.g1), s.L, s.R, s.n, v_n, eps, s.gas, A1, A2);
