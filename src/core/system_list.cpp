@@ -36,4 +36,6 @@ void system_pending_defaults(system_t* system)
 {
   for (auto& op : system->ops) op = system_fptr_dummy_f;
   for (auto& set : system->sets) set = SOLVER_CELL_SLOTS;
+  system->select = {};
+  system->b_loc = nullptr;
 }
