@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../zone/zone_env.h"
+#include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_setup.h"
 #include "zone/zone_stack.h"
