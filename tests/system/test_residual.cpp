@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "system/phys_table.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_time.h"
 #include "system_env.h"
@@ -310,6 +311,64 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
   for (std::uint32_t k = 0; k < kN; ++k)
     for (std::uint32_t c = 0; c < own; ++c) EXPECT_EQ(scalars[k][c], zone->stack.cell[SYS_UNS_CELL_FACE_SUM][c] * (1.0 + k));
   sys.b_loc = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The gravity source per cell and its Jacobian, against the source's own
+// differences (it is linear in the state, so they are exact); no kernel is
+// chosen while the acceleration is zero.
+TEST_F(Residual, GravitySourceAndItsJacobian)
+{
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(g_world_size, 1, 1, shape::hexa), g_world_size);
+  ASSERT_EQ(read_and_choose(dir + "/box"), 1);
+  EXPECT_EQ(sys_uns_select_gravity_rhs(nullptr, 0, 0), ZONE_KERNEL_NONE);
+  const double g[3] = {0.5, -9.81, 2.0};
+  for (int i = 0; i < 3; ++i) g_gravity[i] = g[i];
+  EXPECT_EQ(sys_uns_select_gravity_rhs(nullptr, 0, 0), sys_uns_cell_rhs_sorc_gravity);
+  EXPECT_EQ(sys_uns_select_gravity_lhs(nullptr, 0, 0), sys_uns_cell_lhs_sorc_gravity);
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+  zone_sweep_set_system(&w, &sys);
+  const zone_set_view_t q = view(zone, ZONE_SET_Q);
+  const double state[5] = {1.3, 0.4, -0.2, 0.7, 2.5e5};
+  auto source = [&](const double* s, double* out) {
+    std::copy(s, s + 5, q.of(0));
+    out[0] = -123.0;
+    w.out_cell = out;
+    ASSERT_EQ(sys_uns_cell_rhs_sorc_gravity(&w, 0, 1), 1);
+  };
+  double base[5];
+  source(state, base);
+  EXPECT_EQ(base[0], -123.0);  // the mass entry is left alone
+  EXPECT_DOUBLE_EQ(base[2], 1.3 * -9.81);
+  EXPECT_DOUBLE_EQ(base[4], 0.4 * 0.5 + 0.2 * 9.81 + 0.7 * 2.0);
+  double block[25];
+  std::fill(block, block + 25, 42.0);
+  w.out_cell = block;
+  ASSERT_EQ(sys_uns_cell_lhs_sorc_gravity(&w, 0, 1), 1);
+  int written = 0;
+  for (int j = 0; j < 5; ++j) {
+    double moved[5], out[5];
+    std::copy(state, state + 5, moved);
+    moved[j] += 1.0;
+    source(moved, out);
+    for (int i = 1; i < 5; ++i) {
+      const double derivative = out[i] - base[i];
+      if (derivative != 0.0) {
+        EXPECT_NEAR(block[i * 5 + j], -derivative, 1e-12) << i << "," << j;
+        ++written;
+      } else {
+        EXPECT_EQ(block[i * 5 + j], 42.0) << i << "," << j;
+      }
+    }
+    EXPECT_EQ(block[j], 42.0);
+  }
+  EXPECT_EQ(written, 6);
+  for (double& x : g_gravity) x = 0.0;
 }
 
 }  // namespace
