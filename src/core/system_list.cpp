@@ -38,4 +38,5 @@ void system_pending_defaults(system_t* system)
   for (auto& set : system->sets) set = SOLVER_CELL_SLOTS;
   system->select = {};
   system->b_loc = nullptr;
+  system->damp_convection = 1.0;
 }

@@ -57,6 +57,9 @@ struct system_t {
   // While a single PETSc pass runs: the mapped local arrays of the
   // right-hand sides, entry 0 for a coupled system or one per equation.
   double** b_loc;
+  // Factor of the face terms of the matrix-free and point-implicit sweeps
+  // ("-damp.convection", 1 by default).
+  double damp_convection;
 };
 
 std::uint32_t system_count_designated();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "system/phys_table.h"
+#include "gas/eos.h"
+#include "system/sys_uns_matrix_free.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_time.h"
 #include "system_env.h"
@@ -369,6 +371,71 @@ TEST_F(Residual, GravitySourceAndItsJacobian)
   }
   EXPECT_EQ(written, 6);
   for (double& x : g_gravity) x = 0.0;
+}
+
+}  // namespace
+
+namespace {
+
+double ideal_pressure(const eos_t*, double* const* v, uint_t c, double)
+{
+  const double r = v[PHYS_VALUE_R][c];
+  const double ke = 0.5 * (v[PHYS_VALUE_RU][c] * v[PHYS_VALUE_RU][c] + v[PHYS_VALUE_RV][c] * v[PHYS_VALUE_RV][c] +
+                           v[PHYS_VALUE_RW][c] * v[PHYS_VALUE_RW][c]) / r;
+  return 0.4 * (v[PHYS_VALUE_RE][c] - ke);
+}
+
+// The matrix-free transfer: a uniform state closes to zero on every own
+// cell; a varying one gives the face-by-face sum of the neighbours' fluxes
+// (built here face by face, the other way round); damping 0 adds nothing.
+TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
+{
+  const phys_table_t saved = g_phys_table;
+  g_phys_table.cell_pressure = ideal_pressure;
+  sys.select.cell[FPTR_CELL_LHS_TO_RHS] = sys_uns_select_cell_lhs_mf;
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, shape::prism), g_world_size);
+  ASSERT_EQ(read_and_choose(dir + "/box"), 1);
+  zone_t* zone = zone_zone(0);
+  const zone_set_view_t q = view(zone, ZONE_SET_Q), rhs = view(zone, ZONE_SET_RHS);
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+  for (const bool uniform : {true, false}) {
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+      const double* x = zone_cell_geometry(zone).of(c) + ZONE_CELL_X;
+      const double s = uniform ? 0.0 : 1.0;
+      const double state[5] = {1.2 + 0.1 * s * x[0], 30.0 + s * x[1], -5.0, 2.0 * s * x[2], 2.5e5 + 100.0 * s * x[0]};
+      std::copy(state, state + 5, q.of(c));
+    }
+    for (const double damp : {1.0, 0.0}) {
+      sys.damp_convection = damp;
+      clear_rhs();
+      ASSERT_EQ(rhs_pass(), 1);
+      std::vector<double> want(std::size_t{zone->ncells} * 5, 0.0);
+      const zone_face_geometry_t fg = zone_face_geometry(zone);
+      zone_sweep_set_system(&w, &sys);
+      for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+        const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+        const double* n = fg.of(f) + ZONE_FACE_NX;
+        const double back[3] = {-n[0], -n[1], -n[2]};
+        double fb[5], fa[5];
+        sys_uns_physical_flux(&w, q.of(b), n, fb);
+        sys_uns_physical_flux(&w, q.of(a), back, fa);
+        for (int e = 0; e < 5; ++e) {
+          want[std::size_t{a} * 5 + e] += 0.5 * damp * fg.of(f)[ZONE_FACE_AREA] * fb[e];
+          want[std::size_t{b} * 5 + e] += 0.5 * damp * fg.of(f)[ZONE_FACE_AREA] * fa[e];
+        }
+      }
+      for (std::uint32_t c = 0; c < own; ++c)
+        for (int e = 0; e < 5; ++e) {
+          if (damp == 0.0) EXPECT_EQ(rhs.of(c)[e], 0.0);
+          EXPECT_NEAR(rhs.of(c)[e], want[std::size_t{c} * 5 + e], 1e-9 * 2.5e5) << c << " " << e;
+          if (uniform) EXPECT_NEAR(rhs.of(c)[e], 0.0, 1e-9 * 2.5e5);
+        }
+    }
+  }
+  sys.damp_convection = 1.0;
+  g_phys_table = saved;
 }
 
 }  // namespace
