@@ -7,24 +7,12 @@
 
 #include "core/log.h"
 #include "core/option_parse.h"
+#include "system/sys_uns_file.h"
 
 namespace {
 
 inline constexpr std::uint32_t kKeyMark = 32;
 
-struct closer {
-  void operator()(std::FILE* f) const
-  {
-    if (f) std::fclose(f);
-  }
-};
-using file_ptr = std::unique_ptr<std::FILE, closer>;
-
-int fail(unsigned long code, const std::string& path)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, code, path.c_str());
-  return 0;
-}
 int bad_format(const std::string& path, long where)
 {
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, path.c_str(), where);
@@ -54,20 +42,20 @@ std::string cnv_temporary_name(const std::string& path) { return path + ".part~"
 int cnv_read_columns(const char* path, std::uint32_t cells, std::vector<std::uint32_t>* position,
                      std::vector<std::uint32_t>* input)
 {
-  file_ptr f(std::fopen(path, "r"));
-  if (!f) return fail(14, path);
+  sys_uns_file_ptr f(std::fopen(path, "r"));
+  if (!f) return sys_uns_fail(14, path);
   std::vector<long> rows[2];
   std::string line;
   long k = 0;
   while (read_line(f.get(), &line)) {
     long v[3];
-    if (!parse_line(line.c_str(), v)) return fail(16, path);
+    if (!parse_line(line.c_str(), v)) return sys_uns_fail(16, path);
     if (v[0] != k) return bad_format(path, k + 1);
     rows[0].push_back(v[1]);
     rows[1].push_back(v[2]);
     ++k;
   }
-  if (std::ferror(f.get())) return fail(16, path);
+  if (std::ferror(f.get())) return sys_uns_fail(16, path);
   const std::size_t n = rows[0].size();
   if (cells != 0 && n != cells) return bad_format(path, static_cast<long>(n));
   position->assign(n, 0);
@@ -111,25 +99,21 @@ struct header_t {
 
 int read_header(const std::string& path, header_t* h)
 {
-  file_ptr f(std::fopen(path.c_str(), "rb"));
-  if (!f) return fail(14, path);
+  sys_uns_file_ptr f(std::fopen(path.c_str(), "rb"));
+  if (!f) return sys_uns_fail(14, path);
   std::uint32_t v[3];
-  if (std::fread(v, sizeof(v[0]), 3, f.get()) != 3) return fail(16, path);
+  if (std::fread(v, sizeof(v[0]), 3, f.get()) != 3) return sys_uns_fail(16, path);
   *h = {v[0], v[1], v[2]};
   if (h->mark != kKeyMark) return bad_format(path, kKeyMark);
   return 1;
 }
 
-bool write_all(std::FILE* f, const void* data, std::size_t size, std::size_t count)
-{
-  return count == 0 || std::fwrite(data, size, count, f) == count;
-}
 
 // Closes a written file, reporting a failed flush as a failed write.
-int close_written(file_ptr* f, const std::string& path)
+int close_written(sys_uns_file_ptr* f, const std::string& path)
 {
   const int closed = std::fclose(f->release());
-  return closed == 0 ? 1 : fail(17, path);
+  return closed == 0 ? 1 : sys_uns_fail(17, path);
 }
 
 // Removes the temporary files of a conversion that did not complete.
@@ -151,13 +135,13 @@ int convert_set(const std::string& in, const std::string& out, const std::vector
   const std::string out_part = out + "@1";
   const std::string tmp_part = cnv_temporary_name(out_part), tmp_header = cnv_temporary_name(out);
   temporaries_t temporaries{{tmp_part, tmp_header}};
-  file_ptr part(std::fopen(tmp_part.c_str(), "wb"));
-  if (!part) return fail(14, tmp_part);
+  sys_uns_file_ptr part(std::fopen(tmp_part.c_str(), "wb"));
+  if (!part) return sys_uns_fail(14, tmp_part);
   std::vector<double> reals(h.reals);
   for (std::uint32_t k = 1; k <= h.parts; ++k) {
     const std::string in_part = in + "@" + std::to_string(k);
-    file_ptr src(std::fopen(in_part.c_str(), "rb"));
-    if (!src) return fail(14, in_part);
+    sys_uns_file_ptr src(std::fopen(in_part.c_str(), "rb"));
+    if (!src) return sys_uns_fail(14, in_part);
     for (long record = 1;; ++record) {
       std::uint32_t m;
       const std::size_t got = std::fread(&m, sizeof(m), 1, src.get());
@@ -165,19 +149,19 @@ int convert_set(const std::string& in, const std::string& out, const std::vector
       if (got != 1 || std::fread(reals.data(), sizeof(double), h.reals, src.get()) != h.reals || m >= n)
         return bad_format(in_part, record);
       const std::uint32_t cell = to[from[m]];
-      if (!write_all(part.get(), &cell, sizeof(cell), 1) || !write_all(part.get(), reals.data(), sizeof(double), h.reals))
-        return fail(17, tmp_part);
+      if (!sys_uns_write_all(part.get(), &cell, sizeof(cell), 1) || !sys_uns_write_all(part.get(), reals.data(), sizeof(double), h.reals))
+        return sys_uns_fail(17, tmp_part);
     }
   }
   if (!close_written(&part, tmp_part)) return 0;
-  file_ptr head(std::fopen(tmp_header.c_str(), "wb"));
-  if (!head) return fail(14, tmp_header);
+  sys_uns_file_ptr head(std::fopen(tmp_header.c_str(), "wb"));
+  if (!head) return sys_uns_fail(14, tmp_header);
   const std::uint32_t fields[5] = {kKeyMark, h.reals, 1, 0, n - 1};
-  if (!write_all(head.get(), fields, sizeof(fields[0]), 5)) return fail(17, tmp_header);
+  if (!sys_uns_write_all(head.get(), fields, sizeof(fields[0]), 5)) return sys_uns_fail(17, tmp_header);
   if (!close_written(&head, tmp_header)) return 0;
   // The part first, the header last: a header names only complete parts.
-  if (std::rename(tmp_part.c_str(), out_part.c_str()) != 0) return fail(17, out_part);
-  if (std::rename(tmp_header.c_str(), out.c_str()) != 0) return fail(17, out);
+  if (std::rename(tmp_part.c_str(), out_part.c_str()) != 0) return sys_uns_fail(17, out_part);
+  if (std::rename(tmp_header.c_str(), out.c_str()) != 0) return sys_uns_fail(17, out);
   return 1;
 }
 
@@ -199,7 +183,7 @@ int convert(const char* line)
   std::vector<std::uint32_t> unused, from, to;
   if (!cnv_read_columns(w[1].c_str(), 0, &unused, &from)) return 0;
   if (!cnv_read_columns(w[2].c_str(), 0, &to, &unused)) return 0;
-  if (to.size() != from.size()) return fail(16, w[2]);
+  if (to.size() != from.size()) return sys_uns_fail(16, w[2]);
   for (std::size_t s = 5; s < w.size(); ++s)
     if (names_an_input(w, w[s])) return option_error_word(line, w[s].c_str(), "output names an input");
   for (std::size_t s = 5; s < w.size(); ++s)

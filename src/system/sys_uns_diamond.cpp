@@ -10,26 +10,14 @@
 
 namespace {
 
-void sub(const double* a, const double* b, double* out)
-{
-  for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
-}
-
-void cross(const double* a, const double* b, double* out)
-{
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 // Half the cross product (A - P) x (B - P): the triangle's area times its
 // unit normal, zero for a degenerate triangle.
 void half_area_vector(const double* p, const double* a, const double* b, double* out)
 {
   double pa[3], pb[3];
-  sub(a, p, pa);
-  sub(b, p, pb);
-  cross(pa, pb, out);
+  geom_difference(a, p, pa);
+  geom_difference(b, p, pb);
+  geom_cross(pa, pb, out);
   for (int i = 0; i < 3; ++i) out[i] *= 0.5;
 }
 
@@ -38,9 +26,9 @@ void half_area_vector(const double* p, const double* a, const double* b, double*
 double orientation(const double* n, const double* a, const double* b, const double* f)
 {
   double ab[3], bf[3], c[3];
-  sub(b, a, ab);
-  sub(f, b, bf);
-  cross(ab, bf, c);
+  geom_difference(b, a, ab);
+  geom_difference(f, b, bf);
+  geom_cross(ab, bf, c);
   return std::signbit(n[0] * c[0] + n[1] * c[1] + n[2] * c[2]) ? -1.0 : 1.0;
 }
 

@@ -14,8 +14,10 @@
 #include "core/parallel.h"
 #include "grid/cluster.h"
 #include "numerics/axis.h"
+#include "numerics/geom.h"
 #include "numerics/numutil_intersect.h"
 #include "numerics/numutil_select.h"
+#include "system/sys_uns_file.h"
 #include "system/sys_uns_wall_keys.h"
 #include "zone/fe.h"
 #include "zone/zone_stack.h"
@@ -26,17 +28,6 @@ static_assert(offsetof(wall_face_t, centroid) == NUMUTIL_WALL_POINT_COORDINATES 
 namespace {
 
 // ---- distance to one face ---------------------------------------------------
-
-void sub(const double* a, const double* b, double* out)
-{
-  for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
-}
-void cross(const double* a, const double* b, double* out)
-{
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // The perpendicular distance to the plane of the triangle when the foot of
 // p falls inside it, looked for on both sides along u.
@@ -71,18 +62,18 @@ double sys_uns_wall_face_distance2(const double* p, const double* a, const doubl
 {
   double e0[3], e1[3], u[3];
   if (triangle) {
-    sub(a, c, e0);
-    sub(b, c, e1);
-    cross(e0, e1, u);
+    geom_difference(a, c, e0);
+    geom_difference(b, c, e1);
+    geom_cross(e0, e1, u);
     if (!unit(u)) return d2;
     d2 = plane_test(p, u, a, b, c, d2);
     d2 = segment(p, a, b, d2);
     d2 = segment(p, b, c, d2);
     return segment(p, a, c, d2);
   }
-  sub(a, c, e0);
-  sub(b, d, e1);
-  cross(e0, e1, u);
+  geom_difference(a, c, e0);
+  geom_difference(b, d, e1);
+  geom_cross(e0, e1, u);
   if (!unit(u)) return d2;
   switch (method) {
     case WALL_DISTANCE_EXACT_HIORDER: {
@@ -122,20 +113,6 @@ namespace {
 
 // ---- reading the wall ---------------------------------------------------------
 
-struct closer {
-  void operator()(std::FILE* f) const
-  {
-    if (f) std::fclose(f);
-  }
-};
-using file_ptr = std::unique_ptr<std::FILE, closer>;
-
-int fail(unsigned long code, const std::string& path)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, code, path.c_str());
-  return 0;
-}
-
 // Records of a binary file of fixed-size records: their count, or -1.
 long record_count(std::FILE* f, long size)
 {
@@ -154,12 +131,12 @@ struct wall_t {
 // The boundary condition of every patch line of the name file.
 int read_patches(const std::string& path, std::vector<const bc_t*>* patches)
 {
-  file_ptr f(std::fopen(path.c_str(), "r"));
-  if (!f) return fail(14, path);
+  sys_uns_file_ptr f(std::fopen(path.c_str(), "r"));
+  if (!f) return sys_uns_fail(14, path);
   char line[1025];
   while (std::fgets(line, sizeof(line), f.get())) {
     char word[1025];
-    if (std::sscanf(line, "%1024s", word) != 1) return fail(26, path);
+    if (std::sscanf(line, "%1024s", word) != 1) return sys_uns_fail(26, path);
     const bc_t* found = nullptr;
     for (std::uint32_t b = 0; b < bc_count() && !found; ++b)
       if (std::strcmp(bc_get(b)->name, word) == 0) found = bc_get(b);
@@ -169,7 +146,7 @@ int read_patches(const std::string& path, std::vector<const bc_t*>* patches)
     }
     patches->push_back(found);
   }
-  if (std::ferror(f.get())) return fail(16, path);
+  if (std::ferror(f.get())) return sys_uns_fail(16, path);
   return 1;
 }
 
@@ -177,19 +154,19 @@ int read_wall(const cluster_t* cluster, wall_t* wall)
 {
   const std::string base = cluster->path;
   const std::string vrt = base + ".vrt+32", bnd = base + ".bnd+32", nam = base + ".nam+32";
-  file_ptr vf(std::fopen(vrt.c_str(), "rb"));
-  if (!vf) return fail(14, vrt);
+  sys_uns_file_ptr vf(std::fopen(vrt.c_str(), "rb"));
+  if (!vf) return sys_uns_fail(14, vrt);
   const long nv = record_count(vf.get(), 24);
-  if (nv < 0) return fail(20, vrt);
+  if (nv < 0) return sys_uns_fail(20, vrt);
   std::vector<const bc_t*> patches;
   if (!read_patches(nam, &patches)) return 0;
-  file_ptr bf(std::fopen(bnd.c_str(), "rb"));
-  if (!bf) return fail(14, bnd);
+  sys_uns_file_ptr bf(std::fopen(bnd.c_str(), "rb"));
+  if (!bf) return sys_uns_fail(14, bnd);
   const long nb = record_count(bf.get(), 20);
-  if (nb < 0) return fail(20, bnd);
+  if (nb < 0) return sys_uns_fail(20, bnd);
   std::vector<std::uint32_t> records(5 * static_cast<std::size_t>(nb));
   if (nb > 0 && std::fread(records.data(), 20, static_cast<std::size_t>(nb), bf.get()) != static_cast<std::size_t>(nb))
-    return fail(16, bnd);
+    return sys_uns_fail(16, bnd);
   std::vector<std::uint32_t> mark(static_cast<std::size_t>(nv), 0);
   std::vector<long> wall_records;
   for (long r = 0; r < nb; ++r) {
@@ -211,7 +188,7 @@ int read_wall(const cluster_t* cluster, wall_t* wall)
   std::uint32_t npt = 0;
   for (long i = 0; i < nv; ++i) {
     double x[3];
-    if (std::fread(x, sizeof(double), 3, vf.get()) != 3) return fail(16, vrt);
+    if (std::fread(x, sizeof(double), 3, vf.get()) != 3) return sys_uns_fail(16, vrt);
     if (!mark[static_cast<std::size_t>(i)]) continue;
     numutil_affine_apply(&cluster->transform, x);
     wall->points.insert(wall->points.end(), x, x + 3);

@@ -12,20 +12,13 @@
 #include "core/unique.h"
 #include "grid/cluster.h"
 #include "system/sys_uns_cnv.h"
+#include "system/sys_uns_file.h"
 #include "zone/zone.h"
 
 namespace {
 
 inline constexpr std::uint32_t kKeyMark = 32;
 inline constexpr std::uint32_t kNoFirst = 2147483647;
-
-struct closer {
-  void operator()(std::FILE* f) const
-  {
-    if (f) std::fclose(f);
-  }
-};
-using file_ptr = std::unique_ptr<std::FILE, closer>;
 
 std::string owned(char* text)
 {
@@ -72,7 +65,7 @@ int load_zone(const cluster_t* cluster, zone_t* zone, const std::vector<std::uin
   const zone_field_t d = distance_of(zone);
   for (std::uint32_t c = 0; c < zone->ncells; ++c) d[c] = DBL_MAX;
   const std::string header = sys_uns_wall_key_name(cluster, 0);
-  file_ptr h(std::fopen(header.c_str(), "rb"));
+  sys_uns_file_ptr h(std::fopen(header.c_str(), "rb"));
   if (!h) return LOAD_OPEN;
   std::uint32_t head[3];
   if (std::fread(head, 4, 3, h.get()) != 3) return LOAD_READ;
@@ -92,7 +85,7 @@ int load_zone(const cluster_t* cluster, zone_t* zone, const std::vector<std::uin
   for (std::uint32_t c = 0; c < own; ++c) local[zone->grid.uns.cell.data[c].orig - first] = c;
   std::uint64_t remaining = own;
   for (std::uint32_t k = 1; k <= head[2] && remaining > 0; ++k) {
-    file_ptr part(std::fopen(sys_uns_wall_key_name(cluster, k).c_str(), "rb"));
+    sys_uns_file_ptr part(std::fopen(sys_uns_wall_key_name(cluster, k).c_str(), "rb"));
     if (!part) return LOAD_OPEN;
     std::uint32_t m;
     double value;
@@ -117,23 +110,14 @@ void report_load_failure(const cluster_t* cluster, int causes)
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 70, sys_uns_wall_key_name(cluster, 0).c_str());
 }
 
-int fail(unsigned long code, const std::string& path)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, code, path.c_str());
-  return 0;
-}
 
-bool write_all(std::FILE* f, const void* data, std::size_t size, std::size_t count)
-{
-  return count == 0 || std::fwrite(data, size, count, f) == count;
-}
 
 // The header under its temporary name (master only).
 int write_header(const cluster_t* cluster, int ranks)
 {
   const std::string path = cnv_temporary_name(sys_uns_wall_key_name(cluster, 0));
-  file_ptr f(std::fopen(path.c_str(), "wb"));
-  if (!f) return fail(14, path);
+  sys_uns_file_ptr f(std::fopen(path.c_str(), "wb"));
+  if (!f) return sys_uns_fail(14, path);
   std::vector<std::uint32_t> fields = {kKeyMark, 1, static_cast<std::uint32_t>(ranks)};
   for (int r = 0; r < ranks; ++r) {
     std::uint32_t first = kNoFirst, last = 0;
@@ -146,8 +130,8 @@ int write_header(const cluster_t* cluster, int ranks)
     fields.push_back(first);
     fields.push_back(last);
   }
-  if (!write_all(f.get(), fields.data(), 4, fields.size())) return fail(17, path);
-  if (std::fclose(f.release()) != 0) return fail(17, path);
+  if (!sys_uns_write_all(f.get(), fields.data(), 4, fields.size())) return sys_uns_fail(17, path);
+  if (std::fclose(f.release()) != 0) return sys_uns_fail(17, path);
   return 1;
 }
 
@@ -155,25 +139,25 @@ int write_header(const cluster_t* cluster, int ranks)
 int write_part(const cluster_t* cluster, const std::vector<std::uint32_t>& input)
 {
   const std::string path = cnv_temporary_name(sys_uns_wall_key_name(cluster, g_designated_rank + 1));
-  file_ptr f(std::fopen(path.c_str(), "wb"));
-  if (!f) return fail(14, path);
+  sys_uns_file_ptr f(std::fopen(path.c_str(), "wb"));
+  if (!f) return sys_uns_fail(14, path);
   for (zone_t* zone : zones_of(cluster)) {
     const zone_field_t d = distance_of(zone);
     for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
       const std::uint32_t g = zone->grid.uns.cell.data[c].orig;
-      if (g >= input.size()) return fail(17, path);
+      if (g >= input.size()) return sys_uns_fail(17, path);
       const std::uint32_t m = input[g];
       const double value = d[c];
-      if (!write_all(f.get(), &m, 4, 1) || !write_all(f.get(), &value, 8, 1)) return fail(17, path);
+      if (!sys_uns_write_all(f.get(), &m, 4, 1) || !sys_uns_write_all(f.get(), &value, 8, 1)) return sys_uns_fail(17, path);
     }
   }
-  if (std::fclose(f.release()) != 0) return fail(17, path);
+  if (std::fclose(f.release()) != 0) return sys_uns_fail(17, path);
   return 1;
 }
 
 int rename_done(const std::string& path)
 {
-  if (std::rename(cnv_temporary_name(path).c_str(), path.c_str()) != 0) return fail(17, path);
+  if (std::rename(cnv_temporary_name(path).c_str(), path.c_str()) != 0) return sys_uns_fail(17, path);
   return 1;
 }
 
