@@ -222,3 +222,26 @@ TEST_F(Forces, UnbuiltFrictionIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A first system without force summation does not stop the sweep from
+// reaching the system that has it.
+TEST_F(Forces, TheSummationSkipsSystemsWithoutIt)
+{
+  system_list_clear();
+  system_t idle{};
+  system_pending_defaults(&idle);
+  idle.designation = PARALLEL_SOLVER_FV;
+  idle.neq = 5;
+  system_pending_add(&idle);
+  system_pending_add(&sys);
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa), g_world_size);
+  ASSERT_EQ(read_and_choose(dir + "/box"), 1);
+  double t[WALL_TOTALS];
+  std::vector<double> per_bc;
+  sum([&](const double*, double* q) { conserved(1.0, (const double[3]){0, 0, 0}, 1.0e5, q); }, t, &per_bc);
+  EXPECT_NEAR(t[WALL_WET_SURFACE], 6.0, 1e-12);
+}
+
+}  // namespace
