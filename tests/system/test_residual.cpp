@@ -439,3 +439,50 @@ TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
 }
 
 }  // namespace
+
+namespace {
+
+// The node norm over the nodes of a zone: sum, count and extremes with
+// their nodes; zero residuals keep the reset maximum and take the minimum
+// from the first node; a NaN enters only the sum.
+TEST_F(Residual, NodeResidualNorm)
+{
+  constexpr std::int32_t kNodeSet = 20;
+  for (std::int32_t k = 0; k < 5; ++k) g_solver.solver[PARALLEL_SOLVER_FV].node_slots[kNodeSet + k] = -2;
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(g_world_size, 1, 1, shape::hexa), g_world_size);
+  ASSERT_EQ(read_and_choose(dir + "/box"), 1);
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+  zone_sweep_set_system(&w, &sys);
+  w.kernels->t[11] = kNodeSet;
+  ASSERT_TRUE(zone->stack.node[kNodeSet + 4]);
+  zone_reset_residual_statistics(zone, PARALLEL_SOLVER_FV);
+  ASSERT_EQ(sys_uns_node_residual_norm(&w, {0, zone->nnodes, 1}), 1);
+  EXPECT_EQ(w.kernels->residual_sum, 0.0);
+  EXPECT_EQ(w.kernels->residual_count, zone->nnodes);
+  EXPECT_EQ(w.kernels->residual_max, 0.0);
+  EXPECT_EQ(w.kernels->residual_max_cell, -1);
+  EXPECT_EQ(w.kernels->residual_min, 0.0);
+  EXPECT_EQ(w.kernels->residual_min_cell, 0);
+  zone_reset_residual_statistics(zone, PARALLEL_SOLVER_FV);
+  double sum = 0.0;
+  for (std::uint32_t v = 0; v < zone->nnodes; ++v)
+    for (std::int32_t k = 0; k < 5; ++k) {
+      zone->stack.node[kNodeSet + k][v] = 0.1 * (v + 1) + k;
+      sum += zone->stack.node[kNodeSet + k][v] * zone->stack.node[kNodeSet + k][v];
+    }
+  ASSERT_EQ(sys_uns_node_residual_norm(&w, {0, zone->nnodes, 1}), 1);
+  EXPECT_NEAR(w.kernels->residual_sum, sum, 1e-12 * sum);
+  EXPECT_EQ(w.kernels->residual_max_cell, static_cast<std::int32_t>(zone->nnodes - 1));
+  EXPECT_EQ(w.kernels->residual_min_cell, 0);
+  EXPECT_EQ(w.kernels->residual_min_orig, static_cast<std::int32_t>(zone->grid.uns.node.data[0].orig));
+  zone->stack.node[kNodeSet][0] = std::nan("");
+  zone_reset_residual_statistics(zone, PARALLEL_SOLVER_FV);
+  ASSERT_EQ(sys_uns_node_residual_norm(&w, {0, 1, 1}), 1);
+  EXPECT_TRUE(std::isnan(w.kernels->residual_sum));
+  EXPECT_EQ(w.kernels->residual_max_cell, -1);
+  EXPECT_EQ(w.kernels->residual_min_cell, -1);
+}
+
+}  // namespace
