@@ -357,8 +357,23 @@ void quick_pass(const zone_view_t& z, const wall_t& wall, const std::vector<bin_
   }
 }
 
+// Squared distance from p to the face's bounding box: a lower bound of the
+// distance to the face.
+double box_distance2(const double* p, const wall_face_t& f)
+{
+  double s = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double gap = std::max({f.box_min[i] - p[i], p[i] - f.box_max[i], 0.0});
+    s += gap * gap;
+  }
+  return s;
+}
+
 double face_distance2(const double* p, const wall_t& wall, const wall_face_t& f, double d2)
 {
+  // A face whose box lies clearly beyond the current distance cannot lower
+  // it; the margin keeps rounding of the exact measure from mattering.
+  if (box_distance2(p, f) > d2 * (1.0 + 1e-9)) return d2;
   return sys_uns_wall_face_distance2(p, wall.point(f.vertex[0]), wall.point(f.vertex[1]), wall.point(f.vertex[2]),
                                      wall.point(f.vertex[3]), f.vertex[2] == f.vertex[3], g_wall_distance_method, d2);
 }
