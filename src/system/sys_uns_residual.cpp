@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "core/log.h"
 #include "core/system_list.h"
 #include "system/sys_uns_time.h"
 #include "zone/zone_fptr.h"
@@ -64,6 +65,7 @@ double* scratch(std::size_t doubles)
 struct own_target {
   zone_set_view_t rhs;
   std::uint32_t own_end;
+  bool ready() const { return static_cast<bool>(rhs); }
   bool takes(std::uint32_t) const { return true; }
   template <typename Value>
   void add(std::uint32_t c, double sign, Value value) const
@@ -82,6 +84,7 @@ struct block_target {
   double* b;
   std::array<std::uint32_t, Width> keep;
   std::uint32_t own_end;
+  bool ready() const { return b != nullptr; }
   bool takes(std::uint32_t c) const { return c < own_end; }
   template <typename Value>
   void add(std::uint32_t c, double sign, Value value) const
@@ -97,6 +100,7 @@ struct wide_target {
   double* b;
   std::uint32_t n;
   std::uint32_t own_end;
+  bool ready() const { return b != nullptr; }
   bool takes(std::uint32_t c) const { return c < own_end; }
   template <typename Value>
   void add(std::uint32_t c, double sign, Value value) const
@@ -112,6 +116,13 @@ struct scalar_target {
   double* const* b;
   std::uint32_t n;
   std::uint32_t own_end;
+  bool ready() const
+  {
+    if (!b) return false;
+    for (std::uint32_t k = 0; k < n; ++k)
+      if (!b[k]) return false;
+    return true;
+  }
   bool takes(std::uint32_t c) const { return c < own_end; }
   template <typename Value>
   void add(std::uint32_t c, double sign, Value value) const
@@ -124,10 +135,19 @@ struct scalar_target {
 std::uint32_t own_end(const zone_worker_t* w) { return w->zone->grid.uns.build.idx_last_own; }
 
 own_target own_of(const zone_worker_t* w) { return {zone_set_view(w, ZONE_SET_RHS), own_end(w)}; }
-wide_target wide_of(const zone_worker_t* w, std::uint32_t n) { return {w->zone, w->system->b_loc[0], n, own_end(w)}; }
+double* first_b(const zone_worker_t* w) { return w->system->b_loc ? w->system->b_loc[0] : nullptr; }
+wide_target wide_of(const zone_worker_t* w, std::uint32_t n) { return {w->zone, first_b(w), n, own_end(w)}; }
 block_target<4> plane_of(const zone_worker_t* w, std::array<std::uint32_t, 4> keep)
 {
-  return {w->zone, w->system->b_loc[0], keep, own_end(w)};
+  return {w->zone, first_b(w), keep, own_end(w)};
+}
+
+// A destination that does not exist (no RHS set, or no mapped right-hand
+// side during a single pass) is a fault of the set-up: message 0.
+int missing_destination(long line)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 0, __FILE__, line);
+  return 0;
 }
 scalar_target scalar_of(const zone_worker_t* w) { return {w->zone, w->system->b_loc, w->system->neq, own_end(w)}; }
 
@@ -137,6 +157,7 @@ constexpr std::array<std::uint32_t, 4> kKeepYZ{0, 2, 3, 4}, kKeepXZ{0, 1, 3, 4},
 template <typename Target>
 success_t face_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, const Target& target)
 {
+  if (!target.ready()) return missing_destination(__LINE__);
   const span_t s = ascending(range);
   const kernel_array_set_t* set = w->kernels;
   const zone_face_geometry_t geometry = zone_face_geometry(w->zone);
@@ -167,6 +188,7 @@ success_t face_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, c
 template <typename Target>
 success_t cell_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, const Target& target)
 {
+  if (!target.ready()) return missing_destination(__LINE__);
   const span_t s = ascending(range);
   const kernel_array_set_t* set = w->kernels;
   // The weight is a block of its own: the wall distance may lie between.
@@ -200,7 +222,7 @@ success_t add_gcl(zone_worker_t* w, zone_range_t range, const Target& target)
   const span_t s = ascending(range);
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   const zone_field_t sum = w->zone->stack.cell[SYS_UNS_CELL_FACE_SUM];
-  if (!q || !sum) return 1;
+  if (!target.ready() || !q || !sum) return missing_destination(__LINE__);
   const std::uint32_t end = std::min(s.hi, own_end(w));
   for (std::uint32_t c = s.lo; c < end; ++c) {
     const double g = sum[c];

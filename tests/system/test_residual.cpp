@@ -209,7 +209,15 @@ TEST_F(Residual, PetscFormsGiveTheOwnFormsValues)
       ASSERT_EQ(VecDestroy(&b[v]), 0);
     }
   }
+  // Without a mapped right-hand side a single-pass form fails, naming itself.
   sys.b_loc = nullptr;
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+  zone_sweep_set_system(&w, &sys);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sys_uns_petsc_face_residual_block(&w, {0, zone->nfaces, 1}), 0);
+  EXPECT_EQ(sys_uns_petsc_cell_residual_scalar(&w, {0, own, 1}), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("sys_uns_residual.cpp"), std::string::npos);
   ASSERT_EQ(PetscFinalize(), 0);
 }
 
