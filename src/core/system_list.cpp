@@ -40,4 +40,7 @@ void system_pending_defaults(system_t* system)
   system->limiter = {8, 5.0, 5.0, 5.0};  // venka.3d
   for (double& s : system->reference_scale) s = 1.0;
   system->reference_length = 1.0;
+  system->select = {};
+  system->b_loc = nullptr;
+  system->damp_convection = 1.0;
 }

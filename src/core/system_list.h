@@ -23,6 +23,36 @@ struct limiter_settings_t {
 // Reference scales a system can hand to its limiter, one per limited variable.
 inline constexpr int SYSTEM_REFERENCE_SCALES = 64;
 
+// Kernel selectors: called once per entity at set-up with the entity's flag
+// words, they return the kernel of one role for that entity (the no-op when
+// the role has nothing to do there). A null selector chooses the no-op.
+using select_cell_f = zone_kernel_f (*)(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
+using select_node_f = zone_kernel_f (*)(zone_worker_t* w, std::uint32_t flags);
+using select_face_f = zone_kernel_f (*)(zone_worker_t* w, std::uint64_t flags);
+// The boundary cell of the face (its word, type and boundary-condition index)
+// and whether the face moves.
+using select_boundary_f = zone_kernel_f (*)(zone_worker_t* w, std::uint64_t flags, std::uint32_t type, int bc,
+                                            int moving);
+// The face, the cell whose side is assembled and the other cell.
+using select_face_pair_f = zone_kernel_f (*)(zone_worker_t* w, std::uint64_t face, std::uint64_t own,
+                                             std::uint32_t own_type, std::uint64_t other, std::uint32_t other_type);
+
+inline constexpr int SYSTEM_CELL_ROLES = 20;
+inline constexpr int SYSTEM_FACE_ROLES = 12;
+inline constexpr int SYSTEM_NODE_ROLES = 6;
+
+// The selectors of a system, by kernel role. Face roles 3 (boundary
+// condition) and 8 to 11 (Jacobian blocks of either side) take the
+// boundary and the face-pair forms; their entries of `face` are not read.
+struct system_selectors_t {
+  select_cell_f cell[SYSTEM_CELL_ROLES];
+  select_node_f node[SYSTEM_NODE_ROLES];
+  select_face_f face[SYSTEM_FACE_ROLES];
+  select_boundary_f boundary;
+  select_face_pair_f face_pair_conv;
+  select_face_pair_f face_pair_diff;
+};
+
 struct system_t {
   void (*dimension_hook)(system_t* system);
   std::uint32_t neq;
@@ -41,6 +71,14 @@ struct system_t {
   limiter_settings_t limiter;
   double reference_scale[SYSTEM_REFERENCE_SCALES];
   double reference_length;
+  // Unstructured-system core: kernel choice and single-pass destinations.
+  system_selectors_t select;
+  // While a single PETSc pass runs: the mapped local arrays of the
+  // right-hand sides, entry 0 for a coupled system or one per equation.
+  double** b_loc;
+  // Factor of the face terms of the matrix-free and point-implicit sweeps
+  // ("-damp.convection", 1 by default).
+  double damp_convection;
 };
 
 std::uint32_t system_count_designated();

@@ -15,7 +15,7 @@
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"
 #include "input/global_help.h"
-#include "system/pending.h"
+#include "system/sys_uns_cnv.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 #include "system/phys_table.h"
 
+#include <cmath>
+
+#include "core/log.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
+#include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
 
 double sys_uns_phys_zero(double* const*, uint_t) { return 0.0; }
@@ -15,7 +19,73 @@ double sys_uns_axisymmetric_scale(double radial_factor)
   return radial_factor * 6.283185307179586 / g_zone_2d_width;
 }
 
+void sys_uns_kw_face_diffusion_unbound(zone_worker_t*, uint_t, uint_t, uint_t, const double*, const double*, double,
+                                       const double*, const double*, double out[2])
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "k-omega face diffusion of this gas model");
+  out[0] = out[1] = std::nan("");
+}
+
+double sys_uns_kw_face_blend_unbound(double* const*, uint_t, uint_t)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "k-omega face blending of this gas model");
+  return std::nan("");
+}
+
 phys_table_t g_phys_table = {
-    eos_cell_p_cons,   eos_cell_cp, eos_face_cp, molecular_cell_mu, sys_uns_phys_zero, nullptr, nullptr,
-    sys_uns_hoop_zero, sys_uns_area_scale_unit,
+    eos_cell_p_cons,
+    eos_cell_cp,
+    eos_face_cp,
+    molecular_cell_mu,
+    sys_uns_phys_zero,
+    sys_uns_kw_face_diffusion_unbound,
+    sys_uns_kw_face_blend_unbound,
+    sys_uns_hoop_zero,
+    sys_uns_area_scale_unit,
 };
+
+double sys_uns_divergence(double dudx, double dvdy, double dwdz, double w, double z)
+{
+  return ((g_phys_table.hoop(w, z) + dudx) + dvdy) + dwdz;
+}
+
+double g_gravity[3] = {0.0, 0.0, 0.0};
+
+success_t sys_uns_cell_rhs_sorc_gravity(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const double gx = g_gravity[0], gy = g_gravity[1], gz = g_gravity[2];
+  double* out = w->out_cell;
+  for (std::uint32_t c = first; c < first + count; ++c, out += q.n) {
+    const double* s = q.of(c);
+    out[1] = s[0] * gx;
+    out[2] = s[0] * gy;
+    out[3] = s[0] * gz;
+    out[4] = s[1] * gx + s[2] * gy + s[3] * gz;
+  }
+  return 1;
+}
+
+success_t sys_uns_cell_lhs_sorc_gravity(zone_worker_t* w, std::uint32_t, std::uint32_t count)
+{
+  double* block = w->out_cell;
+  for (std::uint32_t i = 0; i < count; ++i, block += 25)
+    for (int k = 0; k < 3; ++k) {
+      block[(1 + k) * 5 + 0] = -g_gravity[k];
+      block[4 * 5 + 1 + k] = -g_gravity[k];
+    }
+  return 1;
+}
+
+namespace {
+bool gravity_on() { return g_gravity[0] * g_gravity[0] + g_gravity[1] * g_gravity[1] + g_gravity[2] * g_gravity[2] != 0.0; }
+}  // namespace
+
+zone_kernel_f sys_uns_select_gravity_rhs(zone_worker_t*, std::uint64_t, std::uint32_t)
+{
+  return gravity_on() ? sys_uns_cell_rhs_sorc_gravity : ZONE_KERNEL_NONE;
+}
+zone_kernel_f sys_uns_select_gravity_lhs(zone_worker_t*, std::uint64_t, std::uint32_t)
+{
+  return gravity_on() ? sys_uns_cell_lhs_sorc_gravity : ZONE_KERNEL_NONE;
+}

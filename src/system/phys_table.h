@@ -4,7 +4,10 @@
 // defaults suit a perfect gas in planar geometry; model constructors and the
 // "-axisymmetric" solve option replace entries while the input is read,
 // before any kernel runs. Kernels call the entry and never test the model.
+#include <cstdint>
+
 #include "core/kavex.h"
+#include "core/kernel_forms.h"
 #include "gas/eos.h"
 
 struct molecular_t;
@@ -51,6 +54,12 @@ struct phys_table_t {
 extern phys_table_t g_phys_table;
 
 double sys_uns_phys_zero(double* const* values, uint_t cell);
+// Entries 5 and 6 until a k-omega mixture binds them: a call reports message
+// 12 and yields NaN, so a kernel that reached them cannot pass unnoticed.
+void sys_uns_kw_face_diffusion_unbound(zone_worker_t* ctx, uint_t cell0, uint_t cell1, uint_t face,
+                                       const double grad_k[3], const double grad_omega[3], double blend,
+                                       const double n[3], const double dx[3], double out[2]);
+double sys_uns_kw_face_blend_unbound(double* const* values, uint_t cell0, uint_t cell1);
 double sys_uns_hoop_zero(double w, double z);
 double sys_uns_area_scale_unit(double radial_factor);
 
@@ -59,3 +68,23 @@ double sys_uns_area_scale_unit(double radial_factor);
 // (2 pi over the width of the grid in its missing direction).
 double sys_uns_axisymmetric_ratio(double w, double r);
 double sys_uns_axisymmetric_scale(double radial_factor);
+
+// The velocity divergence of the viscous kernels: the hoop entry applied to
+// (w, z), then + dudx, + dvdy, + dwdz, in that order.
+double sys_uns_divergence(double dudx, double dvdy, double dwdz, double w, double z);
+
+// The body-force acceleration (gx, gy, gz) [m/s^2]. No input option sets it;
+// it stays zero unless a program sets it before the systems are built.
+extern double g_gravity[3];
+
+// Gravity source of the five-equation flow systems, a cell kernel of the
+// user-source role (output contract of the residual drivers): per cell
+// (., rho g, (rho u) . g), the mass entry left as the driver set it.
+success_t sys_uns_cell_rhs_sorc_gravity(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// Its Jacobian block (25 doubles per cell, row-major): the six entries
+// (1,0) (2,0) (3,0) = -g and (4,1) (4,2) (4,3) = -g; the others untouched.
+success_t sys_uns_cell_lhs_sorc_gravity(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// Selectors of the two roles: the gravity kernels for every cell when the
+// acceleration is not zero, else nothing.
+zone_kernel_f sys_uns_select_gravity_rhs(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
+zone_kernel_f sys_uns_select_gravity_lhs(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);

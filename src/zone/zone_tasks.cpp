@@ -221,7 +221,7 @@ success_t summation(zone_worker_t* w, int slot)
 {
   for (std::uint32_t j = 0; j < w->nsystems; ++j) {
     system_t* s = system_get(w->designation, j);
-    if (!s->ops[slot]) continue;
+    if (!s->ops[slot] || s->ops[slot] == SYSTEM_OP_NONE) continue;
     zone_sweep_set_system(w, s);
     return SWEEP(zone_sweep_faces_of_system, slot);
   }

@@ -233,8 +233,9 @@ TEST_F(Registry, PhysicsHooksReachTheCellsGas)
     EXPECT_DOUBLE_EQ(g_phys_table.viscosity(air, m, values, c), m->mu(air, m, r[c], p[c], T[c]));
   }
   EXPECT_DOUBLE_EQ(g_phys_table.tke(values, 1), 0.0);
-  EXPECT_EQ(g_phys_table.kw_face_diffusion, nullptr);
-  EXPECT_EQ(g_phys_table.kw_face_blend, nullptr);
+  // The k-omega entries report until a mixture model fills them.
+  EXPECT_EQ(g_phys_table.kw_face_diffusion, sys_uns_kw_face_diffusion_unbound);
+  EXPECT_EQ(g_phys_table.kw_face_blend, sys_uns_kw_face_blend_unbound);
   EXPECT_DOUBLE_EQ(g_phys_table.hoop(3.0, 2.0), 0.0);
   EXPECT_DOUBLE_EQ(g_phys_table.area_scale(0.3), 1.0);
 }

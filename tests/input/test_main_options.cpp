@@ -72,7 +72,7 @@ struct converter_case_t {
   std::string message;
 };
 
-// Until the converters exist every converter mode fails, with a reason.
+// Converter modes with bad words or missing files fail, with a reason.
 TEST_F(main_options_test, ConverterModesCheckTheirWordsAndFail)
 {
   const converter_case_t cases[] = {
@@ -84,7 +84,7 @@ TEST_F(main_options_test, ConverterModesCheckTheirWordsAndFail)
       {"star2split too few words", {"--star2split", "grid", "1", "2"}, "'missing star2split x, y, or z splits'"},
       {"star2split zero split", {"--star2split", "grid", "1", "0", "2"}, "'x, y, and z splits must be greater than zero'"},
       {"star2split without a grid", {"--star2split", "grid", "1", "1", "2"}, "err 0014: unable to open file:'grid.vrt'"},
-      {"cnv2cnv not available", {"--cnv2cnv", "a", "b", "c", "d", "mf"}, "err 0012: unimplemented: cell-numbering conversion"},
+      {"cnv2cnv without its files", {"--cnv2cnv", "a", "b", "c", "d", "mf"}, "err 0014: unable to open file:'a'"},
   };
   for (const auto& c : cases) {
     global_free();

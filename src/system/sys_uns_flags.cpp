@@ -1,0 +1,184 @@
+#include "system/sys_uns_flags.h"
+
+#include "core/bc_list.h"
+#include "core/log.h"
+#include "grid/cluster.h"
+#include "zone/zone.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+std::uint64_t kind_bits(std::int32_t type)
+{
+  switch (type) {
+    case BC_IMPERMEABLE_WALL:
+    case BC_SOLID_WALL:
+      return BCF_IMPERMEABLE;
+    case BC_NOSLIP_WALL:
+      return BCF_NOSLIP;
+    case BC_AUTOMATIC_WALL_FUNCTION:
+      return BCF_NOSLIP | BCF_AUTOMATIC_WF;
+    case BC_NICHOLS_WALL_FUNCTION:
+      return BCF_NOSLIP | BCF_NICHOLS_WF;
+    case BC_RIEMANN:
+      return BCF_RIEMANN;
+    case BC_RIEMANN_OUTLET:
+      return BCF_RIEMANN_OUTLET;
+    case BC_RIEMANN_INLET:
+      return BCF_RIEMANN_INLET;
+    case BC_TURKEL:
+      return BCF_TURKEL;
+    case BC_TURKEL_OUTLET:
+      return BCF_TURKEL_OUTLET;
+    case BC_TURKEL_INLET:
+      return BCF_TURKEL_INLET;
+    case BC_INOUT:
+      return BCF_INOUT;
+    case BC_OUTLET:
+      return BCF_OUTLET;
+    case BC_INLET:
+      return BCF_INLET;
+    case BC_EXTRAP:
+      return BCF_EXTRAP;
+    case BC_FIXED:
+      return BCF_FIXED;
+    case BC_STAGNATION_INLET:
+      return BCF_STAGNATION_INLET;
+    case BC_SYMMETRY:
+      return BCF_SYMMETRY;
+    case BC_2D:
+    case BC_AXIS:
+      return BCF_2D_AXIS;
+    case BC_CONNECTOR:
+      return BCF_CONNECTOR;
+    default:  // overset
+      return 0;
+  }
+}
+
+bool moving(const zone_worker_t* w) { return w->cluster && w->cluster->movement.ismovement == 1; }
+
+std::uint32_t type_of_vertices(std::uint32_t n)
+{
+  switch (n) {
+    case 4:
+      return CELL_TYPE_TETRA;
+    case 5:
+      return CELL_TYPE_PYRAMID;
+    case 6:
+      return CELL_TYPE_PRISM;
+    case 8:
+      return CELL_TYPE_HEXA;
+    default:
+      return ~0u;
+  }
+}
+
+flag_word_t* cell_words(const zone_worker_t* w) { return static_cast<flag_word_t*>(w->zone->cell_flags.data); }
+
+}  // namespace
+
+std::uint64_t sys_uns_bc_bits(std::uint32_t bc)
+{
+  const bc_t* b = bc_get(bc);
+  if (!b) return 0;
+  std::uint64_t bits = kind_bits(b->type);
+  // Solid walls of the ablation coupling carry no modifier.
+  if (b->type <= BC_NICHOLS_WALL_FUNCTION) {
+    if (b->param.T.given) bits |= BCF_T_GIVEN;
+    if (b->param.species_given) bits |= BCF_SPECIES_GIVEN;
+  }
+  return bits;
+}
+
+const flag_word_t* sys_uns_cell_words(const zone_worker_t* w) { return cell_words(w); }
+
+success_t sys_uns_cell_flags(zone_worker_t* w)
+{
+  const uns_grid_t& g = w->zone->grid.uns;
+  const std::uint32_t c = w->cell;
+  flag_word_t& word = cell_words(w)[c];
+  std::uint64_t bits = word.flags;
+  bc_flags_clear(&bits);
+  bits &= ~(CELL_FLAG_BOUNDARY | CELL_FLAG_WALL_FUNCTION | CELL_FLAG_MOVING);
+  bits |= CELL_FLAG_ACTIVE;
+  if (moving(w)) bits |= CELL_FLAG_MOVING;
+  const bool ghost = c >= g.build.idx_last_neig;
+  if (ghost) {
+    const std::int16_t bc = g.cell.data[c].bc_index;
+    const std::uint64_t kind = bc >= 0 ? sys_uns_bc_bits(static_cast<std::uint32_t>(bc)) : 0;
+    bits |= kind;
+    if (kind & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF)) bits |= CELL_FLAG_WALL_FUNCTION;
+  } else if (c >= g.build.idx_last_own) {
+    bits |= BCF_NEIG;
+  }
+  if (bits & BCF_KINDS) bits |= CELL_FLAG_BOUNDARY;
+  if ((bits & CELL_FLAG_BOUNDARY) && !(bits & (BCF_NEIG | BCF_CONNECTOR))) bits &= ~CELL_FLAG_ACTIVE;
+  word.flags = bits;
+  if (ghost) {
+    word.type = CELL_TYPE_GHOST;
+    return 1;
+  }
+  word.type = type_of_vertices(g.cell.data[c].cell_node_count);
+  if (word.type == ~0u) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 0, __FILE__, static_cast<long>(__LINE__));
+    return 0;
+  }
+  return 1;
+}
+
+success_t sys_uns_node_flags(zone_worker_t* w)
+{
+  const uns_grid_t& g = w->zone->grid.uns;
+  const uns_node_t& node = g.node.data[w->node];
+  const flag_word_t* cells = cell_words(w);
+  std::uint64_t bits = 0;
+  for (std::uint32_t k = 0; k < node.node_cell_count; ++k)
+    bc_flags_merge(&bits, cells[g.node_cell.data[node.node_cell_first + k]].flags);
+  static_cast<std::uint32_t*>(w->zone->node_flags.data)[w->node] = static_cast<std::uint32_t>(bits);
+  return 1;
+}
+
+namespace {
+
+double dot_from(const double* a, const double* b, const double* n)
+{
+  return (a[0] - b[0]) * n[0] + (a[1] - b[1]) * n[1] + (a[2] - b[2]) * n[2];
+}
+
+// Whether the normal fails to separate the centres x0 and x1 through xf; a
+// NaN makes every comparison false and so leaves the face regular.
+bool skewed(const double* x0, const double* x1, const double* xf, const double* n)
+{
+  return dot_from(x1, x0, n) <= 0.0 || dot_from(x0, xf, n) >= 0.0 || dot_from(x1, xf, n) <= 0.0;
+}
+
+}  // namespace
+
+success_t sys_uns_face_flags(zone_worker_t* w)
+{
+  zone_t* zone = w->zone;
+  const std::uint32_t f = w->face;
+  const std::uint32_t c0 = zone->stack.face_cell_0[f], c1 = zone->stack.face_cell_1[f];
+  const flag_word_t* cells = cell_words(w);
+  const std::uint64_t w0 = cells[c0].flags, w1 = cells[c1].flags;
+  auto* faces = static_cast<std::uint64_t*>(zone->face_flags.data);
+  std::uint64_t bits = faces[f];
+  bc_flags_clear(&bits);
+  bits &= ~(std::uint64_t{0x3F} << 32);
+  if (moving(w)) bits |= FACE_FLAG_MOVING;
+  const auto boundary = [](std::uint64_t cw) { return (cw & CELL_FLAG_BOUNDARY) && !(cw & BCF_NEIG); };
+  if (boundary(w0)) {
+    bits |= FACE_FLAG_BOUNDARY | (w0 & 0xFFFFFFFFull);
+  } else if (boundary(w1)) {
+    bits |= FACE_FLAG_BOUNDARY | FACE_FLAG_GHOST_IS_CELL_1 | (w1 & 0xFFFFFFFFull);
+  }
+  const zone_cell_geometry_t cg = zone_cell_geometry(zone);
+  const double* fg = zone_face_geometry(zone).of(f);
+  if (skewed(cg.of(c0) + ZONE_CELL_X, cg.of(c1) + ZONE_CELL_X, fg + ZONE_FACE_X, fg + ZONE_FACE_NX))
+    bits |= FACE_FLAG_SKEWED;
+  if ((w0 | w1) & BCF_T_GIVEN) bits |= FACE_FLAG_T_GIVEN;
+  if (zone_face_node_count(zone->stack, f) == 4) bits |= FACE_FLAG_QUAD;
+  faces[f] = bits;
+  return 1;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Flag words of the cells, nodes and faces of an unstructured zone, built
+// once at set-up before any system chooses its kernels; the kernel selectors
+// read nothing else.
+//
+// Bits 0 to 21 (the boundary bits) say which kind of boundary a ghost cell
+// closes, with two modifiers (temperature or species given) and two
+// partition bits (halo cell, connector). Ghost and halo cells carry them,
+// boundary faces copy them from their boundary cell, nodes OR them over
+// their cells. Bits 32 to 37 summarise cells and faces; they mean different
+// things on each.
+#include <cstdint>
+
+#include "core/status.h"
+
+struct zone_worker_t;
+
+enum : std::uint64_t {
+  BCF_IMPERMEABLE = 1ull << 0,  // impermeable or solid wall
+  BCF_NOSLIP = 1ull << 1,       // no-slip wall and both wall-function kinds
+  BCF_T_GIVEN = 1ull << 2,      // wall or wall function whose temperature is given
+  BCF_SPECIES_GIVEN = 1ull << 3,
+  BCF_AUTOMATIC_WF = 1ull << 4,
+  BCF_NICHOLS_WF = 1ull << 5,
+  BCF_RIEMANN = 1ull << 6,
+  BCF_RIEMANN_OUTLET = 1ull << 7,
+  BCF_RIEMANN_INLET = 1ull << 8,
+  BCF_TURKEL = 1ull << 9,
+  BCF_TURKEL_OUTLET = 1ull << 10,
+  BCF_TURKEL_INLET = 1ull << 11,
+  BCF_INOUT = 1ull << 12,
+  BCF_OUTLET = 1ull << 13,
+  BCF_INLET = 1ull << 14,
+  BCF_EXTRAP = 1ull << 15,
+  BCF_FIXED = 1ull << 16,
+  BCF_STAGNATION_INLET = 1ull << 17,
+  BCF_SYMMETRY = 1ull << 18,
+  BCF_2D_AXIS = 1ull << 19,  // "2d" and "axis" share it
+  BCF_NEIG = 1ull << 20,     // halo cell
+  BCF_CONNECTOR = 1ull << 21,
+  BCF_ALL = (1ull << 22) - 1,
+  // The bits that make a cell a boundary cell: every kind, not the modifiers.
+  BCF_KINDS = BCF_ALL & ~(BCF_T_GIVEN | BCF_SPECIES_GIVEN | BCF_AUTOMATIC_WF | BCF_NICHOLS_WF),
+
+  CELL_FLAG_BOUNDARY = 1ull << 32,
+  CELL_FLAG_ACTIVE = 1ull << 33,  // the cell carries computed unknowns
+  CELL_FLAG_WALL_FUNCTION = 1ull << 34,
+  CELL_FLAG_MOVING = 1ull << 35,
+
+  FACE_FLAG_BOUNDARY = 1ull << 32,
+  FACE_FLAG_GHOST_IS_CELL_1 = 1ull << 33,
+  FACE_FLAG_SKEWED = 1ull << 34,  // the normal does not separate the cell centres
+  FACE_FLAG_T_GIVEN = 1ull << 35,
+  FACE_FLAG_MOVING = 1ull << 36,
+  FACE_FLAG_QUAD = 1ull << 37,
+};
+
+enum : std::uint32_t {
+  CELL_TYPE_TETRA = 0,
+  CELL_TYPE_PYRAMID = 2,
+  CELL_TYPE_PRISM = 3,
+  CELL_TYPE_HEXA = 4,
+  CELL_TYPE_GHOST = 5,
+};
+
+// Clears the boundary bits of a word, and ORs those of `from` into `into`.
+inline void bc_flags_clear(std::uint64_t* word) { *word &= ~std::uint64_t{BCF_ALL}; }
+inline void bc_flags_merge(std::uint64_t* into, std::uint64_t from) { *into |= from & BCF_ALL; }
+
+// The boundary bits of a ghost cell of boundary condition `bc` (its
+// registry index): the kind, and for walls and wall functions the given
+// temperature and species; an overset boundary sets none.
+std::uint64_t sys_uns_bc_bits(std::uint32_t bc);
+
+// Per-entity set-up hooks (the entity in the context). The cell hook fails
+// with message 0 for an own or halo cell that is no tetrahedron, pyramid,
+// prism or hexahedron; the face hook reads the finished cell words.
+success_t sys_uns_cell_flags(zone_worker_t* w);
+success_t sys_uns_node_flags(zone_worker_t* w);
+success_t sys_uns_face_flags(zone_worker_t* w);
+
+// The words of a zone (null before the zone's storage exists).
+struct flag_word_t;
+const flag_word_t* sys_uns_cell_words(const zone_worker_t* w);

@@ -1,0 +1,28 @@
+#pragma once
+// Right-hand side of the matrix-free implicit scheme: per cell c, half the
+// damped convective physical flux of every neighbour's state out of c,
+//
+//   RHS(c) += sum over faces f of c of 0.5 damp A(f) wf(f) F(Q_j) . (s n(f)),
+//
+// j the other cell of f, s = +1 when c is the face's first cell, else -1.
+// The matrix-free sweep subtracts the same terms at the updated neighbour
+// states, so its left-hand side carries F(Q_j + dQ_j) - F(Q_j).
+#include <cstdint>
+
+#include "zone/zone.h"
+
+// Euler physical flux of the five conserved values q through the unit
+// normal n, the pressure from the cell-pressure hook.
+void sys_uns_physical_flux(const zone_worker_t* w, const double q[5], const double n[3], double out[5]);
+
+// Cell kernel of role FPTR_CELL_LHS_TO_RHS (it adds to the RHS set itself),
+// and the selector that gives it to every cell.
+success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+zone_kernel_f sys_uns_select_cell_lhs_mf(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
+
+// Residual norm of the finite-element systems (slot 48), per node of the
+// range: s = sum of the squares of the node's residual variables (the third
+// node set of the system); s enters the sum and the count, and replaces the
+// maximum or minimum it exceeds (with the node's index and input number). A
+// NaN enters the sum but neither extreme.
+success_t sys_uns_node_residual_norm(zone_worker_t* w, zone_range_t range);

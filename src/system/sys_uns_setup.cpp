@@ -1,0 +1,121 @@
+#include "system/sys_uns_setup.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "grid/cluster.h"
+#include "system/sys_uns_flags.h"
+#include "zone/zone_sweep.h"
+
+std::uint32_t system_time_march_sweeps(int code)
+{
+  switch (code) {
+    case TIME_MARCH_IMPLICIT_PGS:
+    case TIME_MARCH_IMPLICIT_B2_PGS:
+    case TIME_MARCH_IMPLICIT_RK3_Q_PGS:
+    case TIME_MARCH_IMPLICIT_RK3_R_PGS:
+    case TIME_MARCH_IMPLICIT_RK4_Q_PGS:
+    case TIME_MARCH_IMPLICIT_RK4_R_PGS:
+    case TIME_MARCH_IMPLICIT_RK5_R_PGS:
+    case TIME_MARCH_IMPLICIT_HEUN_PGS:
+      return g_sweeps;
+    case TIME_MARCH_IMPLICIT_LGS:
+    case TIME_MARCH_IMPLICIT_DDADI:
+    case TIME_MARCH_REFUSED:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+namespace {
+
+// The runs of consecutive own cells that are no boundary cells.
+std::vector<zone_cell_range_t> own_runs(const zone_t* zone)
+{
+  std::vector<zone_cell_range_t> runs;
+  const auto* words = static_cast<const flag_word_t*>(zone->cell_flags.data);
+  bool open = false;
+  for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+    if (words[c].flags & CELL_FLAG_BOUNDARY) {
+      open = false;
+      continue;
+    }
+    if (!open) runs.push_back({c, c, 0, 1});
+    open = true;
+    runs.back().last = c;
+    ++runs.back().count;
+  }
+  return runs;
+}
+
+void release_groups(zone_t* zone)
+{
+  auto* groups = static_cast<global_array_t*>(zone->cell_groups.data);
+  for (std::uint64_t g = 0; g < zone->cell_groups.count; ++g) global_array_release(&groups[g]);
+  std::free(groups);
+  zone->cell_groups.data = nullptr;
+  zone->cell_groups.count = 0;
+}
+
+int append(global_array_t* group, const zone_cell_range_t& run)
+{
+  auto* slot = static_cast<zone_cell_range_t*>(global_array_grow(group));
+  if (!slot) return 0;
+  *slot = run;
+  return 1;
+}
+
+}  // namespace
+
+success_t sys_uns_cell_sweep_groups(zone_worker_t* w)
+{
+  zone_t* zone = w->zone;
+  release_groups(zone);
+  const std::uint32_t n = std::max<std::uint32_t>(1, system_time_march_sweeps(g_time_march));
+  auto* groups = static_cast<global_array_t*>(std::calloc(n, sizeof(global_array_t)));
+  if (!groups) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), n * sizeof(global_array_t));
+    return 0;
+  }
+  zone->cell_groups.data = groups;
+  zone->cell_groups.count = n;
+  const std::vector<zone_cell_range_t> runs = own_runs(zone);
+  for (std::uint32_t g = 0; g < n; ++g) {
+    global_array_setup(&groups[g], sizeof(zone_cell_range_t), 2);
+    if (g % 2 == 0) {
+      for (const zone_cell_range_t& r : runs)
+        if (!append(&groups[g], r)) return 0;
+    } else {
+      for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+        if (!append(&groups[g], {r->last, r->first, r->count, -1})) return 0;
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+bool hook_set(zone_task_f hook) { return hook && hook != ZONE_TASK_NONE; }
+
+zone_task_f or_default(zone_task_f hook, zone_task_f fallback) { return hook_set(hook) ? hook : fallback; }
+
+}  // namespace
+
+success_t zone_initialize_flags_and_funcs(zone_worker_t* w)
+{
+  if (w->zone->grid_kind != 2) return 1;
+  const cluster_t* c = w->cluster;
+  // Cells first: nodes and faces read the cell words.
+  if (!ZONE_SWEEP(zone_sweep_all_cells_fn, w, or_default(c->cell_flags_task, sys_uns_cell_flags))) return 0;
+  int ok = ZONE_SWEEP(zone_sweep_nodes_fn, w, or_default(c->node_flags_task, sys_uns_node_flags));
+  ok = ZONE_SWEEP(zone_sweep_faces_fn, w, or_default(c->face_flags_task, sys_uns_face_flags)) && ok;
+  if (!ok) return 0;
+  ok = ZONE_SWEEP(zone_sweep_all_cells, w, {FPTR_SYSTEM_CELL_INIT_FUNCS});
+  ok = ZONE_SWEEP(zone_sweep_nodes, w, {FPTR_SYSTEM_NODE_INIT_FUNCS}) && ok;
+  ok = ZONE_SWEEP(zone_sweep_faces, w, {FPTR_SYSTEM_FACE_INIT_FUNCS}) && ok;
+  return sys_uns_cell_sweep_groups(w) && ok;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Set-up zone tasks of the unstructured systems: the flag words, the kernel
+// choice of every system and the cell sweep groups of a zone; the sweep
+// count of a time march.
+#include <cstdint>
+
+#include "zone/zone.h"
+
+// Flag words of cells, nodes and faces (the cluster's hooks when it has
+// them), then slots 4, 5 and 6 of every system of the pass's designation,
+// then the cell sweep groups. Run it as one pass over every rank
+// (PARALLEL_ALL) so every system has its batches in every zone; a refused
+// kernel choice fails it on every rank.
+success_t zone_initialize_flags_and_funcs(zone_worker_t* w);
+
+// Number of cell sweeps per iteration of a time march: the "-sweeps" count
+// for the point-implicit marches, 1 for the explicit and PETSc marches and 0
+// for the line marches.
+std::uint32_t system_time_march_sweeps(int code);
+
+// Rebuilds the zone's cell groups: max(1, sweeps) groups, even ones visiting
+// the runs of own cells without CELL_FLAG_BOUNDARY upwards, odd ones the same
+// runs in reverse order downwards. Group 0 always exists, because every
+// ordinary cell task sweeps it. Message 6 when memory runs out.
+success_t sys_uns_cell_sweep_groups(zone_worker_t* w);
