@@ -79,7 +79,8 @@ TEST_P(Cgns, FilePassesCgnscheckAndReadsBackAsWritten)
   ASSERT_EQ(uns_cgns_write(&w, plot, path, 0), 1);
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 
-  const auto check = kavex_test::run_command({"cgnscheck", path}, dir, 60);
+  // Each rank runs the checker in a folder of its own: the captured output goes to files there.
+  const auto check = kavex_test::run_command({"cgnscheck", path}, kavex_test::make_temp_dir("cgnscheck"), 60);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("checking complete"), std::string::npos) << check.out;
   EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
