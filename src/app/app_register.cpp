@@ -20,6 +20,7 @@
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
 #include "output/plot.h"
+#include "output/table.h"
 #include "solver/pending.h"
 #include "system/sys_uns_reconstruction_options.h"
 #include "zone/var.h"

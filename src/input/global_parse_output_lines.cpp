@@ -9,6 +9,8 @@
 #include "input/option_object.h"
 #include "output/pcd.h"
 #include "output/plot.h"
+#include "output/table.h"
+#include "core/bc_list.h"
 
 namespace {
 
@@ -154,7 +156,101 @@ int parse_pcd_line(const char* line)
                   pcd.fraction, pcd.spacing, pcd.decay) != nullptr;
 }
 
+struct table_line_t {
+  option_object_t object;
+  std::int32_t interval = 1;
+  int sequential = 0;
+  int horizontal = 0;
+  double point[3] = {0, 0, 0};
+  double vector[3] = {0, 0, 0};
+  std::uint16_t bc = 65535;
+  int method = TABLE_NONE;
+};
+
+int read_triple(option_reader_t& words, double* v, const char* const (&missing)[3])
+{
+  for (int a = 0; a < 3; ++a)
+    if (!words.real(&v[a], missing[a])) return 0;
+  return 1;
+}
+
+int read_bc(option_reader_t& words, std::uint16_t* bc)
+{
+  const char* w = nullptr;
+  if (!words.word(&w, "missing bc")) return 0;
+  for (std::uint32_t b = 0; b < bc_count(); ++b)
+    if (std::strcmp(bc_get(b)->name, w) == 0) {
+      *bc = static_cast<std::uint16_t>(b);
+      return 1;
+    }
+  return option_error_reason(words.line(), "unknown bc");
+}
+
+int read_table_word(option_reader_t& words, const char* w, table_line_t* t)
+{
+  static const char* const kRayPoint[3] = {"missing ray-point x", "missing ray-point y", "missing ray-point z"};
+  static const char* const kRayVector[3] = {"missing ray-vector x", "missing ray-vector y", "missing ray-vector z"};
+  static const char* const kPlanePoint[3] = {"missing plane-point x", "missing plane-point y", "missing plane-point z"};
+  static const char* const kPlaneNormal[3] = {"missing plane-normal x", "missing plane-normal y",
+                                              "missing plane-normal z"};
+  const int head = option_object_word(words, w, &t->object, true);
+  if (head >= 0) return head;
+  if (std::strcmp(w, "-interval") == 0) {
+    if (!words.int32(&t->interval, "missing interval")) return 0;
+    if (t->interval <= 0) return option_error_reason(words.line(), "interval must be greater than zero");
+    return 1;
+  }
+  if (std::strcmp(w, "-sequential") == 0 || std::strcmp(w, "-overwrite") == 0) {
+    t->sequential = std::strcmp(w, "-sequential") == 0;
+    return 1;
+  }
+  if (std::strcmp(w, "-horizontal") == 0 || std::strcmp(w, "-vertical") == 0) {
+    t->horizontal = std::strcmp(w, "-horizontal") == 0;
+    return 1;
+  }
+  if (std::strcmp(w, "-ray") == 0) {
+    t->method = TABLE_RAY;
+    return read_triple(words, t->point, kRayPoint) && read_triple(words, t->vector, kRayVector);
+  }
+  if (std::strcmp(w, "-plane.bc") == 0) {
+    t->method = TABLE_PLANE_BC;
+    return read_triple(words, t->point, kPlanePoint) && read_triple(words, t->vector, kPlaneNormal) &&
+           read_bc(words, &t->bc);
+  }
+  if (std::strcmp(w, "-bc") == 0) {
+    t->method = TABLE_BC;
+    return read_bc(words, &t->bc);
+  }
+  return words.garbage(w);
+}
+
+int parse_table_line(const char* line)
+{
+  option_reader_t words(line);
+  if (!words.check_not_empty()) return 0;
+  table_line_t t;
+  while (const char* w = words.next())
+    if (!read_table_word(words, w, &t)) return 0;
+  std::uint32_t id = 0;
+  if (!option_object_finish(line, t.object, &id)) return 0;
+  if (t.method == TABLE_NONE) return option_error_reason(line, "missing table method");
+  output_table_t probe{};
+  probe.name = t.object.name;
+  probe.prefix = t.object.prefix;
+  // Tables of one file name would overwrite each other's output.
+  for (std::uint32_t i = 0; i < table_count(); ++i)
+    if (table_file_name(*table_get(i), 0) == table_file_name(probe, 0))
+      return refuse_collision(line, t.object.name, "table", table_get(i)->name);
+  return system_table_ctor(id, t.object.name.c_str(), t.object.prefix.c_str(), t.interval, t.sequential, t.horizontal,
+                           t.point, t.vector, t.bc, t.method) != nullptr;
+}
+
 }  // namespace
+
+int global_parse_table_lines(void*)
+{
+  return option_consume_lines(g_kw_table, [](const char* line) { return parse_table_line(line); });
+}
 
 int global_parse_plot_lines(void*)
 {
