@@ -31,6 +31,11 @@ void output_file_t::uint(std::uint32_t value)
   if (ok()) check(file_write_uint(stream_, 1, &value));
 }
 
+void output_file_t::uints(const std::vector<std::uint32_t>& values)
+{
+  if (ok() && !values.empty()) check(file_write_uint(stream_, values.size(), values.data()));
+}
+
 void output_file_t::reals(const double* values, std::size_t count)
 {
   if (ok() && count) check(file_write_real(stream_, count, values));

@@ -4,7 +4,9 @@
 // half-written file nor destroys the one written before. Writes after the
 // first failure are skipped; commit() reports message 17 with the path.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/file.h"
 
@@ -23,6 +25,7 @@ class output_file_t {
 
   void ints(std::initializer_list<std::int32_t> values);
   void uint(std::uint32_t value);
+  void uints(const std::vector<std::uint32_t>& values);
   void reals(const double* values, std::size_t count);
   void real(double value) { reals(&value, 1); }
   // text in a field of width bytes, blank-padded, without terminator.

@@ -22,6 +22,16 @@ void record(output_file_t& f, const std::uint32_t* values, std::size_t count)
   f.marker();
 }
 
+// Appends one record of unsigned values, framed by its length, to a
+// section written in one piece: the same bytes as record(), without a seek
+// back to the opening marker per entry.
+void frame(std::vector<std::uint32_t>* section, const std::uint32_t* values, std::uint32_t count)
+{
+  section->push_back(4 * count);
+  section->insert(section->end(), values, values + count);
+  section->push_back(4 * count);
+}
+
 void write_head(output_file_t& f)
 {
   f.marker();
@@ -49,6 +59,8 @@ int uns_vessa_grid_write(const std::string& path, const zone_t* zone, int includ
   f.marker();
   f.reals(zone->node_xyz, 3 * std::size_t{zone->nnodes});
   f.marker();
+  std::vector<std::uint32_t> section;
+  section.reserve(9 * std::size_t{zone->nfaces});
   for (std::uint32_t face = 0; face < zone->nfaces; ++face) {
     std::uint32_t entry[7] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone};
     const std::uint32_t first = zone_face_node_first(zone->stack, face), n = zone_face_node_count(zone->stack, face);
@@ -59,16 +71,19 @@ int uns_vessa_grid_write(const std::string& path, const zone_t* zone, int includ
       entry[4] = static_cast<std::uint32_t>(g.cell.data[c1].bc_index);
     entry[5] = c0;
     entry[6] = c1;
-    record(f, entry, 7);
+    frame(&section, entry, 7);
   }
+  f.uints(section);
+  section.clear();
   for (std::uint32_t c = 0; c < zone->ncells; ++c) {
     std::uint32_t entry[7] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone};
     const uns_cell_t& cell = g.cell.data[c];
     const std::uint32_t n = std::min<std::uint32_t>(cell.cell_face_count, 6);
     std::copy_n(g.cell_face.data + cell.cell_face_first, n, entry);
     if (n > 0) entry[n] = entry[n - 1];
-    record(f, entry, 6);
+    frame(&section, entry, 6);
   }
+  f.uints(section);
   return f.commit();
 }
 
@@ -83,9 +98,12 @@ int uns_vessa_solution_write(const zone_worker_t* worker, const plot_t* plot, co
   f.marker();
   for (const plot_variable_t& item : plot->variables) f.padded(item.text, kNameWidth);
   f.marker();
-  f.marker();
+  std::vector<double> values;
+  values.reserve(std::size_t{zone->nnodes} * plot->variables.size());
   for (std::uint32_t n = 0; n < zone->nnodes; ++n)
-    for (const plot_variable_t& item : plot->variables) f.real(uns_node_value(worker, n, item));
+    for (const plot_variable_t& item : plot->variables) values.push_back(uns_node_value(worker, n, item));
+  f.marker();
+  f.reals(values.data(), values.size());
   f.marker();
   return f.commit();
 }
