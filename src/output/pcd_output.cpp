@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "grid/cluster.h"
+#include "output/gather.h"
 #include "output/output_file.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
@@ -91,23 +92,6 @@ int write_cloud(const std::string& path, const std::vector<float>& all)
                      all[5 * p + 4]);
   if (!ok) f.fail();
   return f.commit();
-}
-
-// Gathers every rank's points on the master, rank by rank.
-std::vector<float> gather_points(const std::vector<float>& mine)
-{
-  const int nranks = mpi_designated_comm_size();
-  int count = static_cast<int>(mine.size());
-  std::vector<int> counts(nranks), offsets(nranks);
-  MPI_Gather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, mpi_bcast_root_own(), g_designated_comm);
-  std::vector<float> all;
-  if (parallel_is_mstr()) {
-    for (int r = 1; r < nranks; ++r) offsets[r] = offsets[r - 1] + counts[r - 1];
-    all.resize(static_cast<std::size_t>(offsets[nranks - 1]) + counts[nranks - 1]);
-  }
-  MPI_Gatherv(mine.data(), count, MPI_FLOAT, all.data(), counts.data(), offsets.data(), MPI_FLOAT,
-              mpi_bcast_root_own(), g_designated_comm);
-  return all;
 }
 
 }  // namespace
@@ -263,7 +247,7 @@ int pcd_output()
     std::size_t s = 0;
     for (std::uint32_t z = 0; z < zone_count(); ++z)
       if (zone_zone(z)->grid_kind == CLUSTER_UNSTRUCTURED) zone_points(zone_zone(z), sensors[s++], t, none, pcd, &mine);
-    const std::vector<float> all = gather_points(mine);
+    const std::vector<float> all = output_gather_on_master(mine, MPI_FLOAT);
     int ok = 1;
     if (parallel_is_mstr()) ok = write_cloud(path, all);
     if (!mpi_and_reduce_own(ok)) return 0;

@@ -14,6 +14,7 @@
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
+#include "output/gather.h"
 #include "output/output_file.h"
 
 namespace {
@@ -168,18 +169,7 @@ std::string table_file_name(const output_table_t& table, long counter)
 
 int table_write(const output_table_t& table, long counter, const std::vector<table_zone_rows_t>& mine)
 {
-  const std::vector<double> packed = pack(mine);
-  const int nranks = mpi_designated_comm_size();
-  int count = static_cast<int>(packed.size());
-  std::vector<int> counts(nranks), offsets(nranks);
-  MPI_Gather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, mpi_bcast_root_own(), g_designated_comm);
-  std::vector<double> all;
-  if (parallel_is_mstr()) {
-    for (int r = 1; r < nranks; ++r) offsets[r] = offsets[r - 1] + counts[r - 1];
-    all.resize(static_cast<std::size_t>(offsets[nranks - 1]) + counts[nranks - 1]);
-  }
-  MPI_Gatherv(packed.data(), count, MPI_DOUBLE, all.data(), counts.data(), offsets.data(), MPI_DOUBLE,
-              mpi_bcast_root_own(), g_designated_comm);
+  const std::vector<double> all = output_gather_on_master(pack(mine), MPI_DOUBLE);
   int ok = 1;
   if (parallel_is_mstr()) {
     const std::string path = table_file_name(table, counter);
