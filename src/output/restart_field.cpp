@@ -1,5 +1,8 @@
 #include "output/restart_field.h"
 
+#include <mpi.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -16,13 +19,18 @@
 
 namespace {
 
-const char* const kKindNames[] = {"", "dual"};
+const char* const kKindNames[] = {"", "dual", "", "unsteady"};
+
+bool node_kind(int kind) { return kind == RESTART_NODES || kind == RESTART_UNSTEADY; }
 
 // The variable sets a kind stores, one after the other in every record.
 std::vector<zone_set_e> sets_of(int kind)
 {
-  if (kind == RESTART_DUAL) return {ZONE_SET_DT0, ZONE_SET_DT1};
-  return {ZONE_SET_Q};
+  switch (kind) {
+    case RESTART_DUAL: return {ZONE_SET_DT0, ZONE_SET_DT1};
+    case RESTART_UNSTEADY: return {ZONE_SET_DT0};
+    default: return {ZONE_SET_Q};
+  }
 }
 
 std::uint32_t values_per_cell(const system_t* system, int kind)
@@ -35,18 +43,74 @@ bool zone_of_cluster(const zone_t* zone, const cluster_t* cluster)
   return zone->grid_kind == CLUSTER_UNSTRUCTURED && zone->cluster == cluster->position;
 }
 
-// The views of a zone's sets for a kind; false when one is missing.
-bool views_of(zone_t* zone, const system_t* system, int kind, std::vector<zone_set_view_t>* views)
+// The values a kind stores for the entities of one zone: per level, the
+// cell set of a finite-volume system, or the node fields (one per equation,
+// from the level's first slot) of a finite-element system.
+struct zone_values_t {
+  bool nodes = false;
+  std::uint32_t neq = 0;
+  std::vector<zone_set_view_t> cell_levels;
+  std::vector<const zone_field_t*> node_levels;
+  std::size_t levels() const { return nodes ? node_levels.size() : cell_levels.size(); }
+  void get(std::uint32_t e, double* out) const
+  {
+    for (std::size_t l = 0; l < levels(); ++l)
+      for (std::uint32_t k = 0; k < neq; ++k) out[l * neq + k] = nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k];
+  }
+  void put(std::uint32_t e, const double* in) const
+  {
+    for (std::size_t l = 0; l < levels(); ++l)
+      for (std::uint32_t k = 0; k < neq; ++k) (nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k]) = in[l * neq + k];
+  }
+};
+
+// False when the zone lacks one of the kind's levels.
+bool values_of(zone_t* zone, const system_t* system, int kind, zone_values_t* values)
 {
-  views->clear();
-  const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
-  if (!kernels) return false;
+  *values = zone_values_t{};
+  values->nodes = node_kind(kind);
+  values->neq = system->neq;
   for (zone_set_e set : sets_of(kind)) {
-    const zone_set_view_t v = zone_set_view_of(zone, kernels, system->neq, set);
-    if (!v) return false;
-    views->push_back(v);
+    if (values->nodes) {
+      const std::int32_t first = system->sets[set];
+      if (first < 0 || first + system->neq > ZONE_NODE_PACK_SLOTS) return false;
+      for (std::uint32_t k = 0; k < system->neq; ++k)
+        if (!zone->stack.node[first + k]) return false;
+      values->node_levels.push_back(&zone->stack.node[first]);
+    } else {
+      const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+      const zone_set_view_t v = kernels ? zone_set_view_of(zone, kernels, system->neq, set) : zone_set_view_t{};
+      if (!v) return false;
+      values->cell_levels.push_back(v);
+    }
   }
   return true;
+}
+
+// The entities a zone saves: its own cells, or the nodes it owns.
+template <typename F>
+void for_saved(const zone_t* zone, bool nodes, F&& f)
+{
+  const uns_grid_t& g = zone->grid.uns;
+  if (!nodes) {
+    for (std::uint32_t c = 0; c < g.build.idx_last_own; ++c) f(c, g.cell.data[c].orig);
+    return;
+  }
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n)
+    if (g.node.data[n].flags & UNS_NODE_OWNED) f(n, g.node.data[n].orig);
+}
+
+// The entities a zone loads: its own cells, or all its nodes (the nodes it
+// shares are saved by the zones that own them).
+template <typename F>
+void for_loaded(const zone_t* zone, bool nodes, F&& f)
+{
+  const uns_grid_t& g = zone->grid.uns;
+  if (!nodes) {
+    for (std::uint32_t c = 0; c < g.build.idx_last_own; ++c) f(c, g.cell.data[c].orig);
+    return;
+  }
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) f(n, g.node.data[n].orig);
 }
 
 std::string name_of(const char* prefix, const system_t* system, const cluster_t* cluster, unsigned sequence, int kind,
@@ -61,7 +125,9 @@ int report(unsigned long code, const std::string& path, int kind_warning = 0)
   return 0;
 }
 
-int write_ranges(const std::string& path, const system_t* system, const cluster_t* cluster, int kind)
+// spans: for node sets, the (first, last) node number every rank saves.
+int write_ranges(const std::string& path, const system_t* system, const cluster_t* cluster, int kind,
+                 const std::vector<std::uint32_t>& spans)
 {
   file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
   if (!f) return report(14, path);
@@ -70,7 +136,8 @@ int write_ranges(const std::string& path, const system_t* system, const cluster_
   int ok = file_write_uint(f, 3, head);
   for (std::uint32_t r = 0; ok && r < nranks; ++r) {
     std::uint32_t pair[2] = {RESTART_NO_FIRST, 0};
-    for (std::uint64_t p = 0; p < cluster->parts.count; ++p) {
+    if (node_kind(kind)) pair[0] = spans[2 * r], pair[1] = spans[2 * r + 1];
+    for (std::uint64_t p = 0; !node_kind(kind) && p < cluster->parts.count; ++p) {
       const auto* part = static_cast<const cluster_part_t*>(global_array_at(&cluster->parts, p));
       if (part->rank != static_cast<std::int32_t>(r)) continue;
       pair[0] = std::min(pair[0], part->first);
@@ -91,18 +158,19 @@ int write_data(const std::string& path, const system_t* system, const cluster_t*
   file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
   if (!f) return report(14, path);
   int ok = 1;
-  std::vector<zone_set_view_t> views;
+  zone_values_t values;
+  std::vector<double> record(values_per_cell(system, kind));
   for (std::uint32_t z = 0; ok && z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
     if (!zone_of_cluster(zone, cluster)) continue;
-    if (!views_of(zone, system, kind, &views)) {
+    if (!values_of(zone, system, kind, &values)) {
       ok = 0;
       break;
     }
-    for (std::uint32_t c = 0; ok && c < zone_interior_cells(zone); ++c) {
-      ok = file_write_uint(f, 1, &zone->grid.uns.cell.data[c].orig);
-      for (const zone_set_view_t& v : views) ok = ok && file_write_real(f, system->neq, v.of(c));
-    }
+    for_saved(zone, values.nodes, [&](std::uint32_t e, std::uint32_t number) {
+      values.get(e, record.data());
+      ok = ok && file_write_uint(f, 1, &number) && file_write_real(f, record.size(), record.data());
+    });
   }
   ok = file_close_checked(f) && ok;
   if (!ok) {
@@ -150,12 +218,12 @@ int read_ranges(const std::string& path, std::uint32_t expected_values, int warn
   return 1;
 }
 
-// One zone's own cells by cluster number: local index + 1, 0 for none.
+// One zone's entities by cluster number: local index + 1, 0 for none.
 struct zone_target_t {
   zone_t* zone;
   std::uint32_t lo, hi;
   std::vector<std::uint32_t> local;  // by number - lo
-  std::vector<zone_set_view_t> views;
+  zone_values_t values;
   std::uint64_t missing;
 };
 
@@ -171,7 +239,7 @@ int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_ta
     file_close(f);
     return report(16, path, warn);
   }
-  const std::uint32_t nsets = static_cast<std::uint32_t>(targets.empty() ? 1 : targets.front().views.size());
+  const std::uint32_t nsets = static_cast<std::uint32_t>(targets.empty() ? 1 : targets.front().values.levels());
   const std::int64_t record = 4 + 8 * static_cast<std::int64_t>(neq) * nsets;
   if (size % record != 0) {
     file_close(f);
@@ -197,9 +265,7 @@ int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_ta
       if (current < t.lo || current > t.hi) continue;
       std::uint32_t& slot = t.local[current - t.lo];
       if (slot == 0 || slot == UINT32_MAX) continue;  // not own, or already loaded
-      const std::uint32_t c = slot - 1;
-      for (std::size_t s = 0; s < t.views.size(); ++s)
-        for (std::uint32_t k = 0; k < neq; ++k) t.views[s].of(c)[k] = values[s * neq + k];
+      t.values.put(slot - 1, values.data());
       slot = UINT32_MAX;
       --t.missing;
       --left;
@@ -215,20 +281,19 @@ int build_targets(const system_t* system, const cluster_t* cluster, int kind, st
     zone_t* zone = zone_zone(z);
     if (!zone_of_cluster(zone, cluster)) continue;
     zone_target_t t{zone, UINT32_MAX, 0, {}, {}, 0};
-    if (!views_of(zone, system, kind, &t.views)) {
+    if (!values_of(zone, system, kind, &t.values)) {
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 22);
       return 0;
     }
-    const std::uint32_t own = zone_interior_cells(zone);
-    for (std::uint32_t c = 0; c < own; ++c) {
-      t.lo = std::min(t.lo, zone->grid.uns.cell.data[c].orig);
-      t.hi = std::max(t.hi, zone->grid.uns.cell.data[c].orig);
-    }
-    if (own > 0) {
+    for_loaded(zone, t.values.nodes, [&t](std::uint32_t, std::uint32_t number) {
+      t.lo = std::min(t.lo, number);
+      t.hi = std::max(t.hi, number);
+      ++t.missing;
+    });
+    if (t.missing > 0) {
       t.local.assign(std::size_t{t.hi} - t.lo + 1, 0);
-      for (std::uint32_t c = 0; c < own; ++c) t.local[zone->grid.uns.cell.data[c].orig - t.lo] = c + 1;
+      for_loaded(zone, t.values.nodes, [&t](std::uint32_t e, std::uint32_t number) { t.local[number - t.lo] = e + 1; });
     }
-    t.missing = own;
     targets->push_back(std::move(t));
   }
   return 1;
@@ -247,7 +312,7 @@ int all_loaded(const std::vector<zone_target_t>& targets)
 int load(const system_t* system, const cluster_t* cluster, int kind, bool mapped,
          std::span<const std::uint32_t> into_current, std::span<const std::uint32_t> through)
 {
-  const int warn = kind == RESTART_DUAL;
+  const int warn = kind == RESTART_DUAL;  // the caller falls back to the current state
   const char* path = global_load_path();
   const unsigned sequence = global_load_sequence();
   ranges_t ranges;
@@ -288,7 +353,7 @@ std::string restart_file_name(const char* prefix, const char* cluster, unsigned 
   if (sequence > 0) s += "%%" + std::to_string(sequence);
   s += "-";
   s += system;
-  if (kind > RESTART_SOLUTION) s += std::string("+") + kKindNames[kind];
+  if (*kKindNames[kind]) s += std::string("+") + kKindNames[kind];
   if (n > 0) s += "@" + std::to_string(n);
   return s;
 }
@@ -299,8 +364,21 @@ int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsig
   const std::string ranges = name_of(path, system, cluster, sequence, kind, 0);
   const std::string data =
       name_of(path, system, cluster, sequence, kind, static_cast<unsigned>(mpi_designated_comm_rank()) + 1);
+  // The nodes a rank owns are known only there: their spans come to the master.
+  std::vector<std::uint32_t> spans;
+  if (node_kind(kind)) {
+    std::uint32_t mine[2] = {RESTART_NO_FIRST, 0};
+    for (std::uint32_t z = 0; z < zone_count(); ++z)
+      if (zone_of_cluster(zone_zone(z), cluster))
+        for_saved(zone_zone(z), true, [&mine](std::uint32_t, std::uint32_t n) {
+          mine[0] = std::min(mine[0], n);
+          mine[1] = std::max(mine[1], n);
+        });
+    spans.resize(2 * static_cast<std::size_t>(mpi_designated_comm_size()));
+    MPI_Allgather(mine, 2, MPI_UINT32_T, spans.data(), 2, MPI_UINT32_T, g_designated_comm);
+  }
   int ok = 1;
-  if (parallel_is_mstr()) ok = write_ranges(ranges + ".tmp", system, cluster, kind);
+  if (parallel_is_mstr()) ok = write_ranges(ranges + ".tmp", system, cluster, kind, spans);
   ok = write_data(data + ".tmp", system, cluster, kind) && ok;
   if (!mpi_and_reduce_own(ok)) {
     std::remove((data + ".tmp").c_str());

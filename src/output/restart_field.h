@@ -13,6 +13,11 @@
 //               zone order, own cells in zone order.
 // Native byte order, no record markers. The dual-time set ("+dual") holds
 // 2V values per cell: the last physical time level, then the one before.
+// Node sets (finite-element systems) have the same form with cluster node
+// numbers: ranges from the parts' node spans, a record per node the zone
+// owns, read into every node of a zone (shared ones included) by number; the
+// node fields of a level are the slots from the system's set number on, one
+// per equation.
 //
 // A save writes every file under "<name>.tmp" and renames the whole set only
 // after every rank wrote its part, so a failed save leaves the previous set
@@ -28,8 +33,10 @@ inline constexpr std::uint32_t RESTART_TAG = 32;
 inline constexpr std::uint32_t RESTART_NO_FIRST = 2147483647u;
 
 enum restart_kind_e : int {
-  RESTART_SOLUTION = 0,  // the current state
-  RESTART_DUAL = 1,      // the two earlier physical time levels
+  RESTART_SOLUTION = 0,  // cells: the current state
+  RESTART_DUAL = 1,      // cells: the two earlier physical time levels ("+dual")
+  RESTART_NODES = 2,     // finite-element nodes: the current node solution
+  RESTART_UNSTEADY = 3,  // finite-element nodes: the previous time level ("+unsteady")
 };
 
 // "<prefix><cluster>[%%<sequence>]-<system>[+<kind>][@<n>]": n 0 names the
@@ -49,10 +56,10 @@ int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsig
 int restart_save_all(unsigned sequence, long counter, int dual);
 
 // Loads the set of one cluster and system from the load path and the load
-// sequence into the own cells of this rank's zones of the cluster. Reads only
+// sequence into the own cells (or all nodes) of this rank's zones of the cluster. Reads only
 // the data files whose ranges overlap a zone's numbers. 0 after message 14
 // (ranges file missing), 16 (short read), 18 (not a ranges file, other V or a
-// damaged record) or 22 (a cell found in no data file). The dual set reports
+// damaged record) or 22 (a cell or node found in no data file). The dual set reports
 // 14, 16 and 18 as warnings: the caller then starts the time levels from the
 // current state. Not collective: the caller agrees the flag.
 int restart_load_cluster(const system_t* system, const cluster_t* cluster, int kind);

@@ -121,3 +121,67 @@ TEST_F(Load, OtherEquationCountIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Node sets of a finite-element system: every node saved once by the lowest
+// rank that holds it, loaded back into every node of every zone bit for bit;
+// a missing data file leaves nodes unloaded (message 22).
+class Nodes : public restart_fixture::Env {
+ protected:
+  std::vector<std::vector<double>> fields;
+  void TearDown() override
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z)
+      for (std::uint32_t k = 0; k < restart_fixture::kNeq; ++k) zone_zone(z)->stack.node[kFirst + k] = {};
+    restart_fixture::Env::TearDown();
+  }
+  static constexpr std::int32_t kFirst = 150;
+  void fill_nodes(zone_t* zone, bool with_values)
+  {
+    fields.assign(restart_fixture::kNeq, std::vector<double>(zone->nnodes));
+    for (std::uint32_t k = 0; k < restart_fixture::kNeq; ++k) {
+      for (std::uint32_t n = 0; n < zone->nnodes; ++n)
+        fields[k][n] = with_values ? restart_fixture::value(zone->grid.uns.node.data[n].orig, k, 0) : 0.0;
+      zone->stack.node[kFirst + k] = {fields[k].data(), 1};
+    }
+  }
+};
+
+TEST_F(Nodes, NodeSetRoundTrip)
+{
+  const std::string dir = zone_env::shared_dir("restart_nodes");
+  const auto w = zone_env::write_shared(dir + "/box", restart_fixture::box(), g_world_size);
+  ASSERT_EQ(read(dir + "/box"), 1);
+  ASSERT_EQ(zone_count(), 1u);
+  zone_t* zone = zone_zone(0);
+  std::vector<int> holder(w.nnodes, g_world_size);
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) holder[zone->grid.uns.node.data[n].orig] = g_world_rank;
+  MPI_Allreduce(MPI_IN_PLACE, holder.data(), static_cast<int>(holder.size()), MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n)
+    if (holder[zone->grid.uns.node.data[n].orig] == g_world_rank) zone->grid.uns.node.data[n].flags |= UNS_NODE_OWNED;
+  flow.sets[ZONE_SET_Q] = kFirst;
+  set_paths(dir + "/", dir + "/");
+  fill_nodes(zone, true);
+  ASSERT_EQ(restart_save_cluster(&flow, cluster_cluster(0), 3, RESTART_NODES), 1);
+  fill_nodes(zone, false);
+  ASSERT_EQ(mpi_and_reduce(PARALLEL_ALL, restart_load_cluster(&flow, cluster_cluster(0), RESTART_NODES)), 0)
+      << "the load sequence is 0, the set was saved as 3";
+  g_run.load_sequence = 3;
+  ASSERT_EQ(mpi_and_reduce(PARALLEL_ALL, restart_load_cluster(&flow, cluster_cluster(0), RESTART_NODES)), 1);
+  long bad = 0;
+  for (std::uint32_t k = 0; k < restart_fixture::kNeq; ++k)
+    for (std::uint32_t n = 0; n < zone->nnodes; ++n)
+      bad += !restart_fixture::same_bits(fields[k][n], restart_fixture::value(zone->grid.uns.node.data[n].orig, k, 0));
+  EXPECT_EQ(bad, 0);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (g_world_rank == 0) fs::remove(dir + "/box%%3-flow@1");
+  MPI_Barrier(MPI_COMM_WORLD);
+  testing::internal::CaptureStderr();
+  const int ok = restart_load_cluster(&flow, cluster_cluster(0), RESTART_NODES);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mpi_and_reduce(PARALLEL_ALL, ok), 0);
+  if (!ok) EXPECT_NE(err.find("unable to load previous solution"), std::string::npos) << err;
+}
+
+}  // namespace
