@@ -28,6 +28,7 @@
 #include "input/global_parse_log_lines.h"
 #include "input/global_parse_mcg_lines.h"
 #include "input/global_parse_molecular_lines.h"
+#include "input/global_parse_output_lines.h"
 #include "input/global_parse_parallel_lines.h"
 #include "input/global_parse_petsc_lines.h"
 #include "input/global_parse_solve_lines.h"

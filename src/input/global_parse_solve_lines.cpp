@@ -14,7 +14,7 @@
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "input/global_main_options.h"
-#include "output/pending.h"
+#include "output/plot.h"
 #include "solver/pending.h"
 #include "solver/system_march.h"
 #include "system/phys_table.h"
@@ -304,6 +304,7 @@ int parse_plot_columns(option_reader_t& words)
   const unique_t* entry = find_object(words, "missing plot name", "unable to find plot", UNIQUE_PLOT);
   if (!entry) return 0;
   plot_t* plot = plot_get(entry->index);
+  if (!plot) return option_error_word(words.line(), "unable to find plot", entry->name);
   while (const char* item = next_item(words)) {
     const plot_item_t* found = nullptr;
     for (const auto& p : kPlotItems)

@@ -22,7 +22,5 @@ int system_init()
 }
 void system_free() { system_list_clear(); }
 
-int system_table_init() { return 1; }
-void system_table_free() {}
 
 void system_petsc_help(std::FILE*) {}

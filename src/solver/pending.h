@@ -22,8 +22,6 @@ int solver_main_finite_elements(main_args_t* args);
 
 int system_init();
 void system_free();
-int system_table_init();
-void system_table_free();
 
 // Help printer of the "--petsc" options, called by the help texts.
 void system_petsc_help(std::FILE* stream);

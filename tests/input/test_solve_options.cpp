@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "input/global_parse_solve_lines.h"
+#include "output/plot.h"
 #include "input_fixture.h"
 #include "settings_snapshot.h"
 #include "support/run_command.h"
@@ -34,7 +35,7 @@ class solve_test : public input_fixture {
   static void register_objects()
   {
     ASSERT_NE(unique_add(900, 0, UNIQUE_EOS, "air"), nullptr);
-    ASSERT_NE(unique_add(901, 0, UNIQUE_PLOT, "p1"), nullptr);
+    ASSERT_NE(plot_ctor(901, "p1", "./", 1, 0, 0, PLOT_FORMAT_FVUNS), nullptr);
     ASSERT_NE(log_add(902, "l1", "./", LOG_PER_POS, 0, 0, 1), nullptr);
   }
 
@@ -347,6 +348,9 @@ TEST_F(solve_test, ExtraColumnsOfLogs)
                    "minimal.timestep", "-iterations", "3"}),
             1)
       << err_;
+  ASSERT_EQ(plot_get(0)->variables.size(), 2u);
+  EXPECT_EQ(plot_get(0)->variables[0].code, 45);
+  EXPECT_STREQ(plot_get(0)->variables[1].text, "part");
   const log_t* log = log_get(0);
   ASSERT_EQ(log->columns.count, 3u);
   auto columns = [log](std::uint64_t i) { return *static_cast<const log_variable_t*>(global_array_at(&log->columns, i)); };

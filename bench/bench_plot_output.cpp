@@ -1,0 +1,162 @@
+// Writing a plot against the work of a face sweep (Release; not a test):
+//
+//   mpiexec -n P bench_plot_output <work dir> <nx> <ny> <nz>
+//
+// World rank 0 writes and partitions a box of nx x ny x nz hexahedra; every
+// rank reads its zone, fills a five-variable state and writes the plot of
+// its zone with five state items and the four generic items as FieldView,
+// CGNS and own-format files. Reported: the seconds of each format (slowest
+// rank), the bytes written over all ranks, and the seconds of ten Rusanov
+// face sweeps, a lower bound of ten explicit iterations.
+#include <mpi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bc/bc.h"
+#include "core/parallel.h"
+#include "core/unique.h"
+#include "grid/cluster.h"
+#include "grid/convert2metis.h"
+#include "grid/str2bin.h"
+#include "output/plot.h"
+#include "output/plot_dispatch.h"
+#include "output/plot_value.h"
+#include "rusanov_fixture.h"
+#include "solver/pending.h"
+#include "star_grid.h"
+#include "zone/cluster_read.h"
+#include "zone/zone.h"
+#include "zone/zone_sweep.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+constexpr std::int32_t kQ = 454;
+constexpr std::int32_t kRhs = 459;
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+success_t face_kernel(zone_worker_t* w, std::uint32_t first, std::uint32_t count) { return rusanov::kernel(w, first, count); }
+
+// The state items read the cell fields of the state, as the mean-flow binder will.
+int bind_state(plot_variable_t* item, int)
+{
+  item->location = PLOT_LOCATION_STATE;
+  item->state_slot = kQ + item->code;
+  return 1;
+}
+
+double slowest(double mine)
+{
+  MPI_Allreduce(MPI_IN_PLACE, &mine, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+  return mine;
+}
+
+int read(const std::string& prefix, system_t* flow)
+{
+  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
+  parallel_split();
+  unique_init();
+  solver_init();
+  system_init();
+  bc_init();
+  cluster_init();
+  zone_init();
+  plot_init();
+  std::ifstream names(prefix + ".nam+32");
+  for (std::string name; names >> name;) bc_pending_add(name.c_str(), 0);
+  solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+  for (std::int32_t k = kQ; k < kRhs + 5; ++k) fv.cell_slots[k] = -2;
+  system_pending_defaults(flow);
+  flow->designation = PARALLEL_SOLVER_FV;
+  flow->neq = rusanov::kNeq;
+  flow->name = "flow";
+  system_pending_add(flow);
+  flow->sets[0] = kQ;
+  flow->sets[1] = kRhs;
+  transform_t t;
+  numutil_affine_identity(&t);
+  int ok = cluster_add(1, "bench", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr,
+                       PARALLEL_SOLVER_FV) != nullptr;
+  ok = ok && parallel_run_world_mstr_first(cluster_read, nullptr) && parallel_run_world_all(cluster_split, nullptr);
+  ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
+  ok = ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
+       ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: bench_plot_output <work dir> <nx> <ny> <nz>\n");
+    return 2;
+  }
+  if (!parallel_init(&argc, &argv)) return 1;
+  const std::string dir = argv[1];
+  const int nx = std::atoi(argv[2]), ny = std::atoi(argv[3]), nz = std::atoi(argv[4]);
+  const std::string star = dir + "/box", converted = dir + "/box-" + std::to_string(g_world_size);
+  int ok = 1;
+  if (g_world_rank == 0) {
+    star_test::write(star_test::box(nx, ny, nz, star_test::shape_e::hexa), star);
+    ok = bin_convert_and_partition(str2bin_convert, star.c_str(), converted.c_str(), g_world_size, "");
+  }
+  MPI_Bcast(&ok, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  system_t flow{};
+  if (!ok || !read(converted, &flow)) {
+    if (g_world_rank == 0) std::fprintf(stderr, "bench_plot_output: conversion or read failed\n");
+    parallel_finalize();
+    return 1;
+  }
+  zone_t* zone = zone_zone(0);
+  kernel_array_set_t* set = zone_kernel_set_of(zone, &flow);
+  for (std::uint32_t f = 0; f < zone->nfaces; ++f)
+    if (!zone_batch_append(&set->face[FPTR_FACE_RHS_CONV], face_kernel, f)) return 1;
+  const zone_set_view_t q = zone_set_view_of(zone, set, rusanov::kNeq, ZONE_SET_Q);
+  const zone_cell_geometry_t cells = zone_cell_geometry(zone);
+  for (std::uint32_t c = 0; c < zone->ncells; ++c) rusanov::state_at(cells.of(c) + ZONE_CELL_X, q.of(c));
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+
+  MPI_Barrier(MPI_COMM_WORLD);
+  double t0 = now();
+  for (int i = 0; i < 10; ++i)
+    if (!zone_sweep_face_kernels(__FILE__, __LINE__, &w, {FPTR_FACE_RHS_CONV})) return 1;
+  const double sweeps = slowest(now() - t0);
+
+  plot_set_mean_flow_binder(bind_state);
+  const int formats[3] = {PLOT_FORMAT_FVUNS, PLOT_FORMAT_CGNS, PLOT_FORMAT_VESSA};
+  const char* names[3] = {"FieldView", "CGNS", "own format"};
+  if (g_world_rank == 0) std::printf("cells %d, ranks %d: ten face sweeps %.3f s\n", nx * ny * nz, g_world_size, sweeps);
+  for (int k = 0; k < 3; ++k) {
+    const std::string prefix = dir + "/plot" + std::to_string(k) + "_";
+    plot_t* plot = plot_ctor(10 + k, ("p" + std::to_string(k)).c_str(), prefix.c_str(), 1, 0, 0, formats[k]);
+    const char* state[5] = {"r-density", "p-pressure", "T-temperature", "u", "v"};
+    for (int i = 0; i < 5; ++i) plot_add_variable(plot, i, 0, state[i], "flow");
+    for (auto [code, word] : {std::pair{45, "rank"}, {46, "part"}, {47, "owner"}, {48, "orig"}})
+      plot_add_variable(plot, code, -1, word, "");
+    if (!plot_bind_all(0, 1)) return 1;
+    MPI_Barrier(MPI_COMM_WORLD);
+    t0 = now();
+    int written = sys_uns_zone_plot(&w, plot, 1);
+    written = mpi_and_reduce_own(written) && plot_layouts_write(plot, 1);
+    const double seconds = slowest(now() - t0);
+    double bytes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename().string().rfind("plot" + std::to_string(k) + "_", 0) == 0 && e.is_regular_file() &&
+          e.path().filename().string().find("-z" + std::to_string(zone->part) + ".") != std::string::npos)
+        bytes += static_cast<double>(e.file_size());
+    MPI_Allreduce(MPI_IN_PLACE, &bytes, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    if (g_world_rank == 0)
+      std::printf("%-10s %s: %.3f s, %.1f MB\n", names[k], written ? "written" : "FAILED", seconds, bytes / 1e6);
+  }
+  parallel_finalize();
+  return 0;
+}

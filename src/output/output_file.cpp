@@ -1,0 +1,70 @@
+#include "output/output_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/log.h"
+
+output_file_t::output_file_t(std::string path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                             std::uint64_t marker_width)
+    : path_(std::move(path)), temp_(path_ + ".tmp")
+{
+  stream_ = file_open_write(temp_.c_str(), mode, int_width, real_width, marker_width);
+  if (!stream_) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path_.c_str());
+}
+
+output_file_t::~output_file_t()
+{
+  if (done_ || !stream_) return;
+  file_close(stream_);
+  std::remove(temp_.c_str());
+}
+
+void output_file_t::ints(std::initializer_list<std::int32_t> values)
+{
+  if (ok()) check(file_write_int(stream_, values.size(), values.begin()));
+}
+
+void output_file_t::uint(std::uint32_t value)
+{
+  if (ok()) check(file_write_uint(stream_, 1, &value));
+}
+
+void output_file_t::uints(const std::vector<std::uint32_t>& values)
+{
+  if (ok() && !values.empty()) check(file_write_uint(stream_, values.size(), values.data()));
+}
+
+void output_file_t::reals(const double* values, std::size_t count)
+{
+  if (ok() && count) check(file_write_real(stream_, count, values));
+}
+
+void output_file_t::padded(const char* text, std::size_t width)
+{
+  if (!ok()) return;
+  std::vector<char> field(width, ' ');
+  std::memcpy(field.data(), text, std::min(width, std::strlen(text)));
+  check(file_write_block(stream_, width, field.data()));
+}
+
+void output_file_t::marker()
+{
+  if (ok()) check(file_write_record_marker(stream_));
+}
+
+int output_file_t::commit()
+{
+  if (!stream_) return 0;
+  done_ = true;
+  const bool written = ok_;
+  const int closed = file_close_checked(stream_);
+  stream_ = nullptr;
+  if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    std::remove(temp_.c_str());
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, path_.c_str());
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,159 @@
+#include "output/plot_cgns.h"
+
+#include <cgnslib.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "core/bc_list.h"
+#include "core/log.h"
+#include "output/plot.h"
+#include "output/plot_mesh.h"
+#include "output/plot_value.h"
+#include "zone/zone.h"
+
+namespace {
+
+static_assert(sizeof(cgsize_t) == 4, "the plot connectivities are built for the installed 32-bit CGNS size type");
+
+struct cgns_file_t {
+  std::string path;
+  int fn = 0;
+  int base = 0;
+  int zone = 0;
+  bool open = false;
+
+  // Reports a failed call (message 44 with the path and the library's text); false.
+  bool check(int status)
+  {
+    if (status == CG_OK) return true;
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 44, path.c_str(), cg_get_error(), "");
+    return false;
+  }
+  ~cgns_file_t()
+  {
+    if (open) cg_close(fn);
+  }
+};
+
+const char* const kCellSectionNames[PLOT_CELL_KINDS] = {"TetraCells", "PyramidCells", "PrismCells", "HexaCells"};
+const CGNS_ENUMT(ElementType_t) kCellTypes[PLOT_CELL_KINDS] = {CGNS_ENUMV(TETRA_4), CGNS_ENUMV(PYRA_5),
+                                                                CGNS_ENUMV(PENTA_6), CGNS_ENUMV(HEXA_8)};
+
+bool write_section(cgns_file_t& f, const std::string& name, CGNS_ENUMT(ElementType_t) type,
+                   const std::vector<cgsize_t>& nodes, std::uint32_t per_element, cgsize_t* next)
+{
+  const auto count = static_cast<cgsize_t>(nodes.size() / per_element);
+  int section = 0;
+  if (!f.check(cg_section_write(f.fn, f.base, f.zone, name.c_str(), type, *next, *next + count - 1, 0, nodes.data(),
+                                &section)))
+    return false;
+  *next += count;
+  return true;
+}
+
+bool write_mesh(cgns_file_t& f, const zone_t* zone, const plot_mesh_t& mesh)
+{
+  char zone_name[33];
+  std::snprintf(zone_name, sizeof(zone_name), "zone %u", zone->part);
+  cgsize_t sizes[3] = {static_cast<cgsize_t>(mesh.nnodes), static_cast<cgsize_t>(mesh.ncells), 0};
+  if (!f.check(cg_base_write(f.fn, "mesh", 3, 3, &f.base)) ||
+      !f.check(cg_zone_write(f.fn, f.base, zone_name, sizes, CGNS_ENUMV(Unstructured), &f.zone)))
+    return false;
+  const char* const axes[3] = {"CoordinateX", "CoordinateY", "CoordinateZ"};
+  std::vector<double> coordinate(mesh.nnodes);
+  for (int a = 0; a < 3; ++a) {
+    for (std::uint32_t n = 0; n < mesh.nnodes; ++n) coordinate[n] = zone_node_xyz(zone, n)[a];
+    int index = 0;
+    if (!f.check(cg_coord_write(f.fn, f.base, f.zone, CGNS_ENUMV(RealDouble), axes[a], coordinate.data(), &index)))
+      return false;
+  }
+  cgsize_t next = 1;
+  for (std::uint32_t b = 0; b < mesh.bc_faces.size(); ++b) {
+    if (mesh.bc_faces[b].empty()) continue;
+    const cgsize_t first = next;
+    const struct {
+      std::uint32_t nodes;
+      const char* suffix;
+      CGNS_ENUMT(ElementType_t) type;
+    } shapes[2] = {{3, "TriangleFaces", CGNS_ENUMV(TRI_3)}, {4, "QuadFaces", CGNS_ENUMV(QUAD_4)}};
+    for (const auto& shape : shapes) {
+      std::vector<cgsize_t> nodes;
+      for (std::uint32_t face : mesh.bc_faces[b]) {
+        const std::vector<std::uint32_t> ring = plot_face_nodes(zone, face);
+        if (ring.size() == shape.nodes)
+          for (std::uint32_t n : ring) nodes.push_back(static_cast<cgsize_t>(n) + 1);
+      }
+      if (nodes.empty()) continue;
+      const std::string name = std::string(bc_get(b)->name) + "-" + shape.suffix;
+      if (!write_section(f, name, shape.type, nodes, shape.nodes, &next)) return false;
+    }
+    if (next == first) continue;  // only faces of other shapes
+    const cgsize_t range[2] = {first, next - 1};
+    int boco = 0;
+    if (!f.check(cg_boco_write(f.fn, f.base, f.zone, bc_get(b)->name, CGNS_ENUMV(BCTypeUserDefined),
+                               CGNS_ENUMV(ElementRange), 2, range, &boco)))
+      return false;
+  }
+  for (int kind = 0; kind < PLOT_CELL_KINDS; ++kind) {
+    if (mesh.cells[kind].empty()) continue;
+    std::vector<cgsize_t> nodes;
+    nodes.reserve(mesh.cells[kind].size() * kPlotKindNodes[kind]);
+    for (std::uint32_t c : mesh.cells[kind]) {
+      const std::uint32_t* cell = plot_cell_nodes(zone, c);
+      for (std::uint32_t k = 0; k < kPlotKindNodes[kind]; ++k) nodes.push_back(static_cast<cgsize_t>(cell[k]) + 1);
+    }
+    if (!write_section(f, kCellSectionNames[kind], kCellTypes[kind], nodes, kPlotKindNodes[kind], &next)) return false;
+  }
+  return true;
+}
+
+bool write_solution(cgns_file_t& f, const zone_worker_t* worker, const plot_t* plot, std::uint32_t nnodes)
+{
+  int solution = 0;
+  if (!f.check(cg_sol_write(f.fn, f.base, f.zone, "Flow Solution", CGNS_ENUMV(Vertex), &solution))) return false;
+  std::vector<double> values(nnodes);
+  for (const plot_variable_t& item : plot->variables) {
+    for (std::uint32_t n = 0; n < nnodes; ++n) values[n] = uns_node_value(worker, n, item);
+    int field = 0;
+    if (!f.check(cg_field_write(f.fn, f.base, f.zone, solution, CGNS_ENUMV(RealDouble), item.text, values.data(),
+                                &field)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig)
+{
+  plot_mesh_t mesh;
+  if (!plot_mesh_build(worker->zone, include_neig, &mesh)) return 0;
+  const std::string temp = path + ".tmp";
+  // The library would report a missing folder in its own words; the
+  // project's message names the file.
+  if (std::FILE* probe = std::fopen(temp.c_str(), "wb"))
+    std::fclose(probe);
+  else {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    return 0;
+  }
+  bool ok;
+  {
+    cgns_file_t f;
+    f.path = path;
+    ok = f.check(cg_open(temp.c_str(), CG_MODE_WRITE, &f.fn));
+    f.open = ok;
+    ok = ok && write_mesh(f, worker->zone, mesh) && write_solution(f, worker, plot, mesh.nnodes);
+    if (f.open) {
+      f.open = false;
+      ok = f.check(cg_close(f.fn)) && ok;
+    }
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, path.c_str());
+    ok = false;
+  }
+  if (!ok) std::remove(temp.c_str());
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// CGNS plot files of a zone through the CGNS mid-level library: base "mesh"
+// (3, 3); zone "zone <part>" of N vertices and C cells; CoordinateX/Y/Z;
+// per boundary condition with selected faces the sections
+// "<bc>-TriangleFaces" (TRI_3) and "<bc>-QuadFaces" (QUAD_4) and a
+// UserDefined BC over their element range; the cell sections
+// "TetraCells", "PyramidCells", "PrismCells", "HexaCells"; and a vertex
+// "Flow Solution" with one RealDouble field per plot item, named by its
+// text. Element numbers run from 1 over all sections, boundary sections
+// first; connectivities hold zone node indices plus 1 in the cells' own
+// node order, which is CGNS's.
+#include <string>
+
+struct zone_worker_t;
+struct plot_t;
+
+// Writes mesh and solution under "<path>.tmp" and renames it to path. 1, or
+// 0 after message 14 (not creatable), 32 (cell of no CGNS kind) or 44 (a
+// library call failed, with its error text), leaving no file under path.
+int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig);

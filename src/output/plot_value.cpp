@@ -1,0 +1,195 @@
+#include "output/plot_value.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/log.h"
+#include "core/system_list.h"
+#include "zone/zone.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+
+namespace {
+
+plot_binder_f g_mean_flow_binder = nullptr;
+
+constexpr std::int32_t kCellWallDistance = 4;
+constexpr int kLastCode = 62;
+
+// Codes 28 to 44: the cell slot and the keyword of the limiters and the
+// velocity gradients, which exist only with second-order reconstruction.
+struct cell_item_t {
+  std::int32_t slot;
+  const char* keyword;
+};
+const cell_item_t kCellItems[] = {
+    {334, "lim.r"},     {338, "lim.p"},     {335, "lim.u"},       {336, "lim.v"}, {337, "lim.w"}, {455, "trb.lim.k"},
+    {456, "trb.lim.w"}, {457, "trb.lim.dnu"}, {16, "dudx"},       {17, "dudy"},   {18, "dudz"},  {19, "dvdx"},
+    {20, "dvdy"},       {21, "dvdz"},       {22, "dwdx"},         {23, "dwdy"},   {24, "dwdz"},
+};
+
+// The model a code belongs to when this layer cannot evaluate it alone.
+const char* model_of(int code)
+{
+  if ((code >= 0 && code <= 5) || (code >= 16 && code <= 23)) return "mean-flow";
+  if (code == 6 || code == 7 || code == 11 || code == 12 || (code >= 33 && code <= 35)) return "k-omega turbulence";
+  if (code == 24) return "equilibrium-gas";
+  if (code >= 25 && code <= 27) return "multi-component gas";
+  if (code >= 49 && code <= 62) return "ablation";
+  if (code == 14) return "relaxation (solver driver)";
+  return nullptr;
+}
+
+int refuse_model(const plot_variable_t& item, const char* model)
+{
+  const std::string code = "plot code " + std::to_string(item.code);
+  const std::string reason = std::string("needs the ") + model + " model, which is not built";
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, item.text, code.c_str(), reason.c_str());
+  return 0;
+}
+
+template <typename F>
+void for_node_cells(const zone_t* zone, std::uint32_t node, F&& f)
+{
+  const uns_node_t& n = zone->grid.uns.node.data[node];
+  for (std::uint32_t k = 0; k < n.node_cell_count; ++k)
+    if (!f(zone->grid.uns.node_cell.data[n.node_cell_first + k])) return;
+}
+
+double mean_of_field(const zone_t* zone, std::uint32_t node, const zone_field_t& field, std::uint32_t limit, double none)
+{
+  if (!field) return 0.0;
+  double sum = 0.0;
+  std::uint32_t count = 0;
+  for_node_cells(zone, node, [&](std::uint32_t c) {
+    if (c < limit) sum += field[c], ++count;
+    return true;
+  });
+  return count ? sum / count : none;
+}
+
+double owner_value(const zone_t* zone, std::uint32_t node)
+{
+  const std::uint32_t nint = zone->grid.uns.build.idx_last_own, nih = zone->grid.uns.build.idx_last_neig;
+  bool interior = false, halo = false;
+  for_node_cells(zone, node, [&](std::uint32_t c) {
+    interior = interior || c < nint;
+    halo = halo || (c >= nint && c < nih);
+    return true;
+  });
+  if (interior) return halo ? 0.5 : 1.0;
+  return halo ? 0.25 : 0.0;
+}
+
+// Mean over the node's cells up to the first boundary ghost.
+double wall_distance_value(const zone_t* zone, std::uint32_t node)
+{
+  const zone_field_t& field = zone->stack.cell[kCellWallDistance];
+  if (!field) return 0.0;
+  double sum = 0.0;
+  std::uint32_t count = 0;
+  for_node_cells(zone, node, [&](std::uint32_t c) {
+    if (c >= zone->grid.uns.build.idx_last_neig) return false;
+    sum += field[c], ++count;
+    return true;
+  });
+  return count ? sum / count : 0.0;
+}
+
+// The root of the summed squared residuals of the node's own cells, divided by their count.
+double residual_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item)
+{
+  const system_t* system = item.system >= 0 ? system_get(4, static_cast<std::uint32_t>(item.system)) : nullptr;
+  if (!system) return 0.0;
+  const zone_t* zone = worker->zone;
+  const zone_set_view_t rhs =
+      zone_set_view_of(zone, zone_kernel_set_of(const_cast<zone_t*>(zone), system), system->neq, ZONE_SET_RHS);
+  if (!rhs) return 0.0;
+  double sum = 0.0;
+  std::uint32_t count = 0;
+  for_node_cells(zone, node, [&](std::uint32_t c) {
+    if (c < zone->grid.uns.build.idx_last_own) {
+      for (std::uint32_t k = 0; k < system->neq; ++k) sum += rhs.of(c)[k] * rhs.of(c)[k];
+      ++count;
+    }
+    return true;
+  });
+  return count ? std::sqrt(sum) / count : 0.0;
+}
+
+}  // namespace
+
+void plot_set_mean_flow_binder(plot_binder_f binder) { g_mean_flow_binder = binder; }
+
+int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_order)
+{
+  item->cell_slot = -1;
+  item->state_slot = -1;
+  item->location = PLOT_LOCATION_DERIVED;
+  const int code = item->code;
+  if (code < 0 || code > kLastCode) {
+    const std::string text = "plot code " + std::to_string(code);
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, item->text, text.c_str(), "unknown plot");
+    return 0;
+  }
+  if (code >= 28 && code <= 44) {
+    item->location = PLOT_LOCATION_CELL;
+    item->cell_slot = kCellItems[code - 28].slot;
+    if (spatial_order != 2) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, kCellItems[code - 28].keyword, "unavailale in current spatial order");
+      return 0;
+    }
+    if (code >= 33 && code <= 35) return refuse_model(*item, "k-omega turbulence");
+    return 1;
+  }
+  if (const char* model = model_of(code)) {
+    if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
+    return refuse_model(*item, model);
+  }
+  if (code >= 8 && code <= 10) return refuse_model(*item, "state-slot");
+  return 1;  // 13, 15, 45..48: derived here
+}
+
+int plot_bind_all(int moving_grid, int spatial_order)
+{
+  int ok = 1;
+  for (std::uint32_t p = 0; p < plot_count(); ++p)
+    for (plot_variable_t& item : plot_get(p)->variables) ok = uns_plot_variable_bind(&item, moving_grid, spatial_order) && ok;
+  return ok;
+}
+
+double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item)
+{
+  const zone_t* zone = worker->zone;
+  const std::uint32_t nih = zone->grid.uns.build.idx_last_neig;
+  switch (item.location) {
+    case PLOT_LOCATION_NODE:
+      return zone->stack.node[item.node_slot] ? zone->stack.node[item.node_slot][node] : 0.0;
+    case PLOT_LOCATION_CELL:
+      return mean_of_field(zone, node, zone->stack.cell[item.cell_slot], nih, 1.0);
+    case PLOT_LOCATION_STATE:
+    case PLOT_LOCATION_VELOCITY:
+    case PLOT_LOCATION_GRID_VELOCITY:
+      // The model that bound the item keeps its state in these cell fields,
+      // ghosts included.
+      return mean_of_field(zone, node, zone->stack.cell[item.state_slot], zone->ncells, 0.0);
+    default:
+      break;
+  }
+  switch (item.code) {
+    case 13:
+      return residual_value(worker, node, item);
+    case 15:
+      return wall_distance_value(zone, node);
+    case 45:
+      return zone->rank + 1.0;
+    case 46:
+      return zone->index + 1.0;
+    case 47:
+      return owner_value(zone, node);
+    case 48:
+      return zone->grid.uns.node.data[node].orig;
+    default:
+      return 0.0;  // a binding never leaves another derived code
+  }
+}

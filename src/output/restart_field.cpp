@@ -1,0 +1,419 @@
+#include "output/restart_field.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/file.h"
+#include "core/global.h"
+#include "core/log.h"
+#include "core/parallel.h"
+#include "core/system_list.h"
+#include "grid/cluster.h"
+#include "zone/zone.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_sweep.h"
+#include "zone/zone_tasks.h"
+
+namespace {
+
+const char* const kKindNames[] = {"", "dual", "", "unsteady"};
+
+bool node_kind(int kind) { return kind == RESTART_NODES || kind == RESTART_UNSTEADY; }
+
+// The variable sets a kind stores, one after the other in every record.
+std::vector<zone_set_e> sets_of(int kind)
+{
+  switch (kind) {
+    case RESTART_DUAL: return {ZONE_SET_DT0, ZONE_SET_DT1};
+    case RESTART_UNSTEADY: return {ZONE_SET_DT0};
+    default: return {ZONE_SET_Q};
+  }
+}
+
+std::uint32_t values_per_cell(const system_t* system, int kind)
+{
+  return system->neq * static_cast<std::uint32_t>(sets_of(kind).size());
+}
+
+bool zone_of_cluster(const zone_t* zone, const cluster_t* cluster)
+{
+  return zone->grid_kind == CLUSTER_UNSTRUCTURED && zone->cluster == cluster->position;
+}
+
+// The values a kind stores for the entities of one zone: per level, the
+// cell set of a finite-volume system, or the node fields (one per equation,
+// from the level's first slot) of a finite-element system.
+struct zone_values_t {
+  bool nodes = false;
+  std::uint32_t neq = 0;
+  std::vector<zone_set_view_t> cell_levels;
+  std::vector<const zone_field_t*> node_levels;
+  std::size_t levels() const { return nodes ? node_levels.size() : cell_levels.size(); }
+  void get(std::uint32_t e, double* out) const
+  {
+    for (std::size_t l = 0; l < levels(); ++l)
+      for (std::uint32_t k = 0; k < neq; ++k) out[l * neq + k] = nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k];
+  }
+  void put(std::uint32_t e, const double* in) const
+  {
+    for (std::size_t l = 0; l < levels(); ++l)
+      for (std::uint32_t k = 0; k < neq; ++k) (nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k]) = in[l * neq + k];
+  }
+};
+
+// False when the zone lacks one of the kind's levels.
+bool values_of(zone_t* zone, const system_t* system, int kind, zone_values_t* values)
+{
+  *values = zone_values_t{};
+  values->nodes = node_kind(kind);
+  values->neq = system->neq;
+  for (zone_set_e set : sets_of(kind)) {
+    if (values->nodes) {
+      const std::int32_t first = system->sets[set];
+      if (first < 0 || first + system->neq > ZONE_NODE_PACK_SLOTS) return false;
+      for (std::uint32_t k = 0; k < system->neq; ++k)
+        if (!zone->stack.node[first + k]) return false;
+      values->node_levels.push_back(&zone->stack.node[first]);
+    } else {
+      const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+      const zone_set_view_t v = kernels ? zone_set_view_of(zone, kernels, system->neq, set) : zone_set_view_t{};
+      if (!v) return false;
+      values->cell_levels.push_back(v);
+    }
+  }
+  return true;
+}
+
+// The entities a zone saves: its own cells, or the nodes it owns.
+template <typename F>
+void for_saved(const zone_t* zone, bool nodes, F&& f)
+{
+  const uns_grid_t& g = zone->grid.uns;
+  if (!nodes) {
+    for (std::uint32_t c = 0; c < g.build.idx_last_own; ++c) f(c, g.cell.data[c].orig);
+    return;
+  }
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n)
+    if (g.node.data[n].flags & UNS_NODE_OWNED) f(n, g.node.data[n].orig);
+}
+
+// The entities a zone loads: its own cells, or all its nodes (the nodes it
+// shares are saved by the zones that own them).
+template <typename F>
+void for_loaded(const zone_t* zone, bool nodes, F&& f)
+{
+  const uns_grid_t& g = zone->grid.uns;
+  if (!nodes) {
+    for (std::uint32_t c = 0; c < g.build.idx_last_own; ++c) f(c, g.cell.data[c].orig);
+    return;
+  }
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) f(n, g.node.data[n].orig);
+}
+
+std::string name_of(const char* prefix, const system_t* system, const cluster_t* cluster, unsigned sequence, int kind,
+                    unsigned n)
+{
+  return restart_file_name(prefix, cluster->name, sequence, system->name, kind, n);
+}
+
+int report(unsigned long code, const std::string& path, int kind_warning = 0)
+{
+  log_stderr(LOG_RANK_ALL, kind_warning ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, code, path.c_str());
+  return 0;
+}
+
+// spans: for node sets, the (first, last) node number every rank saves.
+int write_ranges(const std::string& path, const system_t* system, const cluster_t* cluster, int kind,
+                 const std::vector<std::uint32_t>& spans)
+{
+  file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
+  if (!f) return report(14, path);
+  const auto nranks = static_cast<std::uint32_t>(mpi_designated_comm_size());
+  const std::uint32_t head[3] = {RESTART_TAG, values_per_cell(system, kind), nranks};
+  int ok = file_write_uint(f, 3, head);
+  for (std::uint32_t r = 0; ok && r < nranks; ++r) {
+    std::uint32_t pair[2] = {RESTART_NO_FIRST, 0};
+    if (node_kind(kind)) pair[0] = spans[2 * r], pair[1] = spans[2 * r + 1];
+    for (std::uint64_t p = 0; !node_kind(kind) && p < cluster->parts.count; ++p) {
+      const auto* part = static_cast<const cluster_part_t*>(global_array_at(&cluster->parts, p));
+      if (part->rank != static_cast<std::int32_t>(r)) continue;
+      pair[0] = std::min(pair[0], part->first);
+      pair[1] = std::max(pair[1], part->last);
+    }
+    ok = file_write_uint(f, 2, pair);
+  }
+  ok = file_close_checked(f) && ok;
+  if (!ok) {
+    std::remove(path.c_str());
+    return report(17, path);
+  }
+  return 1;
+}
+
+int write_data(const std::string& path, const system_t* system, const cluster_t* cluster, int kind)
+{
+  file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
+  if (!f) return report(14, path);
+  int ok = 1;
+  zone_values_t values;
+  std::vector<double> record(values_per_cell(system, kind));
+  for (std::uint32_t z = 0; ok && z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    if (!zone_of_cluster(zone, cluster)) continue;
+    if (!values_of(zone, system, kind, &values)) {
+      ok = 0;
+      break;
+    }
+    for_saved(zone, values.nodes, [&](std::uint32_t e, std::uint32_t number) {
+      values.get(e, record.data());
+      ok = ok && file_write_uint(f, 1, &number) && file_write_real(f, record.size(), record.data());
+    });
+  }
+  ok = file_close_checked(f) && ok;
+  if (!ok) {
+    std::remove(path.c_str());
+    return report(17, path);
+  }
+  return 1;
+}
+
+int rename_into_place(const std::string& path)
+{
+  if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0) return report(17, path);
+  return 1;
+}
+
+// The saved ranks' ranges; 0 after a message.
+struct ranges_t {
+  std::uint32_t values;
+  std::vector<std::uint32_t> pairs;  // first, last per saved rank
+};
+
+int read_ranges(const std::string& path, std::uint32_t expected_values, int warn, ranges_t* ranges)
+{
+  file_t* f = file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0);
+  if (!f) return report(14, path, warn);
+  std::int64_t size = 0;
+  std::uint32_t head[3] = {0, 0, 0};
+  int ok = file_size(f, &size) && file_read_uint(f, 3, head);
+  if (!ok) {
+    file_close(f);
+    return report(16, path, warn);
+  }
+  // The pairs must fill the rest of the file exactly: a count read from a
+  // damaged file must not size the buffer.
+  if (head[0] != RESTART_TAG || head[1] != expected_values || size != 12 + 8 * static_cast<std::int64_t>(head[2])) {
+    file_close(f);
+    log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
+    return 0;
+  }
+  ranges->values = head[1];
+  ranges->pairs.assign(2 * std::size_t{head[2]}, 0);
+  ok = head[2] == 0 || file_read_uint(f, ranges->pairs.size(), ranges->pairs.data());
+  file_close(f);
+  if (!ok) return report(16, path, warn);
+  return 1;
+}
+
+// One zone's entities by cluster number: local index + 1, 0 for none.
+struct zone_target_t {
+  zone_t* zone;
+  std::uint32_t lo, hi;
+  std::vector<std::uint32_t> local;  // by number - lo
+  zone_values_t values;
+  std::uint64_t missing;
+};
+
+// Reads the records of one data file into every target they belong to.
+// Numbers pass through map first (identity when empty). 0 after a message.
+template <typename Map>
+int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_target_t>& targets, Map&& map, int warn)
+{
+  file_t* f = file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0);
+  if (!f) return 1;  // contributes nothing; a missing cell is reported after the last file
+  std::int64_t size = 0;
+  if (!file_size(f, &size)) {
+    file_close(f);
+    return report(16, path, warn);
+  }
+  const std::uint32_t nsets = static_cast<std::uint32_t>(targets.empty() ? 1 : targets.front().values.levels());
+  const std::int64_t record = 4 + 8 * static_cast<std::int64_t>(neq) * nsets;
+  if (size % record != 0) {
+    file_close(f);
+    log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
+    return 0;
+  }
+  std::vector<double> values(std::size_t{neq} * nsets);
+  std::uint64_t left = 0;
+  for (const zone_target_t& t : targets) left += t.missing;
+  for (std::int64_t r = 0; r < size / record && left > 0; ++r) {
+    std::uint32_t number = 0;
+    if (!file_read_uint(f, 1, &number) || !file_read_real(f, values.size(), values.data())) {
+      file_close(f);
+      return report(16, path, warn);
+    }
+    std::uint32_t current = 0;
+    if (!map(number, &current)) {
+      file_close(f);
+      log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
+      return 0;
+    }
+    for (zone_target_t& t : targets) {
+      if (current < t.lo || current > t.hi) continue;
+      std::uint32_t& slot = t.local[current - t.lo];
+      if (slot == 0 || slot == UINT32_MAX) continue;  // not own, or already loaded
+      t.values.put(slot - 1, values.data());
+      slot = UINT32_MAX;
+      --t.missing;
+      --left;
+    }
+  }
+  file_close(f);
+  return 1;
+}
+
+int build_targets(const system_t* system, const cluster_t* cluster, int kind, std::vector<zone_target_t>* targets)
+{
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    if (!zone_of_cluster(zone, cluster)) continue;
+    zone_target_t t{zone, UINT32_MAX, 0, {}, {}, 0};
+    if (!values_of(zone, system, kind, &t.values)) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 22);
+      return 0;
+    }
+    for_loaded(zone, t.values.nodes, [&t](std::uint32_t, std::uint32_t number) {
+      t.lo = std::min(t.lo, number);
+      t.hi = std::max(t.hi, number);
+      ++t.missing;
+    });
+    if (t.missing > 0) {
+      t.local.assign(std::size_t{t.hi} - t.lo + 1, 0);
+      for_loaded(zone, t.values.nodes, [&t](std::uint32_t e, std::uint32_t number) { t.local[number - t.lo] = e + 1; });
+    }
+    targets->push_back(std::move(t));
+  }
+  return 1;
+}
+
+int all_loaded(const std::vector<zone_target_t>& targets)
+{
+  for (const zone_target_t& t : targets)
+    if (t.missing > 0) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 22);
+      return 0;
+    }
+  return 1;
+}
+
+int load(const system_t* system, const cluster_t* cluster, int kind, bool mapped,
+         std::span<const std::uint32_t> into_current, std::span<const std::uint32_t> through)
+{
+  const int warn = kind == RESTART_DUAL;  // the caller falls back to the current state
+  const char* path = global_load_path();
+  const unsigned sequence = global_load_sequence();
+  ranges_t ranges;
+  if (!read_ranges(name_of(path, system, cluster, sequence, kind, 0), values_per_cell(system, kind), warn, &ranges))
+    return 0;
+  std::vector<zone_target_t> targets;
+  if (!build_targets(system, cluster, kind, &targets)) return 0;
+  auto identity = [](std::uint32_t n, std::uint32_t* out) {
+    *out = n;
+    return true;
+  };
+  auto converted = [&](std::uint32_t n, std::uint32_t* out) {
+    if (n >= through.size() || through[n] >= into_current.size()) return false;
+    *out = into_current[through[n]];
+    return true;
+  };
+  const std::uint32_t nsaved = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
+  for (std::uint32_t r = 0; r < nsaved; ++r) {
+    bool needed = false;
+    for (const zone_target_t& t : targets)
+      needed = needed || (t.missing > 0 && (mapped || (t.hi >= ranges.pairs[2 * r] && ranges.pairs[2 * r + 1] >= t.lo)));
+    if (!needed) continue;
+    const std::string data = name_of(path, system, cluster, sequence, kind, r + 1);
+    const int ok = mapped ? read_records(data, system->neq, targets, converted, warn)
+                          : read_records(data, system->neq, targets, identity, warn);
+    if (!ok) return 0;
+  }
+  return all_loaded(targets);
+}
+
+}  // namespace
+
+std::string restart_file_name(const char* prefix, const char* cluster, unsigned sequence, const char* system,
+                              int kind, unsigned n)
+{
+  std::string s = prefix ? prefix : "";
+  s += cluster;
+  if (sequence > 0) s += "%%" + std::to_string(sequence);
+  s += "-";
+  s += system;
+  if (*kKindNames[kind]) s += std::string("+") + kKindNames[kind];
+  if (n > 0) s += "@" + std::to_string(n);
+  return s;
+}
+
+int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind)
+{
+  const char* path = global_save_path();
+  const std::string ranges = name_of(path, system, cluster, sequence, kind, 0);
+  const std::string data =
+      name_of(path, system, cluster, sequence, kind, static_cast<unsigned>(mpi_designated_comm_rank()) + 1);
+  // The nodes a rank owns are known only there: their spans come to the master.
+  std::vector<std::uint32_t> spans;
+  if (node_kind(kind)) {
+    std::uint32_t mine[2] = {RESTART_NO_FIRST, 0};
+    for (std::uint32_t z = 0; z < zone_count(); ++z)
+      if (zone_of_cluster(zone_zone(z), cluster))
+        for_saved(zone_zone(z), true, [&mine](std::uint32_t, std::uint32_t n) {
+          mine[0] = std::min(mine[0], n);
+          mine[1] = std::max(mine[1], n);
+        });
+    spans.resize(2 * static_cast<std::size_t>(mpi_designated_comm_size()));
+    MPI_Allgather(mine, 2, MPI_UINT32_T, spans.data(), 2, MPI_UINT32_T, g_designated_comm);
+  }
+  int ok = 1;
+  if (parallel_is_mstr()) ok = write_ranges(ranges + ".tmp", system, cluster, kind, spans);
+  ok = write_data(data + ".tmp", system, cluster, kind) && ok;
+  if (!mpi_and_reduce_own(ok)) {
+    std::remove((data + ".tmp").c_str());
+    if (parallel_is_mstr()) std::remove((ranges + ".tmp").c_str());
+    return 0;
+  }
+  // Data files first: a ranges file in place always has its data beside it.
+  ok = rename_into_place(data);
+  if (!mpi_and_reduce_own(ok)) return 0;
+  if (parallel_is_mstr()) ok = rename_into_place(ranges);
+  return mpi_and_reduce_own(ok);
+}
+
+int restart_save_all(unsigned sequence, long counter, int dual)
+{
+  for (std::uint32_t c = 0; c < cluster_count(); ++c) {
+    const cluster_t* cluster = cluster_cluster(c);
+    if (cluster->type != CLUSTER_UNSTRUCTURED) continue;
+    for (std::uint32_t s = 0; s < system_count(PARALLEL_SOLVER_FV); ++s) {
+      const system_t* system = system_get(PARALLEL_SOLVER_FV, s);
+      if (!restart_save_cluster(system, cluster, sequence, RESTART_SOLUTION)) return 0;
+      if (dual && !restart_save_cluster(system, cluster, sequence, RESTART_DUAL)) return 0;
+    }
+  }
+  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
+  return 1;
+}
+
+int restart_load_cluster(const system_t* system, const cluster_t* cluster, int kind)
+{
+  return load(system, cluster, kind, false, {}, {});
+}
+
+int restart_load_cluster_mapped(const system_t* system, const cluster_t* cluster,
+                                std::span<const std::uint32_t> into_current, std::span<const std::uint32_t> through)
+{
+  return load(system, cluster, RESTART_SOLUTION, true, into_current, through);
+}

@@ -1,0 +1,185 @@
+#include "output/table.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "core/file.h"
+#include "core/log.h"
+#include "core/parallel.h"
+#include "core/unique.h"
+#include "grid/cluster.h"
+#include "output/gather.h"
+#include "output/output_file.h"
+
+namespace {
+
+std::vector<std::unique_ptr<output_table_t>> g_tables;
+
+const char* const kLeadingNames[4] = {"x", "y", "z", "l"};
+
+std::string cell(const char* text)
+{
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), "  %21s ", text);
+  return buffer;
+}
+
+std::string number(double v)
+{
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%+.14e", v);
+  return cell(buffer);
+}
+
+const char* const kLineEnd = "  \n";
+
+// The gathered rows of one cluster, part by part.
+struct cluster_rows_t {
+  std::uint32_t cluster;
+  std::vector<double> rows;
+};
+
+std::string vertical(const output_table_t& t, const std::vector<cluster_rows_t>& clusters)
+{
+  const std::uint32_t lead = table_leading(t), width = lead + static_cast<std::uint32_t>(t.columns.size());
+  std::string dashes = "#  ", names = "#  ", systems = "#  ";
+  for (std::uint32_t k = 0; k < width; ++k) dashes += cell("---------------------");
+  for (std::uint32_t k = 0; k < lead; ++k) names += cell(kLeadingNames[k]), systems += cell("");
+  for (const plot_variable_t& c : t.columns) names += cell(c.variable), systems += cell(c.system_name);
+  std::string text = dashes + kLineEnd + names + kLineEnd + systems + kLineEnd + dashes + kLineEnd;
+  for (const cluster_rows_t& c : clusters)
+    for (std::size_t r = 0; r + width <= c.rows.size(); r += width) {
+      text += "   ";
+      for (std::uint32_t k = 0; k < width; ++k) text += number(c.rows[r + k]);
+      text += kLineEnd;
+    }
+  return text;
+}
+
+// Every cluster gets its coordinate lines before its column lines.
+std::string horizontal(const output_table_t& t, const std::vector<cluster_rows_t>& clusters)
+{
+  const std::uint32_t lead = table_leading(t), width = lead + static_cast<std::uint32_t>(t.columns.size());
+  std::string text;
+  for (const cluster_rows_t& c : clusters)
+    for (std::uint32_t k = 0; k < width; ++k) {
+      text += "# ";
+      char name[64];
+      std::snprintf(name, sizeof(name), "%21s ", k < lead ? kLeadingNames[k] : t.columns[k - lead].text);
+      text += name;
+      for (std::size_t r = 0; r + width <= c.rows.size(); r += width) text += number(c.rows[r + k]);
+      text += kLineEnd;
+    }
+  return text;
+}
+
+std::string read_all(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Packs this rank's zones as (cluster, part, count, values...).
+std::vector<double> pack(const std::vector<table_zone_rows_t>& mine)
+{
+  std::vector<double> out;
+  for (const table_zone_rows_t& z : mine) {
+    out.insert(out.end(), {static_cast<double>(z.cluster), static_cast<double>(z.part), static_cast<double>(z.rows.size())});
+    out.insert(out.end(), z.rows.begin(), z.rows.end());
+  }
+  return out;
+}
+
+std::vector<cluster_rows_t> unpack(const std::vector<double>& all)
+{
+  std::vector<table_zone_rows_t> zones;
+  for (std::size_t i = 0; i + 3 <= all.size();) {
+    table_zone_rows_t z{static_cast<std::uint32_t>(all[i]), static_cast<std::uint32_t>(all[i + 1]), {}};
+    const auto n = static_cast<std::size_t>(all[i + 2]);
+    z.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(i + 3), all.begin() + static_cast<std::ptrdiff_t>(i + 3 + n));
+    i += 3 + n;
+    zones.push_back(std::move(z));
+  }
+  std::stable_sort(zones.begin(), zones.end(), [](const table_zone_rows_t& a, const table_zone_rows_t& b) {
+    return a.cluster != b.cluster ? a.cluster < b.cluster : a.part < b.part;
+  });
+  std::vector<cluster_rows_t> clusters;
+  for (const table_zone_rows_t& z : zones) {
+    if (clusters.empty() || clusters.back().cluster != z.cluster) clusters.push_back({z.cluster, {}});
+    clusters.back().rows.insert(clusters.back().rows.end(), z.rows.begin(), z.rows.end());
+  }
+  return clusters;
+}
+
+}  // namespace
+
+int system_table_init()
+{
+  g_tables.clear();
+  return 1;
+}
+
+void system_table_free() { g_tables.clear(); }
+
+std::uint32_t table_count() { return static_cast<std::uint32_t>(g_tables.size()); }
+
+output_table_t* table_get(std::uint32_t index) { return index < g_tables.size() ? g_tables[index].get() : nullptr; }
+
+output_table_t* system_table_ctor(std::uint32_t id, const char* name, const char* prefix, int interval, int sequential,
+                                  int horizontal, const double point[3], const double vector[3], std::uint16_t bc,
+                                  int method)
+{
+  const unique_t* entry = unique_add(id, table_count(), UNIQUE_TABLE, name);
+  if (!entry) return nullptr;
+  auto t = std::unique_ptr<output_table_t>(new (std::nothrow) output_table_t{});
+  if (!t) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), sizeof(output_table_t));
+    return nullptr;
+  }
+  t->name = entry->name;
+  t->id = entry->id;
+  t->idx = entry->index;
+  t->prefix = prefix;
+  t->interval = interval;
+  t->sequential = sequential;
+  t->horizontal = horizontal;
+  for (int a = 0; a < 3; ++a) t->point[a] = point[a], t->vector[a] = vector[a];
+  t->bc = bc;
+  t->method = method;
+  t->last = 0;
+  g_tables.push_back(std::move(t));
+  return g_tables.back().get();
+}
+
+std::uint32_t table_leading(const output_table_t& table) { return table.method == TABLE_RAY ? 4 : 3; }
+
+std::string table_file_name(const output_table_t& table, long counter)
+{
+  std::string base = table.prefix;
+  if (base.empty() || base.back() == '/') base += table.name;
+  if (table.sequential && counter != 0) base += "-t" + std::to_string(counter);
+  return base + ".tbl";
+}
+
+int table_write(const output_table_t& table, long counter, const std::vector<table_zone_rows_t>& mine)
+{
+  const std::vector<double> all = output_gather_on_master(pack(mine), MPI_DOUBLE);
+  int ok = 1;
+  if (parallel_is_mstr()) {
+    const std::string path = table_file_name(table, counter);
+    const std::vector<cluster_rows_t> clusters = unpack(all);
+    // A horizontal table grows: the old lines are carried into the new file.
+    const std::string text =
+        table.horizontal ? read_all(path) + horizontal(table, clusters) : vertical(table, clusters);
+    output_file_t f(path, FILE_ASCII, 4, 8, 0);
+    if (f.ok() && !file_write_text(f.stream(), text.c_str())) f.fail();
+    ok = f.stream() ? f.commit() : 0;
+  }
+  return mpi_and_reduce_own(ok);
+}

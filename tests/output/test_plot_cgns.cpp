@@ -1,0 +1,200 @@
+// CGNS plot files of boxes of every cell kind, on one and two ranks: each
+// file passes cgnscheck, and the CGNS library reads back the coordinates,
+// the cell and boundary connectivities, the element ranges of the boundary
+// conditions and a node field that is a linear function of position, all
+// equal to what the zone holds.
+#include <gtest/gtest.h>
+#include <cgnslib.h>
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "core/bc_list.h"
+#include "output/plot.h"
+#include "output/plot_cgns.h"
+#include "output/plot_value.h"
+#include "support/run_command.h"
+#include "zone_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using grid_fixture::shape;
+
+constexpr std::int32_t kNodeSlot = 114;
+double linear(const double* x) { return 2.0 * x[0] - 3.0 * x[1] + 0.5 * x[2] + 1.0; }
+
+// Binds the test's item (code 1) to the node field the test fills.
+int bind_to_node_field(plot_variable_t* item, int)
+{
+  item->location = PLOT_LOCATION_NODE;
+  item->node_slot = kNodeSlot;
+  return 1;
+}
+
+class Cgns : public zone_env::Env, public testing::WithParamInterface<shape> {
+ protected:
+  std::string dir;
+  std::vector<double> field;
+  void SetUp() override
+  {
+    zone_env::Env::SetUp();
+    plot_init();
+    dir = zone_env::shared_dir("cgns");
+    plot_set_mean_flow_binder(bind_to_node_field);
+  }
+  void TearDown() override
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) zone_zone(z)->stack.node[kNodeSlot] = {};
+    plot_set_mean_flow_binder(nullptr);
+    plot_free();
+    zone_env::Env::TearDown();
+  }
+};
+
+struct section_t {
+  CGNS_ENUMT(ElementType_t) type;
+  cgsize_t first, last;
+  std::vector<cgsize_t> nodes;
+};
+
+TEST_P(Cgns, FilePassesCgnscheckAndReadsBackAsWritten)
+{
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(3, 2, 2, GetParam()), g_world_size);
+  ASSERT_EQ(read(dir + "/box"), 1);
+  zone_t* zone = zone_zone(0);
+  ASSERT_EQ(zone->own_node[kNodeSlot], 0);
+  field.resize(zone->nnodes);
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) field[n] = linear(zone_node_xyz(zone, n));
+  zone->stack.node[kNodeSlot] = {field.data(), 1};
+
+  plot_t* plot = plot_ctor(1, "flow", "./", 1, 0, 0, PLOT_FORMAT_CGNS);
+  ASSERT_EQ(plot_add_variable(plot, 1, 0, "p-pressure", "flow"), 1);
+  ASSERT_EQ(plot_add_variable(plot, 45, -1, "rank", ""), 1);
+  ASSERT_EQ(plot_bind_all(0, 1), 1);
+  zone_worker_t w{};
+  w.zone = zone;
+  const std::string path = dir + "/box-z" + std::to_string(zone->part) + ".cgns";
+  ASSERT_EQ(uns_cgns_write(&w, plot, path, 0), 1);
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+  // Each rank runs the checker in a folder of its own: the captured output goes to files there.
+  const auto check = kavex_test::run_command({"cgnscheck", path}, kavex_test::make_temp_dir("cgnscheck"), 60);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("checking complete"), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
+  EXPECT_EQ(check.err.find("ERROR"), std::string::npos) << check.err;
+
+  int fn = 0;
+  ASSERT_EQ(cg_open(path.c_str(), CG_MODE_READ, &fn), CG_OK);
+  char name[64];
+  cgsize_t size[3];
+  ASSERT_EQ(cg_zone_read(fn, 1, 1, name, size), CG_OK);
+  EXPECT_EQ(std::string(name), "zone " + std::to_string(zone->part));
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  EXPECT_EQ(size[0], static_cast<cgsize_t>(zone->nnodes));
+  EXPECT_EQ(size[1], static_cast<cgsize_t>(own));
+  std::vector<double> x(zone->nnodes);
+  const cgsize_t lo = 1, hi = zone->nnodes;
+  const char* axes[3] = {"CoordinateX", "CoordinateY", "CoordinateZ"};
+  for (int a = 0; a < 3; ++a) {
+    ASSERT_EQ(cg_coord_read(fn, 1, 1, axes[a], CGNS_ENUMV(RealDouble), &lo, &hi, x.data()), CG_OK);
+    for (std::uint32_t n = 0; n < zone->nnodes; ++n) EXPECT_EQ(x[n], zone_node_xyz(zone, n)[a]);
+  }
+  // Sections, consecutive from element 1.
+  int nsections = 0;
+  ASSERT_EQ(cg_nsections(fn, 1, 1, &nsections), CG_OK);
+  std::map<std::string, section_t> sections;
+  cgsize_t expected_first = 1;
+  for (int s = 1; s <= nsections; ++s) {
+    section_t sec;
+    int nbndry = 0, parent = 0;
+    ASSERT_EQ(cg_section_read(fn, 1, 1, s, name, &sec.type, &sec.first, &sec.last, &nbndry, &parent), CG_OK);
+    EXPECT_EQ(sec.first, expected_first);
+    expected_first = sec.last + 1;
+    cgsize_t length = 0;
+    ASSERT_EQ(cg_ElementDataSize(fn, 1, 1, s, &length), CG_OK);
+    sec.nodes.resize(length);
+    ASSERT_EQ(cg_elements_read(fn, 1, 1, s, sec.nodes.data(), nullptr), CG_OK);
+    sections[name] = sec;
+  }
+  // Cell sections: every own cell once, its nodes in its own order.
+  const char* cell_names[4] = {"TetraCells", "PyramidCells", "PrismCells", "HexaCells"};
+  const std::uint32_t kind_nodes[4] = {4, 5, 6, 8};
+  std::uint32_t cells = 0;
+  for (int k = 0; k < 4; ++k) {
+    std::vector<cgsize_t> expected;
+    for (std::uint32_t c = 0; c < own; ++c) {
+      const uns_cell_t& cell = zone->grid.uns.cell.data[c];
+      if (cell.cell_node_count != kind_nodes[k]) continue;
+      ++cells;
+      for (std::uint32_t j = 0; j < cell.cell_node_count; ++j)
+        expected.push_back(zone->grid.uns.cell_node.data[cell.cell_node_first + j] + 1);
+    }
+    if (expected.empty())
+      EXPECT_EQ(sections.count(cell_names[k]), 0u);
+    else
+      EXPECT_EQ(sections[cell_names[k]].nodes, expected) << cell_names[k];
+  }
+  EXPECT_EQ(cells, own);
+  // Boundary conditions: one per patch with faces, over its sections' range,
+  // every face node on the patch's plane.
+  int nbocos = 0;
+  ASSERT_EQ(cg_nbocos(fn, 1, 1, &nbocos), CG_OK);
+  EXPECT_GT(nbocos, 0);
+  for (int b = 1; b <= nbocos; ++b) {
+    CGNS_ENUMT(BCType_t) type;
+    CGNS_ENUMT(PointSetType_t) set;
+    cgsize_t npoints = 0, normal_size = 0;
+    int normal_index[3], ndatasets = 0;
+    CGNS_ENUMT(DataType_t) normal_type;
+    ASSERT_EQ(cg_boco_info(fn, 1, 1, b, name, &type, &set, &npoints, normal_index, &normal_size, &normal_type, &ndatasets),
+              CG_OK);
+    EXPECT_EQ(type, CGNS_ENUMV(BCTypeUserDefined));
+    cgsize_t range[2];
+    ASSERT_EQ(cg_boco_read(fn, 1, 1, b, range, nullptr), CG_OK);
+    int patch = -1;
+    for (int p = 0; p < 6; ++p)
+      if (std::string(name) == grid_fixture::kPatches[p]) patch = p;
+    ASSERT_GE(patch, 0) << name;
+    const double plane = (patch % 2) ? 1.0 : 0.0;  // the unit box
+    cgsize_t first = 0, last = 0;
+    for (const char* suffix : {"-TriangleFaces", "-QuadFaces"}) {
+      const auto it = sections.find(std::string(name) + suffix);
+      if (it == sections.end()) continue;
+      if (!first) first = it->second.first;
+      last = it->second.last;
+      for (cgsize_t n : it->second.nodes) EXPECT_NEAR(zone_node_xyz(zone, n - 1)[patch / 2], plane, 1e-12) << name;
+    }
+    EXPECT_EQ(range[0], first);
+    EXPECT_EQ(range[1], last);
+  }
+  // The solution: the linear field exact at every node, then the rank.
+  int nfields = 0;
+  ASSERT_EQ(cg_nfields(fn, 1, 1, 1, &nfields), CG_OK);
+  ASSERT_EQ(nfields, 2);
+  ASSERT_EQ(cg_field_read(fn, 1, 1, 1, "p-pressure@flow", CGNS_ENUMV(RealDouble), &lo, &hi, x.data()), CG_OK);
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) EXPECT_EQ(x[n], linear(zone_node_xyz(zone, n)));
+  ASSERT_EQ(cg_field_read(fn, 1, 1, 1, "rank", CGNS_ENUMV(RealDouble), &lo, &hi, x.data()), CG_OK);
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) EXPECT_EQ(x[n], zone->rank + 1.0);
+  EXPECT_EQ(cg_close(fn), CG_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Cgns, testing::Values(shape::hexa, shape::prism, shape::tetra, shape::pyramid));
+
+// A missing folder: message 14 naming the file, nothing written.
+TEST_F(Cgns, MissingFolderIsReported)
+{
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(2, 1, 1, shape::hexa), g_world_size);
+  ASSERT_EQ(read(dir + "/box"), 1);
+  plot_t* plot = plot_ctor(1, "flow", "./", 1, 0, 0, PLOT_FORMAT_CGNS);
+  zone_worker_t w{};
+  w.zone = zone_zone(0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(uns_cgns_write(&w, plot, dir + "/none/box.cgns", 0), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("unable to open file:'" + dir + "/none/box.cgns'"), std::string::npos) << err;
+}
+
+}  // namespace
