@@ -53,8 +53,27 @@ struct system_selectors_t {
   select_face_pair_f face_pair_diff;
 };
 
+struct bc_param_t;
+
+// Hooks of a system outside its operation slots, filled by its constructor;
+// a null hook has nothing to do and succeeds.
+// - Free-stream operation: turns a parameter block (the free stream, a
+//   boundary condition's or an initial state's) into the system's part of
+//   two expanded states (element k of a state is stack slot k); `own` is 1
+//   for the cluster's free stream, 0 for a boundary condition. It may write
+//   the derived quantities back into the block.
+// - Cluster set-up: once per cluster of the designation, at set-up.
+// - Per-iteration hook: once per iteration of the time loop.
+using system_state_f = success_t (*)(zone_worker_t* w, bc_param_t* param, double* first, double* second, int own);
+using system_cluster_hook_f = success_t (*)(zone_worker_t* w);
+using system_iteration_hook_f = success_t (*)();
+
 struct system_t {
+  // After-input hook: run once the dimension of the case is known.
   void (*dimension_hook)(system_t* system);
+  system_state_f init_state;
+  system_cluster_hook_f cluster_setup;
+  system_iteration_hook_f update_iteration;
   std::uint32_t neq;
   const char* name;
   std::int32_t designation;    // PARALLEL_SOLVER_FV or PARALLEL_SOLVER_FE

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "chemistry/mcg.h"
+#include "core/global_settings.h"
+#include "core/init_registry.h"
 #include "core/log.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
@@ -88,4 +91,31 @@ zone_kernel_f sys_uns_select_gravity_rhs(zone_worker_t*, std::uint64_t, std::uin
 zone_kernel_f sys_uns_select_gravity_lhs(zone_worker_t*, std::uint64_t, std::uint32_t)
 {
   return gravity_on() ? sys_uns_cell_lhs_sorc_gravity : ZONE_KERNEL_NONE;
+}
+
+namespace {
+void fill_when_absent(bc_value_t* pair, double value)
+{
+  if (pair->given) return;
+  pair->value = value;
+  pair->given = 1;
+}
+}  // namespace
+
+void sys_uns_cell_state_fill(init_registry_t* record, double* const* values, uint_t cell)
+{
+  bc_param_t* s = &record->param;
+  const double r = values[PHYS_VALUE_R][cell];
+  fill_when_absent(&s->p, values[PHYS_VALUE_P][cell]);
+  fill_when_absent(&s->T, values[PHYS_VALUE_T][cell]);
+  fill_when_absent(&s->u, values[PHYS_VALUE_RU][cell] / r);
+  fill_when_absent(&s->v, values[PHYS_VALUE_RV][cell] / r);
+  fill_when_absent(&s->w, values[PHYS_VALUE_RW][cell] / r);
+  const mcg_t* gas = mcg_get(0);
+  if (s->species_given || g_system_gas_kind != 2 || !gas) return;
+  // The mass fractions are the partial densities over their sum.
+  double sum = 0.0;
+  for (std::uint32_t i = 0; i < gas->ns; ++i) sum += values[PHYS_VALUE_SPECIES + i][cell];
+  for (std::uint32_t i = 0; i < gas->ns && i < BC_SPECIES_MAX; ++i) s->Y[i] = values[PHYS_VALUE_SPECIES + i][cell] / sum;
+  s->species_given = 1;
 }

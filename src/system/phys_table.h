@@ -10,6 +10,7 @@
 #include "core/kernel_forms.h"
 #include "gas/eos.h"
 
+struct init_registry_t;
 struct molecular_t;
 struct zone_worker_t;
 
@@ -88,3 +89,11 @@ success_t sys_uns_cell_lhs_sorc_gravity(zone_worker_t* w, std::uint32_t first, s
 // acceleration is not zero, else nothing.
 zone_kernel_f sys_uns_select_gravity_rhs(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
 zone_kernel_f sys_uns_select_gravity_lhs(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
+
+// Completes a cell's private copy of an initial state from the cell's
+// current values (the hook value table): each of p, T, u, v and w that the
+// record does not give takes the cell's value and becomes given; with the
+// multi-component gas, a record without a composition takes the cell's mass
+// fractions. Values the input gave are kept. The domain initialisations
+// call it when the record was built for a loaded solution (from_defaults).
+void sys_uns_cell_state_fill(init_registry_t* record, double* const* values, uint_t cell);

@@ -1,10 +1,12 @@
 #include "system/sys_uns_cnv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "core/global.h"
 #include "core/log.h"
 #include "core/option_parse.h"
 #include "system/sys_uns_file.h"
@@ -12,6 +14,8 @@
 namespace {
 
 inline constexpr std::uint32_t kKeyMark = 32;
+// The readers report their two steps under this label.
+inline constexpr const char* kProgress = "reading cnv files";
 
 int bad_format(const std::string& path, long where)
 {
@@ -79,6 +83,7 @@ int cnv_read(const char* path, int column, std::uint32_t* values, std::uint32_t 
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), std::size_t{0});
     return 0;
   }
+  global_progress_start(kProgress);
   std::vector<std::uint32_t> position, input;
   if (!cnv_read_columns(path, count, &position, &input)) return 0;
   for (std::uint32_t i = 0; i < count; ++i) values[i] = column == 0 ? i : column == 1 ? position[i] : input[i];
@@ -88,7 +93,19 @@ int cnv_read(const char* path, int column, std::uint32_t* values, std::uint32_t 
 int sys_uns_read_cnv(const char* path_a, const char* path_b, std::uint32_t* values_a, std::uint32_t* values_b,
                      std::uint32_t count)
 {
-  return cnv_read(path_a, 2, values_a, count) && cnv_read(path_b, 1, values_b, count);
+  if (!values_a || !values_b) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), std::size_t{0});
+    return 0;
+  }
+  global_progress_start(kProgress);
+  std::vector<std::uint32_t> position, input;
+  if (!cnv_read_columns(path_a, count, &position, &input)) return 0;
+  std::copy(input.begin(), input.end(), values_a);
+  global_progress(kProgress, 1, 2);
+  if (!cnv_read_columns(path_b, count, &position, &input)) return 0;
+  std::copy(position.begin(), position.end(), values_b);
+  global_progress_done(kProgress, 2);
+  return 1;
 }
 
 namespace {
@@ -180,10 +197,13 @@ int convert(const char* line)
 {
   const std::vector<std::string> w = option_split_words(line);
   if (w.size() < 5) return option_error_reason(line, "missing parameters");
+  global_progress_start(kProgress);
   std::vector<std::uint32_t> unused, from, to;
   if (!cnv_read_columns(w[1].c_str(), 0, &unused, &from)) return 0;
+  global_progress(kProgress, 1, 2);
   if (!cnv_read_columns(w[2].c_str(), 0, &to, &unused)) return 0;
   if (to.size() != from.size()) return sys_uns_fail(16, w[2]);
+  global_progress_done(kProgress, 2);
   for (std::size_t s = 5; s < w.size(); ++s)
     if (names_an_input(w, w[s])) return option_error_word(line, w[s].c_str(), "output names an input");
   for (std::size_t s = 5; s < w.size(); ++s)

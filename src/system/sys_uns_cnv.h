@@ -16,6 +16,11 @@
 // Failures: 14 a file cannot be opened, 16 a line or header cannot be read,
 // 17 a write fails, 18 (path, line or record number) a count, range or
 // permutation check fails or a record is cut short.
+//
+// The readers report progress under "reading cnv files": the one-column
+// reader only starts the report; the pair reader and the converter report
+// their first file at most once a minute and print "Progress: reading cnv
+// files;  Done [2]" once both files are read.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -85,3 +85,7 @@ success_t sys_uns_node_residual_norm(zone_worker_t* w, zone_range_t range)
   }
   return 1;
 }
+
+success_t sys_uns_iteration_noop() { return 1; }
+
+void sys_uns_setup_noop(system_t*) {}

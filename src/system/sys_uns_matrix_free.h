@@ -9,6 +9,7 @@
 // states, so its left-hand side carries F(Q_j + dQ_j) - F(Q_j).
 #include <cstdint>
 
+#include "core/system_list.h"
 #include "zone/zone.h"
 
 // Euler physical flux of the five conserved values q through the unit
@@ -26,3 +27,8 @@ zone_kernel_f sys_uns_select_cell_lhs_mf(zone_worker_t* w, std::uint64_t flags, 
 // maximum or minimum it exceeds (with the node's index and input number). A
 // NaN enters the sum but neither extreme.
 success_t sys_uns_node_residual_norm(zone_worker_t* w, zone_range_t range);
+
+// The hooks of systems that have nothing to do there: the per-iteration
+// hook (1), and the after-input hook, whose slot gives no result.
+success_t sys_uns_iteration_noop();
+void sys_uns_setup_noop(system_t* system);

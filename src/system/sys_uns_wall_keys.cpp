@@ -44,15 +44,19 @@ int designation_size()
   return size;
 }
 
-// One column of the cluster's numbering file, quietly absent when the
-// file is missing (the distance is then computed and not saved).
-bool numbering(const cluster_t* cluster, int column, std::vector<std::uint32_t>* values)
+// One column of the cluster's numbering file (the distance is computed and
+// not saved without it). The load, which comes first, names a missing file
+// (message 14); the save that follows stays quiet about the same file.
+enum numbering_report { NUMBERING_REPORT_MISSING, NUMBERING_QUIET_WHEN_MISSING };
+bool numbering(const cluster_t* cluster, int column, std::vector<std::uint32_t>* values, numbering_report report)
 {
   const std::string path = sys_uns_key_cnv_path(cluster);
-  if (std::FILE* probe = std::fopen(path.c_str(), "r"))
-    std::fclose(probe);
-  else
-    return false;
+  if (report == NUMBERING_QUIET_WHEN_MISSING) {
+    if (std::FILE* probe = std::fopen(path.c_str(), "r"))
+      std::fclose(probe);
+    else
+      return false;
+  }
   values->assign(cluster->ncells, 0);
   return cnv_read(path.c_str(), column, values->data(), cluster->ncells) == 1;
 }
@@ -193,7 +197,7 @@ int sys_uns_wall_distance_load(cluster_t* cluster)
 {
   std::vector<std::uint32_t> current;
   int causes = LOAD_OK;
-  const bool mapped = numbering(cluster, 1, &current);
+  const bool mapped = numbering(cluster, 1, &current, NUMBERING_REPORT_MISSING);
   if (mapped)
     for (zone_t* zone : zones_of(cluster)) causes |= load_zone(cluster, zone, current);
   const int loaded = mpi_and_reduce_own(mapped && causes == LOAD_OK);
@@ -209,7 +213,7 @@ int sys_uns_wall_distance_load(cluster_t* cluster)
 int sys_uns_wall_distance_save(cluster_t* cluster)
 {
   std::vector<std::uint32_t> input;
-  if (!mpi_and_reduce_own(numbering(cluster, 2, &input))) return 1;
+  if (!mpi_and_reduce_own(numbering(cluster, 2, &input, NUMBERING_QUIET_WHEN_MISSING))) return 1;
   const int ranks = designation_size();
   int ok = write_part(cluster, input);
   if (g_designated_rank == 0) ok = write_header(cluster, ranks) && ok;

@@ -8,7 +8,8 @@
 //
 // The numbering comes from the ".cnv" file of the cluster's converted grid
 // in the save directory, checked against the cluster's cell count; without
-// a valid one nothing is loaded or saved.
+// a valid one nothing is loaded or saved: the load names the missing or bad
+// file (message 14, 16 or 18) and the distance is computed.
 #include <string>
 
 struct cluster_t;

@@ -1,9 +1,15 @@
 // Cluster passes on real ranks: a fresh context for every cluster, one
 // failing rank failing the pass everywhere, the free-stream merge of a
-// boundary condition, and the single-cluster rule of the wall distance.
+// boundary condition, the callbacks that call the systems' hooks, and the
+// single-cluster rule of the wall distance.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "core/bc_list.h"
+#include "core/global_settings.h"
 #include "system/cluster_pass.h"
+#include "system/sys_uns_matrix_free.h"
 #include "system_env.h"
 
 using namespace system_env;
@@ -75,6 +81,149 @@ TEST(FreestreamMerge, OnlyTIsKept)
   EXPECT_EQ(condition.reference_pressure.value, freestream.reference_pressure.value);
   EXPECT_EQ(condition.mach.value, freestream.mach.value);
   EXPECT_EQ(merged.p.value, freestream.p.value);
+}
+
+// ---- the callbacks that call the systems' hooks ----------------------------
+
+constexpr std::size_t kT = CLUSTER_STATE_PRESSURE + 1;
+int g_failing_rank = -1;
+int g_setups = 0;
+
+// A free-stream operation of closed form: the first state gets p and T of
+// the block and, at the system's own slot, its Mach number; the second the
+// flag `own`. It derives c = 300 + T and a lift direction into the block.
+success_t closed_form_state(zone_worker_t* w, bc_param_t* param, double* first, double* second, int own)
+{
+  first[CLUSTER_STATE_PRESSURE] = param->p.value;
+  first[kT] = param->T.value;
+  first[10 + w->system->global_index] = param->mach.value;
+  second[0] = own;
+  param->c = 300.0 + param->T.value;
+  param->lift_direction[2] = 1.0;
+  return g_world_rank != g_failing_rank;
+}
+
+success_t counting_setup(zone_worker_t* w)
+{
+  EXPECT_NE(w->cluster, nullptr);
+  EXPECT_EQ(w->system->cluster_setup, counting_setup);
+  ++g_setups;
+  return 1;
+}
+
+class ClusterHooks : public SystemEnv {
+ protected:
+  system_t first_system{}, second_system{}, bare_system{};
+  bc_param_t saved_freestream = g_freestream;
+  cluster_t* cluster = nullptr;
+
+  void SetUp() override
+  {
+    SystemEnv::SetUp();
+    g_failing_rank = -1;
+    g_setups = 0;
+    for (system_t* s : {&first_system, &second_system, &bare_system}) {
+      system_pending_defaults(s);
+      s->designation = PARALLEL_SOLVER_FV;
+      s->name = "hooked";
+      system_pending_add(s);
+    }
+    for (system_t* s : {&first_system, &second_system}) {
+      s->init_state = closed_form_state;
+      s->cluster_setup = counting_setup;
+    }
+    bc_value_t* pairs[12] = {&g_freestream.velocity_magnitude, &g_freestream.mach, &g_freestream.alpha,
+                             &g_freestream.beta, &g_freestream.p, &g_freestream.T, &g_freestream.u,
+                             &g_freestream.v, &g_freestream.w, &g_freestream.trb_intensity, &g_freestream.trb_mt,
+                             &g_freestream.reference_pressure};
+    for (int k = 0; k < 12; ++k) *pairs[k] = {100.0 + k, 1};
+    cluster = cluster_register(PARALLEL_SOLVER_FV);
+    ASSERT_NE(cluster, nullptr);
+    ASSERT_GE(bc_count(), 2u);
+  }
+  void TearDown() override
+  {
+    g_freestream = saved_freestream;
+    SystemEnv::TearDown();
+  }
+  const double* record(std::uint32_t i) const
+  {
+    return reinterpret_cast<const double*>(static_cast<const char*>(cluster->bc_states.data) +
+                                           i * cluster->bc_states.elem_size);
+  }
+};
+
+// A condition that gives only T keeps it and takes every other value from
+// the free stream; the systems' states are built from the merged block and
+// its derived values reach the condition, the free stream itself untouched.
+TEST_F(ClusterHooks, ABoundaryConditionThatGivesOnlyTTakesTheRestFromTheFreeStream)
+{
+  bc_param_t& only_t = bc_get(0)->param;
+  only_t.T = {250.0, 1};
+  only_t.Y[0] = 0.3;
+  bc_get(1)->type = BC_OUTLET;
+  bc_get(1)->param.p = {50000.0, 1};
+  ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_bc_init_states, nullptr), 1);
+  ASSERT_EQ(cluster->bc_states.count, bc_count());
+  EXPECT_EQ(cluster->bc_states.elem_size, 2 * CLUSTER_STATE_DOUBLES * sizeof(double));
+  const double* state = record(0);
+  EXPECT_EQ(state[CLUSTER_STATE_PRESSURE], g_freestream.p.value);
+  EXPECT_EQ(state[kT], 250.0);
+  EXPECT_EQ(state[10 + first_system.global_index], g_freestream.mach.value);
+  EXPECT_EQ(state[10 + second_system.global_index], g_freestream.mach.value);
+  EXPECT_EQ(state[CLUSTER_STATE_DOUBLES], 0.0);  // second state: a condition's
+  EXPECT_EQ(only_t.p.value, g_freestream.p.value);
+  EXPECT_EQ(only_t.p.given, 0);
+  EXPECT_EQ(only_t.T.value, 250.0);
+  EXPECT_EQ(only_t.c, 550.0);
+  EXPECT_EQ(only_t.lift_direction[2], 1.0);
+  EXPECT_EQ(only_t.Y[0], 0.3);  // no mixture: the composition is not touched
+  EXPECT_EQ(g_freestream.T.value, 105.0);
+  EXPECT_EQ(g_freestream.c, saved_freestream.c);
+  EXPECT_EQ(record(1)[CLUSTER_STATE_PRESSURE], 50000.0);
+  EXPECT_EQ(record(1)[kT], g_freestream.T.value);
+
+  // A refreshed outlet pressure reaches its first state; other kinds keep theirs.
+  bc_get(1)->param.p.value = 42000.0;
+  bc_get(0)->param.p.value = 1.0;
+  ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_bc_copy_type11_value, nullptr), 1);
+  EXPECT_EQ(record(1)[CLUSTER_STATE_PRESSURE], 42000.0);
+  EXPECT_EQ(record(0)[CLUSTER_STATE_PRESSURE], g_freestream.p.value);
+}
+
+TEST_F(ClusterHooks, TheClustersFreeStreamAndSetUp)
+{
+  ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_freestream, nullptr), 1);
+  ASSERT_NE(cluster->freestream[0].values, nullptr);
+  EXPECT_EQ(cluster->freestream[0].values[CLUSTER_STATE_PRESSURE], g_freestream.p.value);
+  EXPECT_EQ(cluster->freestream[1].values[0], 1.0);  // the cluster's own
+  EXPECT_EQ(g_freestream.c, 300.0 + g_freestream.T.value);
+
+  ASSERT_EQ(cluster_worker_run(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_systems, nullptr), 1);
+  EXPECT_EQ(g_setups, 2);  // the system without the hook is skipped
+}
+
+TEST_F(ClusterHooks, ASystemFailingOnOneRankFailsTheCallbackEverywhere)
+{
+  g_failing_rank = g_world_size - 1;
+  EXPECT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_bc_init_states, nullptr), 0);
+  EXPECT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_freestream, nullptr), 0);
+  // Every condition still got its record.
+  EXPECT_EQ(cluster->bc_states.count, bc_count());
+}
+
+TEST(NoopHooks, DoNothing)
+{
+  system_t before{}, after{};
+  system_pending_defaults(&before);
+  std::memcpy(&after, &before, sizeof(system_t));
+  after.update_iteration = sys_uns_iteration_noop;
+  after.dimension_hook = sys_uns_setup_noop;
+  EXPECT_EQ(after.update_iteration(), 1);
+  after.dimension_hook(&after);
+  after.update_iteration = before.update_iteration;
+  after.dimension_hook = before.dimension_hook;
+  EXPECT_EQ(std::memcmp(&after, &before, sizeof(system_t)), 0);
 }
 
 }  // namespace

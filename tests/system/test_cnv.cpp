@@ -36,6 +36,9 @@ std::string read_bytes(const std::string& path)
 }
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
+// What the pair reader and the converter print once both numberings are read.
+const std::string kRead = "# Progress: reading cnv files;  Done [2]\n";
+
 struct record_t {
   std::uint32_t cell;
   double value[2];
@@ -132,6 +135,34 @@ TEST_F(Cnv, ComposedNumberingsKeepTheInputNumbers)
   std::uint32_t a[5], b[5];
   ASSERT_EQ(sys_uns_read_cnv(at("a.cnv").c_str(), at("b.cnv").c_str(), a, b, 5), 1);
   for (std::uint32_t input = 0; input < 5; ++input) EXPECT_EQ(b[a[first[input]]], second[input]);
+  // The pair reader reports both files read; a failed second file ends
+  // the report without its last line.
+  struct progress_case {
+    const char* what;
+    std::string second;
+    int result;
+    std::string printed;
+  };
+  write_cnv(at("short.cnv"), {0, 1, 2});
+  const progress_case reports[] = {
+      {"both read", at("b.cnv"), 1, kRead},
+      {"second of another grid", at("short.cnv"), 0, ""},
+      {"second missing", at("none.cnv"), 0, ""},
+  };
+  for (const progress_case& c : reports) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sys_uns_read_cnv(at("a.cnv").c_str(), c.second.c_str(), a, b, 5), c.result) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.result == 0) {
+      EXPECT_NE(err.find(c.second), std::string::npos) << c.what << ": " << err;
+    }
+  }
+  // The one-column reader prints nothing on success.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(cnv_read(at("a.cnv").c_str(), 1, a, 5), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   // The converter does the same to a set saved in two parts.
   std::vector<std::vector<record_t>> parts(2);
   for (std::uint32_t input = 0; input < 5; ++input)
@@ -139,7 +170,7 @@ TEST_F(Cnv, ComposedNumberingsKeepTheInputNumbers)
   write_set(at("load-mf"), parts);
   std::string out, err;
   ASSERT_EQ(run(at("a.cnv") + " " + at("b.cnv") + " " + at("load-") + " " + at("save-") + " mf", &out, &err), 1) << err;
-  EXPECT_EQ(out, "kavex file saved\ndone\n");
+  EXPECT_EQ(out, kRead + "kavex file saved\ndone\n");
   const std::vector<record_t> got = read_part(at("save-mf@1"));
   ASSERT_EQ(got.size(), 5u);
   for (const record_t& r : got) {
@@ -162,7 +193,7 @@ TEST_F(Cnv, IdentityCopiesTheBytesIntoOnePart)
   EXPECT_EQ(read_bytes(at("out-x@1")), read_bytes(at("in-x@1")) + read_bytes(at("in-x@2")));
   // No system: only the two lines.
   ASSERT_EQ(run(at("id.cnv") + " " + at("id.cnv") + " " + at("in-") + " " + at("out-"), &out, &err), 1);
-  EXPECT_EQ(out, "kavex file saved\ndone\n");
+  EXPECT_EQ(out, kRead + "kavex file saved\ndone\n");
 }
 
 // Every refusal: a message, "done", no output, and an earlier output intact.
@@ -183,23 +214,25 @@ TEST_F(Cnv, BadSetsAreRefusedWithoutHalfWrittenOutput)
     const char* what;
     std::string words;
     const char* message;
+    bool numberings_read;
   };
   const std::string four = at("four.cnv") + " ";
   const refusal_case cases[] = {
-      {"counts differ", four + at("three.cnv") + " " + at("good-") + " " + at("old-") + " s", "unable to read file:'" },
-      {"format mark", four + four + at("mark-") + " " + at("old-") + " s", "bad file format: '"},
-      {"cut record", four + four + at("cut-") + " " + at("old-") + " s", "bad file format: '"},
-      {"cell beyond the grid", four + four + at("far-") + " " + at("old-") + " s", "bad file format: '"},
-      {"output is the input", four + four + at("good-") + " " + at("good-") + " s", "output names an input"},
+      {"counts differ", four + at("three.cnv") + " " + at("good-") + " " + at("old-") + " s", "unable to read file:'",
+       false},
+      {"format mark", four + four + at("mark-") + " " + at("old-") + " s", "bad file format: '", true},
+      {"cut record", four + four + at("cut-") + " " + at("old-") + " s", "bad file format: '", true},
+      {"cell beyond the grid", four + four + at("far-") + " " + at("old-") + " s", "bad file format: '", true},
+      {"output is the input", four + four + at("good-") + " " + at("good-") + " s", "output names an input", true},
       {"output is a cnv", four + four + at("good-") + " " + at("four.cnv").substr(0, at("four.cnv").size() - 1) + " v",
-       "output names an input"},
-      {"missing words", four + four, "missing parameters"},
+       "output names an input", true},
+      {"missing words", four + four, "missing parameters", false},
   };
   for (const refusal_case& c : cases) {
     std::string out, err;
     EXPECT_EQ(run(c.words, &out, &err), 0) << c.what;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-    EXPECT_EQ(out, "done\n") << c.what;
+    EXPECT_EQ(out, (c.numberings_read ? kRead : "") + "done\n") << c.what;
     EXPECT_EQ(read_bytes(at("old-s")), "previous") << c.what;
     EXPECT_FALSE(exists(at("old-s@1"))) << c.what;
     EXPECT_FALSE(exists(cnv_temporary_name(at("old-s@1")))) << c.what;

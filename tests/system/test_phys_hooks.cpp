@@ -1,10 +1,18 @@
 // The hook table's shared entries: the divergence with its hoop term, the
-// axis (zero radius) that gives no hoop strain, and the k-omega entries that
-// report when reached without a model to fill them.
+// axis (zero radius) that gives no hoop strain, the k-omega entries that
+// report when reached without a model to fill them; and the completion of an
+// initial state from a cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
+#include "chemistry/mcg.h"
+#include "core/global_settings.h"
+#include "core/init_registry.h"
+#include "core/unique.h"
 #include "system/phys_table.h"
 
 namespace {
@@ -30,6 +38,105 @@ TEST(PhysHooks, UnboundKOmegaEntriesReport)
   EXPECT_TRUE(std::isnan(out[0]) && std::isnan(out[1]) && std::isnan(blend));
   EXPECT_NE(err.find("unimplemented: k-omega face diffusion"), std::string::npos) << err;
   EXPECT_NE(err.find("unimplemented: k-omega face blending"), std::string::npos) << err;
+}
+
+// Two cells of values at the hook positions; cell 1 is the one completed:
+// r = 2, p = 1e5, T = 300, (u, v, w) = (10, -4, 6), partial densities 1.5
+// and 0.5 of two species.
+struct cell_table_t {
+  std::vector<double> column[PHYS_VALUE_SPECIES + 2];
+  double* table[PHYS_VALUE_SPECIES + 2];
+  cell_table_t()
+  {
+    const double cell1[PHYS_VALUE_SPECIES + 2] = {2.0, 1e5, 300.0, 20.0, -8.0, 12.0, 5e5, 0, 0, 0, 1.5, 0.5};
+    for (int k = 0; k < PHYS_VALUE_SPECIES + 2; ++k) {
+      column[k] = {-1.0, cell1[k]};
+      table[k] = column[k].data();
+    }
+  }
+};
+
+// An initial state that gives `given` of (p, T, u, v, w) with the values
+// (7, 8, 9, 10, 11), each pair in input order.
+init_registry_t record_giving(const std::vector<int>& given, int species_given = 0)
+{
+  init_registry_t r{};
+  bc_value_t* pairs[5] = {&r.param.p, &r.param.T, &r.param.u, &r.param.v, &r.param.w};
+  for (int k : given) *pairs[k] = {7.0 + k, 1};
+  r.param.species_given = species_given;
+  r.param.Y[0] = 0.25;
+  r.param.Y[1] = 0.75;
+  r.from_defaults = 1;
+  return r;
+}
+
+class CellStateFill : public testing::Test {
+ protected:
+  void TearDown() override
+  {
+    g_system_gas_kind = 0;
+    if (mcg_get(0)) {
+      mcg_dealloc();
+      mcg_specie_dealloc();
+    }
+  }
+  // The one mixture of two species.
+  void declare_mixture()
+  {
+    setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+    mcg_init();
+    mcg_specie_init();
+    mcg_set_switches(mcg_switches_t{2, 0, nullptr});
+    mcg_setup_t o;
+    o.id = unique_next_id();
+    o.name = "air";
+    o.composition = "N2=0.767, O2=0.233, ";
+    o.ns = 2;
+    o.kinetics = MCG_KINETICS_NONE;
+    ASSERT_EQ(mcg_setup(o), 1);
+    ASSERT_EQ(mcg_get(0)->ns, 2u);
+    g_system_gas_kind = 2;
+  }
+};
+
+// Each of p, T, u, v, w the input did not give comes from the cell (the
+// velocity from the momentum over the density) and becomes given; the
+// given ones keep the input's value.
+TEST_F(CellStateFill, AbsentValuesComeFromTheCell)
+{
+  const double from_cell[5] = {1e5, 300.0, 10.0, -4.0, 6.0};
+  const std::vector<int> gives[] = {{}, {1}, {0, 1}, {2, 3, 4}, {0, 1, 2, 3, 4}};
+  cell_table_t cells;
+  for (const std::vector<int>& given : gives) {
+    init_registry_t r = record_giving(given);
+    sys_uns_cell_state_fill(&r, cells.table, 1);
+    const bc_value_t* pairs[5] = {&r.param.p, &r.param.T, &r.param.u, &r.param.v, &r.param.w};
+    for (int k = 0; k < 5; ++k) {
+      const bool input = std::find(given.begin(), given.end(), k) != given.end();
+      EXPECT_EQ(pairs[k]->value, input ? 7.0 + k : from_cell[k]) << "pair " << k << " of " << given.size();
+      EXPECT_EQ(pairs[k]->given, 1);
+    }
+    // Not a multi-component run: the composition is left alone.
+    EXPECT_EQ(r.param.species_given, 0);
+    EXPECT_EQ(r.param.Y[0], 0.25);
+  }
+}
+
+// With the mixture, a record without a composition takes the cell's mass
+// fractions; one with a composition keeps it.
+TEST_F(CellStateFill, TheMixtureTakesTheCellsCompositionWhenNoneIsGiven)
+{
+  ASSERT_NO_FATAL_FAILURE(declare_mixture());
+  cell_table_t cells;
+  init_registry_t open = record_giving({1});
+  sys_uns_cell_state_fill(&open, cells.table, 1);
+  EXPECT_EQ(open.param.species_given, 1);
+  EXPECT_DOUBLE_EQ(open.param.Y[0], 0.75);
+  EXPECT_DOUBLE_EQ(open.param.Y[1], 0.25);
+  init_registry_t fixed = record_giving({1}, 1);
+  sys_uns_cell_state_fill(&fixed, cells.table, 1);
+  EXPECT_EQ(fixed.param.Y[0], 0.25);
+  EXPECT_EQ(fixed.param.Y[1], 0.75);
 }
 
 }  // namespace

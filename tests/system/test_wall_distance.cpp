@@ -8,6 +8,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -328,6 +330,29 @@ TEST_F(Keys, ABadHeaderIsWarnedAndComputed)
   EXPECT_NE(err.find("bad key file format"), std::string::npos) << err;
   EXPECT_NE(err.find("unable to load key file: '"), std::string::npos) << err;
   EXPECT_LT(distance(zone_zone(0))[0], 1000.0);
+}
+
+// Keys without the grid's numbering file: the load names the missing file
+// on every rank, the distance is computed and no set is written.
+TEST_F(Keys, AMissingNumberingFileIsNamedAndNothingIsSaved)
+{
+  read_keyed();
+  cluster_t* cluster = cluster_cluster(0);
+  std::free(cluster->key);
+  cluster->key = strdup((dir + "/unnumbered-").c_str());
+  const std::string cnv = sys_uns_key_cnv_path(cluster);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (g_world_rank == 0) std::remove(cnv.c_str());
+  MPI_Barrier(MPI_COMM_WORLD);
+  g_wall_distance_method = WALL_DISTANCE_QUICK;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(sys_uns_exact_wall_distance(cluster), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string named = "unable to open file:'" + cnv + "'";
+  EXPECT_NE(err.find(named), std::string::npos) << err;
+  EXPECT_EQ(err.find(named), err.rfind(named)) << "named once: " << err;
+  EXPECT_LT(distance(zone_zone(0))[0], 1000.0);
+  EXPECT_FALSE(std::ifstream(sys_uns_wall_key_name(cluster, 0)).good());
 }
 
 }  // namespace
