@@ -6,7 +6,6 @@
 
 int global_scan_system_types(void* unused);
 int global_parse_mcg_lines(void* unused);
-int global_parse_tabulate_lines(void* unused);
 int global_parse_material_lines(void* unused);
 int global_parse_bc_lines(void* unused);
 int global_parse_table_lines(void* unused);

@@ -15,6 +15,7 @@
 #include "input/global_parse_solve_lines.h"
 #include "input/global_parse_var_lines.h"
 #include "input/global_parse_vertex_lines.h"
+#include "input/global_parse_tabulate_lines.h"
 #include "input/pending.h"
 
 TEST(MainOps, OptionPassesInTheirFixedOrder)

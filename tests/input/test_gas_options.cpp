@@ -200,7 +200,9 @@ const bad_line_t kBadEosLines[] = {
      "error in input: '--equation.of.state -name g -type eos.ideal.gas -R'; 'missing gas-constant'\n"},
     {"--equation.of.state -name g -type eos.ideal.gas -ref.p 1e5Pa",
      "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.p 1e5Pa'; '1e5Pa'; not a number\n"},
-    {"--equation.of.state -name g -type eos.table", "unimplemented: eos.table\n"},
+    {"--equation.of.state -name g -type eos.table",
+     "error in input: '--equation.of.state -name g -type eos.table'; 'r.pT'\n"
+     "# [000] err 0003: error in input: 'problem with eos_table'\n"},
     {"--equation.of.state -name g -type eos.mcg", "unimplemented: eos.mcg\n"},
     {"--equation.of.state -name taken -type eos.ideal.gas -molecular visc", "duplicate name: 'taken'\n"},
 };
@@ -281,7 +283,8 @@ TEST_F(GasOptionRuns, BadLinesStopEveryRank)
        "not a number\n"},
       {{"--molecular", "-name", "m", "-type", "molecular.table"},
        "# [000] err 0004: error in input: '--molecular -name m -type molecular.table '; 'unknown type'\n"},
-      {{"--equation.of.state", "-name", "t", "-type", "eos.table"}, "# [000] err 0012: unimplemented: eos.table\n"},
+      {{"--equation.of.state", "-name", "t", "-type", "eos.table"},
+       "# [000] err 0004: error in input: '--equation.of.state -name t -type eos.table '; 'r.pT'\n"},
   };
   for (const auto& c : cases) {
     const kavex_test::command_result_t r = kavex_test::run_kavex(2, c.args, dir_);
