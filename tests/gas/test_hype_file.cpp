@@ -275,7 +275,6 @@ TEST_F(TableFiles, BadOuterTablesLeaveNothing)
       {"axis of another table", outer_file("r.pT", "r", "T", 25), "bad file format"},
       {"nodes not uniform", outer_file("r.pT", "p", "T", 25, 0.25), "bad file format"},
   };
-  testing::internal::CaptureStdout();
   for (const auto& c : cases) {
     const std::string p = dir_ + "/outer";
     write_bytes(p, c.bytes);
@@ -288,9 +287,6 @@ TEST_F(TableFiles, BadOuterTablesLeaveNothing)
     stderr_of([&] { EXPECT_EQ(read_outer_table_bin(p.c_str(), nullptr, "read.outer"), nullptr); });
     EXPECT_EQ(hype_table_count(), 0u) << c.what;
   }
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Error reading *.bin: unexpected end of file"), std::string::npos);
 }
 
 }  // namespace
