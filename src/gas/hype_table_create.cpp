@@ -118,9 +118,9 @@ hype_axis_spec_t derived_axis(const char* name, std::int64_t n, std::int64_t nmi
 int export_all_and_finish()
 {
   int ok = 1;
-  for (std::uint32_t i = 0; i < hype_table_count(); ++i) {
+  for (std::uint32_t i = 0; i < hype_table_count() && ok; ++i) {
     const hype_table_t* t = hype_table_get(i);
-    if (t->naxes >= 1 && t->naxes <= 3 && !hype_table_export_bin(t)) ok = 0;
+    if (t->naxes >= 1 && t->naxes <= 3) ok = hype_table_export_bin(t);
   }
   // A creation run ends here, as a converter mode does once its files are
   // written; a failed write ends it with failure.
@@ -298,11 +298,15 @@ int run_read_kavex(const hype_table_request_t& r)
                  "The viscous tables are missing - repeat the creation of tabulate in viscous condition");
     if (missing) return 0;
   }
-  // Every table of one creation carries the same composition.
+  // Every table of one creation carries the same composition; transport
+  // tables made from an equation of state add their molecular model to it.
   const std::string composition = hype_table_get_by_name("r.pT")->composition;
+  const std::string with_model = composition + " molecular=";
   for (std::uint32_t i = first; i < hype_table_count(); ++i) {
     const hype_table_t* t = hype_table_get(i);
-    if (composition != t->composition) return option_error_word(line, t->name, "was made for another composition");
+    const bool same = composition == t->composition ||
+                      (is_eos_composition(composition.c_str()) && std::strncmp(t->composition, with_model.c_str(), with_model.size()) == 0);
+    if (!same) return option_error_word(line, t->name, "was made for another composition");
   }
   if (is_eos_composition(composition.c_str())) {
     if (r.has_name) g_deferred.push_back(r);

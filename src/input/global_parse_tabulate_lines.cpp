@@ -102,7 +102,7 @@ int read_request(const char* line, hype_table_request_t* r)
     return 1;
   }
   if (r->keyword.empty()) return option_error_reason(line, "missing table keyword");
-  if (r->keyword == "-pT.all" && !r->has_name) return option_error_reason(line, "missing name");
+  if (r->type == "create" && r->keyword == "-pT.all" && !r->has_name) return option_error_reason(line, "missing name");
   return 1;
 }
 
