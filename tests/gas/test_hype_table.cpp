@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -247,6 +250,70 @@ TEST_F(Tables, UniformKernelsMatchTheLookupOnLinearAxes)
   ASSERT_NE(t, nullptr);
   for (double x : {-0.5, 0.3, 2.2, 5.9, 7.0})
     for (double y : {1.0, 1.7, 2.5}) EXPECT_NEAR(hype_table_lookup_2d_linear(t, x, y), hype_table_interpolate_2d(t, x, y), 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+std::string printed_to(int (*print)(std::FILE*), int expected)
+{
+  std::FILE* f = std::tmpfile();
+  EXPECT_EQ(print(f), expected);
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+TEST_F(Tables, SummaryOnlyForTheEquilibriumGas)
+{
+  ASSERT_NE(make("p.repsilon", "linear", axis("r", 3, 1.0, 3.0), axis("epsilon", 2, 1.0, 2.0), bilinear), nullptr);
+  EXPECT_EQ(printed_to(hype_table_print, 1), "");
+  g_system_gas_kind = 1;
+  std::string err = stderr_of([] { printed_to(hype_table_print, 0); });
+  EXPECT_NE(err.find("'Equilibrium Tables'; 'r.pT'"), std::string::npos) << err;
+  ASSERT_NE(make("r.pT", "log", axis("p", 3, 1e3, 1e6), axis("T", 2, 300.0, 600.0), bilinear, "tables", "A 1"), nullptr);
+  testing::internal::CaptureStdout();
+  const std::string text = printed_to(hype_table_print, 1);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(text.find("Equilibrium Tables"), std::string::npos) << text;
+  EXPECT_NE(text.find("# hype_table : type = create;  distribution = log; table dir = tables\n"), std::string::npos)
+      << text;
+  EXPECT_NE(out.find("# table range: p(+1.000000e+03,+1.000000e+06) ; T(+3.000000e+02,+6.000000e+02)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("# mcg species:A 1\n"), std::string::npos) << out;
+}
+
+TEST_F(Tables, HelpAndTextDumps)
+{
+  const std::string help = printed_to(hype_table_help, 1);
+  EXPECT_EQ(help.rfind("-name $name\n\tSets the name of the table.\n-type $type\n", 0), 0u) << help;
+  EXPECT_NE(help.find("\t  create    : create new kavex tables. required -key,-distribution and -pT.chemistry as well.\n"),
+            std::string::npos);
+  EXPECT_NE(help.find("-outerTables $outerTables\n\tSets the names of the tables in the given key(path).\n\t<\n"),
+            std::string::npos);
+  const hype_table_t* t = make("r.pT", "linear", axis("p", 3, 0.0, 2.0), axis("T", 2, 5.0, 6.0),
+                               [](double x, double y) { return 10 * x + y; });
+  ASSERT_NE(t, nullptr);
+  const std::string dir = testing::TempDir();
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  ASSERT_EQ(export_hype2_table(t), 1);
+  std::filesystem::current_path(cwd);
+  std::ifstream in(dir + "/hype2_tbl_r.pT");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text,
+            "0  0 0.00000 5.00000 5.00000000 \n 0  1 0.00000 6.00000 6.00000000 \n "
+            "1  0 1.00000 5.00000 15.00000000 \n 1  1 1.00000 6.00000 16.00000000 \n "
+            "2  0 2.00000 5.00000 25.00000000 \n 2  1 2.00000 6.00000 26.00000000 \n ");
+  std::filesystem::remove(dir + "/hype2_tbl_r.pT");
 }
 
 }  // namespace
