@@ -484,4 +484,43 @@ TEST_F(TableCreation, ReadingMixtureTablesRebuildsTheMixture)
   EXPECT_EQ(table("A_pT")->kind, HYPE_SPECIES_FIRST);
 }
 
+// Species names of a stored composition become parts of file names.
+TEST_F(TableCreation, StoredCompositionsAreCheckedBeforeTheMixtureIsRebuilt)
+{
+  hype_mixture_install(&one_species::kOps);
+  for (const char* composition : {"../etc 1", "a/b 1", "N2 0.767 O2", "N2 0.7x"}) {
+    TearDown();
+    SetUp();
+    hype_mixture_install(&one_species::kOps);
+    for (const char* name : {"r.pT", "epsilon.pT", "T.repsilon", "p.repsilon", "partial.dpdr.repsilon",
+                             "partial.dpdepsilon.repsilon", "c.repsilon"}) {
+      const bool pT = hype_table_kind_of(name) < HYPE_P_REPSILON;
+      const hype_table_t* t = make(name, "linear", axis(pT ? "p" : "r", 2, 1.0, 2.0), axis(pT ? "T" : "epsilon", 2, 1.0, 2.0),
+                                   [](double, double) { return 1.0; }, dir_.c_str(), composition);
+      ASSERT_NE(t, nullptr);
+      ASSERT_EQ(hype_table_export_bin(t), 1);
+    }
+    hype_table_dealloc();
+    hype_link_dealloc();
+    unique_free();
+    unique_init();
+    one_species::rebuilt.clear();
+    const std::string err = stderr_of([&] { EXPECT_EQ(hype_table_run_request(request("read.kavex", "", {}, dir_)), 0); });
+    EXPECT_NE(err.find("bad file format: '" + dir_ + "/hype_tbl_bin_r.pT':268"), std::string::npos) << composition << err;
+    EXPECT_EQ(one_species::rebuilt, "") << composition;
+  }
+}
+
+// An axis that cannot be built fails its table, naming table and axis.
+TEST_F(TableCreation, AnAxisThatCannotBeBuiltIsNamed)
+{
+  hype_distribution_t tanh;
+  hype_table_distribution("tanh", &tanh);
+  const hype_axis_spec_t axes[2] = {axis("r", 3, 1.0, 2.0, 3, 5), axis("epsilon", 3, 1.0, 2.0)};
+  const std::string err = stderr_of([&] { EXPECT_EQ(hype_table_init_axes("c.repsilon", "", axes, "create", tanh, ""), nullptr); });
+  EXPECT_NE(err.find("error in input: 'c.repsilon'; 'r_c.repsilon'"), std::string::npos) << err;
+  EXPECT_EQ(hype_table_count(), 0u);
+  EXPECT_EQ(unique_find_name("c.repsilon"), nullptr);
+}
+
 }  // namespace
