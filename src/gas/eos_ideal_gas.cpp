@@ -19,13 +19,13 @@ constexpr double kRefLength = 1.0;
 
 // The keys of a line; entry -1 marks a key whose value the input layer has
 // already read.
-struct key_t {
+struct line_key_t {
   const char* key;
   int entry;
   const char* missing;
 };
 
-constexpr key_t kKeys[] = {
+constexpr line_key_t kKeys[] = {
     {"-id", -1, "missing id"},
     {"-name", -1, "missing name"},
     {"-type", -1, "missing type"},
@@ -38,19 +38,21 @@ constexpr key_t kKeys[] = {
     {"-ref.formation.enthalpy", EOS_PARAM_H_F, "missing formation enthalpy"},
 };
 
-const key_t* find_key(const char* word)
+const line_key_t* find_key(const char* word)
 {
-  for (const key_t& k : kKeys)
+  for (const line_key_t& k : kKeys)
     if (std::strcmp(word, k.key) == 0) return &k;
   return nullptr;
 }
 
-int read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
+}  // namespace
+
+int eos_ideal_gas_read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
 {
   option_reader_t in(line);
   if (!in.check_not_empty()) return 0;
   while (const char* word = in.next()) {
-    const key_t* key = find_key(word);
+    const line_key_t* key = find_key(word);
     if (!key) return in.garbage(word);
     if (key->entry < 0) {
       const char* skipped = nullptr;
@@ -62,6 +64,8 @@ int read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
   }
   return 1;
 }
+
+namespace {
 
 double gm1(const eos_t* e) { return e->gamma - 1.0; }
 
@@ -83,7 +87,7 @@ int eos_ideal_gas_parse(std::uint32_t id, const char* name, std::int32_t molecul
 {
   eos_param_t param[EOS_PARAM_COUNT];
   eos_ideal_gas_defaults(param);
-  if (!read_line(line, param)) return 0;
+  if (!eos_ideal_gas_read_line(line, param)) return 0;
 
   eos_slot_pair_t pairs[EOS_SLOT_COUNT];
   eos_ideal_gas_slots(pairs);

@@ -17,49 +17,10 @@ namespace {
 
 constexpr const char* kProblem = "problem with eos_table";
 
-struct eos_key_t {
-  const char* key;
-  int entry;  // -1: the value is read by the input layer
-  const char* missing;
-};
-
-constexpr eos_key_t kKeys[] = {
-    {"-id", -1, "missing id"},
-    {"-name", -1, "missing name"},
-    {"-type", -1, "missing type"},
-    {"-molecular", -1, "missing molecular"},
-    {"-R", EOS_PARAM_R, "missing gas-constant"},
-    {"-gamma", EOS_PARAM_GAMMA, "missing gas-gamma"},
-    {"-ref.length", EOS_PARAM_REF_LENGTH, "missing length"},
-    {"-ref.T", EOS_PARAM_REF_T, "missing reference temperature"},
-    {"-ref.p", EOS_PARAM_REF_P, "missing reference pressure"},
-    {"-ref.formation.enthalpy", EOS_PARAM_H_F, "missing formation enthalpy"},
-};
-
 // The tables a run on this gas reads: always, and in a viscous run.
 constexpr int kRequired[] = {HYPE_R_PT,          HYPE_EPSILON_PT,          HYPE_T_REPSILON, HYPE_P_REPSILON,
                              HYPE_DPDR_REPSILON, HYPE_DPDEPSILON_REPSILON, HYPE_C_REPSILON};
 constexpr int kViscous[] = {HYPE_CP_PT, HYPE_DTDR_REPSILON, HYPE_DTDEPSILON_REPSILON};
-
-int read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
-{
-  option_reader_t in(line);
-  if (!in.check_not_empty()) return 0;
-  while (const char* word = in.next()) {
-    const eos_key_t* key = nullptr;
-    for (const eos_key_t& k : kKeys)
-      if (std::strcmp(word, k.key) == 0) key = &k;
-    if (!key) return in.garbage(word);
-    if (key->entry < 0) {
-      const char* skipped = nullptr;
-      if (!in.word(&skipped, key->missing)) return 0;
-    } else {
-      if (!in.real(&param[key->entry].value, key->missing)) return 0;
-      param[key->entry].given = 1;
-    }
-  }
-  return 1;
-}
 
 // Every table the run needs exists: message 4 naming the first missing one
 // (after message 64 for the tables of viscous runs).
@@ -148,7 +109,7 @@ int eos_table_parse(std::uint32_t id, const char* name, std::int32_t molecular, 
 {
   eos_param_t param[EOS_PARAM_COUNT];
   eos_ideal_gas_defaults(param);
-  int ok = read_line(line, param) && tables_present(line);
+  int ok = eos_ideal_gas_read_line(line, param) && tables_present(line);
   if (ok && g_system_viscous == 1 && !molecular_get(static_cast<std::uint32_t>(molecular)))
     ok = option_error_reason(line, "missing molecular");
   eos_t* e = nullptr;

@@ -210,6 +210,19 @@ int hype_table_distribution(const char* keyword, hype_distribution_t* out)
   return 0;
 }
 
+hype_axis_spec_t hype_axis_spec_make(const char* name, std::int64_t n, double min, double max, std::int64_t nmin,
+                                     std::int64_t nmax)
+{
+  hype_axis_spec_t s;
+  s.name = name;
+  s.n = n;
+  s.nmin = nmin;
+  s.nmax = nmax;
+  s.min = min;
+  s.max = max;
+  return s;
+}
+
 int hype_axis_spec_parse(const char* text, hype_axis_spec_t* spec)
 {
   *spec = hype_axis_spec_t{};

@@ -117,6 +117,9 @@ struct hype_axis_spec_t {
   double max = 0.0;
 };
 
+hype_axis_spec_t hype_axis_spec_make(const char* name, std::int64_t n, double min, double max, std::int64_t nmin = 0,
+                                     std::int64_t nmax = 0);
+
 // Reads a parameter text ("-name p -n 400 -nmin 0 -min 1e3 -max 1e6 -nmax 0",
 // options in any order, each with one value). Numbers are strict. Every
 // token that is no option is reported as garbage; then, and for an option

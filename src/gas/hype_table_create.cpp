@@ -102,19 +102,6 @@ int axis_block(const char* line, const std::vector<std::string>& groups, const c
   return fail_request(line, reason.c_str());
 }
 
-hype_axis_spec_t derived_axis(const char* name, std::int64_t n, std::int64_t nmin, std::int64_t nmax, double lo,
-                              double hi)
-{
-  hype_axis_spec_t s;
-  s.name = name;
-  s.n = n;
-  s.nmin = nmin;
-  s.nmax = nmax;
-  s.min = lo;
-  s.max = hi;
-  return s;
-}
-
 int export_all_and_finish()
 {
   int ok = 1;
@@ -448,8 +435,8 @@ int hype_table_repsilon_range(const hype_mixture_ops_t* mix, hype_axis_spec_t ou
   const double r_lo = s.r, e_hi = s.e;
   if (!mix->equilibrium_pT(&s, P->max, T->min) || !mix->evaluate(&s, HYPE_R_PT) || !mix->evaluate(&s, HYPE_EPSILON_PT))
     return 0;
-  out[0] = derived_axis("r", P->n, P->nmin, P->nmax, r_lo, s.r);
-  out[1] = derived_axis("epsilon", P->n, P->nmin, P->nmax, s.e, e_hi);
+  out[0] = hype_axis_spec_make("r", P->n, r_lo, s.r, P->nmin, P->nmax);
+  out[1] = hype_axis_spec_make("epsilon", P->n, s.e, e_hi, P->nmin, P->nmax);
   return hype_axis_spec_check("-name r", out[0]) && hype_axis_spec_check("-name epsilon", out[1]);
 }
 
@@ -581,8 +568,9 @@ int hype_table_parse_eos_range(const char* line, hype_axis_spec_t pT[2], hype_ax
   if (!eos) return 0;
   const double p_min = pT[0].min, p_max = pT[0].max, T_min = pT[1].min, T_max = pT[1].max;
   const std::int64_t n = pT[0].n > pT[1].n ? pT[0].n : pT[1].n;
-  repsilon[0] = derived_axis("r", n, 3, 2, eos->r(eos, p_min, T_max), eos->r(eos, p_max, T_min));
-  repsilon[1] = derived_axis("epsilon", n, 3, 2, eos->epsilon_pT(eos, p_max, T_min), eos->epsilon_pT(eos, p_min, T_max));
+  repsilon[0] = hype_axis_spec_make("r", n, eos->r(eos, p_min, T_max), eos->r(eos, p_max, T_min), 3, 2);
+  repsilon[1] =
+      hype_axis_spec_make("epsilon", n, eos->epsilon_pT(eos, p_max, T_min), eos->epsilon_pT(eos, p_min, T_max), 3, 2);
   for (int a = 0; a < 2; ++a) {
     const hype_axis_spec_t& s = repsilon[a];
     if (!std::isfinite(s.min) || !std::isfinite(s.max) || !(s.min < s.max))

@@ -10,6 +10,7 @@
 #include "gas/hype_table.h"
 #include "gas/hype_table_create.h"
 #include "gas/molecular.h"
+#include "gas_fixture.h"
 #include "input/global_settings.h"
 
 class TableRegistries : public testing::Test {
@@ -37,14 +38,7 @@ class TableRegistries : public testing::Test {
 
   static hype_axis_spec_t axis(const char* name, long n, double min, double max, long nmin = 0, long nmax = 0)
   {
-    hype_axis_spec_t s;
-    s.name = name;
-    s.n = n;
-    s.nmin = nmin;
-    s.nmax = nmax;
-    s.min = min;
-    s.max = max;
-    return s;
+    return hype_axis_spec_make(name, n, min, max, nmin, nmax);
   }
 
   // A table of the given name whose value at node (i, j) is f(x_i, y_j).

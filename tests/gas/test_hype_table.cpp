@@ -258,16 +258,7 @@ namespace {
 
 std::string printed_to(int (*print)(std::FILE*), int expected)
 {
-  std::FILE* f = std::tmpfile();
-  EXPECT_EQ(print(f), expected);
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
+  return printed([&](std::FILE* f) { EXPECT_EQ(print(f), expected); });
 }
 
 TEST_F(Tables, SummaryOnlyForTheEquilibriumGas)
