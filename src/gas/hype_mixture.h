@@ -26,6 +26,11 @@ struct hype_state_t {
   double dpdr;
   double dpdepsilon;
   double* Y;
+  // The mixture's own working values of the state (molar mass, gas
+  // constant, cv), kept between the calls of one node.
+  double M;
+  double R;
+  double cv;
 };
 
 struct hype_mixture_ops_t {
