@@ -102,6 +102,7 @@ TEST_F(TabulateOptions, BadLinesStopThePass)
       {"--tabulate -key k -pT.all < a >", "error in input: '--tabulate -key k -pT.all < a >'; 'missing type'\n"},
       {"--tabulate -type", "error in input: '--tabulate -type'; 'missing type'\n"},
       {"--tabulate -type create -key", "error in input: '--tabulate -type create -key'; 'missing key'\n"},
+      {"--tabulate -type -key k -pT.all < a >", "error in input: '--tabulate -type -key k -pT.all < a >'; '-key'; unknown type\n"},
       {"--tabulate -type make -pT.all < a >", "error in input: '--tabulate -type make -pT.all < a >'; 'make'; unknown type\n"},
       {"--tabulate -type create -key k", "error in input: '--tabulate -type create -key k'; 'missing table keyword'\n"},
       {"--tabulate -type read.outer -outerTables < >", "error in input: ''\n"},
