@@ -115,11 +115,10 @@ int export_all_and_finish()
   return 0;
 }
 
-const eos_t* find_source(const char* line, const char* name)
+const eos_t* find_source(const char* name)
 {
   const eos_t* eos = eos_get_by_name(name);
   if (!eos) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, name, "name of eos does not exist");
-  (void)line;
   return eos;
 }
 
@@ -146,7 +145,7 @@ int run_pt_all(const hype_table_request_t& r)
     const hype_axis_spec_t* axes = kind < HYPE_P_REPSILON ? pT : repsilon;
     hype_table_t* t = hype_table_init_axes(name, key, axes, r.type.c_str(), d, composition.c_str());
     if (!t) return 0;
-    if (!hype_table_tabulate(t, molecular_table ? m->name : eos->name)) return 0;
+    if (!hype_table_tabulate(t, molecular_table ? m->name : eos->name, eos)) return 0;
   }
   if (key && parallel_is_mstr()) return export_all_and_finish();
   return 1;
@@ -156,7 +155,7 @@ int run_pt_all(const hype_table_request_t& r)
 // table must have been made from this source as it is declared now.
 int check_read_source(const hype_table_request_t& r)
 {
-  const eos_t* eos = find_source(r.text.c_str(), r.name.c_str());
+  const eos_t* eos = find_source(r.name.c_str());
   if (!eos) return 0;
   const molecular_t* m = eos->molecular >= 0 ? molecular_get(static_cast<std::uint32_t>(eos->molecular)) : nullptr;
   for (std::uint32_t i = 0; i < hype_table_count(); ++i) {
@@ -564,7 +563,7 @@ int hype_table_parse_eos_range(const char* line, hype_axis_spec_t pT[2], hype_ax
   if (!axis_block(line, groups, "p", &pT[0]) || !axis_block(line, groups, "T", &pT[1])) return 0;
   pT[0].name = "p";
   pT[1].name = "T";
-  const eos_t* eos = find_source(line, eos_name);
+  const eos_t* eos = find_source(eos_name);
   if (!eos) return 0;
   const double p_min = pT[0].min, p_max = pT[0].max, T_min = pT[1].min, T_max = pT[1].max;
   const std::int64_t n = pT[0].n > pT[1].n ? pT[0].n : pT[1].n;
@@ -594,7 +593,7 @@ std::string hype_table_source_text(int kind, const eos_t* eos, const molecular_t
   return text;
 }
 
-int hype_table_tabulate(hype_table_t* t, const char* source)
+int hype_table_tabulate(hype_table_t* t, const char* source, const eos_t* owner)
 {
   hype_property_t& p = t->property;
   p = hype_property_t{nullptr, nullptr, -1, -1};
@@ -617,8 +616,9 @@ int hype_table_tabulate(hype_table_t* t, const char* source)
     p.molecular = static_cast<std::int32_t>(m->index);
     // The model's operations take the equation of state whose molecular
     // model it is: the one the table's composition names.
-    for (int i = 0; i < eos_count(); ++i)
+    for (int i = eos_count() - 1; i >= 0; --i)
       if (eos_get(static_cast<std::uint32_t>(i))->molecular == p.molecular) p.eos = i;
+    if (owner) p.eos = static_cast<std::int32_t>(owner->index);
     if (t->kind == HYPE_MU_PT) p.molecular_fn = m->mu_pT;
     if (t->kind == HYPE_KA_PT) p.molecular_fn = m->ka_pT;
   } else {

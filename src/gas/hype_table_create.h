@@ -57,8 +57,10 @@ int hype_table_verify_repsilon(const hype_mixture_ops_t* mix, const hype_link_t*
 // through the source's r(p, T) and epsilon(p, T).
 int hype_table_parse_eos_range(const char* line, hype_axis_spec_t pT[2], hype_axis_spec_t repsilon[2],
                                const std::vector<std::string>& groups, const char* eos_name);
-// Binds the table's property to its source and computes (or reuses) it.
-int hype_table_tabulate(hype_table_t* table, const char* source);
+// Binds the table's property to its source and computes (or reuses) it. A
+// molecular model is evaluated with the equation of state it belongs to
+// (owner), or else the first one that names it.
+int hype_table_tabulate(hype_table_t* table, const char* source, const eos_t* owner = nullptr);
 // The text stored as composition of a "-pT.all" table: the source and the
 // parameters its values depend on.
 std::string hype_table_source_text(int kind, const eos_t* eos, const molecular_t* molecular);
