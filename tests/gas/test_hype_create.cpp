@@ -231,6 +231,20 @@ TEST_F(TableCreation, ErrorsFallFourfoldPerHalvedSpacing)
   }
 }
 
+// A conductivity from the Prandtl number takes cp from the gas the tables
+// are made of, whichever other gas names the same model.
+TEST_F(TableCreation, TransportComesWithItsOwnGas)
+{
+  ASSERT_EQ(molecular_parse_air2(unique_next_id(), "m", "--molecular -name m"), 1);
+  ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state -name air"), 1);
+  ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "other", 0, "--equation.of.state -name other -gamma 1.3"), 1);
+  ASSERT_EQ(pt_all(kBlocks), 1);
+  const hype_table_t* ka = table("ka.pT");
+  const hype_table_t* mu = table("mu.pT");
+  const double cp = kR * kGamma / (kGamma - 1.0);
+  for (std::uint32_t n = 0; n < ka->nvalues; ++n) EXPECT_NEAR(ka->values[n], cp / 0.72 * mu->values[n], 1e-15) << n;
+}
+
 TEST_F(TableCreation, AnUndeclaredSourceIsRefused)
 {
   ASSERT_EQ(hype_table_run_request(request("create", "-pT.all", kBlocks, "", "nitrogen")), 1);
