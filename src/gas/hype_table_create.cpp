@@ -471,10 +471,14 @@ int fill_from_mixture(const hype_mixture_ops_t* mix, const std::vector<hype_tabl
   std::vector<double> Y(mix->species_count() + 1, 0.0);
   hype_state_t s{};
   s.Y = Y.data();
-  s.T = 300.0;
+  // Each solve starts from the temperature of its neighbour: along the inner
+  // axis the previous node, at the start of a row the previous row's start.
+  double row_start_T = 3000.0;
   for (std::uint32_t i = lo[0]; i <= hi[0]; ++i)
     for (std::uint32_t j = lo[1]; j <= hi[1]; ++j) {
+      if (j == lo[1]) s.T = row_start_T;
       if (!solve(&s, A.nodes[i], B.nodes[j])) return 0;
+      if (j == lo[1]) row_start_T = s.T;
       const std::size_t at = i + static_cast<std::size_t>(j) * A.total;
       for (hype_table_t* t : tables) {
         if (!mix->evaluate(&s, t->kind)) return 0;
