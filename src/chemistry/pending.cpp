@@ -1,9 +1,10 @@
 #include "chemistry/pending.h"
 
-int mcg_init() { return 1; }
-void mcg_dealloc() {}
-int mcg_specie_init() { return 1; }
-void mcg_specie_dealloc() {}
-int mcg_print(std::FILE*) { return 1; }
+#include "core/log.h"
 
-int mcg_help(std::FILE*) { return 1; }
+int mcg_read_reactions(mcg_t*)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12,
+             "finite-rate chemistry ('-kinetics laminar'); declare the mixture with '-kinetics none'");
+  return 0;
+}

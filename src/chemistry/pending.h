@@ -1,13 +1,8 @@
 #pragma once
-// Multi-component gas services the spine calls before the mixture modules are
-// built. Each does nothing and succeeds until its module replaces it here.
-#include <cstdio>
+// Multi-component gas services still to come. Each refuses what it cannot do
+// yet, so that no run reports success for work it did not do.
+#include "chemistry/mcg.h"
 
-int mcg_init();
-void mcg_dealloc();
-int mcg_specie_init();
-void mcg_specie_dealloc();
-int mcg_print(std::FILE* stream);
-
-// Help printer of "--multi.component.gas", called by the help texts.
-int mcg_help(std::FILE* stream);
+// The reaction file of "-kinetics laminar": refused with message 12 until the
+// finite-rate chemistry is built.
+int mcg_read_reactions(mcg_t* gas);

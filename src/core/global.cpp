@@ -9,7 +9,7 @@
 
 #include "ablation/pending.h"
 #include "bc/pending.h"
-#include "chemistry/pending.h"
+#include "chemistry/mcg.h"
 #include "core/action.h"
 #include "core/domain.h"
 #include "core/init_registry.h"

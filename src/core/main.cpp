@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "bc/pending.h"
-#include "chemistry/pending.h"
+#include "chemistry/mcg.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -24,6 +24,7 @@
 #include "input/global_parse_dof.h"
 #include "input/global_parse_eos_lines.h"
 #include "input/global_parse_log_lines.h"
+#include "input/global_parse_mcg_lines.h"
 #include "input/global_parse_molecular_lines.h"
 #include "input/global_parse_parallel_lines.h"
 #include "input/global_parse_petsc_lines.h"

@@ -7,6 +7,7 @@
 #include "core/global.h"
 #include "core/log.h"
 #include "core/unique.h"
+#include "input/option_parse.h"
 #include "system/phys_table.h"
 
 namespace {
@@ -158,6 +159,44 @@ int eos_print(std::FILE* stream)
     e->print(e, stream);
   }
   return 1;
+}
+
+int eos_read_model_line(const char* line, const eos_line_key_t* keys, std::size_t key_count,
+                        eos_param_t param[EOS_PARAM_COUNT])
+{
+  option_reader_t in(line);
+  if (!in.check_not_empty()) return 0;
+  while (const char* word = in.next()) {
+    const eos_line_key_t* key = nullptr;
+    for (std::size_t k = 0; k < key_count && !key; ++k)
+      if (std::strcmp(word, keys[k].key) == 0) key = &keys[k];
+    if (!key) return in.garbage(word);
+    if (key->entry < 0) {
+      const char* skipped = nullptr;
+      if (!in.word(&skipped, key->missing)) return 0;
+    } else {
+      if (!in.real(&param[key->entry].value, key->missing)) return 0;
+      param[key->entry].given = 1;
+    }
+  }
+  return 1;
+}
+
+int eos_parse_model(std::uint32_t id, const char* name, std::int32_t molecular, const char* line,
+                    const eos_line_key_t* keys, std::size_t key_count, eos_param_t param[EOS_PARAM_COUNT],
+                    eos_slot_init_f slots, eos_print_f print, eos_bind_f bind, const char* module)
+{
+  if (!eos_read_model_line(line, keys, key_count, param)) return 0;
+  eos_slot_pair_t pairs[EOS_SLOT_COUNT];
+  slots(pairs);
+  eos_t* e = eos_add(id, name, param, pairs, print, bind);
+  if (!e) {
+    std::printf("problem with creating new eos line file %s, line %d\n", module, __LINE__);
+    return 0;
+  }
+  e->slot_init = slots;
+  e->molecular = molecular;
+  return bind(e, nullptr);
 }
 
 int eos_bind_system(eos_t* eos, const bc_param_t* freestream)

@@ -5,6 +5,7 @@
 //
 // Kernels never ask which model they talk to: they call a slot. Every slot
 // takes the record first and then doubles only, and returns one double.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -183,6 +184,28 @@ struct eos_t {
 };
 
 struct unique_t;
+
+// One key of an "--equation.of.state" line of a closed-formula model: the
+// parameter entry it sets, or -1 for a word whose value the input layer has
+// read already (its value is skipped).
+struct eos_line_key_t {
+  const char* key;
+  int entry;
+  const char* missing;  // message 4 text when the value is missing
+};
+
+// Reads such a line into param (starting from the model's defaults); 1, or
+// 0 after the message ("garbage after the end of the input ?" for any word
+// that is not a key).
+int eos_read_model_line(const char* line, const eos_line_key_t* keys, std::size_t key_count,
+                        eos_param_t param[EOS_PARAM_COUNT]);
+// Reads such a line into param (starting from the model's defaults), adds
+// the record with the model's slots and hooks and binds it. Any word that is
+// not a key is "garbage after the end of the input ?". 1, or 0 after the
+// message; module names the model's source in the message of a failed add.
+int eos_parse_model(std::uint32_t id, const char* name, std::int32_t molecular, const char* line,
+                    const eos_line_key_t* keys, std::size_t key_count, eos_param_t param[EOS_PARAM_COUNT],
+                    eos_slot_init_f slots, eos_print_f print, eos_bind_f bind, const char* module);
 
 int eos_init();
 int eos_count();

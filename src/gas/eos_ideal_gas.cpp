@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/log.h"
 #include "input/option_parse.h"
@@ -19,13 +20,7 @@ constexpr double kRefLength = 1.0;
 
 // The keys of a line; entry -1 marks a key whose value the input layer has
 // already read.
-struct line_key_t {
-  const char* key;
-  int entry;
-  const char* missing;
-};
-
-constexpr line_key_t kKeys[] = {
+constexpr eos_line_key_t kKeys[] = {
     {"-id", -1, "missing id"},
     {"-name", -1, "missing name"},
     {"-type", -1, "missing type"},
@@ -37,35 +32,6 @@ constexpr line_key_t kKeys[] = {
     {"-ref.p", EOS_PARAM_REF_P, "missing reference pressure"},
     {"-ref.formation.enthalpy", EOS_PARAM_H_F, "missing formation enthalpy"},
 };
-
-const line_key_t* find_key(const char* word)
-{
-  for (const line_key_t& k : kKeys)
-    if (std::strcmp(word, k.key) == 0) return &k;
-  return nullptr;
-}
-
-}  // namespace
-
-int eos_ideal_gas_read_line(const char* line, eos_param_t param[EOS_PARAM_COUNT])
-{
-  option_reader_t in(line);
-  if (!in.check_not_empty()) return 0;
-  while (const char* word = in.next()) {
-    const line_key_t* key = find_key(word);
-    if (!key) return in.garbage(word);
-    if (key->entry < 0) {
-      const char* skipped = nullptr;
-      if (!in.word(&skipped, key->missing)) return 0;
-    } else {
-      if (!in.real(&param[key->entry].value, key->missing)) return 0;
-      param[key->entry].given = 1;
-    }
-  }
-  return 1;
-}
-
-namespace {
 
 double gm1(const eos_t* e) { return e->gamma - 1.0; }
 
@@ -83,22 +49,18 @@ void eos_ideal_gas_defaults(eos_param_t param[EOS_PARAM_COUNT])
   param[EOS_PARAM_REF_MACH].value = 1.0;
 }
 
+const eos_line_key_t* eos_ideal_gas_keys(std::size_t* count)
+{
+  *count = std::size(kKeys);
+  return kKeys;
+}
+
 int eos_ideal_gas_parse(std::uint32_t id, const char* name, std::int32_t molecular, const char* line)
 {
   eos_param_t param[EOS_PARAM_COUNT];
   eos_ideal_gas_defaults(param);
-  if (!eos_ideal_gas_read_line(line, param)) return 0;
-
-  eos_slot_pair_t pairs[EOS_SLOT_COUNT];
-  eos_ideal_gas_slots(pairs);
-  eos_t* e = eos_add(id, name, param, pairs, eos_ideal_gas_print, eos_ideal_gas_bind);
-  if (!e) {
-    std::printf("problem with creating new eos line file %s, line %d\n", kModule, __LINE__);
-    return 0;
-  }
-  e->slot_init = eos_ideal_gas_slots;
-  e->molecular = molecular;
-  return eos_ideal_gas_bind(e, nullptr);
+  return eos_parse_model(id, name, molecular, line, kKeys, std::size(kKeys), param, eos_ideal_gas_slots,
+                         eos_ideal_gas_print, eos_ideal_gas_bind, kModule);
 }
 
 int eos_ideal_gas_bind(eos_t* e, const bc_param_t*)

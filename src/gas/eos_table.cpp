@@ -109,7 +109,9 @@ int eos_table_parse(std::uint32_t id, const char* name, std::int32_t molecular, 
 {
   eos_param_t param[EOS_PARAM_COUNT];
   eos_ideal_gas_defaults(param);
-  int ok = eos_ideal_gas_read_line(line, param) && tables_present(line);
+  std::size_t key_count = 0;
+  const eos_line_key_t* keys = eos_ideal_gas_keys(&key_count);
+  int ok = eos_read_model_line(line, keys, key_count, param) && tables_present(line);
   if (ok && g_system_viscous == 1 && !molecular_get(static_cast<std::uint32_t>(molecular)))
     ok = option_error_reason(line, "missing molecular");
   eos_t* e = nullptr;

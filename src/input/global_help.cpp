@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "chemistry/pending.h"
+#include "chemistry/mcg.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "gas/eos_ideal_gas.h"

@@ -9,6 +9,7 @@
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
+#include "gas/eos_mcg.h"
 #include "gas/eos_table.h"
 #include "gas/hype_table_create.h"
 #include "gas/molecular.h"
@@ -113,11 +114,7 @@ int parse_line(const char* line, void*)
       return 0;
     return eos_table_parse(id, name.c_str(), eos.molecular, line);
   }
-  // The multi-component gas is not part of this build.
-  if (eos.type == kMcg) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, eos.type.c_str());
-    return 0;
-  }
+  if (eos.type == kMcg) return eos_mcg_parse(id, name.c_str(), eos.molecular, line);
   return option_error_reason(line, "unknown type");
 }
 

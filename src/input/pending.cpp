@@ -1,7 +1,6 @@
 #include "input/pending.h"
 
 int global_scan_system_types(void*) { return 1; }
-int global_parse_mcg_lines(void*) { return 1; }
 int global_parse_material_lines(void*) { return 1; }
 int global_parse_bc_lines(void*) { return 1; }
 int global_parse_table_lines(void*) { return 1; }

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 int global_scan_system_types(void* unused);
-int global_parse_mcg_lines(void* unused);
 int global_parse_material_lines(void* unused);
 int global_parse_bc_lines(void* unused);
 int global_parse_table_lines(void* unused);

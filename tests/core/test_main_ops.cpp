@@ -11,6 +11,7 @@
 #include "input/global_parse_dof.h"
 #include "input/global_parse_eos_lines.h"
 #include "input/global_parse_log_lines.h"
+#include "input/global_parse_mcg_lines.h"
 #include "input/global_parse_molecular_lines.h"
 #include "input/global_parse_solve_lines.h"
 #include "input/global_parse_var_lines.h"

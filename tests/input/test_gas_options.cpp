@@ -203,7 +203,9 @@ const bad_line_t kBadEosLines[] = {
     {"--equation.of.state -name g -type eos.table",
      "error in input: '--equation.of.state -name g -type eos.table'; 'r.pT'\n"
      "# [000] err 0003: error in input: 'problem with eos_table'\n"},
-    {"--equation.of.state -name g -type eos.mcg", "unimplemented: eos.mcg\n"},
+    {"--equation.of.state -name g -type eos.mcg",
+     "error in input: '--equation.of.state -name g -type eos.mcg'; 'missing mcg information, please add "
+     "'--multi.component.gas' section'\n"},
     {"--equation.of.state -name taken -type eos.ideal.gas -molecular visc", "duplicate name: 'taken'\n"},
 };
 
