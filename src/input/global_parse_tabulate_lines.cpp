@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chemistry/hype_mixture_mcg.h"
 #include "core/log.h"
 #include "gas/hype_table.h"
 #include "gas/hype_table_create.h"
@@ -116,4 +117,9 @@ int parse_line(const char* line, void*)
 
 }  // namespace
 
-int global_parse_tabulate_lines(void*) { return option_consume_lines(kKeyword, parse_line, nullptr); }
+int global_parse_tabulate_lines(void*)
+{
+  // Tables from the gas mixture are made through its table interface.
+  hype_mixture_install(hype_mixture_mcg_ops());
+  return option_consume_lines(kKeyword, parse_line, nullptr);
+}
