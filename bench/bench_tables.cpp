@@ -1,9 +1,18 @@
-// Property-table lookups per distribution, and the making of a 400 x 400
-// table set from a perfect gas ("-pT.all": closed forms at every node).
+// Property-table lookups per distribution, and the making of 400 x 400
+// table sets from a perfect gas ("-pT.all": closed forms at every node) and
+// from five-species air in chemical equilibrium ("-pT.chemistry", inviscid:
+// one equilibrium per node and per accuracy midpoint).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "chemistry/hype_mixture_mcg.h"
+#include "chemistry/mcg.h"
+#include "core/global.h"
 
 #include "core/unique.h"
 #include "gas/eos.h"
@@ -95,6 +104,42 @@ void BM_create_pT_all_400x400(benchmark::State& state)
   }
 }
 BENCHMARK(BM_create_pT_all_400x400)->Unit(benchmark::kMillisecond);
+
+void BM_create_pT_chemistry_air(benchmark::State& state)
+{
+  if (!std::getenv("VONTAR_DATA")) setenv("VONTAR_DATA", KAVEX_DATA_DIR, 1);
+  const std::string n = std::to_string(state.range(0));
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/kavex_bench_tables";
+  for (auto _ : state) {
+    registries r;
+    mcg_init();
+    mcg_specie_init();
+    mcg_set_switches(mcg_switches_t{1, 0, nullptr});
+    mcg_setup_t o;
+    o.id = unique_next_id();
+    o.name = "air";
+    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+    o.ns = 5;
+    o.kinetics = MCG_KINETICS_NONE;
+    if (!mcg_setup(o)) std::abort();
+    hype_mixture_install(hype_mixture_mcg_ops());
+    std::filesystem::create_directories(dir);
+    hype_table_request_t q;
+    q.text = "--tabulate";
+    q.type = "create";
+    q.keyword = "-pT.chemistry";
+    q.groups = {"-name p -n " + n + " -min 1e3 -max 1e6 ", "-name T -n " + n + " -min 300 -max 6000 "};
+    q.key = dir;
+    hype_table_run_request(q);
+    if (!g_run.finished_early) std::abort();
+    g_run.finished_early = 0;
+    hype_mixture_install(nullptr);
+    mcg_dealloc();
+    mcg_specie_dealloc();
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_create_pT_chemistry_air)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
