@@ -122,7 +122,8 @@ TEST_F(TabulateOptions, BadLinesStopThePass)
       {"--tabulate -type read.outer -key k -pT.all < a >",
        "error in input: '--tabulate -type read.outer -key k -pT.all < a >'; '-pT.all'; no tables are made by this request\n"},
       {"--tabulate -type create -key k -pT.chemistry < -name p -n 3 -min 1 -max 2 > < -name T -n 3 -min 1 -max 2 >",
-       "unimplemented: -pT.chemistry (tables from the multi-component gas in equilibrium)\n"},
+       "error in input: '--tabulate -type create -key k -pT.chemistry < -name p -n 3 -min 1 -max 2 > < -name T -n 3 "
+       "-min 1 -max 2 >'; 'missing mcg information, please add '--multi.component.gas' section'\n"},
       {"--tabulate -type read.outer -outerTables < /nonexistent/table >", "error in input: 'problem with reading table bin file'\n"},
   };
   for (const bad_line_t& c : cases) {
