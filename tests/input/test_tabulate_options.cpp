@@ -3,6 +3,7 @@
 // message they report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -277,6 +278,24 @@ TEST_F(TabulateRuns, CreationRunEndsLikeAConverter)
   EXPECT_EQ(kavex_test::count_occurrences(r.err, "problem with export hype table. check directory exist no_such_folder"),
             1)
       << r.err;
+}
+
+// Tables from the gas mixture in equilibrium: the master makes them, every
+// rank ends with success once they are written.
+TEST_F(TabulateRuns, ChemistryCreationRunEndsWithSuccess)
+{
+  setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+  std::filesystem::create_directories(dir_ + "/tables");
+  const std::vector<std::string> args = {
+      "--multi.component.gas", "-name", "air", "-kinetics", "none", "-composition", "N2=0.767", "O2=0.233", "NO=0",
+      "N=0", "O=0", "composition.end", "--tabulate", "-type", "create", "-key", "tables", "-pT.chemistry", "<",
+      "-name", "T", "-n", "6", "-min", "300", "-max", "6000", ">", "<", "-name", "p", "-n", "3", "-min", "1e3",
+      "-max", "1e6", ">"};
+  const kavex_test::command_result_t r = kavex_test::run_kavex(2, args, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> files = kavex_test::list_dir(dir_ + "/tables");
+  EXPECT_EQ(files.size(), 12u);  // 2 pT, 5 r-epsilon, 5 species
+  EXPECT_EQ(kavex_test::count_occurrences(r.out, "mcg: generating p,T tables"), 1) << r.out;
 }
 
 }  // namespace
