@@ -22,37 +22,23 @@
 #include "gas/hype_table_lookup.h"
 #include "gas/molecular.h"
 #include "input/global_settings.h"
-#include "mcg_fixture.h"
+#include "table_mixture_fixture.h"
 
 namespace {
 
 constexpr double kAtm = 101325.0;
 
-class MixtureTables : public kavex_test::MixtureTest {
+class MixtureTables : public kavex_test::MixtureTableTest {
  protected:
   void SetUp() override
   {
-    kavex_test::MixtureTest::SetUp();
-    molecular_init();
-    eos_init();
-    hype_table_init();
-    hype_link_init();
-    hype_mixture_install(hype_mixture_mcg_ops());
-    g_system_viscous = 0;
-    g_run.finished_early = 0;
+    kavex_test::MixtureTableTest::SetUp();
     dir_ = testing::TempDir() + "mixture_tables_" + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
   }
   void TearDown() override
   {
-    hype_mixture_install(nullptr);
-    hype_table_dealloc();
-    hype_link_dealloc();
-    eos_dealloc();
-    molecular_dealloc();
-    kavex_test::MixtureTest::TearDown();
-    g_run.finished_early = 0;
-    g_system_viscous = 0;
+    kavex_test::MixtureTableTest::TearDown();
     std::filesystem::remove_all(dir_);
   }
   // A creation into its own folder: it ends like a converter mode.

@@ -17,32 +17,11 @@
 #include "gas/hype_table_lookup.h"
 #include "gas/molecular.h"
 #include "input/global_settings.h"
-#include "mcg_fixture.h"
+#include "table_mixture_fixture.h"
 
 namespace {
 
-class MixtureTablesOnRanks : public kavex_test::MixtureTest {
- protected:
-  void SetUp() override
-  {
-    kavex_test::MixtureTest::SetUp();
-    molecular_init();
-    eos_init();
-    hype_table_init();
-    hype_link_init();
-    hype_mixture_install(hype_mixture_mcg_ops());
-  }
-  void TearDown() override
-  {
-    hype_mixture_install(nullptr);
-    hype_table_dealloc();
-    hype_link_dealloc();
-    eos_dealloc();
-    molecular_dealloc();
-    kavex_test::MixtureTest::TearDown();
-    g_run.finished_early = 0;
-  }
-};
+using MixtureTablesOnRanks = kavex_test::MixtureTableTest;
 
 TEST_F(MixtureTablesOnRanks, EveryRankRebuildsTheSameMixtureAndTables)
 {
