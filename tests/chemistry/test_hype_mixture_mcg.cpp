@@ -105,6 +105,30 @@ TEST_F(MixtureTables, AirKeepsItsElementsAtEveryNode)
     }
 }
 
+// A viscous run adds the transport tables and the temperature derivatives;
+// viscosity at a node is the mixture's at that node's equilibrium.
+TEST_F(MixtureTables, ViscousRunsAddTheirTables)
+{
+  const mcg_t* gas = make(kavex_test::kAir5, 0, 1);
+  ASSERT_NE(gas, nullptr);
+  g_system_viscous = 1;
+  ASSERT_TRUE(create({"-name p -n 3 -min 1e4 -max 1e5 ", "-name T -n 4 -min 300 -max 4000 "}, dir_));
+  EXPECT_EQ(hype_table_count(), 12u + gas->ns);
+  const hype_table_t* mu = hype_table_get_by_name("mu.pT");
+  ASSERT_NE(mu, nullptr);
+  for (std::uint32_t n = 0; n < mu->nvalues; ++n) {
+    const std::vector<double> Y = species_at(gas, n);
+    const double p = mu->axis[0].nodes[n % mu->axis[0].total], T = mu->axis[1].nodes[n / mu->axis[0].total];
+    EXPECT_NEAR(mu->values[n], gas->mu(gas, Y.data(), T, p), 1e-12) << n;
+    EXPECT_GT(hype_table_get_by_name("ka.pT")->values[n], 0.0) << n;
+  }
+  for (const char* name : {"partial.dTdr.repsilon", "partial.dTdepsilon.repsilon", "cp.pT"}) {
+    const hype_table_t* t = hype_table_get_by_name(name);
+    ASSERT_NE(t, nullptr) << name;
+    for (std::uint32_t n = 0; n < t->nvalues; ++n) EXPECT_TRUE(std::isfinite(t->values[n])) << name << " " << n;
+  }
+}
+
 TEST_F(MixtureTables, OxygenDissociatesAtHighTemperature)
 {
   const mcg_t* gas = make(kavex_test::kAir5, 0, 0);
