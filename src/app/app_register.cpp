@@ -15,7 +15,7 @@
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
-#include "gas/pending.h"
+#include "gas/hype_table.h"
 #include "grid/cluster.h"
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"

@@ -179,9 +179,8 @@ const char* impossible_value(int entry, double value)
 
 }  // namespace
 
-int eos_parse_model(std::uint32_t id, const char* name, std::int32_t molecular, const char* line,
-                    const eos_line_key_t* keys, std::size_t key_count, eos_param_t param[EOS_PARAM_COUNT],
-                    eos_slot_init_f slots, eos_print_f print, eos_bind_f bind, const char* module)
+int eos_read_model_line(const char* line, const eos_line_key_t* keys, std::size_t key_count,
+                        eos_param_t param[EOS_PARAM_COUNT])
 {
   option_reader_t in(line);
   if (!in.check_not_empty()) return 0;
@@ -200,6 +199,14 @@ int eos_parse_model(std::uint32_t id, const char* name, std::int32_t molecular, 
       param[key->entry].given = 1;
     }
   }
+  return 1;
+}
+
+int eos_parse_model(std::uint32_t id, const char* name, std::int32_t molecular, const char* line,
+                    const eos_line_key_t* keys, std::size_t key_count, eos_param_t param[EOS_PARAM_COUNT],
+                    eos_slot_init_f slots, eos_print_f print, eos_bind_f bind, const char* module)
+{
+  if (!eos_read_model_line(line, keys, key_count, param)) return 0;
   eos_slot_pair_t pairs[EOS_SLOT_COUNT];
   slots(pairs);
   eos_t* e = eos_add(id, name, param, pairs, print, bind);

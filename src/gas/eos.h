@@ -194,6 +194,11 @@ struct eos_line_key_t {
   const char* missing;  // message 4 text when the value is missing
 };
 
+// Reads such a line into param (starting from the model's defaults); 1, or
+// 0 after the message ("garbage after the end of the input ?" for any word
+// that is not a key).
+int eos_read_model_line(const char* line, const eos_line_key_t* keys, std::size_t key_count,
+                        eos_param_t param[EOS_PARAM_COUNT]);
 // Reads such a line into param (starting from the model's defaults), adds
 // the record with the model's slots and hooks and binds it. Any word that is
 // not a key is "garbage after the end of the input ?". 1, or 0 after the

@@ -49,6 +49,12 @@ void eos_ideal_gas_defaults(eos_param_t param[EOS_PARAM_COUNT])
   param[EOS_PARAM_REF_MACH].value = 1.0;
 }
 
+const eos_line_key_t* eos_ideal_gas_keys(std::size_t* count)
+{
+  *count = std::size(kKeys);
+  return kKeys;
+}
+
 int eos_ideal_gas_parse(std::uint32_t id, const char* name, std::int32_t molecular, const char* line)
 {
   eos_param_t param[EOS_PARAM_COUNT];

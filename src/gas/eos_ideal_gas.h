@@ -17,6 +17,11 @@ int eos_ideal_gas_print(eos_t* eos, std::FILE* stream);
 int eos_ideal_gas_bind(eos_t* eos, const bc_param_t* freestream);
 void eos_ideal_gas_slots(eos_slot_pair_t pairs[EOS_SLOT_COUNT]);
 void eos_ideal_gas_defaults(eos_param_t param[EOS_PARAM_COUNT]);
+// The keys of a perfect-gas line ("-R", "-gamma", "-ref.length", "-ref.T",
+// "-ref.p", "-ref.formation.enthalpy"; "-id", "-name", "-type" and
+// "-molecular" with their values are passed over); the tabulated gas reads
+// the same keys.
+const eos_line_key_t* eos_ideal_gas_keys(std::size_t* count);
 
 double eos_ideal_gas_p(const eos_t* eos, double r, double T);
 double eos_ideal_gas_T(const eos_t* eos, double r, double p);

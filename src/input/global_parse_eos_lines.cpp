@@ -11,7 +11,11 @@
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/eos_mcg.h"
+#include "gas/eos_table.h"
+#include "gas/hype_table_create.h"
 #include "gas/molecular.h"
+#include "gas/molecular_table.h"
+#include "core/global_settings.h"
 #include "input/option_object.h"
 
 namespace {
@@ -50,7 +54,6 @@ int read_words(const char* line, eos_line_t* eos)
     if (std::strcmp(word, "-type") == 0) {
       if (!reader.word(&eos->type, "missing type")) return 0;
       eos->has_type = true;
-      if (eos->type == kTable) reader.next();
     } else if (std::strcmp(word, "-molecular") == 0) {
       const char* model = nullptr;
       if (!reader.word(&model, "missing molecular")) return 0;
@@ -61,19 +64,23 @@ int read_words(const char* line, eos_line_t* eos)
   return 1;
 }
 
-// The Sutherland model an equation of state gets when its line names none,
-// named after the equation of state ("~" + name + suffix). A model of that
-// name made earlier is bound as it is. The model never takes the id of the
-// equation of state, which registers after it.
+using model_parse_f = int (*)(std::uint32_t id, const char* name, const char* line);
+
+// The model an equation of state gets when its line names none, named after
+// the equation of state ("~" + name + suffix): Sutherland's laws, or the
+// tables of a tabulated gas. A model of that name made earlier is bound as it
+// is; a model whose parser fails stops the line. The model never takes the
+// id of the equation of state, which registers after it.
 int default_model(const char* line, const std::string& eos_name, const char* suffix, std::uint32_t eos_id,
-                  std::int32_t* index)
+                  std::int32_t* index, model_parse_f parse = molecular_parse,
+                  const char* type = "molecular.sutherland")
 {
   const std::string model = "~" + eos_name + suffix;
   if (molecular_index(model.c_str()) < 0) {
-    const std::string model_line = "--molecular -name " + model + " -type molecular.sutherland";
+    const std::string model_line = "--molecular -name " + model + " -type " + type;
     std::uint32_t id = unique_next_id();
     if (id == eos_id) id = unique_next_id();
-    molecular_parse(id, model.c_str(), model_line.c_str());
+    if (!parse(id, model.c_str(), model_line.c_str()) && parse != molecular_parse) return 0;
   }
   *index = molecular_index(model.c_str());
   if (*index < 0) return option_error_word(line, model.c_str(), kUnknownMolecular);
@@ -99,15 +106,21 @@ int parse_line(const char* line, void*)
     eos_get(static_cast<std::uint32_t>(eos_count() - 1))->print = eos_ablation_print;
     return 1;
   }
-  if (eos.type == kMcg) return eos_mcg_parse(id, name.c_str(), eos.molecular, line);
-  // The tabulated gas is not part of this build.
   if (eos.type == kTable) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, eos.type.c_str());
-    return 0;
+    // Tables made from an equation of state declared above come first.
+    if (!hype_table_run_deferred()) return 0;
+    if (eos.molecular < 0 && g_system_viscous == 1 &&
+        !default_model(line, name, ".air@table", id, &eos.molecular, molecular_table_parse, "molecular.table"))
+      return 0;
+    return eos_table_parse(id, name.c_str(), eos.molecular, line);
   }
+  if (eos.type == kMcg) return eos_mcg_parse(id, name.c_str(), eos.molecular, line);
   return option_error_reason(line, "unknown type");
 }
 
 }  // namespace
 
-int global_parse_eos_lines(void*) { return option_consume_lines(kKeyword, parse_line, nullptr); }
+int global_parse_eos_lines(void*)
+{
+  return option_consume_lines(kKeyword, parse_line, nullptr) && hype_table_run_deferred();
+}

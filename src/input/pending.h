@@ -5,7 +5,6 @@
 #include <cstdio>
 
 int global_scan_system_types(void* unused);
-int global_parse_tabulate_lines(void* unused);
 int global_parse_material_lines(void* unused);
 int global_parse_system_lines(void* unused);
 

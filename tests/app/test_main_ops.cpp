@@ -20,6 +20,7 @@
 #include "input/global_parse_bc_lines.h"
 #include "input/global_parse_domain_lines.h"
 #include "input/global_parse_init_lines.h"
+#include "input/global_parse_tabulate_lines.h"
 #include "input/pending.h"
 
 TEST(MainOps, OptionPassesInTheirFixedOrder)

@@ -224,7 +224,9 @@ const bad_line_t kBadEosLines[] = {
      "a reference value must be positive\n"},
     {"--equation.of.state -name g -type eos.ideal.gas -ref.p 1e-400",
      "error in input: '--equation.of.state -name g -type eos.ideal.gas -ref.p 1e-400'; '1e-400'; not a number\n"},
-    {"--equation.of.state -name g -type eos.table", "unimplemented: eos.table\n"},
+    {"--equation.of.state -name g -type eos.table",
+     "error in input: '--equation.of.state -name g -type eos.table'; 'r.pT'\n"
+     "# [000] err 0003: error in input: 'problem with eos_table'\n"},
     {"--equation.of.state -name g -type eos.mcg",
      "error in input: '--equation.of.state -name g -type eos.mcg'; 'missing mcg information, please add "
      "'--multi.component.gas' section'\n"},
@@ -307,10 +309,11 @@ TEST_F(GasOptionRuns, BadLinesStopEveryRank)
        "not a number\n"},
       {{"--molecular", "-name", "m", "-type", "molecular.table"},
        "# [000] err 0004: error in input: '--molecular -name m -type molecular.table '; 'unknown type'\n"},
-      {{"--equation.of.state", "-name", "t", "-type", "eos.table"}, "# [000] err 0012: unimplemented: eos.table\n"},
       {{"--equation.of.state", "-name", "air", "-type", "eos.ideal.gas", "-gamma", "1"},
        "# [000] err 0005: error in input: '--equation.of.state -name air -type eos.ideal.gas -gamma 1 '; '1'; "
        "the ratio of specific heats must be greater than 1\n"},
+      {{"--equation.of.state", "-name", "t", "-type", "eos.table"},
+       "# [000] err 0004: error in input: '--equation.of.state -name t -type eos.table '; 'r.pT'\n"},
   };
   for (const auto& c : cases) {
     const kavex_test::command_result_t r = kavex_test::run_kavex(2, c.args, dir_);

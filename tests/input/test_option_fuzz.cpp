@@ -15,6 +15,7 @@
 #include "input/global_parse_log_lines.h"
 #include "input/global_parse_molecular_lines.h"
 #include "input/global_parse_solve_lines.h"
+#include "input/global_parse_tabulate_lines.h"
 #include "input/global_parse_var_lines.h"
 #include "input/global_parse_vertex_lines.h"
 #include "input_fixture.h"
@@ -88,6 +89,12 @@ TEST_F(option_fuzz_test, RandomLinesAreAcceptedOrRefusedCleanly)
        with_head({"-T0", "-C0", "-Eta0", "-Prandtl", "-Mu1", "-Mu2", "-Ka1", "-Ka2"})},
       {"--equation.of.state", "-name gas -type eos.ideal.gas", global_parse_eos_lines,
        with_head({"-molecular", "-R", "-gamma", "-ref.length", "-ref.T", "-ref.p", "-ref.formation.enthalpy"})},
+      {"--tabulate",
+       "-name air -type create -distribution linear -pT.all < -name p -n 3 -min 1 -max 2 > < -name T -n 3 -min 1 "
+       "-max 2 >",
+       global_parse_tabulate_lines,
+       with_head({"-key", "-distribution", "-pT.all", "-pT.chemistry", "-outerTables", "r.pT", "<", ">", "-n", "-min",
+                  "-max", "-nmin", "-nmax", "create", "read.kavex", "read.outer", "tanh"})},
       {"--log", "-name res", global_parse_log_lines, with_head({"-per", "-stdout", "-screen", "-stderr", "-interval"})},
       {"--solve", "-eos air", global_parse_solve_lines,
        {"-eos", "-p", "-T", "-Mach", "-reference.len", "-reference.point", "-time.march", "-spatial.order",

@@ -1,0 +1,48 @@
+#pragma once
+// Lookups in property tables. Every lookup is bilinear in the cell of each
+// axis that the axis's own index function finds, so its cost does not depend
+// on the table size: no search, no allocation.
+//
+//   f(x, y) = (1 - w1) ((1 - w0) f00 + w0 f10) + w1 ((1 - w0) f01 + w0 f11)
+//   w0 = (x - N0[i]) / (N0[i+1] - N0[i]),  w1 = (y - N1[j]) / (N1[j+1] - N1[j])
+//
+// A point beyond the first or last node uses the end cell with its weight
+// unclamped: it is extrapolated linearly from that cell. Callers that must
+// not extrapolate check the bounds first. A NaN coordinate gives NaN.
+#include <cstdint>
+
+#include "gas/hype_table.h"
+
+struct eos_t;
+
+// The cell and the two nodes of one axis around a coordinate.
+struct hype_bracket_t {
+  std::uint32_t stride;  // the axis total: the stride of the next axis
+  std::uint32_t lower;
+  std::uint32_t upper;
+  double lower_node;
+  double upper_node;
+};
+
+double hype_table_interpolate_2d(const hype_table_t* table, double x, double y);
+
+void hype_bracket_init(hype_bracket_t* bracket, std::uint32_t lower, std::uint32_t stride, const hype_link_t* axis);
+double hype_bracket_interp_1d(const double* values, const hype_bracket_t* b, double x);
+double hype_bracket_interp_2d(const double* values, double x, double y, const hype_bracket_t* b0,
+                              const hype_bracket_t* b1);
+double hype_bracket_interp_3d(const double* values, double x, double y, double z, const hype_bracket_t* b0,
+                              const hype_bracket_t* b1, const hype_bracket_t* b2);
+
+// Uniform-index kernels, exact only on linear axes.
+double hype_table_lookup_1d_linear(const hype_table_t* table, double x);
+double hype_table_lookup_2d_linear(const hype_table_t* table, double x, double y);
+double hype_table_lookup_3d_linear(const hype_table_t* table, double x, double y, double z);
+std::int64_t hype_linear_index(const double* nodes, double delta, double x);
+std::int64_t hype_bracket_check(const double* nodes, std::int64_t lower, std::int64_t upper, double x);
+std::int64_t hype_bisect(const double* nodes, std::int64_t left, std::int64_t right, double closeness, double x);
+
+// 1 when (a, b) lies within the table of this kind of the equation of state
+// (or it has none); else message 68 naming the first parameter outside.
+int hype_table_check_bounds(std::int32_t cell, const eos_t* eos, const double coordinates[3], int kind,
+                            const char* name0, const char* name1, double a, double b);
+int hype_table_check_bounds_print(std::int32_t cell, const hype_table_t* table, double a, double b);

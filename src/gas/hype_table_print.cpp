@@ -1,0 +1,101 @@
+// The "Equilibrium Tables" start-up section, the "--tabulate" help and the
+// text dumps of a table.
+#include <cstdio>
+#include <string>
+
+#include "core/log.h"
+#include "gas/hype_table.h"
+#include "core/global_settings.h"
+
+int hype_table_print(std::FILE* stream)
+{
+  if (g_system_gas_kind != 1) return 1;
+  log_section(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, "Equilibrium Tables");
+  if (hype_table_count() == 0) return 1;
+  const hype_table_t* t = hype_table_get_by_name("r.pT");
+  if (!t) {
+    // An equilibrium gas without its density table cannot run.
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 4, "Equilibrium Tables", "r.pT");
+    return 0;
+  }
+  log_fprintf(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, 82, t->type, t->distribution, t->key);
+  log_fprintf(LOG_RANK_MSTR, stdout, LOG_LEVEL_INF, 84, t->axis[0].min, t->axis[0].max, t->axis[1].min, t->axis[1].max);
+  log_fprintf(LOG_RANK_MSTR, stdout, LOG_LEVEL_INF, 83, t->composition);
+  return 1;
+}
+
+int hype_table_help(std::FILE* f)
+{
+  std::fprintf(f, "%s $name\n", "-name");
+  std::fprintf(f, "\tSets the name of the table.\n");
+  std::fprintf(f, "%s $type\n", "-type");
+  std::fprintf(f, "\tSets the type of the tabulate: create | read.kavex | read.outer. \n");
+  std::fprintf(f, "\t  create    : create new kavex tables. required %s,%s and %s as well.\n", "-key", "-distribution",
+               "-pT.chemistry");
+  std::fprintf(f, "\t  read.kavex: read an existing kavex tables. required %s as well.\n", "-key");
+  std::fprintf(f, "\t  read.outer: read an existing tables from non-kavex engine. required %s as well.\n",
+               "-outerTables");
+  std::fprintf(f, "%s $distribution\n", "-distribution");
+  std::fprintf(f, "\tSets the distribution of the tables: linear | log | tanh. \n");
+  std::fprintf(f, "%s $key\n", "-key");
+  std::fprintf(f, "\tSets the path to the hype tables - saving or loading.\n");
+  std::fprintf(f, "%s $pT.chemistry\n", "-pT.chemistry");
+  std::fprintf(f, "\tCreate all tables using the given pressure and Temperature data.\n");
+  std::fprintf(f, "\t<\n");
+  std::fprintf(f, "\t  %s  p | T [name of parameter. p - pressure, T - temperature].\n", "-name");
+  std::fprintf(f, "\t  %s    400 [number of elements].\n", "-n");
+  std::fprintf(f, "\t  %s  600 [minimun value of the parameter].\n", "-min");
+  std::fprintf(f, "\t  %s  3e5 [maximun value of the parameter].\n", "-max");
+  std::fprintf(f, "\t>\n");
+  std::fprintf(f, "%s $outerTables\n", "-outerTables");
+  std::fprintf(f, "\tSets the names of the tables in the given key(path).\n");
+  std::fprintf(f, "\t<\n");
+  std::fprintf(f, "\t  /path/to/first/table\n");
+  std::fprintf(f, "\t  /path/to/second/table\n");
+  std::fprintf(f, "\t  ...\n");
+  std::fprintf(f, "\t  /path/to/last/table\n");
+  std::fprintf(f, "\t>\n");
+  std::fprintf(f, "%s $pT.all\n", "-pT.all");
+  std::fprintf(f, "\tCreate all tables from the equation of state named by %s, with the same blocks as %s.\n", "-name",
+               "-pT.chemistry");
+  return 1;
+}
+
+namespace {
+
+std::FILE* open_dump(const char* prefix, const hype_table_t* t)
+{
+  const std::string path = std::string(prefix) + t->name;
+  return std::fopen(path.c_str(), "w");
+}
+
+}  // namespace
+
+int export_hype1_table(const hype_table_t* t)
+{
+  std::FILE* f = open_dump("hype1_tbl_", t);
+  if (!f) return 0;
+  for (std::uint32_t i = 0; i < t->axis[0].total; ++i)
+    std::fprintf(f, "%d %.5lf %.8lf \n ", static_cast<int>(i), t->axis[0].nodes[i], t->values[i]);
+  return std::fclose(f) == 0 ? 1 : 0;
+}
+
+int export_hype2_table(const hype_table_t* t)
+{
+  std::FILE* f = open_dump("hype2_tbl_", t);
+  if (!f) return 0;
+  const std::uint32_t T0 = t->axis[0].total;
+  for (std::uint32_t i = 0; i < T0; ++i)
+    for (std::uint32_t j = 0; j < t->axis[1].total; ++j)
+      std::fprintf(f, "%d  %d %.5lf %.5lf %.8lf \n ", static_cast<int>(i), static_cast<int>(j), t->axis[0].nodes[i],
+                   t->axis[1].nodes[j], t->values[i + j * T0]);
+  return std::fclose(f) == 0 ? 1 : 0;
+}
+
+int export_hype3_table(const hype_table_t* t)
+{
+  std::FILE* f = open_dump("hype3_tbl_", t);
+  if (f) std::fclose(f);
+  kavex_assert_msg(t->naxes < 3 || !t->axis[2].nodes, "export_hype3_table");
+  return f ? 1 : 0;
+}
