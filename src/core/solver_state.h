@@ -19,6 +19,8 @@ inline constexpr std::int32_t SLOT_UNSET = -4;
 inline constexpr int SOLVER_CELL_SLOTS = 1484;
 inline constexpr int SOLVER_NODE_SLOTS = 185;
 inline constexpr int SOLVER_FACE_SLOTS = 8;
+// Work slots: per-entity scratch of the kernels, numbered like the cell slots.
+inline constexpr int SOLVER_WORK_SLOTS = 1484;
 
 struct solver_t {
   int in_use;  // a system running on this designation was declared
@@ -27,6 +29,8 @@ struct solver_t {
   std::int32_t cell_slots[SOLVER_CELL_SLOTS];
   std::int32_t node_slots[SOLVER_NODE_SLOTS];
   std::int32_t face_slots[SOLVER_FACE_SLOTS];
+  std::int32_t work_slots[SOLVER_WORK_SLOTS];
+  int diamond;  // prepare the diamond face-gradient stencils
 };
 
 struct solver_report_t {

@@ -4,11 +4,9 @@
 // replaces it here.
 #include <cstdio>
 
-int global_scan_system_types(void* unused);
 int global_parse_tabulate_lines(void* unused);
 int global_parse_material_lines(void* unused);
 int global_parse_table_lines(void* unused);
 int global_parse_plot_lines(void* unused);
 int global_parse_pcd_lines(void* unused);
-int global_parse_system_lines(void* unused);
 
