@@ -5,6 +5,9 @@
 
 #include "core/kernel_forms.h"
 
+struct bc_param_t;
+struct eos_t;
+
 // Number of operation slots of a system; the zone layer numbers them.
 inline constexpr int SYSTEM_OPERATION_SLOTS = 55;
 
@@ -118,7 +121,7 @@ struct system_t {
   // Hooks outside the operation slots: the run summary and the completion of
   // the free-stream and reference state (once the equation of state is bound).
   int (*print_summary)(const system_t* system, void* stream);
-  int (*complete_state)(system_t* system);
+  int (*complete_state)(system_t* system, const eos_t* eos, bc_param_t* block, double* state, int reference);
 };
 
 std::uint32_t system_count_designated();

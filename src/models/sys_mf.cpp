@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/unique.h"
+#include "models/sys_mf_freestream.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"
@@ -501,6 +502,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
 {
   g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
   system->print_summary = sys_uns_compressible_fluid_mean_flow_print_summary;
+  system->complete_state = sys_uns_compressible_fluid_mean_flow_init_freestream;
   g_system_gas_kind = 0;
   system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->viscous_model = -1;
@@ -528,12 +530,13 @@ int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, v
   if (!log_rank_match(LOG_RANK_MSTR)) return 0;
   const bc_param_t& fs = g_freestream;
   log_fprintf_local(stream, LOG_LEVEL_INF, 99);
-  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "r", g_mf_reference.rho, "[kg]/[m]^3");
-  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "p", fs.p.value, "[pa]");
-  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "T", fs.T.value, "[K]");
-  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "u", fs.u.value, "[m]/[s]");
-  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "v", fs.v.value, "[m]/[s]");
-  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "w", fs.w.value, "[m]/[s]");
+  const double* state = g_mf_freestream_state;
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "r", state[MF_STATE_R], "[kg]/[m]^3");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "p", state[MF_STATE_P], "[pa]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "T", state[MF_STATE_T], "[K]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "u", state[MF_STATE_U], "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "v", state[MF_STATE_V], "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "w", state[MF_STATE_W], "[m]/[s]");
   log_fprintf_local(stream, LOG_LEVEL_INF, 104, "c", fs.c, "[m]/[s]");
   log_fprintf_local(stream, LOG_LEVEL_INF, 104, "q", fs.q, "[pa]");
   log_fprintf_local(stream, LOG_LEVEL_INF, 104, "mu", fs.mu, "[pa][s]");
