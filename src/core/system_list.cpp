@@ -53,6 +53,7 @@ void system_pending_defaults(system_t* system)
   system->convergence = -DBL_MAX;
   system->rossow_delta = 0.02;
   system->ramp = {1, 1.0, 1.0, 0};
+  system->ramp_value = 1.0;
   system->log_petsc_residual = 0;
   system->first_slot = 0;
   system->node_slot = SOLVER_NODE_SLOTS;

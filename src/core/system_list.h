@@ -114,6 +114,7 @@ struct system_t {
   double convergence;  // residual threshold that ends the iterations
   double rossow_delta;
   system_ramp_t ramp;
+  double ramp_value;  // the ramp's value of the current iteration (CFL, or the step under a "dt." law)
   std::int32_t log_petsc_residual;
   std::int32_t first_slot;  // cell slot of the first conserved variable
   std::int32_t node_slot;   // first slot of a node system (SOLVER_NODE_SLOTS: none)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -157,7 +158,10 @@ int declare(const char* line, const char* source_line)
     return option_error_reason(line, t->requires_text);
   args.emplace_back(t->model_word);
   const int row = t->row == 0 ? PARALLEL_SOLVER_FV : PARALLEL_SOLVER_FE;
-  return system_ctor(unique_next_id(), name.c_str(), row, sys_uns_compressible_fluid_mf_ctor, line, args) ? 1 : 0;
+  system_t* system = system_ctor(unique_next_id(), name.c_str(), row, sys_uns_compressible_fluid_mf_ctor, line, args);
+  if (!system) return 0;
+  bc_mf_install_dispatch(system);
+  return 1;
 }
 
 }  // namespace

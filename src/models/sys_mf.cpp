@@ -12,6 +12,8 @@
 #include "core/solver_state.h"
 #include "core/unique.h"
 #include "models/sys_mf_freestream.h"
+#include "models/sys_mf_kernels.h"
+#include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"
@@ -464,17 +466,18 @@ int request_storage(system_t* system)
       }
     }
   }
-  request(solver->work_slots, MF_WORK_R, 1);
-  request(solver->work_slots, MF_WORK_EXPANDED, 8);
-  if (viscous) request(solver->work_slots, MF_WORK_MU, 1);
-  if (g_moving_grid) request(solver->work_slots, MF_WORK_GRID_FLUX, 1);
-  if (viscous) request(solver->work_slots, MF_WORK_VISCOUS_FACE, 1);
+  // The expanded cell state is read across faces and by the boundary
+  // kernels: per-cell storage of the zone. The face states, face viscosity
+  // and face grid velocity live in the locals of the face batch kernels and
+  // are not stored per face.
+  request(solver->cell_slots, MF_WORK_EXPANDED, 8);
+  if (viscous) request(solver->cell_slots, MF_WORK_MU, 1);
+  if (g_moving_grid) request(solver->cell_slots, MF_WORK_GRID_FLUX, 1);
   if (node_values_needed(system)) request(solver->node_slots, 0, 6);
   if (single_pass && system->relax.adaptive) {
     request(solver->cell_slots, MF_SLOT_RELAX_MAP, 1);
     system->relax_map_slot = MF_SLOT_RELAX_MAP;
   }
-  if (g_moving_grid) request(solver->work_slots, MF_WORK_FACE_GRID_VELOCITY, 3);
   return 1;
 }
 
@@ -482,6 +485,7 @@ int request_storage(system_t* system)
 
 void install_operations(system_t* system)
 {
+  sys_mf_install_selectors(system);
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
   ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
@@ -493,6 +497,18 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
     ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
     if (g_moving_grid) ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
+    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
+    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+  }
+  if (!system->frozen) {
+    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_mode0;
+    // The search runs whenever a minimum is asked for, by the global step or
+    // by a log column; only the global step sets it in every cell.
+    if (g_global_minimal_timestep || g_log_minimal_timestep)
+      ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
+    if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
   }
 }
 

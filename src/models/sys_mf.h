@@ -40,6 +40,9 @@ enum mf_work_slot_e : int {
   MF_WORK_FACE_STATES = 865,         // 865-873
 };
 
+// The expanded values from MF_WORK_EXPANDED on, in this order.
+enum mf_expanded_e : int { MF_X_P = 0, MF_X_T, MF_X_U, MF_X_V, MF_X_W, MF_X_E, MF_X_H, MF_X_C };
+
 inline constexpr int MF_EQUATIONS = 5;
 
 // Viscous models of the mean flow.

@@ -1,0 +1,218 @@
+// The explicit right-hand side of the mean-flow system on converted grids,
+// on 1, 2 and 4 ranks: a uniform flow keeps a zero residual in every own
+// cell; a two-state (Sod-like) field gives, in the cells beside the jump,
+// exactly the HLLC flux of the two states minus the flux of the cell's own
+// state; the local time step and the explicit increment follow their
+// formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bc/bc_mf_dispatch.h"
+#include "core/bc_list.h"
+#include "flux/flx_mf_hllc.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "models/sys_mf.h"
+#include "models/sys_mf_kernels.h"
+#include "solver/pending.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_setup.h"
+#include "zone/zone_env.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+
+namespace {
+
+using grid_fixture::shape;
+
+struct primitive_t {
+  double r, u, v, w, p;
+};
+
+class MeanFlowRhs : public zone_env::Env {
+ protected:
+  void SetUp() override
+  {
+    Env::SetUp();
+    sys_uns_selection_reset_reports();
+    molecular_init();
+    eos_init();
+    ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
+    g_eos_index = 0;
+    saved_order_ = g_spatial_order;
+    g_spatial_order = 1;
+    dir_ = zone_env::shared_dir("mfrhs");
+    const std::vector<std::string> args{"-inviscid"};
+    sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                       "--system -type ideal.gas.mf.inviscid", args);
+    ASSERT_NE(sys_, nullptr);
+    bc_mf_install_dispatch(sys_);
+    // Open boundaries: their ghosts carry the state the test gives them.
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_EXTRAP;
+  }
+  void TearDown() override
+  {
+    g_spatial_order = saved_order_;
+    g_eos_index = -1;
+    Env::TearDown();
+    eos_dealloc();
+    molecular_dealloc();
+  }
+
+  int build(shape kind, int nx, int ny, int nz)
+  {
+    zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(nx * g_world_size, ny, nz, kind, {1.0, 1.0, 1.0}),
+                           g_world_size);
+    if (!read(dir_ + "/box")) return 0;
+    return ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
+  }
+
+  zone_set_view_t view(zone_t* zone, zone_set_e s) { return zone_set_view_of(zone, zone_kernel_set_of(zone, sys_), 5, s); }
+
+  static void conserved(const eos_t* eos, const primitive_t& s, double* q)
+  {
+    const double V2 = s.u * s.u + s.v * s.v + s.w * s.w;
+    q[0] = s.r;
+    q[1] = s.r * s.u;
+    q[2] = s.r * s.v;
+    q[3] = s.r * s.w;
+    q[4] = s.p / (eos->gamma - 1.0) + 0.5 * s.r * V2;
+  }
+
+  // Own and halo cells from their centroid; a ghost cell takes the state of
+  // its interior cell. Then every cell, ghosts included, is expanded.
+  template <typename Field>
+  void fill(const Field& field)
+  {
+    const eos_t* eos = eos_get(0);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = view(zone, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      const std::uint32_t ghosts = zone->grid.uns.build.idx_last_neig;
+      for (std::uint32_t c = 0; c < ghosts; ++c) conserved(eos, field(g.of(c) + ZONE_CELL_X), q.of(c));
+      for (std::uint32_t f = zone->grid.uns.faces.first_boundary; f < zone->nfaces; ++f) {
+        const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+        for (int k = 0; k < 5; ++k) q.of(b)[k] = q.of(a)[k];
+      }
+      zone_worker_t w{};
+      w.zone = zone;
+      w.pack = &zone->stack;
+      w.system = sys_;
+      w.kernels = zone_kernel_set_of(zone, sys_);
+      w.eos = eos_get(0);
+      ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone->ncells), 1);
+    }
+  }
+
+  system_t* sys_ = nullptr;
+  std::string dir_;
+  int saved_order_ = 1;
+};
+
+const primitive_t kUniform{1.2, 80.0, -20.0, 10.0, 1.0e5};
+
+TEST_F(MeanFlowRhs, UniformFlowKeepsAZeroResidual)
+{
+  for (shape kind : {shape::hexa, shape::tetra}) {
+    SCOPED_TRACE(kind == shape::hexa ? "hexa" : "tetra");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(build(kind, 3, 2, 2), 1);
+    fill([](const double*) { return kUniform; });
+    sys_->ramp_value = 0.5;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+    const double scale = kUniform.p;  // the size of a single face flux per unit area
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS), dq = view(zone, ZONE_SET_DQ);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double area = std::cbrt(g.of(c)[ZONE_CELL_VOLUME]) * std::cbrt(g.of(c)[ZONE_CELL_VOLUME]);
+        for (int k = 0; k < 5; ++k) {
+          EXPECT_NEAR(rhs.of(c)[k], 0.0, 1e-11 * scale * area) << "cell " << c << " k " << k;
+          EXPECT_NEAR(dq.of(c)[k], 0.0, 1e-11 * scale);
+        }
+      }
+    }
+  }
+}
+
+// Hexahedra of side h = 1/3 (x), 1/2 (y, z): every face separates the
+// centroids, so L = min(V/A, 2 d) = the cell width across the face and
+// dt* = min over directions of width / (c + |u_dir|).
+TEST_F(MeanFlowRhs, LocalTimeStepOfHexahedra)
+{
+  ASSERT_EQ(build(shape::hexa, 3, 2, 2), 1);
+  fill([](const double*) { return kUniform; });
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  const double c = std::sqrt(1.4 * kUniform.p / kUniform.r);
+  const double hx = 1.0 / (3.0 * g_world_size), hy = 0.5, hz = 0.5;
+  const double want = std::fmin(hx / (c + std::fabs(kUniform.u)),
+                                std::fmin(hy / (c + std::fabs(kUniform.v)), hz / (c + std::fabs(kUniform.w))));
+  ASSERT_NEAR(eos_get(0)->gamma, 1.4, 1e-15);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    for (std::uint32_t cell = 0; cell < zone->grid.uns.build.idx_last_own; ++cell)
+      EXPECT_NEAR(zone->stack.cell[ZONE_CELL_DT_FACTOR][cell], want, 1e-14 * want) << cell;
+  }
+}
+
+// Two states meeting at x = 1/2 on hexahedra aligned with x: a cell beside
+// the jump receives A (F(own) - F_hllc(L, R)) along x; the increment is
+// ramp dt* R / V.
+TEST_F(MeanFlowRhs, TwoStatesGiveTheHllcFluxAtTheJump)
+{
+  const primitive_t left{1.0, 0.0, 0.0, 0.0, 1.0e5}, right{0.125, 0.0, 0.0, 0.0, 1.0e4};
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([&](const double* x) { return x[0] < 0.5 ? left : right; });
+  sys_->ramp_value = 0.8;
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+  const eos_t* eos = eos_get(0);
+  const flx_ideal_gas_t gas = flx_ideal_gas_t::of(eos);
+  auto state = [&](const primitive_t& s) {
+    const double T = s.p / (s.r * eos->R);
+    const double E = s.p / ((eos->gamma - 1.0) * s.r) + 0.5 * (s.u * s.u + s.v * s.v + s.w * s.w);
+    return flx_mf_state_t{s.r, s.p, T, s.u, s.v, s.w, E, E + s.p / s.r, std::sqrt(eos->gamma * s.p / s.r)};
+  };
+  const flx_mf_state_t L = state(left), R = state(right);
+  const double n[3] = {1.0, 0.0, 0.0};
+  double F[5], FL[5], FR[5];
+  flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, 0.0, 0.0, F);
+  flx_mf_state_flux(L, n, 0.0, FL);
+  flx_mf_state_flux(R, n, 0.0, FR);
+  const double hx = 1.0 / (2.0 * g_world_size);
+  int beside = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t rhs = view(zone, ZONE_SET_RHS), dq = view(zone, ZONE_SET_DQ);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      const double x = g.of(c)[ZONE_CELL_X], V = g.of(c)[ZONE_CELL_VOLUME];
+      const double A = 0.25;  // a face normal to x of a 1 x 1/2 x 1/2 column
+      double want[5] = {0, 0, 0, 0, 0};
+      if (std::fabs(x - (0.5 - 0.5 * hx)) < 1e-9) {
+        for (int k = 0; k < 5; ++k) want[k] = A * (FL[k] - F[k]);
+        ++beside;
+      } else if (std::fabs(x - (0.5 + 0.5 * hx)) < 1e-9) {
+        for (int k = 0; k < 5; ++k) want[k] = A * (F[k] - FR[k]);
+        ++beside;
+      }
+      for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(rhs.of(c)[k], want[k], 1e-9 * (1.0 + std::fabs(want[k]))) << "cell " << c << " k " << k;
+        const double dt = zone->stack.cell[ZONE_CELL_DT_FACTOR][c];
+        EXPECT_NEAR(dq.of(c)[k], 0.8 * dt * rhs.of(c)[k] / V, 1e-12 * (1.0 + std::fabs(rhs.of(c)[k])));
+      }
+    }
+  }
+  int total = beside;
+  MPI_Allreduce(&beside, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_EQ(total, 8);  // two columns of 2 x 2 cells
+}
+
+}  // namespace
