@@ -23,6 +23,7 @@
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
 #include "models/sys_mf.h"
+#include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"
@@ -158,6 +159,10 @@ TEST_F(system_lines_test, StoragePerMarchAndFlag)
     // Nothing installed reads a set the system lacks.
     EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_RHS] == SYSTEM_OP_NONE, frozen);
     EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_RHS] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_DT] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->select.face[FPTR_FACE_RHS_CONV] == nullptr, frozen);
     if (!s->implicit_jacobi && !frozen)
       for (int e = 0; e < 5; ++e) EXPECT_EQ(fv().cell_slots[474 + e], 469 + e);
   }
@@ -221,6 +226,20 @@ TEST_F(system_lines_test, LogItemsAddColumns)
   EXPECT_EQ(log_get(unique_find_name("screen")->index)->columns.count, before + 2);
   EXPECT_EQ(g_log_minimal_timestep, 1);
   EXPECT_EQ(last()->relax.omega, 0.9);
+  // A log alone asks for the search, not for a global step.
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND], &sys_uns_cell_minimal_timestep);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET], SYSTEM_OP_NONE);
+}
+
+TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
+{
+  g_global_minimal_timestep = 1;
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND], &sys_uns_cell_minimal_timestep);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET], &sys_uns_cell_set_global_timestep);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_DT], &sys_uns_cell_local_dt_mode0);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], &sys_uns_cell_scale_rhs_to_dq);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL], &sys_uns_cell_residual_norm);
 }
 
 struct bad_case_t {

@@ -6,6 +6,7 @@
 // formulas.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,7 +19,11 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
 #include "solver/pending.h"
+#include "bc/bc_mf.h"
+#include "system/sys_uns_explicit.h"
+#include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
+#include "zone/zone_fptr.h"
 #include "system/sys_uns_setup.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
@@ -213,6 +218,92 @@ TEST_F(MeanFlowRhs, TwoStatesGiveTheHllcFluxAtTheJump)
   int total = beside;
   MPI_Allreduce(&beside, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
   EXPECT_EQ(total, 8);  // two columns of 2 x 2 cells
+}
+
+}  // namespace
+
+namespace {
+
+zone_worker_t worker_on(zone_t* zone, system_t* sys)
+{
+  zone_worker_t w{};
+  w.zone = zone;
+  w.pack = &zone->stack;
+  w.system = sys;
+  w.kernels = zone_kernel_set_of(zone, sys);
+  w.eos = eos_get(0);
+  return w;
+}
+
+// Residual statistics by hand; a NaN cell is named as the largest.
+TEST_F(MeanFlowRhs, ResidualNormsAndMinimalTimeStep)
+{
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([](const double* x) { return primitive_t{1.0 + x[0], 10.0 * x[1], 0.0, 0.0, 1.0e5}; });
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w = worker_on(zone, sys_);
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  const zone_range_t cells{0, own, 1};
+  const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+  double sum = 0.0, largest = 0.0, smallest = DBL_MAX;
+  for (std::uint32_t c = 0; c < own; ++c) {
+    double r2 = 0.0;
+    for (int k = 0; k < 5; ++k) r2 += rhs.of(c)[k] * rhs.of(c)[k];
+    sum += r2;
+    largest = std::fmax(largest, r2);
+    smallest = std::fmin(smallest, r2);
+  }
+  sys_uns_residual_statistics_reset(w.kernels);
+  ASSERT_EQ(sys_->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL](&w, cells), 1);
+  EXPECT_NEAR(w.kernels->residual_sum, sum, 1e-12 * sum);
+  EXPECT_EQ(w.kernels->residual_count, own);
+  EXPECT_EQ(w.kernels->residual_max, largest);
+  EXPECT_EQ(w.kernels->residual_min, smallest);
+
+  rhs.of(own - 1)[2] = std::nan("");
+  sys_uns_residual_statistics_reset(w.kernels);
+  ASSERT_EQ(sys_uns_cell_residual_norm(&w, cells), 1);
+  EXPECT_TRUE(std::isnan(w.kernels->residual_max));
+  EXPECT_EQ(w.kernels->residual_max_cell, static_cast<std::int32_t>(own - 1));
+
+  // The search finds the smallest step; setting it gives it to every cell.
+  const zone_field_t dt = zone->stack.cell[ZONE_CELL_DT_FACTOR];
+  double least = DBL_MAX;
+  for (std::uint32_t c = 0; c < own; ++c) least = std::fmin(least, dt[c]);
+  g_sys_uns_minimal_timestep = {DBL_MAX, -1, -1};
+  ASSERT_EQ(sys_uns_cell_minimal_timestep(&w, cells), 1);
+  EXPECT_EQ(g_sys_uns_minimal_timestep.value, least);
+  ASSERT_EQ(sys_uns_cell_set_global_timestep(&w, cells), 1);
+  for (std::uint32_t c = 0; c < own; ++c) EXPECT_EQ(dt[c], least);
+}
+
+// The boundary dispatch: a ghost cell's condition index picks the batch
+// kernel of that condition's kind, for any index the registry holds.
+TEST_F(MeanFlowRhs, BoundaryDispatchByConditionIndex)
+{
+  while (bc_count() < 41) ASSERT_EQ(bc_pending_add(("extra" + std::to_string(bc_count())).c_str(), 0), 1);
+  const std::int32_t kinds[] = {BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_RIEMANN, BC_RIEMANN_OUTLET, BC_RIEMANN_INLET,
+                                BC_TURKEL, BC_TURKEL_OUTLET, BC_TURKEL_INLET, BC_INOUT, BC_OUTLET, BC_INLET,
+                                BC_EXTRAP, BC_FIXED, BC_SYMMETRY, BC_2D, BC_STAGNATION_INLET, BC_AXIS, BC_SOLID_WALL};
+  for (int index : {0, 31, 32, 40}) {
+    for (std::int32_t kind : kinds) {
+      bc_get(static_cast<std::uint32_t>(index))->type = kind;
+      for (int moving : {0, 1}) {
+        for (std::uint64_t t : {std::uint64_t{0}, std::uint64_t{BCF_T_GIVEN}}) {
+          const zone_kernel_f want = bc_mf_faces_kernel(kind, t != 0, moving != 0);
+          EXPECT_EQ(sys_->select.boundary(nullptr, t, CELL_TYPE_GHOST, index, moving), want)
+              << "index " << index << " kind " << kind;
+          EXPECT_NE(want, SYS_UNS_UNSUPPORTED);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(sys_->select.boundary(nullptr, 0, CELL_TYPE_GHOST, 41, 0), SYS_UNS_UNSUPPORTED);
+  EXPECT_EQ(sys_->select.boundary(nullptr, 0, CELL_TYPE_GHOST, 65535, 0), SYS_UNS_UNSUPPORTED);
+  EXPECT_EQ(sys_->select.boundary(nullptr, 0, CELL_TYPE_GHOST, -2, 0), SYS_UNS_UNSUPPORTED);
+  EXPECT_EQ(sys_->select.boundary(nullptr, 0, CELL_TYPE_HEXA, -2, 0), ZONE_KERNEL_NONE);
 }
 
 }  // namespace
