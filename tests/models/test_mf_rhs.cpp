@@ -33,6 +33,17 @@ namespace {
 
 using grid_fixture::shape;
 
+zone_worker_t worker_on(zone_t* zone, system_t* sys)
+{
+  zone_worker_t w{};
+  w.zone = zone;
+  w.pack = &zone->stack;
+  w.system = sys;
+  w.kernels = zone_kernel_set_of(zone, sys);
+  w.eos = eos_get(0);
+  return w;
+}
+
 struct primitive_t {
   double r, u, v, w, p;
 };
@@ -103,12 +114,7 @@ class MeanFlowRhs : public zone_env::Env {
         const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
         for (int k = 0; k < 5; ++k) q.of(b)[k] = q.of(a)[k];
       }
-      zone_worker_t w{};
-      w.zone = zone;
-      w.pack = &zone->stack;
-      w.system = sys_;
-      w.kernels = zone_kernel_set_of(zone, sys_);
-      w.eos = eos_get(0);
+      zone_worker_t w = worker_on(zone, sys_);
       ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone->ncells), 1);
     }
   }
@@ -223,17 +229,6 @@ TEST_F(MeanFlowRhs, TwoStatesGiveTheHllcFluxAtTheJump)
 }  // namespace
 
 namespace {
-
-zone_worker_t worker_on(zone_t* zone, system_t* sys)
-{
-  zone_worker_t w{};
-  w.zone = zone;
-  w.pack = &zone->stack;
-  w.system = sys;
-  w.kernels = zone_kernel_set_of(zone, sys);
-  w.eos = eos_get(0);
-  return w;
-}
 
 // Residual statistics by hand; a NaN cell is named as the largest.
 TEST_F(MeanFlowRhs, ResidualNormsAndMinimalTimeStep)
