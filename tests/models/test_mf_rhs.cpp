@@ -23,6 +23,7 @@
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
+#include "system/sys_uns_gradient.h"
 #include "zone/zone_fptr.h"
 #include "system/sys_uns_setup.h"
 #include "zone/zone_env.h"
@@ -59,9 +60,9 @@ class MeanFlowRhs : public zone_env::Env {
     ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
     g_eos_index = 0;
     saved_order_ = g_spatial_order;
-    g_spatial_order = 1;
+    g_spatial_order = order();
     dir_ = zone_env::shared_dir("mfrhs");
-    const std::vector<std::string> args{"-inviscid"};
+    const std::vector<std::string> args = options();
     sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                        "--system -type ideal.gas.mf.inviscid", args);
     ASSERT_NE(sys_, nullptr);
@@ -77,6 +78,9 @@ class MeanFlowRhs : public zone_env::Env {
     eos_dealloc();
     molecular_dealloc();
   }
+
+  virtual int order() const { return 1; }
+  virtual std::vector<std::string> options() const { return {"-inviscid"}; }
 
   int build(shape kind, int nx, int ny, int nz)
   {
@@ -101,7 +105,7 @@ class MeanFlowRhs : public zone_env::Env {
   // Own and halo cells from their centroid; a ghost cell takes the state of
   // its interior cell. Then every cell, ghosts included, is expanded.
   template <typename Field>
-  void fill(const Field& field)
+  void fill(const Field& field, bool ghosts_from_centroid = false)
   {
     const eos_t* eos = eos_get(0);
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
@@ -110,7 +114,9 @@ class MeanFlowRhs : public zone_env::Env {
       const zone_cell_geometry_t g = zone_cell_geometry(zone);
       const std::uint32_t ghosts = zone->grid.uns.build.idx_last_neig;
       for (std::uint32_t c = 0; c < ghosts; ++c) conserved(eos, field(g.of(c) + ZONE_CELL_X), q.of(c));
-      for (std::uint32_t f = zone->grid.uns.faces.first_boundary; f < zone->nfaces; ++f) {
+      if (ghosts_from_centroid)
+        for (std::uint32_t c = ghosts; c < zone->ncells; ++c) conserved(eos, field(g.of(c) + ZONE_CELL_X), q.of(c));
+      for (std::uint32_t f = zone->grid.uns.faces.first_boundary; f < zone->nfaces && !ghosts_from_centroid; ++f) {
         const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
         for (int k = 0; k < 5; ++k) q.of(b)[k] = q.of(a)[k];
       }
@@ -299,6 +305,80 @@ TEST_F(MeanFlowRhs, BoundaryDispatchByConditionIndex)
   EXPECT_EQ(sys_->select.boundary(nullptr, 0, CELL_TYPE_GHOST, 65535, 0), SYS_UNS_UNSUPPORTED);
   EXPECT_EQ(sys_->select.boundary(nullptr, 0, CELL_TYPE_GHOST, -2, 0), SYS_UNS_UNSUPPORTED);
   EXPECT_EQ(sys_->select.boundary(nullptr, 0, CELL_TYPE_HEXA, -2, 0), ZONE_KERNEL_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+// Second order, least squares, no limiter: a linear field is reconstructed
+// exactly, both sides of every interior face equal the field at the face
+// centroid; the whole right-hand side of a uniform flow stays zero.
+class MeanFlowSecondOrder : public MeanFlowRhs {
+ protected:
+  int order() const override { return 2; }
+  std::vector<std::string> options() const override
+  {
+    return {"-cell.gradient", "least.square.1", "-limiter", "none", "-inviscid"};
+  }
+};
+
+primitive_t linear(const double* x)
+{
+  return {1.0 + 0.1 * x[0] - 0.05 * x[1], 50.0 + 5.0 * x[2], -3.0 * x[0], 2.0 + x[1], 1.0e5 * (1.0 + 0.02 * x[0] + 0.01 * x[2])};
+}
+
+TEST_F(MeanFlowSecondOrder, LinearFieldIsReconstructedExactly)
+{
+  for (shape kind : {shape::hexa, shape::tetra}) {
+    SCOPED_TRACE(kind == shape::hexa ? "hexa" : "tetra");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(build(kind, 3, 3, 2), 1);
+    fill(linear, true);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      ASSERT_EQ(sys_uns_gradient_least_square_setup(&w), 1);
+      // Every own and halo cell, so that every interior face has both sides.
+      ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, zone->grid.uns.build.idx_last_neig), 1);
+      const zone_face_geometry_t g = zone_face_geometry(zone);
+      for (std::uint32_t f = 0; f < zone->grid.uns.faces.first_boundary; ++f) {
+        flx_mf_state_t L, R;
+        sys_mf_face_states(&w, f, &L, &R);
+        const primitive_t e = linear(g.of(f) + ZONE_FACE_X);
+        for (const flx_mf_state_t* s : {&L, &R}) {
+          EXPECT_NEAR(s->r, e.r, 1e-12) << "face " << f;
+          EXPECT_NEAR(s->p, e.p, 1e-7) << "face " << f;
+          EXPECT_NEAR(s->u, e.u, 1e-11) << "face " << f;
+          EXPECT_NEAR(s->v, e.v, 1e-11) << "face " << f;
+          EXPECT_NEAR(s->w, e.w, 1e-11) << "face " << f;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(MeanFlowSecondOrder, UniformFlowKeepsAZeroResidual)
+{
+  ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
+  fill([](const double*) { return kUniform; });
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_worker_t w = worker_on(zone_zone(z), sys_);
+    ASSERT_EQ(sys_uns_gradient_least_square_setup(&w), 1);
+    ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, zone_zone(z)->grid.uns.build.idx_last_neig), 1);
+    ASSERT_EQ(sys_mf_pack_cells_ghost(&w, zone_zone(z)->grid.uns.build.idx_last_neig,
+                                      zone_zone(z)->ncells - zone_zone(z)->grid.uns.build.idx_last_neig),
+              1);
+  }
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+      for (int k = 0; k < 5; ++k) EXPECT_NEAR(rhs.of(c)[k], 0.0, 1e-11 * kUniform.p) << "cell " << c << " k " << k;
+  }
 }
 
 }  // namespace
