@@ -1,11 +1,12 @@
 // Nanoseconds per cell of the mean-flow explicit first-order stage on a box
 // of hexahedra (Release; not a test):
 //
-//   mpiexec -n 1 ./build/bench/bench_mf_stage <work dir> [blocks per side] [repeats]
+//   mpiexec -n 1 ./build/bench/bench_mf_stage <work dir> [blocks per side] [repeats] [spatial order]
 //
 // World rank 0 writes the grid; every rank reads its zone, declares the
 // inviscid mean-flow system through its constructor, fills a smooth state
-// and times the cell expansion, the local time step and the whole
+// and times the cell expansion, at second order the pack step (least-squares
+// gradients and Venkatakrishnan limiter), the local time step and the whole
 // right-hand side task (expansion, HLLC faces, explicit increment), and
 // prints the zone's storage in bytes per cell. Reported: the fastest repeat
 // of the slowest rank.
@@ -33,6 +34,8 @@
 #include "models/sys_mf_kernels.h"
 #include "numerics/numutil_affine.h"
 #include "solver/pending.h"
+#include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
 #include "zone/cluster_read.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_sweep.h"
@@ -52,8 +55,9 @@ double slowest(double mine)
   return all;
 }
 
-system_t* setup(const std::string& prefix)
+system_t* setup(const std::string& prefix, int order)
 {
+  g_spatial_order = order;
   for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
   parallel_split();
   unique_init();
@@ -67,7 +71,9 @@ system_t* setup(const std::string& prefix)
   if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return nullptr;
   g_eos_index = 0;
   for (const char* p : grid_fixture::kPatches) bc_pending_add(p, BC_EXTRAP);
-  const std::vector<std::string> args{"-inviscid"};
+  const std::vector<std::string> args =
+      order >= 2 ? std::vector<std::string>{"-cell.gradient", "least.square.1", "-limiter", "venka.3d", "-inviscid"}
+                 : std::vector<std::string>{"-inviscid"};
   system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                               "--system -type ideal.gas.mf.inviscid", args);
   if (!sys) return nullptr;
@@ -105,6 +111,13 @@ void fill(system_t* sys)
     w.kernels = zone_kernel_set_of(zone, sys);
     w.eos = eos_get(0);
     if (!sys_mf_expand_cells(&w, 0, zone->ncells)) std::abort();
+    if (g_spatial_order >= 2) {
+      if (!sys_uns_gradient_least_square_setup(&w) || !sys_uns_limiter_setup(&w)) std::abort();
+      const std::uint32_t halo_end = zone->grid.uns.build.idx_last_neig;
+      if (!sys_mf_pack_cells_ghost(&w, halo_end, zone->ncells - halo_end)) std::abort();
+      // Without the driver's exchange the halo cells prepare their own data.
+      if (!sys_mf_pack_cells_inviscid(&w, 0, halo_end)) std::abort();
+    }
   }
 }
 
@@ -123,6 +136,7 @@ double time_task(zone_task_f task, const char* name, int repeats)
 }
 
 success_t expand_only(zone_worker_t* w) { return zone_sweep_cell_kernels(__FILE__, __LINE__, w, {FPTR_CELL_XPND}); }
+success_t pack_only(zone_worker_t* w) { return zone_sweep_cell_kernels(__FILE__, __LINE__, w, {FPTR_CELL_PACK}); }
 
 }  // namespace
 
@@ -136,24 +150,27 @@ int main(int argc, char** argv)
   const std::string prefix = std::string(argv[1]) + "/hexa";
   const int blocks = argc > 2 ? std::atoi(argv[2]) : 86;
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 7;
+  const int order = argc > 4 ? std::atoi(argv[4]) : 1;
   std::uint32_t ncells = 0;
   if (g_world_rank == 0)
     ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(blocks, blocks, blocks, grid_fixture::shape::hexa),
                                       g_world_size)
                  .ncells;
   MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
-  system_t* sys = setup(prefix);
+  system_t* sys = setup(prefix, order);
   if (!sys) {
     std::fprintf(stderr, "set-up failed\n");
     return 1;
   }
   fill(sys);
   const double expand = time_task(expand_only, "expand", repeats);
+  const double pack = order >= 2 ? time_task(pack_only, "pack", repeats) : 0.0;
   const double dt = time_task(zone_timestep, "zone_timestep", repeats);
   const double rhs = time_task(zone_RHS, "zone_RHS", repeats);
   const double bytes = zone_bytes_per_cell(zone_zone(0));
   if (g_world_rank == 0) {
-    std::printf("hexa %u cells, %d ranks\n", ncells, g_world_size);
+    std::printf("hexa %u cells, %d ranks, spatial order %d\n", ncells, g_world_size, order);
+    if (order >= 2) std::printf("  pack (least.square.1 + venka.3d)        %8.1f ns/cell\n", pack);
     std::printf("  cell expansion                          %8.1f ns/cell\n", expand);
     std::printf("  local time step                         %8.1f ns/cell\n", dt);
     std::printf("  right-hand side (expand, faces, dq)     %8.1f ns/cell\n", rhs);

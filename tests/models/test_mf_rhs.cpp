@@ -359,6 +359,25 @@ TEST_F(MeanFlowSecondOrder, LinearFieldIsReconstructedExactly)
   }
 }
 
+// A reconstruction that would make the density negative keeps the cell's
+// own state on that side instead of a floored density.
+TEST_F(MeanFlowSecondOrder, NonPositiveSideKeepsItsCellState)
+{
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([](const double*) { return kUniform; });
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w = worker_on(zone, sys_);
+  ASSERT_EQ(sys_mf_pack_cells_ghost(&w, 0, zone->ncells), 1);  // zero gradients, limiter 1
+  const std::uint32_t f = 0, a = zone->stack.face_cell_0[f];
+  for (int d = 0; d < 3; ++d) zone->stack.cell[MF_SLOT_GRAD_R + d][a] = -1.0e6 * zone_face_geometry(zone).of(f)[ZONE_FACE_NX + d];
+  flx_mf_state_t L, R;
+  sys_mf_face_states(&w, f, &L, &R);
+  EXPECT_EQ(L.r, kUniform.r);
+  EXPECT_EQ(L.p, zone->stack.cell[MF_WORK_EXPANDED + MF_X_P][a]);
+  EXPECT_EQ(L.c, zone->stack.cell[MF_WORK_EXPANDED + MF_X_C][a]);
+  EXPECT_NEAR(R.r, kUniform.r, 1e-14);
+}
+
 TEST_F(MeanFlowSecondOrder, UniformFlowKeepsAZeroResidual)
 {
   ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
