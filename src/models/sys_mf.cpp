@@ -218,12 +218,7 @@ const unique_t* find_object(words_t& words, const char* missing, const char* unk
 {
   const char* name = nullptr;
   if (!words.word(&name, missing)) return nullptr;
-  const unique_t* entry = unique_find_name(name);
-  if (!entry || entry->kind != kind) {
-    option_error_word(words.line(), unknown, name);
-    return nullptr;
-  }
-  return entry;
+  return option_find_named(words.line(), name, unknown, kind);
 }
 
 // No plot object exists before the plot module: every name is unknown, and
