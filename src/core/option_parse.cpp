@@ -8,8 +8,8 @@
 
 #include "core/global.h"
 #include "core/list.h"
-#include "core/unique.h"
 #include "core/log.h"
+#include "core/unique.h"
 
 int option_line_is(const char* line, const char* keyword)
 {
