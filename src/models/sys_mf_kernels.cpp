@@ -1,6 +1,7 @@
 #include "models/sys_mf_kernels.h"
 
 #include "models/sys_mf.h"
+#include "models/sys_mf_nodes.h"
 #include "core/global_settings.h"
 #include "flux/flx_mf_hllc.h"
 #include "flux/flx_mf_state.h"
@@ -233,14 +234,12 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t*, 
   return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells;
 }
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, std::uint64_t flags,
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t*, std::uint64_t flags,
                                                               std::uint32_t type)
 {
   if (flags & (BCF_NEIG | BCF_CONNECTOR)) return ZONE_KERNEL_NONE;  // exchanged with the halos
   if (g_spatial_order < 2) return ZONE_KERNEL_NONE;
   if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost;
-  // Gradients from node values wait for the node-value kernels.
-  if (w->system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE) return SYS_UNS_UNSUPPORTED;
   return sys_mf_pack_cells_inviscid;
 }
 
@@ -269,5 +268,9 @@ void sys_mf_install_selectors(system_t* system)
   s = {};
   s.cell[FPTR_CELL_XPND] = sys_uns_compressible_fluid_mean_flow_expand_cell_;
   s.cell[FPTR_CELL_PACK] = sys_uns_compressible_fluid_mean_flow_pack_cell_;
+  // Node values where a gradient from nodes reads them: the second-order
+  // node gradient (the diamond face gradient serves the viscous fluxes).
+  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE && g_spatial_order >= 2)
+    s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mean_flow_node_pack_;
   if (!system->frozen) s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_mean_flow_face_rhs_conv_;
 }

@@ -28,6 +28,7 @@
 #include "system/sys_uns_setup.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 
 namespace {
@@ -397,6 +398,88 @@ TEST_F(MeanFlowSecondOrder, UniformFlowKeepsAZeroResidual)
     const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
     for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
       for (int k = 0; k < 5; ++k) EXPECT_NEAR(rhs.of(c)[k], 0.0, 1e-11 * kUniform.p) << "cell " << c << " k " << k;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Second order with the default gradient from node values.
+class MeanFlowNodeValues : public MeanFlowRhs {
+ protected:
+  int order() const override { return 2; }
+};
+
+success_t node_pass(zone_worker_t* w) { return zone_sweep_node_kernels(__FILE__, __LINE__, w, {FPTR_NODE_PACK}); }
+
+// Uniform flow past a no-slip wall (zmin) and a slip wall (ymin): interior
+// nodes hold the flow, no-slip nodes rest at the flow's pressure and
+// temperature, slip nodes keep the tangential velocity and a reduced normal
+// one (the wall ghosts count with the normal part removed).
+TEST_F(MeanFlowNodeValues, UniformFlowNoSlipAndSlipNodes)
+{
+  bc_get(2)->type = BC_IMPERMEABLE_WALL;  // ymin
+  bc_get(4)->type = BC_NOSLIP_WALL;       // zmin
+  ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
+  fill([](const double*) { return kUniform; });
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, node_pass, nullptr), 1);
+  const double T = kUniform.p / (kUniform.r * eos_get(0)->R);
+  int noslip = 0, slip = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const std::uint32_t* flags = static_cast<const std::uint32_t*>(zone->node_flags.data);
+    for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+      const double* x = zone_node_xyz(zone, n);
+      double value[6];
+      for (int k = 0; k < 6; ++k) value[k] = zone->stack.node[k][n];
+      EXPECT_NEAR(value[1], kUniform.p, 1e-9 * kUniform.p) << n;
+      EXPECT_NEAR(value[2], T, 1e-11 * T) << n;
+      EXPECT_NEAR(value[0], kUniform.r, 1e-12) << n;
+      if (flags[n] & BCF_NOSLIP) {
+        ++noslip;
+        EXPECT_NEAR(std::fabs(x[2]), 0.0, 1e-12);
+        for (int k = 3; k < 6; ++k) EXPECT_EQ(value[k], 0.0) << n;
+      } else if (flags[n] & BCF_IMPERMEABLE) {
+        ++slip;
+        // The wall ghosts bring the tangential part only: the normal
+        // component is reduced, never reversed; the tangential ones stay.
+        EXPECT_NEAR(value[3], kUniform.u, 1e-9) << n;
+        EXPECT_LT(value[4], 0.0) << n;
+        EXPECT_GT(value[4], kUniform.v) << n;
+        EXPECT_NEAR(value[5], kUniform.w, 1e-9) << n;
+      } else {
+        EXPECT_NEAR(value[3], kUniform.u, 1e-9) << n;
+        EXPECT_NEAR(value[4], kUniform.v, 1e-9) << n;
+        EXPECT_NEAR(value[5], kUniform.w, 1e-9) << n;
+      }
+    }
+  }
+  int counts[2] = {noslip, slip}, total[2] = {0, 0};
+  MPI_Allreduce(counts, total, 2, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_GT(total[0], 0);
+  EXPECT_GT(total[1], 0);
+}
+
+TEST_F(MeanFlowNodeValues, UniformFlowKeepsAZeroResidualWithNodeGradients)
+{
+  ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
+  fill([](const double*) { return kUniform; });
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, node_pass, nullptr), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone, sys_);
+    const std::uint32_t halo_end = zone->grid.uns.build.idx_last_neig;
+    ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, halo_end), 1);
+    ASSERT_EQ(sys_mf_pack_cells_ghost(&w, halo_end, zone->ncells - halo_end), 1);
+  }
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+      for (int k = 0; k < 5; ++k) EXPECT_NEAR(rhs.of(c)[k], 0.0, 1e-10 * kUniform.p) << "cell " << c << " k " << k;
   }
 }
 
