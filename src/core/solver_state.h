@@ -36,6 +36,12 @@ struct solver_t {
 struct solver_report_t {
   double dualtime;      // physical time of the current step
   std::uint32_t stage;  // Runge-Kutta stage of the iteration, 0 first
+  // Coefficients of the current stage's update, q = c2 q_RK + c1 relax dq + c3 q
+  // (1, 0, 1 for a plain step).
+  double stage_c1;
+  double stage_c2;
+  double stage_c3;
+  std::uint32_t positivity_reports;  // reports of the current positivity pass on this rank
 };
 
 struct solver_state_t {

@@ -13,6 +13,7 @@
 #include "core/unique.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
+#include "models/sys_mf_positivity.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
@@ -496,6 +497,9 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
     ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+    const int rk = system_time_march_rk_kind(g_time_march);
+    if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
+    else if (rk != 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
   if (!system->frozen) {
     ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_mode0;

@@ -7,6 +7,8 @@
 int solver_init()
 {
   g_solver = solver_state_t{};
+  g_solver.report.stage_c1 = 1.0;
+  g_solver.report.stage_c3 = 1.0;
   for (solver_t& solver : g_solver.solver) {
     for (auto& k : solver.cell_slots) k = SLOT_UNSET;
     for (auto& k : solver.node_slots) k = SLOT_UNSET;

@@ -18,6 +18,7 @@
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
+#include "models/sys_mf_positivity.h"
 #include "solver/pending.h"
 #include "bc/bc_mf.h"
 #include "system/sys_uns_explicit.h"
@@ -480,6 +481,46 @@ TEST_F(MeanFlowNodeValues, UniformFlowKeepsAZeroResidualWithNodeGradients)
     const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
     for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
       for (int k = 0; k < 5; ++k) EXPECT_NEAR(rhs.of(c)[k], 0.0, 1e-10 * kUniform.p) << "cell " << c << " k " << k;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The state an update would write: a cell driven to negative density or
+// energy fails the check and is named; a sound state passes.
+TEST_F(MeanFlowRhs, PositivityOfTheUpdatedState)
+{
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([](const double*) { return kUniform; });
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w = worker_on(zone, sys_);
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  const zone_set_view_t q = view(zone, ZONE_SET_Q), dq = view(zone, ZONE_SET_DQ);
+  for (std::uint32_t c = 0; c < zone->ncells; ++c)
+    for (int k = 0; k < 5; ++k) dq.of(c)[k] = 0.01 * q.of(c)[k];
+  const zone_range_t cells{0, own, 1};
+  const system_op_f check = sys_->ops[FPTR_SYSTEM_CELL_POSITIVITY];
+  ASSERT_EQ(check, &sys_uns_compressible_fluid_mf_cell_positivity);
+  EXPECT_EQ(check(&w, cells), 1);
+  struct bad_t {
+    int component;
+    double factor;
+    const char* name;
+  };
+  for (const bad_t& b : {bad_t{0, -2.0, "density"}, bad_t{4, -2.0, "energy"}, bad_t{1, 1e308, "momentum-x"}}) {
+    for (std::uint32_t c = 0; c < own; ++c)
+      for (int k = 0; k < 5; ++k) dq.of(c)[k] = 0.0;
+    dq.of(own - 1)[b.component] = b.factor * q.of(own - 1)[b.component] * (b.component == 1 ? 1e10 : 1.0);
+    g_solver.report.positivity_reports = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(check(&w, cells), 0) << b.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    char head[64];
+    std::snprintf(head, sizeof head, "non physical %15s: ", b.name);
+    EXPECT_NE(err.find(head), std::string::npos) << err;
+    EXPECT_EQ(g_solver.report.positivity_reports, 1u);
   }
 }
 
