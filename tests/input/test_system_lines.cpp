@@ -459,6 +459,24 @@ std::string printed(int (*print)(std::FILE*))
   return out;
 }
 
+TEST_F(system_lines_test, SummaryOfTheDefaults)
+{
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  const system_t* s = last();
+  ASSERT_NE(s->print_summary, nullptr);
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  s->print_summary(s, stream);
+  std::fclose(stream);
+  const std::string out(text, size);
+  std::free(text);
+  for (const char* line : {"unstructured; Mean-Flow\n", "                p = ", " [pa]\n",
+                           "           jacobi = no\n", "      conv noslip = analytic wall diagonal\n",
+                           "        cell grad = green.gauss.node\n", "        face grad = diamond\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
 TEST(mean_flow_texts, HelpBlock)
 {
   const std::string help = printed(sys_uns_compressible_fluid_mean_flow_help);
