@@ -51,6 +51,8 @@ struct primitive_t {
   double r, u, v, w, p;
 };
 
+const primitive_t kUniform{1.2, 80.0, -20.0, 10.0, 1.0e5};
+
 class MeanFlowRhs : public zone_env::Env {
  protected:
   void SetUp() override
@@ -127,12 +129,33 @@ class MeanFlowRhs : public zone_env::Env {
     }
   }
 
+  // Second order: gradients and limiters of own and halo cells (no driver
+  // exchanges them here), neutral ghosts; then the stage, whose residual in
+  // every own cell must vanish to within tol times the pressure.
+  void pack_and_expect_zero_rhs(bool least_squares, double tol)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      const std::uint32_t halo_end = zone->grid.uns.build.idx_last_neig;
+      if (least_squares) ASSERT_EQ(sys_uns_gradient_least_square_setup(&w), 1);
+      ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, halo_end), 1);
+      ASSERT_EQ(sys_mf_pack_cells_ghost(&w, halo_end, zone->ncells - halo_end), 1);
+    }
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(rhs.of(c)[k], 0.0, tol * kUniform.p) << "cell " << c << " k " << k;
+    }
+  }
+
   system_t* sys_ = nullptr;
   std::string dir_;
   int saved_order_ = 1;
 };
-
-const primitive_t kUniform{1.2, 80.0, -20.0, 10.0, 1.0e5};
 
 TEST_F(MeanFlowRhs, UniformFlowKeepsAZeroResidual)
 {
@@ -384,22 +407,7 @@ TEST_F(MeanFlowSecondOrder, UniformFlowKeepsAZeroResidual)
 {
   ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
   fill([](const double*) { return kUniform; });
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_worker_t w = worker_on(zone_zone(z), sys_);
-    ASSERT_EQ(sys_uns_gradient_least_square_setup(&w), 1);
-    ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, zone_zone(z)->grid.uns.build.idx_last_neig), 1);
-    ASSERT_EQ(sys_mf_pack_cells_ghost(&w, zone_zone(z)->grid.uns.build.idx_last_neig,
-                                      zone_zone(z)->ncells - zone_zone(z)->grid.uns.build.idx_last_neig),
-              1);
-  }
-  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
-  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_t* zone = zone_zone(z);
-    const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
-    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
-      for (int k = 0; k < 5; ++k) EXPECT_NEAR(rhs.of(c)[k], 0.0, 1e-11 * kUniform.p) << "cell " << c << " k " << k;
-  }
+  pack_and_expect_zero_rhs(true, 1e-11);
 }
 
 }  // namespace
@@ -467,21 +475,7 @@ TEST_F(MeanFlowNodeValues, UniformFlowKeepsAZeroResidualWithNodeGradients)
   ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
   fill([](const double*) { return kUniform; });
   ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, node_pass, nullptr), 1);
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_t* zone = zone_zone(z);
-    zone_worker_t w = worker_on(zone, sys_);
-    const std::uint32_t halo_end = zone->grid.uns.build.idx_last_neig;
-    ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, halo_end), 1);
-    ASSERT_EQ(sys_mf_pack_cells_ghost(&w, halo_end, zone->ncells - halo_end), 1);
-  }
-  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
-  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_t* zone = zone_zone(z);
-    const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
-    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
-      for (int k = 0; k < 5; ++k) EXPECT_NEAR(rhs.of(c)[k], 0.0, 1e-10 * kUniform.p) << "cell " << c << " k " << k;
-  }
+  pack_and_expect_zero_rhs(false, 1e-10);
 }
 
 }  // namespace
