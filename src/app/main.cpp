@@ -32,6 +32,7 @@
 #include "input/global_parse_parallel_lines.h"
 #include "input/global_parse_petsc_lines.h"
 #include "input/global_parse_solve_lines.h"
+#include "input/global_parse_system_lines.h"
 #include "input/global_parse_uns.h"
 #include "input/global_parse_tabulate_lines.h"
 #include "input/global_parse_var_lines.h"

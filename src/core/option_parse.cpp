@@ -9,6 +9,7 @@
 #include "core/global.h"
 #include "core/list.h"
 #include "core/log.h"
+#include "core/unique.h"
 
 int option_line_is(const char* line, const char* keyword)
 {
@@ -178,4 +179,14 @@ std::vector<const char*> option_lines_of(const char* keyword)
     if (option_line_is(text, keyword)) found.push_back(text);
   }
   return found;
+}
+
+const unique_t* option_find_named(const char* line, const char* name, const char* unknown, std::uint32_t kind)
+{
+  const unique_t* entry = unique_find_name(name);
+  if (!entry || entry->kind != kind) {
+    option_error_word(line, unknown, name);
+    return nullptr;
+  }
+  return entry;
 }

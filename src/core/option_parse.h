@@ -31,6 +31,11 @@ int option_error_word(const char* line, const char* word, const char* text);  //
 int option_error_garbage(const char* line, const char* word);            // message 5, "garbage after ..."
 int option_error_not_number(const char* line, const char* word);         // message 5, "not a number"
 
+// The registered object called `name` of the given kind (UNIQUE_KIND);
+// null after message 5 with `unknown` and the name when there is none.
+struct unique_t;
+const unique_t* option_find_named(const char* line, const char* name, const char* unknown, std::uint32_t kind);
+
 // A working copy of one option line, read word by word after its keyword.
 // Every reader of a value reports its own error and returns 0 on failure.
 class option_reader_t {

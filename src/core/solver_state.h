@@ -19,6 +19,8 @@ inline constexpr std::int32_t SLOT_UNSET = -4;
 inline constexpr int SOLVER_CELL_SLOTS = 1484;
 inline constexpr int SOLVER_NODE_SLOTS = 185;
 inline constexpr int SOLVER_FACE_SLOTS = 8;
+// Work slots: per-entity scratch of the kernels, numbered like the cell slots.
+inline constexpr int SOLVER_WORK_SLOTS = 1484;
 
 struct solver_t {
   int in_use;  // a system running on this designation was declared
@@ -27,11 +29,19 @@ struct solver_t {
   std::int32_t cell_slots[SOLVER_CELL_SLOTS];
   std::int32_t node_slots[SOLVER_NODE_SLOTS];
   std::int32_t face_slots[SOLVER_FACE_SLOTS];
+  std::int32_t work_slots[SOLVER_WORK_SLOTS];
+  int diamond;  // prepare the diamond face-gradient stencils
 };
 
 struct solver_report_t {
   double dualtime;      // physical time of the current step
   std::uint32_t stage;  // Runge-Kutta stage of the iteration, 0 first
+  // Coefficients of the current stage's update, q = c2 q_RK + c1 relax dq + c3 q
+  // (1, 0, 1 for a plain step).
+  double stage_c1;
+  double stage_c2;
+  double stage_c3;
+  std::uint32_t positivity_reports;  // reports of the current positivity pass on this rank
 };
 
 struct solver_state_t {

@@ -1,5 +1,6 @@
 #include "core/system_list.h"
 
+#include <cfloat>
 #include <vector>
 
 #include "core/parallel.h"
@@ -46,4 +47,20 @@ void system_pending_defaults(system_t* system)
   system->select = {};
   system->b_loc = nullptr;
   system->damp_convection = 1.0;
+  system->frozen = 0;
+  system->viscous_model = -1;
+  system->wall_convection_diagonal = 2;
+  system->face_gradient = 1;  // diamond
+  system->damp_diffusion = 1.0;
+  system->relax = {1.0, 0, 1.0, 1.0, 0};
+  system->convergence = -DBL_MAX;
+  system->rossow_delta = 0.02;
+  system->ramp = {1, 1.0, 1.0, 0};
+  system->ramp_value = 1.0;
+  system->log_petsc_residual = 0;
+  system->first_slot = 0;
+  system->node_slot = SOLVER_NODE_SLOTS;
+  system->relax_map_slot = SOLVER_CELL_SLOTS;
+  system->print_summary = nullptr;
+  system->complete_state = nullptr;
 }

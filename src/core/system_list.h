@@ -5,6 +5,9 @@
 
 #include "core/kernel_forms.h"
 
+struct bc_param_t;
+struct eos_t;
+
 // Number of operation slots of a system; the zone layer numbers them.
 inline constexpr int SYSTEM_OPERATION_SLOTS = 55;
 
@@ -68,6 +71,26 @@ using system_state_f = success_t (*)(zone_worker_t* w, bc_param_t* param, double
 using system_cluster_hook_f = success_t (*)(zone_worker_t* w);
 using system_iteration_hook_f = success_t (*)();
 
+// The pseudo-time step ramp of a system: from `start` to `end` over `steps`
+// iterations by `law` (0 cfl.linear, 1 cfl.exponential, 2 cfl.tangential,
+// 3 dt.linear, 4 dt.exponential, 5 dt.tangential).
+struct system_ramp_t {
+  std::int32_t steps;
+  double start;
+  double end;
+  std::int32_t law;
+};
+
+// Relaxation of the update: the factor, and the adaptive law's switch,
+// coefficients and the residual drop (orders of magnitude) it spans.
+struct system_relax_t {
+  double omega;
+  std::int32_t adaptive;
+  double a;
+  double b;
+  std::int32_t orders;
+};
+
 struct system_t {
   // After-input hook: run once the dimension of the case is known.
   void (*dimension_hook)(system_t* system);
@@ -98,6 +121,27 @@ struct system_t {
   // Factor of the face terms of the matrix-free and point-implicit sweeps
   // ("-damp.convection", 1 by default).
   double damp_convection;
+
+  // Numerical words of the flow systems, set by their constructors from the
+  // "--system" line.
+  std::int32_t frozen;                    // state kept, no residual or update
+  std::int32_t viscous_model;             // 0 inviscid, 1 laminar, 2 k-omega tnt, 3 sst, 5 SA
+  std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic
+  std::int32_t face_gradient;             // 0 hasselbacher, 1 diamond, 2 thin layer
+  double damp_diffusion;
+  system_relax_t relax;
+  double convergence;  // residual threshold that ends the iterations
+  double rossow_delta;
+  system_ramp_t ramp;
+  double ramp_value;  // the ramp's value of the current iteration (CFL, or the step under a "dt." law)
+  std::int32_t log_petsc_residual;
+  std::int32_t first_slot;  // cell slot of the first conserved variable
+  std::int32_t node_slot;   // first slot of a node system (SOLVER_NODE_SLOTS: none)
+  std::int32_t relax_map_slot;
+  // Hooks outside the operation slots: the run summary and the completion of
+  // the free-stream and reference state (once the equation of state is bound).
+  int (*print_summary)(const system_t* system, void* stream);
+  int (*complete_state)(system_t* system, const eos_t* eos, bc_param_t* block, double* state, int reference);
 };
 
 std::uint32_t system_count_designated();

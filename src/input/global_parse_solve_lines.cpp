@@ -291,12 +291,7 @@ const unique_t* find_object(option_reader_t& words, const char* missing, const c
 {
   const char* name = nullptr;
   if (!words.word(&name, missing)) return nullptr;
-  const unique_t* entry = unique_find_name(name);
-  if (!entry || entry->kind != kind) {
-    option_error_word(words.line(), unknown, name);
-    return nullptr;
-  }
-  return entry;
+  return option_find_named(words.line(), name, unknown, kind);
 }
 
 int parse_plot_columns(option_reader_t& words)

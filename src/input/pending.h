@@ -4,7 +4,5 @@
 // replaces it here.
 #include <cstdio>
 
-int global_scan_system_types(void* unused);
 int global_parse_material_lines(void* unused);
-int global_parse_system_lines(void* unused);
 

@@ -1,7 +1,5 @@
 #include "models/pending.h"
 
-int sys_uns_compressible_fluid_mean_flow_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_mean_flow_plot_names(std::FILE*) { return 1; }
 int sys_uns_compressible_fluid_eqb_help(std::FILE*) { return 1; }
 int sys_uns_compressible_fluid_eqb_plot_names(std::FILE*) { return 1; }
 int sys_uns_compressible_fluid_mcg_help(std::FILE*) { return 1; }

@@ -4,8 +4,6 @@
 // are built. Each prints nothing and succeeds until its module replaces it.
 #include <cstdio>
 
-int sys_uns_compressible_fluid_mean_flow_help(std::FILE* stream);
-int sys_uns_compressible_fluid_mean_flow_plot_names(std::FILE* stream);
 int sys_uns_compressible_fluid_eqb_help(std::FILE* stream);
 int sys_uns_compressible_fluid_eqb_plot_names(std::FILE* stream);
 int sys_uns_compressible_fluid_mcg_help(std::FILE* stream);

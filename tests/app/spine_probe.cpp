@@ -139,6 +139,8 @@ int main(int argc, char** argv)
   argv[1] = argv[0];
   main_ops_t ops = main_ops_default();
   ops.cluster_read = ops.cluster_split = ops.cluster_read_parts = no_grid;
+  // The spine is under test, not the time loop: the probe's solvers succeed.
+  ops.solver_main_finite_volume = ops.solver_main_finite_elements = [](main_args_t*) { return 1; };
   ops.passes[MAIN_OPTION_PASSES - 2].fn = solve_settings_given;
   if (scenario != "no-system") ops.passes[MAIN_OPTION_PASSES - 1].fn = declare_fv_system;
   if (scenario == "init-fails") ops.parallel_init = init_fails;

@@ -15,6 +15,7 @@
 #include "input/global_parse_molecular_lines.h"
 #include "input/global_parse_output_lines.h"
 #include "input/global_parse_solve_lines.h"
+#include "input/global_parse_system_lines.h"
 #include "input/global_parse_var_lines.h"
 #include "input/global_parse_vertex_lines.h"
 #include "input/global_parse_bc_lines.h"

@@ -122,6 +122,9 @@ TEST_F(Save, FailedSaveKeepsThePreviousSet)
   const std::string err = testing::internal::GetCapturedStderr();
   if (g_world_rank == 0) EXPECT_NE(err.find("unable to open file:'" + dir + "/box-flow@1.tmp'"), std::string::npos) << err;
   EXPECT_EQ(bytes_of(dir + "/box-flow@1"), before);
+  // Each rank removes its own scratch file after the ranks agreed on the
+  // failure: wait for all of them before looking at another rank's.
+  MPI_Barrier(MPI_COMM_WORLD);
   if (g_world_size > 1) EXPECT_FALSE(fs::exists(dir + "/box-flow@2.tmp"));
 }
 

@@ -1,0 +1,667 @@
+#include "models/sys_mf.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/log_monitor.h"
+#include "core/option_parse.h"
+#include "core/parallel.h"
+#include "core/solver_state.h"
+#include "core/unique.h"
+#include "models/sys_mf_freestream.h"
+#include "models/sys_mf_kernels.h"
+#include "models/sys_mf_positivity.h"
+#include "system/sys_uns_explicit.h"
+#include "system/sys_uns_forces.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_residual.h"
+#include "zone/zone_fptr.h"
+#include "zone/zone_stack.h"
+
+mf_reference_t g_mf_reference{};
+
+namespace {
+
+// ---- keyword tables --------------------------------------------------------------
+
+struct keyword_t {
+  const char* word;
+  std::int32_t code;
+};
+
+const keyword_t kRampLaws[] = {{"cfl.linear", 0},      {"cfl.exponential", 1}, {"cfl.tangential", 2},
+                               {"dt.linear", 3},       {"dt.exponential", 4},  {"dt.tangential", 5}};
+const keyword_t kCellGradients[] = {{"green.gauss.cell", 0}, {"least.square.1", 1}, {"least.square.1.5", 2},
+                                    {"least.square.2", 3},   {"green.gauss.node", 4}};
+const keyword_t kFaceGradients[] = {{"hasselbacher", 0}, {"diamond", 1}, {"thin.layer", 2}};
+const keyword_t kLimiters[] = {{"none", 0},   {"1st", 1},    {"mlp.2d", 2},   {"mlp.3d", 3},
+                               {"mlp.norm", 4}, {"mlp.pw", 6}, {"venka.2d", 7}, {"venka.3d", 8}};
+const keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
+const keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous", MF_LAMINAR}, {"-tnt", MF_KW_TNT},
+                                    {"-sst", MF_KW_SST},         {"-sa", MF_SA}};
+
+template <std::size_t N>
+const keyword_t* find_keyword(const keyword_t (&table)[N], const char* word)
+{
+  for (const keyword_t& k : table)
+    if (std::strcmp(k.word, word) == 0) return &k;
+  return nullptr;
+}
+
+template <std::size_t N>
+const char* keyword_of(const keyword_t (&table)[N], std::int32_t code)
+{
+  for (const keyword_t& k : table)
+    if (k.code == code) return k.word;
+  return nullptr;
+}
+
+// ---- the words of a line -----------------------------------------------------------
+
+// The constructor's view of the collected words: the values of an option come
+// only from the words the user wrote, never from the model word appended last.
+class words_t {
+ public:
+  words_t(const char* line, const std::vector<std::string>& args)
+      : line_(line), args_(args), user_(args.empty() ? 0 : args.size() - 1)
+  {
+  }
+  const char* line() const { return line_; }
+  bool at_end() const { return pos_ >= user_; }
+  const char* next() { return args_[pos_++].c_str(); }
+  const char* peek() const { return at_end() ? nullptr : args_[pos_].c_str(); }
+  const char* model_word() const { return args_.empty() ? "" : args_.back().c_str(); }
+  std::size_t remaining() const { return user_ - pos_; }
+
+  int word(const char** value, const char* missing)
+  {
+    if (at_end()) return option_error_reason(line_, missing);
+    *value = next();
+    return 1;
+  }
+  int real(const char* option, double* value, const char* missing)
+  {
+    const char* w = nullptr;
+    if (!word(&w, missing)) return 0;
+    if (!option_parse_double(w, value)) return option_error_word(line_, option, "not a number");
+    return 1;
+  }
+  int integer(const char* option, std::int32_t* value, const char* missing)
+  {
+    const char* w = nullptr;
+    if (!word(&w, missing)) return 0;
+    long v = 0;
+    if (!option_parse_long(w, &v) || v < INT32_MIN || v > INT32_MAX)
+      return option_error_word(line_, option, "not an integer");
+    *value = static_cast<std::int32_t>(v);
+    return 1;
+  }
+  // A keyword value of `table`; message 5 with `unknown` for any other word.
+  template <std::size_t N>
+  int keyword(const char* option, const keyword_t (&table)[N], std::int32_t* code, const char* missing,
+              const char* unknown)
+  {
+    const char* w = nullptr;
+    if (!word(&w, missing)) return 0;
+    const keyword_t* k = find_keyword(table, w);
+    if (!k) return option_error_word(line_, option, unknown);
+    *code = k->code;
+    return 1;
+  }
+  // The items of a "-plot", "-table" or "-log" list: up to the next option.
+  const char* next_item()
+  {
+    const char* w = peek();
+    if (!w || w[0] == '-') return nullptr;
+    return next();
+  }
+
+ private:
+  const char* line_;
+  const std::vector<std::string>& args_;
+  std::size_t user_;
+  std::size_t pos_ = 0;
+};
+
+// ---- the time-step ramp --------------------------------------------------------------
+
+// start, steps, law, end: all four from the user's words.
+int read_ramp(words_t& words, system_ramp_t* ramp)
+{
+  if (words.remaining() < 4) return option_error_reason(words.line(), "missing cfl arguments");
+  double start = 0.0, end = 0.0;
+  std::int32_t steps = 0, law = 0;
+  if (!words.real("-time.step", &start, "missing cfl arguments")) return 0;
+  if (!words.integer("-time.step", &steps, "missing cfl arguments")) return 0;
+  const keyword_t* k = find_keyword(kRampLaws, words.next());
+  if (!k) return option_error_reason(words.line(), "incorrect CFL slow start function");
+  law = k->code;
+  if (!words.real("-time.step", &end, "missing cfl arguments")) return 0;
+  if (!(start > 0.0) || !(end > 0.0) || steps < 1)
+    return option_error_word(words.line(), "-time.step", "ramp start, end and steps must be positive");
+  *ramp = {steps, start, end, law};
+  return 1;
+}
+
+// The ramp errors come before the scheme errors: a first walk reads only the
+// complete "-time.step" groups.
+int ramp_pre_pass(system_t* system, const char* line, const std::vector<std::string>& args)
+{
+  words_t words(line, args);
+  while (!words.at_end()) {
+    const char* w = words.next();
+    if (std::strcmp(w, "-time.step") != 0 || words.remaining() < 4) continue;
+    if (!read_ramp(words, &system->ramp)) return 0;
+  }
+  return 1;
+}
+
+// ---- schemes ---------------------------------------------------------------------------
+
+int check_schemes(const char* line)
+{
+  switch (g_convection_flux) {
+    case CONVECTION_FLUX_HLLC_ROE:
+    case CONVECTION_FLUX_HLLC_DAVIS:
+    case CONVECTION_FLUX_AUSM:
+    case CONVECTION_FLUX_AUFSR:
+    case CONVECTION_FLUX_AUFSR_PLUS:
+      break;
+    default:
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
+      return 0;
+  }
+  if (g_convection_jacobian > CONVECTION_JACOBIAN_MATRIXFREE) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 11, line);
+    return 0;
+  }
+  return 1;
+}
+
+int refuse(const char* text)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
+  return 0;
+}
+
+bool rossow_jacobian()
+{
+  return g_convection_jacobian == CONVECTION_JACOBIAN_ROSSOW_LOWMACH ||
+         g_convection_jacobian == CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF;
+}
+
+// What the built kernels cannot serve is refused here, before any storage is
+// requested, rather than by a kernel that fails mid-run.
+int check_combinations(const system_t* system)
+{
+  if (g_axisymmetric && rossow_jacobian())
+    return refuse("axisymmetric simulation doesn't support rossow jacobian (fow now)");
+  if (system_time_march_is_implicit(g_time_march))
+    return refuse("implicit time marches of the mean-flow system (its Jacobian kernels are not built yet)");
+  if (g_moving_grid) {
+    if (g_precondition && (g_convection_flux == CONVECTION_FLUX_HLLC_ROE || g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS))
+      return refuse("preconditioned HLLC flux on a moving grid");
+    if (g_convection_jacobian == CONVECTION_JACOBIAN_VANLEER || rossow_jacobian() ||
+        g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
+      return refuse("van.leer, rossow.low.mach and matrix.free jacobians on a moving grid");
+  }
+  if (system->viscous_model != MF_INVISCID)
+    return refuse("viscous mean-flow systems (the diffusive face kernels are not built yet)");
+  return 1;
+}
+
+// ---- plot, table and log items ---------------------------------------------------------
+
+const unique_t* find_object(words_t& words, const char* missing, const char* unknown, std::uint32_t kind)
+{
+  const char* name = nullptr;
+  if (!words.word(&name, missing)) return nullptr;
+  return option_find_named(words.line(), name, unknown, kind);
+}
+
+// No plot object exists before the plot module: every name is unknown, and
+// a plot found all the same is refused rather than left without its columns.
+int parse_plot(words_t& words)
+{
+  if (!find_object(words, "missing plot name", "unable to find plot", UNIQUE_PLOT)) return 0;
+  return refuse("plot columns of a system (the plot module is not built yet)");
+}
+
+// No table object exists before the table module: every name is unknown.
+int parse_table(words_t& words)
+{
+  if (!find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE)) return 0;
+  return refuse("table columns of a system (the table module is not built yet)");
+}
+
+struct log_item_t {
+  const char* item;
+  int width;
+  int code;
+  const char* label;
+  bool global;
+};
+
+const log_item_t kLogItems[] = {
+    {"cfl", 2, 5, "CFL", false},
+    {"time", 3, 3, "time", false},
+    {"dt", 3, 5, "dt", false},
+    {"residual", 3, 44, "res", false},
+    {"log.residual", 3, 45, "log", false},
+    {"orig(res)", 1, 46, "orig(res)", false},
+    {"cell(res)", 1, 47, "cell(res)", false},
+    {"zone(res)", 1, 48, "zone(res)", false},
+    {"minimal.timestep", 3, 49, "minimal.timestep", true},
+    {"orig(minimal.timestep)", 1, 50, "orig(minimal.timestep)", true},
+    {"cell(minimal.timestep)", 1, 51, "cell(minimal.timestep)", true},
+    {"zone(minimal.timestep)", 0, 52, "zone(minimal.timestep)", true},
+    {"petsc.residual", 3, 90, "petsc.res", false},
+    {"petsc.iters", 1, 91, "petsc.iters", false},
+};
+
+int parse_log(words_t& words, system_t* system)
+{
+  const unique_t* entry = find_object(words, "missing log name", "unable to find log", UNIQUE_LOG);
+  if (!entry) return 0;
+  log_t* log = log_get(entry->index);
+  const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
+  while (const char* item = words.next_item()) {
+    const log_item_t* found = nullptr;
+    for (const log_item_t& l : kLogItems)
+      if (std::strcmp(l.item, item) == 0 && !(l.global && single_pass)) found = &l;
+    if (!found) return option_error_word(words.line(), item, "unknown log");
+    if (found->global) g_log_minimal_timestep = 1;
+    if (found->code == 90) system->log_petsc_residual = 1;
+    const int ok = found->global
+                       ? log_add_variable(log, found->width, found->code, LOG_RUN, -1, found->label, "")
+                       : log_add_variable(log, found->width, found->code, LOG_SYSTEM,
+                                          static_cast<int>(system->global_index), found->label, system->name);
+    if (!ok) return 0;
+  }
+  return 1;
+}
+
+// ---- the main pass ---------------------------------------------------------------------
+
+int read_positive(words_t& words, const char* option, double* value, const char* missing)
+{
+  if (!words.real(option, value, missing)) return 0;
+  if (*value < 0.0) return option_error_word(words.line(), option, "must not be negative");
+  return 1;
+}
+
+int read_relax_adaptive(words_t& words, system_t* system)
+{
+  double a = 0.0, b = 0.0;
+  std::int32_t orders = 0;
+  const char* missing = "missing adaptive relax parameters";
+  if (!words.real("-relax.adaptive", &a, missing) || !words.real("-relax.adaptive", &b, missing) ||
+      !words.integer("-relax.adaptive", &orders, missing))
+    return 0;
+  if (orders < 1)
+    return option_error_reason(words.line(), "adaptive relax e_t should be a positive integer (orders of magnitude)");
+  system->relax.a = a;
+  system->relax.b = b;
+  system->relax.orders = orders;
+  system->relax.adaptive = 1;
+  return 1;
+}
+
+int apply_option(words_t& words, const char* w, system_t* system)
+{
+  const auto is = [w](const char* option) { return std::strcmp(w, option) == 0; };
+  if (is("-time.step")) return read_ramp(words, &system->ramp);
+  if (is("-freeze")) return system->frozen = 1;
+  if (is("-implicit.jacobi")) return system->implicit_jacobi = 1;
+  if (is("-test.linear.solver")) return system->test_linear_solver = 1;
+  if (is("-convection.noslip.diagonal"))
+    return words.keyword(w, kWallDiagonals, &system->wall_convection_diagonal,
+                         "missing wall convection diagonal estimation method",
+                         "unknown wall convection diagonal estimation method");
+  if (is("-cell.gradient")) {
+    if (!words.keyword(w, kCellGradients, &system->cell_gradient, "missing cell gradient", "unknown cell gradient"))
+      return 0;
+    if (system->cell_gradient >= 1 && system->cell_gradient <= 3) g_least_squares_gradient = 1;
+    return 1;
+  }
+  if (is("-face.gradient"))
+    return words.keyword(w, kFaceGradients, &system->face_gradient, "missing face gradient", "unknown face gradient");
+  if (is("-limiter")) return words.keyword(w, kLimiters, &system->limiter.kind, "missing limiter", "unknown limiter");
+  if (is("-damp")) {
+    double d = 0.0;
+    if (!words.real(w, &d, "missing sor")) return 0;
+    system->damp_convection = system->damp_diffusion = d;
+    return 1;
+  }
+  if (is("-damp.convection")) return words.real(w, &system->damp_convection, "missing sor");
+  if (is("-damp.diffusion")) return words.real(w, &system->damp_diffusion, "missing sor");
+  if (is("-relax")) return words.real(w, &system->relax.omega, "missing relax parameter");
+  if (is("-relax.adaptive")) return read_relax_adaptive(words, system);
+  if (is("-rossow.delta")) return words.real(w, &system->rossow_delta, "missing delta");
+  if (is("-iteration.convergence")) return words.real(w, &system->convergence, "missing convergence");
+  if (is("-mlp.k")) {
+    double k = 0.0;
+    if (!read_positive(words, w, &k, "missing mlp k")) return 0;
+    system->limiter.k1 = system->limiter.k2 = k;
+    return 1;
+  }
+  if (is("-mlp.k1")) return read_positive(words, w, &system->limiter.k1, "missing mlp k1");
+  if (is("-mlp.k2")) return read_positive(words, w, &system->limiter.k2, "missing mlp k2");
+  if (is("-venka.k")) return read_positive(words, w, &system->limiter.venka_k, "missing venka k");
+  if (is("-plot")) return parse_plot(words);
+  if (is("-table")) return parse_table(words);
+  if (is("-log")) return parse_log(words, system);
+  return option_error_word(words.line(), w, "unknown token");
+}
+
+int main_pass(system_t* system, const char* line, const std::vector<std::string>& args)
+{
+  words_t words(line, args);
+  const keyword_t* model = find_keyword(kViscousModels, words.model_word());
+  if (!model) return option_error_reason(line, "missing system type");
+  system->viscous_model = model->code;
+  while (!words.at_end())
+    if (!apply_option(words, words.next(), system)) return 0;
+  return 1;
+}
+
+// ---- storage requests -------------------------------------------------------------------
+
+void request(std::int32_t* table, int first, int count, std::int32_t mark = -1)
+{
+  for (int k = first; k < first + count; ++k) table[k] = mark;
+}
+
+int append_exchange(int first, int count)
+{
+  solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
+  for (int k = first; k < first + count; ++k) {
+    if (x.count[0] % 50 == 0) {
+      void* grown = std::realloc(x.index[0], (x.count[0] + 50) * sizeof(std::uint32_t));
+      if (!grown) {
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+                   (x.count[0] + 50) * sizeof(std::uint32_t));
+        return 0;
+      }
+      x.index[0] = static_cast<std::uint32_t*>(grown);
+    }
+    x.index[0][x.count[0]++] = static_cast<std::uint32_t>(k);
+  }
+  return 1;
+}
+
+// A gradient or limiter group: in the work table under the single pass (its
+// values are recomputed where they are read), else in the cell table and
+// exchanged with the halos. A group already requested is left alone.
+int request_gradient_group(solver_t* solver, int first, int count)
+{
+  const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
+  std::int32_t* table = single_pass ? solver->work_slots : solver->cell_slots;
+  if (table[first] != SLOT_UNSET) return 1;
+  request(table, first, count);
+  return single_pass ? 1 : append_exchange(first, count);
+}
+
+bool node_values_needed(const system_t* system) { return system->cell_gradient == 4 || system->face_gradient == 1; }
+
+int request_storage(system_t* system)
+{
+  solver_t* solver = &g_solver.solver[PARALLEL_SOLVER_FV];
+  const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
+  const int vm = system->viscous_model;
+  const bool viscous = vm != MF_INVISCID;
+  request(solver->cell_slots, 0, 4, -2);
+  request(solver->cell_slots, 5, 1, -2);
+  request(solver->node_slots, SOLVER_NODE_SLOTS - SOLVER_NODE_SLOTS, 0);  // no node system of its own
+  request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  request(solver->cell_slots, MF_SLOT_Q, MF_EQUATIONS);
+  system->neq = MF_EQUATIONS;
+  system->first_slot = MF_SLOT_Q;
+  system->sets[ZONE_SET_Q] = MF_SLOT_Q;
+  system->node_slot = SOLVER_NODE_SLOTS;
+  if (vm == MF_SA && !request_gradient_group(solver, MF_SLOT_GRAD_R, 3)) return 0;
+  if (viscous && (!request_gradient_group(solver, MF_SLOT_GRAD_U, 9) || !request_gradient_group(solver, MF_SLOT_GRAD_T, 3)))
+    return 0;
+  if (g_spatial_order >= 2) {
+    const int groups[][2] = {{16, 3}, {19, 3}, {22, 3}, {13, 3}, {25, 3}, {MF_SLOT_LIMITER, 5}};
+    for (const auto& g : groups)
+      if (!request_gradient_group(solver, g[0], g[1])) return 0;
+  }
+  // A system requests nothing it will not use and installs nothing that
+  // uses a set it lacks: a frozen system keeps no residual, increment or time
+  // step; the single pass keeps its residual in PETSc.
+  if (!system->frozen) {
+    request(solver->cell_slots, MF_SLOT_DT, 1);
+    system->sets[ZONE_SET_DT0] = MF_SLOT_DT0;
+    system->sets[ZONE_SET_DT1] = MF_SLOT_DT1;
+    if (!single_pass) {
+      request(solver->cell_slots, MF_SLOT_RHS, MF_EQUATIONS);
+      system->sets[ZONE_SET_RHS] = MF_SLOT_RHS;
+      if (system->test_linear_solver) {
+        request(solver->cell_slots, MF_SLOT_LINRES, MF_EQUATIONS);
+        system->sets[ZONE_SET_LINRES] = MF_SLOT_LINRES;
+      }
+      request(solver->cell_slots, MF_SLOT_DQ, MF_EQUATIONS);
+      system->sets[ZONE_SET_DQ] = MF_SLOT_DQ;
+      if (system->implicit_jacobi) {
+        request(solver->cell_slots, MF_SLOT_JACOBI, MF_EQUATIONS);
+        system->sets[ZONE_SET_JACOBI] = MF_SLOT_JACOBI;
+      } else {
+        for (int k = 0; k < MF_EQUATIONS; ++k) solver->cell_slots[MF_SLOT_JACOBI + k] = MF_SLOT_DQ + k;
+        system->sets[ZONE_SET_JACOBI] = MF_SLOT_DQ;
+      }
+      system->sets[ZONE_SET_RKN] = MF_SLOT_RKN;
+      const int rk = system_time_march_rk_kind(g_time_march);
+      if (rk == 1 || rk == 3) request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
+      if (g_dual_time) {
+        request(solver->cell_slots, MF_SLOT_DT0, MF_EQUATIONS);
+        request(solver->cell_slots, MF_SLOT_DT1, MF_EQUATIONS);
+      }
+    }
+  }
+  // The expanded cell state is read across faces and by the boundary
+  // kernels: per-cell storage of the zone. The face states, face viscosity
+  // and face grid velocity live in the locals of the face batch kernels and
+  // are not stored per face.
+  request(solver->cell_slots, MF_WORK_EXPANDED, 8);
+  if (viscous) request(solver->cell_slots, MF_WORK_MU, 1);
+  if (g_moving_grid) request(solver->cell_slots, MF_WORK_GRID_FLUX, 1);
+  if (node_values_needed(system)) request(solver->node_slots, 0, 6);
+  if (single_pass && system->relax.adaptive) {
+    request(solver->cell_slots, MF_SLOT_RELAX_MAP, 1);
+    system->relax_map_slot = MF_SLOT_RELAX_MAP;
+  }
+  return 1;
+}
+
+// ---- operation slots ---------------------------------------------------------------------
+
+void install_operations(system_t* system)
+{
+  sys_mf_install_selectors(system);
+  system_op_f* ops = system->ops;
+  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
+  ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
+  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_uns_face_funcs;
+  ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
+      system->viscous_model == MF_INVISCID ? sys_uns_force_summation_pressure : sys_uns_force_summation_viscous;
+  ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
+  if (system->sets[ZONE_SET_RHS] != SOLVER_CELL_SLOTS) {
+    ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
+    ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
+    if (g_moving_grid) ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
+    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
+    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+    const int rk = system_time_march_rk_kind(g_time_march);
+    if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
+    else if (rk != 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
+  }
+  if (!system->frozen) {
+    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_mode0;
+    // The search runs whenever a minimum is asked for, by the global step or
+    // by a log column; only the global step sets it in every cell.
+    if (g_global_minimal_timestep || g_log_minimal_timestep)
+      ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
+    if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
+  }
+}
+
+}  // namespace
+
+int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
+{
+  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  system->print_summary = sys_uns_compressible_fluid_mean_flow_print_summary;
+  system->complete_state = sys_uns_compressible_fluid_mean_flow_init_freestream;
+  g_system_gas_kind = 0;
+  system->relax_map_slot = SOLVER_CELL_SLOTS;
+  system->viscous_model = -1;
+  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
+  system->wall_convection_diagonal = 2;
+  system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
+  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
+  if (!ramp_pre_pass(system, line, args)) return 0;
+  if (!check_schemes(line)) return 0;
+  if (!main_pass(system, line, args)) return 0;
+  if (!check_combinations(system)) return 0;
+  if (system->viscous_model == MF_INVISCID || system->viscous_model == MF_LAMINAR)
+    g_wall_distance_method = WALL_DISTANCE_NONE;
+  if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
+  if (!request_storage(system)) return 0;
+  install_operations(system);
+  return 1;
+}
+
+// ---- texts -----------------------------------------------------------------------------------
+
+int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, void* out)
+{
+  auto* stream = static_cast<std::FILE*>(out);
+  if (!log_rank_match(LOG_RANK_MSTR)) return 0;
+  const bc_param_t& fs = g_freestream;
+  log_fprintf_local(stream, LOG_LEVEL_INF, 99);
+  const double* state = g_mf_freestream_state;
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "r", state[MF_STATE_R], "[kg]/[m]^3");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "p", state[MF_STATE_P], "[pa]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "T", state[MF_STATE_T], "[K]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "u", state[MF_STATE_U], "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "v", state[MF_STATE_V], "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "w", state[MF_STATE_W], "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "c", fs.c, "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "q", fs.q, "[pa]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "mu", fs.mu, "[pa][s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 105, "lift", fs.lift_direction[0], fs.lift_direction[1],
+                    fs.lift_direction[2], "");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 105, "drag", fs.drag_direction[0], fs.drag_direction[1],
+                    fs.drag_direction[2], "");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 106, "jacobi", system->implicit_jacobi == 1 ? "yes" : "no");
+  const char* diagonal[] = {"normal diagonal", "implicit no-slip diagonal", "analytic wall diagonal"};
+  if (system->wall_convection_diagonal >= 0 && system->wall_convection_diagonal <= 2)
+    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "conv noslip", diagonal[system->wall_convection_diagonal]);
+  const char* cell = keyword_of(kCellGradients, system->cell_gradient);
+  if (cell) log_fprintf_local(stream, LOG_LEVEL_INF, 106, "cell grad", cell);
+  const char* face = keyword_of(kFaceGradients, system->face_gradient);
+  if (!face) return 1;
+  log_fprintf_local(stream, LOG_LEVEL_INF, 106, "face grad", face);
+  return 1;
+}
+
+namespace {
+
+struct help_row_t {
+  const char* items[5];
+  const char* description;
+};
+
+const help_row_t kHelpRows[] = {
+    {{"velocity"}, "\tAdds the velocity [m/s] vector to the fvuns plot file\n"},
+    {{"u", "v", "w"}, "\tAdds the velocity [m/s] components to the fvuns plot file\n"},
+    {{"p"}, "\tAdds the pressure [pa] to the fvuns plot file\n"},
+    {{"Cp"}, "\tAdds the pressure coefficient to the fvuns plot file\n"},
+    {{"Cf"}, "\tAdds the skin friction coefficient to the fvuns plot file\n"},
+    {{"r"}, "\tAdds the density [kg/m^3] to the fvuns plot file\n"},
+    {{"T"}, "\tAdds the temperature [K] to the fvuns plot file\n"},
+    {{"Tw"}, "\tAdds the Tao_wall magnitude to the fvuns plot file\n"},
+    {{"Tw.vec"}, "\tAdds the vector Tao_wall to the fvuns plot file\n"},
+    {{"Twx"}, "\tAdds the vector Tao_wall 'X' component to the fvuns plot file\n"},
+    {{"Twy"}, "\tAdds the vector Tao_wall 'Y' component to the fvuns plot file\n"},
+    {{"Twz"}, "\tAdds the vector Tao_wall 'Z' component to the fvuns plot file\n"},
+    {{"qflux"}, "\tAdds the normal heat flux to the fvuns plot file\n"},
+    {{"mach"}, "\tAdds the the mach number to the fvuns plot file\n"},
+    {{"lim.r", "lim.p", "lim.u", "lim.v", "lim.w"}, "\tAdds the spatial 2nd limiters to the fvuns plot files\n"},
+    {{"dudx", "dudy", "dudz"}, "\tAdds cell senter u-velocity derivatives\n"},
+    {{"dvdx", "dvdy", "dvdz"}, "\tAdds cell senter v-velocity derivatives\n"},
+    {{"dwdx", "dwdy", "dwdz"}, "\tAdds cell senter w-velocity derivatives\n"},
+};
+
+struct plot_name_t {
+  const char* item;
+  const char* description;
+};
+
+const plot_name_t kPlotNames[] = {
+    {"velocity", "velocity [m/s] vector"},
+    {"u", "x-velocity [m/s] components"},
+    {"v", "y-velocity [m/s] components"},
+    {"w", "z-velocity [m/s] components"},
+    {"p", "pressure [pa]"},
+    {"Cp", "pressure coefficient"},
+    {"Cf", "skin friction coefficient"},
+    {"r", "density [kg/m^3]"},
+    {"T", "temperature [K]"},
+    {"Tw", "Tao_wall magnitude"},
+    {"Tw.vec", "vector Tao_wall"},
+    {"Twx", "vector Tao_wall 'X' component"},
+    {"Twy", "vector Tao_wall 'Y' component"},
+    {"Twz", "vector Tao_wall 'Z' component"},
+    {"qflux", "normal heat flux"},
+    {"mach", "mach number"},
+    {"lim.r", "spatial 2nd order limiters (r)"},
+    {"lim.p", "spatial 2nd order limiters (p)"},
+    {"lim.u", "spatial 2nd order limiters (u)"},
+    {"lim.v", "spatial 2nd order limiters (v)"},
+    {"lim.w", "spatial 2nd order limiters (w)"},
+    {"dudx", "x-component u-velocity derivative  (dudx)"},
+    {"dudy", "y-component u-velocity derivative  (dudy)"},
+    {"dudz", "z-component u-velocity derivative  (dudz)"},
+    {"dvdx", "x-component v-velocity derivative  (dvdx)"},
+    {"dvdy", "y-component v-velocity derivative  (dvdy)"},
+    {"dvdz", "z-component v-velocity derivative  (dvdz)"},
+    {"dwdx", "x-component w-velocity derivative  (dwdx)"},
+    {"dwdy", "y-component w-velocity derivative  (dwdy)"},
+    {"dwdz", "z-component w-velocity derivative  (dwdz)"},
+};
+
+}  // namespace
+
+int sys_uns_compressible_fluid_mean_flow_help(std::FILE* stream)
+{
+  std::fputs("#########################################\n", stream);
+  std::fputs("The following options are explicitly for:\n", stream);
+  std::fprintf(stream, "\t%s\n", "ideal.gas.mf.inviscid");
+  std::fprintf(stream, "\t%s\n", "ideal.gas.mf.viscous");
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow tnt model system)\n", "ideal.gas.mf.tnt");
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow sst model system)\n", "ideal.gas.mf.sst");
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow sa  model system)\n", "ideal.gas.mf.sa");
+  std::fprintf(stream, "\t%s {%s|%s|%s}\n", "-convection.noslip.diagonal", "normal", "analytic", "implicit.on.noslip");
+  std::fputs("\tselects the way the diagonal convective jacobian is estimated on different boundaries\n", stream);
+  std::fprintf(stream, "%s [plot-option]...\n", "-plot");
+  std::fputs("\twhere the plot options are:\n", stream);
+  for (const help_row_t& row : kHelpRows) {
+    for (int k = 0; k < 5 && row.items[k]; ++k) std::fprintf(stream, k == 0 ? "%s" : ", %s", row.items[k]);
+    std::fputs("\n", stream);
+    std::fputs(row.description, stream);
+  }
+  return 1;
+}
+
+int sys_uns_compressible_fluid_mean_flow_plot_names(std::FILE* stream)
+{
+  for (const plot_name_t& p : kPlotNames) log_help_item(stream, p.description, p.item);
+  return 1;
+}

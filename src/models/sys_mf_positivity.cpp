@@ -1,0 +1,70 @@
+#include "models/sys_mf_positivity.h"
+
+#include <cmath>
+
+#include "core/log.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
+#include "gas/eos.h"
+#include "grid/cluster.h"
+#include "system/sys_uns_flags.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+constexpr std::uint32_t kReportLimit = 50;
+
+bool positive(double x) { return x > 0.0 && std::isfinite(x); }
+
+template <bool RkQ>
+success_t positivity(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
+  const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
+  const eos_t* eos = w->eos;
+  if (!q || !dq || (RkQ && !rk) || !eos) return 0;
+  const solver_report_t& stage = g_solver.report;
+  const double c1 = stage.stage_c1 * w->system->relax.omega, c2 = stage.stage_c2, c3 = stage.stage_c3;
+  const flag_word_t* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+  const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
+  const uns_cell_t* records = w->zone->grid.uns.cell.data;
+  int ok = 1;
+  std::uint32_t i = range.first;
+  for (std::uint32_t k = 0; k < range.count; ++k, i += static_cast<std::uint32_t>(range.stride)) {
+    if (flags[i].flags & CELL_FLAG_BOUNDARY) continue;
+    double s[5];
+    for (int e = 0; e < 5; ++e) s[e] = c3 * q.of(i)[e] + c1 * dq.of(i)[e] + (RkQ ? c2 * rk.of(i)[e] : 0.0);
+    const double p = eos->p_cons(eos, s[0], s[1], s[2], s[3], s[4], 0.0);
+    const double T = eos->T(eos, s[0], p);
+    const char* name = nullptr;
+    double value = 0.0;
+    if (!positive(s[0])) name = "density", value = s[0];
+    else if (!std::isfinite(s[1])) name = "momentum-x", value = s[1];
+    else if (!std::isfinite(s[2])) name = "momentum-y", value = s[2];
+    else if (!std::isfinite(s[3])) name = "momentum-z", value = s[3];
+    else if (!positive(s[4])) name = "energy", value = s[4];
+    else if (!positive(p)) name = "pressure", value = p;
+    else if (!positive(T)) name = "temperature", value = T;
+    if (!name) continue;
+    ok = 0;
+    if (++g_solver.report.positivity_reports < kReportLimit) {
+      const double* x = g.of(i) + ZONE_CELL_X;
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 54, name, value, w->cluster ? w->cluster->name : "?",
+                 static_cast<int>(records[i].orig + 1), x[0], x[1], x[2]);
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+success_t sys_uns_compressible_fluid_mf_cell_positivity(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<false>(w, range);
+}
+
+success_t sys_uns_compressible_fluid_mf_cell_positivity_rkq(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<true>(w, range);
+}

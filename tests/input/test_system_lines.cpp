@@ -1,0 +1,511 @@
+// "--system": the scan of the types, the declarations and the mean-flow
+// constructor, against the records, storage tables, exchange list and
+// operation slots they leave, or the exact message they fail with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bc/bc.h"
+#include "core/bc_list.h"
+#include "core/global_settings.h"
+#include "core/log_monitor.h"
+#include "core/parallel.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
+#include "core/unique.h"
+#include "input/global_parse_bc_lines.h"
+#include "input/global_parse_log_lines.h"
+#include "input/global_parse_system_lines.h"
+#include "input_fixture.h"
+#include "models/sys_mf.h"
+#include "system/sys_uns_explicit.h"
+#include "system/sys_uns_forces.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_residual.h"
+#include "zone/zone_fptr.h"
+#include "zone/zone_stack.h"
+
+namespace kavex_test {
+namespace {
+
+std::string header(int code)
+{
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "# [000] err %04d: ", code);
+  return buffer;
+}
+
+class system_lines_test : public input_fixture {
+ protected:
+  int declare(const std::string& line)
+  {
+    testing::internal::CaptureStderr();
+    const int ok = global_parse_system(line.c_str());
+    err_ = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+  // The whole pass over the lines read from the arguments.
+  int pass(const std::vector<std::string>& args)
+  {
+    if (!read(args)) return -1;
+    testing::internal::CaptureStderr();
+    const int ok = global_parse_system_lines(nullptr);
+    err_ = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+  static const system_t* last() { return system_count(PARALLEL_SOLVER_FV) ? system_get(PARALLEL_SOLVER_FV, system_count(PARALLEL_SOLVER_FV) - 1) : nullptr; }
+  static const solver_t& fv() { return g_solver.solver[PARALLEL_SOLVER_FV]; }
+  static std::vector<std::uint32_t> exchanged()
+  {
+    const solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
+    return std::vector<std::uint32_t>(x.index[0], x.index[0] + x.count[0]);
+  }
+  std::string err_;
+};
+
+constexpr const char* kInviscid = "--system -type ideal.gas.mf.inviscid";
+
+TEST_F(system_lines_test, DefaultInviscidSystem)
+{
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  const system_t* s = last();
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->name, "ideal.gas.mf.inviscid");
+  const unique_t* entry = unique_find_name("ideal.gas.mf.inviscid");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, UNIQUE_SYSTEM);
+  EXPECT_EQ(s->viscous_model, MF_INVISCID);
+  EXPECT_EQ(s->neq, 5u);
+  EXPECT_EQ(s->first_slot, 7);
+  EXPECT_EQ(s->cell_gradient, 4);
+  EXPECT_EQ(s->face_gradient, 1);
+  EXPECT_EQ(s->limiter.kind, 8);
+  EXPECT_EQ(s->limiter.k1, 5.0);
+  EXPECT_EQ(s->limiter.k2, 5.0);
+  EXPECT_EQ(s->limiter.venka_k, 5.0);
+  EXPECT_EQ(s->wall_convection_diagonal, 2);
+  EXPECT_EQ(s->ramp.steps, 1);
+  EXPECT_EQ(s->ramp.start, 1.0);
+  EXPECT_EQ(s->ramp.end, 1.0);
+  EXPECT_EQ(s->ramp.law, 0);
+  EXPECT_EQ(s->relax.omega, 1.0);
+  EXPECT_EQ(s->frozen, 0);
+  EXPECT_EQ(fv().in_use, 1);
+  EXPECT_EQ(fv().diamond, 1);
+  EXPECT_EQ(g_wall_distance_method, WALL_DISTANCE_NONE);
+  EXPECT_EQ(g_system_gas_kind, 0);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION], &sys_uns_force_summation_pressure);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION], &sys_uns_bc_surface_integrals);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_FUNCS], &sys_uns_cell_funcs);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_RHS], &sys_uns_cell_residual);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_RHS], &sys_uns_face_residual);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_GCL], SYSTEM_OP_NONE);
+  // First order, inviscid: no gradient, nothing exchanged; node values for
+  // the default node gradient.
+  EXPECT_TRUE(exchanged().empty());
+  EXPECT_EQ(fv().cell_slots[16], SLOT_UNSET);
+  EXPECT_EQ(fv().cell_slots[334], SLOT_UNSET);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(fv().node_slots[k], -1);
+  EXPECT_EQ(fv().node_slots[6], SLOT_UNSET);
+}
+
+// The storage of each march and flag: variable sets (first slot, or none)
+// and the cell-table entries behind them.
+struct storage_case_t {
+  const char* what;
+  time_march_e march;
+  int dual_time;
+  const char* options;
+  std::int32_t sets[8];  // Q, RHS, LINRES, DQ, JACOBI, RKN, DT0, DT1
+  bool rkn_stored;
+  bool dt_stored;
+};
+
+constexpr std::int32_t N = SOLVER_CELL_SLOTS;
+
+TEST_F(system_lines_test, StoragePerMarchAndFlag)
+{
+  const storage_case_t cases[] = {
+      {"explicit", TIME_MARCH_EXPLICIT_EULER, 0, "", {7, 459, N, 469, 469, 479, 484, 489}, false, false},
+      {"jacobi", TIME_MARCH_EXPLICIT_EULER, 0, " -implicit.jacobi", {7, 459, N, 469, 474, 479, 484, 489}, false, false},
+      {"linear test", TIME_MARCH_EXPLICIT_EULER, 0, " -test.linear.solver", {7, 459, 464, 469, 469, 479, 484, 489}, false, false},
+      {"time accurate", TIME_MARCH_TIME_ACCURATE_RK3, 0, "", {7, 459, N, 469, 469, 479, 484, 489}, true, false},
+      {"dual time", TIME_MARCH_EXPLICIT_EULER, 1, "", {7, 459, N, 469, 469, 479, 484, 489}, false, true},
+      {"frozen", TIME_MARCH_EXPLICIT_EULER, 0, " -freeze", {7, N, N, N, N, N, N, N}, false, false},
+  };
+  for (const storage_case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    g_time_march = c.march;
+    g_dual_time = c.dual_time;
+    ASSERT_EQ(declare(std::string(kInviscid) + c.options), 1) << err_;
+    const system_t* s = last();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(s->sets[k], c.sets[k]) << "set " << k;
+    for (int k = 0; k < 8; ++k) {
+      if (c.sets[k] == N || k == ZONE_SET_RKN || k == ZONE_SET_DT0 || k == ZONE_SET_DT1) continue;
+      for (int e = 0; e < 5; ++e) EXPECT_NE(fv().cell_slots[c.sets[k] + e], SLOT_UNSET) << "set " << k;
+    }
+    EXPECT_EQ(fv().cell_slots[479] != SLOT_UNSET, c.rkn_stored);
+    EXPECT_EQ(fv().cell_slots[484] != SLOT_UNSET, c.dt_stored);
+    EXPECT_EQ(fv().cell_slots[489] != SLOT_UNSET, c.dt_stored);
+    const bool frozen = s->frozen != 0;
+    EXPECT_EQ(fv().cell_slots[6] != SLOT_UNSET, !frozen);
+    // Nothing installed reads a set the system lacks.
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_RHS] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_RHS] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_DT] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] == SYSTEM_OP_NONE, frozen);
+    EXPECT_EQ(s->select.face[FPTR_FACE_RHS_CONV] == nullptr, frozen);
+    if (!s->implicit_jacobi && !frozen)
+      for (int e = 0; e < 5; ++e) EXPECT_EQ(fv().cell_slots[474 + e], 469 + e);
+  }
+}
+
+TEST_F(system_lines_test, SecondOrderExchangesGradientsAndLimitersInOrder)
+{
+  g_spatial_order = 2;
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  std::vector<std::uint32_t> expected;
+  for (int first : {16, 19, 22, 13, 25})
+    for (int k = 0; k < 3; ++k) expected.push_back(first + k);
+  for (int k = 0; k < 5; ++k) expected.push_back(334 + k);
+  EXPECT_EQ(exchanged(), expected);
+  for (std::uint32_t slot : expected) EXPECT_EQ(fv().cell_slots[slot], -1);
+}
+
+TEST_F(system_lines_test, OptionsSetTheirWords)
+{
+  ASSERT_EQ(declare(std::string(kInviscid) +
+                    " -name flow -limiter mlp.pw -mlp.k 3 -mlp.k2 7 -time.step 0.5 100 cfl.tangential 50"
+                    " -damp 0.3 -damp.diffusion 0.7 -relax 0.5 -relax.adaptive 2 3 4 -rossow.delta 0.1"
+                    " -iteration.convergence 1e-8 -venka.k 2.5 -cell.gradient least.square.2"
+                    " -face.gradient thin.layer -convection.noslip.diagonal normal"),
+            1)
+      << err_;
+  const system_t* s = last();
+  EXPECT_STREQ(s->name, "flow");
+  EXPECT_EQ(s->limiter.kind, 6);
+  EXPECT_EQ(s->limiter.k1, 3.0);
+  EXPECT_EQ(s->limiter.k2, 7.0);
+  EXPECT_EQ(s->limiter.venka_k, 2.5);
+  EXPECT_EQ(s->ramp.start, 0.5);
+  EXPECT_EQ(s->ramp.steps, 100);
+  EXPECT_EQ(s->ramp.law, 2);
+  EXPECT_EQ(s->ramp.end, 50.0);
+  EXPECT_EQ(s->damp_convection, 0.3);
+  EXPECT_EQ(s->damp_diffusion, 0.7);
+  EXPECT_EQ(s->relax.omega, 0.5);
+  EXPECT_EQ(s->relax.adaptive, 1);
+  EXPECT_EQ(s->relax.a, 2.0);
+  EXPECT_EQ(s->relax.b, 3.0);
+  EXPECT_EQ(s->relax.orders, 4);
+  EXPECT_EQ(s->rossow_delta, 0.1);
+  EXPECT_EQ(s->convergence, 1e-8);
+  EXPECT_EQ(s->cell_gradient, 3);
+  EXPECT_EQ(g_least_squares_gradient, 1);
+  EXPECT_EQ(s->face_gradient, 2);
+  EXPECT_EQ(s->wall_convection_diagonal, 0);
+  // Neither node gradient nor diamond: no node values.
+  EXPECT_EQ(fv().node_slots[0], SLOT_UNSET);
+  EXPECT_EQ(fv().diamond, 0);
+}
+
+TEST_F(system_lines_test, LogItemsAddColumns)
+{
+  ASSERT_TRUE(read({"--log", "-name", "screen", "-screen"}));
+  ASSERT_TRUE(global_parse_log_lines(nullptr));
+  const std::uint64_t before = log_get(unique_find_name("screen")->index)->columns.count;
+  ASSERT_EQ(declare(std::string(kInviscid) + " -log screen residual zone(minimal.timestep) -relax 0.9"), 1) << err_;
+  EXPECT_EQ(log_get(unique_find_name("screen")->index)->columns.count, before + 2);
+  EXPECT_EQ(g_log_minimal_timestep, 1);
+  EXPECT_EQ(last()->relax.omega, 0.9);
+  // A log alone asks for the search, not for a global step.
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND], &sys_uns_cell_minimal_timestep);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET], SYSTEM_OP_NONE);
+}
+
+TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
+{
+  g_global_minimal_timestep = 1;
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND], &sys_uns_cell_minimal_timestep);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET], &sys_uns_cell_set_global_timestep);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_DT], &sys_uns_cell_local_dt_mode0);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], &sys_uns_cell_scale_rhs_to_dq);
+  EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL], &sys_uns_cell_residual_norm);
+}
+
+struct bad_case_t {
+  const char* line;
+  int code;
+  const char* a;  // message items after the line (message 4: one, 5: two)
+  const char* b;
+};
+
+std::string expected_message(const bad_case_t& c)
+{
+  const std::string line = c.line;
+  switch (c.code) {
+    case 3:
+      return header(3) + "error in input: '" + c.a + "'\n";
+    case 4:
+      return header(4) + "error in input: '" + line + "'; '" + c.a + "'\n";
+    case 5:
+      return header(5) + "error in input: '" + line + "'; '" + c.a + "'; " + c.b + "\n";
+    case 10:
+      return header(10) + "unimplemented convection flux: '" + line + "'\n";
+    case 11:
+      return header(11) + "unimplemented convection jacobian: '" + line + "'\n";
+    case 12:
+      return header(12) + "unimplemented: " + c.a + "\n";
+    case 51:
+      return header(51) + "the mean-flow system must be declared first, and there must be a single mf system\n";
+    default:
+      return "?";
+  }
+}
+
+TEST_F(system_lines_test, BadLinesFailWithTheirMessage)
+{
+  const bad_case_t cases[] = {
+      {"--system -name a", 4, "missing system type", nullptr},
+      {"--system -type", 4, "missing type", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -name", 4, "missing name", nullptr},
+      {"--system -type ideal.gas", 3, "unsupported system", nullptr},
+      // The model word never serves as a value.
+      {"--system -type ideal.gas.mf.inviscid -relax", 4, "missing relax parameter", nullptr},
+      {"--system -type ideal.gas.mf.viscous -limiter", 4, "missing limiter", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -cell.gradient", 4, "missing cell gradient", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -face.gradient", 4, "missing face gradient", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -venka.k", 4, "missing venka k", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -limiter mlp", 5, "-limiter", "unknown limiter"},
+      {"--system -type ideal.gas.mf.inviscid -cell.gradient lsq", 5, "-cell.gradient", "unknown cell gradient"},
+      {"--system -type ideal.gas.mf.inviscid -face.gradient x", 5, "-face.gradient", "unknown face gradient"},
+      {"--system -type ideal.gas.mf.inviscid -convection.noslip.diagonal x", 5, "-convection.noslip.diagonal",
+       "unknown wall convection diagonal estimation method"},
+      {"--system -type ideal.gas.mf.inviscid -time.step 0.5 100 cfl.fast 50", 4, "incorrect CFL slow start function",
+       nullptr},
+      {"--system -type ideal.gas.mf.inviscid -time.step 0.5 100", 4, "missing cfl arguments", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -time.step 0 100 cfl.linear 5", 5, "-time.step",
+       "ramp start, end and steps must be positive"},
+      {"--system -type ideal.gas.mf.inviscid -time.step 1 10 cfl.linear -5", 5, "-time.step",
+       "ramp start, end and steps must be positive"},
+      {"--system -type ideal.gas.mf.inviscid -relax.adaptive 1 1 0", 4,
+       "adaptive relax e_t should be a positive integer (orders of magnitude)", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -relax.adaptive 1 1", 4, "missing adaptive relax parameters", nullptr},
+      {"--system -type ideal.gas.mf.inviscid -relax 0.5x", 5, "-relax", "not a number"},
+      {"--system -type ideal.gas.mf.inviscid -venka.k -1", 5, "-venka.k", "must not be negative"},
+      {"--system -type ideal.gas.mf.inviscid -mlp.k1 -2", 5, "-mlp.k1", "must not be negative"},
+      {"--system -type ideal.gas.mf.inviscid -bogus", 5, "-bogus", "unknown token"},
+      {"--system -type ideal.gas.mf.inviscid -plot nowhere u", 5, "unable to find plot", "nowhere"},
+      {"--system -type ideal.gas.mf.inviscid -table nowhere u", 5, "unable to find table", "nowhere"},
+      {"--system -type ideal.gas.mf.inviscid -log nowhere residual", 5, "unable to find log", "nowhere"},
+      {"--system -type ideal.gas.mf.inviscid -log", 4, "missing log name", nullptr},
+      {"--system -type eqb.viscous", 12, "eqb.viscous", nullptr},
+      {"--system -type mcg.inviscid", 12, "mcg.inviscid", nullptr},
+      {"--system -type turbulent.kw.sst", 12, "turbulent.kw.sst", nullptr},
+      {"--system -type ablation.energy.eq", 12, "ablation.energy.eq", nullptr},
+      {"--system -type turbulent.sa", 4,
+       "Spalart-Allmaras turbulence model not implemented yet (planned for next release)", nullptr},
+      {"--system -type turbulent.sa.comp", 4,
+       "Spalart-Allmaras turbulence model not implemented yet (planned for next release)", nullptr},
+      {"--system -type ideal.gas.mf.sa", 4,
+       "Spalart-Allmaras turbulence model not implemented yet (planned for next release)", nullptr},
+      {"--system -type ideal.gas.mf.tnt", 4, "requires subsequent mean-flow tnt model system", nullptr},
+      {"--system -type ideal.gas.mf.sst", 4, "requires subsequent mean-flow sst model system", nullptr},
+      {"--system -type ablation.grid.movement", 51, nullptr, nullptr},
+      {"--system -type ideal.gas.mf.viscous", 12, "viscous mean-flow systems (the diffusive face kernels are not built yet)",
+       nullptr},
+  };
+  for (const bad_case_t& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(declare(c.line), 0);
+    EXPECT_EQ(err_, expected_message(c));
+    EXPECT_EQ(system_count(PARALLEL_SOLVER_FV), 0u);
+  }
+}
+
+struct scheme_case_t {
+  const char* what;
+  convection_flux_e flux;
+  convection_jacobian_e jacobian;
+  time_march_e march;
+  int axisymmetric;
+  int moving;
+  int precondition;
+  int code;
+  const char* text;
+};
+
+TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
+{
+  const scheme_case_t cases[] = {
+      {"steger", CONVECTION_FLUX_STEGER, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10, ""},
+      {"slau", CONVECTION_FLUX_SLAU, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10, ""},
+      {"rusanov", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_RUSANOV, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 11, ""},
+      {"axisymmetric rossow", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, TIME_MARCH_EXPLICIT_EULER,
+       1, 0, 0, 12, "axisymmetric simulation doesn't support rossow jacobian (fow now)"},
+      {"implicit", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_PGS, 0, 0, 0, 12,
+       "implicit time marches of the mean-flow system (its Jacobian kernels are not built yet)"},
+      {"moving preconditioned hllc", CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_ROE,
+       TIME_MARCH_EXPLICIT_EULER, 0, 1, 1, 12, "preconditioned HLLC flux on a moving grid"},
+      {"moving van leer", CONVECTION_FLUX_AUSM, CONVECTION_JACOBIAN_VANLEER, TIME_MARCH_EXPLICIT_EULER, 0, 1, 0, 12,
+       "van.leer, rossow.low.mach and matrix.free jacobians on a moving grid"},
+  };
+  for (const scheme_case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_convection_flux = c.flux;
+    g_convection_jacobian = c.jacobian;
+    g_time_march = c.march;
+    g_axisymmetric = c.axisymmetric;
+    g_moving_grid = c.moving;
+    g_precondition = c.precondition;
+    EXPECT_EQ(declare(kInviscid), 0);
+    EXPECT_EQ(err_, expected_message({kInviscid, c.code, c.text, nullptr}));
+  }
+  // Ramp errors come before scheme errors.
+  g_convection_flux = CONVECTION_FLUX_STEGER;
+  const std::string ramp = std::string(kInviscid) + " -time.step 1 2 bad 3";
+  EXPECT_EQ(declare(ramp), 0);
+  EXPECT_EQ(err_, expected_message({ramp.c_str(), 4, "incorrect CFL slow start function", nullptr}));
+  // Rossow in three dimensions and AUSM on a moving grid are accepted.
+  g_convection_flux = CONVECTION_FLUX_AUSM;
+  g_convection_jacobian = CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF;
+  g_time_march = TIME_MARCH_EXPLICIT_RK3;
+  g_axisymmetric = 0;
+  g_moving_grid = 0;
+  EXPECT_EQ(declare(kInviscid), 1) << err_;
+}
+
+TEST_F(system_lines_test, OrderOfDeclarations)
+{
+  // A second flow system, and a type given twice (the second counts).
+  EXPECT_EQ(pass({"--system", "-type", "eqb.sst", "-type", "ideal.gas.mf.inviscid", "-name", "one", "--system",
+                  "-type", "ideal.gas.mf.inviscid", "-name", "two"}),
+            0);
+  EXPECT_EQ(err_, expected_message({"", 51, nullptr, nullptr}));
+  ASSERT_EQ(system_count(PARALLEL_SOLVER_FV), 1u);
+  EXPECT_STREQ(last()->name, "one");
+  // The built line is removed, the failing one stays.
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_NE(lines()[0].find("-name two"), std::string::npos);
+}
+
+TEST_F(system_lines_test, TurbulentMeanFlowNeedsItsTurbulenceSystemLater)
+{
+  // With the turbulence system declared later the requirement is met, and
+  // the constructor refuses the viscous flow until its kernels exist.
+  EXPECT_EQ(pass({"--system", "-type", "ideal.gas.mf.sst", "--system", "-type", "turbulent.kw.sst.sas"}), 0);
+  EXPECT_EQ(err_, expected_message(
+                      {"", 12, "viscous mean-flow systems (the diffusive face kernels are not built yet)", nullptr}));
+}
+
+TEST_F(system_lines_test, WallFunctionConditionsRefuseSpalartAllmarasFlows)
+{
+  ASSERT_TRUE(read({"--bc", "-name", "w", "-type", "nichols.wall.function"}));
+  ASSERT_TRUE(global_parse_bc_lines(nullptr));
+  EXPECT_EQ(declare("--system -type mcg.sa -name flow"), 0);
+  EXPECT_EQ(err_, header(53) + "the system: flow, does not implement wall-functions currently, boundary condition: w\n");
+}
+
+TEST_F(system_lines_test, AblationGridMovementWithoutRecessionBuildsNothing)
+{
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  g_recession = 0;
+  EXPECT_EQ(declare("--system -type ablation.grid.movement"), 1) << err_;
+  EXPECT_EQ(g_ablation_on_flow_ranks, 1);
+  EXPECT_EQ(system_count(PARALLEL_SOLVER_FE), 0u);
+}
+
+TEST_F(system_lines_test, ScanSetsGasKindAndViscosityFromTheTypes)
+{
+  ASSERT_TRUE(read({"--system", "-type", "mcg.viscous", "--system", "-type", "ablation.energy.eq"}));
+  ASSERT_EQ(global_scan_system_types(nullptr), 1);
+  EXPECT_EQ(g_system_gas_kind, 2);
+  EXPECT_EQ(g_system_viscous, 1);
+  EXPECT_EQ(lines().size(), 2u);
+  TearDown();
+  SetUp();
+  g_system_gas_kind = 0;
+  ASSERT_TRUE(read({"--system", "-type", "eqb.viscous", "-type", "ideal.gas.mf.inviscid"}));
+  ASSERT_EQ(global_scan_system_types(nullptr), 1);
+  EXPECT_EQ(g_system_viscous, 0);
+  EXPECT_EQ(g_system_gas_kind, 0);
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(read({"--system", "-name", "x"}));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(global_scan_system_types(nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            header(4) + "error in input: '" + lines()[0] + "'; 'missing system type'\n");
+}
+
+std::string printed(int (*print)(std::FILE*))
+{
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  EXPECT_EQ(print(stream), 1);
+  std::fclose(stream);
+  std::string out(text, size);
+  std::free(text);
+  return out;
+}
+
+TEST_F(system_lines_test, SummaryOfTheDefaults)
+{
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  const system_t* s = last();
+  ASSERT_NE(s->print_summary, nullptr);
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  s->print_summary(s, stream);
+  std::fclose(stream);
+  const std::string out(text, size);
+  std::free(text);
+  for (const char* line : {"unstructured; Mean-Flow\n", "                p = ", " [pa]\n",
+                           "           jacobi = no\n", "      conv noslip = analytic wall diagonal\n",
+                           "        cell grad = green.gauss.node\n", "        face grad = diamond\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST(mean_flow_texts, HelpBlock)
+{
+  const std::string help = printed(sys_uns_compressible_fluid_mean_flow_help);
+  const char* expected_lines[] = {
+      "#########################################\nThe following options are explicitly for:\n"
+      "\tideal.gas.mf.inviscid\n\tideal.gas.mf.viscous\n",
+      "\tideal.gas.mf.sa (requires subsequent mean-flow sa  model system)\n",
+      "\t-convection.noslip.diagonal {normal|analytic|implicit.on.noslip}\n"
+      "\tselects the way the diagonal convective jacobian is estimated on different boundaries\n"
+      "-plot [plot-option]...\n\twhere the plot options are:\nvelocity\n",
+      "u, v, w\n\tAdds the velocity [m/s] components to the fvuns plot file\n",
+      "mach\n\tAdds the the mach number to the fvuns plot file\n",
+      "lim.r, lim.p, lim.u, lim.v, lim.w\n\tAdds the spatial 2nd limiters to the fvuns plot files\n",
+      "dwdx, dwdy, dwdz\n\tAdds cell senter w-velocity derivatives\n",
+  };
+  for (const char* e : expected_lines) EXPECT_NE(help.find(e), std::string::npos) << e;
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 11 + 2 * 18);
+}
+
+TEST(mean_flow_texts, PlotNames)
+{
+  const std::string names = printed(sys_uns_compressible_fluid_mean_flow_plot_names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 30);
+  char line[160];
+  std::snprintf(line, sizeof line, "%-40s\t\t\t\t%s\n", "<dwdz>", "z-component w-velocity derivative  (dwdz)");
+  EXPECT_NE(names.find(line), std::string::npos);
+  std::snprintf(line, sizeof line, "%-40s\t\t\t\t%s\n", "<Tw.vec>", "vector Tao_wall");
+  EXPECT_NE(names.find(line), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavex_test
