@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,11 +153,18 @@ int main(int argc, char** argv)
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 7;
   const int order = argc > 4 ? std::atoi(argv[4]) : 1;
   std::uint32_t ncells = 0;
+  std::error_code made;
+  if (g_world_rank == 0) std::filesystem::create_directories(argv[1], made);
   if (g_world_rank == 0)
     ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(blocks, blocks, blocks, grid_fixture::shape::hexa),
                                       g_world_size)
                  .ncells;
   MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
+  if (ncells == 0) {
+    if (g_world_rank == 0) std::fprintf(stderr, "bench_mf_stage: cannot write the grid under %s\n", argv[1]);
+    parallel_finalize();
+    return 1;
+  }
   system_t* sys = setup(prefix, order);
   if (!sys) {
     std::fprintf(stderr, "set-up failed\n");
