@@ -148,6 +148,22 @@ int eos_set(eos_t* eos, const unique_t* entry, const eos_param_t param[EOS_PARAM
   return 1;
 }
 
+void eos_help_name(std::FILE* f)
+{
+  std::fprintf(f, "%s $name\n", "-name");
+  std::fprintf(f, "\tSets the name of the equation of state (EOS).\n");
+}
+
+void eos_help_reference_values(std::FILE* f, double length, double p, double T)
+{
+  std::fprintf(f, "%s #Length\n", "-ref.length");
+  std::fprintf(f, "\tSets reference length; for Reynolds evaluation; default is: %lf\n", length);
+  std::fprintf(f, "%s #p\n", "-ref.p");
+  std::fprintf(f, "\tSets reference pressure; for normalization factor evaluation; default is: %lf\n", p);
+  std::fprintf(f, "%s #T\n", "-ref.T");
+  std::fprintf(f, "\tSets reference Temperature; for normalization factor evaluation; default is: %lf\n", T);
+}
+
 int eos_print(std::FILE* stream)
 {
   if (!log_rank_match(LOG_RANK_MSTR)) return 1;

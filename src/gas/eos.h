@@ -215,6 +215,10 @@ eos_t* eos_add(std::uint32_t id, const char* name, const eos_param_t param[EOS_P
 int eos_set(eos_t* eos, const unique_t* entry, const eos_param_t param[EOS_PARAM_COUNT],
             const eos_slot_pair_t pairs[EOS_SLOT_COUNT], eos_print_f print, eos_bind_f bind);
 int eos_print(std::FILE* stream);
+// Help lines every gas model shares: "-name", and the reference length,
+// pressure and temperature with the model's defaults.
+void eos_help_name(std::FILE* f);
+void eos_help_reference_values(std::FILE* f, double length, double p, double T);
 int eos_bind_system(eos_t* eos, const bc_param_t* freestream);
 void eos_dealloc();
 void eos_clear_string(char** p);

@@ -101,18 +101,12 @@ int eos_ideal_gas_print(eos_t* e, std::FILE* stream)
 
 int eos_ideal_gas_help(std::FILE* f)
 {
-  std::fprintf(f, "%s $name\n", "-name");
-  std::fprintf(f, "\tSets the name of the equation of state (EOS).\n");
+  eos_help_name(f);
   std::fprintf(f, "%s #R\n", "-R");
   std::fprintf(f, "\tSets the gas constant; default is air: %lf\n", EOS_IDEAL_GAS_R_AIR);
   std::fprintf(f, "%s #gamma\n", "-gamma");
   std::fprintf(f, "\tSets the specific heat ratio; default is air: %lf\n", EOS_IDEAL_GAS_GAMMA_AIR);
-  std::fprintf(f, "%s #Length\n", "-ref.length");
-  std::fprintf(f, "\tSets reference length; for Reynolds evaluation; default is: %lf\n", kRefLength);
-  std::fprintf(f, "%s #p\n", "-ref.p");
-  std::fprintf(f, "\tSets reference pressure; for normalization factor evaluation; default is: %lf\n", kRefP);
-  std::fprintf(f, "%s #T\n", "-ref.T");
-  std::fprintf(f, "\tSets reference Temperature; for normalization factor evaluation; default is: %lf\n", kRefT);
+  eos_help_reference_values(f, kRefLength, kRefP, kRefT);
   return 1;
 }
 

@@ -263,14 +263,8 @@ int eos_mcg_print(eos_t* eos, std::FILE* stream)
 
 int eos_mcg_help(std::FILE* f)
 {
-  std::fprintf(f, "%s $name\n", "-name");
-  std::fprintf(f, "\tSets the name of the equation of state (EOS).\n");
-  std::fprintf(f, "%s #Length\n", "-ref.length");
-  std::fprintf(f, "\tSets reference length; for Reynolds evaluation; default is: %lf\n", 1.0);
-  std::fprintf(f, "%s #p\n", "-ref.p");
-  std::fprintf(f, "\tSets reference pressure; for normalization factor evaluation; default is: %lf\n", 101325.0);
-  std::fprintf(f, "%s #T\n", "-ref.T");
-  std::fprintf(f, "\tSets reference Temperature; for normalization factor evaluation; default is: %lf\n", 288.0);
+  eos_help_name(f);
+  eos_help_reference_values(f, 1.0, 101325.0, 288.0);
   return 1;
 }
 

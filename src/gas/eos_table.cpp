@@ -162,14 +162,8 @@ int eos_table_print(eos_t*, std::FILE*) { return 1; }
 
 int eos_table_help(std::FILE* f)
 {
-  std::fprintf(f, "%s $name\n", "-name");
-  std::fprintf(f, "\tSets the name of the equation of state (EOS).\n");
-  std::fprintf(f, "%s #Length\n", "-ref.length");
-  std::fprintf(f, "\tSets reference length; for Reynolds evaluation; default is: %lf\n", 1.0);
-  std::fprintf(f, "%s #p\n", "-ref.p");
-  std::fprintf(f, "\tSets reference pressure; for normalization factor evaluation; default is: %lf\n", 1.0);
-  std::fprintf(f, "%s #T\n", "-ref.T");
-  std::fprintf(f, "\tSets reference Temperature; for normalization factor evaluation; default is: %lf\n", 1.0);
+  eos_help_name(f);
+  eos_help_reference_values(f, 1.0, 1.0, 1.0);
   return 1;
 }
 
