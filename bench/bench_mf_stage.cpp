@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bc/bc.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
@@ -49,24 +50,10 @@ namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double slowest(double mine)
-{
-  double all = 0.0;
-  MPI_Allreduce(&mine, &all, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-  return all;
-}
-
 system_t* setup(const std::string& prefix, int order)
 {
   g_spatial_order = order;
-  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
-  parallel_split();
-  unique_init();
-  solver_init();
-  system_init();
-  bc_init();
-  cluster_init();
-  zone_init();
+  bench::start_finite_volume_lists();
   molecular_init();
   eos_init();
   if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return nullptr;
@@ -133,7 +120,7 @@ double time_task(zone_task_f task, const char* name, int repeats)
     if (!zone_worker_run(name, __FILE__, __LINE__, PARALLEL_SOLVER_FV, task, nullptr)) std::abort();
     ns.push_back((now() - t0) * 1e9 / static_cast<double>(cells));
   }
-  return slowest(*std::min_element(ns.begin(), ns.end()));
+  return bench::slowest(*std::min_element(ns.begin(), ns.end()));
 }
 
 success_t expand_only(zone_worker_t* w) { return zone_sweep_cell_kernels(__FILE__, __LINE__, w, {FPTR_CELL_XPND}); }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "bc/bc.h"
 #include "core/parallel.h"
 #include "core/unique.h"
@@ -52,22 +53,9 @@ int bind_state(plot_variable_t* item, int)
   return 1;
 }
 
-double slowest(double mine)
-{
-  MPI_Allreduce(MPI_IN_PLACE, &mine, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-  return mine;
-}
-
 int read(const std::string& prefix, system_t* flow)
 {
-  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
-  parallel_split();
-  unique_init();
-  solver_init();
-  system_init();
-  bc_init();
-  cluster_init();
-  zone_init();
+  bench::start_finite_volume_lists();
   plot_init();
   std::ifstream names(prefix + ".nam+32");
   for (std::string name; names >> name;) bc_pending_add(name.c_str(), 0);
@@ -129,7 +117,7 @@ int main(int argc, char** argv)
   double t0 = now();
   for (int i = 0; i < 10; ++i)
     if (!zone_sweep_face_kernels(__FILE__, __LINE__, &w, {FPTR_FACE_RHS_CONV})) return 1;
-  const double sweeps = slowest(now() - t0);
+  const double sweeps = bench::slowest(now() - t0);
 
   plot_set_mean_flow_binder(bind_state);
   const int formats[3] = {PLOT_FORMAT_FVUNS, PLOT_FORMAT_CGNS, PLOT_FORMAT_VESSA};
@@ -147,7 +135,7 @@ int main(int argc, char** argv)
     t0 = now();
     int written = sys_uns_zone_plot(&w, plot, 1);
     written = mpi_and_reduce_own(written) && plot_layouts_write(plot, 1);
-    const double seconds = slowest(now() - t0);
+    const double seconds = bench::slowest(now() - t0);
     double bytes = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir))
       if (e.path().filename().string().rfind("plot" + std::to_string(k) + "_", 0) == 0 && e.is_regular_file() &&

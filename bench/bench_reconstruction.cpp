@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bc/bc.h"
 #include "core/global_settings.h"
 #include "core/parallel.h"
@@ -37,23 +38,9 @@ double now()
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double slowest(double mine)
-{
-  double all = 0.0;
-  MPI_Allreduce(&mine, &all, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-  return all;
-}
-
 int read(const std::string& prefix)
 {
-  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
-  parallel_split();
-  unique_init();
-  solver_init();
-  system_init();
-  bc_init();
-  cluster_init();
-  zone_init();
+  bench::start_finite_volume_lists();
   for (const char* p : grid_fixture::kPatches) bc_pending_add(p, 0);
   recon::claim_slots();
   g_least_squares_gradient = 1;
@@ -111,7 +98,7 @@ double time_step(const step_t& s, system_t* sys, int repeats)
     ns.push_back((now() - t0) * 1e9 / static_cast<double>(cells));
   }
   // The fastest repeat: the machine's other work only ever adds time.
-  return slowest(*std::min_element(ns.begin(), ns.end()));
+  return bench::slowest(*std::min_element(ns.begin(), ns.end()));
 }
 
 void run_grid(const std::string& dir, const char* label, int blocks, grid_fixture::shape kind, int repeats)

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bc/bc.h"
 #include "core/global_settings.h"
 #include "core/parallel.h"
@@ -72,13 +73,6 @@ void hand_unit_faces(const zone_t* zone, const zone_set_view_t& rhs)
   }
 }
 
-double slowest(double t)
-{
-  double m = 0.0;
-  MPI_Allreduce(&t, &m, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-  return m;
-}
-
 template <typename Body>
 double median_seconds(int repeats, Body body)
 {
@@ -90,7 +84,7 @@ double median_seconds(int repeats, Body body)
     t.push_back(now() - t0);
   }
   std::sort(t.begin(), t.end());
-  return slowest(t[t.size() / 2]);
+  return bench::slowest(t[t.size() / 2]);
 }
 
 }  // namespace
@@ -109,14 +103,7 @@ int main(int argc, char** argv)
   if (g_world_rank == 0) grid_fixture::write_grid(prefix, grid_fixture::make_box(nx, ny, nz, grid_fixture::shape::hexa, {4.0, 0.25, 4.0}), g_world_size);
   MPI_Barrier(MPI_COMM_WORLD);
 
-  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
-  parallel_split();
-  unique_init();
-  solver_init();
-  system_init();
-  bc_init();
-  cluster_init();
-  zone_init();
+  bench::start_finite_volume_lists();
   for (const char* p : grid_fixture::kPatches) bc_pending_add(p, 0);
   bc_get(2)->wall_distance = 1;
   for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
@@ -171,7 +158,7 @@ int main(int argc, char** argv)
     MPI_Barrier(MPI_COMM_WORLD);
     const double t0 = now();
     driver_ok &= sys_uns_exact_wall_distance(cluster_cluster(0));
-    wall[m] = slowest(now() - t0);
+    wall[m] = bench::slowest(now() - t0);
   }
   std::uint64_t faces = zone->nfaces, cells = own;
   std::uint64_t max_faces = 0, max_cells = 0;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bc/bc.h"
 #include "core/parallel.h"
 #include "core/unique.h"
@@ -54,14 +55,7 @@ success_t boundary_kernel(zone_worker_t* w, std::uint32_t first, std::uint32_t c
 
 int read(const std::string& prefix, system_t* flow, system_t* idle)
 {
-  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
-  parallel_split();
-  unique_init();
-  solver_init();
-  system_init();
-  bc_init();
-  cluster_init();
-  zone_init();
+  bench::start_finite_volume_lists();
   std::ifstream names(prefix + ".nam+32");
   for (std::string name; names >> name;) bc_pending_add(name.c_str(), 0);
   solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
@@ -108,13 +102,6 @@ double median(std::vector<double> v)
 {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-double slowest(double mine)
-{
-  double all = 0.0;
-  MPI_Allreduce(&mine, &all, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-  return all;
 }
 
 }  // namespace
@@ -180,10 +167,10 @@ int main(int argc, char** argv)
     split_times.push_back(now() - t0);
   }
   const double per_face = 1e9 / zone->nfaces;
-  const double sweep_ns = slowest(median(sweep_times) * per_face);
-  const double hand_ns = slowest(median(hand_times) * per_face);
-  const double split_ns = slowest(median(split_times) * per_face);
-  const double bytes = slowest(zone_bytes_per_cell(zone));
+  const double sweep_ns = bench::slowest(median(sweep_times) * per_face);
+  const double hand_ns = bench::slowest(median(hand_times) * per_face);
+  const double split_ns = bench::slowest(median(split_times) * per_face);
+  const double bytes = bench::slowest(zone_bytes_per_cell(zone));
   double checksum = 0.0;
   for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) checksum += rhs.of(c)[0];
   if (g_world_rank == 0)
