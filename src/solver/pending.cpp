@@ -78,5 +78,3 @@ system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_
   return system;
 }
 
-
-void system_petsc_help(std::FILE*) {}
