@@ -17,6 +17,8 @@
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
+#include "models/sys_mf_2d.h"
+#include "numerics/axis.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "solver/pending.h"
@@ -516,6 +518,297 @@ TEST_F(MeanFlowRhs, PositivityOfTheUpdatedState)
     EXPECT_NE(err.find(head), std::string::npos) << err;
     EXPECT_EQ(g_solver.report.positivity_reports, 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The six local time-step forms and the unit step on hexahedra of widths
+// hx = 1/(2 ranks) (x) and 1/2 (y, z): every face has L = the width across
+// it, so at rest the plain radius is c, the preconditioned one
+// sqrt(3 U_ref^2) = sqrt(1587) for U_ref = 23 m/s, and the viscous limit is
+// 0.375 rho h^2 / mu_eff.
+class MeanFlowTimeStep : public MeanFlowRhs {
+ protected:
+  static constexpr std::uint32_t kMu = MF_WORK_MU, kMuT = 443;
+  void SetUp() override
+  {
+    MeanFlowRhs::SetUp();
+    saved_uref_ = g_reference_velocity;
+    g_reference_velocity = 23.0;
+    // The viscosities the viscous forms read (an inviscid system keeps none).
+    g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[kMu] = -1;
+    g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[kMuT] = -1;
+  }
+  void TearDown() override
+  {
+    g_reference_velocity = saved_uref_;
+    MeanFlowRhs::TearDown();
+  }
+  // Runs `form` over the own cells of every zone with the viscosities given.
+  void run(system_op_f form, double mu, double mu_t)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+        zone->stack.cell[kMu][c] = mu;
+        zone->stack.cell[kMuT][c] = mu_t;
+      }
+      zone_worker_t w = worker_on(zone, sys_);
+      ASSERT_EQ(form(&w, zone_range_t{0, zone->grid.uns.build.idx_last_own, 1}), 1);
+    }
+  }
+  void expect_every_own_cell(double want, const char* what)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+        EXPECT_NEAR(zone->stack.cell[ZONE_CELL_DT_FACTOR][c], want, 1e-13 * want) << what << " cell " << c;
+    }
+  }
+  double saved_uref_ = 23.0;
+};
+
+TEST_F(MeanFlowTimeStep, FormsAtRestByHand)
+{
+  const primitive_t rest{1.2, 0.0, 0.0, 0.0, 1.0e5};
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([&](const double*) { return rest; });
+  const double c = std::sqrt(1.4 * rest.p / rest.r), r = rest.r;
+  const double hx = 0.5 / g_world_size, widths[3] = {hx, 0.5, 0.5};
+  const double slow = std::sqrt(1587.0);
+  // Per width: the smallest of the convective step h / lambda(h) and the
+  // viscous step 0.375 r h^2 / mu (mu = 0: none).
+  const auto step = [&](auto lambda_of, double mu) {
+    double best = DBL_MAX;
+    for (double h : widths) {
+      best = std::fmin(best, h / lambda_of(h));
+      if (mu > 0.0) best = std::fmin(best, 0.375 * r * h * h / mu);
+    }
+    return best;
+  };
+  const auto plain = [&](double) { return c; };
+  // Preconditioned viscous modes at rest: Ur = min(max(sqrt(1587), mu / (r h)), c).
+  const auto viscous_slow = [&](double mu) {
+    return [=](double h) { return std::fmin(std::fmax(slow, mu / (r * h)), c); };
+  };
+  struct form_case_t {
+    const char* what;
+    system_op_f form;
+    double mu, mu_t, want;
+  };
+  const form_case_t cases[] = {
+      {"mode 0", sys_uns_cell_local_dt_mode0, 0.0, 0.0, hx / c},
+      {"mode 0 preconditioned", sys_uns_cell_local_dt_mode0_preconditioned, 0.0, 0.0, hx / slow},
+      {"mode 1, convective limit", sys_uns_cell_local_dt_mode1, 1.8e-5, 0.0, hx / c},
+      {"mode 1, viscous limit", sys_uns_cell_local_dt_mode1, 1000.0, 5.0, 0.375 * r * hx * hx / 1000.0},
+      {"mode 2 adds mu_t", sys_uns_cell_local_dt_mode2, 400.0, 600.0, 0.375 * r * hx * hx / 1000.0},
+      {"mode 1 preconditioned", sys_uns_cell_local_dt_mode1_preconditioned, 20.0, 0.0, step(viscous_slow(20.0), 20.0)},
+      {"mode 2 preconditioned", sys_uns_cell_local_dt_mode2_preconditioned, 5.0, 15.0, step(viscous_slow(20.0), 20.0)},
+      {"mode 1 preconditioned, capped at c", sys_uns_cell_local_dt_mode1_preconditioned, 400.0, 0.0,
+       step(plain, 400.0)},
+      {"unit step", sys_uns_cell_local_dt_unit, 0.0, 0.0, 1.0},
+  };
+  EXPECT_NEAR(step(plain, 0.0), hx / c, 1e-18);
+  for (const form_case_t& k : cases) {
+    run(k.form, k.mu, k.mu_t);
+    expect_every_own_cell(k.want, k.what);
+  }
+}
+
+// At or above the speed of sound the preconditioned radius is the plain
+// one: |u_n| + c.
+TEST_F(MeanFlowTimeStep, SupersonicPreconditionedEqualsPlain)
+{
+  const primitive_t fast{1.2, 500.0, 0.0, 0.0, 1.0e5};
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([&](const double*) { return fast; });
+  const double c = std::sqrt(1.4 * fast.p / fast.r), hx = 0.5 / g_world_size;
+  const double want = std::fmin(hx / (c + fast.u), 0.5 / c);
+  run(sys_uns_cell_local_dt_mode0_preconditioned, 0.0, 0.0);
+  expect_every_own_cell(want, "preconditioned");
+  run(sys_uns_cell_local_dt_mode0, 0.0, 0.0);
+  expect_every_own_cell(want, "plain");
+}
+
+// A centroid moved towards a face shortens L to 2 |d| there; with the skew
+// bit on the cell's faces only V / A counts.
+TEST_F(MeanFlowTimeStep, SkewBitUsesVolumeOverArea)
+{
+  const primitive_t rest{1.2, 0.0, 0.0, 0.0, 1.0e5};
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([&](const double*) { return rest; });
+  const double c = std::sqrt(1.4 * rest.p / rest.r), hx = 0.5 / g_world_size;
+  zone_t* zone = zone_zone(0);
+  zone->stack.cell[ZONE_CELL_X][0] += 0.4 * hx;
+  zone_worker_t w = worker_on(zone, sys_);
+  const zone_range_t first_cell{0, 1, 1};
+  const zone_field_t dt = zone->stack.cell[ZONE_CELL_DT_FACTOR];
+  ASSERT_EQ(sys_uns_cell_local_dt_mode0(&w, first_cell), 1);
+  EXPECT_NEAR(dt[0], 0.2 * hx / c, 1e-13 * hx / c);
+  const uns_cell_t& rec = zone->grid.uns.cell.data[0];
+  auto* words = static_cast<std::uint64_t*>(zone->face_flags.data);
+  for (std::uint32_t k = 0; k < rec.cell_face_count; ++k)
+    words[zone->grid.uns.cell_face.data[rec.cell_face_first + k]] |= FACE_FLAG_SKEWED;
+  ASSERT_EQ(sys_uns_cell_local_dt_mode0(&w, first_cell), 1);
+  EXPECT_NEAR(dt[0], hx / c, 1e-13 * hx / c);
+}
+
+// The linear-residual norm sums |LINRES|^2 of the visited cells.
+TEST_F(MeanFlowTimeStep, LinearResidualNormByHand)
+{
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  zone_t* zone = zone_zone(0);
+  kernel_array_set_t* set = zone_kernel_set_of(zone, sys_);
+  // The residual set stands in for the linear residual here.
+  set->t[ZONE_SET_LINRES] = set->t[ZONE_SET_RHS];
+  const zone_set_view_t linres = view(zone, ZONE_SET_LINRES);
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  for (std::uint32_t c = 0; c < own; ++c)
+    for (int k = 0; k < 5; ++k) linres.of(c)[k] = (k == 2 ? 3.0 : 0.0) + (k == 4 ? 4.0 * c : 0.0);
+  set->linres_sum = 0.0;
+  set->linres_count = 0;
+  zone_worker_t w = worker_on(zone, sys_);
+  ASSERT_EQ(sys_uns_cell_linear_residual_norm(&w, zone_range_t{0, own, 1}), 1);
+  double want = 0.0;
+  for (std::uint32_t c = 0; c < own; ++c) want += 9.0 + 16.0 * c * c;
+  EXPECT_EQ(set->linres_sum, want);
+  EXPECT_EQ(set->linres_count, own);
+}
+
+}  // namespace
+
+namespace {
+
+// The two-dimensional hook: with an axis switched off the explicit increment
+// of that direction's momentum is exactly 0, the others are R ramp dt* / V;
+// in three dimensions nothing changes.
+class MeanFlowTwoDimensional : public MeanFlowRhs {
+ protected:
+  void TearDown() override
+  {
+    for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
+    MeanFlowRhs::TearDown();
+  }
+};
+
+TEST_F(MeanFlowTwoDimensional, MissingMomentumIncrementIsExactlyZero)
+{
+  struct plane_case_t {
+    int active[3];
+    system_op_f form;
+    int dropped;  // component of the missing momentum; -1: none
+  };
+  const plane_case_t cases[] = {
+      {{1, 1, 1}, sys_uns_cell_scale_rhs_to_dq, -1},
+      {{0, 1, 1}, sys_uns_cell_scale_rhs_to_dq_2d_yz, 1},
+      {{1, 0, 1}, sys_uns_cell_scale_rhs_to_dq_2d_xz, 2},
+      {{1, 1, 0}, sys_uns_cell_scale_rhs_to_dq_2d_xy, 3},
+      {{0, 0, 1}, sys_uns_cell_scale_rhs_to_dq_2d_yz, 1},  // the first switched-off axis
+  };
+  ASSERT_EQ(sys_->dimension_hook, &sys_uns_compressible_fluid_mf_2d);
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  // A pressure varying along every axis gives every momentum a residual.
+  fill([](const double* x) { return primitive_t{1.2, 30.0, 0.0, 0.0, 1.0e5 * (1.0 + 0.1 * x[0] + 0.2 * x[1] + 0.3 * x[2])}; });
+  sys_->ramp_value = 0.7;
+  for (const plane_case_t& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = static_cast<std::int8_t>(c.active[a]);
+    sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
+    sys_->dimension_hook(sys_);
+    ASSERT_EQ(sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], c.form);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS), dq = view(zone, ZONE_SET_DQ);
+      for (std::uint32_t cell = 0; cell < zone->grid.uns.build.idx_last_own; ++cell) {
+        const double f = 0.7 * zone->stack.cell[ZONE_CELL_DT_FACTOR][cell] / zone->stack.cell[ZONE_CELL_VOLUME][cell];
+        for (int k = 0; k < 5; ++k) {
+          if (k == c.dropped) {
+            EXPECT_NE(rhs.of(cell)[k], 0.0) << cell;
+            EXPECT_EQ(dq.of(cell)[k], 0.0) << cell;
+          } else {
+            EXPECT_NEAR(dq.of(cell)[k], f * rhs.of(cell)[k], 1e-14 * std::fabs(f * rhs.of(cell)[k])) << cell << " k " << k;
+          }
+        }
+      }
+    }
+  }
+  // A system without an increment (frozen) keeps the no-op.
+  g_axis_active.axis[2] = 0;
+  sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = SYSTEM_OP_NONE;
+  sys_->dimension_hook(sys_);
+  EXPECT_EQ(sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], SYSTEM_OP_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+// Symmetry faces at second order (least squares, no limiter, linear field):
+// the interior side is the field at the face centroid, the ghost side its
+// mirror image in the face, whichever cell of the face is the ghost; no
+// mass and no energy cross the face.
+TEST_F(MeanFlowSecondOrder, SymmetryFaceMirrorsTheReconstructedInterior)
+{
+  bc_get(2)->type = BC_SYMMETRY;  // ymin
+  ASSERT_EQ(build(shape::tetra, 3, 3, 2), 1);
+  fill(linear, true);
+  const eos_t* eos = eos_get(0);
+  int faces = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone, sys_);
+    ASSERT_EQ(sys_uns_gradient_least_square_setup(&w), 1);
+    ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, zone->grid.uns.build.idx_last_neig), 1);
+    const zone_face_geometry_t g = zone_face_geometry(zone);
+    auto* words = static_cast<std::uint64_t*>(zone->face_flags.data);
+    for (std::uint32_t f = zone->grid.uns.faces.first_boundary; f < zone->nfaces; ++f) {
+      if (!(words[f] & BCF_SYMMETRY)) continue;
+      ASSERT_EQ(sys_->select.face[FPTR_FACE_RHS_CONV](&w, words[f]), &sys_mf_face_hllc_roe_symmetry);
+      ++faces;
+      const primitive_t e = linear(g.of(f) + ZONE_FACE_X);
+      double* n = const_cast<double*>(g.of(f) + ZONE_FACE_NX);
+      // The stored orientation, then the ghost made the face's first cell.
+      for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        if (turn == 1) {
+          std::swap(zone->stack.face_cell_0[f], zone->stack.face_cell_1[f]);
+          words[f] ^= FACE_FLAG_GHOST_IS_CELL_1;
+          for (int d = 0; d < 3; ++d) n[d] = -n[d];
+        }
+        const bool ghost_second = (words[f] & FACE_FLAG_GHOST_IS_CELL_1) != 0;
+        flx_mf_state_t L, R;
+        sys_mf_symmetry_face_states(&w, f, &L, &R);
+        const flx_mf_state_t& in = ghost_second ? L : R;
+        const flx_mf_state_t& out = ghost_second ? R : L;
+        EXPECT_NEAR(in.r, e.r, 1e-12);
+        EXPECT_NEAR(in.p, e.p, 1e-7);
+        EXPECT_NEAR(in.u, e.u, 1e-11);
+        EXPECT_NEAR(in.v, e.v, 1e-11);
+        EXPECT_NEAR(in.w, e.w, 1e-11);
+        EXPECT_EQ(out.r, in.r);
+        EXPECT_EQ(out.p, in.p);
+        EXPECT_EQ(out.T, in.T);
+        EXPECT_EQ(out.c, in.c);
+        const double vn = e.u * n[0] + e.v * n[1] + e.w * n[2];
+        EXPECT_NEAR(out.u, e.u - 2.0 * vn * n[0], 1e-11);
+        EXPECT_NEAR(out.v, e.v - 2.0 * vn * n[1], 1e-11);
+        EXPECT_NEAR(out.w, e.w - 2.0 * vn * n[2], 1e-11);
+        EXPECT_NEAR(out.E, in.E, 1e-12 * in.E);
+        EXPECT_NEAR(out.H, out.p / out.r + out.E, 1e-12 * out.H);
+        double F[5];
+        flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(flx_ideal_gas_t::of(eos), L, R, n, 0.0, 0.0, F);
+        EXPECT_NEAR(F[0], 0.0, 1e-12 * in.r * in.c);
+        EXPECT_NEAR(F[4], 0.0, 1e-12 * in.r * in.c * in.H);
+      }
+    }
+  }
+  int total = faces;
+  MPI_Allreduce(&faces, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_GT(total, 0);
 }
 
 }  // namespace
