@@ -812,3 +812,56 @@ TEST_F(MeanFlowSecondOrder, SymmetryFaceMirrorsTheReconstructedInterior)
 }
 
 }  // namespace
+
+namespace {
+
+// Isothermal no-slip nodes: the wall temperature where an isothermal no-slip
+// ghost touches the node; where the node's bits come from an adiabatic
+// no-slip wall meeting an isothermal slip wall (no cell carries both), the
+// weighted mean of its other cells' temperatures, never 0/0.
+TEST_F(MeanFlowNodeValues, IsothermalNodesWithAndWithoutAnIsothermalWallCell)
+{
+  struct wall_case_t {
+    const char* what;
+    std::int32_t ymin, zmin;
+    bool ymin_T, zmin_T;
+    double want_edge_T;  // 0: the flow's temperature
+  };
+  const wall_case_t cases[] = {
+      {"isothermal no-slip", BC_EXTRAP, BC_NOSLIP_WALL, false, true, 500.0},
+      {"adiabatic no-slip beside isothermal slip", BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, true, false, 0.0},
+  };
+  const double T_flow = kUniform.p / (kUniform.r * eos_get(0)->R);
+  for (const wall_case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    bc_get(2)->type = c.ymin;
+    bc_get(4)->type = c.zmin;
+    bc_get(2)->param.T = {500.0, c.ymin_T ? 1 : 0};
+    bc_get(4)->param.T = {500.0, c.zmin_T ? 1 : 0};
+    ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
+    fill([](const double*) { return kUniform; });
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, node_pass, nullptr), 1);
+    const double want_T = c.want_edge_T > 0.0 ? c.want_edge_T : T_flow;
+    int isothermal = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const std::uint32_t* flags = static_cast<const std::uint32_t*>(zone->node_flags.data);
+      for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+        if ((flags[n] & (BCF_NOSLIP | BCF_T_GIVEN)) != (BCF_NOSLIP | BCF_T_GIVEN)) continue;
+        ++isothermal;
+        const double T = zone->stack.node[2][n], r = zone->stack.node[0][n];
+        EXPECT_NEAR(T, want_T, 1e-11 * want_T) << n;
+        EXPECT_NEAR(zone->stack.node[1][n], kUniform.p, 1e-9 * kUniform.p) << n;
+        EXPECT_NEAR(r, kUniform.p / (eos_get(0)->R * want_T), 1e-12) << n;
+        for (int k = 3; k < 6; ++k) EXPECT_EQ(zone->stack.node[k][n], 0.0) << n;
+      }
+    }
+    int total = isothermal;
+    MPI_Allreduce(&isothermal, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_GT(total, 0);
+  }
+}
+
+}  // namespace
