@@ -520,7 +520,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
 {
   g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
   system->print_summary = sys_uns_compressible_fluid_mean_flow_print_summary;
-  system->complete_state = sys_uns_compressible_fluid_mean_flow_init_freestream;
+  system->complete_state = sys_mf_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
   g_system_gas_kind = 0;
   system->relax_map_slot = SOLVER_CELL_SLOTS;

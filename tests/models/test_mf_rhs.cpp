@@ -18,6 +18,8 @@
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_2d.h"
+#include "models/sys_mf_freestream.h"
+#include "system/cluster_pass.h"
 #include "numerics/axis.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
@@ -862,6 +864,39 @@ TEST_F(MeanFlowNodeValues, IsothermalNodesWithAndWithoutAnIsothermalWallCell)
     MPI_Allreduce(&isothermal, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
     EXPECT_GT(total, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The cluster pass of the free stream binds the equation of state and only
+// then lets the system store its reference values: with one cluster or two,
+// they are the free stream's, never the equation of state's defaults.
+TEST_F(MeanFlowRhs, ReferenceValuesFollowTheBoundFreeStream)
+{
+  const bc_param_t saved = g_freestream;
+  g_freestream.p = {5.0e4, 1};
+  g_freestream.T = {250.0, 1};
+  g_freestream.velocity_magnitude = {100.0, 1};
+  ASSERT_EQ(build(shape::hexa, 1, 1, 1), 1);
+  const eos_t* eos = eos_get(0);
+  const double r = 5.0e4 / (eos->R * 250.0), c = std::sqrt(eos->gamma * 5.0e4 / r);
+  for (int clusters = 1; clusters <= 2; ++clusters) {
+    SCOPED_TRACE(clusters);
+    if (clusters == 2) ASSERT_EQ(read(dir_ + "/box", zone_env::identity(), "second"), 1);
+    ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_freestream, nullptr), 1);
+    EXPECT_NEAR(g_mf_reference.p, 5.0e4, 1e-8);
+    EXPECT_NEAR(g_mf_reference.T, 250.0, 1e-10);
+    EXPECT_NEAR(g_mf_reference.rho, r, 1e-12 * r);
+    EXPECT_NEAR(g_mf_reference.c, c, 1e-10);
+    EXPECT_NEAR(sys_->reference_scale[0], r, 1e-12 * r);
+    EXPECT_NEAR(sys_->reference_scale[2], 5.0e4, 1e-8);
+    EXPECT_NEAR(sys_->reference_scale[4], c, 1e-10);
+    EXPECT_NEAR(g_mf_freestream_state[MF_STATE_R], r, 1e-12 * r);
+    EXPECT_NEAR(g_mf_freestream_state[MF_STATE_U], 100.0, 1e-12);
+  }
+  g_freestream = saved;
 }
 
 }  // namespace
