@@ -217,6 +217,7 @@ TEST_F(MeanFlowRhs, TwoStatesGiveTheHllcFluxAtTheJump)
   ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
   fill([&](const double* x) { return x[0] < 0.5 ? left : right; });
   sys_->ramp_value = 0.8;
+  sys_->relax.omega = 0.5;  // applied by the update, not in the increment
   ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
   ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
   const eos_t* eos = eos_get(0);
