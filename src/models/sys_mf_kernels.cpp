@@ -106,30 +106,6 @@ flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, const flx_m
   return {r, p, T, u, v, w, E, eos->h_rpe(eos, r, p, E), eos->cRPT(eos, r, p, T)};
 }
 
-template <hllc_speeds_e Speeds>
-success_t face_hllc_second_order(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const expanded_t x = expanded_t::of(w->pack);
-  const recon_view_t rv = recon_view_t::of(w->pack);
-  const eos_t* eos = w->eos;
-  if (!q || !x.complete() || !rv.complete() || !eos || !w->out_cell) return 0;
-  const flx_ideal_gas_t gas = flx_ideal_gas_t::of(eos);
-  const zone_face_geometry_t g = zone_face_geometry(w->zone);
-  const zone_cell_geometry_t cg = zone_cell_geometry(w->zone);
-  const std::uint32_t* __restrict__ cell_0 = w->pack->face_cell_0;
-  const std::uint32_t* __restrict__ cell_1 = w->pack->face_cell_1;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const std::uint32_t a = cell_0[f], b = cell_1[f];
-    const double* xf = g.of(f) + ZONE_FACE_X;
-    const flx_mf_state_t L = reconstruct(eos, rv, state_of(q, x, a), a, cg.of(a) + ZONE_CELL_X, xf);
-    const flx_mf_state_t R = reconstruct(eos, rv, state_of(q, x, b), b, cg.of(b) + ZONE_CELL_X, xf);
-    flx_mf_hllc<Speeds, false>(gas, L, R, g.of(f) + ZONE_FACE_NX, 0.0, 0.0,
-                                w->out_cell + 5 * static_cast<std::size_t>(f - first));
-  }
-  return 1;
-}
-
 // The ghost side of a symmetry face: the interior side's state with its
 // velocity mirrored in the face, v_g = v - 2 (v . n) n (n either way round),
 // E and H recomputed from the gas for the mirrored velocity.
@@ -161,8 +137,10 @@ void symmetry_states(const eos_t* eos, const zone_set_view_t& q, const expanded_
   *right = ghost_is_first ? s : m;
 }
 
-template <hllc_speeds_e Speeds>
-success_t face_hllc_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+// Interior and connector faces reconstruct both sides; symmetry faces their
+// interior side and its mirror.
+template <hllc_speeds_e Speeds, bool Symmetry>
+success_t face_hllc_second_order(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   const expanded_t x = expanded_t::of(w->pack);
@@ -172,10 +150,19 @@ success_t face_hllc_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_
   const flx_ideal_gas_t gas = flx_ideal_gas_t::of(eos);
   const zone_face_geometry_t g = zone_face_geometry(w->zone);
   const zone_cell_geometry_t cg = zone_cell_geometry(w->zone);
+  const std::uint32_t* __restrict__ cell_0 = w->pack->face_cell_0;
+  const std::uint32_t* __restrict__ cell_1 = w->pack->face_cell_1;
   const std::uint64_t* words = static_cast<const std::uint64_t*>(w->zone->face_flags.data);
   for (std::uint32_t f = first; f < first + count; ++f) {
+    const double* xf = g.of(f) + ZONE_FACE_X;
     flx_mf_state_t L, R;
-    symmetry_states(eos, q, x, rv, g, cg, w->pack, words[f], f, &L, &R);
+    if constexpr (Symmetry) {
+      symmetry_states(eos, q, x, rv, g, cg, w->pack, words[f], f, &L, &R);
+    } else {
+      const std::uint32_t a = cell_0[f], b = cell_1[f];
+      L = reconstruct(eos, rv, state_of(q, x, a), a, cg.of(a) + ZONE_CELL_X, xf);
+      R = reconstruct(eos, rv, state_of(q, x, b), b, cg.of(b) + ZONE_CELL_X, xf);
+    }
     flx_mf_hllc<Speeds, false>(gas, L, R, g.of(f) + ZONE_FACE_NX, 0.0, 0.0,
                                 w->out_cell + 5 * static_cast<std::size_t>(f - first));
   }
@@ -205,22 +192,22 @@ void sys_mf_symmetry_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state
 
 success_t sys_mf_face_hllc_roe_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_hllc_symmetry<hllc_speeds_e::roe_einfeldt>(w, first, count);
+  return face_hllc_second_order<hllc_speeds_e::roe_einfeldt, true>(w, first, count);
 }
 
 success_t sys_mf_face_hllc_davis_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_hllc_symmetry<hllc_speeds_e::davis>(w, first, count);
+  return face_hllc_second_order<hllc_speeds_e::davis, true>(w, first, count);
 }
 
 success_t sys_mf_face_hllc_roe_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_hllc_second_order<hllc_speeds_e::roe_einfeldt>(w, first, count);
+  return face_hllc_second_order<hllc_speeds_e::roe_einfeldt, false>(w, first, count);
 }
 
 success_t sys_mf_face_hllc_davis_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_hllc_second_order<hllc_speeds_e::davis>(w, first, count);
+  return face_hllc_second_order<hllc_speeds_e::davis, false>(w, first, count);
 }
 
 success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
