@@ -1080,6 +1080,51 @@ double scale_of(std::uint32_t slot)
   return 0.0;
 }
 
+// A cluster's records on this rank: per own cell its centroid and the
+// values of `slots`; per interior face with an own cell its centroid, the
+// centroid of its first cell and its two reconstructed states.
+struct records_t {
+  std::vector<double> cells, faces;
+};
+
+records_t records_of(system_t* sys, std::uint32_t cluster, const std::vector<std::uint32_t>& slots)
+{
+  records_t out;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    if (zone->cluster != cluster) continue;
+    zone_worker_t w = worker_on(zone, sys);
+    const zone_cell_geometry_t cg = zone_cell_geometry(zone);
+    const zone_face_geometry_t fg = zone_face_geometry(zone);
+    const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+    for (std::uint32_t c = 0; c < own; ++c) {
+      out.cells.insert(out.cells.end(), cg.of(c) + ZONE_CELL_X, cg.of(c) + ZONE_CELL_X + 3);
+      for (std::uint32_t slot : slots) out.cells.push_back(zone->stack.cell[slot][c]);
+    }
+    for (std::uint32_t f = 0; f < zone->grid.uns.faces.first_boundary; ++f) {
+      const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+      if (a >= own && b >= own) continue;
+      out.faces.insert(out.faces.end(), fg.of(f) + ZONE_FACE_X, fg.of(f) + ZONE_FACE_X + 3);
+      out.faces.insert(out.faces.end(), cg.of(a) + ZONE_CELL_X, cg.of(a) + ZONE_CELL_X + 3);
+      const std::vector<double> v = face_values(&w, f);
+      out.faces.insert(out.faces.end(), v.begin(), v.end());
+    }
+  }
+  return out;
+}
+
+// Two records of one face (first-cell centroid, then both states): the same
+// states, sides swapped when the faces point opposite ways.
+void expect_same_face(const std::vector<double>& mine, const std::vector<double>& want, const char* what)
+{
+  const bool turned = key_of(&mine[0]) != key_of(&want[0]);
+  for (int k = 0; k < 2 * kStateValues; ++k) {
+    const double w = want[3 + (turned ? (k + kStateValues) % (2 * kStateValues) : k)];
+    EXPECT_TRUE(close(mine[3 + k], w)) << what << " at " << mine[0] << ", " << mine[1] << ", " << mine[2] << " value "
+                                       << k << ": " << mine[3 + k] << " vs " << w;
+  }
+}
+
 TEST_P(RankAgreement, PackAndReconstructionIndependentOfThePartition)
 {
   const std::vector<std::uint32_t> slots = cell_slots();
@@ -1096,30 +1141,10 @@ TEST_P(RankAgreement, PackAndReconstructionIndependentOfThePartition)
     ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr), 1);
     ASSERT_EQ(stage(), 1);
 
-    // The second grid's own cells and its faces with an own cell, from every rank.
-    std::vector<double> cells_x, faces_x;
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_t* zone = zone_zone(z);
-      if (zone->cluster != 1) continue;
-      zone_worker_t w = worker_on(zone, sys_);
-      const zone_cell_geometry_t cg = zone_cell_geometry(zone);
-      const zone_face_geometry_t fg = zone_face_geometry(zone);
-      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
-      for (std::uint32_t c = 0; c < own; ++c) {
-        cells_x.insert(cells_x.end(), cg.of(c) + ZONE_CELL_X, cg.of(c) + ZONE_CELL_X + 3);
-        for (std::uint32_t slot : slots) cells_x.push_back(zone->stack.cell[slot][c]);
-      }
-      for (std::uint32_t f = 0; f < zone->grid.uns.faces.first_boundary; ++f) {
-        const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
-        if (a >= own && b >= own) continue;
-        faces_x.insert(faces_x.end(), fg.of(f) + ZONE_FACE_X, fg.of(f) + ZONE_FACE_X + 3);
-        faces_x.insert(faces_x.end(), cg.of(a) + ZONE_CELL_X, cg.of(a) + ZONE_CELL_X + 3);
-        const std::vector<double> v = face_values(&w, f);
-        faces_x.insert(faces_x.end(), v.begin(), v.end());
-      }
-    }
+    // The second grid's records from every rank, by position.
+    const records_t x = records_of(sys_, 1, slots);
     std::map<key_t, std::vector<double>> cells, faces;
-    const std::vector<double> all_cells = all_gathered(cells_x), all_faces = all_gathered(faces_x);
+    const std::vector<double> all_cells = all_gathered(x.cells), all_faces = all_gathered(x.faces);
     for (std::size_t at = 0; at + cell_record <= all_cells.size(); at += cell_record)
       cells[key_of(&all_cells[at])] = std::vector<double>(all_cells.begin() + static_cast<long>(at + 3),
                                                           all_cells.begin() + static_cast<long>(at + cell_record));
@@ -1130,45 +1155,30 @@ TEST_P(RankAgreement, PackAndReconstructionIndependentOfThePartition)
       if (fresh) continue;
       // A partition face, reconstructed by both its ranks: the same states.
       ++twice;
-      const bool turned = key_of(&it->second[0]) != key_of(&v[0]);
-      for (int k = 0; k < 2 * kStateValues; ++k)
-        EXPECT_TRUE(close(v[3 + k], it->second[3 + (turned ? (k + kStateValues) % (2 * kStateValues) : k)]))
-            << "partition face value " << k;
+      expect_same_face(v, it->second, "partition face");
     }
     ASSERT_EQ(cells.size(), written.ncells);
     if (g_world_size > 1) EXPECT_GT(twice, 0);
 
-    // The first grid against them.
-    int cells_checked = 0, faces_checked = 0;
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_t* zone = zone_zone(z);
-      if (zone->cluster != 0) continue;
-      zone_worker_t w = worker_on(zone, sys_);
-      const zone_cell_geometry_t cg = zone_cell_geometry(zone);
-      const zone_face_geometry_t fg = zone_face_geometry(zone);
-      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
-      for (std::uint32_t c = 0; c < own; ++c) {
-        const auto it = cells.find(key_of(cg.of(c) + ZONE_CELL_X));
-        ASSERT_NE(it, cells.end());
-        for (std::size_t k = 0; k < width; ++k)
-          EXPECT_TRUE(close(zone->stack.cell[slots[k]][c], it->second[k], scale_of(slots[k])))
-              << "cell " << c << " slot " << slots[k] << ": " << zone->stack.cell[slots[k]][c] << " vs " << it->second[k];
-        ++cells_checked;
-      }
-      for (std::uint32_t f = 0; f < zone->grid.uns.faces.first_boundary; ++f) {
-        const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
-        if (a >= own && b >= own) continue;
-        const auto it = faces.find(key_of(fg.of(f) + ZONE_FACE_X));
-        ASSERT_NE(it, faces.end());
-        const bool turned = key_of(&it->second[0]) != key_of(cg.of(a) + ZONE_CELL_X);
-        const std::vector<double> mine = face_values(&w, f);
-        for (int k = 0; k < 2 * kStateValues; ++k) {
-          const double want = it->second[3 + (turned ? (k + kStateValues) % (2 * kStateValues) : k)];
-          EXPECT_TRUE(close(mine[k], want)) << "face " << f << " value " << k << ": " << mine[k] << " vs " << want;
-        }
-        ++faces_checked;
-      }
+    // The first grid's against them.
+    const records_t z = records_of(sys_, 0, slots);
+    for (std::size_t at = 0; at + cell_record <= z.cells.size(); at += cell_record) {
+      const auto it = cells.find(key_of(&z.cells[at]));
+      ASSERT_NE(it, cells.end());
+      for (std::size_t k = 0; k < width; ++k)
+        EXPECT_TRUE(close(z.cells[at + 3 + k], it->second[k], scale_of(slots[k])))
+            << "cell at " << z.cells[at] << ", " << z.cells[at + 1] << ", " << z.cells[at + 2] << " slot " << slots[k]
+            << ": " << z.cells[at + 3 + k] << " vs " << it->second[k];
     }
+    for (std::size_t at = 0; at + face_record <= z.faces.size(); at += face_record) {
+      const auto it = faces.find(key_of(&z.faces[at]));
+      ASSERT_NE(it, faces.end());
+      expect_same_face(std::vector<double>(z.faces.begin() + static_cast<long>(at + 3),
+                                           z.faces.begin() + static_cast<long>(at + face_record)),
+                       it->second, "face");
+    }
+    const int cells_checked = static_cast<int>(z.cells.size() / cell_record);
+    const int faces_checked = static_cast<int>(z.faces.size() / face_record);
     int counts[2] = {cells_checked, faces_checked};
     MPI_Allreduce(MPI_IN_PLACE, counts, 2, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
     EXPECT_EQ(counts[0], static_cast<int>(written.ncells));
