@@ -647,6 +647,43 @@ TEST_F(MeanFlowTimeStep, SupersonicPreconditionedEqualsPlain)
   expect_every_own_cell(want, "plain");
 }
 
+// On a grid translating at U along x, a cell at rest sees |u - u_g| = U
+// across its x faces: the plain radius there is c + U; the preconditioned
+// one a U + sqrt(Ur^2) with Ur^2 = 3 U_ref^2 (from the absolute speed, 0)
+// and a = (1 + Ur^2 / c^2) / 2.
+TEST_F(MeanFlowTimeStep, MovingGridUsesTheRelativeVelocity)
+{
+  const primitive_t rest{1.2, 0.0, 0.0, 0.0, 1.0e5};
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([&](const double*) { return rest; });
+  const double c = std::sqrt(1.4 * rest.p / rest.r), hx = 0.5 / g_world_size, U = 150.0;
+  const int saved_moving = g_moving_grid;
+  g_moving_grid = 1;
+  cluster_t* cluster = cluster_of(PARALLEL_SOLVER_FV, 0);
+  ASSERT_NE(cluster, nullptr);
+  cluster->movement.states[0].velocity[0] = U;
+  const double ur2 = 1587.0, a = 0.5 * (1.0 + ur2 / (c * c));
+  struct moving_case_t {
+    system_op_f form;
+    double want;
+  };
+  const moving_case_t cases[] = {
+      {sys_uns_cell_local_dt_mode0, std::fmin(hx / (c + U), 0.5 / c)},
+      {sys_uns_cell_local_dt_mode0_preconditioned, std::fmin(hx / (a * U + std::sqrt(ur2)), 0.5 / std::sqrt(ur2))},
+  };
+  for (const moving_case_t& k : cases) {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      w.cluster = cluster;
+      ASSERT_EQ(k.form(&w, zone_range_t{0, zone->grid.uns.build.idx_last_own, 1}), 1);
+    }
+    expect_every_own_cell(k.want, "moving");
+  }
+  cluster->movement.states[0].velocity[0] = 0.0;
+  g_moving_grid = saved_moving;
+}
+
 // A centroid moved towards a face shortens L to 2 |d| there; with the skew
 // bit on the cell's faces only V / A counts.
 TEST_F(MeanFlowTimeStep, SkewBitUsesVolumeOverArea)
