@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/unique.h"
+#include "models/sys_mf_2d.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
@@ -497,12 +498,14 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
     ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+    if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
+      ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
     const int rk = system_time_march_rk_kind(g_time_march);
     if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
     else if (rk != 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
   if (!system->frozen) {
-    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_mode0;
+    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
     // The search runs whenever a minimum is asked for, by the global step or
     // by a log column; only the global step sets it in every cell.
     if (g_global_minimal_timestep || g_log_minimal_timestep)
@@ -517,7 +520,8 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
 {
   g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
   system->print_summary = sys_uns_compressible_fluid_mean_flow_print_summary;
-  system->complete_state = sys_uns_compressible_fluid_mean_flow_init_freestream;
+  system->complete_state = sys_mf_complete_reference;
+  system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
   g_system_gas_kind = 0;
   system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->viscous_model = -1;

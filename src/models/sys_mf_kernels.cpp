@@ -9,6 +9,7 @@
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
+#include "zone/uns_exchange_list.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
 
@@ -105,7 +106,40 @@ flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, const flx_m
   return {r, p, T, u, v, w, E, eos->h_rpe(eos, r, p, E), eos->cRPT(eos, r, p, T)};
 }
 
-template <hllc_speeds_e Speeds>
+// The ghost side of a symmetry face: the interior side's state with its
+// velocity mirrored in the face, v_g = v - 2 (v . n) n (n either way round),
+// E and H recomputed from the gas for the mirrored velocity.
+flx_mf_state_t mirrored(const eos_t* eos, const flx_mf_state_t& s, const double* n)
+{
+  const double vn = s.u * n[0] + s.v * n[1] + s.w * n[2];
+  flx_mf_state_t g = s;
+  g.u = s.u - 2.0 * vn * n[0];
+  g.v = s.v - 2.0 * vn * n[1];
+  g.w = s.w - 2.0 * vn * n[2];
+  g.E = eos->e(eos, g.r, g.p, g.T, g.u * g.u + g.v * g.v + g.w * g.w, 0.0);
+  g.H = eos->h_rpe(eos, g.r, g.p, g.E);
+  return g;
+}
+
+// Both sides of symmetry face f: the interior side reconstructed to the
+// face like any second-order side, the ghost side its mirror image (the
+// ghost's own state and its zero gradients are not used).
+void symmetry_states(const eos_t* eos, const zone_set_view_t& q, const expanded_t& x, const recon_view_t& rv,
+                     const zone_face_geometry_t& g, const zone_cell_geometry_t& cg, const zone_pack_record_t* pack,
+                     std::uint64_t face_word, std::uint32_t f, flx_mf_state_t* left, flx_mf_state_t* right)
+{
+  const bool ghost_is_first = !(face_word & FACE_FLAG_GHOST_IS_CELL_1);
+  const std::uint32_t inside = ghost_is_first ? pack->face_cell_1[f] : pack->face_cell_0[f];
+  const flx_mf_state_t s = reconstruct(eos, rv, state_of(q, x, inside), inside, cg.of(inside) + ZONE_CELL_X,
+                                       g.of(f) + ZONE_FACE_X);
+  const flx_mf_state_t m = mirrored(eos, s, g.of(f) + ZONE_FACE_NX);
+  *left = ghost_is_first ? m : s;
+  *right = ghost_is_first ? s : m;
+}
+
+// Interior and connector faces reconstruct both sides; symmetry faces their
+// interior side and its mirror.
+template <hllc_speeds_e Speeds, bool Symmetry>
 success_t face_hllc_second_order(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
@@ -118,11 +152,17 @@ success_t face_hllc_second_order(zone_worker_t* w, std::uint32_t first, std::uin
   const zone_cell_geometry_t cg = zone_cell_geometry(w->zone);
   const std::uint32_t* __restrict__ cell_0 = w->pack->face_cell_0;
   const std::uint32_t* __restrict__ cell_1 = w->pack->face_cell_1;
+  const std::uint64_t* words = static_cast<const std::uint64_t*>(w->zone->face_flags.data);
   for (std::uint32_t f = first; f < first + count; ++f) {
-    const std::uint32_t a = cell_0[f], b = cell_1[f];
     const double* xf = g.of(f) + ZONE_FACE_X;
-    const flx_mf_state_t L = reconstruct(eos, rv, state_of(q, x, a), a, cg.of(a) + ZONE_CELL_X, xf);
-    const flx_mf_state_t R = reconstruct(eos, rv, state_of(q, x, b), b, cg.of(b) + ZONE_CELL_X, xf);
+    flx_mf_state_t L, R;
+    if constexpr (Symmetry) {
+      symmetry_states(eos, q, x, rv, g, cg, w->pack, words[f], f, &L, &R);
+    } else {
+      const std::uint32_t a = cell_0[f], b = cell_1[f];
+      L = reconstruct(eos, rv, state_of(q, x, a), a, cg.of(a) + ZONE_CELL_X, xf);
+      R = reconstruct(eos, rv, state_of(q, x, b), b, cg.of(b) + ZONE_CELL_X, xf);
+    }
     flx_mf_hllc<Speeds, false>(gas, L, R, g.of(f) + ZONE_FACE_NX, 0.0, 0.0,
                                 w->out_cell + 5 * static_cast<std::size_t>(f - first));
   }
@@ -143,14 +183,31 @@ void sys_mf_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left,
   *right = reconstruct(w->eos, rv, state_of(q, x, b), b, cg.of(b) + ZONE_CELL_X, g.of(f) + ZONE_FACE_X);
 }
 
+void sys_mf_symmetry_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left, flx_mf_state_t* right)
+{
+  const std::uint64_t* words = static_cast<const std::uint64_t*>(w->zone->face_flags.data);
+  symmetry_states(w->eos, zone_set_view(w, ZONE_SET_Q), expanded_t::of(w->pack), recon_view_t::of(w->pack),
+                  zone_face_geometry(w->zone), zone_cell_geometry(w->zone), w->pack, words[f], f, left, right);
+}
+
+success_t sys_mf_face_hllc_roe_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_hllc_second_order<hllc_speeds_e::roe_einfeldt, true>(w, first, count);
+}
+
+success_t sys_mf_face_hllc_davis_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_hllc_second_order<hllc_speeds_e::davis, true>(w, first, count);
+}
+
 success_t sys_mf_face_hllc_roe_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_hllc_second_order<hllc_speeds_e::roe_einfeldt>(w, first, count);
+  return face_hllc_second_order<hllc_speeds_e::roe_einfeldt, false>(w, first, count);
 }
 
 success_t sys_mf_face_hllc_davis_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_hllc_second_order<hllc_speeds_e::davis>(w, first, count);
+  return face_hllc_second_order<hllc_speeds_e::davis, false>(w, first, count);
 }
 
 success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
@@ -234,11 +291,20 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t*, 
   return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells;
 }
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t*, std::uint64_t flags,
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, std::uint64_t flags,
                                                               std::uint32_t type)
 {
-  if (flags & (BCF_NEIG | BCF_CONNECTOR)) return ZONE_KERNEL_NONE;  // exchanged with the halos
   if (g_spatial_order < 2) return ZONE_KERNEL_NONE;
+  if (flags & (BCF_NEIG | BCF_CONNECTOR)) {
+    // The explicit marches exchange the own cells' gradients and limiters
+    // with the halos. The single pass exchanges none: a halo cell that shares
+    // a face with an own cell computes its own from the halo layers around
+    // it, exactly as its owner does, so every rank reconstructs a partition
+    // face alike.
+    const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
+    if (single_pass && (flags & BCF_NEIG) && uns_cell_touches_owned(w->cell, w->zone)) return sys_mf_pack_cells_inviscid;
+    return ZONE_KERNEL_NONE;
+  }
   if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost;
   return sys_mf_pack_cells_inviscid;
 }
@@ -248,14 +314,16 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(zone_worker_t*
   if (flags & FACE_FLAG_MOVING) return SYS_UNS_UNSUPPORTED;
   const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
   if (boundary && is_wall(flags)) return sys_mf_face_wall;
-  // Second order on interior faces; a boundary face takes the cell states,
-  // except a symmetry face, whose mirrored reconstruction is not built yet.
+  // Second order on interior faces; a symmetry face mirrors its
+  // reconstructed interior side; any other boundary face takes the cell states.
   const bool second = g_spatial_order >= 2 && !boundary;
-  if (g_spatial_order >= 2 && boundary && (flags & BCF_SYMMETRY)) return SYS_UNS_UNSUPPORTED;
+  const bool symmetry = g_spatial_order >= 2 && boundary && (flags & BCF_SYMMETRY);
   switch (g_convection_flux) {
     case CONVECTION_FLUX_HLLC_ROE:
+      if (symmetry) return sys_mf_face_hllc_roe_symmetry;
       return second ? sys_mf_face_hllc_roe_2nd : sys_mf_face_hllc_roe;
     case CONVECTION_FLUX_HLLC_DAVIS:
+      if (symmetry) return sys_mf_face_hllc_davis_symmetry;
       return second ? sys_mf_face_hllc_davis_2nd : sys_mf_face_hllc_davis;
     default:
       return SYS_UNS_UNSUPPORTED;

@@ -34,6 +34,13 @@ success_t sys_mf_face_hllc_davis_2nd(zone_worker_t* w, std::uint32_t first, std:
 // The two reconstructed states of face f, as the second-order kernels form them.
 void sys_mf_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left, flx_mf_state_t* right);
 
+// Symmetry faces at second order: the interior side reconstructed as above,
+// the ghost side its mirror, v_g = v_f - 2 (v_f . n) n with r, p, T, c
+// copied and E, H from the gas; whichever of the face's cells is the ghost.
+success_t sys_mf_face_hllc_roe_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_mf_face_hllc_davis_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+void sys_mf_symmetry_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left, flx_mf_state_t* right);
+
 // Selectors. What the built kernels cannot serve (reconstruction of second
 // order, moving faces, fluxes other than HLLC, conditions without a ghost
 // kernel) is SYS_UNS_UNSUPPORTED: refused at set-up, on every rank.

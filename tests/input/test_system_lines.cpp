@@ -242,6 +242,65 @@ TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL], &sys_uns_cell_residual_norm);
 }
 
+// Slot 0 by ramp law and preconditioning; the linear-residual norm only
+// where the linear residual is kept.
+TEST_F(system_lines_test, LocalTimeStepFormPerLawAndPreconditioning)
+{
+  struct dt_case_t {
+    const char* options;
+    int precondition;
+    system_op_f dt;
+    system_op_f linres;
+  };
+  const dt_case_t cases[] = {
+      {"", 0, sys_uns_cell_local_dt_mode0, SYSTEM_OP_NONE},
+      {" -time.step 1 10 cfl.exponential 5", 1, sys_uns_cell_local_dt_mode0_preconditioned, SYSTEM_OP_NONE},
+      {" -time.step 1e-4 10 dt.linear 1e-3", 0, sys_uns_cell_local_dt_unit, SYSTEM_OP_NONE},
+      {" -time.step 1e-4 10 dt.tangential 1e-3", 1, sys_uns_cell_local_dt_unit, SYSTEM_OP_NONE},
+      {" -test.linear.solver", 0, sys_uns_cell_local_dt_mode0, sys_uns_cell_linear_residual_norm},
+      {" -test.linear.solver -freeze", 0, SYSTEM_OP_NONE, SYSTEM_OP_NONE},
+  };
+  const int saved = g_precondition;
+  for (const dt_case_t& c : cases) {
+    SCOPED_TRACE(c.options);
+    TearDown();
+    SetUp();
+    g_precondition = c.precondition;
+    ASSERT_EQ(declare(std::string(kInviscid) + c.options), 1) << err_;
+    EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_DT], c.dt);
+    EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_SUM_LINRES], c.linres);
+  }
+  g_precondition = saved;
+}
+
+// The viscous models choose their own forms (the constructor of a viscous
+// flow reaches them once its face kernels exist).
+TEST(local_time_step_choice, ByLawModelAndPreconditioning)
+{
+  struct choice_t {
+    int law, model, precondition;
+    system_op_f want;
+  };
+  const choice_t cases[] = {
+      {0, 0, 0, sys_uns_cell_local_dt_mode0},
+      {1, 1, 0, sys_uns_cell_local_dt_mode1},
+      {2, 2, 0, sys_uns_cell_local_dt_mode2},
+      {0, 3, 0, sys_uns_cell_local_dt_mode2},
+      {0, 5, 0, sys_uns_cell_local_dt_mode2},
+      {0, 0, 1, sys_uns_cell_local_dt_mode0_preconditioned},
+      {2, 1, 1, sys_uns_cell_local_dt_mode1_preconditioned},
+      {1, 3, 1, sys_uns_cell_local_dt_mode2_preconditioned},
+      {0, -1, 0, SYSTEM_OP_NONE},
+      {0, 4, 1, SYSTEM_OP_NONE},
+      {3, 1, 1, sys_uns_cell_local_dt_unit},
+      {4, -1, 0, sys_uns_cell_local_dt_unit},
+      {5, 0, 0, sys_uns_cell_local_dt_unit},
+  };
+  for (const choice_t& c : cases)
+    EXPECT_EQ(sys_uns_select_local_dt(c.law, c.model, c.precondition), c.want)
+        << "law " << c.law << " model " << c.model << " precondition " << c.precondition;
+}
+
 struct bad_case_t {
   const char* line;
   int code;
