@@ -542,7 +542,7 @@ TEST(BcMfForms, WallTableAndFaceKernelChoice)
   EXPECT_EQ(bc_mf_faces_kernel(BC_NICHOLS_WALL_FUNCTION, true, false), &bc_mf_noslip_isothermic_faces);
   EXPECT_EQ(bc_mf_faces_kernel(BC_SOLID_WALL, false, true), &bc_mf_impermeable_adiabatic_dof_faces);
   EXPECT_EQ(bc_mf_faces_kernel(BC_AXIS, false, true), &bc_mf_extrap_faces);
-  EXPECT_EQ(bc_mf_faces_kernel(BC_RIEMANN_INLET, false, true), &bc_mf_riemann_inlet_faces);
+  EXPECT_EQ(bc_mf_faces_kernel(BC_RIEMANN_INLET, false, true), &bc_mf_riemann_inlet_dof_faces);
   EXPECT_EQ(bc_mf_faces_kernel(BC_CONNECTOR, false, false), ZONE_KERNEL_NONE);
   // the no-op touches nothing
   bc_mf_state_t g{1, 2, 3, 4, 5, 6, 7, 8, 9};
