@@ -502,4 +502,67 @@ TEST_F(MfConv, WallAndRiemannFluxesByHand)
   }
 }
 
+// The convective selector, face by face: the boundary kinds first, then the
+// run's scheme at the run's order (boundary faces at their cells' states).
+TEST(MfConvSelector, KernelByFaceFlagsSchemeAndOrder)
+{
+  const int saved_order = g_spatial_order, saved_pre = g_precondition;
+  const convection_flux_e saved_flux = g_convection_flux;
+  constexpr std::uint64_t B = FACE_FLAG_BOUNDARY, G1 = FACE_FLAG_GHOST_IS_CELL_1, M = FACE_FLAG_MOVING;
+  struct row_t {
+    std::uint64_t flags;
+    convection_flux_e flux;
+    int precondition, order;
+    zone_kernel_f want;
+  };
+  const row_t rows[] = {
+      {0, CONVECTION_FLUX_HLLC_ROE, 0, 1, sys_uns_flx_mf_conv_hllc_roe},
+      {0, CONVECTION_FLUX_HLLC_ROE, 0, 2, sys_uns_flx_mf_conv_hllc_roe_2nd},
+      {M, CONVECTION_FLUX_HLLC_ROE, 0, 2, sys_uns_dof_flx_mf_conv_hllc_roe_2nd},
+      {0, CONVECTION_FLUX_HLLC_ROE, 1, 2, sys_uns_flx_mf_conv_hllc_roe_preconditioned_2nd},
+      {M, CONVECTION_FLUX_HLLC_ROE, 1, 1, SYS_UNS_UNSUPPORTED},
+      {0, CONVECTION_FLUX_HLLC_DAVIS, 1, 1, sys_uns_flx_mf_conv_hllc_davis_preconditioned},
+      {M, CONVECTION_FLUX_HLLC_DAVIS, 0, 1, sys_uns_dof_flx_mf_conv_hllc_davis},
+      {0, CONVECTION_FLUX_AUSM, 0, 2, sys_uns_flx_mf_conv_ausm_2nd},
+      {M, CONVECTION_FLUX_AUSM, 1, 1, sys_uns_dof_flx_mf_conv_ausm},
+      {0, CONVECTION_FLUX_AUFSR, 0, 1, sys_uns_flx_mf_conv_aufsr},
+      {M, CONVECTION_FLUX_AUFSR_PLUS, 0, 2, sys_uns_dof_flx_mf_conv_aufsr_plus_2nd},
+      {BCF_NEIG, CONVECTION_FLUX_AUFSR_PLUS, 0, 2, sys_uns_flx_mf_conv_aufsr_plus_2nd},  // halo: interior
+      // walls, whatever the scheme and order
+      {B | G1 | BCF_IMPERMEABLE, CONVECTION_FLUX_AUSM, 0, 2, sys_uns_flx_mf_conv_wall},
+      {B | G1 | BCF_NOSLIP | BCF_AUTOMATIC_WF, CONVECTION_FLUX_HLLC_ROE, 0, 1, sys_uns_flx_mf_conv_wall},
+      {B | G1 | M | BCF_NOSLIP, CONVECTION_FLUX_HLLC_ROE, 0, 2, sys_uns_dof_flx_mf_conv_wall},
+      // symmetry by the side of the ghost, reconstructed at second order
+      {B | G1 | BCF_SYMMETRY, CONVECTION_FLUX_HLLC_ROE, 0, 1, sys_uns_flx_mf_conv_symmetry_ghost1},
+      {B | BCF_SYMMETRY, CONVECTION_FLUX_HLLC_ROE, 0, 2, sys_uns_flx_mf_conv_symmetry_ghost0_2nd},
+      {B | G1 | M | BCF_SYMMETRY, CONVECTION_FLUX_HLLC_ROE, 0, 2, sys_uns_dof_flx_mf_conv_symmetry_ghost1_2nd},
+      // 2d and axis: no flux at all
+      {B | G1 | BCF_2D_AXIS, CONVECTION_FLUX_HLLC_ROE, 0, 2, ZONE_KERNEL_NONE},
+      // riemann and turkel: the ghost's own flux; their inlet and outlet forms the scheme
+      {B | G1 | BCF_RIEMANN, CONVECTION_FLUX_AUSM, 0, 2, sys_uns_flx_mf_conv_analytic_ghost},
+      {B | G1 | M | BCF_TURKEL, CONVECTION_FLUX_AUSM, 0, 2, sys_uns_dof_flx_mf_conv_analytic_ghost},
+      {B | G1 | BCF_RIEMANN_INLET, CONVECTION_FLUX_HLLC_DAVIS, 0, 2, sys_uns_flx_mf_conv_hllc_davis},
+      {B | G1 | BCF_TURKEL_OUTLET, CONVECTION_FLUX_AUFSR, 0, 1, sys_uns_flx_mf_conv_aufsr},
+      {B | G1 | BCF_FIXED, CONVECTION_FLUX_AUFSR, 0, 2, sys_uns_flx_mf_conv_aufsr},
+      // schemes the mean flow has no kernel for
+      {0, CONVECTION_FLUX_AUSM_UP, 0, 1, SYS_UNS_UNSUPPORTED},
+      {0, CONVECTION_FLUX_SLAU, 0, 2, SYS_UNS_UNSUPPORTED},
+  };
+  for (const row_t& r : rows) {
+    g_convection_flux = r.flux;
+    g_precondition = r.precondition;
+    g_spatial_order = r.order;
+    EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(nullptr, r.flags), r.want)
+        << std::hex << r.flags << std::dec << " flux " << r.flux << " order " << r.order;
+  }
+  // The analytic-ghost flux reads the second cell: a riemann face with its
+  // ghost first is refused as a fault of the set-up (message 0).
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(nullptr, B | BCF_RIEMANN), SYS_UNS_UNSUPPORTED);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("sys_mf_conv.cpp"), std::string::npos);
+  g_spatial_order = saved_order;
+  g_precondition = saved_pre;
+  g_convection_flux = saved_flux;
+}
+
 }  // namespace
