@@ -52,13 +52,14 @@ bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b
          (!moving || b->motion);
 }
 
-flx_mf_state_t side(const batch_t& b, std::uint32_t c, const double* xf)
+template <class Gas>
+flx_mf_state_t side(const Gas& gas, const batch_t& b, std::uint32_t c, const double* xf)
 {
-  return mf_face::reconstruct(b.eos, b.rv, mf_face::state_of(b.q, b.x, c), c, b.cells.of(c) + ZONE_CELL_X, xf);
+  return mf_face::reconstruct_side(gas, b.rv, mf_face::state_of(b.q, b.x, c), c, b.cells.of(c) + ZONE_CELL_X, xf);
 }
 
-template <sides_e Sides>
-void face_states(const batch_t& b, std::uint32_t f, flx_mf_state_t* L, flx_mf_state_t* R)
+template <sides_e Sides, class Gas>
+void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state_t* L, flx_mf_state_t* R)
 {
   const std::uint32_t c0 = b.cell_0[f], c1 = b.cell_1[f];
   if constexpr (Sides == sides_e::cells) {
@@ -66,13 +67,13 @@ void face_states(const batch_t& b, std::uint32_t f, flx_mf_state_t* L, flx_mf_st
     *R = mf_face::state_of(b.q, b.x, c1);
   } else if constexpr (Sides == sides_e::reconstructed) {
     const double* xf = b.faces.of(f) + ZONE_FACE_X;
-    *L = side(b, c0, xf);
-    *R = side(b, c1, xf);
+    *L = side(gas, b, c0, xf);
+    *R = side(gas, b, c1, xf);
   } else {
     // The mirror differs from the interior side only in the normal
     // velocity, which the wall flux does not read: both sides carry the
     // interior side's values.
-    *L = side(b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, b.faces.of(f) + ZONE_FACE_X);
+    *L = side(gas, b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, b.faces.of(f) + ZONE_FACE_X);
     *R = *L;
   }
 }
@@ -144,23 +145,33 @@ struct analytic_ghost_t {
   }
 };
 
-template <class Flux, sides_e Sides, bool Moving>
-success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+template <class Flux, sides_e Sides, bool Moving, class Gas>
+void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t first, std::uint32_t count)
 {
-  batch_t b;
-  if (!batch_of(w, Sides != sides_e::cells, Moving, &b)) return 0;
   const Flux flux = Flux::of(w);
   double* __restrict__ out = w->out_cell;
   for (std::uint32_t f = first; f < first + count; ++f) {
     const double* g = b.faces.of(f);
     const double* n = g + ZONE_FACE_NX;
     flx_mf_state_t L, R;
-    face_states<Sides>(b, f, &L, &R);
+    face_states<Sides>(gas, b, f, &L, &R);
     double v_g[3] = {0.0, 0.0, 0.0};
     if constexpr (Moving) movement_grid_velocity(g + ZONE_FACE_X, b.motion, v_g);
     const double w_n = Moving ? flx_dot(v_g, n) : 0.0;
     flux.template apply<Moving>(L, R, n, v_g, w_n, out + 5 * static_cast<std::size_t>(f - first));
   }
+}
+
+// The reconstruction's gas is chosen once per batch.
+template <class Flux, sides_e Sides, bool Moving>
+success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  batch_t b;
+  if (!batch_of(w, Sides != sides_e::cells, Moving, &b)) return 0;
+  if (Sides == sides_e::cells || mf_face::ideal_gas_t::serves(b.eos))
+    conv_loop<Flux, Sides, Moving>(w, b, mf_face::ideal_gas_t::of(b.eos), first, count);
+  else
+    conv_loop<Flux, Sides, Moving>(w, b, mf_face::slot_gas_t::of(b.eos), first, count);
   return 1;
 }
 

@@ -9,9 +9,11 @@
 //   out non-positive (or NaN) keeps its cell's state: a floored density
 //   beside an ordinary pressure would give absurd temperatures and speeds of
 //   sound.
+#include <cmath>
 #include <cstdint>
 
 #include "flux/flx_mf_state.h"
+#include "gas/eos_ideal_gas.h"
 #include "models/sys_mf.h"
 #include "zone/zone_stack.h"
 
@@ -67,9 +69,31 @@ struct recon_view_t {
   }
 };
 
+// The gas of the reconstructed sides: the perfect gas with the operations
+// of its equation-of-state slots inlined, or any gas through its slots. The
+// face kernels choose once per batch.
+struct ideal_gas_t {
+  double R, gamma, h_f;
+  static bool serves(const eos_t* eos) { return eos->T == eos_ideal_gas_T && eos->e == eos_ideal_gas_e; }
+  static ideal_gas_t of(const eos_t* eos) { return {eos->R, eos->gamma, eos->h_f}; }
+  double T(double r, double p) const { return p / (r * R); }
+  double e(double, double, double T, double V2) const { return R * T / (gamma - 1.0) + h_f + 0.5 * V2; }
+  double h(double r, double p, double E) const { return p / r + E; }
+  double c(double r, double p, double) const { return std::sqrt(gamma * p / r); }
+};
+struct slot_gas_t {
+  const eos_t* eos;
+  static slot_gas_t of(const eos_t* eos) { return {eos}; }
+  double T(double r, double p) const { return eos->T(eos, r, p); }
+  double e(double r, double p, double T, double V2) const { return eos->e(eos, r, p, T, V2, 0.0); }
+  double h(double r, double p, double E) const { return eos->h_rpe(eos, r, p, E); }
+  double c(double r, double p, double T) const { return eos->cRPT(eos, r, p, T); }
+};
+
 // One side of a face reconstructed from cell c (state `cell`, centroid xc)
 // to the face centroid xf.
-inline flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, const flx_mf_state_t& cell,
+template <class Gas>
+inline flx_mf_state_t reconstruct_side(const Gas& gas, const recon_view_t& rv, const flx_mf_state_t& cell,
                                   std::uint32_t c, const double* xc, const double* xf)
 {
   const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
@@ -80,9 +104,15 @@ inline flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, cons
   const double r = q[0], p = q[1];
   if (!(r > 0.0) || !(p > 0.0)) return cell;
   const double u = q[2], v = q[3], w = q[4];
-  const double T = eos->T(eos, r, p);
-  const double E = eos->e(eos, r, p, T, u * u + v * v + w * w, 0.0);
-  return {r, p, T, u, v, w, E, eos->h_rpe(eos, r, p, E), eos->cRPT(eos, r, p, T)};
+  const double T = gas.T(r, p);
+  const double E = gas.e(r, p, T, u * u + v * v + w * w);
+  return {r, p, T, u, v, w, E, gas.h(r, p, E), gas.c(r, p, T)};
+}
+
+inline flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, const flx_mf_state_t& cell,
+                                  std::uint32_t c, const double* xc, const double* xf)
+{
+  return reconstruct_side(slot_gas_t{eos}, rv, cell, c, xc, xf);
 }
 
 }  // namespace mf_face
