@@ -30,10 +30,12 @@
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
 #include "zone/movement_fixture.h"
+#include "solver/solver_exchange.h"
 #include "system/cluster_pass.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
 #include "system/sys_uns_setup.h"
 #include "zone/zone_env.h"
 #include "zone/zone_fptr.h"
@@ -119,6 +121,7 @@ class MfConv : public zone_env::Env {
     g_freestream.velocity_magnitude = {kSpeed, 1};
     g_freestream.alpha = {alpha, alpha != 0.0 ? 1 : 0};
     g_freestream.beta = {beta, beta != 0.0 ? 1 : 0};
+    g_freestream.reference_longitudinal = {0.3, 1};
     double state[MF_STATE_SIZE] = {};
     ASSERT_EQ(sys_mf_complete_freestream(sys_, eos_get(0), state), 1);
     const double* s = g_mf_freestream_state;
@@ -128,17 +131,25 @@ class MfConv : public zone_env::Env {
   // The system (second-order storage, least squares, no limiter), then the
   // box of blocks of `kind` on every rank, its cluster moving with motion_
   // when asked.
-  int start(shape kind, bool moving)
+  int start(shape kind, bool moving, int parts = 0, const char* limiter = "none")
   {
     g_spatial_order = 2;
     g_moving_grid = moving ? 1 : 0;
-    const std::vector<std::string> args = {"-cell.gradient", "least.square.1", "-limiter", "none", "-inviscid"};
+    const std::vector<std::string> args = {"-cell.gradient", "least.square.1", "-limiter", limiter, "-inviscid"};
     sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                        "--system -type ideal.gas.mf.inviscid", args);
     if (!sys_) return 0;
     bc_mf_install_dispatch(sys_);
-    zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, kind, {1.0, 0.8, 0.6}),
-                           g_world_size);
+    const grid_fixture::written_t grid =
+        zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, kind, {1.0, 0.8, 0.6}),
+                               g_world_size);
+    // One part: every cell on the first rank, the other ranks' parts empty.
+    if (parts == 1 && g_world_rank == 0) {
+      std::vector<std::uint32_t> starts(g_world_size, grid.ncells);
+      starts[0] = 0;
+      grid_fixture::write_rnk(dir_ + "/box", starts);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
     const transform_t t = zone_env::identity();
     if (moving) {
       movement_state_t& s = motion_.states[0];
@@ -156,7 +167,7 @@ class MfConv : public zone_env::Env {
     if (!ok) return 0;
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_worker_t w = worker_on(zone_zone(z));
-      if (!sys_uns_gradient_least_square_setup(&w)) return 0;
+      if (!sys_uns_gradient_least_square_setup(&w) || !sys_uns_limiter_setup(&w)) return 0;
     }
     return 1;
   }
@@ -563,6 +574,81 @@ TEST(MfConvSelector, KernelByFaceFlagsSchemeAndOrder)
   g_spatial_order = saved_order;
   g_precondition = saved_pre;
   g_convection_flux = saved_flux;
+}
+
+// The residual of a smooth field at second order (least squares,
+// Venkatakrishnan limiter) with the halo cells brought up to date by the
+// halo exchange as the stage does it: every own cell's residual, named by
+// its cell in the grid file, is the residual the whole grid gives in one
+// part, to 1e-13 of the component's largest value.
+TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
+{
+  const patches_t kinds = {BC_RIEMANN, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_INOUT, BC_SYMMETRY, BC_FIXED};
+  struct cell_rhs_t {
+    double orig;
+    double rhs[5];
+  };
+  // The own cells' residuals of every rank, on world rank 0.
+  auto residuals = [&](int parts) {
+    std::vector<cell_rhs_t> mine, all;
+    solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+    fv.ndesignations = 2;
+    fv.designations[0] = EXCHANGE_MAP_CELLS;
+    fv.designations[1] = EXCHANGE_MAP_FACE_NEIGHBOURS;
+    fv.designations[2] = EXCHANGE_MAP_KINDS;
+    if (!start(shape::prism, false, parts, "venka.3d") || !solver_send_sync()) return all;
+    set_freestream(10.0, 5.0);
+    if (!prepare(kinds, kSchemes[0], 2, smooth)) return all;
+    // Halo states the exchange must replace.
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = view(zone, ZONE_SET_Q);
+      for (std::uint32_t c = zone->grid.uns.build.idx_last_own; c < zone->grid.uns.build.idx_last_neig; ++c)
+        for (int k = 0; k < 5; ++k) q.of(c)[k] *= 0.5;
+    }
+    if (!solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS) ||
+        !ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr) ||
+        !solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS) ||
+        !ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr))
+      return all;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        cell_rhs_t r{static_cast<double>(zone->grid.uns.cell.data[c].orig), {}};
+        for (int k = 0; k < 5; ++k) r.rhs[k] = rhs.of(c)[k];
+        mine.push_back(r);
+      }
+    }
+    const int doubles = static_cast<int>(mine.size() * 6);
+    std::vector<int> counts(g_world_size), starts(g_world_size, 0);
+    MPI_Gather(&doubles, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+    int total = 0;
+    for (int r = 0; r < g_world_size; ++r) starts[r] = total, total += counts[r];
+    all.resize(g_world_rank == 0 ? total / 6 : 0);
+    MPI_Gatherv(mine.data(), doubles, MPI_DOUBLE, all.data(), counts.data(), starts.data(), MPI_DOUBLE, 0,
+                MPI_COMM_WORLD);
+    solver_exchange_free();
+    return all;
+  };
+  const std::vector<cell_rhs_t> whole = residuals(1);
+  TearDown();
+  SetUp();
+  const std::vector<cell_rhs_t> split = residuals(g_world_size);
+  if (g_world_rank != 0) return;
+  ASSERT_FALSE(whole.empty());
+  ASSERT_EQ(split.size(), whole.size());
+  std::vector<const cell_rhs_t*> by_cell(whole.size(), nullptr);
+  double largest[5] = {0, 0, 0, 0, 0};
+  for (const cell_rhs_t& r : whole) {
+    by_cell.at(static_cast<std::size_t>(r.orig)) = &r;
+    for (int k = 0; k < 5; ++k) largest[k] = std::fmax(largest[k], std::fabs(r.rhs[k]));
+  }
+  for (const cell_rhs_t& r : split) {
+    const cell_rhs_t* w = by_cell.at(static_cast<std::size_t>(r.orig));
+    ASSERT_NE(w, nullptr);
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(r.rhs[k], w->rhs[k], 1e-13 * largest[k]) << "cell " << r.orig << " k " << k;
+  }
 }
 
 }  // namespace
