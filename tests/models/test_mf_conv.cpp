@@ -25,6 +25,7 @@
 #include "flux/flx_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "mf_env.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_conv.h"
 #include "models/sys_mf_freestream.h"
@@ -86,11 +87,7 @@ class MfConv : public zone_env::Env {
   void SetUp() override
   {
     Env::SetUp();
-    sys_uns_selection_reset_reports();
-    molecular_init();
-    eos_init();
-    ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
-    g_eos_index = 0;
+    ASSERT_EQ(mf_env::start_air(), 1);
     saved_order_ = g_spatial_order;
     saved_flux_ = g_convection_flux;
     saved_precondition_ = g_precondition;
@@ -108,8 +105,7 @@ class MfConv : public zone_env::Env {
     g_eos_index = -1;
     movement_free(&motion_);
     Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
+    mf_env::stop_air();
   }
 
   // The free stream: speed kSpeed along x, or turned by alpha and beta.

@@ -16,6 +16,7 @@
 #include "flux/flx_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "mf_env.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
@@ -58,11 +59,7 @@ class MeanFlowRhs : public zone_env::Env {
   void SetUp() override
   {
     Env::SetUp();
-    sys_uns_selection_reset_reports();
-    molecular_init();
-    eos_init();
-    ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
-    g_eos_index = 0;
+    ASSERT_EQ(mf_env::start_air(), 1);
     saved_order_ = g_spatial_order;
     g_spatial_order = order();
     dir_ = zone_env::shared_dir("mfrhs");
@@ -79,8 +76,7 @@ class MeanFlowRhs : public zone_env::Env {
     g_spatial_order = saved_order_;
     g_eos_index = -1;
     Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
+    mf_env::stop_air();
   }
 
   virtual int order() const { return 1; }
