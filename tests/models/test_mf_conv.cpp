@@ -13,6 +13,7 @@
 //   flux of the ghost alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -644,6 +645,86 @@ TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
     const cell_rhs_t* w = by_cell.at(static_cast<std::size_t>(r.orig));
     ASSERT_NE(w, nullptr);
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(r.rhs[k], w->rhs[k], 1e-13 * largest[k]) << "cell " << r.orig << " k " << k;
+  }
+}
+
+primitive_t linear(const double* x)
+{
+  return {1.0 + 0.1 * x[0] - 0.05 * x[1], 50.0 + 5.0 * x[2], -3.0 * x[0], 2.0 + x[1],
+          kP * (1.0 + 0.02 * x[0] + 0.01 * x[2])};
+}
+
+// A linear field, least squares without limiter: both sides of a face are
+// the field at the face centroid, so every scheme's second-order flux of an
+// interior face (fixed or moving) is the Euler flux of that exact state, and
+// a symmetry face carries the exact face pressure.
+TEST_F(MfConv, SecondOrderFluxesOfALinearFieldAreTheExactFaceFluxes)
+{
+  for (bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "moving" : "fixed");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(start(shape::tetra, moving), 1);
+    set_freestream(10.0, 5.0);
+    const eos_t* eos = eos_get(0);
+    auto exact = [&](const double* x) {
+      const primitive_t e = linear(x);
+      const double T = e.p / (e.r * eos->R);
+      const double E = e.p / ((eos->gamma - 1.0) * e.r) + eos->h_f + 0.5 * (e.u * e.u + e.v * e.v + e.w * e.w);
+      return flx_mf_state_t{e.r, e.p, T, e.u, e.v, e.w, E, E + e.p / e.r, std::sqrt(eos->gamma * e.p / e.r)};
+    };
+    for (const scheme_t& scheme : kSchemes) {
+      if (moving && scheme.precondition) continue;
+      SCOPED_TRACE(scheme.name);
+      ASSERT_EQ(prepare({BC_EXTRAP, BC_EXTRAP, BC_EXTRAP, BC_EXTRAP, BC_SYMMETRY, BC_EXTRAP}, scheme, 2, linear), 1);
+      for (std::uint32_t z = 0; z < zone_count(); ++z) {
+        zone_t* zone = zone_zone(z);
+        zone_worker_t w = worker_on(zone);
+        const zone_set_view_t q = view(zone, ZONE_SET_Q);
+        const zone_cell_geometry_t cg = zone_cell_geometry(zone);
+        for (std::uint32_t c = zone->grid.uns.build.idx_last_neig; c < zone->ncells; ++c)
+          conserved(linear(cg.of(c) + ZONE_CELL_X), q.of(c));
+        ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone->ncells), 1);
+        ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, 0, zone->grid.uns.build.idx_last_neig), 1);
+        const zone_face_geometry_t g = zone_face_geometry(zone);
+        const std::uint32_t interior = zone->grid.uns.faces.first_boundary;
+        const uns_face_range_t symmetry = zone->grid.uns.faces.bc[ZMIN];
+        std::vector<double> out(5 * std::size_t{zone->nfaces}, 0.0);
+        const zone_kernel_f flux = zone_batch_kernel_of(&w.kernels->face[FPTR_FACE_RHS_CONV], 0);
+        w.out_cell = out.data();
+        ASSERT_EQ(flux(&w, 0, interior), 1);
+        const zone_kernel_f mirror = zone_batch_kernel_of(&w.kernels->face[FPTR_FACE_RHS_CONV], symmetry.first);
+        EXPECT_EQ(mirror, moving ? sys_uns_dof_flx_mf_conv_symmetry_ghost1_2nd : sys_uns_flx_mf_conv_symmetry_ghost1_2nd);
+        w.out_cell = out.data() + 5 * std::size_t{symmetry.first};
+        ASSERT_EQ(mirror(&w, symmetry.first, symmetry.count), 1);
+        const movement_state_t& m = w.cluster->movement.states[0];
+        for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+          const bool wall = f >= symmetry.first && f < symmetry.first + symmetry.count;
+          if (f >= interior && !wall) continue;
+          const double* x = g.of(f) + ZONE_FACE_X;
+          const double* n = g.of(f) + ZONE_FACE_NX;
+          double v[3] = {0.0, 0.0, 0.0};
+          if (moving) {
+            const double r[3] = {x[0] - m.origin[0], x[1] - m.origin[1], x[2] - m.origin[2]};
+            v[0] = m.velocity[0] + m.omega[1] * r[2] - m.omega[2] * r[1];
+            v[1] = m.velocity[1] + m.omega[2] * r[0] - m.omega[0] * r[2];
+            v[2] = m.velocity[2] + m.omega[0] * r[1] - m.omega[1] * r[0];
+          }
+          const double w_n = v[0] * n[0] + v[1] * n[1] + v[2] * n[2];
+          const flx_mf_state_t s = exact(x);
+          double want[5];
+          if (wall) {
+            const double p = s.p;
+            const double pw[5] = {0.0, p * n[0], p * n[1], p * n[2], p * w_n};
+            std::copy(pw, pw + 5, want);
+          } else {
+            flx_mf_state_flux(s, n, w_n, want);
+          }
+          const double scale = kP + s.r * s.H * 60.0;
+          for (int k = 0; k < 5; ++k) EXPECT_NEAR(out[5 * f + k], want[k], 1e-10 * scale) << "face " << f << " k " << k;
+        }
+      }
+    }
   }
 }
 
