@@ -21,9 +21,11 @@
 #include "flux/flx_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "mf_env.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_2d.h"
 #include "models/sys_mf_freestream.h"
+#include "models/sys_mf_conv.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "numerics/axis.h"
@@ -75,11 +77,7 @@ class MeanFlowRhs : public zone_env::Env {
   void SetUp() override
   {
     Env::SetUp();
-    sys_uns_selection_reset_reports();
-    molecular_init();
-    eos_init();
-    ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
-    g_eos_index = 0;
+    ASSERT_EQ(mf_env::start_air(), 1);
     saved_order_ = g_spatial_order;
     g_spatial_order = order();
     dir_ = zone_env::shared_dir("mfrhs");
@@ -96,8 +94,7 @@ class MeanFlowRhs : public zone_env::Env {
     g_spatial_order = saved_order_;
     g_eos_index = -1;
     Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
+    mf_env::stop_air();
   }
 
   virtual int order() const { return 1; }
@@ -800,15 +797,14 @@ TEST_F(MeanFlowTwoDimensional, MissingMomentumIncrementIsExactlyZero)
 namespace {
 
 // Symmetry faces at second order (least squares, no limiter, linear field):
-// the interior side is the field at the face centroid, the ghost side its
-// mirror image in the face, whichever cell of the face is the ghost; no
-// mass and no energy cross the face.
-TEST_F(MeanFlowSecondOrder, SymmetryFaceMirrorsTheReconstructedInterior)
+// the flux is the wall flux of the interior side reconstructed to the face,
+// (0, p_f n, 0) with p_f the field's pressure at the face centroid, whichever
+// cell of the face is the ghost; the selector keeps one kernel per side.
+TEST_F(MeanFlowSecondOrder, SymmetryFaceCarriesTheReconstructedInteriorPressure)
 {
   bc_get(2)->type = BC_SYMMETRY;  // ymin
   ASSERT_EQ(build(shape::tetra, 3, 3, 2), 1);
   fill(linear, true);
-  const eos_t* eos = eos_get(0);
   int faces = 0;
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
@@ -819,7 +815,6 @@ TEST_F(MeanFlowSecondOrder, SymmetryFaceMirrorsTheReconstructedInterior)
     auto* words = static_cast<std::uint64_t*>(zone->face_flags.data);
     for (std::uint32_t f = zone->grid.uns.faces.first_boundary; f < zone->nfaces; ++f) {
       if (!(words[f] & BCF_SYMMETRY)) continue;
-      ASSERT_EQ(sys_->select.face[FPTR_FACE_RHS_CONV](&w, words[f]), &sys_mf_face_hllc_roe_symmetry);
       ++faces;
       const primitive_t e = linear(g.of(f) + ZONE_FACE_X);
       double* n = const_cast<double*>(g.of(f) + ZONE_FACE_NX);
@@ -832,29 +827,17 @@ TEST_F(MeanFlowSecondOrder, SymmetryFaceMirrorsTheReconstructedInterior)
           for (int d = 0; d < 3; ++d) n[d] = -n[d];
         }
         const bool ghost_second = (words[f] & FACE_FLAG_GHOST_IS_CELL_1) != 0;
-        flx_mf_state_t L, R;
-        sys_mf_symmetry_face_states(&w, f, &L, &R);
-        const flx_mf_state_t& in = ghost_second ? L : R;
-        const flx_mf_state_t& out = ghost_second ? R : L;
-        EXPECT_NEAR(in.r, e.r, 1e-12);
-        EXPECT_NEAR(in.p, e.p, 1e-7);
-        EXPECT_NEAR(in.u, e.u, 1e-11);
-        EXPECT_NEAR(in.v, e.v, 1e-11);
-        EXPECT_NEAR(in.w, e.w, 1e-11);
-        EXPECT_EQ(out.r, in.r);
-        EXPECT_EQ(out.p, in.p);
-        EXPECT_EQ(out.T, in.T);
-        EXPECT_EQ(out.c, in.c);
-        const double vn = e.u * n[0] + e.v * n[1] + e.w * n[2];
-        EXPECT_NEAR(out.u, e.u - 2.0 * vn * n[0], 1e-11);
-        EXPECT_NEAR(out.v, e.v - 2.0 * vn * n[1], 1e-11);
-        EXPECT_NEAR(out.w, e.w - 2.0 * vn * n[2], 1e-11);
-        EXPECT_NEAR(out.E, in.E, 1e-12 * in.E);
-        EXPECT_NEAR(out.H, out.p / out.r + out.E, 1e-12 * out.H);
-        double F[5];
-        flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(flx_ideal_gas_t::of(eos), L, R, n, 0.0, 0.0, F);
-        EXPECT_NEAR(F[0], 0.0, 1e-12 * in.r * in.c);
-        EXPECT_NEAR(F[4], 0.0, 1e-12 * in.r * in.c * in.H);
+        const zone_kernel_f kernel = sys_->select.face[FPTR_FACE_RHS_CONV](&w, words[f]);
+        ASSERT_EQ(kernel, ghost_second ? &sys_uns_flx_mf_conv_symmetry_ghost1_2nd
+                                       : &sys_uns_flx_mf_conv_symmetry_ghost0_2nd);
+        double F[5] = {1.0, 1.0, 1.0, 1.0, 1.0};
+        double* const out = w.out_cell;
+        w.out_cell = F;
+        ASSERT_EQ(kernel(&w, f, 1), 1);
+        w.out_cell = out;
+        EXPECT_EQ(F[0], 0.0);
+        EXPECT_EQ(F[4], 0.0);
+        for (int d = 0; d < 3; ++d) EXPECT_NEAR(F[1 + d], e.p * n[d], 1e-7) << d;
       }
     }
   }
