@@ -20,6 +20,7 @@
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
 #include "output/plot.h"
+#include "output/plot_value.h"
 #include "output/table.h"
 #include "solver/pending.h"
 #include "system/sys_uns_reconstruction_options.h"
@@ -81,5 +82,6 @@ const char* const kReleaseOrder[] = {
 void app_register_subsystems()
 {
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
+  plot_set_mean_flow_binder(plot_mean_flow_bind);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
 }

@@ -11,6 +11,7 @@
 
 #include "core/file.h"
 #include "core/log.h"
+#include "core/output_columns.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
@@ -22,6 +23,12 @@ namespace {
 std::vector<std::unique_ptr<output_table_t>> g_tables;
 
 const char* const kLeadingNames[4] = {"x", "y", "z", "l"};
+
+int add_to_table(std::uint32_t index, int code, int system, const char* quantity, const char* system_name)
+{
+  output_table_t* table = table_get(index);
+  return table && system_table_add_column(table, code, system, quantity, system_name);
+}
 
 std::string cell(const char* text)
 {
@@ -122,6 +129,7 @@ std::vector<cluster_rows_t> unpack(const std::vector<double>& all)
 int system_table_init()
 {
   g_tables.clear();
+  output_columns_install(OUTPUT_COLUMN_TABLE, add_to_table);
   return 1;
 }
 
@@ -155,6 +163,25 @@ output_table_t* system_table_ctor(std::uint32_t id, const char* name, const char
   t->last = 0;
   g_tables.push_back(std::move(t));
   return g_tables.back().get();
+}
+
+int system_table_add_column(output_table_t* table, int code, int system, const char* quantity,
+                            const char* system_name)
+{
+  try {
+    table->columns.push_back(plot_variable_make(code, system, quantity, system_name));
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), sizeof(plot_variable_t));
+    return 0;
+  }
+  return 1;
+}
+
+int system_table_pass(table_task_f task, void* argument)
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < table_count(); ++i) ok = task(table_get(i), argument) && ok;
+  return mpi_and_reduce_own(ok);
 }
 
 std::uint32_t table_leading(const output_table_t& table) { return table.method == TABLE_RAY ? 4 : 3; }

@@ -20,9 +20,12 @@
 #include "core/unique.h"
 #include "input/global_parse_bc_lines.h"
 #include "input/global_parse_log_lines.h"
+#include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
 #include "models/sys_mf.h"
+#include "output/plot.h"
+#include "output/table.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
@@ -229,6 +232,61 @@ TEST_F(system_lines_test, LogItemsAddColumns)
   // A log alone asks for the search, not for a global step.
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND], &sys_uns_cell_minimal_timestep);
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET], SYSTEM_OP_NONE);
+}
+
+// "-plot" and "-table" add the items of their keywords in order, owned by
+// the system: "velocity" three items, the first naming the system in its
+// text; an unknown keyword fails with the object's kind.
+TEST_F(system_lines_test, PlotAndTableItemsAddColumns)
+{
+  ASSERT_TRUE(read({"--plot", "-name", "field", "-prefix", "out/f", "--table", "-name", "wall", "-prefix", "out/w", "-ray",
+                    "0", "0", "0", "1", "0", "0"}));
+  ASSERT_TRUE(global_parse_table_lines(nullptr));
+  ASSERT_TRUE(global_parse_plot_lines(nullptr));
+  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -plot field p velocity Cp mach -table wall T Tw.vec -relax 0.9"),
+            1)
+      << err_;
+  const plot_t* plot = plot_get(unique_find_name("field")->index);
+  const output_table_t* table = table_get(unique_find_name("wall")->index);
+  const int owner = static_cast<int>(last()->global_index);
+  const struct {
+    std::int32_t code;
+    const char* text;
+    const char* variable;
+    const char* system_name;
+  } plot_items[] = {{1, "p-pressure@flow", "p-pressure", "flow"}, {3, "u@flow; velocity", "u@flow; velocity", ""},
+                    {4, "v@flow", "v", "flow"},                  {5, "w@flow", "w", "flow"},
+                    {16, "Cp@flow", "Cp", "flow"},               {23, "mach@flow", "mach", "flow"}},
+    table_items[] = {{2, "T-temperature@flow", "T-temperature", "flow"}, {19, "Twx@flow; tao_wall", "Twx@flow; tao_wall", ""},
+                     {20, "Twy@flow", "Twy", "flow"},                    {21, "Twz@flow", "Twz", "flow"}};
+  ASSERT_EQ(plot->variables.size(), std::size(plot_items));
+  for (std::size_t k = 0; k < std::size(plot_items); ++k) {
+    EXPECT_EQ(plot->variables[k].code, plot_items[k].code);
+    EXPECT_EQ(plot->variables[k].system, owner);
+    EXPECT_STREQ(plot->variables[k].text, plot_items[k].text);
+    EXPECT_STREQ(plot->variables[k].variable, plot_items[k].variable);
+    EXPECT_STREQ(plot->variables[k].system_name, plot_items[k].system_name);
+  }
+  ASSERT_EQ(table->columns.size(), std::size(table_items));
+  for (std::size_t k = 0; k < std::size(table_items); ++k) {
+    EXPECT_EQ(table->columns[k].code, table_items[k].code);
+    EXPECT_EQ(table->columns[k].system, owner);
+    EXPECT_STREQ(table->columns[k].text, table_items[k].text);
+    EXPECT_STREQ(table->columns[k].system_name, table_items[k].system_name);
+  }
+  EXPECT_EQ(last()->relax.omega, 0.9);  // the items end at the next option
+}
+
+TEST_F(system_lines_test, UnknownPlotAndTableItemsFail)
+{
+  ASSERT_TRUE(read({"--plot", "-name", "field", "-prefix", "out/f", "--table", "-name", "wall", "-prefix", "out/w", "-ray",
+                    "0", "0", "0", "1", "0", "0"}));
+  ASSERT_TRUE(global_parse_table_lines(nullptr));
+  ASSERT_TRUE(global_parse_plot_lines(nullptr));
+  EXPECT_EQ(declare(std::string(kInviscid) + " -name other -plot field pressure"), 0);
+  EXPECT_EQ(err_, header(5) + "error in input: '" + kInviscid + " -name other -plot field pressure'; 'pressure'; unknown plot\n");
+  EXPECT_EQ(declare(std::string(kInviscid) + " -name third -table wall rho"), 0);
+  EXPECT_NE(err_.find("'rho'; unknown table"), std::string::npos) << err_;
 }
 
 TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
