@@ -92,35 +92,59 @@ std::string read_all(const std::string& path)
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Packs this rank's zones as (cluster, part, count, values...).
+// Packs this rank's zones as (cluster, part, value count, key count, values..., keys...).
 std::vector<double> pack(const std::vector<table_zone_rows_t>& mine)
 {
   std::vector<double> out;
   for (const table_zone_rows_t& z : mine) {
-    out.insert(out.end(), {static_cast<double>(z.cluster), static_cast<double>(z.part), static_cast<double>(z.rows.size())});
+    out.insert(out.end(), {static_cast<double>(z.cluster), static_cast<double>(z.part), static_cast<double>(z.rows.size()),
+                           static_cast<double>(z.keys.size())});
     out.insert(out.end(), z.rows.begin(), z.rows.end());
+    out.insert(out.end(), z.keys.begin(), z.keys.end());
   }
   return out;
 }
 
-std::vector<cluster_rows_t> unpack(const std::vector<double>& all)
+// Puts the rows of a cluster in the order of their keys, when every row has
+// one, so the order does not depend on how the cluster was partitioned.
+void order_by_keys(cluster_rows_t* c, const std::vector<double>& keys, std::uint32_t width)
+{
+  const std::size_t nrows = c->rows.size() / width;
+  if (keys.size() != 2 * nrows) return;
+  std::vector<std::size_t> order(nrows);
+  for (std::size_t r = 0; r < nrows; ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+    return keys[2 * a] != keys[2 * b] ? keys[2 * a] < keys[2 * b] : keys[2 * a + 1] < keys[2 * b + 1];
+  });
+  std::vector<double> sorted;
+  sorted.reserve(c->rows.size());
+  for (const std::size_t r : order) sorted.insert(sorted.end(), c->rows.begin() + r * width, c->rows.begin() + (r + 1) * width);
+  c->rows = std::move(sorted);
+}
+
+std::vector<cluster_rows_t> unpack(const std::vector<double>& all, std::uint32_t width)
 {
   std::vector<table_zone_rows_t> zones;
-  for (std::size_t i = 0; i + 3 <= all.size();) {
-    table_zone_rows_t z{static_cast<std::uint32_t>(all[i]), static_cast<std::uint32_t>(all[i + 1]), {}};
-    const auto n = static_cast<std::size_t>(all[i + 2]);
-    z.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(i + 3), all.begin() + static_cast<std::ptrdiff_t>(i + 3 + n));
-    i += 3 + n;
+  for (std::size_t i = 0; i + 4 <= all.size();) {
+    table_zone_rows_t z{static_cast<std::uint32_t>(all[i]), static_cast<std::uint32_t>(all[i + 1]), {}, {}};
+    const auto n = static_cast<std::ptrdiff_t>(all[i + 2]), k = static_cast<std::ptrdiff_t>(all[i + 3]);
+    const auto first = all.begin() + static_cast<std::ptrdiff_t>(i + 4);
+    z.rows.assign(first, first + n);
+    z.keys.assign(first + n, first + n + k);
+    i += 4 + static_cast<std::size_t>(n + k);
     zones.push_back(std::move(z));
   }
   std::stable_sort(zones.begin(), zones.end(), [](const table_zone_rows_t& a, const table_zone_rows_t& b) {
     return a.cluster != b.cluster ? a.cluster < b.cluster : a.part < b.part;
   });
   std::vector<cluster_rows_t> clusters;
+  std::vector<std::vector<double>> keys;
   for (const table_zone_rows_t& z : zones) {
-    if (clusters.empty() || clusters.back().cluster != z.cluster) clusters.push_back({z.cluster, {}});
+    if (clusters.empty() || clusters.back().cluster != z.cluster) clusters.push_back({z.cluster, {}}), keys.emplace_back();
     clusters.back().rows.insert(clusters.back().rows.end(), z.rows.begin(), z.rows.end());
+    keys.back().insert(keys.back().end(), z.keys.begin(), z.keys.end());
   }
+  for (std::size_t c = 0; c < clusters.size(); ++c) order_by_keys(&clusters[c], keys[c], width);
   return clusters;
 }
 
@@ -200,7 +224,8 @@ int table_write(const output_table_t& table, long counter, const std::vector<tab
   int ok = 1;
   if (parallel_is_mstr()) {
     const std::string path = table_file_name(table, counter);
-    const std::vector<cluster_rows_t> clusters = unpack(all);
+    const std::vector<cluster_rows_t> clusters =
+        unpack(all, table_leading(table) + static_cast<std::uint32_t>(table.columns.size()));
     // A horizontal table grows: the old lines are carried into the new file.
     const std::string text =
         table.horizontal ? read_all(path) + horizontal(table, clusters) : vertical(table, clusters);

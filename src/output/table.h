@@ -23,11 +23,14 @@ struct zone_worker_t;
 
 enum table_method_e : int { TABLE_NONE = 0, TABLE_PLANE_BC = 1, TABLE_RAY = 2, TABLE_BC = 3 };
 
-// The sampled rows of one zone: whole rows of table_leading + columns values.
+// The sampled rows of one zone: whole rows of table_leading + columns values,
+// and optionally two sort keys per row (the samplers give them), by which
+// the rows of a cluster are ordered in the file whatever its partition.
 struct table_zone_rows_t {
   std::uint32_t cluster;  // position of the zone's cluster
   std::uint32_t part;
   std::vector<double> rows;
+  std::vector<double> keys;
 };
 
 struct output_table_t {
@@ -74,7 +77,9 @@ std::string table_file_name(const output_table_t& table, long counter);
 int table_write(const output_table_t& table, long counter, const std::vector<table_zone_rows_t>& mine);
 
 // Samples the worker's zone into rows (appended to *rows), by the table's
-// method, with every column's value from uns_node_value (columns bound):
+// method, with every column's value from uns_node_value (columns bound).
+// The rows are keyed so that the file lists a cluster's samples along the
+// ray (by the ray parameter), by boundary face and edge, or by node number:
 // - ray: every face with an own cell that the ray crosses, once (a face
 //   between two parts only by the part of lower number): the crossing, the
 //   ray parameter and the columns weighted by the inverse distances to the

@@ -36,6 +36,7 @@ class zone_faces_t {
     return {zone_->face_node_list + first, zone_->face_node_list + first + n};
   }
   const double* xyz(std::uint32_t n) const { return zone_node_xyz(zone_, n); }
+  std::uint32_t orig(std::uint32_t f) const { return stack_.face_orig[f]; }
 
   // A face with nodes and an own cell.
   bool counts(std::uint32_t f) const
@@ -111,7 +112,8 @@ void crossing_weights(const double* h, const double* u, const double* v, const d
   }
 }
 
-void sample_ray(const zone_faces_t& faces, const output_table_t& table, std::vector<double>* rows)
+void sample_ray(const zone_faces_t& faces, const output_table_t& table, std::vector<double>* rows,
+                std::vector<double>* keys)
 {
   const zone_face_geometry_t geometry = zone_face_geometry(faces.zone());
   const std::size_t ncolumns = table.columns.size();
@@ -135,6 +137,7 @@ void sample_ray(const zone_faces_t& faces, const output_table_t& table, std::vec
       faces.values(u, table, &at_u);
       faces.values(v, table, &at_v);
       rows->insert(rows->end(), {hit[0], hit[1], hit[2], t});
+      keys->insert(keys->end(), {t, static_cast<double>(faces.orig(f))});
       for (std::size_t k = 0; k < ncolumns; ++k)
         rows->push_back((w[0] * at_u[k] + w[1] * at_v[k] + w[2] * mean[k]) / (w[0] + w[1] + w[2]));
       break;  // a face gives one sample
@@ -142,7 +145,8 @@ void sample_ray(const zone_faces_t& faces, const output_table_t& table, std::vec
   }
 }
 
-void sample_plane_cut(const zone_faces_t& faces, const output_table_t& table, std::vector<double>* rows)
+void sample_plane_cut(const zone_faces_t& faces, const output_table_t& table, std::vector<double>* rows,
+                      std::vector<double>* keys)
 {
   std::vector<double> at_u, at_v;
   for (std::uint32_t f = 0; f < faces.count(); ++f) {
@@ -156,6 +160,7 @@ void sample_plane_cut(const zone_faces_t& faces, const output_table_t& table, st
       if (crossing == 1) t = 0.5;  // the edge lies in the plane: its midpoint
       else if (crossing != 2) continue;
       for (int a = 0; a < 3; ++a) rows->push_back(pu[a] + t * (pv[a] - pu[a]));
+      keys->insert(keys->end(), {static_cast<double>(faces.orig(f)), static_cast<double>(e)});
       faces.values(u, table, &at_u);
       faces.values(v, table, &at_v);
       for (std::size_t k = 0; k < at_u.size(); ++k) rows->push_back(at_u[k] + t * (at_v[k] - at_u[k]));
@@ -163,7 +168,8 @@ void sample_plane_cut(const zone_faces_t& faces, const output_table_t& table, st
   }
 }
 
-void sample_bc_nodes(const zone_faces_t& faces, const output_table_t& table, std::vector<double>* rows)
+void sample_bc_nodes(const zone_faces_t& faces, const output_table_t& table, std::vector<double>* rows,
+                     std::vector<double>* keys)
 {
   const zone_t* zone = faces.zone();
   const bool finite_elements = g_designation == PARALLEL_SOLVER_FE;
@@ -180,6 +186,7 @@ void sample_bc_nodes(const zone_faces_t& faces, const output_table_t& table, std
       written[n] = true;
       const double* x = faces.xyz(n);
       rows->insert(rows->end(), {x[0], x[1], x[2]});
+      keys->insert(keys->end(), {static_cast<double>(zone->grid.uns.node.data[n].orig), 0.0});
       faces.values(n, table, &at);
       rows->insert(rows->end(), at.begin(), at.end());
     }
@@ -197,13 +204,13 @@ int system_table_sample_zone(const zone_worker_t* worker, const output_table_t& 
   const zone_faces_t faces(worker);
   switch (table.method) {
     case TABLE_RAY:
-      sample_ray(faces, table, &rows->rows);
+      sample_ray(faces, table, &rows->rows, &rows->keys);
       break;
     case TABLE_PLANE_BC:
-      sample_plane_cut(faces, table, &rows->rows);
+      sample_plane_cut(faces, table, &rows->rows, &rows->keys);
       break;
     case TABLE_BC:
-      sample_bc_nodes(faces, table, &rows->rows);
+      sample_bc_nodes(faces, table, &rows->rows, &rows->keys);
       break;
     default:
       break;
