@@ -82,6 +82,6 @@ const char* const kReleaseOrder[] = {
 void app_register_subsystems()
 {
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
-  plot_set_mean_flow_binder(plot_mean_flow_bind);
+  plot_mean_flow_register();
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
 }

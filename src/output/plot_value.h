@@ -27,6 +27,9 @@ void plot_set_mean_flow_binder(plot_binder_f binder);
 // The mean-flow binder: codes 0..5 and 16..23. Velocity components bind to
 // the grid-velocity location on a moving grid.
 int plot_mean_flow_bind(plot_variable_t* item, int moving_grid);
+// Registers the mean-flow binder and the point-cloud criteria of the mean
+// flow (Mach number, pressure, density, speed). Called once at start-up.
+void plot_mean_flow_register();
 
 // Binds one item. spatial_order 2 allows the limiter and gradient items.
 // 1 when bound, 0 after message 4 (unavailable in the spatial order) or 3

@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
+#include "output/pcd_output.h"
 #include "output/plot_value.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone.h"
@@ -271,4 +272,39 @@ double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const pl
     default:
       return 0.0;
   }
+}
+
+namespace {
+
+// The point-cloud criteria of the mean flow, from its expanded cell state.
+double criterion_field(const zone_t* zone, std::uint32_t c, std::int32_t slot)
+{
+  const zone_field_t& f = zone->stack.cell[slot];
+  return f ? f[c] : 0.0;
+}
+
+double speed(const zone_t* zone, std::uint32_t c)
+{
+  const double u = criterion_field(zone, c, expanded(MF_X_U)), v = criterion_field(zone, c, expanded(MF_X_V)),
+               w = criterion_field(zone, c, expanded(MF_X_W));
+  return std::sqrt(u * u + v * v + w * w);
+}
+
+double criterion_mach(const zone_t* zone, std::uint32_t c)
+{
+  const double a = criterion_field(zone, c, expanded(MF_X_C));
+  return a > 0.0 ? speed(zone, c) / a : 0.0;
+}
+double criterion_pressure(const zone_t* zone, std::uint32_t c) { return criterion_field(zone, c, expanded(MF_X_P)); }
+double criterion_density(const zone_t* zone, std::uint32_t c) { return criterion_field(zone, c, MF_WORK_R); }
+
+}  // namespace
+
+void plot_mean_flow_register()
+{
+  plot_set_mean_flow_binder(plot_mean_flow_bind);
+  pcd_set_criterion(PCD_CRITERION_MACH, criterion_mach);
+  pcd_set_criterion(PCD_CRITERION_PRESSURE, criterion_pressure);
+  pcd_set_criterion(PCD_CRITERION_DENSITY, criterion_density);
+  pcd_set_criterion(PCD_CRITERION_VELOCITY_MAGNITUDE, speed);
 }
