@@ -6,6 +6,7 @@
 #include "grid/cluster.h"
 #include "output/plot.h"
 #include "output/plot_dispatch.h"
+#include "output/pcd_output.h"
 #include "output/plot_value.h"
 #include "output/table.h"
 #include "zone/zone.h"
@@ -132,3 +133,5 @@ int solver_print_and_table(output_request_t* request)
   request->table_pending = 0;
   return ok;
 }
+
+void output_step_install() { output_hooks_install({solver_output_bind, solver_print_and_table, pcd_output}); }

@@ -8,21 +8,16 @@
 // counter is a multiple of its interval and above its last counter. So a
 // plot is never written twice at one counter, and a pending table is
 // written again even at a counter it was written at.
+#include "core/output_hooks.h"
 #include "core/status.h"
 
 struct zone_worker_t;
 struct plot_t;
 struct output_table_t;
 
-// The loop's output state: the interval counter (iterations, or physical
-// steps in dual-time runs, counted on from the loaded sequence) and the
-// requests of the end of the run or of the control file. The step clears
-// both requests.
-struct output_request_t {
-  long counter;
-  int plot_pending;
-  int table_pending;
-};
+// The loop reaches these through core/output_hooks.h, installed by
+// plot_init (output_step_install).
+void output_step_install();
 
 // Collective over the own designation, once at set-up: binds every item of
 // every plot, then every column of every table; every item is tried and

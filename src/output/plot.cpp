@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/output_columns.h"
 #include "core/unique.h"
+#include "output/output_step.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ int plot_init()
 {
   g_plots.clear();
   output_columns_install(OUTPUT_COLUMN_PLOT, add_to_plot);
+  output_step_install();
   return 1;
 }
 

@@ -1,7 +1,8 @@
 // The output step of the time loop: which plots and tables are due at a
 // counter, that a plot is never written twice at one counter while a pending
 // table is, that the requests are cleared, and that the binding of every
-// item is agreed before the first step.
+// item is agreed before the first step. The loop reaches the step through
+// the hooks of core/output_hooks.h.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,7 +89,8 @@ TEST_F(OutputStep, IntervalsLastCountersAndRequests)
     SCOPED_TRACE(s.counter);
     output_request_t request{s.counter, s.plot_pending, s.table_pending};
     const bool existed = plotted(s.counter);
-    ASSERT_EQ(solver_print_and_table(&request), 1);
+    // Through the hook the loop calls, which plot_init installed.
+    ASSERT_EQ(output_print_and_table(&request), 1);
     EXPECT_EQ(request.plot_pending, 0);
     EXPECT_EQ(request.table_pending, 0);
     EXPECT_EQ(plotted(s.counter) && !existed, s.plot_written);
@@ -112,7 +114,7 @@ TEST_F(OutputStep, BindingRefusalsAreAgreedOnEveryRank)
   EXPECT_EQ(solver_output_bind(0, 1), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("'lim.r'; 'unavailale in current spatial order'"),
             std::string::npos);
-  EXPECT_EQ(solver_output_bind(0, 2), 1);
+  EXPECT_EQ(output_bind(0, 2), 1);
   EXPECT_EQ(plot->variables[0].location, PLOT_LOCATION_STATE);
   EXPECT_EQ(plot->variables[0].state_slot, MF_WORK_EXPANDED + MF_X_P);
 }
