@@ -20,7 +20,6 @@
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
 #include "output/plot.h"
-#include "output/plot_value.h"
 #include "output/table.h"
 #include "solver/pending.h"
 #include "system/sys_uns_reconstruction_options.h"
@@ -82,6 +81,5 @@ const char* const kReleaseOrder[] = {
 void app_register_subsystems()
 {
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
-  plot_mean_flow_register();
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
 }

@@ -8,6 +8,7 @@
 #include "core/output_columns.h"
 #include "core/unique.h"
 #include "output/output_step.h"
+#include "output/plot_value.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int plot_init()
   g_plots.clear();
   output_columns_install(OUTPUT_COLUMN_PLOT, add_to_plot);
   output_step_install();
+  plot_mean_flow_register();
   return 1;
 }
 

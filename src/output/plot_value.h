@@ -7,8 +7,8 @@
 // the residual (13) and relaxation factor (14) of a system, and the
 // cell-table items (limiters 28..35, velocity gradients 36..44), read from
 // the zone's cell fields. The flow-state items of a model (codes 0..5,
-// 16..23 of the mean flow) are bound by that model's binder, registered at
-// start-up (plot_mean_flow_bind); the codes of a model with no binder are
+// 16..23 of the mean flow) are bound by that model's binder, registered by
+// plot_init (plot_mean_flow_bind); the codes of a model with no binder are
 // refused at binding with a message naming the code and the missing model,
 // so a run never writes a column of zeros in their place.
 #include <cstdint>
@@ -28,7 +28,7 @@ void plot_set_mean_flow_binder(plot_binder_f binder);
 // the grid-velocity location on a moving grid.
 int plot_mean_flow_bind(plot_variable_t* item, int moving_grid);
 // Registers the mean-flow binder and the point-cloud criteria of the mean
-// flow (Mach number, pressure, density, speed). Called once at start-up.
+// flow (Mach number, pressure, density, speed). plot_init calls it.
 void plot_mean_flow_register();
 
 // Binds one item. spatial_order 2 allows the limiter and gradient items.
