@@ -40,7 +40,8 @@ int plot_bind_all(int moving_grid, int spatial_order);
 
 // The value of a state-location item at a node (mean over the node's cells
 // but the 2-D/axis ghosts; velocities 0 at no-slip wall nodes; the grid
-// velocity over every cell), and of the mean flow's derived items 16..23.
+// velocity over every cell, and at no-slip wall nodes the velocity of the
+// cluster's rigid-body motion), and of the mean flow's derived items 16..23.
 double plot_state_value(const zone_t* zone, std::uint32_t node, const plot_variable_t& item);
 double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);
 

@@ -18,6 +18,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "gas/molecular.h"
+#include "grid/cluster.h"
 #include "models/sys_mf.h"
 #include "output/pcd_output.h"
 #include "output/plot_value.h"
@@ -94,6 +95,18 @@ bool no_slip_node(const zone_t* zone, std::uint32_t node)
   bool wall = false;
   for_node_cells(zone, node, [&](std::uint32_t c) { wall = wall || (is_ghost(zone, c) && (cell_bits(zone, c) & BCF_NOSLIP)); });
   return wall;
+}
+
+// Component k of the velocity of the zone's cluster's rigid-body motion at
+// a node: omega x (x - x_cg) + V of the current state.
+double rigid_body_velocity(const zone_t* zone, std::uint32_t node, int k)
+{
+  const movement_state_t& s = cluster_cluster(zone->cluster)->movement.states[0];
+  const double* x = zone_node_xyz(zone, node);
+  const double r[3] = {x[0] - s.cg[0], x[1] - s.cg[1], x[2] - s.cg[2]};
+  const double turn[3] = {s.omega[1] * r[2] - s.omega[2] * r[1], s.omega[2] * r[0] - s.omega[0] * r[2],
+                          s.omega[0] * r[1] - s.omega[1] * r[0]};
+  return turn[k] + s.velocity[k];
 }
 
 // One wall pair's geometry and velocity jump.
@@ -244,8 +257,7 @@ double plot_state_value(const zone_t* zone, std::uint32_t node, const plot_varia
       if (no_slip_node(zone, node)) return 0.0;
       return mean_over_cells(zone, node, field, not_2d_ghost);
     case PLOT_LOCATION_GRID_VELOCITY:
-      // The ghost states of a moving no-slip wall carry the wall's motion,
-      // so the mean over every cell, ghosts included, holds it at the wall.
+      if (no_slip_node(zone, node)) return rigid_body_velocity(zone, node, item.code - 3);
       return mean_over_cells(zone, node, field, [](std::uint32_t) { return true; });
     default:
       return mean_over_cells(zone, node, field, not_2d_ghost);

@@ -190,3 +190,25 @@ TEST_F(PlotBinding, WallStressHeatFluxAndVelocityOfAShearFlow)
 }
 
 }  // namespace
+
+namespace {
+
+// On a moving grid a no-slip wall node moves with the body: omega x (x - cg)
+// + V; elsewhere the mean of every cell around the node, ghosts included.
+TEST_F(PlotBinding, GridVelocityAtMovingWallNodes)
+{
+  movement_state_t& s = cluster_cluster(zone->cluster)->movement.states[0];
+  const double omega[3] = {0.0, 0.0, 2.0}, cg[3] = {1.0, 0.0, 0.0}, velocity[3] = {5.0, -1.0, 0.5};
+  for (int a = 0; a < 3; ++a) s.omega[a] = omega[a], s.cg[a] = cg[a], s.velocity[a] = velocity[a];
+  plot_variable_t u = item(3), v = item(4), w = item(5);
+  for (plot_variable_t* c : {&u, &v, &w}) ASSERT_EQ(uns_plot_variable_bind(c, 1, 1), 1);
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+    if (xyz(n)[1] != 0.0) continue;
+    const double rx = xyz(n)[0] - cg[0];
+    EXPECT_NEAR(at(n, u), velocity[0], 1e-14);           // omega_z r_y = 0 on the wall y = 0
+    EXPECT_NEAR(at(n, v), 2.0 * rx + velocity[1], 1e-14);  // omega_z r_x
+    EXPECT_NEAR(at(n, w), velocity[2], 1e-14);
+  }
+}
+
+}  // namespace
