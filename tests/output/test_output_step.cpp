@@ -120,3 +120,22 @@ TEST_F(OutputStep, BindingRefusalsAreAgreedOnEveryRank)
 }
 
 }  // namespace
+
+namespace {
+
+// A plot into a missing folder fails the step on every rank with the file
+// named (the run then stops); no folder is made and the plot is not
+// recorded as written.
+TEST_F(OutputStep, UnwritablePlotFailsTheStepOnEveryRank)
+{
+  plot->prefix = dir + "/missing/f";
+  output_request_t request{10, 0, 0};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_print_and_table(&request), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("unable to open file:'" + dir + "/missing/f"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir + "/missing"));
+  EXPECT_EQ(plot->last, 0);  // not recorded as written
+}
+
+}  // namespace
