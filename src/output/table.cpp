@@ -220,9 +220,9 @@ std::string table_file_name(const output_table_t& table, long counter)
 
 int table_write(const output_table_t& table, long counter, const std::vector<table_zone_rows_t>& mine)
 {
-  const std::vector<double> all = output_gather_on_master(pack(mine), MPI_DOUBLE);
-  int ok = 1;
-  if (parallel_is_mstr()) {
+  std::vector<double> all;
+  int ok = output_gather_on_master(pack(mine), MPI_DOUBLE, &all);
+  if (ok && parallel_is_mstr()) {
     const std::string path = table_file_name(table, counter);
     const std::vector<cluster_rows_t> clusters =
         unpack(all, table_leading(table) + static_cast<std::uint32_t>(table.columns.size()));
