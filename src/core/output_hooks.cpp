@@ -27,3 +27,20 @@ int output_print_and_table(output_request_t* request)
 }
 
 int output_point_clouds() { return g_hooks.point_clouds ? g_hooks.point_clouds() : missing("point clouds"); }
+
+int output_restart_save(unsigned sequence, long counter, int dual)
+{
+  return g_hooks.restart_save ? g_hooks.restart_save(sequence, counter, dual) : missing("restart saves");
+}
+
+int output_restart_load(const system_t* system, const cluster_t* cluster, int kind)
+{
+  return g_hooks.restart_load ? g_hooks.restart_load(system, cluster, kind) : missing("restart loads");
+}
+
+int output_restart_load_mapped(const system_t* system, const cluster_t* cluster,
+                               std::span<const std::uint32_t> into_current, std::span<const std::uint32_t> through)
+{
+  return g_hooks.restart_load_mapped ? g_hooks.restart_load_mapped(system, cluster, into_current, through)
+                                     : missing("restart loads");
+}

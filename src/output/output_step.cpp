@@ -8,6 +8,7 @@
 #include "output/plot_dispatch.h"
 #include "output/pcd_output.h"
 #include "output/plot_value.h"
+#include "output/restart_field.h"
 #include "output/table.h"
 #include "zone/zone.h"
 #include "zone/zone_fptr.h"
@@ -134,4 +135,8 @@ int solver_print_and_table(output_request_t* request)
   return ok;
 }
 
-void output_step_install() { output_hooks_install({solver_output_bind, solver_print_and_table, pcd_output}); }
+void output_step_install()
+{
+  output_hooks_install({solver_output_bind, solver_print_and_table, pcd_output, restart_save_all, restart_load_cluster,
+                        restart_load_cluster_mapped});
+}
