@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@
 #include "core/unique.h"
 #include "input/global_parse_bc_lines.h"
 #include "input/global_parse_log_lines.h"
+#include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
 #include "models/sys_mf.h"
+#include "output/plot.h"
+#include "output/table.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
@@ -64,6 +68,13 @@ class system_lines_test : public input_fixture {
   {
     const solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
     return std::vector<std::uint32_t>(x.index[0], x.index[0] + x.count[0]);
+  }
+  // The plot "field" and the ray table "wall" that the system lines name.
+  bool declare_field_plot_and_wall_table()
+  {
+    return read({"--plot", "-name", "field", "-prefix", "out/f", "--table", "-name", "wall", "-prefix", "out/w", "-ray", "0",
+                 "0", "0", "1", "0", "0"}) &&
+           global_parse_table_lines(nullptr) && global_parse_plot_lines(nullptr);
   }
   std::string err_;
 };
@@ -229,6 +240,55 @@ TEST_F(system_lines_test, LogItemsAddColumns)
   // A log alone asks for the search, not for a global step.
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND], &sys_uns_cell_minimal_timestep);
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET], SYSTEM_OP_NONE);
+}
+
+// "-plot" and "-table" add the items of their keywords in order, owned by
+// the system: "velocity" three items, the first naming the system in its
+// text; an unknown keyword fails with the object's kind.
+TEST_F(system_lines_test, PlotAndTableItemsAddColumns)
+{
+  ASSERT_TRUE(declare_field_plot_and_wall_table());
+  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -plot field p velocity Cp mach -table wall T Tw.vec -relax 0.9"),
+            1)
+      << err_;
+  const plot_t* plot = plot_get(unique_find_name("field")->index);
+  const output_table_t* table = table_get(unique_find_name("wall")->index);
+  const int owner = static_cast<int>(last()->global_index);
+  struct expected_t {
+    std::int32_t code;
+    const char* text;
+    const char* variable;
+    const char* system_name;
+  };
+  const expected_t plot_items[] = {{1, "p-pressure@flow", "p-pressure", "flow"}, {3, "u@flow; velocity", "u@flow; velocity", ""},
+                                   {4, "v@flow", "v", "flow"},                  {5, "w@flow", "w", "flow"},
+                                   {16, "Cp@flow", "Cp", "flow"},               {23, "mach@flow", "mach", "flow"}};
+  const expected_t table_items[] = {{2, "T-temperature@flow", "T-temperature", "flow"},
+                                    {19, "Twx@flow; tao_wall", "Twx@flow; tao_wall", ""},
+                                    {20, "Twy@flow", "Twy", "flow"},
+                                    {21, "Twz@flow", "Twz", "flow"}};
+  const auto check = [owner](const std::vector<plot_variable_t>& got, std::span<const expected_t> expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(got[k].code, expected[k].code);
+      EXPECT_EQ(got[k].system, owner);
+      EXPECT_STREQ(got[k].text, expected[k].text);
+      EXPECT_STREQ(got[k].variable, expected[k].variable);
+      EXPECT_STREQ(got[k].system_name, expected[k].system_name);
+    }
+  };
+  check(plot->variables, plot_items);
+  check(table->columns, table_items);
+  EXPECT_EQ(last()->relax.omega, 0.9);  // the items end at the next option
+}
+
+TEST_F(system_lines_test, UnknownPlotAndTableItemsFail)
+{
+  ASSERT_TRUE(declare_field_plot_and_wall_table());
+  EXPECT_EQ(declare(std::string(kInviscid) + " -name other -plot field pressure"), 0);
+  EXPECT_EQ(err_, header(5) + "error in input: '" + kInviscid + " -name other -plot field pressure'; 'pressure'; unknown plot\n");
+  EXPECT_EQ(declare(std::string(kInviscid) + " -name third -table wall rho"), 0);
+  EXPECT_NE(err_.find("'rho'; unknown table"), std::string::npos) << err_;
 }
 
 TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
