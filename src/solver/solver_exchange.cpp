@@ -387,6 +387,16 @@ std::span<const std::uint32_t> system_set_slots(First first_slot, std::uint32_t 
   return {slots.data(), n};
 }
 
+// A cluster pass calls the exchange once per cluster, but one call already
+// serves every zone of the rank: the calls for the later clusters have
+// nothing left to do. Every rank holds the same clusters in the same order,
+// so all ranks skip the same calls.
+bool repeated_call(const zone_worker_t* w)
+{
+  const int own = parallel_designation();
+  return w && w->cluster && cluster_count_of(own) > 1 && w->cluster != cluster_of(own, 0);
+}
+
 std::uint32_t kind_of(const zone_worker_t* w)
 {
   return w && w->user ? *static_cast<const std::uint32_t*>(w->user) : EXCHANGE_MAP_KINDS;
@@ -435,37 +445,45 @@ void* solver_exchange_kind(std::uint32_t kind)
   return const_cast<std::uint32_t*>(&kKinds[kind < EXCHANGE_MAP_KINDS ? kind : 0]);
 }
 
-success_t solver_exchange_q(zone_worker_t* w) { return exchange_slots(kind_of(w), entity_e::cell, q_slots()); }
+success_t solver_exchange_q(zone_worker_t* w)
+{
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, q_slots());
+}
 
-success_t solver_exchange_packed(zone_worker_t* w) { return exchange_slots(kind_of(w), entity_e::cell, send_slots()); }
+success_t solver_exchange_packed(zone_worker_t* w)
+{
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, send_slots());
+}
 
 success_t solver_exchange_dq_jacobi(zone_worker_t* w)
 {
-  return exchange_slots(kind_of(w), entity_e::cell, jacobi_slots());
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, jacobi_slots());
 }
 
 success_t solver_exchange_geometry(zone_worker_t* w)
 {
   static const std::uint32_t volume[] = {ZONE_CELL_VOLUME};
   static const std::uint32_t with_wall_distance[] = {ZONE_CELL_VOLUME, ZONE_CELL_WALL_DISTANCE};
+  if (repeated_call(w)) return 1;
   if (g_wall_distance_method == WALL_DISTANCE_NONE) return exchange_slots(kind_of(w), entity_e::cell, volume);
   return exchange_slots(kind_of(w), entity_e::cell, with_wall_distance);
 }
 
 success_t solver_exchange_petsc_idx_global(zone_worker_t* w)
 {
+  if (repeated_call(w)) return 1;
   exchange_map_t* m = map_of(kind_of(w));
   return m && exchange(m, petsc_index_access_t{}, kTagPetsc);
 }
 
 success_t solver_exchange_node_q(zone_worker_t* w)
 {
-  return exchange_slots(kind_of(w), entity_e::node, node_q_slots());
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, node_q_slots());
 }
 
 success_t solver_exchange_node_packed(zone_worker_t* w)
 {
-  return exchange_slots(kind_of(w), entity_e::node, send_slots());
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, send_slots());
 }
 
 int solver_exchange_run(success_t (*op)(zone_worker_t*), std::uint32_t kind)

@@ -314,6 +314,31 @@ TEST_F(Exchange, ZoneListsAreGroupedByOwnerRank)
   }
 }
 
+// Two clusters, each spread over the ranks: the pass runs the exchange for
+// each cluster, and every zone of both is served.
+TEST_F(Exchange, ZonesOfSeveralClusters)
+{
+  write_shared(dir + "/first", grid_fixture::make_box(4, 3, 3, shape::hexa), g_world_size);
+  write_shared(dir + "/second", grid_fixture::make_box(3, 5, 2, shape::tetra), g_world_size);
+  const transform_t t = identity();
+  int ok = 1;
+  ok = ok && cluster_add(1, "first", (dir + "/first").c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr,
+                         nullptr, PARALLEL_SOLVER_FV) != nullptr;
+  ok = ok && cluster_add(2, "second", (dir + "/second").c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr,
+                         nullptr, PARALLEL_SOLVER_FV) != nullptr;
+  ASSERT_EQ(mpi_and_reduce(PARALLEL_ALL, ok), 1);
+  ASSERT_EQ(parallel_run_world_mstr_first(cluster_read, nullptr), 1);
+  ASSERT_EQ(parallel_run_world_all(cluster_split, nullptr), 1);
+  ASSERT_EQ(parallel_run_world_all(cluster_read_parts, nullptr), 1);
+  ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr), 1);
+  ASSERT_GE(zone_count(), 2u);
+  ASSERT_EQ(solver_send_sync(), 1);
+  const std::vector<std::uint32_t> q = cell_slots_of(a, ZONE_SET_Q);
+  fill_cells(q);
+  ASSERT_EQ(run_pass(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
+  EXPECT_EQ(count_wrong(q, EXCHANGE_MAP_CELLS), 0);
+}
+
 TEST_F(Exchange, AMapNotBuiltFailsOnEveryRank)
 {
   ASSERT_EQ(read_box(1), 1);

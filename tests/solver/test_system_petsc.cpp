@@ -452,6 +452,37 @@ TEST_F(Petsc, DumpsFollowTheMastersSetting)
   }
 }
 
+// The "--petsc" help: the preconditioner and Krylov sections and the note on
+// the turbulence prefix, line for line at the places users look.
+TEST(PetscHelp, Sections)
+{
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  ASSERT_NE(stream, nullptr);
+  system_petsc_help(stream);
+  std::fclose(stream);
+  std::vector<std::string> lines;
+  std::string all(text, size);
+  std::free(text);
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\n', at);
+    lines.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 44u);
+  EXPECT_EQ(lines[0], "----------------------------------------");
+  EXPECT_EQ(lines[1], "Preconditioner (PC) options:");
+  EXPECT_EQ(lines[12], "\t    -sub_pc_factor_levels <2>: ILU levels");
+  EXPECT_EQ(lines[15], "");
+  EXPECT_EQ(lines[17], "Krylov Method (KSP) options:");
+  EXPECT_EQ(lines[26], "  Specific options for GMRES krylov solver:");
+  EXPECT_EQ(lines[37], "  Specific options for Flexible GMRES (FGMRES) krylov solver:");
+  EXPECT_EQ(lines[43],
+            "Prepend sys_trb_ to any of the options listed above to control the corresponding petsc parameter used in "
+            "the solution of the turbulence model system of equations. For example: sys_trb_ksp_type gmres ");
+}
+
 TEST(PetscStart, OnlySolverRanksStartPetsc)
 {
   const int designation = g_designation;
