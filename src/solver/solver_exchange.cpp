@@ -318,22 +318,34 @@ int exchange(exchange_map_t* m, const Access& access, int tag)
     access.read(m->send_zone[self_send + i], m->send_local[self_send + i], scratch);
     access.write(m->recv_zone[self_recv + i], m->recv_local[self_recv + i], scratch);
   }
-  if (nrequests > 0 && MPI_Waitall(static_cast<int>(nrequests), m->requests.data(), m->statuses.data()) != MPI_SUCCESS)
-    return report_mpi("MPI_Waitall");
-  if (nreceives != m->recv_peers.size()) return 0;
-  for (std::size_t k = 0; k < m->recv_peers.size(); ++k) {
-    const int p = m->recv_peers[k];
-    const std::uint32_t first = m->recv_offset[p], n = m->recv_offset[p + 1] - first;
-    int received = 0;
-    if (MPI_Get_count(&m->statuses[k], MPI_DOUBLE, &received) != MPI_SUCCESS ||
-        received != static_cast<int>(n * w)) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
-      ok = 0;
-      continue;
+  // Each neighbour's values are unpacked as they arrive.
+  if (nreceives == m->recv_peers.size()) {
+    for (std::size_t left = nreceives; left > 0 && ok; --left) {
+      int k = MPI_UNDEFINED;
+      MPI_Status status;
+      if (MPI_Waitany(static_cast<int>(nreceives), m->requests.data(), &k, &status) != MPI_SUCCESS ||
+          k == MPI_UNDEFINED) {
+        ok = report_mpi("MPI_Waitany");
+        break;
+      }
+      const int p = m->recv_peers[static_cast<std::size_t>(k)];
+      const std::uint32_t first = m->recv_offset[p], n = m->recv_offset[p + 1] - first;
+      int received = 0;
+      if (MPI_Get_count(&status, MPI_DOUBLE, &received) != MPI_SUCCESS || received != static_cast<int>(n * w)) {
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+        ok = 0;
+        break;
+      }
+      const double* in = recv + std::size_t{first} * w;
+      for (std::uint32_t i = first; i < first + n; ++i, in += w) access.write(m->recv_zone[i], m->recv_local[i], in);
     }
-    const double* in = recv + std::size_t{first} * w;
-    for (std::uint32_t i = first; i < first + n; ++i, in += w) access.write(m->recv_zone[i], m->recv_local[i], in);
+  } else {
+    ok = 0;  // a receive could not be posted
   }
+  // The sends, and whatever a failure left pending, complete before the
+  // buffers can be used again.
+  if (nrequests > 0 && MPI_Waitall(static_cast<int>(nrequests), m->requests.data(), m->statuses.data()) != MPI_SUCCESS)
+    ok = report_mpi("MPI_Waitall");
   return ok;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../zone/zone_env.h"
+#include "gather.h"
 #include "solver/petsc.h"
 #include "solver/solver_exchange.h"
 #include "solver/solver_petsc_sync.h"
@@ -274,13 +275,7 @@ TEST_F(Petsc, RowsAreNumberedOnceAndCountedExactly)
         pairs.push_back(g.cell.data[c].petsc_global);
       }
     }
-    int count = static_cast<int>(pairs.size());
-    std::vector<int> counts(static_cast<std::size_t>(g_world_size)), displs(counts.size() + 1, 0);
-    MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
-    for (std::size_t r = 0; r < counts.size(); ++r) displs[r + 1] = displs[r] + counts[r];
-    std::vector<std::uint32_t> all(static_cast<std::size_t>(displs.back()));
-    MPI_Allgatherv(pairs.data(), count, MPI_UINT32_T, all.data(), counts.data(), displs.data(), MPI_UINT32_T,
-                   MPI_COMM_WORLD);
+    const std::vector<std::uint32_t> all = solver_test::gather_all(pairs);
     ASSERT_EQ(all.size(), 2u * rows.N);
     std::vector<std::uint32_t> number_of(rows.N, UNS_PETSC_NONE);
     std::set<std::uint32_t> numbers;
