@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../zone/zone_env.h"
-#include "gather.h"
+#include "solver_support.h"
 #include "grid/cluster.h"
 #include "grid/str2bin.h"
 #include "solver/solver_exchange.h"
@@ -74,11 +74,7 @@ class Exchange : public Env {
   }
   void TearDown() override
   {
-    solver_exchange_free();
-    solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
-    std::free(x.index[0]);
-    x.index[0] = nullptr;
-    x.count[0] = 0;
+    solver_test::release_exchange();
     g_wall_distance_method = WALL_DISTANCE_NONE;
     Env::TearDown();
   }

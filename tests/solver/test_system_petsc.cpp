@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../zone/zone_env.h"
-#include "gather.h"
+#include "solver_support.h"
 #include "solver/petsc.h"
 #include "solver/solver_exchange.h"
 #include "solver/solver_petsc_sync.h"

@@ -1,12 +1,28 @@
 #pragma once
-// The values of every rank, in rank order, on every rank.
+// What the solver tests share: the values of every rank on every rank, and
+// the release of what an exchange test left behind.
 #include <mpi.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include "core/solver_state.h"
+#include "solver/solver_exchange.h"
 
 namespace solver_test {
 
+// The exchange maps and the finite-volume packed-slot list.
+inline void release_exchange()
+{
+  solver_exchange_free();
+  solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
+  std::free(x.index[0]);
+  x.index[0] = nullptr;
+  x.count[0] = 0;
+}
+
+// The values of every rank, in rank order, on every rank.
 inline std::vector<std::uint32_t> gather_all(const std::vector<std::uint32_t>& mine)
 {
   int size = 0;
