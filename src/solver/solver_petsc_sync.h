@@ -21,3 +21,23 @@
 inline constexpr std::uint32_t UNS_PETSC_NONE = 0xFFFFFFFFu;
 
 int solver_finite_volume_petsc_sync();
+
+// Node ownership of the finite-element zones. Every node of a cluster (key:
+// the cluster's node offset plus the node's number in the cluster) gets
+// exactly one owner: among the copies that may be owned (UNS_NODE_COMPLETE)
+// and touch an own cell, the one of the lowest rank, and on that rank of the
+// first zone in zone order. That copy gets UNS_NODE_OWNED; every copy gets
+// the owner's rank, zone and node index, and the owner's fe_global_row.
+// Nothing to do without finite-element systems. Collective over the rank's
+// designation; the agreed flag. Nodes left without an owner: message 2 for
+// the first 24 of them (designated master) and 0.
+int solver_finite_elements_node_owners();
+
+// PETSc numbering of the finite-element unknowns (PETSc marches only): the
+// owners above, then one row per owned node (fe_owned_row, fe_global_row =
+// rank offset + local row), every node its running number on the rank
+// (fe_index), the copies the owner's global row, and every cluster part its
+// smallest and largest owned node number. Fills N (nodes of all clusters)
+// and n (owned nodes) of g_solver.solver[PARALLEL_SOLVER_FE].petsc.
+// Collective; the agreed flag.
+int solver_finite_elements_petsc_sync();

@@ -147,7 +147,7 @@ success_t system_petsc_alloc(zone_worker_t* w, system_t* system)
   // A system whose linear systems could not be made cannot run: the pass
   // fails, so the set-up stops on every rank.
   if (!system->ops[FPTR_SYSTEM_PETSC_ALLOC](w, ZONE_RANGE_NONE)) return 0;
-  system->petsc_active = 1;
+  for (const petsc_system_t& p : system->petsc_system) system->petsc_active |= p.active;
   return 1;
 }
 

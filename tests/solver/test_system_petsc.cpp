@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../zone/zone_env.h"
+#include "solver_support.h"
 #include "solver/petsc.h"
 #include "solver/solver_exchange.h"
 #include "solver/solver_petsc_sync.h"
@@ -274,13 +275,7 @@ TEST_F(Petsc, RowsAreNumberedOnceAndCountedExactly)
         pairs.push_back(g.cell.data[c].petsc_global);
       }
     }
-    int count = static_cast<int>(pairs.size());
-    std::vector<int> counts(static_cast<std::size_t>(g_world_size)), displs(counts.size() + 1, 0);
-    MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
-    for (std::size_t r = 0; r < counts.size(); ++r) displs[r + 1] = displs[r] + counts[r];
-    std::vector<std::uint32_t> all(static_cast<std::size_t>(displs.back()));
-    MPI_Allgatherv(pairs.data(), count, MPI_UINT32_T, all.data(), counts.data(), displs.data(), MPI_UINT32_T,
-                   MPI_COMM_WORLD);
+    const std::vector<std::uint32_t> all = solver_test::gather_all(pairs);
     ASSERT_EQ(all.size(), 2u * rows.N);
     std::vector<std::uint32_t> number_of(rows.N, UNS_PETSC_NONE);
     std::set<std::uint32_t> numbers;
@@ -450,6 +445,37 @@ TEST_F(Petsc, DumpsFollowTheMastersSetting)
     const std::string file = prefix + "-" + what + "-0-12-flow-0";
     EXPECT_EQ(access(file.c_str(), R_OK), 0) << file;
   }
+}
+
+// The "--petsc" help: the preconditioner and Krylov sections and the note on
+// the turbulence prefix, line for line at the places users look.
+TEST(PetscHelp, Sections)
+{
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  ASSERT_NE(stream, nullptr);
+  system_petsc_help(stream);
+  std::fclose(stream);
+  std::vector<std::string> lines;
+  std::string all(text, size);
+  std::free(text);
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\n', at);
+    lines.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 44u);
+  EXPECT_EQ(lines[0], "----------------------------------------");
+  EXPECT_EQ(lines[1], "Preconditioner (PC) options:");
+  EXPECT_EQ(lines[12], "\t    -sub_pc_factor_levels <2>: ILU levels");
+  EXPECT_EQ(lines[15], "");
+  EXPECT_EQ(lines[17], "Krylov Method (KSP) options:");
+  EXPECT_EQ(lines[26], "  Specific options for GMRES krylov solver:");
+  EXPECT_EQ(lines[37], "  Specific options for Flexible GMRES (FGMRES) krylov solver:");
+  EXPECT_EQ(lines[43],
+            "Prepend sys_trb_ to any of the options listed above to control the corresponding petsc parameter used in "
+            "the solution of the turbulence model system of equations. For example: sys_trb_ksp_type gmres ");
 }
 
 TEST(PetscStart, OnlySolverRanksStartPetsc)
