@@ -1,0 +1,325 @@
+// The implicit operator of the mean-flow system on a one-cell-wide channel,
+// supersonic along x, slip walls on its four sides, first order, on 1, 2 and
+// 4 ranks:
+// - the stored operator times a vector x equals V w / (dt CFL) x - dR/dQ x,
+//   the derivative taken by central differences of the right-hand side R
+//   (the inflow ghost held, the wall ghosts following the interior);
+// - Gauss-Seidel and Jacobi sweeps, with the increments exchanged between
+//   ranks after every sweep, converge to the solution of A dq = R (linear
+//   residual b - A x);
+// - with the z direction absent the z-momentum increment stays exactly 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bc/bc_mf_dispatch.h"
+#include "core/bc_list.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "models/sys_mf.h"
+#include "models/sys_mf_implicit.h"
+#include "models/sys_mf_kernels.h"
+#include "numerics/axis.h"
+#include "system/sys_uns_explicit.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_residual.h"
+#include "system/sys_uns_setup.h"
+#include "zone/zone_env.h"
+#include "zone/zone_fptr.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+
+namespace {
+
+using grid_fixture::shape;
+
+zone_worker_t worker_on(zone_t* zone, system_t* sys)
+{
+  zone_worker_t w{};
+  w.zone = zone;
+  w.pack = &zone->stack;
+  w.system = sys;
+  w.kernels = zone_kernel_set_of(zone, sys);
+  w.eos = eos_get(0);
+  return w;
+}
+
+// The channel's state: supersonic along x (Mach about 2), smooth in x.
+void state_at(const double* x, double q[5])
+{
+  const double r = 1.2 * (1.0 + 0.1 * std::sin(3.0 * x[0]));
+  const double u = 700.0 + 100.0 * x[0], v = 15.0 * std::cos(2.0 * x[0]), w = -10.0;
+  const double p = 1.0e5 * (1.0 + 0.2 * x[0]);
+  q[0] = r;
+  q[1] = r * u;
+  q[2] = r * v;
+  q[3] = r * w;
+  q[4] = p / 0.4 + 0.5 * r * (u * u + v * v + w * w);
+}
+
+// The vector the operator is applied to, a smooth function of the centroid.
+void direction_at(const double* x, double d[5])
+{
+  const double s[5] = {0.1, 30.0, 30.0, 30.0, 3.0e4};
+  for (int k = 0; k < 5; ++k) d[k] = s[k] * std::sin(5.0 * x[0] + k);
+}
+
+class MeanFlowImplicit : public zone_env::Env {
+ protected:
+  void SetUp() override
+  {
+    Env::SetUp();
+    sys_uns_selection_reset_reports();
+    molecular_init();
+    eos_init();
+    ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
+    g_eos_index = 0;
+    saved_sweeps_ = g_sweeps;
+    g_sweeps = 2;
+    g_time_march = TIME_MARCH_IMPLICIT_PGS;
+    g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+    dir_ = zone_env::shared_dir("mfimplicit");
+  }
+  void TearDown() override
+  {
+    g_sweeps = saved_sweeps_;
+    g_eos_index = -1;
+    Env::TearDown();
+    eos_dealloc();
+    molecular_dealloc();
+  }
+
+  int declare(const std::vector<std::string>& args)
+  {
+    sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                       "--system -type ideal.gas.mf.inviscid", args);
+    if (!sys_) return 0;
+    bc_mf_install_dispatch(sys_);
+    // x: open ends (the ghosts keep what the test puts there); y, z: walls.
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = b < 2 ? BC_EXTRAP : BC_IMPERMEABLE_WALL;
+    return 1;
+  }
+
+  int build(int nx)
+  {
+    zone_env::write_shared(dir_ + "/channel", grid_fixture::make_box(nx * g_world_size, 1, 1, shape::hexa,
+                                                                      {1.0, 0.1, 0.1}),
+                           g_world_size);
+    if (!read(dir_ + "/channel")) return 0;
+    return ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
+  }
+
+  zone_set_view_t view(zone_t* zone, zone_set_e s) { return zone_set_view_of(zone, zone_kernel_set_of(zone, sys_), 5, s); }
+
+  // Every cell, ghosts included, from its centroid, then expanded.
+  void fill()
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = view(zone, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c) state_at(g.of(c) + ZONE_CELL_X, q.of(c));
+      zone_worker_t w = worker_on(zone, sys_);
+      ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone->ncells), 1);
+    }
+  }
+
+  // R(Q) of the zone's own cells with the open ghosts held and the wall
+  // ghosts following the interior.
+  void residual(zone_t* zone, std::vector<double>& R)
+  {
+    zone_worker_t w = worker_on(zone, sys_);
+    const std::uint32_t own = zone->grid.uns.build.idx_last_own, halo_end = zone->grid.uns.build.idx_last_neig;
+    ASSERT_EQ(system_zero_rhs(&w, {0, zone->ncells, 1}), 1);
+    ASSERT_EQ(sys_mf_expand_cells(&w, 0, halo_end), 1);
+    const zone_batch_list_t& bcs = w.kernels->face[FPTR_FACE_BOUNDARY_CONDITION];
+    const auto* words = static_cast<const flag_word_t*>(zone->cell_flags.data);
+    for (std::uint32_t b = 0; b < bcs.count; ++b) {
+      const zone_batch_t& batch = bcs.data[b];
+      if (words[zone->stack.face_cell_1[batch.first]].flags & BCF_IMPERMEABLE)
+        ASSERT_EQ(batch.kernel(&w, batch.first, batch.count), 1);
+    }
+    ASSERT_EQ(sys_uns_face_residual(&w, {0, zone->nfaces, 1}), 1);
+    const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+    R.assign(rhs.of(0), rhs.of(own));
+  }
+
+  // The halo copies of a set take their owners' values (by the cells' records).
+  void exchange(zone_set_e which)
+  {
+    std::vector<double> mine;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t v = view(zone, which);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        mine.push_back(zone->grid.uns.cell.data[c].orig);
+        for (int k = 0; k < 5; ++k) mine.push_back(v.of(c)[k]);
+      }
+    }
+    int count = static_cast<int>(mine.size());
+    std::vector<int> counts(g_world_size), offsets(g_world_size, 0);
+    MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
+    for (int r = 1; r < g_world_size; ++r) offsets[r] = offsets[r - 1] + counts[r - 1];
+    std::vector<double> all(offsets.back() + counts.back());
+    MPI_Allgatherv(mine.data(), count, MPI_DOUBLE, all.data(), counts.data(), offsets.data(), MPI_DOUBLE,
+                   MPI_COMM_WORLD);
+    std::map<std::uint32_t, const double*> by_orig;
+    for (std::size_t at = 0; at < all.size(); at += 6) by_orig[static_cast<std::uint32_t>(all[at])] = &all[at + 1];
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t v = view(zone, which);
+      for (std::uint32_t c = zone->grid.uns.build.idx_last_own; c < zone->grid.uns.build.idx_last_neig; ++c)
+        for (int k = 0; k < 5; ++k) v.of(c)[k] = by_orig.at(zone->grid.uns.cell.data[c].orig)[k];
+    }
+  }
+
+  system_t* sys_ = nullptr;
+  std::string dir_;
+  std::uint32_t saved_sweeps_ = 6;
+};
+
+TEST_F(MeanFlowImplicit, OperatorIsThePseudoTimeTermMinusTheDerivativeOfTheResidual)
+{
+  for (convection_jacobian_e jacobian : {CONVECTION_JACOBIAN_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS}) {
+    SCOPED_TRACE(jacobian == CONVECTION_JACOBIAN_HLLC_ROE ? "hllc.roe" : "hllc.davis");
+    TearDown();
+    SetUp();
+    g_convection_jacobian = jacobian;
+    ASSERT_EQ(declare({"-test.linear.solver", "-inviscid"}), 1);
+    ASSERT_EQ(build(4), 1);
+    fill();
+    sys_->ramp_value = 3.0;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    const double eps = 1e-3;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own, halo_end = zone->grid.uns.build.idx_last_neig;
+      const zone_set_view_t q = view(zone, ZONE_SET_Q), J = view(zone, ZONE_SET_JACOBI);
+      const zone_set_view_t L = view(zone, ZONE_SET_LINRES), rhs = view(zone, ZONE_SET_RHS);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      // A x by the linear residual with R = 0 and the Jacobi set x.
+      std::vector<double> base(q.of(0), q.of(zone->ncells));
+      ASSERT_EQ(sys_mf_implicit_assemble(&w), 1);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c)
+        for (int k = 0; k < 5; ++k) J.of(c)[k] = 0.0;
+      for (std::uint32_t c = 0; c < halo_end; ++c) direction_at(g.of(c) + ZONE_CELL_X, J.of(c));
+      for (std::uint32_t c = 0; c < own; ++c)
+        for (int k = 0; k < 5; ++k) rhs.of(c)[k] = 0.0;
+      ASSERT_EQ(sys_uns_linear_residual_mf(&w, {0, own, 1}), 1);
+      std::vector<double> Ax(5 * own);
+      for (std::uint32_t c = 0; c < own; ++c)
+        for (int k = 0; k < 5; ++k) Ax[5 * c + k] = -L.of(c)[k];
+      // dR/dQ x by central differences of R, own and halo cells moved.
+      std::vector<double> Rp, Rm;
+      for (int sign : {+1, -1}) {
+        for (std::uint32_t c = 0; c < halo_end; ++c) {
+          double d[5];
+          direction_at(g.of(c) + ZONE_CELL_X, d);
+          for (int k = 0; k < 5; ++k) q.of(c)[k] = base[5 * c + k] + sign * eps * d[k];
+        }
+        residual(zone, sign > 0 ? Rp : Rm);
+      }
+      std::copy(base.begin(), base.end(), q.of(0));
+      double scale[5] = {0, 0, 0, 0, 0};
+      for (std::uint32_t c = 0; c < own; ++c)
+        for (int k = 0; k < 5; ++k) scale[k] = std::fmax(scale[k], std::fabs(Ax[5 * c + k]));
+      for (std::uint32_t c = 0; c < own; ++c) {
+        const double* geo = g.of(c);
+        const double time = geo[ZONE_CELL_VOLUME] * zone->stack.cell[ZONE_CELL_VOLUME_WEIGHT][c] /
+                            (zone->stack.cell[ZONE_CELL_DT_FACTOR][c] * sys_->ramp_value);
+        double d[5];
+        direction_at(geo + ZONE_CELL_X, d);
+        for (int k = 0; k < 5; ++k) {
+          const double want = time * d[k] - (Rp[5 * c + k] - Rm[5 * c + k]) / (2.0 * eps);
+          EXPECT_NEAR(Ax[5 * c + k], want, 1e-6 * scale[k]) << "rank " << g_world_rank << " cell " << c << " k " << k;
+        }
+      }
+    }
+  }
+}
+
+// Sweeps with the increments exchanged after each one solve A dq = R: the
+// linear residual falls to rounding. Without z the z-momentum stays 0.
+TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
+{
+  struct case_t {
+    const char* name;
+    bool jacobi;
+    int absent;  // axis left out, -1 for none
+    convection_jacobian_e jacobian;
+  };
+  const case_t cases[] = {
+      {"gauss-seidel hllc.roe", false, -1, CONVECTION_JACOBIAN_HLLC_ROE},
+      {"jacobi van.leer", true, -1, CONVECTION_JACOBIAN_VANLEER},
+      {"gauss-seidel 2-D without z", false, 2, CONVECTION_JACOBIAN_HLLC_DAVIS},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    g_convection_jacobian = c.jacobian;
+    std::vector<std::string> args = {"-test.linear.solver"};
+    if (c.jacobi) args.push_back("-implicit.jacobi");
+    args.push_back("-inviscid");  // the model word comes last
+    ASSERT_EQ(declare(args), 1);
+    ASSERT_EQ(build(4), 1);
+    if (c.absent >= 0) g_axis_active.axis[c.absent] = 0;
+    fill();
+    sys_->ramp_value = 5.0;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    double norm_R = 0.0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      std::vector<double> R;
+      residual(zone, R);
+      const zone_set_view_t dq = view(zone, ZONE_SET_DQ), J = view(zone, ZONE_SET_JACOBI);
+      // A right-hand side of every component, so the absent one is tested too.
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i) {
+        double d[5];
+        direction_at(g.of(i) + ZONE_CELL_X, d);
+        for (int k = 0; k < 5; ++k) rhs.of(i)[k] = R[5 * i + k] + 1e-2 * d[k];
+        for (int k = 0; k < 5; ++k) norm_R = std::fmax(norm_R, std::fabs(rhs.of(i)[k]));
+      }
+      for (std::uint32_t i = 0; i < zone->ncells; ++i)
+        for (int k = 0; k < 5; ++k) dq.of(i)[k] = J.of(i)[k] = 0.0;
+    }
+    for (int s = 0; s < 40; ++s) {
+      std::uint32_t group = s % 2;
+      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &group), 1);
+      if (c.jacobi)
+        for (std::uint32_t z = 0; z < zone_count(); ++z) {
+          zone_worker_t w = worker_on(zone_zone(z), sys_);
+          ASSERT_EQ(sys_uns_cell_copy_gauss_to_jacobi(&w, {0, zone_zone(z)->grid.uns.build.idx_last_own, 1}), 1);
+        }
+      exchange(ZONE_SET_JACOBI);
+    }
+    double worst = 0.0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      ASSERT_EQ(sys_uns_linear_residual_mf(&w, {0, own, 1}), 1);
+      const zone_set_view_t L = view(zone, ZONE_SET_LINRES), dq = view(zone, ZONE_SET_DQ);
+      for (std::uint32_t i = 0; i < own; ++i) {
+        for (int k = 0; k < 5; ++k)
+          if (k != 1 + c.absent) worst = std::fmax(worst, std::fabs(L.of(i)[k]));
+        if (c.absent >= 0) EXPECT_EQ(dq.of(i)[1 + c.absent], 0.0);
+        for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(dq.of(i)[k]));
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &worst, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, &norm_R, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    // The absent row is formed but not solved: only the kept rows vanish.
+    EXPECT_LT(worst, 1e-10 * norm_R);
+    for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
+  }
+}
+
+}  // namespace
