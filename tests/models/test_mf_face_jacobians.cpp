@@ -1,0 +1,271 @@
+// The convective Jacobian face kernels of the mean-flow system and their
+// selector, on one face between two cells: the rules by boundary kind and
+// "-convection.noslip.diagonal", the orientation of either side, the
+// forwarding to the Jacobian routines, and the no-slip composition D + O S,
+// which is the derivative of the flux through the mirrored ghost (checked
+// against central differences of van Leer's split flux).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/global_settings.h"
+#include "core/system_list.h"
+#include "flux/jac_mf.h"
+#include "gas/eos_ideal_gas.h"
+#include "models/sys_mf_implicit.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_funcs.h"
+#include "zone/zone.h"
+
+namespace {
+
+constexpr double kGamma = 1.4, kR = 287.0;
+
+eos_t perfect_gas()
+{
+  eos_t e;
+  std::memset(&e, 0, sizeof e);
+  e.gamma = kGamma;
+  e.R = kR;
+  e.gamma_fn = eos_ideal_gas_gamma;
+  e.constant = eos_ideal_gas_constant;
+  e.r = eos_ideal_gas_r;
+  e.cRPT = eos_ideal_gas_cRPT;
+  e.p_cons = eos_ideal_gas_p_cons;
+  e.h_rpe = eos_ideal_gas_h_rpe;
+  e.cHV = eos_ideal_gas_cHV;
+  e.T = eos_ideal_gas_T;
+  return e;
+}
+
+// A face between cell 0 and cell 1 with the cells' expanded slots.
+class FaceJacobians : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    saved_jacobian_ = g_convection_jacobian;
+    saved_precondition_ = g_precondition;
+    g_precondition = 0;
+    gas_ = perfect_gas();
+    zone_ = std::make_unique<zone_t>();
+    for (std::uint32_t slot : {7u, 516u, 517u, 518u, 519u, 520u, 521u, 522u, 523u, 862u, 863u, 864u}) {
+      storage_.emplace_back(2, 0.0);
+      zone_->stack.cell[slot] = {storage_.back().data(), 1};
+    }
+    const double n[3] = {0.6, 0.8, 0.0};
+    for (int k = 0; k < 3; ++k) geometry_[ZONE_FACE_NX + k] = n[k];
+    geometry_[ZONE_FACE_AREA] = geometry_[ZONE_FACE_AREA_WEIGHT] = 1.0;
+    zone_->stack.face[ZONE_FACE_X] = {geometry_, 8};
+    zone_->stack.face_cell_0 = cells_0_;
+    zone_->stack.face_cell_1 = cells_1_;
+    system_.wall_convection_diagonal = 2;
+    w_.zone = zone_.get();
+    w_.pack = &zone_->stack;
+    w_.system = &system_;
+    w_.eos = &gas_;
+  }
+  void TearDown() override
+  {
+    g_convection_jacobian = saved_jacobian_;
+    g_precondition = saved_precondition_;
+  }
+
+  void set_cell(std::uint32_t c, double r, double u, double v, double w, double p)
+  {
+    zone_field_t* f = zone_->stack.cell;
+    const double E = p / ((kGamma - 1.0) * r) + 0.5 * (u * u + v * v + w * w);
+    f[7][c] = r;
+    f[516][c] = p;
+    f[517][c] = p / (r * kR);
+    f[518][c] = u;
+    f[519][c] = v;
+    f[520][c] = w;
+    f[521][c] = E;
+    f[522][c] = E + p / r;
+    f[523][c] = std::sqrt(kGamma * p / r);
+  }
+
+  // The kernel the selector gives for the side sigma, run on the face.
+  zone_kernel_f select(std::uint64_t face, std::uint64_t own, std::uint32_t own_type, std::uint64_t other,
+                       std::uint32_t other_type)
+  {
+    return sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_(&w_, face, own, own_type, other, other_type);
+  }
+  int run(zone_kernel_f kernel, double sigma, double dig[25], double odg[25])
+  {
+    for (int e = 0; e < 25; ++e) dig[e] = odg[e] = 0.0;
+    w_.face_scalar = sigma;
+    w_.out_cell_0 = dig;
+    w_.out_cell_1 = odg;
+    return kernel(&w_, 0, 1);
+  }
+  const double* normal() const { return geometry_ + ZONE_FACE_NX; }
+
+  eos_t gas_;
+  std::unique_ptr<zone_t> zone_;
+  std::vector<std::vector<double>> storage_;
+  double geometry_[8] = {};
+  std::uint32_t cells_0_[1] = {0}, cells_1_[1] = {1};
+  system_t system_{};
+  zone_worker_t w_{};
+  convection_jacobian_e saved_jacobian_;
+  std::int32_t saved_precondition_;
+};
+
+void expect_equal(const double* a, const double* b, const std::string& what)
+{
+  for (int e = 0; e < 25; ++e) EXPECT_NEAR(a[e], b[e], 1e-12 * (1.0 + std::fabs(b[e]))) << what << " entry " << e;
+}
+
+// Van Leer's split flux of side s (subsonic), p and a from Q.
+void split_flux(const double Q[5], const double n[3], int s, double F[5])
+{
+  const double g = kGamma, r = Q[0];
+  const double u[3] = {Q[1] / r, Q[2] / r, Q[3] / r};
+  const double q2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+  const double p = (g - 1.0) * (Q[4] - 0.5 * r * q2);
+  const double a = std::sqrt(g * p / r);
+  const double M = (u[0] * n[0] + u[1] * n[1] + u[2] * n[2]) / a;
+  const double fm = s * r * a * (M + s) * (M + s) / 4.0;
+  F[0] = fm;
+  for (int k = 0; k < 3; ++k) F[1 + k] = fm * (u[k] + n[k] * (2.0 * s - M) * a / g);
+  F[4] = fm * (0.5 * q2 + a * a * (2.0 + 2.0 * s * (g - 1.0) * M - (g - 1.0) * M * M) / (g * g - 1.0));
+}
+
+TEST_F(FaceJacobians, SelectionByBoundaryKindAndNoSlipDiagonal)
+{
+  set_cell(0, 1.2, 80.0, -30.0, 10.0, 1.0e5);
+  set_cell(1, 0.9, 60.0, 20.0, -5.0, 0.8e5);
+  const std::uint32_t hexa = CELL_TYPE_HEXA, ghost = CELL_TYPE_GHOST;
+  // Rows of ghost and halo cells and faces to 2d/axis sides: nothing.
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  EXPECT_EQ(select(0, 0, ghost, 0, hexa), ZONE_KERNEL_NONE);
+  EXPECT_EQ(select(0, BCF_NEIG, hexa, 0, hexa), ZONE_KERNEL_NONE);
+  EXPECT_EQ(select(0, 0, hexa, BCF_2D_AXIS, ghost), ZONE_KERNEL_NONE);
+  // Moving faces with van Leer or Rossow blocks are not supported.
+  g_convection_jacobian = CONVECTION_JACOBIAN_VANLEER;
+  EXPECT_EQ(select(FACE_FLAG_MOVING, 0, hexa, 0, hexa), SYS_UNS_UNSUPPORTED);
+
+  struct case_t {
+    const char* name;
+    convection_jacobian_e jacobian;
+    std::uint64_t other;
+    int diagonal;
+    // The expected blocks of the side of cell 0.
+    std::function<void(zone_worker_t*, const double*, double*, double*)> expected;
+  };
+  auto wall = [](zone_worker_t* w, const double* n, double* dig, double* odg) {
+    ASSERT_TRUE(jac_mf_conv_wall_dig_r_ru_rv_rw_re(w, 0, 1, n, dig));
+    for (int e = 0; e < 25; ++e) odg[e] = 0.0;
+  };
+  auto hllc = [](zone_worker_t* w, const double* n, double* dig, double* odg) {
+    ASSERT_TRUE(jac_mf_conv_dig_odg_hllc_roe(w, 0, 1, n, dig, odg));
+  };
+  auto hllc_noslip = [](zone_worker_t* w, const double* n, double* dig, double* odg) {
+    double D[25], O[25];
+    ASSERT_TRUE(jac_mf_conv_dig_hllc_roe(w, 0, 1, n, D));
+    ASSERT_TRUE(jac_mf_conv_odg_hllc_roe(w, 0, 1, n, O));
+    for (int e = 0; e < 25; ++e) dig[e] = D[e] + ((e % 5 >= 1 && e % 5 <= 3) ? -O[e] : O[e]), odg[e] = 0.0;
+  };
+  const case_t cases[] = {
+      {"impermeable wall", CONVECTION_JACOBIAN_HLLC_ROE, BCF_IMPERMEABLE, 0, wall},
+      {"symmetry", CONVECTION_JACOBIAN_VANLEER, BCF_SYMMETRY, 1, wall},
+      {"no-slip analytic", CONVECTION_JACOBIAN_HLLC_ROE, BCF_NOSLIP, 2, wall},
+      {"no-slip normal", CONVECTION_JACOBIAN_HLLC_ROE, BCF_NOSLIP, 0, hllc},
+      {"no-slip implicit", CONVECTION_JACOBIAN_HLLC_ROE, BCF_NOSLIP, 1, hllc_noslip},
+      {"interior", CONVECTION_JACOBIAN_HLLC_ROE, 0, 2, hllc},
+      {"rossow wall", CONVECTION_JACOBIAN_ROSSOW_LOWMACH, BCF_IMPERMEABLE, 2,
+       [](zone_worker_t* w, const double* n, double* dig, double* odg) {
+         ASSERT_TRUE(jac_mf_conv_wall_dig_r_u_v_w_p(w, 0, 1, n, dig));
+         for (int e = 0; e < 25; ++e) odg[e] = 0.0;
+       }},
+      {"rossow interior", CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF, 0, 2,
+       [](zone_worker_t* w, const double* n, double* dig, double* odg) {
+         ASSERT_TRUE(jac_mf_conv_dig_odg_rossow_lowmach(w, 0, 1, n, dig, odg));
+       }},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_convection_jacobian = c.jacobian;
+    system_.wall_convection_diagonal = c.diagonal;
+    const zone_kernel_f k = select(0, 0, hexa, c.other, c.other ? ghost : hexa);
+    ASSERT_NE(k, ZONE_KERNEL_NONE);
+    double dig[25], odg[25], want_dig[25], want_odg[25];
+    ASSERT_EQ(run(k, +1.0, dig, odg), 1);
+    c.expected(&w_, normal(), want_dig, want_odg);
+    expect_equal(dig, want_dig, "dig");
+    expect_equal(odg, want_odg, "odg");
+  }
+}
+
+// The side of the face's second cell: its own cell is cell 1 and the normal
+// is reversed.
+TEST_F(FaceJacobians, SecondSideTakesTheSecondCellAndTheReversedNormal)
+{
+  set_cell(0, 1.2, 80.0, -30.0, 10.0, 1.0e5);
+  set_cell(1, 0.9, 60.0, 20.0, -5.0, 0.8e5);
+  const double* n = normal();
+  const double m[3] = {-n[0], -n[1], -n[2]};
+  for (convection_jacobian_e jac : {CONVECTION_JACOBIAN_HLLC_DAVIS, CONVECTION_JACOBIAN_VANLEER}) {
+    g_convection_jacobian = jac;
+    const zone_kernel_f k = select(0, 0, CELL_TYPE_HEXA, 0, CELL_TYPE_HEXA);
+    double dig[25], odg[25], want_dig[25], want_odg[25];
+    ASSERT_EQ(run(k, -1.0, dig, odg), 1);
+    if (jac == CONVECTION_JACOBIAN_VANLEER)
+      ASSERT_TRUE(jac_mf_conv_dig_odg_vanleer(&w_, 1, 0, m, want_dig, want_odg));
+    else
+      ASSERT_TRUE(jac_mf_conv_dig_odg_hllc_davis(&w_, 1, 0, m, want_dig, want_odg));
+    expect_equal(dig, want_dig, "dig");
+    expect_equal(odg, want_odg, "odg");
+  }
+  // A moving face forwards the face index: the grid velocity enters.
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  for (int k = 0; k < 3; ++k) zone_->stack.cell[862 + k][0] = 10.0 * (k + 1);
+  const zone_kernel_f k = select(FACE_FLAG_MOVING, 0, CELL_TYPE_HEXA, 0, CELL_TYPE_HEXA);
+  double dig[25], odg[25], want_dig[25], want_odg[25];
+  ASSERT_EQ(run(k, -1.0, dig, odg), 1);
+  ASSERT_TRUE(jac_mf_conv_dig_odg_hllc_roe_dof(&w_, 1, 0, 0, m, want_dig, want_odg));
+  expect_equal(dig, want_dig, "moving dig");
+  expect_equal(odg, want_odg, "moving odg");
+}
+
+// With the ghost holding the mirrored state S Q (velocity reversed), the
+// no-slip composition D + O S is d/dQ [F+(Q) + F-(S Q)].
+TEST_F(FaceJacobians, NoSlipCompositionIsTheDerivativeThroughTheMirroredGhost)
+{
+  g_convection_jacobian = CONVECTION_JACOBIAN_VANLEER;
+  system_.wall_convection_diagonal = 1;
+  const double r = 1.1, u = 70.0, v = -40.0, w = 25.0, p = 0.9e5;
+  set_cell(0, r, u, v, w, p);
+  set_cell(1, r, -u, -v, -w, p);
+  const zone_kernel_f k = select(0, 0, CELL_TYPE_HEXA, BCF_NOSLIP, CELL_TYPE_GHOST);
+  double dig[25], odg[25];
+  ASSERT_EQ(run(k, +1.0, dig, odg), 1);
+  const double* n = normal();
+  const double Q[5] = {r, r * u, r * v, r * w, p / (kGamma - 1.0) + 0.5 * r * (u * u + v * v + w * w)};
+  double J[25];
+  for (int j = 0; j < 5; ++j) {
+    const double h = 1e-6 * (std::fabs(Q[j]) + 1.0);
+    double F[2][5];
+    for (int s = 0; s < 2; ++s) {
+      double X[5];
+      std::memcpy(X, Q, sizeof X);
+      X[j] += s == 0 ? h : -h;
+      const double mirrored[5] = {X[0], -X[1], -X[2], -X[3], X[4]};
+      double Fp[5], Fm[5];
+      split_flux(X, n, +1, Fp);
+      split_flux(mirrored, n, -1, Fm);
+      for (int i = 0; i < 5; ++i) F[s][i] = Fp[i] + Fm[i];
+    }
+    for (int i = 0; i < 5; ++i) J[5 * i + j] = (F[0][i] - F[1][i]) / (2.0 * h);
+  }
+  for (int e = 0; e < 25; ++e) EXPECT_NEAR(dig[e], J[e], 1e-6 * (1.0 + std::fabs(J[e]))) << e;
+  for (int e = 0; e < 25; ++e) EXPECT_EQ(odg[e], 0.0);
+}
+
+}  // namespace
