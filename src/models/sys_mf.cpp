@@ -14,6 +14,7 @@
 #include "flux/jac_mf_hllc.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_implicit.h"
+#include "models/sys_mf_matrixfree.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "system/sys_uns_explicit.h"
@@ -213,8 +214,6 @@ int check_combinations(const system_t* system)
       }
       return refuse("PETSc time marches of the mean-flow system (its PETSc solve is not built yet)");
     }
-    if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
-      return refuse("matrix.free implicit sweeps of the mean-flow system (not built yet)");
   }
   if (g_moving_grid) {
     if (g_precondition && (g_convection_flux == CONVECTION_FLUX_HLLC_ROE || g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS))
@@ -498,8 +497,12 @@ int request_storage(system_t* system)
 void install_operations(system_t* system)
 {
   sys_mf_install_selectors(system);
-  if (!system->frozen && system_time_march_is_implicit(g_time_march) && !system_time_march_is_petsc(g_time_march))
-    sys_mf_install_implicit(system);
+  if (!system->frozen && system_time_march_is_implicit(g_time_march) && !system_time_march_is_petsc(g_time_march)) {
+    if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
+      sys_mf_install_matrixfree(system);
+    else
+      sys_mf_install_implicit(system);
+  }
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
   ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;

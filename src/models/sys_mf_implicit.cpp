@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "flux/jac_mf.h"
 #include "models/sys_mf.h"
+#include "models/sys_mf_face_sides.h"
 #include "numerics/axis.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
@@ -20,6 +21,9 @@
 
 namespace {
 
+using sys_mf_parts::for_face_sides;
+using sys_mf_parts::for_range;
+
 using pair_f = success_t (*)(zone_worker_t*, std::uint32_t, std::uint32_t, const double*, double*, double*);
 using pair_dof_f = success_t (*)(zone_worker_t*, std::uint32_t, std::uint32_t, std::uint32_t, const double*, double*,
                                  double*);
@@ -27,27 +31,6 @@ using one_f = success_t (*)(zone_worker_t*, std::uint32_t, std::uint32_t, const 
 using one_dof_f = success_t (*)(zone_worker_t*, std::uint32_t, std::uint32_t, std::uint32_t, const double*, double*);
 
 constexpr int kBlock = 25;
-
-// The faces of a batch seen from the pass's side: body(face, own, neighbour,
-// oriented normal, owner block, neighbour block).
-template <class Body>
-success_t for_face_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t count, Body body)
-{
-  const double sigma = w->face_scalar < 0.0 ? -1.0 : 1.0;
-  const zone_face_geometry_t g = zone_face_geometry(w->zone);
-  const std::uint32_t* __restrict__ cell_0 = w->pack->face_cell_0;
-  const std::uint32_t* __restrict__ cell_1 = w->pack->face_cell_1;
-  int ok = 1;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const double* nf = g.of(f) + ZONE_FACE_NX;
-    const double n[3] = {sigma * nf[0], sigma * nf[1], sigma * nf[2]};
-    const std::uint32_t own = sigma > 0.0 ? cell_0[f] : cell_1[f];
-    const std::uint32_t nb = sigma > 0.0 ? cell_1[f] : cell_0[f];
-    const std::size_t at = kBlock * static_cast<std::size_t>(f - first);
-    ok = body(f, own, nb, n, w->out_cell_0 + at, w->out_cell_1 + at) && ok;
-  }
-  return ok;
-}
 
 template <pair_f J>
 success_t face_dig_odg(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
@@ -360,20 +343,12 @@ void factor_diagonals(rows_t& rows)
 void subtract_neighbours(const zone_worker_t* w, const rows_t& rows, const zone_set_view_t& J, std::uint32_t i,
                          double b[5])
 {
-  const uns_grid_t& grid = w->zone->grid.uns;
-  const uns_cell_t& cell = grid.cell.data[i];
-  const std::uint32_t* faces = grid.cell_face.data + cell.cell_face_first;
-  const std::uint32_t* cell_0 = w->pack->face_cell_0;
-  const std::uint32_t* cell_1 = w->pack->face_cell_1;
-  for (std::uint32_t k = 0; k < cell.cell_face_count; ++k) {
-    const std::uint32_t f = faces[k];
-    const int side = cell_0[f] == i ? 0 : 1;
-    const std::uint32_t nb = side == 0 ? cell_1[f] : cell_0[f];
+  sys_mf_parts::for_cell_faces(w, i, [&](std::uint32_t f, int side, std::uint32_t nb) {
     const double* O = rows.off.data() + 2 * kBlock * std::size_t{f} + kBlock * side;
     const double* x = J.of(nb);
     for (int r = 0; r < 5; ++r)
       b[r] -= O[5 * r] * x[0] + O[5 * r + 1] * x[1] + O[5 * r + 2] * x[2] + O[5 * r + 3] * x[3] + O[5 * r + 4] * x[4];
-  }
+  });
 }
 
 void solve_cell(const zone_worker_t* w, const rows_t& rows, const zone_set_view_t& R, const zone_set_view_t& J,
@@ -390,13 +365,6 @@ void solve_cell(const zone_worker_t* w, const rows_t& rows, const zone_set_view_
   double* d = dq.of(i);
   if (rows.dropped) d[rows.dropped] = 0.0;
   for (int k = 0; k < n; ++k) d[keep[k]] = x[k];
-}
-
-template <class Body>
-void for_range(zone_range_t range, Body body)
-{
-  std::int64_t c = range.first;
-  for (std::uint32_t k = 0; k < range.count; ++k, c += range.stride) body(static_cast<std::uint32_t>(c));
 }
 
 }  // namespace

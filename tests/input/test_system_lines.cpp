@@ -360,8 +360,6 @@ TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
        "implicit.lgs and implicit.ddadi time marches (they make no sweep)"},
       {"petsc", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_PETSC, 0, 0, 0, 12,
        "PETSc time marches of the mean-flow system (its PETSc solve is not built yet)"},
-      {"matrix-free sweeps", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, TIME_MARCH_IMPLICIT_PGS, 0, 0,
-       0, 12, "matrix.free implicit sweeps of the mean-flow system (not built yet)"},
       {"moving preconditioned hllc", CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_ROE,
        TIME_MARCH_EXPLICIT_EULER, 0, 1, 1, 12, "preconditioned HLLC flux on a moving grid"},
       {"moving van leer", CONVECTION_FLUX_AUSM, CONVECTION_JACOBIAN_VANLEER, TIME_MARCH_EXPLICIT_EULER, 0, 1, 0, 12,

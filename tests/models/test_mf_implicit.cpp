@@ -7,7 +7,9 @@
 // - Gauss-Seidel and Jacobi sweeps, with the increments exchanged between
 //   ranks after every sweep, converge to the solution of A dq = R (linear
 //   residual b - A x);
-// - with the z direction absent the z-momentum increment stays exactly 0.
+// - with the z direction absent the z-momentum increment stays exactly 0;
+// - matrix-free sweeps solve the scalar-dissipation equations written out
+//   here, and at zero increment every face term cancels the companion.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_kernels.h"
+#include "models/sys_mf_matrixfree.h"
 #include "numerics/axis.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
@@ -93,14 +96,16 @@ class MeanFlowImplicit : public zone_env::Env {
     molecular_dealloc();
   }
 
-  int declare(const std::vector<std::string>& args)
+  // x: open ends (the ghosts keep what the test puts there); y, z: walls,
+  // or an open side at y max.
+  int declare(const std::vector<std::string>& args, bool open_top = false)
   {
     sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                        "--system -type ideal.gas.mf.inviscid", args);
     if (!sys_) return 0;
     bc_mf_install_dispatch(sys_);
-    // x: open ends (the ghosts keep what the test puts there); y, z: walls.
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = b < 2 ? BC_EXTRAP : BC_IMPERMEABLE_WALL;
+    for (std::uint32_t b = 0; b < bc_count(); ++b)
+      bc_get(b)->type = b < 2 || (open_top && b == 3) ? BC_EXTRAP : BC_IMPERMEABLE_WALL;
     return 1;
   }
 
@@ -319,6 +324,193 @@ TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
     // The absent row is formed but not solved: only the kept rows vanish.
     EXPECT_LT(worst, 1e-10 * norm_R);
     for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
+  }
+}
+
+// The Euler flux of a conserved state of the run's gas (gamma 1.4, no
+// formation enthalpy) through n.
+void euler_flux(const double Q[5], const double n[3], double F[5])
+{
+  const double q = (Q[1] * n[0] + Q[2] * n[1] + Q[3] * n[2]) / Q[0];
+  const double p = 0.4 * (Q[4] - 0.5 * (Q[1] * Q[1] + Q[2] * Q[2] + Q[3] * Q[3]) / Q[0]);
+  F[0] = Q[0] * q;
+  for (int k = 0; k < 3; ++k) F[1 + k] = Q[1 + k] * q + p * n[k];
+  F[4] = (Q[4] + p) * q;
+}
+
+double pressure_of(const double Q[5])
+{
+  return 0.4 * (Q[4] - 0.5 * (Q[1] * Q[1] + Q[2] * Q[2] + Q[3] * Q[3]) / Q[0]);
+}
+
+class MeanFlowMatrixFree : public MeanFlowImplicit {
+ protected:
+  // Every boundary kernel (walls mirror, open ends copy the interior), then
+  // the residual plus the companion, or the companion alone.
+  void right_hand_side(bool residual_too)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      std::vector<double> R;
+      residual(zone, R);
+      const zone_batch_list_t& bcs = w.kernels->face[FPTR_FACE_BOUNDARY_CONDITION];
+      for (std::uint32_t b = 0; b < bcs.count; ++b)
+        ASSERT_EQ(bcs.data[b].kernel(&w, bcs.data[b].first, bcs.data[b].count), 1);
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+      // The residual of the smooth state is small: a forcing makes the
+      // increments, and so every face term, matter.
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t i = 0; i < own; ++i) {
+        double d[5];
+        direction_at(g.of(i) + ZONE_CELL_X, d);
+        for (int k = 0; k < 5; ++k) rhs.of(i)[k] = residual_too ? R[5 * i + k] + 0.1 * d[k] : 0.0;
+      }
+      const zone_batch_list_t& companion = w.kernels->cell[FPTR_CELL_LHS_TO_RHS];
+      ASSERT_GT(companion.count, 0u);
+      for (std::uint32_t b = 0; b < companion.count; ++b)
+        ASSERT_EQ(companion.data[b].kernel(&w, companion.data[b].first, companion.data[b].count), 1);
+      const zone_set_view_t dq = view(zone, ZONE_SET_DQ), J = view(zone, ZONE_SET_JACOBI);
+      for (std::uint32_t i = 0; i < zone->ncells; ++i)
+        for (int k = 0; k < 5; ++k) dq.of(i)[k] = J.of(i)[k] = 0.0;
+    }
+  }
+  void sweeps(int n, bool jacobi)
+  {
+    for (int s = 0; s < n; ++s) {
+      std::uint32_t group = s % 2;
+      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &group), 1);
+      if (jacobi)
+        for (std::uint32_t z = 0; z < zone_count(); ++z) {
+          zone_worker_t w = worker_on(zone_zone(z), sys_);
+          ASSERT_EQ(sys_uns_cell_copy_gauss_to_jacobi(&w, {0, zone_zone(z)->grid.uns.build.idx_last_own, 1}), 1);
+        }
+      exchange(ZONE_SET_JACOBI);
+    }
+  }
+};
+
+// With a zero residual only the companion is on the right-hand side; at zero
+// increments every face term (interior, wall, open end) cancels it, so the
+// sweeps leave the increments at zero.
+TEST_F(MeanFlowMatrixFree, FaceTermsCancelTheCompanionAtZeroIncrement)
+{
+  g_convection_jacobian = CONVECTION_JACOBIAN_MATRIXFREE;
+  ASSERT_EQ(declare({"-inviscid"}), 1);
+  ASSERT_EQ(build(4), 1);
+  fill();
+  sys_->ramp_value = 5.0;
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  right_hand_side(false);
+  sweeps(2, false);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t dq = view(zone, ZONE_SET_DQ), q = view(zone, ZONE_SET_Q);
+    for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i)
+      for (int k = 0; k < 5; ++k) EXPECT_NEAR(dq.of(i)[k], 0.0, 1e-12 * std::fabs(q.of(i)[k]) + 1e-12) << i << " " << k;
+  }
+}
+
+// Gauss-Seidel and Jacobi sweeps converge to the equations, in every own cell
+// (to 1e-8 of the face terms after 120 sweeps),
+//   (V/(dt CFL) + 1/2 sum a lambda) dq_i = R_i + 1/2 sum a F_j - 1/2 sum a odg_f,
+// odg written out here per face kind; the linear residual is the residual of
+// these equations, whatever the increments.
+TEST_F(MeanFlowMatrixFree, SweepsSolveTheScalarDissipationEquations)
+{
+  for (bool jacobi : {false, true}) {
+    SCOPED_TRACE(jacobi ? "jacobi" : "gauss-seidel");
+    TearDown();
+    SetUp();
+    g_convection_jacobian = CONVECTION_JACOBIAN_MATRIXFREE;
+    std::vector<std::string> args = {"-test.linear.solver"};
+    if (jacobi) args.push_back("-implicit.jacobi");
+    args.push_back("-inviscid");
+    ASSERT_EQ(declare(args, true), 1);  // the y walls do not balance each other
+    ASSERT_EQ(build(4), 1);
+    fill();
+    sys_->ramp_value = 5.0;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    right_hand_side(true);
+    std::vector<std::vector<double>> rhs0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      const zone_set_view_t rhs = view(zone_zone(z), ZONE_SET_RHS);
+      rhs0.emplace_back(rhs.of(0), rhs.of(zone_zone(z)->grid.uns.build.idx_last_own));
+    }
+    sweeps(120, jacobi);
+    double worst = 0.0, scale = 0.0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      const zone_set_view_t q = view(zone, ZONE_SET_Q), dq = view(zone, ZONE_SET_DQ), L = view(zone, ZONE_SET_LINRES);
+      const zone_set_view_t J = view(zone, ZONE_SET_JACOBI);  // the neighbours' increments
+      const zone_face_geometry_t fg = zone_face_geometry(zone);
+      const zone_field_t* x = zone->stack.cell;
+      ASSERT_EQ(sys_uns_linear_residual_matrixfree_mf(&w, {0, own, 1}), 1);
+      const auto* words = static_cast<const flag_word_t*>(zone->cell_flags.data);
+      for (std::uint32_t i = 0; i < own; ++i) {
+        double D[5], r[5];
+        const double time = x[ZONE_CELL_VOLUME][i] * x[ZONE_CELL_VOLUME_WEIGHT][i] / (x[ZONE_CELL_DT_FACTOR][i] * 5.0);
+        for (int k = 0; k < 5; ++k) D[k] = time, r[k] = rhs0[z][5 * i + k];
+        const uns_cell_t& cell = zone->grid.uns.cell.data[i];
+        for (std::uint32_t e = 0; e < cell.cell_face_count; ++e) {
+          const std::uint32_t f = zone->grid.uns.cell_face.data[cell.cell_face_first + e];
+          const bool first = zone->stack.face_cell_0[f] == i;
+          const std::uint32_t j = first ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+          const double s = first ? 1.0 : -1.0;
+          const double n[3] = {s * fg.of(f)[3], s * fg.of(f)[4], s * fg.of(f)[5]};
+          const double c = 0.5 * fg.of(f)[ZONE_FACE_AREA];
+          double odg[5], Qs[5], Fs[5], F0[5], Fj[5];
+          for (int k = 0; k < 5; ++k) Qs[k] = q.of(i)[k] + dq.of(i)[k];
+          euler_flux(Qs, n, Fs);
+          euler_flux(q.of(i), n, F0);
+          if (words[j].type == CELL_TYPE_GHOST) {
+            // The ghost's expanded state, as its boundary kernel left it.
+            const double uj[3] = {x[518][j], x[519][j], x[520][j]};
+            const double un = uj[0] * n[0] + uj[1] * n[1] + uj[2] * n[2];
+            Fj[0] = x[7][j] * un;
+            for (int k = 0; k < 3; ++k) Fj[1 + k] = x[7][j] * uj[k] * un + x[516][j] * n[k];
+            Fj[4] = x[7][j] * x[522][j] * un;
+          } else {
+            euler_flux(q.of(j), n, Fj);
+          }
+          for (int k = 0; k < 5; ++k) scale = std::fmax(scale, std::fabs(c * F0[k]));
+          double lambda = 0.0;
+          if (words[j].type == CELL_TYPE_GHOST) {
+            if (words[j].flags & BCF_IMPERMEABLE) {
+              for (int k = 0; k < 5; ++k) odg[k] = F0[k] - Fs[k] + Fj[k];
+              for (int k = 0; k < 3; ++k) odg[1 + k] += 2.0 * (pressure_of(Qs) - x[516][j]) * n[k];
+            } else {
+              for (int k = 0; k < 5; ++k) odg[k] = Fs[k];
+            }
+          } else {
+            double Qj[5], Fsj[5];
+            for (int k = 0; k < 5; ++k) Qj[k] = q.of(j)[k] + J.of(j)[k];
+            euler_flux(Qj, n, Fsj);
+            auto speed = [&](const double* Q) {
+              const double un = (Q[1] * n[0] + Q[2] * n[1] + Q[3] * n[2]) / Q[0];
+              return std::fabs(un) + std::sqrt(1.4 * pressure_of(Q) / Q[0]);
+            };
+            lambda = std::fmax(speed(q.of(i)), speed(q.of(j)));
+            for (int k = 0; k < 5; ++k) odg[k] = Fsj[k] - lambda * J.of(j)[k];
+          }
+          for (int k = 0; k < 5; ++k) {
+            D[k] += c * lambda;
+            r[k] -= c * odg[k];
+          }
+        }
+        for (int k = 0; k < 5; ++k) {
+          const double res = r[k] - D[k] * dq.of(i)[k];
+          worst = std::fmax(worst, std::fabs(res));
+          EXPECT_NEAR(L.of(i)[k], res, 1e-12 * scale) << i << " " << k;
+        }
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &worst, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, &scale, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    EXPECT_LT(worst, 1e-8 * scale);
   }
 }
 
