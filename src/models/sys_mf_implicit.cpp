@@ -13,6 +13,7 @@
 #include "flux/jac_mf.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_face_sides.h"
+#include "models/sys_mf_viscous_jacobian.h"
 #include "numerics/axis.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
@@ -522,6 +523,7 @@ void sys_mf_install_implicit(system_t* system)
 {
   system_selectors_t& s = system->select;
   s.face_pair_conv = sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_;
+  if (system->viscous_model != MF_INVISCID) s.face_pair_diff = sys_uns_compressible_fluid_mean_flow_face_lhs_diff_dig_odg_;
   s.cell[FPTR_CELL_LHS_DT] = sys_uns_compressible_fluid_mean_flow_cell_lhs_dt_;
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_LHS_PGS] = sys_uns_solve_point_implicit_mf;

@@ -17,7 +17,11 @@
 #include "core/system_list.h"
 #include "flux/jac_mf.h"
 #include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "models/sys_mf.h"
 #include "models/sys_mf_implicit.h"
+#include "models/sys_mf_viscous_jacobian.h"
+#include "numerics/axis.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone.h"
@@ -53,7 +57,9 @@ class FaceJacobians : public ::testing::Test {
     g_precondition = 0;
     gas_ = perfect_gas();
     zone_ = std::make_unique<zone_t>();
-    for (std::uint32_t slot : {7u, 516u, 517u, 518u, 519u, 520u, 521u, 522u, 523u, 862u, 863u, 864u}) {
+    for (std::uint32_t slot : {0u,   1u,   2u,   7u,   12u,  16u,  17u,  18u,  19u,  20u,  21u,  22u,  23u,
+                               24u,  28u,  29u,  30u,  516u, 517u, 518u, 519u, 520u, 521u, 522u, 523u, 527u,
+                               858u, 859u, 860u, 862u, 863u, 864u}) {
       storage_.emplace_back(2, 0.0);
       zone_->stack.cell[slot] = {storage_.back().data(), 1};
     }
@@ -62,6 +68,9 @@ class FaceJacobians : public ::testing::Test {
     geometry_[ZONE_FACE_AREA] = geometry_[ZONE_FACE_AREA_WEIGHT] = 1.0;
     zone_->stack.face[ZONE_FACE_X] = {geometry_, 8};
     zone_->stack.face_cell_0 = cells_0_;
+    zone_->face_flags.data = face_words_;
+    molecular_.ka = [](const eos_t*, const molecular_t*, double, double, double, double) { return 0.026; };
+    w_.molecular = &molecular_;
     zone_->stack.face_cell_1 = cells_1_;
     system_.wall_convection_diagonal = 2;
     w_.zone = zone_.get();
@@ -111,6 +120,8 @@ class FaceJacobians : public ::testing::Test {
   std::vector<std::vector<double>> storage_;
   double geometry_[8] = {};
   std::uint32_t cells_0_[1] = {0}, cells_1_[1] = {1};
+  std::uint64_t face_words_[1] = {0};
+  molecular_t molecular_{};
   system_t system_{};
   zone_worker_t w_{};
   convection_jacobian_e saved_jacobian_;
@@ -266,6 +277,178 @@ TEST_F(FaceJacobians, NoSlipCompositionIsTheDerivativeThroughTheMirroredGhost)
   }
   for (int e = 0; e < 25; ++e) EXPECT_NEAR(dig[e], J[e], 1e-6 * (1.0 + std::fabs(J[e]))) << e;
   for (int e = 0; e < 25; ++e) EXPECT_EQ(odg[e], 0.0);
+}
+
+// --- Diffusive face kernels ------------------------------------------------------
+
+// Cell centres at x_0 = 0 and x_1 = (0.3, 0.1, 0.05), the face centre between
+// them, a linear field of u, v, w, T with its exact gradients stored in both
+// cells, and face viscosities.
+class ViscousFaceJacobians : public FaceJacobians {
+ protected:
+  void SetUp() override
+  {
+    FaceJacobians::SetUp();
+    g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+    const double x1[3] = {0.3, 0.1, 0.05};
+    for (int k = 0; k < 3; ++k) {
+      zone_->stack.cell[k][0] = 0.0;
+      zone_->stack.cell[k][1] = x1[k];
+      geometry_[ZONE_FACE_X + k] = 0.4 * x1[k];
+    }
+    set_cell(0, 1.2, 80.0, -30.0, 10.0, 1.0e5);
+    set_cell(1, 0.9, 60.0, 20.0, -5.0, 0.8e5);
+    for (int q = 0; q < 4; ++q)
+      for (int k = 0; k < 3; ++k)
+        for (std::uint32_t c = 0; c < 2; ++c) zone_->stack.cell[kGrad[q] + k][c] = 10.0 * (q + 1) + k;
+    zone_field_t* f = zone_->stack.cell;
+    f[860][0] = 1.8e-5;
+    f[858][0] = 3.0e-4;
+    f[859][0] = 0.4;
+    f[527][0] = 20.0;
+    f[527][1] = 30.0;
+    system_.face_gradient = 2;
+    system_.viscous_model = MF_LAMINAR;
+    for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
+  }
+  static constexpr std::uint32_t kGrad[4] = {16, 19, 22, 28};
+
+  // The gradients and weight of a side, written out: d from the own centre
+  // to the other's, thin layer n D / |n . d| or the stored gradients
+  // corrected along d.
+  void expected_side(bool thin, double sigma, double G[4][3], double W[3], double* dn)
+  {
+    const std::uint32_t A = sigma > 0 ? 0 : 1, B = 1 - A;
+    const double* nf = normal();
+    const double n[3] = {sigma * nf[0], sigma * nf[1], sigma * nf[2]};
+    zone_field_t* c = zone_->stack.cell;
+    double d[3], fa = 0.0, fb = 0.0, nd = 0.0, dd = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      d[k] = c[k][B] - c[k][A];
+      nd += n[k] * d[k];
+      dd += d[k] * d[k];
+      fa += n[k] * (geometry_[k] - c[k][A]);
+      fb += n[k] * (geometry_[k] - c[k][B]);
+    }
+    *dn = std::fabs(nd);
+    for (int k = 0; k < 3; ++k) W[k] = n[k] / (std::fabs(fa) + std::fabs(fb));
+    const std::uint32_t values[4] = {518, 519, 520, 517};
+    for (int q = 0; q < 4; ++q) {
+      const double D = c[values[q]][B] - c[values[q]][A];
+      double m[3], md = 0.0;
+      for (int k = 0; k < 3; ++k) m[k] = 0.5 * (c[kGrad[q] + k][A] + c[kGrad[q] + k][B]), md += m[k] * d[k];
+      for (int k = 0; k < 3; ++k) G[q][k] = thin ? n[k] * D / *dn : m[k] + (D - md) / dd * d[k];
+    }
+  }
+};
+
+// Each kernel hands its side's gradients and weight (or distance) to the
+// Jacobian routines of its model and scheme, for both sides of the face.
+TEST_F(ViscousFaceJacobians, KernelsForwardTheGradientsOfTheirMethod)
+{
+  struct case_t {
+    const char* name;
+    int face_gradient;  // 0 hasselbacher, 2 thin layer
+    int model;
+    convection_jacobian_e jacobian;
+  };
+  const case_t cases[] = {
+      {"laminar thin layer", 2, MF_LAMINAR, CONVECTION_JACOBIAN_HLLC_ROE},
+      {"laminar hasselbacher", 0, MF_LAMINAR, CONVECTION_JACOBIAN_VANLEER},
+      {"k-omega hasselbacher", 0, MF_KW_SST, CONVECTION_JACOBIAN_HLLC_DAVIS},
+      {"spalart-allmaras thin layer", 2, MF_SA, CONVECTION_JACOBIAN_HLLC_ROE},
+      {"laminar pelto", 2, MF_LAMINAR, CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF},
+      {"k-omega rossow", 0, MF_KW_TNT, CONVECTION_JACOBIAN_ROSSOW_LOWMACH},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    system_.face_gradient = c.face_gradient;
+    system_.viscous_model = c.model;
+    g_convection_jacobian = c.jacobian;
+    const zone_kernel_f k =
+        sys_uns_compressible_fluid_mean_flow_face_lhs_diff_dig_odg_(&w_, 0, 0, CELL_TYPE_HEXA, 0, CELL_TYPE_HEXA);
+    ASSERT_NE(k, ZONE_KERNEL_NONE);
+    for (double sigma : {1.0, -1.0}) {
+      double dig[25], odg[25], want_dig[25], want_odg[25], G[4][3], W[3], dn;
+      ASSERT_EQ(run(k, sigma, dig, odg), 1);
+      expected_side(c.face_gradient == 2, sigma, G, W, &dn);
+      const std::uint32_t A = sigma > 0 ? 0 : 1, B = 1 - A;
+      const double* nf = normal();
+      const double n[3] = {sigma * nf[0], sigma * nf[1], sigma * nf[2]};
+      const bool rossow = c.jacobian == CONVECTION_JACOBIAN_ROSSOW_LOWMACH;
+      const bool pelto = c.jacobian == CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF;
+      w_.face = 0;
+      if (c.model == MF_LAMINAR && pelto) {
+        jac_mf_diff_dig_laminar_rossow_lowmach_pelto(&w_, A, B, G[0], G[1], G[2], dn, G[3], n, 1, want_dig);
+        jac_mf_diff_odg_laminar_rossow_lowmach_pelto(&w_, A, B, G[0], G[1], G[2], dn, G[3], n, want_odg);
+      } else if (rossow) {
+        jac_mf_diff_dig_trb_kw_rossow_lowmach(&w_, A, B, 0, G[0], G[1], G[2], dn, G[3], n, 1, want_dig);
+        jac_mf_diff_odg_trb_kw_rossow_lowmach(&w_, A, B, 0, G[0], G[1], G[2], dn, G[3], n, want_odg);
+      } else if (c.model == MF_LAMINAR) {
+        jac_mf_diff_dig_laminar(&w_, A, B, G[0], G[1], G[2], W, n, want_dig);
+        jac_mf_diff_odg_laminar(&w_, A, B, G[0], G[1], G[2], W, n, want_odg);
+      } else if (c.model == MF_SA) {
+        jac_mf_diff_dig_trb_dnu(&w_, A, B, 0, G[0], G[1], G[2], W, n, want_dig);
+        jac_mf_diff_odg_trb_dnu(&w_, A, B, 0, G[0], G[1], G[2], W, n, want_odg);
+      } else {
+        // The turbulent values as given: the face's eddy viscosity and
+        // conductivity, the mean k of the two cells.
+        jac_mf_diff_dig_trb(&w_, A, B, 0, G[0], G[1], G[2], W, 3.0e-4, 0.4, 25.0, n, want_dig);
+        jac_mf_diff_odg_trb_kw(&w_, A, B, 0, G[0], G[1], G[2], W, n, want_odg);
+      }
+      expect_equal(dig, want_dig, sigma > 0 ? "dig, first side" : "dig, second side");
+      expect_equal(odg, want_odg, sigma > 0 ? "odg, first side" : "odg, second side");
+    }
+  }
+}
+
+// The Hasselbacher method falls back on the thin layer at boundary and
+// skewed faces only, not beside halo cells; a face with both centres in its
+// plane still gets finite blocks; a Rossow owner block on a no-slip face
+// drops the stress work.
+TEST_F(ViscousFaceJacobians, FallbacksGuardsAndTheNoSlipSwitch)
+{
+  system_.face_gradient = 0;
+  auto block_of = [&](std::uint64_t face, std::uint64_t other, double dig[25]) {
+    double odg[25];
+    const zone_kernel_f k = sys_uns_compressible_fluid_mean_flow_face_lhs_diff_dig_odg_(
+        &w_, face, 0, CELL_TYPE_HEXA, other, other & BCF_NEIG ? CELL_TYPE_HEXA : CELL_TYPE_GHOST);
+    ASSERT_NE(k, ZONE_KERNEL_NONE);
+    ASSERT_EQ(run(k, 1.0, dig, odg), 1);
+  };
+  double G[4][3], W[3], dn, thin[25], hassel[25], got[25];
+  expected_side(true, 1.0, G, W, &dn);
+  w_.face = 0;
+  jac_mf_diff_dig_laminar(&w_, 0, 1, G[0], G[1], G[2], W, normal(), thin);
+  expected_side(false, 1.0, G, W, &dn);
+  jac_mf_diff_dig_laminar(&w_, 0, 1, G[0], G[1], G[2], W, normal(), hassel);
+  block_of(FACE_FLAG_BOUNDARY, BCF_IMPERMEABLE, got);
+  expect_equal(got, thin, "boundary face");
+  block_of(FACE_FLAG_SKEWED, BCF_NEIG, got);
+  expect_equal(got, thin, "skewed face");
+  block_of(0, BCF_NEIG, got);
+  expect_equal(got, hassel, "beside a halo cell");
+  // No-slip face, Rossow (primitive) k-omega owner block: the stress work
+  // and the turbulent normal stress are off.
+  system_.face_gradient = 2;
+  system_.viscous_model = MF_KW_TNT;
+  g_convection_jacobian = CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF;
+  face_words_[0] = FACE_FLAG_BOUNDARY | BCF_NOSLIP;
+  block_of(FACE_FLAG_BOUNDARY | BCF_NOSLIP, BCF_NOSLIP, got);
+  expected_side(true, 1.0, G, W, &dn);
+  double want[25];
+  jac_mf_diff_dig_trb_kw_rossow_lowmach_pelto(&w_, 0, 1, 0, G[0], G[1], G[2], dn, G[3], normal(), 0, want);
+  expect_equal(got, want, "no-slip owner block");
+  face_words_[0] = 0;
+  // Both centres in the face plane (n = (0.6, 0.8, 0)): the distances are
+  // guarded, the blocks finite, for both schemes.
+  const double x1[3] = {0.24, -0.18, 0.05};
+  for (int k = 0; k < 3; ++k) zone_->stack.cell[k][1] = x1[k], geometry_[k] = 0.5 * x1[k];
+  for (convection_jacobian_e jac : {CONVECTION_JACOBIAN_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH}) {
+    g_convection_jacobian = jac;
+    block_of(0, BCF_NEIG, got);
+    for (int e = 0; e < 25; ++e) EXPECT_TRUE(std::isfinite(got[e])) << e;
+  }
 }
 
 }  // namespace
