@@ -185,6 +185,65 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_dt_(zone_worker_t* w
   return sys_uns_mf_cell_lhs_dt;
 }
 
+success_t sys_uns_mf_cell_lhs_dual(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const double d = 1.5 / g_dt;
+  for (std::uint32_t c = first; c < first + count; ++c)
+    for (int k = 0; k < 5; ++k) w->out_cell[kBlock * std::size_t{c - first} + 6 * k] = d;
+  return 1;
+}
+
+namespace {
+
+// Row 3 of the axisymmetric source Jacobian, times -1 / r_c (slot 5), into
+// each cell's block.
+template <void (*Row)(zone_worker_t*, std::uint32_t, double*)>
+success_t axisymmetric_rows(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const zone_field_t radius = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    double* A = w->out_cell + kBlock * std::size_t{c - first};
+    Row(w, c, A);
+    for (int j = 0; j < 5; ++j) A[15 + j] *= -1.0 / radius[c];
+  }
+  return 1;
+}
+
+bool own_cell(const zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
+{
+  return type != CELL_TYPE_GHOST && !(flags & (BCF_NEIG | BCF_CONNECTOR)) && !w->system->frozen;
+}
+
+}  // namespace
+
+success_t sys_uns_mf_cell_lhs_axi_sorc_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axisymmetric_rows<jac_mf_axi_sorc_inviscid>(w, first, count);
+}
+success_t sys_uns_mf_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axisymmetric_rows<jac_mf_axi_sorc_laminar>(w, first, count);
+}
+success_t sys_uns_mf_cell_lhs_axi_sorc_trb(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axisymmetric_rows<jac_mf_axi_sorc_trb>(w, first, count);
+}
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(zone_worker_t* w, std::uint64_t flags,
+                                                                      std::uint32_t type)
+{
+  if (!own_cell(w, flags, type)) return ZONE_KERNEL_NONE;
+  if (w->system->viscous_model == MF_INVISCID) return sys_uns_mf_cell_lhs_axi_sorc_inviscid;
+  if (w->system->viscous_model == MF_LAMINAR) return sys_uns_mf_cell_lhs_axi_sorc_laminar;
+  return sys_uns_mf_cell_lhs_axi_sorc_trb;
+}
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_dual_(zone_worker_t* w, std::uint64_t flags,
+                                                                  std::uint32_t type)
+{
+  return own_cell(w, flags, type) ? sys_uns_mf_cell_lhs_dual : ZONE_KERNEL_NONE;
+}
+
 // ---- The stage's operator ------------------------------------------------------------
 
 namespace {
@@ -525,6 +584,8 @@ void sys_mf_install_implicit(system_t* system)
   s.face_pair_conv = sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_;
   if (system->viscous_model != MF_INVISCID) s.face_pair_diff = sys_uns_compressible_fluid_mean_flow_face_lhs_diff_dig_odg_;
   s.cell[FPTR_CELL_LHS_DT] = sys_uns_compressible_fluid_mean_flow_cell_lhs_dt_;
+  if (g_dual_time) s.cell[FPTR_CELL_LHS_DUAL] = sys_uns_compressible_fluid_mean_flow_cell_lhs_dual_;
+  if (g_axisymmetric) s.cell[FPTR_CELL_LHS_AXI_SORC] = sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_;
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_LHS_PGS] = sys_uns_solve_point_implicit_mf;
   if (rossow()) {

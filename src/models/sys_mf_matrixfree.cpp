@@ -188,6 +188,13 @@ success_t sys_uns_mf_cell_lhs_dt_matrixfree(zone_worker_t* w, std::uint32_t firs
   return 1;
 }
 
+success_t sys_uns_mf_cell_lhs_dual_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  for (std::uint32_t c = first; c < first + count; ++c)
+    for (int k = 0; k < 5; ++k) w->out_cell[5 * std::size_t{c - first} + k] = 1.5 / g_dt;
+  return 1;
+}
+
 success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_set_view_t R = zone_set_view(w, ZONE_SET_RHS);
@@ -254,6 +261,12 @@ zone_kernel_f cell_lhs_dt_matrixfree_(zone_worker_t* w, std::uint64_t flags, std
   return sys_uns_mf_cell_lhs_dt_matrixfree;
 }
 
+zone_kernel_f cell_lhs_dual_matrixfree_(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
+{
+  if (type == CELL_TYPE_GHOST || (flags & (BCF_NEIG | BCF_CONNECTOR)) || w->system->frozen) return ZONE_KERNEL_NONE;
+  return sys_uns_mf_cell_lhs_dual_matrixfree;
+}
+
 zone_kernel_f cell_lhs_to_rhs_matrixfree_(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
 {
   if (type == CELL_TYPE_GHOST || (flags & (BCF_NEIG | BCF_CONNECTOR)) || w->system->frozen) return ZONE_KERNEL_NONE;
@@ -268,6 +281,7 @@ void sys_mf_install_matrixfree(system_t* system)
   s.face_pair_conv = sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixfree_;
   s.cell[FPTR_CELL_LHS_DT] = cell_lhs_dt_matrixfree_;
   s.cell[FPTR_CELL_LHS_TO_RHS] = cell_lhs_to_rhs_matrixfree_;
+  if (g_dual_time) s.cell[FPTR_CELL_LHS_DUAL] = cell_lhs_dual_matrixfree_;
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_LHS_PGS] = sys_uns_solve_matrixfree_mf;
   if (system->implicit_jacobi) ops[FPTR_SYSTEM_CELL_COPY_GAUSS_TO_JACOBI] = sys_uns_cell_copy_gauss_to_jacobi;

@@ -57,7 +57,7 @@ class FaceJacobians : public ::testing::Test {
     g_precondition = 0;
     gas_ = perfect_gas();
     zone_ = std::make_unique<zone_t>();
-    for (std::uint32_t slot : {0u,   1u,   2u,   7u,   12u,  16u,  17u,  18u,  19u,  20u,  21u,  22u,  23u,
+    for (std::uint32_t slot : {0u,   1u,   2u,   5u,   443u, 7u,   12u,  16u,  17u,  18u,  19u,  20u,  21u,  22u,  23u,
                                24u,  28u,  29u,  30u,  516u, 517u, 518u, 519u, 520u, 521u, 522u, 523u, 527u,
                                858u, 859u, 860u, 862u, 863u, 864u}) {
       storage_.emplace_back(2, 0.0);
@@ -449,6 +449,47 @@ TEST_F(ViscousFaceJacobians, FallbacksGuardsAndTheNoSlipSwitch)
     block_of(0, BCF_NEIG, got);
     for (int e = 0; e < 25; ++e) EXPECT_TRUE(std::isfinite(got[e])) << e;
   }
+}
+
+// --- Cell kernels -------------------------------------------------------------------
+
+// The axisymmetric row enters the block as -(dS/dQ) / r_c in row 3 only; the
+// dual-time diagonal is 1.5 / dt.
+TEST_F(FaceJacobians, AxisymmetricAndDualTimeCellBlocks)
+{
+  set_cell(0, 1.1, 70.0, 0.0, 25.0, 0.9e5);
+  zone_field_t* f = zone_->stack.cell;
+  f[ZONE_CELL_Z][0] = 0.4;
+  f[ZONE_CELL_VOLUME_WEIGHT][0] = 0.4;
+  f[12][0] = 1.8e-5;
+  f[443][0] = 2.0e-4;
+  const double u[3] = {70.0, 0.0, 25.0};
+  struct case_t {
+    int model;
+    double mu_e;
+  };
+  for (const case_t& c : {case_t{MF_INVISCID, 0.0}, case_t{MF_LAMINAR, 1.8e-5}, case_t{MF_KW_SST, 2.18e-4}}) {
+    system_.viscous_model = c.model;
+    const zone_kernel_f k = sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, 0, CELL_TYPE_HEXA);
+    double A[25] = {}, row[5] = {};
+    w_.out_cell = A;
+    ASSERT_EQ(k(&w_, 0, 1), 1);
+    jac_mf_axi_source_row(1.1, u, kGamma, 0.0, c.mu_e, 0.4, row);
+    for (int e = 0; e < 25; ++e) {
+      const bool in_row = e >= 15 && e < 20 && e != 17;
+      EXPECT_NEAR(A[e], in_row ? -row[e - 15] / 0.4 : 0.0, 1e-12 * (1.0 + std::fabs(row[e % 5]))) << c.model << " " << e;
+    }
+    EXPECT_NEAR(A[19], -(kGamma - 1.0) / 0.4, 1e-12);
+  }
+  EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, BCF_NEIG, CELL_TYPE_HEXA), ZONE_KERNEL_NONE);
+  const double saved_dt = g_dt;
+  g_dt = 0.5;
+  double D[25] = {};
+  w_.out_cell = D;
+  ASSERT_EQ(sys_uns_mf_cell_lhs_dual(&w_, 0, 1), 1);
+  for (int e = 0; e < 25; ++e) EXPECT_EQ(D[e], e % 6 == 0 ? 3.0 : 0.0);
+  g_dt = saved_dt;
+  w_.out_cell = nullptr;
 }
 
 }  // namespace
