@@ -15,6 +15,7 @@
 
 #include "core/global_settings.h"
 #include "core/system_list.h"
+#include "flux/flux_fixture.h"
 #include "flux/jac_mf.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
@@ -30,20 +31,13 @@ namespace {
 
 constexpr double kGamma = 1.4, kR = 287.0;
 
+// The perfect gas of the flux tests with the slots these kernels add.
 eos_t perfect_gas()
 {
-  eos_t e;
-  std::memset(&e, 0, sizeof e);
-  e.gamma = kGamma;
-  e.R = kR;
-  e.gamma_fn = eos_ideal_gas_gamma;
+  eos_t e = flux_test::ideal_gas(kGamma, kR, 0.0);
   e.constant = eos_ideal_gas_constant;
   e.r = eos_ideal_gas_r;
-  e.cRPT = eos_ideal_gas_cRPT;
   e.p_cons = eos_ideal_gas_p_cons;
-  e.h_rpe = eos_ideal_gas_h_rpe;
-  e.cHV = eos_ideal_gas_cHV;
-  e.T = eos_ideal_gas_T;
   return e;
 }
 
