@@ -1,6 +1,8 @@
 #include "bc/bc_mf_dispatch.h"
 
 #include "bc/bc_mf.h"
+#include "bc/bc_mf_matrixfree.h"
+#include "models/sys_mf_matrixfree.h"
 #include "core/bc_list.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
@@ -16,4 +18,7 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_boundary_condition_(zone
 void bc_mf_install_dispatch(system_t* system)
 {
   system->select.boundary = sys_uns_compressible_fluid_mean_flow_face_boundary_condition_;
+  // The matrix-free far-field faces need the ghost functions of this layer.
+  if (system->select.face_pair_conv == sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixfree_)
+    system->select.face_pair_conv = bc_mf_face_lhs_conv_dig_odg_matrixfree_;
 }

@@ -20,8 +20,9 @@
 //   walls, symmetry: odg = F0 - Fs + F1 + 2 (p(Qs) - p1)(0, n, 0);
 //   "fixed":         odg = F0 - Fs + F1;
 //   "extrap":        odg = Fs.
-// Other boundary kinds have no matrix-free kernel here: the selection
-// refuses them at set-up.
+// The far-field kinds take the ghost functions of the boundary layer
+// (bc/bc_mf_matrixfree.h, whose selector the boundary dispatch installs);
+// without it the selection refuses them at set-up.
 #include <cstdint>
 
 #include "core/system_list.h"

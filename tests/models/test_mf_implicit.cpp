@@ -98,14 +98,14 @@ class MeanFlowImplicit : public zone_env::Env {
 
   // x: open ends (the ghosts keep what the test puts there); y, z: walls,
   // or an open side at y max.
-  int declare(const std::vector<std::string>& args, bool open_top = false)
+  int declare(const std::vector<std::string>& args, bool open_top = false, std::int32_t outflow = BC_EXTRAP)
   {
     sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                        "--system -type ideal.gas.mf.inviscid", args);
     if (!sys_) return 0;
     bc_mf_install_dispatch(sys_);
     for (std::uint32_t b = 0; b < bc_count(); ++b)
-      bc_get(b)->type = b < 2 || (open_top && b == 3) ? BC_EXTRAP : BC_IMPERMEABLE_WALL;
+      bc_get(b)->type = b == 1 ? outflow : b < 2 || (open_top && b == 3) ? BC_EXTRAP : BC_IMPERMEABLE_WALL;
     return 1;
   }
 
@@ -396,19 +396,27 @@ class MeanFlowMatrixFree : public MeanFlowImplicit {
 // sweeps leave the increments at zero.
 TEST_F(MeanFlowMatrixFree, FaceTermsCancelTheCompanionAtZeroIncrement)
 {
-  g_convection_jacobian = CONVECTION_JACOBIAN_MATRIXFREE;
-  ASSERT_EQ(declare({"-inviscid"}), 1);
-  ASSERT_EQ(build(4), 1);
-  fill();
-  sys_->ramp_value = 5.0;
-  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
-  right_hand_side(false);
-  sweeps(2, false);
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_t* zone = zone_zone(z);
-    const zone_set_view_t dq = view(zone, ZONE_SET_DQ), q = view(zone, ZONE_SET_Q);
-    for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i)
-      for (int k = 0; k < 5; ++k) EXPECT_NEAR(dq.of(i)[k], 0.0, 1e-12 * std::fabs(q.of(i)[k]) + 1e-12) << i << " " << k;
+  // The outflow end open, or a Riemann far field (its ghost function then
+  // serves the face term).
+  for (std::int32_t outflow : {BC_EXTRAP, BC_RIEMANN}) {
+    SCOPED_TRACE(outflow == BC_EXTRAP ? "extrap" : "riemann");
+    TearDown();
+    SetUp();
+    g_convection_jacobian = CONVECTION_JACOBIAN_MATRIXFREE;
+    ASSERT_EQ(declare({"-inviscid"}, false, outflow), 1);
+    ASSERT_EQ(build(4), 1);
+    fill();
+    sys_->ramp_value = 5.0;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    right_hand_side(false);
+    sweeps(2, false);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t dq = view(zone, ZONE_SET_DQ), q = view(zone, ZONE_SET_Q);
+      for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i)
+        for (int k = 0; k < 5; ++k)
+          EXPECT_NEAR(dq.of(i)[k], 0.0, 1e-12 * std::fabs(q.of(i)[k]) + 1e-12) << i << " " << k;
+    }
   }
 }
 
