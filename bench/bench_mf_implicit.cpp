@@ -7,7 +7,8 @@
 // the HLLC two-block routine against the owner plus the neighbour routine
 // (both orientations of every interior face, as an assembly calls them); the
 // assembly of a stage's operator (cell blocks, face blocks, factors) and one
-// point-implicit sweep in microseconds per cell; the zone storage and the
+// point-implicit sweep over the stored operator (no re-expansion) in
+// microseconds per cell; the zone storage and the
 // stored operator in kilobytes per cell.
 #include <mpi.h>
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv)
     std::printf("  HLLC two-block routine                  %8.1f ns/face side\n", two_block * 1e9);
     std::printf("  HLLC owner + neighbour routines         %8.1f ns/face side\n", one_block * 1e9);
     std::printf("  operator assembly (blocks, factors)     %8.3f us/cell\n", assembly * 1e6);
-    std::printf("  point-implicit sweep (with expansions)  %8.3f us/cell\n", sweep * 1e6);
+    std::printf("  point-implicit sweep (stored operator) %8.3f us/cell\n", sweep * 1e6);
     std::printf("  zone storage                            %8.2f kB/cell\n", stack / 1024.0);
     std::printf("  stored operator                         %8.2f kB/cell\n", stored / 1024.0);
   }

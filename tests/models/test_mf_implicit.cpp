@@ -262,6 +262,7 @@ TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
       {"gauss-seidel hllc.roe", false, -1, CONVECTION_JACOBIAN_HLLC_ROE},
       {"jacobi van.leer", true, -1, CONVECTION_JACOBIAN_VANLEER},
       {"gauss-seidel 2-D without z", false, 2, CONVECTION_JACOBIAN_HLLC_DAVIS},
+      {"gauss-seidel rossow.low.mach.diff (primitive)", false, -1, CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
