@@ -145,8 +145,9 @@ class MeanFlowImplicit : public zone_env::Env {
     const auto* words = static_cast<const flag_word_t*>(zone->cell_flags.data);
     for (std::uint32_t b = 0; b < bcs.count; ++b) {
       const zone_batch_t& batch = bcs.data[b];
-      if (words[zone->stack.face_cell_1[batch.first]].flags & BCF_IMPERMEABLE)
+      if (words[zone->stack.face_cell_1[batch.first]].flags & BCF_IMPERMEABLE) {
         ASSERT_EQ(batch.kernel(&w, batch.first, batch.count), 1);
+      }
     }
     ASSERT_EQ(sys_uns_face_residual(&w, {0, zone->nfaces, 1}), 1);
     const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
@@ -316,7 +317,9 @@ TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
       for (std::uint32_t i = 0; i < own; ++i) {
         for (int k = 0; k < 5; ++k)
           if (k != 1 + c.absent) worst = std::fmax(worst, std::fabs(L.of(i)[k]));
-        if (c.absent >= 0) EXPECT_EQ(dq.of(i)[1 + c.absent], 0.0);
+        if (c.absent >= 0) {
+          EXPECT_EQ(dq.of(i)[1 + c.absent], 0.0);
+        }
         for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(dq.of(i)[k]));
       }
     }
