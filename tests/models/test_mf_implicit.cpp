@@ -190,12 +190,19 @@ class MeanFlowImplicit : public zone_env::Env {
 
 TEST_F(MeanFlowImplicit, OperatorIsThePseudoTimeTermMinusTheDerivativeOfTheResidual)
 {
-  for (convection_jacobian_e jacobian : {CONVECTION_JACOBIAN_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS}) {
-    SCOPED_TRACE(jacobian == CONVECTION_JACOBIAN_HLLC_ROE ? "hllc.roe" : "hllc.davis");
+  // The convective blocks damped to nothing leave the pseudo-time term alone.
+  struct case_t {
+    convection_jacobian_e jacobian;
+    double damping;
+  };
+  for (const case_t& run : {case_t{CONVECTION_JACOBIAN_HLLC_ROE, 1.0}, case_t{CONVECTION_JACOBIAN_HLLC_DAVIS, 1.0},
+                            case_t{CONVECTION_JACOBIAN_HLLC_ROE, 0.0}}) {
+    SCOPED_TRACE(run.jacobian == CONVECTION_JACOBIAN_HLLC_ROE ? "hllc.roe" : "hllc.davis");
+    SCOPED_TRACE(run.damping);
     TearDown();
     SetUp();
-    g_convection_jacobian = jacobian;
-    ASSERT_EQ(declare({"-test.linear.solver", "-inviscid"}), 1);
+    g_convection_jacobian = run.jacobian;
+    ASSERT_EQ(declare({"-test.linear.solver", "-damp.convection", run.damping == 0.0 ? "0" : "1", "-inviscid"}), 1);
     ASSERT_EQ(build(4), 1);
     fill();
     sys_->ramp_value = 3.0;
@@ -241,7 +248,7 @@ TEST_F(MeanFlowImplicit, OperatorIsThePseudoTimeTermMinusTheDerivativeOfTheResid
         double d[5];
         direction_at(geo + ZONE_CELL_X, d);
         for (int k = 0; k < 5; ++k) {
-          const double want = time * d[k] - (Rp[5 * c + k] - Rm[5 * c + k]) / (2.0 * eps);
+          const double want = time * d[k] - run.damping * (Rp[5 * c + k] - Rm[5 * c + k]) / (2.0 * eps);
           EXPECT_NEAR(Ax[5 * c + k], want, 1e-6 * scale[k]) << "rank " << g_world_rank << " cell " << c << " k " << k;
         }
       }
