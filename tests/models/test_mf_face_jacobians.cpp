@@ -237,6 +237,16 @@ TEST_F(FaceJacobians, SecondSideTakesTheSecondCellAndTheReversedNormal)
   ASSERT_TRUE(jac_mf_conv_dig_odg_hllc_roe_dof(&w_, 1, 0, 0, m, want_dig, want_odg));
   expect_equal(dig, want_dig, "moving dig");
   expect_equal(odg, want_odg, "moving odg");
+  // A moving no-slip face composes the moving blocks: D + O S.
+  system_.wall_convection_diagonal = 1;
+  const zone_kernel_f noslip = select(FACE_FLAG_MOVING, 0, CELL_TYPE_HEXA, BCF_NOSLIP, CELL_TYPE_GHOST);
+  ASSERT_EQ(run(noslip, 1.0, dig, odg), 1);
+  double D[25], O[25];
+  ASSERT_TRUE(jac_mf_conv_dig_hllc_roe_dof(&w_, 0, 1, 0, n, D));
+  ASSERT_TRUE(jac_mf_conv_odg_hllc_roe_dof(&w_, 0, 1, 0, n, O));
+  for (int e = 0; e < 25; ++e) want_dig[e] = D[e] + ((e % 5 >= 1 && e % 5 <= 3) ? -O[e] : O[e]);
+  expect_equal(dig, want_dig, "moving no-slip dig");
+  for (int e = 0; e < 25; ++e) EXPECT_EQ(odg[e], 0.0);
 }
 
 // With the ghost holding the mirrored state S Q (velocity reversed), the
