@@ -41,6 +41,8 @@
 
 namespace {
 
+volatile double g_sink = 0.0;
+
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 system_t* setup(const std::string& prefix)
@@ -187,10 +189,11 @@ int main(int argc, char** argv)
   const double sweep = per_item(repeats, own, [&] {
     if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &group)) std::abort();
   });
+  g_sink = sink;  // the blocks are used: the routines are not optimised away
   const double stack = zone_bytes_per_cell(zone);
   const double stored = sys_mf_implicit_bytes_per_cell(&w);
   if (g_world_rank == 0) {
-    std::printf("hexa %u cells, %d ranks, hllc.roe (%g)\n", ncells, g_world_size, sink > 0 ? 1.0 : 0.0);
+    std::printf("hexa %u cells, %d ranks, hllc.roe\n", ncells, g_world_size);
     std::printf("  HLLC two-block routine                  %8.1f ns/face side\n", two_block * 1e9);
     std::printf("  HLLC owner + neighbour routines         %8.1f ns/face side\n", one_block * 1e9);
     std::printf("  operator assembly (blocks, factors)     %8.3f us/cell\n", assembly * 1e6);
