@@ -41,7 +41,7 @@
 
 namespace {
 
-volatile double g_sink = 0.0;
+volatile double blocks_sink = 0.0;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -189,7 +189,7 @@ int main(int argc, char** argv)
   const double sweep = per_item(repeats, own, [&] {
     if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &group)) std::abort();
   });
-  g_sink = sink;  // the blocks are used: the routines are not optimised away
+  blocks_sink = sink;  // the blocks are used: the routines are not optimised away
   const double stack = zone_bytes_per_cell(zone);
   const double stored = sys_mf_implicit_bytes_per_cell(&w);
   if (g_world_rank == 0) {
