@@ -40,7 +40,7 @@ expanded_flux_t expanded_flux(zone_worker_t* w, std::uint32_t face, std::uint32_
 
 enum class boundary_e { wall, fixed, extrap };
 
-// The boundary terms of the interior cell `own` (Part of the header's table).
+// The boundary terms of the interior cell `own`, by the header's table.
 template <boundary_e Kind>
 success_t boundary_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
