@@ -6,7 +6,7 @@
 //   (the inflow ghost held, the wall ghosts following the interior);
 // - Gauss-Seidel and Jacobi sweeps, with the increments exchanged between
 //   ranks after every sweep, converge to the solution of A dq = R (linear
-//   residual b - A x);
+//   residual b - A x; on one rank the dense solve of the assembled blocks);
 // - with the z direction absent the z-momentum increment stays exactly 0;
 // - matrix-free sweeps solve the scalar-dissipation equations written out
 //   here, and at zero increment every face term cancels the companion.
@@ -26,6 +26,7 @@
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_matrixfree.h"
 #include "numerics/axis.h"
+#include "numerics/numutil_dense.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
@@ -329,6 +330,33 @@ TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
         }
         for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(dq.of(i)[k]));
       }
+    }
+    // On one rank: the increments equal the dense solve of the assembled
+    // operator (partial pivoting), the reference of any other solver.
+    if (g_world_size == 1 && c.absent < 0) {
+      zone_t* zone = zone_zone(0);
+      zone_worker_t w = worker_on(zone, sys_);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own, n = 5 * own;
+      std::vector<double> A(n * n, 0.0), b(n);
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS), dq = view(zone, ZONE_SET_DQ);
+      for (std::uint32_t i = 0; i < own; ++i) {
+        const double* D = sys_mf_implicit_diagonal(&w, i);
+        for (int a = 0; a < 5; ++a) {
+          b[5 * i + a] = rhs.of(i)[a];
+          for (int e = 0; e < 5; ++e) A[(5 * i + a) * n + 5 * i + e] += D[5 * a + e];
+        }
+      }
+      for (std::uint32_t f = 0; f < zone->grid.uns.faces.first_boundary; ++f)
+        for (int side = 0; side < 2; ++side) {
+          const std::uint32_t row = side == 0 ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
+          const std::uint32_t col = side == 0 ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+          const double* O = sys_mf_implicit_offdiagonal(&w, f, side);
+          for (int a = 0; a < 5; ++a)
+            for (int e = 0; e < 5; ++e) A[(5 * row + a) * n + 5 * col + e] += O[5 * a + e];
+        }
+      numutil_solve_partial_pivot(n, A.data(), b.data());
+      for (std::uint32_t i = 0; i < own; ++i)
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(dq.of(i)[k], b[5 * i + k], 1e-9 * (std::fabs(b[5 * i + k]) + 1e-12)) << i;
     }
     MPI_Allreduce(MPI_IN_PLACE, &worst, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
     MPI_Allreduce(MPI_IN_PLACE, &norm_R, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
