@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "bc/bc_mf.h"
+#include "bc/bc_mf_matrixfree.h"
+#include "models/sys_mf_matrixfree.h"
 #include "core/bc_list.h"
 #include "gas/eos.h"
 #include "models/sys_mf_freestream.h"
@@ -42,4 +44,7 @@ void bc_mf_install_dispatch(system_t* system)
 {
   system->select.boundary = sys_uns_compressible_fluid_mean_flow_face_boundary_condition_;
   system->init_state = bc_mf_state_record;
+  // The matrix-free far-field faces need the ghost functions of this layer.
+  if (system->select.face_pair_conv == sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixfree_)
+    system->select.face_pair_conv = bc_mf_face_lhs_conv_dig_odg_matrixfree_;
 }

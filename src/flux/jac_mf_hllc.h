@@ -31,6 +31,7 @@
 
 #include "core/status.h"
 #include "flux/flx_mf_hllc.h"
+#include "flux/jac_mf_blocks.h"
 
 // The gas constants the blocks read: the ratio of specific heats of each side
 // (each block uses its own side's) and the formation enthalpy.
@@ -202,42 +203,6 @@ inline void conv_mf_hllc_des2_dr_ru_rv_rw_re_1(const double dps[5], const double
 }
 
 // --- Blocks --------------------------------------------------------------------
-
-// dF/dQ with F written on E - h_f (F') taken to Q: F_4 = F'_4 + h_f F_0 and
-// (rho E)' = rho E - h_f rho, so row 4 += h_f row 0, then column 0 -= h_f column 4.
-inline void jac_mf_formation_enthalpy_chain(double h_f, double A[25])
-{
-  if (h_f == 0.0) return;
-  for (int j = 0; j < 5; ++j) A[20 + j] += h_f * A[j];
-  for (int i = 0; i < 5; ++i) A[5 * i] -= h_f * A[5 * i + 4];
-}
-
-// A(Q) - v_n I of the Euler flux F(Q) - v_n Q, with E the energy without the
-// formation enthalpy (the chain rule is the caller's).
-inline void jac_mf_euler_block(const double u[3], double E, double gamma, const double n[3], double v_n, double A[25])
-{
-  const double g = gamma - 1.0;
-  const double q = flx_dot(u, n);
-  const double k = 0.5 * g * flx_dot(u, u);
-  const double H = gamma * E - k;  // E + p / rho
-  A[0] = -v_n;
-  for (int j = 0; j < 3; ++j) A[1 + j] = n[j];
-  A[4] = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    double* row = A + 5 * (1 + i);
-    row[0] = n[i] * k - u[i] * q;
-    for (int j = 0; j < 3; ++j) row[1 + j] = u[i] * n[j] - g * u[j] * n[i] + (i == j ? q - v_n : 0.0);
-    row[4] = g * n[i];
-  }
-  A[20] = q * (k - H);
-  for (int j = 0; j < 3; ++j) A[21 + j] = n[j] * H - g * u[j] * q;
-  A[24] = gamma * q - v_n;
-}
-
-inline void jac_mf_zero_block(double A[25])
-{
-  for (int j = 0; j < 25; ++j) A[j] = 0.0;
-}
 
 // One side as the blocks read it: energies without the formation enthalpy.
 struct jac_mf_hllc_side_t {

@@ -14,7 +14,10 @@
 #include "core/solver_state.h"
 #include "core/unique.h"
 #include "models/sys_mf_2d.h"
+#include "flux/jac_mf_hllc.h"
 #include "models/sys_mf_freestream.h"
+#include "models/sys_mf_implicit.h"
+#include "models/sys_mf_matrixfree.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "system/sys_uns_explicit.h"
@@ -202,8 +205,19 @@ int check_combinations(const system_t* system)
 {
   if (g_axisymmetric && rossow_jacobian())
     return refuse("axisymmetric simulation doesn't support rossow jacobian (fow now)");
-  if (system_time_march_is_implicit(g_time_march))
-    return refuse("implicit time marches of the mean-flow system (its Jacobian kernels are not built yet)");
+  if (system_time_march_is_implicit(g_time_march)) {
+    // Without sweeps the state would never move.
+    if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
+      return refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
+    if (system_time_march_is_petsc(g_time_march)) {
+      // The PETSc fill would read the matrix-free 5-vectors as 5x5 blocks.
+      if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE) {
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 9, "matrix.free", "PETSc time marches");
+        return 0;
+      }
+      return refuse("PETSc time marches of the mean-flow system (its PETSc solve is not built yet)");
+    }
+  }
   if (g_moving_grid) {
     if (g_precondition && (g_convection_flux == CONVECTION_FLUX_HLLC_ROE || g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS))
       return refuse("preconditioned HLLC flux on a moving grid");
@@ -211,6 +225,7 @@ int check_combinations(const system_t* system)
         g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
       return refuse("van.leer, rossow.low.mach and matrix.free jacobians on a moving grid");
   }
+  if (!jac_mf_hllc_check_settings("--solve", g_precondition, g_reference_velocity, g_moving_grid)) return 0;
   if (system->viscous_model != MF_INVISCID)
     return refuse("viscous mean-flow systems (the diffusive face kernels are not built yet)");
   return 1;
@@ -541,6 +556,12 @@ int request_storage(system_t* system)
 void install_operations(system_t* system)
 {
   sys_mf_install_selectors(system);
+  if (!system->frozen && system_time_march_is_implicit(g_time_march) && !system_time_march_is_petsc(g_time_march)) {
+    if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
+      sys_mf_install_matrixfree(system);
+    else
+      sys_mf_install_implicit(system);
+  }
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
   ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;

@@ -181,7 +181,9 @@ success_t zone_petsc_LHS(zone_worker_t* w)
 success_t zone_LHS_sweep(zone_worker_t* w)
 {
   const std::uint32_t group = w->user ? *static_cast<const std::uint32_t*>(w->user) : 0;
-  int ok = lhs_expansions(w);
+  // The state does not change between the sweeps of a stage: the first
+  // sweep expands it, the others reuse the expansion.
+  int ok = group == 0 ? static_cast<int>(lhs_expansions(w)) : 1;
   if (system_time_march_is_petsc(g_time_march))
     ok = SWEEP(zone_sweep_systems, {FPTR_SYSTEM_LHS_PGS}) && ok;
   else

@@ -378,6 +378,8 @@ std::string expected_message(const bad_case_t& c)
       return header(4) + "error in input: '" + line + "'; '" + c.a + "'\n";
     case 5:
       return header(5) + "error in input: '" + line + "'; '" + c.a + "'; " + c.b + "\n";
+    case 9:
+      return header(9) + "incompatible inputs: " + c.a + " && " + c.b + "'\n";
     case 10:
       return header(10) + "unimplemented convection flux: '" + line + "'\n";
     case 11:
@@ -477,8 +479,12 @@ TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
       {"rusanov", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_RUSANOV, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 11, ""},
       {"axisymmetric rossow", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, TIME_MARCH_EXPLICIT_EULER,
        1, 0, 0, 12, "axisymmetric simulation doesn't support rossow jacobian (fow now)"},
-      {"implicit", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_PGS, 0, 0, 0, 12,
-       "implicit time marches of the mean-flow system (its Jacobian kernels are not built yet)"},
+      {"line sweeps", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_LGS, 0, 0, 0, 12,
+       "implicit.lgs and implicit.ddadi time marches (they make no sweep)"},
+      {"ddadi", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, TIME_MARCH_IMPLICIT_DDADI, 0, 0, 0, 12,
+       "implicit.lgs and implicit.ddadi time marches (they make no sweep)"},
+      {"petsc", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_PETSC, 0, 0, 0, 12,
+       "PETSc time marches of the mean-flow system (its PETSc solve is not built yet)"},
       {"moving preconditioned hllc", CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_ROE,
        TIME_MARCH_EXPLICIT_EULER, 0, 1, 1, 12, "preconditioned HLLC flux on a moving grid"},
       {"moving preconditioned hllc.roe", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
@@ -497,6 +503,23 @@ TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
     EXPECT_EQ(declare(kInviscid), 0);
     EXPECT_EQ(err_, expected_message({kInviscid, c.code, c.text, nullptr}));
   }
+  // matrix.free with a PETSc march is refused as incompatible, and
+  // preconditioning needs a positive reference velocity.
+  g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
+  g_convection_jacobian = CONVECTION_JACOBIAN_MATRIXFREE;
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  g_axisymmetric = g_moving_grid = g_precondition = 0;
+  EXPECT_EQ(declare(kInviscid), 0);
+  EXPECT_EQ(err_, expected_message({kInviscid, 9, "matrix.free", "PETSc time marches"}));
+  const double saved_velocity = g_reference_velocity;
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
+  g_precondition = 1;
+  g_reference_velocity = 0.0;
+  EXPECT_EQ(declare(kInviscid), 0);
+  EXPECT_EQ(err_, expected_message({"--solve", 4, "reference velocity must be positive with preconditioning", nullptr}));
+  g_reference_velocity = saved_velocity;
+  g_precondition = 0;
   // Ramp errors come before scheme errors.
   g_convection_flux = CONVECTION_FLUX_STEGER;
   const std::string ramp = std::string(kInviscid) + " -time.step 1 2 bad 3";

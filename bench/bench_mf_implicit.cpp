@@ -1,0 +1,206 @@
+// The implicit operator of the mean-flow system on a box of hexahedra
+// (Release; not a test):
+//
+//   mpiexec -n 1 ./build/bench/bench_mf_implicit <work dir> [blocks per side] [repeats]
+//
+// Reported, the fastest repeat of the slowest rank: nanoseconds per face of
+// the HLLC two-block routine against the owner plus the neighbour routine
+// (both orientations of every interior face, as an assembly calls them); the
+// assembly of a stage's operator (cell blocks, face blocks, factors) and one
+// point-implicit sweep over the stored operator (no re-expansion) in
+// microseconds per cell; the zone storage and the
+// stored operator in kilobytes per cell.
+#include <mpi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "bc/bc_mf_dispatch.h"
+#include "core/bc_list.h"
+#include "core/global_settings.h"
+#include "flux/jac_mf_hllc.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "grid_fixture.h"
+#include "models/sys_mf.h"
+#include "models/sys_mf_implicit.h"
+#include "models/sys_mf_kernels.h"
+#include "numerics/numutil_affine.h"
+#include "system/sys_uns_setup.h"
+#include "zone/cluster_read.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+volatile double blocks_sink = 0.0;
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+system_t* setup(const std::string& prefix)
+{
+  g_spatial_order = 1;
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
+  g_sweeps = 2;
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  bench::start_finite_volume_lists();
+  molecular_init();
+  eos_init();
+  if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return nullptr;
+  g_eos_index = 0;
+  for (std::uint32_t p = 0; p < 6; ++p) bc_pending_add(grid_fixture::kPatches[p], p < 2 ? BC_EXTRAP : BC_IMPERMEABLE_WALL);
+  system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                              "--system -type ideal.gas.mf.inviscid", {"-inviscid"});
+  if (!sys) return nullptr;
+  bc_mf_install_dispatch(sys);
+  transform_t t;
+  numutil_affine_identity(&t);
+  int ok = cluster_add(1, "bench", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr,
+                       PARALLEL_SOLVER_FV) != nullptr;
+  ok = ok && parallel_run_world_mstr_first(cluster_read, nullptr) && parallel_run_world_all(cluster_split, nullptr);
+  ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
+  ok = ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
+       ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
+  ok = ok && ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
+  return ok ? sys : nullptr;
+}
+
+zone_worker_t worker_of(zone_t* zone, system_t* sys)
+{
+  zone_worker_t w{};
+  w.zone = zone;
+  w.pack = &zone->stack;
+  w.system = sys;
+  w.kernels = zone_kernel_set_of(zone, sys);
+  w.eos = eos_get(0);
+  return w;
+}
+
+void fill(system_t* sys)
+{
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_of(zone, sys);
+    const zone_set_view_t q = zone_set_view(&w, ZONE_SET_Q);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+      const double* x = g.of(c) + ZONE_CELL_X;
+      const double r = 1.2 * (1.0 + 0.1 * std::sin(3.0 * x[0])), u = 100.0 + 10.0 * std::cos(2.0 * x[1]);
+      const double p = 1e5 * (1.0 + 0.05 * std::sin(x[2]));
+      double* s = q.of(c);
+      s[0] = r, s[1] = r * u, s[2] = 0.1 * r, s[3] = -0.2 * r;
+      s[4] = p / 0.4 + 0.5 * r * (u * u + 0.05);
+    }
+    if (!sys_mf_expand_cells(&w, 0, zone->ncells)) std::abort();
+    const zone_set_view_t rhs = zone_set_view(&w, ZONE_SET_RHS);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+      for (int k = 0; k < 5; ++k) rhs.of(c)[k] = 1.0 + k;
+  }
+}
+
+template <class Body>
+double per_item(int repeats, std::uint64_t items, Body body)
+{
+  std::vector<double> t;
+  for (int r = 0; r < repeats; ++r) {
+    MPI_Barrier(MPI_COMM_WORLD);
+    const double t0 = now();
+    body();
+    t.push_back((now() - t0) / static_cast<double>(items));
+  }
+  return bench::slowest(*std::min_element(t.begin(), t.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_mf_implicit <work dir> [blocks per side] [repeats]\n");
+    return 2;
+  }
+  if (!parallel_init(&argc, &argv)) return 1;
+  const std::string prefix = std::string(argv[1]) + "/hexa";
+  const int blocks = argc > 2 ? std::atoi(argv[2]) : 86;
+  const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
+  std::uint32_t ncells = 0;
+  std::error_code made;
+  if (g_world_rank == 0) std::filesystem::create_directories(argv[1], made);
+  if (g_world_rank == 0)
+    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(blocks, blocks, blocks, grid_fixture::shape::hexa),
+                                      g_world_size)
+                 .ncells;
+  MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
+  if (ncells == 0) {
+    if (g_world_rank == 0) std::fprintf(stderr, "bench_mf_implicit: cannot write the grid under %s\n", argv[1]);
+    parallel_finalize();
+    return 1;
+  }
+  system_t* sys = setup(prefix);
+  if (!sys) {
+    std::fprintf(stderr, "set-up failed\n");
+    parallel_finalize();
+    return 1;
+  }
+  fill(sys);
+  sys->ramp_value = 10.0;
+  if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr)) std::abort();
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w = worker_of(zone, sys);
+  const std::uint32_t interior = zone->grid.uns.faces.first_boundary;
+  const std::uint32_t* c0 = zone->stack.face_cell_0;
+  const std::uint32_t* c1 = zone->stack.face_cell_1;
+  const zone_face_geometry_t g = zone_face_geometry(zone);
+  std::vector<double> blocks_out(100);
+  double sink = 0.0;
+  const double two_block = per_item(repeats, 2ull * interior, [&] {
+    for (std::uint32_t f = 0; f < interior; ++f) {
+      const double* n = g.of(f) + ZONE_FACE_NX;
+      const double m[3] = {-n[0], -n[1], -n[2]};
+      (void)jac_mf_conv_dig_odg_hllc_roe(&w, c0[f], c1[f], n, &blocks_out[0], &blocks_out[25]);
+      (void)jac_mf_conv_dig_odg_hllc_roe(&w, c1[f], c0[f], m, &blocks_out[50], &blocks_out[75]);
+      sink += blocks_out[7] + blocks_out[57];
+    }
+  });
+  const double one_block = per_item(repeats, 2ull * interior, [&] {
+    for (std::uint32_t f = 0; f < interior; ++f) {
+      const double* n = g.of(f) + ZONE_FACE_NX;
+      const double m[3] = {-n[0], -n[1], -n[2]};
+      (void)jac_mf_conv_dig_hllc_roe(&w, c0[f], c1[f], n, &blocks_out[0]);
+      (void)jac_mf_conv_odg_hllc_roe(&w, c0[f], c1[f], n, &blocks_out[25]);
+      (void)jac_mf_conv_dig_hllc_roe(&w, c1[f], c0[f], m, &blocks_out[50]);
+      (void)jac_mf_conv_odg_hllc_roe(&w, c1[f], c0[f], m, &blocks_out[75]);
+      sink += blocks_out[7] + blocks_out[57];
+    }
+  });
+  const std::uint64_t own = zone->grid.uns.build.idx_last_own;
+  const double assembly = per_item(repeats, own, [&] {
+    if (!sys_mf_implicit_assemble(&w)) std::abort();
+  });
+  std::uint32_t group = 1;  // a sweep that reuses the stage's operator
+  const double sweep = per_item(repeats, own, [&] {
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &group)) std::abort();
+  });
+  blocks_sink = sink;  // the blocks are used: the routines are not optimised away
+  const double stack = zone_bytes_per_cell(zone);
+  const double stored = sys_mf_implicit_bytes_per_cell(&w);
+  if (g_world_rank == 0) {
+    std::printf("hexa %u cells, %d ranks, hllc.roe\n", ncells, g_world_size);
+    std::printf("  HLLC two-block routine                  %8.1f ns/face side\n", two_block * 1e9);
+    std::printf("  HLLC owner + neighbour routines         %8.1f ns/face side\n", one_block * 1e9);
+    std::printf("  operator assembly (blocks, factors)     %8.3f us/cell\n", assembly * 1e6);
+    std::printf("  point-implicit sweep (stored operator) %8.3f us/cell\n", sweep * 1e6);
+    std::printf("  zone storage                            %8.2f kB/cell\n", stack / 1024.0);
+    std::printf("  stored operator                         %8.2f kB/cell\n", stored / 1024.0);
+  }
+  parallel_finalize();
+  return 0;
+}

@@ -1,0 +1,188 @@
+// The diffusive Jacobian face kernels of the mean-flow system and their
+// selector.
+#include "models/sys_mf_viscous_jacobian.h"
+
+#include <cmath>
+
+#include "core/global_settings.h"
+#include "flux/jac_mf.h"
+#include "models/sys_mf.h"
+#include "models/sys_mf_face_sides.h"
+#include "numerics/axis.h"
+#include "numerics/geom_face_gradient.h"
+#include "system/sys_uns_flags.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+using sys_mf_parts::for_face_sides;
+
+enum class method_e { thin_layer, hasselbacher, diamond };
+enum class model_e { laminar, kw, dnu };
+enum class scheme_e { conservative, rossow, pelto };
+
+// The face values a side needs: gradients of u, v, w, T, the weight and the distance.
+struct face_side_t {
+  double G[4][3];
+  double W[3];
+  double d_n;
+};
+
+constexpr std::uint32_t kValues[4] = {FLX_CELL_U, FLX_CELL_V, FLX_CELL_W, FLX_CELL_T};
+constexpr std::uint32_t kNodeValues[4] = {3, 4, 5, 2};
+constexpr std::uint32_t kStoredGradients[4] = {16, 19, 22, 28};
+
+void zero_absent_axes(double G[4][3])
+{
+  for (int q = 0; q < 4; ++q)
+    for (int a = 0; a < 3; ++a)
+      if (!g_axis_active.axis[a]) G[q][a] = 0.0;
+}
+
+template <method_e Method>
+face_side_t face_side(const zone_worker_t* w, std::uint32_t f, std::uint32_t A, std::uint32_t B, const double n[3])
+{
+  const zone_field_t* c = w->pack->cell;
+  const double xa[3] = {c[ZONE_CELL_X][A], c[ZONE_CELL_Y][A], c[ZONE_CELL_Z][A]};
+  const double xb[3] = {c[ZONE_CELL_X][B], c[ZONE_CELL_Y][B], c[ZONE_CELL_Z][B]};
+  const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+  const double* xf = zone_face_geometry(w->zone).of(f) + ZONE_FACE_X;
+  face_side_t s;
+  s.d_n = jac_mf_normal_distance(d, n);
+  const double da = std::fabs(n[0] * (xf[0] - xa[0]) + n[1] * (xf[1] - xa[1]) + n[2] * (xf[2] - xa[2]));
+  const double db = std::fabs(n[0] * (xf[0] - xb[0]) + n[1] * (xf[1] - xb[1]) + n[2] * (xf[2] - xb[2]));
+  const double weight = 1.0 / std::fmax(da + db, 0.1 * std::sqrt(flx_dot(d, d)));
+  for (int k = 0; k < 3; ++k) s.W[k] = weight * n[k];
+  double D[4];
+  for (int q = 0; q < 4; ++q) D[q] = c[kValues[q]][B] - c[kValues[q]][A];
+  double* out[4] = {s.G[0], s.G[1], s.G[2], s.G[3]};
+  if constexpr (Method == method_e::thin_layer) {
+    for (int q = 0; q < 4; ++q)
+      for (int k = 0; k < 3; ++k) s.G[q][k] = n[k] * D[q] / s.d_n;
+    zero_absent_axes(s.G);
+  } else if constexpr (Method == method_e::hasselbacher) {
+    double ga[4][3], gb[4][3];
+    const double* pa[4] = {ga[0], ga[1], ga[2], ga[3]};
+    const double* pb[4] = {gb[0], gb[1], gb[2], gb[3]};
+    for (int q = 0; q < 4; ++q)
+      for (int k = 0; k < 3; ++k) {
+        ga[q][k] = c[kStoredGradients[q] + k][A];
+        gb[q][k] = c[kStoredGradients[q] + k][B];
+      }
+    geom_plane_project_midpoints(d, 4, D, pa, pb, out);
+  } else {
+    const zone_t* zone = w->zone;
+    const std::uint32_t first = zone_face_node_first(*w->pack, f);
+    const geom_diamond_face_t face{zone->face_node_list + first, zone_face_node_count(*w->pack, f),
+                                   static_cast<const double*>(zone->diamond.data) + 6 * std::size_t{first}, 6};
+    geom_values_t cells[4], nodes[4];
+    for (int q = 0; q < 4; ++q) {
+      cells[q] = {c[kValues[q]].base, c[kValues[q]].stride};
+      nodes[q] = {w->pack->node[kNodeValues[q]].base, w->pack->node[kNodeValues[q]].stride};
+    }
+    geom_face_diamond_gradient(face, w->pack->face_cell_0[f], w->pack->face_cell_1[f], cells, nodes, 4, out);
+  }
+  return s;
+}
+
+// The owner (Dig) and neighbour (Odg) blocks of one model and scheme.
+template <model_e Model, scheme_e Scheme>
+void blocks(zone_worker_t* w, std::uint32_t f, std::uint32_t A, std::uint32_t B, const double n[3],
+            const face_side_t& s, double* dig, double* odg)
+{
+  const double* gu = s.G[0];
+  const double* gv = s.G[1];
+  const double* gw = s.G[2];
+  const double* gT = s.G[3];
+  if constexpr (Scheme == scheme_e::conservative) {
+    if constexpr (Model == model_e::laminar) {
+      jac_mf_diff_dig_laminar(w, A, B, gu, gv, gw, s.W, n, dig);
+      jac_mf_diff_odg_laminar(w, A, B, gu, gv, gw, s.W, n, odg);
+    } else if constexpr (Model == model_e::kw) {
+      jac_mf_diff_dig_trb_kw(w, A, B, f, gu, gv, gw, s.W, n, dig);
+      jac_mf_diff_odg_trb_kw(w, A, B, f, gu, gv, gw, s.W, n, odg);
+    } else {
+      jac_mf_diff_dig_trb_dnu(w, A, B, f, gu, gv, gw, s.W, n, dig);
+      jac_mf_diff_odg_trb_dnu(w, A, B, f, gu, gv, gw, s.W, n, odg);
+    }
+  } else {
+    const std::uint64_t word = static_cast<const std::uint64_t*>(w->zone->face_flags.data)[f];
+    const int work = (word & BCF_NOSLIP) ? 0 : 1;
+    constexpr bool pelto = Scheme == scheme_e::pelto;
+    if constexpr (Model == model_e::laminar) {
+      if constexpr (pelto) {
+        jac_mf_diff_dig_laminar_rossow_lowmach_pelto(w, A, B, gu, gv, gw, s.d_n, gT, n, work, dig);
+        jac_mf_diff_odg_laminar_rossow_lowmach_pelto(w, A, B, gu, gv, gw, s.d_n, gT, n, odg);
+      } else {
+        jac_mf_diff_dig_laminar_rossow_lowmach(w, A, B, gu, gv, gw, s.d_n, gT, n, work, dig);
+        jac_mf_diff_odg_laminar_rossow_lowmach(w, A, B, gu, gv, gw, s.d_n, gT, n, odg);
+      }
+    } else if constexpr (Model == model_e::kw) {
+      if constexpr (pelto) {
+        jac_mf_diff_dig_trb_kw_rossow_lowmach_pelto(w, A, B, f, gu, gv, gw, s.d_n, gT, n, work, dig);
+        jac_mf_diff_odg_trb_kw_rossow_lowmach_pelto(w, A, B, f, gu, gv, gw, s.d_n, gT, n, odg);
+      } else {
+        jac_mf_diff_dig_trb_kw_rossow_lowmach(w, A, B, f, gu, gv, gw, s.d_n, gT, n, work, dig);
+        jac_mf_diff_odg_trb_kw_rossow_lowmach(w, A, B, f, gu, gv, gw, s.d_n, gT, n, odg);
+      }
+    } else {
+      if constexpr (pelto) {
+        jac_mf_diff_dig_trb_dnu_rossow_lowmach_pelto(w, A, B, f, gu, gv, gw, s.d_n, gT, n, work, dig);
+        jac_mf_diff_odg_trb_dnu_rossow_lowmach_pelto(w, A, B, f, gu, gv, gw, s.d_n, gT, n, odg);
+      } else {
+        jac_mf_diff_dig_trb_dnu_rossow_lowmach(w, A, B, f, gu, gv, gw, s.d_n, gT, n, work, dig);
+        jac_mf_diff_odg_trb_dnu_rossow_lowmach(w, A, B, f, gu, gv, gw, s.d_n, gT, n, odg);
+      }
+    }
+  }
+}
+
+template <method_e Method, model_e Model, scheme_e Scheme>
+success_t diffusive_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return for_face_sides(w, first, count, [w](std::uint32_t f, std::uint32_t A, std::uint32_t B, const double* n,
+                                             double* dig, double* odg) {
+    const face_side_t s = face_side<Method>(w, f, A, B, n);
+    blocks<Model, Scheme>(w, f, A, B, n, s, dig, odg);
+    return 1;
+  });
+}
+
+template <method_e Method, model_e Model>
+zone_kernel_f by_scheme()
+{
+  switch (g_convection_jacobian) {
+    case CONVECTION_JACOBIAN_ROSSOW_LOWMACH:
+      return diffusive_faces<Method, Model, scheme_e::rossow>;
+    case CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF:
+      return diffusive_faces<Method, Model, scheme_e::pelto>;
+    default:
+      return diffusive_faces<Method, Model, scheme_e::conservative>;
+  }
+}
+
+template <method_e Method>
+zone_kernel_f by_model(int viscous_model)
+{
+  if (viscous_model == MF_LAMINAR) return by_scheme<Method, model_e::laminar>();
+  if (viscous_model == MF_SA) return by_scheme<Method, model_e::dnu>();
+  return by_scheme<Method, model_e::kw>();
+}
+
+}  // namespace
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_diff_dig_odg_(zone_worker_t* w, std::uint64_t face,
+                                                                          std::uint64_t own, std::uint32_t own_type,
+                                                                          std::uint64_t other, std::uint32_t)
+{
+  const system_t* s = w->system;
+  if (s->frozen || s->viscous_model == MF_INVISCID) return ZONE_KERNEL_NONE;
+  if (own_type == CELL_TYPE_GHOST || (own & (BCF_NEIG | BCF_CONNECTOR)) || (other & BCF_2D_AXIS))
+    return ZONE_KERNEL_NONE;
+  const bool skewed = (face & FACE_FLAG_SKEWED) != 0;
+  const bool boundary = (face & FACE_FLAG_BOUNDARY) != 0;
+  if (skewed || s->face_gradient == 2 || (s->face_gradient == 0 && boundary))
+    return by_model<method_e::thin_layer>(s->viscous_model);
+  if (s->face_gradient == 0) return by_model<method_e::hasselbacher>(s->viscous_model);
+  return by_model<method_e::diamond>(s->viscous_model);
+}
