@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double kThird = 0.3333333333333333;
+constexpr double kThinLayerFloor = 0.1;
 
 // The component along a switched-off axis is selected away rather than
 // multiplied by 0.0, so that it is exactly zero even when the inputs are not
@@ -33,7 +34,13 @@ inline void store_masked(const axis_mask_t& m, double x, double y, double z, dou
 void geom_face_normal_scaled(const double* n, const double* d, std::uint32_t count, const double* s, double* const* out)
 {
   const axis_mask_t mask = axis_mask();
-  const double w = 1.0 / std::fabs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+  // The divisor is kept at a tenth of the centre distance at least: where the
+  // centre line nearly lies in the face plane (misplaced centres, whose faces
+  // fall back to this gradient) the plain |n . d| would give an infinite
+  // gradient, then NaN fluxes.
+  const double along = std::fabs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+  const double least = kThinLayerFloor * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double w = 1.0 / (along > least ? along : least);
   for (std::uint32_t i = 0; i < count; ++i) {
     const double q = w * s[i];
     store_masked(mask, n[0] * q, n[1] * q, n[2] * q, out[i]);
