@@ -9,6 +9,7 @@
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/init_registry.h"
+#include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
 #include "flux/flx_mf_diff.h"
@@ -109,9 +110,14 @@ success_t sys_mf_check_massflow_outlets()
     if (zone->grid_kind != 2) continue;
     const uns_face_classes_t& classes = zone->grid.uns.faces;
     const zone_face_geometry_t g = zone_face_geometry(zone);
+    const std::uint32_t ghosts = zone->grid.uns.build.idx_last_neig;
     for (std::uint32_t b = 0; b < classes.nbc && b < n; ++b)
-      for (std::uint32_t f = classes.bc[b].first; f < classes.bc[b].first + classes.bc[b].count; ++f)
+      for (std::uint32_t f = classes.bc[b].first; f < classes.bc[b].first + classes.bc[b].count; ++f) {
+        // The mass flows are summed along the stored normals: outward only
+        // because the grid reader puts the ghost cell second.
+        kavex_assert(zone->stack.face_cell_1[f] >= ghosts);
         area[b] += g.of(f)[ZONE_FACE_AREA] * g.of(f)[ZONE_FACE_AREA_WEIGHT];
+      }
   }
   int ok = n == 0 || mpi_allreduce_double_own(area.data(), static_cast<int>(n), 0);
   for (std::uint32_t b = 0; ok && b < n; ++b) {

@@ -29,14 +29,32 @@ using mf_viscous::primitive_t;
 using grid_fixture::point_t;
 using grid_fixture::shape;
 
-class MeanFlowViscous : public mf_viscous::Fixture {};
-
-constexpr double kP = 1.0e5;
-constexpr double kShear = 200.0;  // a [1/s]
-
 // An affine shear: planar faces stay planar, linear fields stay linear, and
 // no face normal runs along its centre line.
 point_t sheared(const point_t& p) { return {p[0] + 0.3 * p[1], p[1] + 0.2 * p[2], p[2] + 0.25 * p[0]}; }
+
+class MeanFlowViscous : public mf_viscous::Fixture {
+ public:
+  // A fresh system of the case's options on a box of hexahedra (sheared when
+  // the case says so), the field filled, the cell gradients packed and, where
+  // the case checks the whole right-hand side, the residual evaluated.
+  void prepare(const std::vector<std::string>& options, bool skewed, bool full_residual,
+               const mf_viscous::field_f& field)
+  {
+    TearDown();
+    SetUp();
+    ASSERT_EQ(declare(options), 1);
+    ASSERT_EQ(build(shape::hexa, 4, 3, 6, {1, 1, 1}, skewed ? sheared : nullptr), 1);
+    fill(field);
+    pack_gradients();
+    if (!full_residual) return;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+  }
+};
+
+constexpr double kP = 1.0e5;
+constexpr double kShear = 200.0;  // a [1/s]
 
 // Every face between two own cells carries the exact flux per unit area,
 // want(n, u_f) with u_f the mean velocity of its two cells; a face per rank at
@@ -45,7 +63,7 @@ template <typename Want>
 void expect_face_fluxes(mf_viscous::Fixture* fx, zone_t* zone, double scale, Want want)
 {
   const zone_face_geometry_t g = zone_face_geometry(zone);
-  const zone_field_t u = zone->stack.cell[MF_WORK_EXPANDED + MF_X_U];
+  const zone_field_t u = zone->stack.cell[std::uint32_t{MF_WORK_EXPANDED} + MF_X_U];
   const std::uint32_t own = zone->grid.uns.build.idx_last_own;
   int checked = 0;
   for (std::uint32_t f = 0; f < zone->grid.uns.faces.first_boundary; ++f) {
@@ -79,17 +97,9 @@ TEST_F(MeanFlowViscous, CouetteFlowDissipatesMuASquaredPerVolume)
 {
   for (const gradient_case_t& c : kGradientCases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    ASSERT_EQ(declare(c.options), 1);
-    ASSERT_EQ(build(shape::hexa, 4, 3, 6, {1, 1, 1}, c.skewed ? sheared : nullptr), 1);
-    const double T = 300.0, r = kP / (eos_get(0)->R * T);
-    fill([&](const double* x) { return primitive_t{r, kShear * x[2], 0.0, 0.0, kP}; });
-    pack_gradients();
-    if (c.full_residual) {
-      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
-      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
-    }
+    const double T = 300.0, r = kP / (EOS_IDEAL_GAS_R_AIR * T);
+    ASSERT_NO_FATAL_FAILURE(prepare(c.options, c.skewed, c.full_residual,
+                                    [&](const double* x) { return primitive_t{r, kShear * x[2], 0.0, 0.0, kP}; }));
     int checked = 0;
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
@@ -129,20 +139,11 @@ TEST_F(MeanFlowViscous, LinearTemperatureAtRestConductsWithoutResidual)
   const double grad[3] = {50.0, 30.0, -20.0};
   for (const gradient_case_t& c : kGradientCases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    ASSERT_EQ(declare(c.options), 1);
-    ASSERT_EQ(build(shape::hexa, 4, 3, 6, {1, 1, 1}, c.skewed ? sheared : nullptr), 1);
-    const double R = eos_get(0)->R;
-    fill([&](const double* x) {
+    const double R = EOS_IDEAL_GAS_R_AIR;
+    ASSERT_NO_FATAL_FAILURE(prepare(c.options, c.skewed, c.full_residual, [&](const double* x) {
       const double T = 300.0 + grad[0] * x[0] + grad[1] * x[1] + grad[2] * x[2];
       return primitive_t{kP / (R * T), 0.0, 0.0, 0.0, kP};
-    });
-    pack_gradients();
-    if (c.full_residual) {
-      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
-      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
-    }
+    }));
     const double flux = kKa * std::sqrt(grad[0] * grad[0] + grad[1] * grad[1] + grad[2] * grad[2]);
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
