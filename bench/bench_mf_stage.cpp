@@ -1,5 +1,5 @@
-// Nanoseconds per cell of the mean-flow explicit first-order stage on a box
-// of hexahedra (Release; not a test):
+// Timings of the mean-flow explicit stage on a box of hexahedra (Release;
+// not a test):
 //
 //   mpiexec -n 1 ./build/bench/bench_mf_stage <work dir> [blocks per side | NXxNYxNZ] [repeats] [spatial order]
 //                                             [face gradient: thin.layer | hasselbacher | diamond]
@@ -9,11 +9,14 @@
 //
 // World rank 0 writes the grid; every rank reads its zone, declares the
 // inviscid mean-flow system through its constructor, fills a smooth state
-// and times the cell expansion, at second order the pack step (least-squares
-// gradients and Venkatakrishnan limiter), the local time step and the whole
-// right-hand side task (expansion, HLLC faces, explicit increment), and
-// prints the zone's storage in bytes per cell. Reported: the fastest repeat
-// of the slowest rank.
+// with a riemann inflow, an outlet, slip walls and symmetry planes around
+// it, and times the cell expansion, at second order the pack step
+// (least-squares gradients and Venkatakrishnan limiter), the local time
+// step, the right-hand side task (expansion, face fluxes, explicit
+// increment) and one whole residual evaluation (expansion, ghosts,
+// gradients and limiters, reconstruction fused with the fluxes, scatter),
+// and prints the zone's storage in bytes per cell. Reported: the fastest
+// repeat of the slowest rank.
 #include <mpi.h>
 
 #include <algorithm>
@@ -31,6 +34,8 @@
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "core/parallel.h"
+#include "models/sys_mf_freestream.h"
+#include "system/cluster_pass.h"
 #include "core/unique.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
@@ -67,7 +72,9 @@ system_t* setup(const std::string& prefix, int order, const char* face_gradient)
   if (!molecular_parse(unique_next_id(), "air@sutherland", "--molecular -type molecular.sutherland")) return nullptr;
   if (!eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state")) return nullptr;
   g_eos_index = 0;
-  for (const char* p : grid_fixture::kPatches) bc_pending_add(p, BC_EXTRAP);
+  const std::int32_t kinds[6] = {BC_RIEMANN, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_IMPERMEABLE_WALL, BC_SYMMETRY,
+                                 BC_SYMMETRY};
+  for (int k = 0; k < 6; ++k) bc_pending_add(grid_fixture::kPatches[k], kinds[k]);
   std::vector<std::string> args{"-cell.gradient", "least.square.1"};
   if (order >= 2) args.insert(args.end(), {"-limiter", "venka.3d"});
   if (face_gradient) args.insert(args.end(), {"-face.gradient", face_gradient});
@@ -87,6 +94,14 @@ system_t* setup(const std::string& prefix, int order, const char* face_gradient)
        ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
   if (g_solver.solver[PARALLEL_SOLVER_FV].diamond) ok = ok && ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_diamond, nullptr);
   ok = ok && ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
+  // The free stream of the fill, and the conditions' states from it.
+  g_freestream = bc_param_t{};
+  g_freestream.p = {1e5, 1};
+  g_freestream.T = {290.0, 1};
+  g_freestream.velocity_magnitude = {100.0, 1};
+  double state[MF_STATE_SIZE] = {};
+  ok = ok && sys_mf_complete_freestream(sys, eos_get(0), state);
+  ok = ok && cluster_worker_run(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_bc_init_states, nullptr);
   return ok ? sys : nullptr;
 }
 
@@ -169,6 +184,14 @@ double time_task(zone_task_f task, const char* name, int repeats)
   return bench::slowest(*std::min_element(ns.begin(), ns.end()));
 }
 
+// One residual evaluation as the stage runs it: the pack task (expansion,
+// ghosts, gradients and limiters), then the right-hand side task.
+success_t residual(zone_worker_t* w)
+{
+  const int ok = zone_PACK(w);
+  return zone_RHS(w) && ok;
+}
+
 success_t expand_only(zone_worker_t* w) { return zone_sweep_cell_kernels(__FILE__, __LINE__, w, {FPTR_CELL_XPND}); }
 success_t pack_only(zone_worker_t* w) { return zone_sweep_cell_kernels(__FILE__, __LINE__, w, {FPTR_CELL_PACK}); }
 
@@ -204,13 +227,13 @@ success_t diffusive_task(zone_worker_t* w)
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_mf_stage <work dir> [blocks per side] [repeats]\n");
+    std::fprintf(stderr, "usage: bench_mf_stage <work dir> [blocks per side | NXxNYxNZ] [repeats] [spatial order]\n");
     return 2;
   }
   if (!parallel_init(&argc, &argv)) return 1;
   const std::string prefix = std::string(argv[1]) + "/hexa";
-  int n[3] = {86, 86, 86};
-  if (argc > 2 && std::sscanf(argv[2], "%dx%dx%d", &n[0], &n[1], &n[2]) != 3) n[0] = n[1] = n[2] = std::atoi(argv[2]);
+  int nx = 86, ny = 86, nz = 86;
+  if (argc > 2 && std::sscanf(argv[2], "%dx%dx%d", &nx, &ny, &nz) != 3) nx = ny = nz = std::atoi(argv[2]);
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 7;
   const int order = argc > 4 ? std::atoi(argv[4]) : 1;
   const char* face_gradient = argc > 5 ? argv[5] : nullptr;
@@ -218,8 +241,7 @@ int main(int argc, char** argv)
   std::error_code made;
   if (g_world_rank == 0) std::filesystem::create_directories(argv[1], made);
   if (g_world_rank == 0)
-    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(n[0], n[1], n[2], grid_fixture::shape::hexa,
-                                                                             {n[0] / 40.0, n[1] / 40.0, n[2] / 40.0}),
+    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(nx, ny, nz, grid_fixture::shape::hexa, {nx / 40.0, ny / 40.0, nz / 40.0}),
                                       g_world_size)
                  .ncells;
   MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
@@ -239,15 +261,24 @@ int main(int argc, char** argv)
   const double dt = time_task(zone_timestep, "zone_timestep", repeats);
   const double rhs = time_task(zone_RHS, "zone_RHS", repeats);
   const double diffusive = face_gradient ? time_task(diffusive_task, "diffusive", repeats, faces()) : 0.0;
+  const double whole = time_task(residual, "residual", repeats);
   const double bytes = zone_bytes_per_cell(zone_zone(0));
+  std::uint64_t counts[2] = {0, 0};  // own cells, faces
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    counts[0] += zone_interior_cells(zone_zone(z));
+    counts[1] += zone_zone(z)->nfaces;
+  }
+  const double faces_per_cell = static_cast<double>(counts[1]) / static_cast<double>(counts[0]);
   if (g_world_rank == 0) {
-    std::printf("hexa %u cells (%dx%dx%d), %d ranks, spatial order %d, %s\n", ncells, n[0], n[1], n[2], g_world_size,
+    std::printf("hexa %u cells (%dx%dx%d), %d ranks, spatial order %d, %s\n", ncells, nx, ny, nz, g_world_size,
                 order, face_gradient ? face_gradient : "inviscid");
     if (face_gradient) std::printf("  diffusive face fluxes alone             %8.1f ns/face\n", diffusive);
     if (order >= 2) std::printf("  pack (least.square.1 + venka.3d)        %8.1f ns/cell\n", pack);
     std::printf("  cell expansion                          %8.1f ns/cell\n", expand);
     std::printf("  local time step                         %8.1f ns/cell\n", dt);
     std::printf("  right-hand side (expand, faces, dq)     %8.1f ns/cell\n", rhs);
+    std::printf("  residual evaluation (pack + rhs)        %8.3f us/cell %8.1f ns/face\n", whole * 1e-3,
+                whole / faces_per_cell);
     std::printf("  zone storage                            %8.0f bytes/cell\n", bytes);
   }
   parallel_finalize();

@@ -4,13 +4,15 @@
 //
 // World rank 0 writes and partitions a box of nx x ny x nz hexahedra; every
 // rank reads its zone, fills a five-variable state and writes the plot of
-// its zone with five state items and the four generic items as FieldView,
-// CGNS and own-format files. Reported: the seconds of each format (slowest
+// its zone with the mean-flow items r, p, T, u, v, w, Cp and mach (bound by
+// the mean-flow binder, read from the expanded state) and the four generic
+// items as FieldView, CGNS and own-format files. Reported: the seconds of each format (slowest
 // rank), the bytes written over all ranks, and the seconds of ten Rusanov
 // face sweeps, a lower bound of ten explicit iterations.
 #include <mpi.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"
+#include "models/sys_mf.h"
 #include "output/plot.h"
 #include "output/plot_dispatch.h"
 #include "output/plot_value.h"
@@ -45,12 +48,14 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 
 success_t face_kernel(zone_worker_t* w, std::uint32_t first, std::uint32_t count) { return rusanov::kernel(w, first, count); }
 
-// The state items read the cell fields of the state, as the mean-flow binder will.
-int bind_state(plot_variable_t* item, int)
+// The expanded mean-flow state of a cell from the conserved one (gamma 1.4, R 287).
+void expand(const zone_t* zone, std::uint32_t c, const double* q)
 {
-  item->location = PLOT_LOCATION_STATE;
-  item->state_slot = kQ + item->code;
-  return 1;
+  const double r = q[0], u = q[1] / r, v = q[2] / r, w = q[3] / r;
+  const double p = 0.4 * (q[4] - 0.5 * r * (u * u + v * v + w * w));
+  const double values[8] = {p, p / (287.0 * r), u, v, w, q[4] / r, (q[4] + p) / r, std::sqrt(1.4 * p / r)};
+  zone->stack.cell[MF_WORK_R][c] = r;
+  for (int k = 0; k < 8; ++k) zone->stack.cell[MF_WORK_EXPANDED + k][c] = values[k];
 }
 
 int read(const std::string& prefix, system_t* flow)
@@ -61,6 +66,8 @@ int read(const std::string& prefix, system_t* flow)
   for (std::string name; names >> name;) bc_pending_add(name.c_str(), 0);
   solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
   for (std::int32_t k = kQ; k < kRhs + 5; ++k) fv.cell_slots[k] = -2;
+  fv.cell_slots[MF_WORK_R] = -2;
+  for (int k = 0; k < 8; ++k) fv.cell_slots[MF_WORK_EXPANDED + k] = -2;
   system_pending_defaults(flow);
   flow->designation = PARALLEL_SOLVER_FV;
   flow->neq = rusanov::kNeq;
@@ -109,7 +116,10 @@ int main(int argc, char** argv)
     if (!zone_batch_append(&set->face[FPTR_FACE_RHS_CONV], face_kernel, f)) return 1;
   const zone_set_view_t q = zone_set_view_of(zone, set, rusanov::kNeq, ZONE_SET_Q);
   const zone_cell_geometry_t cells = zone_cell_geometry(zone);
-  for (std::uint32_t c = 0; c < zone->ncells; ++c) rusanov::state_at(cells.of(c) + ZONE_CELL_X, q.of(c));
+  for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+    rusanov::state_at(cells.of(c) + ZONE_CELL_X, q.of(c));
+    expand(zone, c, q.of(c));
+  }
   zone_worker_t w;
   zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
 
@@ -119,15 +129,15 @@ int main(int argc, char** argv)
     if (!zone_sweep_face_kernels(__FILE__, __LINE__, &w, {FPTR_FACE_RHS_CONV})) return 1;
   const double sweeps = bench::slowest(now() - t0);
 
-  plot_set_mean_flow_binder(bind_state);
   const int formats[3] = {PLOT_FORMAT_FVUNS, PLOT_FORMAT_CGNS, PLOT_FORMAT_VESSA};
   const char* names[3] = {"FieldView", "CGNS", "own format"};
   if (g_world_rank == 0) std::printf("cells %d, ranks %d: ten face sweeps %.3f s\n", nx * ny * nz, g_world_size, sweeps);
   for (int k = 0; k < 3; ++k) {
     const std::string prefix = dir + "/plot" + std::to_string(k) + "_";
     plot_t* plot = plot_ctor(10 + k, ("p" + std::to_string(k)).c_str(), prefix.c_str(), 1, 0, 0, formats[k]);
-    const char* state[5] = {"r-density", "p-pressure", "T-temperature", "u", "v"};
-    for (int i = 0; i < 5; ++i) plot_add_variable(plot, i, 0, state[i], "flow");
+    for (auto [code, word] : {std::pair{0, "r-density"}, {1, "p-pressure"}, {2, "T-temperature"}, {3, "u"}, {4, "v"},
+                              {5, "w"}, {16, "Cp"}, {23, "mach"}})
+      plot_add_variable(plot, code, 0, word, "flow");
     for (auto [code, word] : {std::pair{45, "rank"}, {46, "part"}, {47, "owner"}, {48, "orig"}})
       plot_add_variable(plot, code, -1, word, "");
     if (!plot_bind_all(0, 1)) return 1;

@@ -1,5 +1,6 @@
 #include "bc/bc_mf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/log.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "system/sys_uns_flags.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
 
@@ -505,9 +507,12 @@ int state_dof_form(zone_worker_t* worker, const double n[3], const bc_mf_state_t
   return 1;
 }
 
-// The faces [first, first + count) of one condition: the interior is the
-// face's first cell, the ghost its second, the stored normal points from
-// the first to the second and so out of the domain.
+// The boundary faces [first, first + count), of one kind: the batch may span
+// several conditions of that kind, each bound once with its BC state record.
+// The interior cell is the face's first cell unless the face's flag word
+// says the ghost is first (no flag words: the ghost is second); the normal
+// handed to the ghost state points from the interior to the ghost, out of
+// the domain, whichever way the face is stored.
 template <ghost_f Ghost, bool Moving>
 success_t faces_batch(zone_worker_t* worker, std::uint32_t first, std::uint32_t count)
 {
@@ -518,21 +523,32 @@ success_t faces_batch(zone_worker_t* worker, std::uint32_t first, std::uint32_t 
   const zone_cell_geometry_t cells = zone_cell_geometry(worker->zone);
   const std::uint32_t* __restrict__ cell_0 = pack->face_cell_0;
   const std::uint32_t* __restrict__ cell_1 = pack->face_cell_1;
-  const std::uint32_t condition = bc_mf_condition_of_face(worker->zone, first);
-  const double* record = bc_mf_cluster_record(worker->cluster, condition);
-  const bc_mf_state_t bc = record ? bc_mf_state_of_record(record) : bc_mf_state_t{};
+  const auto* flags = static_cast<const std::uint64_t*>(worker->zone->face_flags.data);
+  const uns_face_classes_t& classes = worker->zone->grid.uns.faces;
   const double c_ref = g_freestream.c;
-  unsigned events = BC_MF_EVENT_NONE;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const std::uint32_t i = cell_0[f], g = cell_1[f];
-    const double* n = faces.of(f) + ZONE_FACE_NX;
-    double v[3];
-    if constexpr (Moving) grid_velocity_of_cells(worker, cells, i, g, v);
-    bc_mf_state_t ghost;
-    events |= Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, n, x.load(i), &bc, &ghost);
-    x.store(g, ghost);
+  const std::uint32_t end = first + count;
+  for (std::uint32_t a = first; a < end;) {
+    const std::uint32_t condition = bc_mf_condition_of_face(worker->zone, a);
+    const std::uint32_t b =
+        condition < classes.nbc ? std::min(end, classes.bc[condition].first + classes.bc[condition].count) : end;
+    const double* record = bc_mf_cluster_record(worker->cluster, condition);
+    const bc_mf_state_t bc = record ? bc_mf_state_of_record(record) : bc_mf_state_t{};
+    unsigned events = BC_MF_EVENT_NONE;
+    for (std::uint32_t f = a; f < b; ++f) {
+      const bool ghost_second = !flags || (flags[f] & FACE_FLAG_GHOST_IS_CELL_1);
+      const std::uint32_t i = ghost_second ? cell_0[f] : cell_1[f], g = ghost_second ? cell_1[f] : cell_0[f];
+      const double* stored = faces.of(f) + ZONE_FACE_NX;
+      const double s = ghost_second ? 1.0 : -1.0;
+      const double n[3] = {s * stored[0], s * stored[1], s * stored[2]};
+      double v[3];
+      if constexpr (Moving) grid_velocity_of_cells(worker, cells, i, g, v);
+      bc_mf_state_t ghost;
+      events |= Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, n, x.load(i), &bc, &ghost);
+      x.store(g, ghost);
+    }
+    warn_once(condition, events);
+    a = b;
   }
-  warn_once(condition, events);
   return 1;
 }
 
@@ -648,19 +664,20 @@ zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving
       k = isothermic ? pair_t{bc_mf_impermeable_isothermic_faces, bc_mf_impermeable_isothermic_dof_faces}
                      : pair_t{bc_mf_impermeable_adiabatic_faces, bc_mf_impermeable_adiabatic_dof_faces};
       break;
-    // The grid velocity matters only where a kind decides by the prescribed
-    // flow relative to the grid, or mirrors about it.
+    // On a moving cluster every kind takes its own moving form: the grid
+    // velocity enters where a kind decides by the prescribed flow relative
+    // to the grid, or mirrors about it.
     case BC_RIEMANN: k = {bc_mf_riemann_faces, bc_mf_riemann_dof_faces}; break;
     case BC_RIEMANN_OUTLET: k = {bc_mf_riemann_outlet_faces, bc_mf_riemann_outlet_faces}; break;
-    case BC_RIEMANN_INLET: k = {bc_mf_riemann_inlet_faces, bc_mf_riemann_inlet_faces}; break;
+    case BC_RIEMANN_INLET: k = {bc_mf_riemann_inlet_faces, bc_mf_riemann_inlet_dof_faces}; break;
     case BC_TURKEL: k = {bc_mf_turkel_faces, bc_mf_turkel_dof_faces}; break;
-    case BC_TURKEL_OUTLET: k = {bc_mf_turkel_outlet_faces, bc_mf_turkel_outlet_faces}; break;
-    case BC_TURKEL_INLET: k = {bc_mf_turkel_inlet_faces, bc_mf_turkel_inlet_faces}; break;
+    case BC_TURKEL_OUTLET: k = {bc_mf_turkel_outlet_faces, bc_mf_turkel_outlet_dof_faces}; break;
+    case BC_TURKEL_INLET: k = {bc_mf_turkel_inlet_faces, bc_mf_turkel_inlet_dof_faces}; break;
     case BC_INOUT: k = {bc_mf_inout_faces, bc_mf_inout_dof_faces}; break;
     case BC_OUTLET: k = {bc_mf_outlet_faces, bc_mf_outlet_faces}; break;
-    case BC_INLET: k = {bc_mf_inlet_faces, bc_mf_inlet_faces}; break;
+    case BC_INLET: k = {bc_mf_inlet_faces, bc_mf_inlet_dof_faces}; break;
     case BC_FIXED: k = {bc_mf_fixed_faces, bc_mf_fixed_faces}; break;
-    case BC_STAGNATION_INLET: k = {bc_mf_stagnation_inlet_faces, bc_mf_stagnation_inlet_faces}; break;
+    case BC_STAGNATION_INLET: k = {bc_mf_stagnation_inlet_faces, bc_mf_stagnation_inlet_dof_faces}; break;
     case BC_SYMMETRY: k = {bc_mf_symmetry_faces, bc_mf_symmetry_dof_faces}; break;
     case BC_EXTRAP:
     case BC_2D:

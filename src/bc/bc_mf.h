@@ -12,7 +12,9 @@
 //     cell (v_g at the midpoint of the two centroids), state (records in,
 //     record out) and moving state (v_g at the midpoint of two points);
 //   - the batch kernel `bc_mf_<kind>_faces(worker, first, count)` over a run
-//     of boundary faces of one condition, which takes its views once.
+//     of boundary faces of one kind, which takes its views once and binds
+//     each condition of the run, with its BC state, once; it orients every
+//     face by its flag word (the ghost first or second).
 //
 // Subscripts below: i interior, e prescribed (BC state), b ghost.
 //

@@ -1,7 +1,11 @@
 #include "bc/bc_mf_dispatch.h"
 
+#include <initializer_list>
+
 #include "bc/bc_mf.h"
 #include "core/bc_list.h"
+#include "gas/eos.h"
+#include "models/sys_mf_freestream.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 
@@ -13,7 +17,29 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_boundary_condition_(zone
   return bc_mf_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, (flags & BCF_T_GIVEN) != 0, moving != 0);
 }
 
+success_t bc_mf_state_record(zone_worker_t* w, bc_param_t* param, double* first, double* second, int)
+{
+  const eos_t* eos = w->eos;
+  if (!eos || !param || !first) return 0;
+  double state[MF_STATE_SIZE] = {};
+  if (!sys_uns_compressible_fluid_mean_flow_init_freestream(w->system, eos, param, state, 0)) return 0;
+  const double r = state[MF_STATE_R], p = state[MF_STATE_P], T = state[MF_STATE_T];
+  const double u = state[MF_STATE_U], v = state[MF_STATE_V], wv = state[MF_STATE_W];
+  const double E = eos->e(eos, r, p, T, u * u + v * v + wv * wv, 0.0);
+  const bc_mf_state_t s{r, p, T, u, v, wv, E, eos->h_rpe(eos, r, p, E), state[MF_STATE_C]};
+  for (double* record : {first, second}) {
+    if (!record) continue;
+    const double packed[5] = {r, r * u, r * v, r * wv, r * E};
+    for (int k = 0; k < 5; ++k) record[BC_MF_SLOT_R + k] = packed[k];
+    record[BC_MF_SLOT_P] = s.p, record[BC_MF_SLOT_T] = s.T;
+    record[BC_MF_SLOT_U] = s.u, record[BC_MF_SLOT_V] = s.v, record[BC_MF_SLOT_W] = s.w;
+    record[BC_MF_SLOT_E] = s.E, record[BC_MF_SLOT_H] = s.H, record[BC_MF_SLOT_C] = s.c;
+  }
+  return 1;
+}
+
 void bc_mf_install_dispatch(system_t* system)
 {
   system->select.boundary = sys_uns_compressible_fluid_mean_flow_face_boundary_condition_;
+  system->init_state = bc_mf_state_record;
 }

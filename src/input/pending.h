@@ -1,7 +1,6 @@
 #pragma once
-// Input-language passes the spine runs before the input modules are built.
-// Each takes its runner argument, does nothing and succeeds until its module
-// replaces it here.
+// Input-language passes whose modules are not built. Each refuses the lines
+// it would read (message 12), so that no input is silently ignored.
 #include <cstdio>
 
 int global_parse_material_lines(void* unused);

@@ -1,6 +1,7 @@
 #include "models/sys_mf.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,12 +9,14 @@
 #include "core/log.h"
 #include "core/log_monitor.h"
 #include "core/option_parse.h"
+#include "core/output_columns.h"
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/unique.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_checks.h"
 #include "models/sys_mf_diffusive.h"
+#include "models/sys_mf_2d.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
@@ -218,6 +221,38 @@ int check_combinations(const system_t* system)
 
 // ---- plot, table and log items ---------------------------------------------------------
 
+// The plot and table items of the mean flow: keyword, code and variable
+// text. "velocity" and "Tw.vec" add three items, the first carrying the
+// system name in its text and none of its own.
+struct flow_item_t {
+  const char* keyword;
+  std::int32_t code;
+  const char* text;
+};
+
+const flow_item_t kFlowItems[] = {
+    {"r", 0, "r-density"},   {"p", 1, "p-pressure"}, {"T", 2, "T-temperature"}, {"u", 3, "u"},
+    {"v", 4, "v"},           {"w", 5, "w"},          {"residual", 13, "res"},   {"relax", 14, "relax"},
+    {"Cp", 16, "Cp"},        {"Cf", 17, "Cf"},       {"Tw", 18, "Tw"},          {"Twx", 19, "Twx"},
+    {"Twy", 20, "Twy"},      {"Twz", 21, "Twz"},     {"qflux", 22, "qflux"},    {"mach", 23, "mach"},
+    {"lim.r", 28, "lim-r"},  {"lim.p", 29, "lim-p"}, {"lim.u", 30, "lim-u"},    {"lim.v", 31, "lim-v"},
+    {"lim.w", 32, "lim-w"},  {"dudx", 36, "dudx"},   {"dudy", 37, "dudy"},      {"dudz", 38, "dudz"},
+    {"dvdx", 39, "dvdx"},    {"dvdy", 40, "dvdy"},   {"dvdz", 41, "dvdz"},      {"dwdx", 42, "dwdx"},
+    {"dwdy", 43, "dwdy"},    {"dwdz", 44, "dwdz"},
+};
+
+struct flow_group_t {
+  const char* keyword;
+  const char* first_format;  // the first item's text, with the system name
+  std::int32_t codes[3];
+  const char* texts[3];
+};
+
+const flow_group_t kFlowGroups[] = {
+    {"velocity", "u@%s; velocity", {3, 4, 5}, {"u", "v", "w"}},
+    {"Tw.vec", "Twx@%s; tao_wall", {19, 20, 21}, {"Twx", "Twy", "Twz"}},
+};
+
 const unique_t* find_object(words_t& words, const char* missing, const char* unknown, std::uint32_t kind)
 {
   const char* name = nullptr;
@@ -225,19 +260,43 @@ const unique_t* find_object(words_t& words, const char* missing, const char* unk
   return option_find_named(words.line(), name, unknown, kind);
 }
 
-// No plot object exists before the plot module: every name is unknown, and
-// a plot found all the same is refused rather than left without its columns.
-int parse_plot(words_t& words)
+// The items after "-plot" or "-table" and the object's name, up to the next
+// option; an unknown keyword fails with `unknown`.
+int add_flow_items(words_t& words, const system_t* system, output_column_kind_e kind, std::uint32_t index,
+                   const char* unknown)
 {
-  if (!find_object(words, "missing plot name", "unable to find plot", UNIQUE_PLOT)) return 0;
-  return refuse("plot columns of a system (the plot module is not built yet)");
+  const int owner = static_cast<int>(system->global_index);
+  while (const char* item = words.next_item()) {
+    const flow_group_t* group = nullptr;
+    for (const flow_group_t& g : kFlowGroups)
+      if (std::strcmp(g.keyword, item) == 0) group = &g;
+    if (group) {
+      char first[1024];
+      std::snprintf(first, sizeof(first), group->first_format, system->name);
+      if (!output_column_add(kind, index, group->codes[0], owner, first, "")) return 0;
+      for (int k = 1; k < 3; ++k)
+        if (!output_column_add(kind, index, group->codes[k], owner, group->texts[k], system->name)) return 0;
+      continue;
+    }
+    const flow_item_t* found = nullptr;
+    for (const flow_item_t& f : kFlowItems)
+      if (std::strcmp(f.keyword, item) == 0) found = &f;
+    if (!found) return option_error_word(words.line(), item, unknown);
+    if (!output_column_add(kind, index, found->code, owner, found->text, system->name)) return 0;
+  }
+  return 1;
 }
 
-// No table object exists before the table module: every name is unknown.
-int parse_table(words_t& words)
+int parse_plot(words_t& words, const system_t* system)
 {
-  if (!find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE)) return 0;
-  return refuse("table columns of a system (the table module is not built yet)");
+  const unique_t* plot = find_object(words, "missing plot name", "unable to find plot", UNIQUE_PLOT);
+  return plot && add_flow_items(words, system, OUTPUT_COLUMN_PLOT, plot->index, "unknown plot");
+}
+
+int parse_table(words_t& words, const system_t* system)
+{
+  const unique_t* table = find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE);
+  return table && add_flow_items(words, system, OUTPUT_COLUMN_TABLE, table->index, "unknown table");
 }
 
 struct log_item_t {
@@ -354,8 +413,8 @@ int apply_option(words_t& words, const char* w, system_t* system)
   if (is("-mlp.k1")) return read_positive(words, w, &system->limiter.k1, "missing mlp k1");
   if (is("-mlp.k2")) return read_positive(words, w, &system->limiter.k2, "missing mlp k2");
   if (is("-venka.k")) return read_positive(words, w, &system->limiter.venka_k, "missing venka k");
-  if (is("-plot")) return parse_plot(words);
-  if (is("-table")) return parse_table(words);
+  if (is("-plot")) return parse_plot(words, system);
+  if (is("-table")) return parse_table(words, system);
   if (is("-log")) return parse_log(words, system);
   return option_error_word(words.line(), w, "unknown token");
 }
@@ -502,12 +561,14 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
     ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+    if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
+      ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
     const int rk = system_time_march_rk_kind(g_time_march);
     if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
     else if (rk != 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
   if (!system->frozen) {
-    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_mode0;
+    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
     // The search runs whenever a minimum is asked for, by the global step or
     // by a log column; only the global step sets it in every cell.
     if (g_global_minimal_timestep || g_log_minimal_timestep)
@@ -522,7 +583,8 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
 {
   g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
   system->print_summary = sys_uns_compressible_fluid_mean_flow_print_summary;
-  system->complete_state = sys_uns_compressible_fluid_mean_flow_init_freestream;
+  system->complete_state = sys_mf_complete_reference;
+  system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
   g_system_gas_kind = 0;
   system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->viscous_model = -1;

@@ -302,32 +302,6 @@ success_t sys_uns_mf_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t f
 
 // ---- initialisations ----------------------------------------------------------------------
 
-success_t sys_mf_init_state(zone_worker_t* w, bc_param_t* param, double* first, double*, int)
-{
-  const eos_t* eos = w->eos;
-  if (!eos) return 0;
-  double s[MF_STATE_SIZE] = {};
-  s[MF_STATE_P] = param->p.value;
-  s[MF_STATE_T] = param->T.value;
-  if (!sys_uns_compressible_fluid_mean_flow_init_freestream(w->system, eos, param, s, 0)) return 0;
-  const double r = s[MF_STATE_R], u = s[MF_STATE_U], v = s[MF_STATE_V], wv = s[MF_STATE_W], p = s[MF_STATE_P];
-  // The completed state keeps the internal energy; the cells hold the total.
-  const double E = s[MF_STATE_E] + 0.5 * (u * u + v * v + wv * wv);
-  double* x = first + MF_WORK_EXPANDED;
-  const double q[5] = {r, r * u, r * v, r * wv, r * E};
-  for (int k = 0; k < 5; ++k) first[MF_SLOT_Q + k] = q[k];
-  x[MF_X_P] = p;
-  x[MF_X_T] = s[MF_STATE_T];
-  x[MF_X_U] = u;
-  x[MF_X_V] = v;
-  x[MF_X_W] = wv;
-  x[MF_X_E] = E;
-  x[MF_X_H] = eos->h_rpe(eos, r, p, E);
-  x[MF_X_C] = s[MF_STATE_C];
-  first[MF_WORK_MU] = s[MF_STATE_MU];
-  return 1;
-}
-
 namespace {
 
 // The two stored time levels of a cell take its current state.
@@ -501,7 +475,6 @@ void sys_mf_install_cell_operations(system_t* system)
 {
   system_selectors_t& s = system->select;
   system_op_f* ops = system->ops;
-  system->init_state = sys_mf_init_state;
   system->update_iteration = sys_uns_mf_update_bc;
   system->cluster_setup = cluster_setup;
   ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = g_dual_time ? sys_uns_mf_cell_init_freestream_unsteady

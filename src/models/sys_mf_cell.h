@@ -84,12 +84,6 @@ success_t sys_uns_mf_cell_init_freestream_unsteady(zone_worker_t* w, zone_range_
 success_t sys_uns_mf_cell_init_domain(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_mf_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range);
 
-// The free-stream operation of the mean flow in the systems' hook form: the
-// completed state of `param` into `first` (element k is stack slot k: the
-// packed Q from slot 7, the expanded p, T, u, v, w, E, H, c from 516, the
-// viscosity at 12); `second` is not used. 1.
-success_t sys_mf_init_state(zone_worker_t* w, bc_param_t* param, double* first, double* second, int own);
-
 // ---- face weight ------------------------------------------------------------------
 // s = 1 / (|n . (x_f - x_a)| + |n . (x_f - x_b)|), (wx, wy, wz) = s n.
 void sys_uns_mf_face_weight(const double x_f[3], const double n[3], const double x_a[3], const double x_b[3],
@@ -105,6 +99,8 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_(zone_worke
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(zone_worker_t* w, std::uint64_t flags,
                                                                       std::uint32_t type);
 
-// Installs the cell selectors, the initialisation operations, the
-// free-stream hook and the per-iteration hook of a mean-flow system.
+// Installs the cell selectors, the initialisation operations, the set-up
+// check of the outlets and the per-iteration hook of a mean-flow system (its
+// free-stream hook, which fills the states the initialisations read, comes
+// with the boundary dispatch, bc/bc_mf_dispatch.h).
 void sys_mf_install_cell_operations(system_t* system);

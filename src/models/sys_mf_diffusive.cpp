@@ -355,10 +355,16 @@ zone_kernel_f select_viscous_expand(zone_worker_t*, std::uint64_t, std::uint32_t
   return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells_viscous;
 }
 
-zone_kernel_f select_viscous_pack(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
+// The cells the inviscid pack serves (and, at first order, the own cells,
+// whose velocity and temperature gradients the diffusive fluxes read) take
+// the viscous pack; halo cells follow the inviscid rule (exchanged, or under
+// the single pass computed where they touch an own cell).
+zone_kernel_f select_viscous_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
 {
-  if (flags & (BCF_NEIG | BCF_CONNECTOR)) return ZONE_KERNEL_NONE;  // exchanged with the halos
-  return type == CELL_TYPE_GHOST ? sys_mf_pack_cells_ghost_viscous : sys_mf_pack_cells_viscous;
+  if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost_viscous;
+  if (!(flags & (BCF_NEIG | BCF_CONNECTOR))) return sys_mf_pack_cells_viscous;
+  const zone_kernel_f inviscid = sys_uns_compressible_fluid_mean_flow_pack_cell_(w, flags, type);
+  return inviscid == sys_mf_pack_cells_inviscid ? sys_mf_pack_cells_viscous : ZONE_KERNEL_NONE;
 }
 
 }  // namespace

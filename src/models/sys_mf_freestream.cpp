@@ -128,11 +128,20 @@ void sys_mf_store_reference(system_t* system, const eos_t* eos)
   system->reference_length = ref.length;
 }
 
+int sys_mf_complete_reference(system_t* system, const eos_t* eos, bc_param_t* block, double*, int reference)
+{
+  if (!reference) return 1;
+  double* state = g_mf_freestream_state;
+  state[MF_STATE_P] = block->p.value;
+  state[MF_STATE_T] = block->T.value;
+  if (!sys_uns_compressible_fluid_mean_flow_init_freestream(system, eos, block, state, 1)) return 0;
+  sys_mf_store_reference(system, eos);
+  return 1;
+}
+
 int sys_mf_complete_freestream(system_t* system, eos_t* eos, double* state)
 {
   if (!sys_uns_compressible_fluid_mean_flow_init_freestream(system, eos, &g_freestream, state, 1)) return 0;
   if (!eos_bind_system(eos, &g_freestream)) return 0;
-  for (int k = 0; k < MF_STATE_SIZE; ++k) g_mf_freestream_state[k] = state[k];
-  sys_mf_store_reference(system, eos);
-  return 1;
+  return sys_mf_complete_reference(system, eos, &g_freestream, state, 1);
 }

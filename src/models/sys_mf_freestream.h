@@ -45,6 +45,12 @@ int sys_uns_compressible_fluid_mean_flow_init_freestream(system_t* system, const
 // reference scales and length.
 void sys_mf_store_reference(system_t* system, const eos_t* eos);
 
+// The system's completion hook, run by the cluster pass of the free stream
+// once the equation of state is bound to it (reference 1): the completed
+// free stream for the summary (g_mf_freestream_state) and the reference
+// values of the bound equation of state. With reference 0 it does nothing.
+int sys_mf_complete_reference(system_t* system, const eos_t* eos, bc_param_t* block, double* state, int reference);
+
 // The order of the start-up for one system and its equation of state:
 // complete the global free stream into state, bind the equation of state to
 // it, then store the reference values. 1, or 0 when the binding fails.

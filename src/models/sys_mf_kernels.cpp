@@ -1,133 +1,29 @@
 #include "models/sys_mf_kernels.h"
 
 #include "models/sys_mf.h"
+#include "models/sys_mf_conv.h"
+#include "models/sys_mf_face_state.h"
 #include "models/sys_mf_nodes.h"
 #include "core/global_settings.h"
-#include "flux/flx_mf_hllc.h"
 #include "flux/flx_mf_state.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
 #include "zone/zone_fptr.h"
+#include "zone/uns_exchange_list.h"
 #include "zone/zone_stack.h"
 
 namespace {
 
-// The expanded values of the zone's cells, taken once per batch.
-struct expanded_t {
-  zone_field_t p, T, u, v, w, E, H, c;
-  static expanded_t of(const zone_pack_record_t* pack)
-  {
-    const zone_field_t* f = pack->cell;
-    const zone_field_t* x = f + MF_WORK_EXPANDED;
-    return {x[MF_X_P], x[MF_X_T], x[MF_X_U], x[MF_X_V], x[MF_X_W], x[MF_X_E], x[MF_X_H], x[MF_X_C]};
-  }
-  bool complete() const { return p && T && u && v && w && E && H && c; }
-};
-
-flx_mf_state_t state_of(const zone_set_view_t& q, const expanded_t& x, std::uint32_t i)
-{
-  return {q.of(i)[0], x.p[i], x.T[i], x.u[i], x.v[i], x.w[i], x.E[i], x.H[i], x.c[i]};
-}
-
-template <hllc_speeds_e Speeds>
-success_t face_hllc(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const expanded_t x = expanded_t::of(w->pack);
-  if (!q || !x.complete() || !w->eos || !w->out_cell) return 0;
-  const flx_ideal_gas_t gas = flx_ideal_gas_t::of(w->eos);
-  const zone_face_geometry_t g = zone_face_geometry(w->zone);
-  const std::uint32_t* __restrict__ cell_0 = w->pack->face_cell_0;
-  const std::uint32_t* __restrict__ cell_1 = w->pack->face_cell_1;
-  double* __restrict__ out = w->out_cell;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const flx_mf_state_t L = state_of(q, x, cell_0[f]);
-    const flx_mf_state_t R = state_of(q, x, cell_1[f]);
-    const double* n = g.of(f) + ZONE_FACE_NX;
-    flx_mf_hllc<Speeds, false>(gas, L, R, n, 0.0, 0.0, out + 5 * static_cast<std::size_t>(f - first));
-  }
-  return 1;
-}
-
-bool is_wall(std::uint64_t flags) { return (flags & (BCF_IMPERMEABLE | BCF_NOSLIP)) != 0; }
-
-// The reconstructed variables r, p, u, v, w: their cell slots, node slots,
-// gradient slots (x; y and z follow) and limiter-value slots.
-constexpr std::uint32_t kReconValues[5] = {MF_SLOT_Q, MF_WORK_EXPANDED + MF_X_P, MF_WORK_EXPANDED + MF_X_U,
-                                           MF_WORK_EXPANDED + MF_X_V, MF_WORK_EXPANDED + MF_X_W};
-constexpr std::uint32_t kReconNodes[5] = {0, 1, 3, 4, 5};
-constexpr std::uint32_t kReconGradients[5] = {MF_SLOT_GRAD_R, MF_SLOT_GRAD_P, MF_SLOT_GRAD_U, MF_SLOT_GRAD_U + 3,
-                                              MF_SLOT_GRAD_U + 6};
-constexpr std::uint32_t kReconPhi[5] = {MF_SLOT_LIMITER, MF_SLOT_LIMITER + 4, MF_SLOT_LIMITER + 1,
-                                        MF_SLOT_LIMITER + 2, MF_SLOT_LIMITER + 3};
-
-// Gradients and limiter values of the zone, taken once per batch.
-struct recon_view_t {
-  zone_field_t value[5];
-  zone_field_t grad[5][3];
-  zone_field_t phi[5];
-  static recon_view_t of(const zone_pack_record_t* pack)
-  {
-    recon_view_t v{};
-    for (int k = 0; k < 5; ++k) {
-      v.value[k] = pack->cell[kReconValues[k]];
-      for (int d = 0; d < 3; ++d) v.grad[k][d] = pack->cell[kReconGradients[k] + static_cast<std::uint32_t>(d)];
-      v.phi[k] = pack->cell[kReconPhi[k]];
-    }
-    return v;
-  }
-  bool complete() const
-  {
-    for (int k = 0; k < 5; ++k)
-      if (!value[k] || !grad[k][0] || !grad[k][1] || !grad[k][2] || !phi[k]) return false;
-    return true;
-  }
-};
-
-// One side of a face by the limited linear reconstruction from cell c to the
-// face centroid xf. A side whose density or pressure comes out non-positive
-// (or NaN) keeps its cell's state: a floored density beside an ordinary
-// pressure would give absurd temperatures and speeds of sound.
-flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, const flx_mf_state_t& cell, std::uint32_t c,
-                           const double* xc, const double* xf)
-{
-  const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
-  double q[5];
-  for (int k = 0; k < 5; ++k)
-    q[k] = rv.value[k][c] + rv.phi[k][c] * (rv.grad[k][0][c] * d[0] + rv.grad[k][1][c] * d[1] + rv.grad[k][2][c] * d[2]);
-  const double r = q[0], p = q[1];
-  if (!(r > 0.0) || !(p > 0.0)) return cell;
-  const double u = q[2], v = q[3], w = q[4];
-  const double T = eos->T(eos, r, p);
-  const double E = eos->e(eos, r, p, T, u * u + v * v + w * w, 0.0);
-  return {r, p, T, u, v, w, E, eos->h_rpe(eos, r, p, E), eos->cRPT(eos, r, p, T)};
-}
-
-template <hllc_speeds_e Speeds>
-success_t face_hllc_second_order(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const expanded_t x = expanded_t::of(w->pack);
-  const recon_view_t rv = recon_view_t::of(w->pack);
-  const eos_t* eos = w->eos;
-  if (!q || !x.complete() || !rv.complete() || !eos || !w->out_cell) return 0;
-  const flx_ideal_gas_t gas = flx_ideal_gas_t::of(eos);
-  const zone_face_geometry_t g = zone_face_geometry(w->zone);
-  const zone_cell_geometry_t cg = zone_cell_geometry(w->zone);
-  const std::uint32_t* __restrict__ cell_0 = w->pack->face_cell_0;
-  const std::uint32_t* __restrict__ cell_1 = w->pack->face_cell_1;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const std::uint32_t a = cell_0[f], b = cell_1[f];
-    const double* xf = g.of(f) + ZONE_FACE_X;
-    const flx_mf_state_t L = reconstruct(eos, rv, state_of(q, x, a), a, cg.of(a) + ZONE_CELL_X, xf);
-    const flx_mf_state_t R = reconstruct(eos, rv, state_of(q, x, b), b, cg.of(b) + ZONE_CELL_X, xf);
-    flx_mf_hllc<Speeds, false>(gas, L, R, g.of(f) + ZONE_FACE_NX, 0.0, 0.0,
-                                w->out_cell + 5 * static_cast<std::size_t>(f - first));
-  }
-  return 1;
-}
+using mf_face::expanded_t;
+using mf_face::kReconGradients;
+using mf_face::kReconNodes;
+using mf_face::kReconPhi;
+using mf_face::kReconValues;
+using mf_face::recon_view_t;
+using mf_face::reconstruct;
+using mf_face::state_of;
 
 }  // namespace
 
@@ -141,16 +37,6 @@ void sys_mf_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left,
   const std::uint32_t a = w->pack->face_cell_0[f], b = w->pack->face_cell_1[f];
   *left = reconstruct(w->eos, rv, state_of(q, x, a), a, cg.of(a) + ZONE_CELL_X, g.of(f) + ZONE_FACE_X);
   *right = reconstruct(w->eos, rv, state_of(q, x, b), b, cg.of(b) + ZONE_CELL_X, g.of(f) + ZONE_FACE_X);
-}
-
-success_t sys_mf_face_hllc_roe_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  return face_hllc_second_order<hllc_speeds_e::roe_einfeldt>(w, first, count);
-}
-
-success_t sys_mf_face_hllc_davis_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  return face_hllc_second_order<hllc_speeds_e::davis>(w, first, count);
 }
 
 success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
@@ -203,63 +89,27 @@ success_t sys_mf_expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32
   return 1;
 }
 
-success_t sys_mf_face_hllc_roe(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  return face_hllc<hllc_speeds_e::roe_einfeldt>(w, first, count);
-}
-
-success_t sys_mf_face_hllc_davis(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  return face_hllc<hllc_speeds_e::davis>(w, first, count);
-}
-
-success_t sys_mf_face_wall(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const expanded_t x = expanded_t::of(w->pack);
-  if (!q || !x.complete() || !w->out_cell) return 0;
-  const zone_face_geometry_t g = zone_face_geometry(w->zone);
-  const std::uint32_t* __restrict__ cell_0 = w->pack->face_cell_0;
-  const std::uint32_t* __restrict__ cell_1 = w->pack->face_cell_1;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const flx_mf_state_t L = state_of(q, x, cell_0[f]);
-    const flx_mf_state_t R = state_of(q, x, cell_1[f]);
-    flx_mf_wall(L, R, g.of(f) + ZONE_FACE_NX, 0.0, w->out_cell + 5 * static_cast<std::size_t>(f - first));
-  }
-  return 1;
-}
-
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t*, std::uint64_t, std::uint32_t type)
 {
   return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells;
 }
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t*, std::uint64_t flags,
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, std::uint64_t flags,
                                                               std::uint32_t type)
 {
-  if (flags & (BCF_NEIG | BCF_CONNECTOR)) return ZONE_KERNEL_NONE;  // exchanged with the halos
+  if (flags & (BCF_NEIG | BCF_CONNECTOR)) {
+    // The explicit marches exchange the own cells' gradients and limiters
+    // with the halos. The single pass exchanges none: a halo cell that shares
+    // a face with an own cell computes its own from the halo layers around
+    // it, exactly as its owner does, so every rank reconstructs a partition
+    // face alike.
+    const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
+    if (single_pass && (flags & BCF_NEIG) && uns_cell_touches_owned(w->cell, w->zone)) return sys_mf_pack_cells_inviscid;
+    return ZONE_KERNEL_NONE;
+  }
   if (g_spatial_order < 2) return ZONE_KERNEL_NONE;
   if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost;
   return sys_mf_pack_cells_inviscid;
-}
-
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(zone_worker_t*, std::uint64_t flags)
-{
-  if (flags & FACE_FLAG_MOVING) return SYS_UNS_UNSUPPORTED;
-  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
-  if (boundary && is_wall(flags)) return sys_mf_face_wall;
-  // Second order on interior faces; a boundary face takes the cell states,
-  // except a symmetry face, whose mirrored reconstruction is not built yet.
-  const bool second = g_spatial_order >= 2 && !boundary;
-  if (g_spatial_order >= 2 && boundary && (flags & BCF_SYMMETRY)) return SYS_UNS_UNSUPPORTED;
-  switch (g_convection_flux) {
-    case CONVECTION_FLUX_HLLC_ROE:
-      return second ? sys_mf_face_hllc_roe_2nd : sys_mf_face_hllc_roe;
-    case CONVECTION_FLUX_HLLC_DAVIS:
-      return second ? sys_mf_face_hllc_davis_2nd : sys_mf_face_hllc_davis;
-    default:
-      return SYS_UNS_UNSUPPORTED;
-  }
 }
 
 void sys_mf_install_selectors(system_t* system)

@@ -247,9 +247,9 @@ int pcd_output()
     std::size_t s = 0;
     for (std::uint32_t z = 0; z < zone_count(); ++z)
       if (zone_zone(z)->grid_kind == CLUSTER_UNSTRUCTURED) zone_points(zone_zone(z), sensors[s++], t, none, pcd, &mine);
-    const std::vector<float> all = output_gather_on_master(mine, MPI_FLOAT);
-    int ok = 1;
-    if (parallel_is_mstr()) ok = write_cloud(path, all);
+    std::vector<float> all;
+    int ok = output_gather_on_master(mine, MPI_FLOAT, &all);
+    if (ok && parallel_is_mstr()) ok = write_cloud(path, all);
     if (!mpi_and_reduce_own(ok)) return 0;
   }
   return 1;

@@ -5,17 +5,29 @@
 #include <new>
 
 #include "core/log.h"
+#include "core/output_columns.h"
 #include "core/unique.h"
+#include "output/output_step.h"
+#include "output/plot_value.h"
 
 namespace {
 
 std::vector<std::unique_ptr<plot_t>> g_plots;
+
+int add_to_plot(std::uint32_t index, int code, int system, const char* variable, const char* system_name)
+{
+  plot_t* plot = plot_get(index);
+  return plot && plot_add_variable(plot, code, system, variable, system_name);
+}
 
 }  // namespace
 
 int plot_init()
 {
   g_plots.clear();
+  output_columns_install(OUTPUT_COLUMN_PLOT, add_to_plot);
+  output_step_install();
+  plot_mean_flow_register();
   return 1;
 }
 
@@ -60,7 +72,7 @@ void plot_copy_text(char (&field)[PLOT_TEXT_SIZE], const char* text)
   }
 }
 
-int plot_add_variable(plot_t* plot, int code, int system, const char* variable, const char* system_name)
+plot_variable_t plot_variable_make(int code, int system, const char* variable, const char* system_name)
 {
   char text[1024];
   if (*system_name)
@@ -77,6 +89,12 @@ int plot_add_variable(plot_t* plot, int code, int system, const char* variable, 
   plot_copy_text(item.text, text);
   plot_copy_text(item.variable, variable);
   plot_copy_text(item.system_name, system_name);
+  return item;
+}
+
+int plot_add_variable(plot_t* plot, int code, int system, const char* variable, const char* system_name)
+{
+  const plot_variable_t item = plot_variable_make(code, system, variable, system_name);
   try {
     plot->variables.push_back(item);
   } catch (const std::bad_alloc&) {

@@ -69,5 +69,9 @@ plot_t* plot_ctor(std::uint32_t id, const char* name, const char* prefix, int in
 // Returns 1, or 0 after message 6.
 int plot_add_variable(plot_t* plot, int code, int system, const char* variable, const char* system_name);
 
+// A new unbound item: the display text "variable@system_name" (the variable
+// alone when the system name is empty), every text by the 21-character rule.
+plot_variable_t plot_variable_make(int code, int system, const char* variable, const char* system_name);
+
 // Copies text into a field of PLOT_TEXT_SIZE bytes by the 21-character rule.
 void plot_copy_text(char (&field)[PLOT_TEXT_SIZE], const char* text);

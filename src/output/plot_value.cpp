@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "chemistry/mcg.h"
 #include "core/log.h"
 #include "core/system_list.h"
 #include "zone/zone.h"
@@ -36,7 +37,6 @@ const char* model_of(int code)
   if (code == 24) return "equilibrium-gas";
   if (code >= 25 && code <= 27) return "multi-component gas";
   if (code >= 49 && code <= 62) return "ablation";
-  if (code == 14) return "relaxation (solver driver)";
   return nullptr;
 }
 
@@ -117,6 +117,35 @@ double residual_value(const zone_worker_t* worker, std::uint32_t node, const plo
   return count ? std::sqrt(sum) / count : 0.0;
 }
 
+// Codes 24 and 27 name a species of the mixture by their variable; a name
+// that matches none of a declared mixture (a longer name reaches the item
+// cut) is refused rather than read one past the last species.
+int check_species_name(const plot_variable_t& item)
+{
+  const mcg_t* gas = mcg_get(0);
+  if (!gas || mcg_find_specie(gas, item.variable) != MCG_NONE) return 1;
+  const std::string code = "plot code " + std::to_string(item.code);
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, item.text, code.c_str(), "names no species of the mixture");
+  return 0;
+}
+
+const system_t* system_of(const plot_variable_t& item)
+{
+  return item.system >= 0 ? system_get(4, static_cast<std::uint32_t>(item.system)) : nullptr;
+}
+
+// The relaxation factor of the item's system: its fixed factor; the
+// adaptive factor per cell is not kept for output, so that form is refused.
+int bind_relaxation(const plot_variable_t& item)
+{
+  const system_t* system = system_of(item);
+  if (system && !system->relax.adaptive) return 1;
+  const std::string code = "plot code " + std::to_string(item.code);
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, item.text, code.c_str(),
+             system ? "the adaptive relaxation factor is not kept per cell" : "belongs to no system");
+  return 0;
+}
+
 }  // namespace
 
 void plot_set_mean_flow_binder(plot_binder_f binder) { g_mean_flow_binder = binder; }
@@ -142,6 +171,8 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
     if (code >= 33 && code <= 35) return refuse_model(*item, "k-omega turbulence");
     return 1;
   }
+  if (code == 14) return bind_relaxation(*item);
+  if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
     return refuse_model(*item, model);
@@ -170,15 +201,26 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
     case PLOT_LOCATION_STATE:
     case PLOT_LOCATION_VELOCITY:
     case PLOT_LOCATION_GRID_VELOCITY:
-      // The model that bound the item keeps its state in these cell fields,
-      // ghosts included.
-      return mean_of_field(zone, node, zone->stack.cell[item.state_slot], zone->ncells, 0.0);
+      return plot_state_value(zone, node, item);
     default:
       break;
   }
   switch (item.code) {
     case 13:
       return residual_value(worker, node, item);
+    case 14: {
+      const system_t* system = system_of(item);
+      return system ? system->relax.omega : 0.0;
+    }
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+      return plot_flow_value(worker, node, item);
     case 15:
       return wall_distance_value(zone, node);
     case 45:

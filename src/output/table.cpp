@@ -11,6 +11,7 @@
 
 #include "core/file.h"
 #include "core/log.h"
+#include "core/output_columns.h"
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
@@ -22,6 +23,12 @@ namespace {
 std::vector<std::unique_ptr<output_table_t>> g_tables;
 
 const char* const kLeadingNames[4] = {"x", "y", "z", "l"};
+
+int add_to_table(std::uint32_t index, int code, int system, const char* quantity, const char* system_name)
+{
+  output_table_t* table = table_get(index);
+  return table && system_table_add_column(table, code, system, quantity, system_name);
+}
 
 std::string cell(const char* text)
 {
@@ -85,35 +92,59 @@ std::string read_all(const std::string& path)
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Packs this rank's zones as (cluster, part, count, values...).
+// Packs this rank's zones as (cluster, part, value count, key count, values..., keys...).
 std::vector<double> pack(const std::vector<table_zone_rows_t>& mine)
 {
   std::vector<double> out;
   for (const table_zone_rows_t& z : mine) {
-    out.insert(out.end(), {static_cast<double>(z.cluster), static_cast<double>(z.part), static_cast<double>(z.rows.size())});
+    out.insert(out.end(), {static_cast<double>(z.cluster), static_cast<double>(z.part), static_cast<double>(z.rows.size()),
+                           static_cast<double>(z.keys.size())});
     out.insert(out.end(), z.rows.begin(), z.rows.end());
+    out.insert(out.end(), z.keys.begin(), z.keys.end());
   }
   return out;
 }
 
-std::vector<cluster_rows_t> unpack(const std::vector<double>& all)
+// Puts the rows of a cluster in the order of their keys, when every row has
+// one, so the order does not depend on how the cluster was partitioned.
+void order_by_keys(cluster_rows_t* c, const std::vector<double>& keys, std::uint32_t width)
+{
+  const std::size_t nrows = c->rows.size() / width;
+  if (keys.size() != 2 * nrows) return;
+  std::vector<std::size_t> order(nrows);
+  for (std::size_t r = 0; r < nrows; ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+    return keys[2 * a] != keys[2 * b] ? keys[2 * a] < keys[2 * b] : keys[2 * a + 1] < keys[2 * b + 1];
+  });
+  std::vector<double> sorted;
+  sorted.reserve(c->rows.size());
+  for (const std::size_t r : order) sorted.insert(sorted.end(), c->rows.begin() + r * width, c->rows.begin() + (r + 1) * width);
+  c->rows = std::move(sorted);
+}
+
+std::vector<cluster_rows_t> unpack(const std::vector<double>& all, std::uint32_t width)
 {
   std::vector<table_zone_rows_t> zones;
-  for (std::size_t i = 0; i + 3 <= all.size();) {
-    table_zone_rows_t z{static_cast<std::uint32_t>(all[i]), static_cast<std::uint32_t>(all[i + 1]), {}};
-    const auto n = static_cast<std::size_t>(all[i + 2]);
-    z.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(i + 3), all.begin() + static_cast<std::ptrdiff_t>(i + 3 + n));
-    i += 3 + n;
+  for (std::size_t i = 0; i + 4 <= all.size();) {
+    table_zone_rows_t z{static_cast<std::uint32_t>(all[i]), static_cast<std::uint32_t>(all[i + 1]), {}, {}};
+    const auto n = static_cast<std::ptrdiff_t>(all[i + 2]), k = static_cast<std::ptrdiff_t>(all[i + 3]);
+    const auto first = all.begin() + static_cast<std::ptrdiff_t>(i + 4);
+    z.rows.assign(first, first + n);
+    z.keys.assign(first + n, first + n + k);
+    i += 4 + static_cast<std::size_t>(n + k);
     zones.push_back(std::move(z));
   }
   std::stable_sort(zones.begin(), zones.end(), [](const table_zone_rows_t& a, const table_zone_rows_t& b) {
     return a.cluster != b.cluster ? a.cluster < b.cluster : a.part < b.part;
   });
   std::vector<cluster_rows_t> clusters;
+  std::vector<std::vector<double>> keys;
   for (const table_zone_rows_t& z : zones) {
-    if (clusters.empty() || clusters.back().cluster != z.cluster) clusters.push_back({z.cluster, {}});
+    if (clusters.empty() || clusters.back().cluster != z.cluster) clusters.push_back({z.cluster, {}}), keys.emplace_back();
     clusters.back().rows.insert(clusters.back().rows.end(), z.rows.begin(), z.rows.end());
+    keys.back().insert(keys.back().end(), z.keys.begin(), z.keys.end());
   }
+  for (std::size_t c = 0; c < clusters.size(); ++c) order_by_keys(&clusters[c], keys[c], width);
   return clusters;
 }
 
@@ -122,6 +153,7 @@ std::vector<cluster_rows_t> unpack(const std::vector<double>& all)
 int system_table_init()
 {
   g_tables.clear();
+  output_columns_install(OUTPUT_COLUMN_TABLE, add_to_table);
   return 1;
 }
 
@@ -157,6 +189,25 @@ output_table_t* system_table_ctor(std::uint32_t id, const char* name, const char
   return g_tables.back().get();
 }
 
+int system_table_add_column(output_table_t* table, int code, int system, const char* quantity,
+                            const char* system_name)
+{
+  try {
+    table->columns.push_back(plot_variable_make(code, system, quantity, system_name));
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), sizeof(plot_variable_t));
+    return 0;
+  }
+  return 1;
+}
+
+int system_table_pass(table_task_f task, void* argument)
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < table_count(); ++i) ok = task(table_get(i), argument) && ok;
+  return mpi_and_reduce_own(ok);
+}
+
 std::uint32_t table_leading(const output_table_t& table) { return table.method == TABLE_RAY ? 4 : 3; }
 
 std::string table_file_name(const output_table_t& table, long counter)
@@ -169,11 +220,12 @@ std::string table_file_name(const output_table_t& table, long counter)
 
 int table_write(const output_table_t& table, long counter, const std::vector<table_zone_rows_t>& mine)
 {
-  const std::vector<double> all = output_gather_on_master(pack(mine), MPI_DOUBLE);
-  int ok = 1;
-  if (parallel_is_mstr()) {
+  std::vector<double> all;
+  int ok = output_gather_on_master(pack(mine), MPI_DOUBLE, &all);
+  if (ok && parallel_is_mstr()) {
     const std::string path = table_file_name(table, counter);
-    const std::vector<cluster_rows_t> clusters = unpack(all);
+    const std::vector<cluster_rows_t> clusters =
+        unpack(all, table_leading(table) + static_cast<std::uint32_t>(table.columns.size()));
     // A horizontal table grows: the old lines are carried into the new file.
     const std::string text =
         table.horizontal ? read_all(path) + horizontal(table, clusters) : vertical(table, clusters);

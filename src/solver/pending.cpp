@@ -67,6 +67,9 @@ system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_
   system_pending_defaults(system);
   system->name = owned->name.c_str();
   system->designation = row;
+  // The constructor names the system in the plot, table and log columns it
+  // adds: its index among all systems, as system_pending_add sets it.
+  system->global_index = system_count(PARALLEL_ALL);
   if (!unique_add(id, static_cast<std::uint32_t>(g_owned_systems.size()), UNIQUE_SYSTEM, owned->name.c_str()))
     return nullptr;
   if (!ctor(system, line, args)) {
@@ -78,5 +81,3 @@ system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_
   return system;
 }
 
-
-void system_petsc_help(std::FILE*) {}

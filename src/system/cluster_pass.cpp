@@ -165,8 +165,13 @@ success_t cluster_initialize_freestream(zone_worker_t* w)
   cluster_t* cluster = w->cluster;
   attach_freestream(cluster);
   int ok = fill_states(w, &g_freestream, cluster->freestream[0].values, cluster->freestream[1].values, 1);
-  if (w->eos) ok = eos_bind_system(w->eos, &g_freestream) && ok;
-  return ok;
+  if (!w->eos) return ok;
+  ok = eos_bind_system(w->eos, &g_freestream) && ok;
+  // Reference values read the bound equation of state: stored after binding,
+  // so one cluster or several give the free stream's, never the defaults.
+  return each_system(w, [&](system_t* s) {
+           return !s->complete_state || s->complete_state(s, w->eos, &g_freestream, nullptr, 1);
+         }) && ok;
 }
 
 success_t cluster_initialize_systems(zone_worker_t* w)

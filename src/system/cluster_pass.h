@@ -45,7 +45,9 @@ inline constexpr std::size_t CLUSTER_STATE_PRESSURE = 516;
 // directions) go back into the condition.
 success_t cluster_bc_init_states(zone_worker_t* w);
 // The cluster's own free-stream pair from the free stream (own 1), then the
-// run's equation of state takes its reference values from the free stream.
+// run's equation of state takes its reference values from the free stream,
+// and then every system's completion hook (complete_state, reference 1)
+// stores what it derives from the bound equation of state.
 success_t cluster_initialize_freestream(zone_worker_t* w);
 // Every system's cluster set-up hook.
 success_t cluster_initialize_systems(zone_worker_t* w);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/global_settings.h"
+#include "core/log.h"
 #include "core/system_list.h"
 #include "grid/movement.h"
 #include "grid/cluster.h"
@@ -48,52 +49,141 @@ success_t zero_set(zone_worker_t* w, zone_range_t range, zone_set_e which)
 success_t system_zero_rhs(zone_worker_t* w, zone_range_t range) { return zero_set(w, range, ZONE_SET_RHS); }
 success_t system_zero_dq(zone_worker_t* w, zone_range_t range) { return zero_set(w, range, ZONE_SET_DQ); }
 
-success_t sys_uns_cell_local_dt_mode0(zone_worker_t* w, zone_range_t range)
+namespace {
+
+// Expanded values the viscous forms read: density (first conserved slot),
+// molecular viscosity, and the eddy viscosity the turbulence system keeps.
+constexpr std::uint32_t kDensity = 7;
+constexpr std::uint32_t kViscosity = 12;
+constexpr std::uint32_t kEddyViscosity = 443;
+
+// Largest finite double: the step of a cell without faces.
+constexpr double kNoLimit = DBL_MAX;
+
+success_t missing_field(int line)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 0, __FILE__, static_cast<long>(line));
+  return 0;
+}
+
+// The local time-step factor of every cell of the range. Mode 0 is the
+// convective limit only; modes 1 and 2 add the viscous limit
+// 0.375 rho L^2 / mu_eff (mu, or mu + mu_t). The preconditioned forms use the
+// spectral radius of the low-Mach system with the reference speed
+//   Ur^2 = min(max(|u|^2, 3 U_ref^2 [, (mu_eff / (rho L))^2]), c^2),
+// computed once per cell in mode 0 and per face (it depends on L) in the
+// viscous modes.
+template <int Mode, bool Preconditioned>
+success_t local_dt(zone_worker_t* w, zone_range_t range)
 {
   const zone_t* zone = w->zone;
   const zone_cell_geometry_t cells = zone_cell_geometry(zone);
   const zone_face_geometry_t faces = zone_face_geometry(zone);
   const zone_field_t dt = dt_field(w);
-  const zone_field_t c_of = w->pack->cell[kSoundSpeed], u = w->pack->cell[kVelocity],
-                     v = w->pack->cell[kVelocity + 1], wv = w->pack->cell[kVelocity + 2];
-  if (!dt || !c_of || !u) return 0;
+  const zone_field_t* f = w->pack->cell;
+  const zone_field_t c_of = f[kSoundSpeed], u = f[kVelocity], v = f[kVelocity + 1], wv = f[kVelocity + 2];
+  const zone_field_t rho = f[kDensity], mu = f[kViscosity], mu_t = f[kEddyViscosity];
+  if (!dt || !c_of || !u || !v || !wv) return missing_field(__LINE__);
+  if (Mode >= 1 && (!rho || !mu)) return missing_field(__LINE__);
+  if (Mode == 2 && !mu_t) return missing_field(__LINE__);
   const uns_cell_t* records = zone->grid.uns.cell.data;
   const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
   const std::uint64_t* face_words = static_cast<const std::uint64_t*>(zone->face_flags.data);
   const std::uint32_t* cell_0 = w->pack->face_cell_0;
   const bool moving = w->cluster && g_moving_grid;
+  const double three_uref2 = 3.0 * g_reference_velocity * g_reference_velocity;
   for_cells(range, [&](std::uint32_t i) {
     const double* x = cells.of(i) + ZONE_CELL_X;
     const double V = cells.of(i)[ZONE_CELL_VOLUME];
     double ug[3] = {0.0, 0.0, 0.0};
     if (moving) movement_grid_velocity(x, &w->cluster->movement, ug);
-    const double rel[3] = {u[i] - ug[0], v[i] - ug[1], wv[i] - ug[2]};
-    double best = DBL_MAX;
+    const double vel[3] = {u[i], v[i], wv[i]};
+    const double rel[3] = {vel[0] - ug[0], vel[1] - ug[1], vel[2] - ug[2]};
+    const double c = c_of[i], c2 = c * c;
+    double mu_eff = 0.0;
+    if constexpr (Mode == 1) mu_eff = mu[i];
+    if constexpr (Mode == 2) mu_eff = mu[i] + mu_t[i];
+    const double q2 = vel[0] * vel[0] + vel[1] * vel[1] + vel[2] * vel[2];
+    const double cell_ur2 = std::fmin(std::fmax(q2, three_uref2), c2);
+    double best = kNoLimit;
     const uns_cell_t& rec = records[i];
     for (std::uint32_t k = 0; k < rec.cell_face_count; ++k) {
-      const std::uint32_t f = cell_face[rec.cell_face_first + k];
-      const double* g = faces.of(f);
-      const double s = cell_0[f] == i ? 1.0 : -1.0;
+      const std::uint32_t face = cell_face[rec.cell_face_first + k];
+      const double* g = faces.of(face);
+      const double s = cell_0[face] == i ? 1.0 : -1.0;
       const double n[3] = {s * g[ZONE_FACE_NX], s * g[ZONE_FACE_NY], s * g[ZONE_FACE_NZ]};
-      const double A = g[ZONE_FACE_AREA];
-      double L = V / A;
-      if (!(face_words[f] & FACE_FLAG_SKEWED)) {
+      double L = V / g[ZONE_FACE_AREA];
+      if (!(face_words[face] & FACE_FLAG_SKEWED)) {
         const double d = (g[ZONE_FACE_X] - x[0]) * n[0] + (g[ZONE_FACE_Y] - x[1]) * n[1] + (g[ZONE_FACE_Z] - x[2]) * n[2];
         L = std::fmin(L, 2.0 * std::fabs(d));
       }
-      const double lambda = c_of[i] + std::fabs(rel[0] * n[0] + rel[1] * n[1] + rel[2] * n[2]);
+      const double rel_n = std::fabs(rel[0] * n[0] + rel[1] * n[1] + rel[2] * n[2]);
+      double lambda = c + rel_n;
+      if constexpr (Preconditioned) {
+        double ur2 = cell_ur2;
+        if constexpr (Mode >= 1) {
+          const double diffusive = mu_eff / (rho[i] * L);
+          ur2 = std::fmin(std::fmax(std::fmax(q2, three_uref2), diffusive * diffusive), c2);
+        }
+        const double M2 = ur2 / c2;
+        const double a = 0.5 * (1.0 + M2), b = 0.5 * (1.0 - M2);
+        const double bun = b * (vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2]);
+        lambda = a * rel_n + std::sqrt(bun * bun + ur2);
+      }
       best = std::fmin(best, L / lambda);
+      if constexpr (Mode >= 1) best = std::fmin(best, 0.375 * rho[i] * L * L / mu_eff);
     }
     dt[i] = best;
   });
   return 1;
 }
 
-success_t sys_uns_cell_scale_rhs_to_dq(zone_worker_t* w, zone_range_t range)
+}  // namespace
+
+success_t sys_uns_cell_local_dt_mode0(zone_worker_t* w, zone_range_t r) { return local_dt<0, false>(w, r); }
+success_t sys_uns_cell_local_dt_mode1(zone_worker_t* w, zone_range_t r) { return local_dt<1, false>(w, r); }
+success_t sys_uns_cell_local_dt_mode2(zone_worker_t* w, zone_range_t r) { return local_dt<2, false>(w, r); }
+success_t sys_uns_cell_local_dt_mode0_preconditioned(zone_worker_t* w, zone_range_t r) { return local_dt<0, true>(w, r); }
+success_t sys_uns_cell_local_dt_mode1_preconditioned(zone_worker_t* w, zone_range_t r) { return local_dt<1, true>(w, r); }
+success_t sys_uns_cell_local_dt_mode2_preconditioned(zone_worker_t* w, zone_range_t r) { return local_dt<2, true>(w, r); }
+
+success_t sys_uns_cell_local_dt_unit(zone_worker_t* w, zone_range_t range)
+{
+  const zone_field_t dt = dt_field(w);
+  if (!dt) return missing_field(__LINE__);
+  for_cells(range, [&](std::uint32_t i) { dt[i] = 1.0; });
+  return 1;
+}
+
+system_op_f sys_uns_select_local_dt(int ramp_law, int viscous_model, int preconditioned)
+{
+  if (ramp_law >= 3 && ramp_law <= 5) return sys_uns_cell_local_dt_unit;
+  if (ramp_law < 0 || ramp_law > 2) return system_fptr_dummy_f;
+  static constexpr system_op_f kForms[2][3] = {
+      {sys_uns_cell_local_dt_mode0, sys_uns_cell_local_dt_mode1, sys_uns_cell_local_dt_mode2},
+      {sys_uns_cell_local_dt_mode0_preconditioned, sys_uns_cell_local_dt_mode1_preconditioned,
+       sys_uns_cell_local_dt_mode2_preconditioned}};
+  int mode = -1;
+  switch (viscous_model) {
+    case 0: mode = 0; break;
+    case 1: mode = 1; break;
+    case 2: case 3: case 5: mode = 2; break;
+    default: return system_fptr_dummy_f;
+  }
+  return kForms[preconditioned == 1 ? 1 : 0][mode];
+}
+
+namespace {
+
+// dq = R ramp dt* / (V w); in the two-dimensional forms the momentum of the
+// missing direction (component Dropped) is set to exactly 0 rather than to
+// the rounding left of the pressures on the two side faces.
+template <int Dropped>
+success_t scale_rhs_to_dq(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
   const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
-  if (!rhs || !dq) return 0;
+  if (!rhs || !dq) return missing_field(__LINE__);
   const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
   const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
   const zone_field_t dt = dt_field(w);
@@ -104,9 +194,17 @@ success_t sys_uns_cell_scale_rhs_to_dq(zone_worker_t* w, zone_range_t range)
     const double* r = rhs.of(i);
     double* d = dq.of(i);
     for (std::uint32_t k = 0; k < n; ++k) d[k] = r[k] * f;
+    if constexpr (Dropped > 0) d[Dropped] = 0.0;
   });
   return 1;
 }
+
+}  // namespace
+
+success_t sys_uns_cell_scale_rhs_to_dq(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<0>(w, r); }
+success_t sys_uns_cell_scale_rhs_to_dq_2d_yz(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<1>(w, r); }
+success_t sys_uns_cell_scale_rhs_to_dq_2d_xz(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<2>(w, r); }
+success_t sys_uns_cell_scale_rhs_to_dq_2d_xy(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<3>(w, r); }
 
 void sys_uns_residual_statistics_reset(kernel_array_set_t* set)
 {
@@ -142,6 +240,21 @@ success_t sys_uns_cell_residual_norm(zone_worker_t* w, zone_range_t range)
       set->residual_min_cell = static_cast<std::int32_t>(i);
       set->residual_min_orig = static_cast<std::int32_t>(records[i].orig);
     }
+  });
+  return 1;
+}
+
+success_t sys_uns_cell_linear_residual_norm(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t linres = zone_set_view(w, ZONE_SET_LINRES);
+  if (!linres) return missing_field(__LINE__);
+  kernel_array_set_t* set = w->kernels;
+  for_cells(range, [&](std::uint32_t i) {
+    const double* r = linres.of(i);
+    double l2 = 0.0;
+    for (std::uint32_t k = 0; k < linres.n; ++k) l2 += r[k] * r[k];
+    set->linres_sum += l2;
+    set->linres_count += 1;
   });
   return 1;
 }

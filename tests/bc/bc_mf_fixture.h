@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bc/bc_mf.h"
 #include "gas/eos_ideal_gas.h"
 #include "grid/cluster.h"
+#include "system/sys_uns_flags.h"
 #include "zone/zone.h"
 
 namespace bc_test {
@@ -121,6 +123,38 @@ struct zone_fixture_t {
   {
     for (int k = 0; k < 3; ++k) geometry[7 * c + k] = x[k];
   }
+
+  // nc conditions of n / nc consecutive faces each, condition b with its own
+  // state record (all zero until set_bc_of).
+  void split_conditions(std::uint32_t nc)
+  {
+    ranges.clear();
+    for (std::uint32_t b = 0; b < nc; ++b) ranges.push_back(uns_face_range_t{b * (n / nc), n / nc});
+    zone->grid.uns.faces = uns_face_classes_t{0, nc, ranges.data()};
+    bc_record.assign(std::size_t{nc} * BC_MF_RECORD_DOUBLES, 0.0);
+    cluster->bc_states = cluster_counted_t{nc, BC_MF_RECORD_DOUBLES * sizeof(double), bc_record.data()};
+  }
+  void set_bc_of(std::uint32_t b, const bc_mf_state_t& s)
+  {
+    const double v[9] = {s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c};
+    const std::uint32_t slots[9] = {BC_MF_SLOT_R, BC_MF_SLOT_P, BC_MF_SLOT_T, BC_MF_SLOT_U, BC_MF_SLOT_V,
+                                    BC_MF_SLOT_W, BC_MF_SLOT_E, BC_MF_SLOT_H, BC_MF_SLOT_C};
+    for (int k = 0; k < 9; ++k) bc_record[std::size_t{b} * BC_MF_RECORD_DOUBLES + slots[k]] = v[k];
+  }
+  // Face f stored the other way round: the ghost first, the normal reversed,
+  // and flag words that say so (every other face keeps the ghost second).
+  void store_ghost_first(std::uint32_t f)
+  {
+    if (face_flags.size() != n) {
+      face_flags.assign(n, FACE_FLAG_BOUNDARY | FACE_FLAG_GHOST_IS_CELL_1);
+      zone->face_flags = zone_counted_t{n, sizeof(std::uint64_t), face_flags.data()};
+    }
+    std::swap(c0[f], c1[f]);
+    for (int k = 0; k < 3; ++k) face_geometry[8 * f + ZONE_FACE_NX + k] *= -1.0;
+    face_flags[f] = FACE_FLAG_BOUNDARY;
+  }
+  std::vector<uns_face_range_t> ranges;
+  std::vector<std::uint64_t> face_flags;
 };
 
 }  // namespace bc_test

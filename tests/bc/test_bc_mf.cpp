@@ -12,6 +12,7 @@
 
 #include "bc_mf_fixture.h"
 #include "bc/bc.h"
+#include "bc/bc_mf_dispatch.h"
 
 namespace {
 
@@ -532,6 +533,76 @@ TEST(BcMfForms, CellStateAndBatchFormsAgreeBitwise)
   }
 }
 
+// One batch over 40 conditions of one kind: every ghost takes the state of
+// its own condition, not that of the batch's first face.
+TEST(BcMfForms, EveryConditionOfABatchSetsItsOwnGhosts)
+{
+  constexpr std::uint32_t kConditions = 40, kPer = 3;
+  bc_test::zone_fixture_t z(&kGas, kConditions * kPer);
+  z.split_conditions(kConditions);
+  const auto ns = normals();
+  const std::vector<bc_mf_state_t> in = interiors();
+  std::vector<bc_mf_state_t> prescribed;
+  for (std::uint32_t b = 0; b < kConditions; ++b) {
+    const double dir[3] = {-std::cos(0.1 * b), std::sin(0.1 * b), 0.0};
+    prescribed.push_back(freestream(0.2 + 0.01 * b, dir, 9.0e4 + 100.0 * b, 250.0 + b));
+    z.set_bc_of(b, prescribed.back());
+  }
+  for (std::uint32_t f = 0; f < z.n; ++f) {
+    z.set_cell(f, in[f % in.size()]);
+    z.set_normal(f, ns[f % ns.size()].data());
+  }
+  for (const form_set_t& k : kForms) {
+    SCOPED_TRACE(k.name);
+    for (std::uint32_t f = z.n; f < 2 * z.n; ++f) z.set_cell(f, bc_mf_state_t{});
+    ASSERT_EQ(int(k.faces(&z.worker, 0, z.n)), 1);
+    for (std::uint32_t f = 0; f < z.n; ++f) {
+      bc_mf_state_t want;
+      const bc_mf_state_t interior = in[f % in.size()];
+      k.state(&z.worker, ns[f % ns.size()].data(), &interior, &want, &prescribed[f / kPer]);
+      const bc_mf_state_t ghost = z.cell(z.n + f);
+      EXPECT_EQ(0, std::memcmp(&want, &ghost, sizeof want)) << "face " << f;
+    }
+  }
+}
+
+// A face stored with its ghost as the first cell (the flag word says so)
+// gets the ghost state of the same face stored the usual way round.
+TEST(BcMfForms, GhostStoredFirstGetsTheSameState)
+{
+  const std::vector<bc_mf_state_t> in = interiors();
+  const auto ns = normals();
+  const std::uint32_t nf = static_cast<std::uint32_t>(in.size());
+  bc_test::zone_fixture_t usual(&kGas, nf), turned(&kGas, nf);
+  const double in_dir[3] = {-0.6, 0.0, -0.8};
+  const bc_mf_state_t e = freestream(0.5, in_dir, 90000.0, 280.0);
+  for (bc_test::zone_fixture_t* z : {&usual, &turned}) {
+    z->set_bc(e);
+    z->cluster->movement.states[0].velocity[0] = 30.0;
+    z->cluster->movement.states[0].omega[2] = 2.0;
+    for (std::uint32_t f = 0; f < nf; ++f) {
+      z->set_cell(f, in[f]);
+      z->set_normal(f, ns[f].data());
+      const double xa[3] = {1.0 + f, 2.0, 0.5}, xb[3] = {1.5 + f, 2.2, 0.4};
+      z->set_centroid(f, xa);
+      z->set_centroid(nf + f, xb);
+    }
+  }
+  for (std::uint32_t f = 0; f < nf; f += 2) turned.store_ghost_first(f);
+  for (const form_set_t& k : kForms) {
+    SCOPED_TRACE(k.name);
+    for (bool moving : {false, true}) {
+      ASSERT_EQ(int((moving ? k.faces_dof : k.faces)(&usual.worker, 0, nf)), 1);
+      ASSERT_EQ(int((moving ? k.faces_dof : k.faces)(&turned.worker, 0, nf)), 1);
+      for (std::uint32_t f = 0; f < nf; ++f) {
+        const bc_mf_state_t a = usual.cell(nf + f), b = turned.cell(nf + f);
+        EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "face " << f << (moving ? " moving" : "");
+        EXPECT_EQ(turned.cell(f).r, in[f].r);  // the interior is left alone
+      }
+    }
+  }
+}
+
 TEST(BcMfForms, WallTableAndFaceKernelChoice)
 {
   EXPECT_EQ(g_bc_mf_table[BC_MF_WALL_NOSLIP + BC_MF_FORM_CELL + 1].cell, &bc_mf_noslip_isothermic_);
@@ -542,7 +613,21 @@ TEST(BcMfForms, WallTableAndFaceKernelChoice)
   EXPECT_EQ(bc_mf_faces_kernel(BC_NICHOLS_WALL_FUNCTION, true, false), &bc_mf_noslip_isothermic_faces);
   EXPECT_EQ(bc_mf_faces_kernel(BC_SOLID_WALL, false, true), &bc_mf_impermeable_adiabatic_dof_faces);
   EXPECT_EQ(bc_mf_faces_kernel(BC_AXIS, false, true), &bc_mf_extrap_faces);
-  EXPECT_EQ(bc_mf_faces_kernel(BC_RIEMANN_INLET, false, true), &bc_mf_riemann_inlet_faces);
+  EXPECT_EQ(bc_mf_faces_kernel(BC_RIEMANN_INLET, false, true), &bc_mf_riemann_inlet_dof_faces);
+  // On a moving cluster every kind keeps its own moving form; those whose
+  // ghost cannot depend on the grid keep the fixed one.
+  const struct {
+    std::int32_t type;
+    zone_kernel_f moving;
+  } kMoving[] = {
+      {BC_RIEMANN_OUTLET, bc_mf_riemann_outlet_faces}, {BC_TURKEL_OUTLET, bc_mf_turkel_outlet_dof_faces},
+      {BC_TURKEL_INLET, bc_mf_turkel_inlet_dof_faces}, {BC_OUTLET, bc_mf_outlet_faces},
+      {BC_INLET, bc_mf_inlet_dof_faces},               {BC_INOUT, bc_mf_inout_dof_faces},
+      {BC_FIXED, bc_mf_fixed_faces},                   {BC_STAGNATION_INLET, bc_mf_stagnation_inlet_dof_faces},
+      {BC_AUTOMATIC_WALL_FUNCTION, bc_mf_noslip_adiabatic_dof_faces},
+  };
+  for (const auto& m : kMoving) EXPECT_EQ(bc_mf_faces_kernel(m.type, false, true), m.moving) << m.type;
+  EXPECT_EQ(bc_mf_faces_kernel(BC_NICHOLS_WALL_FUNCTION, true, true), &bc_mf_noslip_isothermic_dof_faces);
   EXPECT_EQ(bc_mf_faces_kernel(BC_CONNECTOR, false, false), ZONE_KERNEL_NONE);
   // the no-op touches nothing
   bc_mf_state_t g{1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -584,6 +669,44 @@ TEST(BcMfForms, CorrectionsAreReportedOncePerCondition)
   EXPECT_EQ(occurrences(out, "bc 'cold.wall': isothermal wall"), 1) << out;
   EXPECT_EQ(z.cell(4).T, 30.0);
   bc_free();
+}
+
+}  // namespace
+
+namespace {
+
+// The state hook turns a condition's block into the record the ghosts read:
+// the completed state at the slots of a cell, its packed values consistent.
+TEST(BcMfRecord, StateHookWritesTheCompletedState)
+{
+  eos_t gas = ideal_gas();
+  gas.molecular = -1;
+  bc_param_t block{};
+  block.p = {8.0e4, 1};
+  block.T = {260.0, 1};
+  block.velocity_magnitude = {150.0, 1};
+  block.alpha = {30.0, 1};
+  zone_worker_t w{};
+  w.eos = &gas;
+  std::vector<double> first(BC_MF_RECORD_DOUBLES, 0.0), second(BC_MF_RECORD_DOUBLES, 0.0);
+  ASSERT_EQ(int(bc_mf_state_record(&w, &block, first.data(), second.data(), 0)), 1);
+  const double r = 8.0e4 / (gas.R * 260.0), u = 150.0 * std::cos(M_PI / 6.0), wz = 150.0 * std::sin(M_PI / 6.0);
+  const double E = 8.0e4 / ((gas.gamma - 1.0) * r) + 0.5 * 150.0 * 150.0;
+  const bc_mf_state_t s = bc_mf_state_of_record(first.data());
+  EXPECT_NEAR(s.r, r, 1e-14 * r);
+  EXPECT_EQ(s.p, 8.0e4);
+  EXPECT_EQ(s.T, 260.0);
+  // (the input's degree factor has 14 digits)
+  EXPECT_NEAR(s.u, u, 1e-10);
+  EXPECT_EQ(s.v, 0.0);
+  EXPECT_NEAR(s.w, wz, 1e-10);
+  EXPECT_NEAR(s.E, E, 1e-12 * E);
+  EXPECT_NEAR(s.H, s.E + s.p / s.r, 1e-12 * E);
+  EXPECT_NEAR(s.c, std::sqrt(gas.gamma * 8.0e4 / r), 1e-12);
+  EXPECT_NEAR(first[BC_MF_SLOT_R + 1], r * u, 1e-10);
+  EXPECT_NEAR(first[BC_MF_SLOT_R + 4], r * E, 1e-9);
+  EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(double)));
+  EXPECT_EQ(int(bc_mf_state_record(&w, &block, nullptr, nullptr, 0)), 0);
 }
 
 }  // namespace

@@ -172,6 +172,7 @@ TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
       {{"--star2metis", "grid", "2", "out"}, "unable to open file:'grid.vrt'"},
       {{"--bc", "-name", "w", "-type", "Symmetry"}, "'bad bc type'"},
       {{"--bc", "-name", "w", "-type", "inlet", "-p", "-5"}, "'-p'; value must be positive"},
+      {{"--material", "-name", "carbon"}, "err 0012: unimplemented: ablation materials (\"--material\")"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,16 @@
 #include "core/unique.h"
 #include "input/global_parse_bc_lines.h"
 #include "input/global_parse_log_lines.h"
+#include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
 #include "models/sys_mf.h"
+#include "bc/bc_mf_dispatch.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_checks.h"
 #include "models/sys_mf_diffusive.h"
+#include "output/plot.h"
+#include "output/table.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
@@ -68,6 +73,13 @@ class system_lines_test : public input_fixture {
     const solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
     return std::vector<std::uint32_t>(x.index[0], x.index[0] + x.count[0]);
   }
+  // The plot "field" and the ray table "wall" that the system lines name.
+  bool declare_field_plot_and_wall_table()
+  {
+    return read({"--plot", "-name", "field", "-prefix", "out/f", "--table", "-name", "wall", "-prefix", "out/w", "-ray", "0",
+                 "0", "0", "1", "0", "0"}) &&
+           global_parse_table_lines(nullptr) && global_parse_plot_lines(nullptr);
+  }
   std::string err_;
 };
 
@@ -109,7 +121,7 @@ TEST_F(system_lines_test, DefaultInviscidSystem)
   EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM], &sys_uns_mf_cell_init_freestream);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_DOMAIN], &sys_uns_mf_cell_init_domain);
   EXPECT_EQ(s->update_iteration, &sys_uns_mf_update_bc);
-  EXPECT_EQ(s->init_state, &sys_mf_init_state);
+  EXPECT_EQ(s->init_state, &bc_mf_state_record);
   EXPECT_EQ(s->select.face[FPTR_FACE_RHS_DIFF], nullptr);
   EXPECT_EQ(s->select.cell[FPTR_CELL_RHS_AXI_SORC], nullptr);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_RHS], &sys_uns_cell_residual);
@@ -290,6 +302,55 @@ TEST_F(system_lines_test, LogItemsAddColumns)
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET], SYSTEM_OP_NONE);
 }
 
+// "-plot" and "-table" add the items of their keywords in order, owned by
+// the system: "velocity" three items, the first naming the system in its
+// text; an unknown keyword fails with the object's kind.
+TEST_F(system_lines_test, PlotAndTableItemsAddColumns)
+{
+  ASSERT_TRUE(declare_field_plot_and_wall_table());
+  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -plot field p velocity Cp mach -table wall T Tw.vec -relax 0.9"),
+            1)
+      << err_;
+  const plot_t* plot = plot_get(unique_find_name("field")->index);
+  const output_table_t* table = table_get(unique_find_name("wall")->index);
+  const int owner = static_cast<int>(last()->global_index);
+  struct expected_t {
+    std::int32_t code;
+    const char* text;
+    const char* variable;
+    const char* system_name;
+  };
+  const expected_t plot_items[] = {{1, "p-pressure@flow", "p-pressure", "flow"}, {3, "u@flow; velocity", "u@flow; velocity", ""},
+                                   {4, "v@flow", "v", "flow"},                  {5, "w@flow", "w", "flow"},
+                                   {16, "Cp@flow", "Cp", "flow"},               {23, "mach@flow", "mach", "flow"}};
+  const expected_t table_items[] = {{2, "T-temperature@flow", "T-temperature", "flow"},
+                                    {19, "Twx@flow; tao_wall", "Twx@flow; tao_wall", ""},
+                                    {20, "Twy@flow", "Twy", "flow"},
+                                    {21, "Twz@flow", "Twz", "flow"}};
+  const auto check = [owner](const std::vector<plot_variable_t>& got, std::span<const expected_t> expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(got[k].code, expected[k].code);
+      EXPECT_EQ(got[k].system, owner);
+      EXPECT_STREQ(got[k].text, expected[k].text);
+      EXPECT_STREQ(got[k].variable, expected[k].variable);
+      EXPECT_STREQ(got[k].system_name, expected[k].system_name);
+    }
+  };
+  check(plot->variables, plot_items);
+  check(table->columns, table_items);
+  EXPECT_EQ(last()->relax.omega, 0.9);  // the items end at the next option
+}
+
+TEST_F(system_lines_test, UnknownPlotAndTableItemsFail)
+{
+  ASSERT_TRUE(declare_field_plot_and_wall_table());
+  EXPECT_EQ(declare(std::string(kInviscid) + " -name other -plot field pressure"), 0);
+  EXPECT_EQ(err_, header(5) + "error in input: '" + kInviscid + " -name other -plot field pressure'; 'pressure'; unknown plot\n");
+  EXPECT_EQ(declare(std::string(kInviscid) + " -name third -table wall rho"), 0);
+  EXPECT_NE(err_.find("'rho'; unknown table"), std::string::npos) << err_;
+}
+
 TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
 {
   g_global_minimal_timestep = 1;
@@ -299,6 +360,65 @@ TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_DT], &sys_uns_cell_local_dt_mode0);
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], &sys_uns_cell_scale_rhs_to_dq);
   EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL], &sys_uns_cell_residual_norm);
+}
+
+// Slot 0 by ramp law and preconditioning; the linear-residual norm only
+// where the linear residual is kept.
+TEST_F(system_lines_test, LocalTimeStepFormPerLawAndPreconditioning)
+{
+  struct dt_case_t {
+    const char* options;
+    int precondition;
+    system_op_f dt;
+    system_op_f linres;
+  };
+  const dt_case_t cases[] = {
+      {"", 0, sys_uns_cell_local_dt_mode0, SYSTEM_OP_NONE},
+      {" -time.step 1 10 cfl.exponential 5", 1, sys_uns_cell_local_dt_mode0_preconditioned, SYSTEM_OP_NONE},
+      {" -time.step 1e-4 10 dt.linear 1e-3", 0, sys_uns_cell_local_dt_unit, SYSTEM_OP_NONE},
+      {" -time.step 1e-4 10 dt.tangential 1e-3", 1, sys_uns_cell_local_dt_unit, SYSTEM_OP_NONE},
+      {" -test.linear.solver", 0, sys_uns_cell_local_dt_mode0, sys_uns_cell_linear_residual_norm},
+      {" -test.linear.solver -freeze", 0, SYSTEM_OP_NONE, SYSTEM_OP_NONE},
+  };
+  const int saved = g_precondition;
+  for (const dt_case_t& c : cases) {
+    SCOPED_TRACE(c.options);
+    TearDown();
+    SetUp();
+    g_precondition = c.precondition;
+    ASSERT_EQ(declare(std::string(kInviscid) + c.options), 1) << err_;
+    EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_DT], c.dt);
+    EXPECT_EQ(last()->ops[FPTR_SYSTEM_CELL_SUM_LINRES], c.linres);
+  }
+  g_precondition = saved;
+}
+
+// The viscous models choose their own forms (the constructor of a viscous
+// flow reaches them once its face kernels exist).
+TEST(local_time_step_choice, ByLawModelAndPreconditioning)
+{
+  struct choice_t {
+    int law, model, precondition;
+    system_op_f want;
+  };
+  const choice_t cases[] = {
+      {0, 0, 0, sys_uns_cell_local_dt_mode0},
+      {1, 1, 0, sys_uns_cell_local_dt_mode1},
+      {2, 2, 0, sys_uns_cell_local_dt_mode2},
+      {0, 3, 0, sys_uns_cell_local_dt_mode2},
+      {0, 5, 0, sys_uns_cell_local_dt_mode2},
+      {0, 0, 1, sys_uns_cell_local_dt_mode0_preconditioned},
+      {2, 1, 1, sys_uns_cell_local_dt_mode1_preconditioned},
+      {1, 3, 1, sys_uns_cell_local_dt_mode2_preconditioned},
+      {0, -1, 0, SYSTEM_OP_NONE},
+      {0, 4, 1, SYSTEM_OP_NONE},
+      {3, 1, 1, sys_uns_cell_local_dt_unit},
+      {4, -1, 0, sys_uns_cell_local_dt_unit},
+      {5, 0, 0, sys_uns_cell_local_dt_unit},
+  };
+  for (const choice_t& c : cases)
+    EXPECT_EQ(sys_uns_select_local_dt(c.law, c.model, c.precondition), c.want)
+        << "law " << c.law << " model " << c.model << " precondition " << c.precondition;
 }
 
 struct bad_case_t {
@@ -406,12 +526,20 @@ TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
   const scheme_case_t cases[] = {
       {"steger", CONVECTION_FLUX_STEGER, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10, ""},
       {"slau", CONVECTION_FLUX_SLAU, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10, ""},
+      // the fluxes the mean flow has no face kernel for: never a silent no-flux
+      {"ausm.up", CONVECTION_FLUX_AUSM_UP, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10, ""},
+      {"ausm.dv", CONVECTION_FLUX_AUSM_DV, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10, ""},
+      {"aufs", CONVECTION_FLUX_AUFS, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10, ""},
+      {"steger.mod", CONVECTION_FLUX_STEGER_MOD, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 10,
+       ""},
       {"rusanov", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_RUSANOV, TIME_MARCH_EXPLICIT_EULER, 0, 0, 0, 11, ""},
       {"axisymmetric rossow", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, TIME_MARCH_EXPLICIT_EULER,
        1, 0, 0, 12, "axisymmetric simulation doesn't support rossow jacobian (fow now)"},
       {"implicit", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_PGS, 0, 0, 0, 12,
        "implicit time marches of the mean-flow system (its Jacobian kernels are not built yet)"},
       {"moving preconditioned hllc", CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_ROE,
+       TIME_MARCH_EXPLICIT_EULER, 0, 1, 1, 12, "preconditioned HLLC flux on a moving grid"},
+      {"moving preconditioned hllc.roe", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
        TIME_MARCH_EXPLICIT_EULER, 0, 1, 1, 12, "preconditioned HLLC flux on a moving grid"},
       {"moving van leer", CONVECTION_FLUX_AUSM, CONVECTION_JACOBIAN_VANLEER, TIME_MARCH_EXPLICIT_EULER, 0, 1, 0, 12,
        "van.leer, rossow.low.mach and matrix.free jacobians on a moving grid"},

@@ -379,7 +379,7 @@ TEST_F(MeanFlowCell, FreeStreamFillsEveryCellAndBothLevels)
   const double* f = cluster_of(parallel_designation(), 0)->freestream[0].values;
   const double E = 101325.0 / ((eos->gamma - 1.0) * r) + 0.5 * want.u * want.u;
   const double record[][2] = {{7, r},        {516, 101325.0}, {517, 288.0},           {518, want.u}, {519, 0.0},
-                              {520, 0.0},    {521, E},        {522, E + 101325.0 / r}, {523, c},      {12, kMu}};
+                              {520, 0.0},    {521, E},        {522, E + 101325.0 / r}, {523, c}};
   for (const auto& e : record)
     EXPECT_NEAR(f[static_cast<int>(e[0])], e[1], 1e-12 * (std::fabs(e[1]) + 1.0)) << "slot " << e[0];
   for (std::uint32_t z = 0; z < zone_count(); ++z) {

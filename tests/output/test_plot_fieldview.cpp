@@ -195,16 +195,18 @@ TEST_F(Fieldview, FailedWriteKeepsThePreviousFile)
   EXPECT_FALSE(fs::exists(dir + "/missing"));
 }
 
-// Items of models this build does not have are refused, naming the code.
+// Items of models this build does not have are refused, naming the code
+// (the mean-flow items bind: see test_plot_binding).
 TEST_F(Fieldview, ItemsOfMissingModelsAreRefusedAtBinding)
 {
   plot_t* plot = plot_ctor(1, "flow", "./", 1, 0, 0, PLOT_FORMAT_FVUNS);
   const struct {
     int code;
     const char* model;
-  } cases[] = {{0, "mean-flow"}, {24, "equilibrium-gas"}, {27, "multi-component gas"}, {52, "ablation"},
+  } cases[] = {{12, "k-omega turbulence"}, {24, "equilibrium-gas"}, {27, "multi-component gas"}, {52, "ablation"},
                {56, "ablation"}, {62, "ablation"}, {6, "k-omega turbulence"}, {63, "unknown plot"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
     ASSERT_EQ(plot_add_variable(plot, c.code, 0, "x", "flow"), 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(uns_plot_variable_bind(&plot->variables.back(), 0, 1), 0);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "core/output_hooks.h"
+#include "output/output_step.h"
 #include "restart_fixture.h"
 
 namespace {
@@ -39,7 +41,9 @@ auto same = [](std::uint32_t n) { return n; };
 
 TEST_F(Load, SolutionAndTimeLevelsComeBackBitForBit)
 {
-  ASSERT_EQ(agreed(restart_load_cluster(&flow, cluster_cluster(0), RESTART_SOLUTION)), 1);
+  // Through the hook the time loop calls.
+  output_step_install();
+  ASSERT_EQ(agreed(output_restart_load(&flow, cluster_cluster(0), RESTART_SOLUTION)), 1);
   EXPECT_EQ(mismatches(0, 1, same), 0);
   ASSERT_EQ(agreed(restart_load_cluster(&flow, cluster_cluster(0), RESTART_DUAL)), 1);
   EXPECT_EQ(mismatches(0, 3, same), 0);
@@ -51,7 +55,8 @@ TEST_F(Load, MappedLoaderConvertsEveryNumber)
 {
   std::vector<std::uint32_t> a(ncells), b(ncells);
   for (std::uint32_t n = 0; n < ncells; ++n) a[n] = n, b[n] = ncells - 1 - n;
-  ASSERT_EQ(agreed(restart_load_cluster_mapped(&flow, cluster_cluster(0), a, b)), 1);
+  output_step_install();
+  ASSERT_EQ(agreed(output_restart_load_mapped(&flow, cluster_cluster(0), a, b)), 1);
   const std::uint32_t last = ncells - 1;
   EXPECT_EQ(mismatches(0, 1, [last](std::uint32_t n) { return last - n; }), 0);
 }

@@ -11,6 +11,8 @@
 #include <map>
 #include <vector>
 
+#include "core/output_hooks.h"
+#include "output/output_step.h"
 #include "restart_fixture.h"
 
 namespace {
@@ -64,7 +66,9 @@ TEST_F(Save, SavedFilesHoldTheRangesAndOneRecordPerOwnCell)
   MPI_Barrier(MPI_COMM_WORLD);
   set_paths("restart_saved/", "");
   fill(true);
-  ASSERT_EQ(restart_save_all(0, 100, 1), 1);
+  // Through the hook the time loop calls.
+  output_step_install();
+  ASSERT_EQ(output_restart_save(0, 100, 1), 1);
 
   if (g_world_rank == 0) {
     const std::vector<char> ranges = bytes_of("restart_saved/box-flow");

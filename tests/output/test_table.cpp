@@ -49,7 +49,7 @@ class Table : public zone_env::Env {
     std::vector<table_zone_rows_t> rows;
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       const zone_t* zone = zone_zone(z);
-      table_zone_rows_t r{zone->cluster, zone->part, {}};
+      table_zone_rows_t r{zone->cluster, zone->part, {}, {}};
       const zone_cell_geometry_t g = zone_cell_geometry(zone);
       for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
         const double* x = g.of(c) + ZONE_CELL_X;

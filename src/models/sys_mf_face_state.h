@@ -1,0 +1,118 @@
+#pragma once
+// The two states a mean-flow face flux reads, formed inside the face batch
+// kernels (no per-face scratch arrays):
+//
+// - first order: the expanded states of the face's two cells;
+// - second order: the limited linear reconstruction of each side to the face
+//   centroid, q_f = q_c + phi_c grad q_c . (x_f - x_c) for q in (r, p, u, v, w),
+//   then T, E, H and c from the gas. A side whose density or pressure comes
+//   out non-positive (or NaN) keeps its cell's state: a floored density
+//   beside an ordinary pressure would give absurd temperatures and speeds of
+//   sound.
+#include <cmath>
+#include <cstdint>
+
+#include "flux/flx_mf_state.h"
+#include "gas/eos_ideal_gas.h"
+#include "models/sys_mf.h"
+#include "zone/zone_stack.h"
+
+namespace mf_face {
+
+// The expanded values of the zone's cells, taken once per batch.
+struct expanded_t {
+  zone_field_t p, T, u, v, w, E, H, c;
+  static expanded_t of(const zone_pack_record_t* pack)
+  {
+    const zone_field_t* x = pack->cell + MF_WORK_EXPANDED;
+    return {x[MF_X_P], x[MF_X_T], x[MF_X_U], x[MF_X_V], x[MF_X_W], x[MF_X_E], x[MF_X_H], x[MF_X_C]};
+  }
+  bool complete() const { return p && T && u && v && w && E && H && c; }
+};
+
+inline flx_mf_state_t state_of(const zone_set_view_t& q, const expanded_t& x, std::uint32_t i)
+{
+  return {q.of(i)[0], x.p[i], x.T[i], x.u[i], x.v[i], x.w[i], x.E[i], x.H[i], x.c[i]};
+}
+
+// The reconstructed variables r, p, u, v, w: their cell slots, node slots,
+// gradient slots (x; y and z follow) and limiter-value slots.
+inline constexpr std::uint32_t kExpanded = MF_WORK_EXPANDED;
+inline constexpr std::uint32_t kReconValues[5] = {MF_SLOT_Q, kExpanded + MF_X_P, kExpanded + MF_X_U,
+                                                  kExpanded + MF_X_V, kExpanded + MF_X_W};
+inline constexpr std::uint32_t kReconNodes[5] = {0, 1, 3, 4, 5};
+inline constexpr std::uint32_t kReconGradients[5] = {MF_SLOT_GRAD_R, MF_SLOT_GRAD_P, MF_SLOT_GRAD_U,
+                                                     MF_SLOT_GRAD_U + 3, MF_SLOT_GRAD_U + 6};
+inline constexpr std::uint32_t kReconPhi[5] = {MF_SLOT_LIMITER, MF_SLOT_LIMITER + 4, MF_SLOT_LIMITER + 1,
+                                               MF_SLOT_LIMITER + 2, MF_SLOT_LIMITER + 3};
+
+// Gradients and limiter values of the zone, taken once per batch.
+struct recon_view_t {
+  zone_field_t value[5];
+  zone_field_t grad[5][3];
+  zone_field_t phi[5];
+  static recon_view_t of(const zone_pack_record_t* pack)
+  {
+    recon_view_t v{};
+    for (int k = 0; k < 5; ++k) {
+      v.value[k] = pack->cell[kReconValues[k]];
+      for (int d = 0; d < 3; ++d) v.grad[k][d] = pack->cell[kReconGradients[k] + static_cast<std::uint32_t>(d)];
+      v.phi[k] = pack->cell[kReconPhi[k]];
+    }
+    return v;
+  }
+  bool complete() const
+  {
+    for (int k = 0; k < 5; ++k)
+      if (!value[k] || !grad[k][0] || !grad[k][1] || !grad[k][2] || !phi[k]) return false;
+    return true;
+  }
+};
+
+// The gas of the reconstructed sides: the perfect gas with the operations
+// of its equation-of-state slots inlined, or any gas through its slots. The
+// face kernels choose once per batch.
+struct ideal_gas_t {
+  double R, gamma, h_f;
+  static bool serves(const eos_t* eos) { return eos->T == eos_ideal_gas_T && eos->e == eos_ideal_gas_e; }
+  static ideal_gas_t of(const eos_t* eos) { return {eos->R, eos->gamma, eos->h_f}; }
+  double T(double r, double p) const { return p / (r * R); }
+  double e(double, double, double T, double V2) const { return R * T / (gamma - 1.0) + h_f + 0.5 * V2; }
+  double h(double r, double p, double E) const { return p / r + E; }
+  double c(double r, double p, double) const { return std::sqrt(gamma * p / r); }
+};
+struct slot_gas_t {
+  const eos_t* eos;
+  static slot_gas_t of(const eos_t* eos) { return {eos}; }
+  double T(double r, double p) const { return eos->T(eos, r, p); }
+  double e(double r, double p, double T, double V2) const { return eos->e(eos, r, p, T, V2, 0.0); }
+  double h(double r, double p, double E) const { return eos->h_rpe(eos, r, p, E); }
+  double c(double r, double p, double T) const { return eos->cRPT(eos, r, p, T); }
+};
+
+// One side of a face reconstructed from cell c (state `cell`, centroid xc)
+// to the face centroid xf.
+template <class Gas>
+inline flx_mf_state_t reconstruct_side(const Gas& gas, const recon_view_t& rv, const flx_mf_state_t& cell,
+                                  std::uint32_t c, const double* xc, const double* xf)
+{
+  const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+  double q[5];
+  for (int k = 0; k < 5; ++k)
+    q[k] = rv.value[k][c] +
+           rv.phi[k][c] * (rv.grad[k][0][c] * d[0] + rv.grad[k][1][c] * d[1] + rv.grad[k][2][c] * d[2]);
+  const double r = q[0], p = q[1];
+  if (!(r > 0.0) || !(p > 0.0)) return cell;
+  const double u = q[2], v = q[3], w = q[4];
+  const double T = gas.T(r, p);
+  const double E = gas.e(r, p, T, u * u + v * v + w * w);
+  return {r, p, T, u, v, w, E, gas.h(r, p, E), gas.c(r, p, T)};
+}
+
+inline flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, const flx_mf_state_t& cell,
+                                  std::uint32_t c, const double* xc, const double* xf)
+{
+  return reconstruct_side(slot_gas_t{eos}, rv, cell, c, xc, xf);
+}
+
+}  // namespace mf_face

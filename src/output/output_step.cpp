@@ -1,0 +1,142 @@
+#include "output/output_step.h"
+
+#include <algorithm>
+
+#include "core/parallel.h"
+#include "grid/cluster.h"
+#include "output/plot.h"
+#include "output/plot_dispatch.h"
+#include "output/pcd_output.h"
+#include "output/plot_value.h"
+#include "output/restart_field.h"
+#include "output/table.h"
+#include "zone/zone.h"
+#include "zone/zone_fptr.h"
+#include "zone/zone_sweep.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+const output_request_t& request_of(const zone_worker_t* worker)
+{
+  return *static_cast<const output_request_t*>(worker->user);
+}
+
+// The cell, node and face states the writers read, for every system.
+success_t expand_for_output(zone_worker_t* w)
+{
+  int ok = ZONE_SWEEP(zone_sweep_cell_kernels, w, {FPTR_CELL_XPND});
+  ok = ZONE_SWEEP(zone_sweep_node_kernels, w, {FPTR_NODE_XPND}) && ok;
+  return ZONE_SWEEP(zone_sweep_face_kernels, w, {FPTR_FACEF_XPND}) && ok;
+}
+
+success_t sample_due_tables(zone_worker_t* w)
+{
+  if (w->zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
+  int ok = 1;
+  for (std::uint32_t i = 0; i < table_count(); ++i) {
+    output_table_t* table = table_get(i);
+    if (!solver_table_due(*table, request_of(w))) continue;
+    table->sampled.emplace_back();
+    ok = system_table_sample_zone(w, *table, &table->sampled.back()) && ok;
+  }
+  return ok;
+}
+
+bool any_table_due(const output_request_t& request)
+{
+  for (std::uint32_t i = 0; i < table_count(); ++i)
+    if (solver_table_due(*table_get(i), request)) return true;
+  return false;
+}
+
+bool any_plot_due(const output_request_t& request)
+{
+  for (std::uint32_t i = 0; i < plot_count(); ++i)
+    if (solver_plot_due(*plot_get(i), request)) return true;
+  return false;
+}
+
+int write_due_table(output_table_t* table, void* argument)
+{
+  const output_request_t& request = *static_cast<const output_request_t*>(argument);
+  if (!solver_table_due(*table, request)) return 1;
+  const int ok = table_write(*table, request.counter, table->sampled);
+  table->sampled.clear();
+  return ok;
+}
+
+}  // namespace
+
+bool solver_plot_due(const plot_t& plot, const output_request_t& request)
+{
+  return (request.plot_pending || (plot.interval > 0 && request.counter % plot.interval == 0)) &&
+         request.counter > plot.last;
+}
+
+bool solver_table_due(const output_table_t& table, const output_request_t& request)
+{
+  if (table.method == TABLE_NONE) return false;
+  if (request.table_pending) return true;
+  return table.interval > 0 && request.counter % table.interval == 0 && request.counter > table.last;
+}
+
+success_t solver_zone_print(zone_worker_t* w)
+{
+  int ok = expand_for_output(w);
+  ok = sample_due_tables(w) && ok;
+  for (std::uint32_t i = 0; i < plot_count(); ++i) {
+    const plot_t* plot = plot_get(i);
+    if (solver_plot_due(*plot, request_of(w))) ok = sys_uns_zone_plot(w, plot, request_of(w).counter) && ok;
+  }
+  return ok;
+}
+
+success_t solver_zone_table(zone_worker_t* w)
+{
+  const int ok = expand_for_output(w);
+  return sample_due_tables(w) && ok;
+}
+
+int solver_output_bind(int moving_grid, int spatial_order)
+{
+  int ok = plot_bind_all(moving_grid, spatial_order);
+  for (std::uint32_t i = 0; i < table_count(); ++i)
+    for (plot_variable_t& column : table_get(i)->columns)
+      ok = uns_plot_variable_bind(&column, moving_grid, spatial_order) && ok;
+  return mpi_and_reduce_own(ok);
+}
+
+int solver_print_and_table(output_request_t* request)
+{
+  const bool plots_due = any_plot_due(*request), tables_due = any_table_due(*request);
+  if (!plots_due && !tables_due) return 1;
+  for (std::uint32_t i = 0; i < table_count(); ++i) table_get(i)->sampled.clear();
+  // One pass expands each zone once, samples the tables and writes the plots.
+  int ok = plots_due ? zone_worker_run("solver_zone_print", __FILE__, __LINE__, g_designation, solver_zone_print, request)
+                     : zone_worker_run("solver_zone_table", __FILE__, __LINE__, g_designation, solver_zone_table, request);
+  // A failed pass (agreed on every rank) leaves the files of the step unwritten.
+  if (ok && plots_due)
+    for (std::uint32_t i = 0; i < plot_count(); ++i) {
+      plot_t* plot = plot_get(i);
+      if (!solver_plot_due(*plot, *request)) continue;
+      ok = plot_layouts_write(plot, request->counter) && ok;
+      plot->last = static_cast<std::int32_t>(request->counter);
+    }
+  if (ok && tables_due) {
+    ok = system_table_pass(write_due_table, request) && ok;
+    for (std::uint32_t i = 0; i < table_count(); ++i) {
+      output_table_t* table = table_get(i);
+      if (solver_table_due(*table, *request)) table->last = std::max(table->last, static_cast<std::int32_t>(request->counter));
+    }
+  }
+  request->plot_pending = 0;
+  request->table_pending = 0;
+  return ok;
+}
+
+void output_step_install()
+{
+  output_hooks_install({solver_output_bind, solver_print_and_table, pcd_output, restart_save_all, restart_load_cluster,
+                        restart_load_cluster_mapped});
+}
