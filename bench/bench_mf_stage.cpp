@@ -173,15 +173,7 @@ double time_task(zone_task_f task, const char* name, int repeats, std::uint64_t 
 
 double time_task(zone_task_f task, const char* name, int repeats)
 {
-  const std::uint64_t cells = interior_cells();
-  std::vector<double> ns;
-  for (int r = 0; r < repeats; ++r) {
-    MPI_Barrier(MPI_COMM_WORLD);
-    const double t0 = now();
-    if (!zone_worker_run(name, __FILE__, __LINE__, PARALLEL_SOLVER_FV, task, nullptr)) std::abort();
-    ns.push_back((now() - t0) * 1e9 / static_cast<double>(cells));
-  }
-  return bench::slowest(*std::min_element(ns.begin(), ns.end()));
+  return time_task(task, name, repeats, interior_cells());
 }
 
 // One residual evaluation as the stage runs it: the pack task (expansion,
