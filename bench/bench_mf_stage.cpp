@@ -2,6 +2,10 @@
 // not a test):
 //
 //   mpiexec -n 1 ./build/bench/bench_mf_stage <work dir> [blocks per side | NXxNYxNZ] [repeats] [spatial order]
+//                                             [face gradient: thin.layer | hasselbacher | diamond]
+//
+// With a face gradient the system is the laminar one ("ideal.gas.mf.viscous")
+// and the diffusive face fluxes are also timed alone (ns per face).
 //
 // World rank 0 writes the grid; every rank reads its zone, declares the
 // inviscid mean-flow system through its constructor, fills a smooth state
@@ -41,6 +45,8 @@
 #include "models/sys_mf_kernels.h"
 #include "numerics/numutil_affine.h"
 #include "solver/pending.h"
+#include "models/sys_mf_diffusive.h"
+#include "system/sys_uns_diamond.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
 #include "zone/cluster_read.h"
@@ -55,22 +61,27 @@ namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-system_t* setup(const std::string& prefix, int order)
+system_t* setup(const std::string& prefix, int order, const char* face_gradient)
 {
   g_spatial_order = order;
   bench::start_finite_volume_lists();
   molecular_init();
   eos_init();
-  if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return nullptr;
+  // The perfect gas with the Sutherland air model of an "--equation.of.state"
+  // line that names none.
+  if (!molecular_parse(unique_next_id(), "air@sutherland", "--molecular -type molecular.sutherland")) return nullptr;
+  if (!eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state")) return nullptr;
   g_eos_index = 0;
   const std::int32_t kinds[6] = {BC_RIEMANN, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_IMPERMEABLE_WALL, BC_SYMMETRY,
                                  BC_SYMMETRY};
   for (int k = 0; k < 6; ++k) bc_pending_add(grid_fixture::kPatches[k], kinds[k]);
-  const std::vector<std::string> args =
-      order >= 2 ? std::vector<std::string>{"-cell.gradient", "least.square.1", "-limiter", "venka.3d", "-inviscid"}
-                 : std::vector<std::string>{"-inviscid"};
+  std::vector<std::string> args{"-cell.gradient", "least.square.1"};
+  if (order >= 2) args.insert(args.end(), {"-limiter", "venka.3d"});
+  if (face_gradient) args.insert(args.end(), {"-face.gradient", face_gradient});
+  args.push_back(face_gradient ? "-viscous" : "-inviscid");
   system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
-                              "--system -type ideal.gas.mf.inviscid", args);
+                              face_gradient ? "--system -type ideal.gas.mf.viscous" : "--system -type ideal.gas.mf.inviscid",
+                              args);
   if (!sys) return nullptr;
   bc_mf_install_dispatch(sys);
   transform_t t;
@@ -81,6 +92,7 @@ system_t* setup(const std::string& prefix, int order)
   ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
   ok = ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
        ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
+  if (g_solver.solver[PARALLEL_SOLVER_FV].diamond) ok = ok && ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_diamond, nullptr);
   ok = ok && ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
   // The free stream of the fill, and the conditions' states from it.
   g_freestream = bc_param_t{};
@@ -114,7 +126,15 @@ void fill(system_t* sys)
     w.kernels = zone_kernel_set_of(zone, sys);
     w.eos = eos_get(0);
     if (!sys_mf_expand_cells(&w, 0, zone->ncells)) std::abort();
-    if (g_spatial_order >= 2) {
+    if (sys->viscous_model != 0) {
+      // Gradients of every own and halo cell, node values: the pack step.
+      w.molecular = molecular_get(0);
+      if (!sys_uns_gradient_least_square_setup(&w)) std::abort();
+      if (g_spatial_order >= 2 && !sys_uns_limiter_setup(&w)) std::abort();
+      if (!sys_mf_expand_cells_viscous(&w, 0, zone->grid.uns.build.idx_last_neig)) std::abort();
+      if (!sys_mf_pack_cells_viscous(&w, 0, zone->grid.uns.build.idx_last_neig)) std::abort();
+      if (!zone_sweep_node_kernels(__FILE__, __LINE__, &w, {FPTR_NODE_PACK})) std::abort();
+    } else if (g_spatial_order >= 2) {
       if (!sys_uns_gradient_least_square_setup(&w) || !sys_uns_limiter_setup(&w)) std::abort();
       const std::uint32_t halo_end = zone->grid.uns.build.idx_last_neig;
       if (!sys_mf_pack_cells_ghost(&w, halo_end, zone->ncells - halo_end)) std::abort();
@@ -124,18 +144,36 @@ void fill(system_t* sys)
   }
 }
 
-double time_task(zone_task_f task, const char* name, int repeats)
+std::uint64_t interior_cells()
 {
   std::uint64_t cells = 0;
   for (std::uint32_t z = 0; z < zone_count(); ++z) cells += zone_interior_cells(zone_zone(z));
+  return cells;
+}
+
+std::uint64_t faces()
+{
+  std::uint64_t n = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) n += zone_zone(z)->nfaces;
+  return n;
+}
+
+// Nanoseconds per entity of a task, `entities` of them per run.
+double time_task(zone_task_f task, const char* name, int repeats, std::uint64_t entities)
+{
   std::vector<double> ns;
   for (int r = 0; r < repeats; ++r) {
     MPI_Barrier(MPI_COMM_WORLD);
     const double t0 = now();
     if (!zone_worker_run(name, __FILE__, __LINE__, PARALLEL_SOLVER_FV, task, nullptr)) std::abort();
-    ns.push_back((now() - t0) * 1e9 / static_cast<double>(cells));
+    ns.push_back((now() - t0) * 1e9 / static_cast<double>(entities));
   }
   return bench::slowest(*std::min_element(ns.begin(), ns.end()));
+}
+
+double time_task(zone_task_f task, const char* name, int repeats)
+{
+  return time_task(task, name, repeats, interior_cells());
 }
 
 // One residual evaluation as the stage runs it: the pack task (expansion,
@@ -148,6 +186,33 @@ success_t residual(zone_worker_t* w)
 
 success_t expand_only(zone_worker_t* w) { return zone_sweep_cell_kernels(__FILE__, __LINE__, w, {FPTR_CELL_XPND}); }
 success_t pack_only(zone_worker_t* w) { return zone_sweep_cell_kernels(__FILE__, __LINE__, w, {FPTR_CELL_PACK}); }
+
+// The diffusive face batches alone, in chunks of 64 faces into one scratch
+// block, as the residual driver runs them.
+success_t diffusive_only(zone_worker_t* w)
+{
+  static std::vector<double> out(5 * 64);
+  const zone_batch_list_t& list = w->kernels->face[FPTR_FACE_RHS_DIFF];
+  int ok = 1;
+  for (std::uint32_t b = 0; b < list.count; ++b) {
+    const zone_batch_t& batch = list.data[b];
+    for (std::uint32_t f = batch.first; f < batch.first + batch.count; f += 64) {
+      const std::uint32_t n = std::min<std::uint32_t>(64, batch.first + batch.count - f);
+      w->face = f;
+      w->out_cell = out.data();
+      ok = batch.kernel(w, f, n) && ok;
+    }
+  }
+  return ok;
+}
+
+// The context of the mean-flow system for the face sweep.
+success_t diffusive_task(zone_worker_t* w)
+{
+  w->system = system_get(PARALLEL_SOLVER_FV, 0);
+  w->kernels = zone_kernel_set_of(w->zone, w->system);
+  return diffusive_only(w);
+}
 
 }  // namespace
 
@@ -163,6 +228,7 @@ int main(int argc, char** argv)
   if (argc > 2 && std::sscanf(argv[2], "%dx%dx%d", &nx, &ny, &nz) != 3) nx = ny = nz = std::atoi(argv[2]);
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 7;
   const int order = argc > 4 ? std::atoi(argv[4]) : 1;
+  const char* face_gradient = argc > 5 ? argv[5] : nullptr;
   std::uint32_t ncells = 0;
   std::error_code made;
   if (g_world_rank == 0) std::filesystem::create_directories(argv[1], made);
@@ -176,7 +242,7 @@ int main(int argc, char** argv)
     parallel_finalize();
     return 1;
   }
-  system_t* sys = setup(prefix, order);
+  system_t* sys = setup(prefix, order, face_gradient);
   if (!sys) {
     std::fprintf(stderr, "set-up failed\n");
     return 1;
@@ -186,6 +252,7 @@ int main(int argc, char** argv)
   const double pack = order >= 2 ? time_task(pack_only, "pack", repeats) : 0.0;
   const double dt = time_task(zone_timestep, "zone_timestep", repeats);
   const double rhs = time_task(zone_RHS, "zone_RHS", repeats);
+  const double diffusive = face_gradient ? time_task(diffusive_task, "diffusive", repeats, faces()) : 0.0;
   const double whole = time_task(residual, "residual", repeats);
   const double bytes = zone_bytes_per_cell(zone_zone(0));
   std::uint64_t counts[2] = {0, 0};  // own cells, faces
@@ -195,7 +262,9 @@ int main(int argc, char** argv)
   }
   const double faces_per_cell = static_cast<double>(counts[1]) / static_cast<double>(counts[0]);
   if (g_world_rank == 0) {
-    std::printf("hexa %u cells, %d ranks, spatial order %d\n", ncells, g_world_size, order);
+    std::printf("hexa %u cells (%dx%dx%d), %d ranks, spatial order %d, %s\n", ncells, nx, ny, nz, g_world_size,
+                order, face_gradient ? face_gradient : "inviscid");
+    if (face_gradient) std::printf("  diffusive face fluxes alone             %8.1f ns/face\n", diffusive);
     if (order >= 2) std::printf("  pack (least.square.1 + venka.3d)        %8.1f ns/cell\n", pack);
     std::printf("  cell expansion                          %8.1f ns/cell\n", expand);
     std::printf("  local time step                         %8.1f ns/cell\n", dt);

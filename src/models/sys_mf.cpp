@@ -13,6 +13,9 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/unique.h"
+#include "models/sys_mf_cell.h"
+#include "models/sys_mf_checks.h"
+#include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_2d.h"
 #include "flux/jac_mf_hllc.h"
 #include "models/sys_mf_freestream.h"
@@ -226,8 +229,8 @@ int check_combinations(const system_t* system)
       return refuse("van.leer, rossow.low.mach and matrix.free jacobians on a moving grid");
   }
   if (!jac_mf_hllc_check_settings("--solve", g_precondition, g_reference_velocity, g_moving_grid)) return 0;
-  if (system->viscous_model != MF_INVISCID)
-    return refuse("viscous mean-flow systems (the diffusive face kernels are not built yet)");
+  if (system->viscous_model != MF_INVISCID && system->viscous_model != MF_LAMINAR)
+    return refuse("turbulent mean-flow systems (the turbulence models are not built yet)");
   return 1;
 }
 
@@ -556,6 +559,8 @@ int request_storage(system_t* system)
 void install_operations(system_t* system)
 {
   sys_mf_install_selectors(system);
+  sys_mf_install_viscous_selectors(system);
+  sys_mf_install_cell_operations(system);
   if (!system->frozen && system_time_march_is_implicit(g_time_march) && !system_time_march_is_petsc(g_time_march)) {
     if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
       sys_mf_install_matrixfree(system);
@@ -563,9 +568,9 @@ void install_operations(system_t* system)
       sys_mf_install_implicit(system);
   }
   system_op_f* ops = system->ops;
-  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
+  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_mf_cell_funcs;
   ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
-  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_uns_face_funcs;
+  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_mf_face_funcs;
   ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
       system->viscous_model == MF_INVISCID ? sys_uns_force_summation_pressure : sys_uns_force_summation_viscous;
   ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;

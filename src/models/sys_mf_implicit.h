@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "core/system_list.h"
+#include "models/sys_mf_cell.h"
 #include "system/sys_uns_explicit.h"
 #include "zone/zone.h"
 
@@ -35,22 +36,8 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_(zone_w
                                                                           std::uint64_t own, std::uint32_t own_type,
                                                                           std::uint64_t other,
                                                                           std::uint32_t other_type);
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_dt_(zone_worker_t* w, std::uint64_t flags,
-                                                                std::uint32_t type);
-
-// Cell kernels: diagonal 1 / (dt_c x the system's ramp value); diagonal
-// 1.5 / dt of the physical step (dual time); the axisymmetric source row
-// -(d/dQ (p - 4/3 mu_e w / r_c)) / r_c of the inviscid, laminar and
-// turbulent models (row 3 only).
-success_t sys_uns_mf_cell_lhs_dt(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
-success_t sys_uns_mf_cell_lhs_dual(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
-success_t sys_uns_mf_cell_lhs_axi_sorc_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
-success_t sys_uns_mf_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
-success_t sys_uns_mf_cell_lhs_axi_sorc_trb(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(zone_worker_t* w, std::uint64_t flags,
-                                                                      std::uint32_t type);
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_dual_(zone_worker_t* w, std::uint64_t flags,
-                                                                  std::uint32_t type);
+// The cell kernels of the time terms and the axisymmetric source row, and
+// their selectors, are those of models/sys_mf_cell.h.
 
 // Operation slot 30: one sweep over the cell group of the context
 // (w->cell_group); the first group assembles the stage's operator.

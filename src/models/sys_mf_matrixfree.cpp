@@ -179,22 +179,6 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixf
   return SYS_UNS_UNSUPPORTED;
 }
 
-success_t sys_uns_mf_cell_lhs_dt_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  const zone_field_t dt = w->pack->cell[ZONE_CELL_DT_FACTOR];
-  const double ramp = w->system->ramp_value;
-  for (std::uint32_t c = first; c < first + count; ++c)
-    for (int k = 0; k < 5; ++k) w->out_cell[5 * std::size_t{c - first} + k] = 1.0 / (dt[c] * ramp);
-  return 1;
-}
-
-success_t sys_uns_mf_cell_lhs_dual_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  for (std::uint32_t c = first; c < first + count; ++c)
-    for (int k = 0; k < 5; ++k) w->out_cell[5 * std::size_t{c - first} + k] = 1.5 / g_dt;
-  return 1;
-}
-
 success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_set_view_t R = zone_set_view(w, ZONE_SET_RHS);

@@ -26,18 +26,16 @@
 #include <cstdint>
 
 #include "core/system_list.h"
+#include "models/sys_mf_cell.h"
 #include "zone/zone.h"
 
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixfree_(
     zone_worker_t* w, std::uint64_t face, std::uint64_t own, std::uint32_t own_type, std::uint64_t other,
     std::uint32_t other_type);
 
-// Cell kernels, 5 values per cell at w->out_cell + 5 (c - first):
-// 1 / (dt_c x ramp) five times, 1.5 / dt of the physical step five times
-// (dual time); and the companion, which adds to the
-// right-hand side set itself.
-success_t sys_uns_mf_cell_lhs_dual_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
-success_t sys_uns_mf_cell_lhs_dt_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The companion cell kernel, which adds to the right-hand side set itself
+// (the diagonal time terms, 5 values per cell, are those of
+// models/sys_mf_cell.h).
 success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 // Operation slot 30: one sweep over the context's cell group.

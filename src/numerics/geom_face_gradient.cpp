@@ -8,6 +8,8 @@
 namespace {
 
 constexpr double kThird = 0.3333333333333333;
+constexpr double kThinLayerFloor = 0.1;
+constexpr std::uint32_t kFusedVariables = 8;
 
 // The component along a switched-off axis is selected away rather than
 // multiplied by 0.0, so that it is exactly zero even when the inputs are not
@@ -33,7 +35,13 @@ inline void store_masked(const axis_mask_t& m, double x, double y, double z, dou
 void geom_face_normal_scaled(const double* n, const double* d, std::uint32_t count, const double* s, double* const* out)
 {
   const axis_mask_t mask = axis_mask();
-  const double w = 1.0 / std::fabs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+  // The divisor is kept at a tenth of the centre distance at least: where the
+  // centre line nearly lies in the face plane (misplaced centres, whose faces
+  // fall back to this gradient) the plain |n . d| would give an infinite
+  // gradient, then NaN fluxes.
+  const double along = std::fabs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+  const double least = kThinLayerFloor * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double w = 1.0 / (along > least ? along : least);
   for (std::uint32_t i = 0; i < count; ++i) {
     const double q = w * s[i];
     store_masked(mask, n[0] * q, n[1] * q, n[2] * q, out[i]);
@@ -61,6 +69,30 @@ void geom_face_diamond_gradient(const geom_diamond_face_t& face, std::uint32_t c
   const std::uint32_t k = face.node_count;
   const std::uint32_t* ring = face.ring;
   const axis_mask_t mask = axis_mask();
+
+  // A few variables (the flow's u, v, w, T): the edges outside, so each edge's
+  // nodes and weights are read once for all of them. Every variable sums its
+  // terms in the same order as below, so the results are the same.
+  if (count <= kFusedVariables) {
+    double v0[kFusedVariables], v1[kFusedVariables], g[kFusedVariables][3];
+    for (std::uint32_t i = 0; i < count; ++i) {
+      v0[i] = cell_values[i][c0];
+      v1[i] = cell_values[i][c1];
+      g[i][0] = g[i][1] = g[i][2] = 0.0;
+    }
+    for (std::uint32_t e = 0; e < k; ++e) {
+      const std::uint32_t a = ring[e], b = ring[e + 1 == k ? 0 : e + 1];
+      const double* w = face.weights + e * face.weight_stride;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const double edge = node_values[i][a] + node_values[i][b];
+        const double q0 = (v0[i] + edge) * kThird;
+        const double q1 = (v1[i] + edge) * kThird;
+        for (int d = 0; d < 3; ++d) g[i][d] += q0 * w[d] + q1 * w[3 + d];
+      }
+    }
+    for (std::uint32_t i = 0; i < count; ++i) store_masked(mask, g[i][0], g[i][1], g[i][2], out[i]);
+    return;
+  }
 
   for (std::uint32_t i = 0; i < count; ++i) {
     const geom_values_t& cell = cell_values[i];

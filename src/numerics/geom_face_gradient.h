@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Thin layer: out[i] = n s[i] / |n . d|, with n the face normal, d the vector
-// from the first cell's centre to the second's and s[i] the difference of
-// variable i across the face (second cell minus first).
+// Thin layer: out[i] = n s[i] / max(|n . d|, 0.1 |d|), with n the face
+// normal, d the vector from the first cell's centre to the second's and s[i]
+// the difference of variable i across the face (second cell minus first).
+// The floor keeps the gradient finite where the centre line lies in or near
+// the face plane; the Jacobians of this gradient use the same divisor.
 void geom_face_normal_scaled(const double* n, const double* d, std::uint32_t count, const double* s,
                              double* const* out);
 

@@ -25,6 +25,10 @@
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
 #include "models/sys_mf.h"
+#include "bc/bc_mf_dispatch.h"
+#include "models/sys_mf_cell.h"
+#include "models/sys_mf_checks.h"
+#include "models/sys_mf_diffusive.h"
 #include "output/plot.h"
 #include "output/table.h"
 #include "system/sys_uns_explicit.h"
@@ -112,7 +116,14 @@ TEST_F(system_lines_test, DefaultInviscidSystem)
   EXPECT_EQ(g_system_gas_kind, 0);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION], &sys_uns_force_summation_pressure);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION], &sys_uns_bc_surface_integrals);
-  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_FUNCS], &sys_uns_cell_funcs);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_FUNCS], &sys_mf_cell_funcs);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_INIT_FUNCS], &sys_mf_face_funcs);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM], &sys_uns_mf_cell_init_freestream);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_DOMAIN], &sys_uns_mf_cell_init_domain);
+  EXPECT_EQ(s->update_iteration, &sys_uns_mf_update_bc);
+  EXPECT_EQ(s->init_state, &bc_mf_state_record);
+  EXPECT_EQ(s->select.face[FPTR_FACE_RHS_DIFF], nullptr);
+  EXPECT_EQ(s->select.cell[FPTR_CELL_RHS_AXI_SORC], nullptr);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_RHS], &sys_uns_cell_residual);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_RHS], &sys_uns_face_residual);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_GCL], SYSTEM_OP_NONE);
@@ -123,6 +134,55 @@ TEST_F(system_lines_test, DefaultInviscidSystem)
   EXPECT_EQ(fv().cell_slots[334], SLOT_UNSET);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(fv().node_slots[k], -1);
   EXPECT_EQ(fv().node_slots[6], SLOT_UNSET);
+}
+
+// The laminar system: the diffusive selector of each face gradient, the
+// velocity and temperature gradients exchanged at first order, the cell
+// viscosity stored; dual time and axisymmetric runs install their forms.
+TEST_F(system_lines_test, LaminarSystemSelectsItsDiffusiveFlux)
+{
+  struct row_t {
+    const char* options;
+    select_face_f selector;
+    bool node_values;
+  };
+  const row_t rows[] = {
+      {"", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true},
+      {" -face.gradient diamond", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true},
+      {" -face.gradient thin.layer -cell.gradient green.gauss.cell",
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_, false},
+      {" -face.gradient hasselbacher -cell.gradient least.square.1",
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_hasselbacher_, false},
+  };
+  for (const row_t& r : rows) {
+    SCOPED_TRACE(r.options);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(declare(std::string("--system -type ideal.gas.mf.viscous") + r.options), 1) << err_;
+    const system_t* s = last();
+    EXPECT_EQ(s->viscous_model, MF_LAMINAR);
+    EXPECT_EQ(s->select.face[FPTR_FACE_RHS_DIFF], r.selector);
+    EXPECT_EQ(s->select.node[FPTR_NODE_PACK] != nullptr, r.node_values);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION], &sys_uns_force_summation_viscous);
+    EXPECT_NE(fv().cell_slots[12], SLOT_UNSET);
+    std::vector<std::uint32_t> expected;
+    for (int k = 0; k < 9; ++k) expected.push_back(16 + k);
+    for (int k = 0; k < 3; ++k) expected.push_back(28 + k);
+    EXPECT_EQ(exchanged(), expected);
+  }
+  TearDown();
+  SetUp();
+  g_dual_time = 1;
+  g_axisymmetric = 1;
+  ASSERT_EQ(declare("--system -type ideal.gas.mf.viscous"), 1) << err_;
+  const system_t* s = last();
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM], &sys_uns_mf_cell_init_freestream_unsteady);
+  EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_DOMAIN], &sys_uns_mf_cell_init_domain_unsteady);
+  EXPECT_EQ(s->select.cell[FPTR_CELL_LHS_DUAL], &sys_uns_compressible_fluid_mean_flow_cell_lhs_dual_);
+  EXPECT_EQ(s->select.cell[FPTR_CELL_RHS_AXI_SORC], &sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_);
+  EXPECT_EQ(s->select.cell[FPTR_CELL_LHS_AXI_SORC], &sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_);
+  g_dual_time = 0;
+  g_axisymmetric = 0;
 }
 
 // The storage of each march and flag: variable sets (first slot, or none)
@@ -442,8 +502,6 @@ TEST_F(system_lines_test, BadLinesFailWithTheirMessage)
       {"--system -type ideal.gas.mf.tnt", 4, "requires subsequent mean-flow tnt model system", nullptr},
       {"--system -type ideal.gas.mf.sst", 4, "requires subsequent mean-flow sst model system", nullptr},
       {"--system -type ablation.grid.movement", 51, nullptr, nullptr},
-      {"--system -type ideal.gas.mf.viscous", 12, "viscous mean-flow systems (the diffusive face kernels are not built yet)",
-       nullptr},
   };
   for (const bad_case_t& c : cases) {
     SCOPED_TRACE(c.line);
@@ -551,10 +609,10 @@ TEST_F(system_lines_test, OrderOfDeclarations)
 TEST_F(system_lines_test, TurbulentMeanFlowNeedsItsTurbulenceSystemLater)
 {
   // With the turbulence system declared later the requirement is met, and
-  // the constructor refuses the viscous flow until its kernels exist.
+  // the constructor refuses the turbulent flow until its models exist.
   EXPECT_EQ(pass({"--system", "-type", "ideal.gas.mf.sst", "--system", "-type", "turbulent.kw.sst.sas"}), 0);
   EXPECT_EQ(err_, expected_message(
-                      {"", 12, "viscous mean-flow systems (the diffusive face kernels are not built yet)", nullptr}));
+                      {"", 12, "turbulent mean-flow systems (the turbulence models are not built yet)", nullptr}));
 }
 
 TEST_F(system_lines_test, WallFunctionConditionsRefuseSpalartAllmarasFlows)

@@ -67,6 +67,7 @@ class FaceJacobians : public ::testing::Test {
     w_.molecular = &molecular_;
     zone_->stack.face_cell_1 = cells_1_;
     system_.wall_convection_diagonal = 2;
+    system_.neq = 5;
     w_.zone = zone_.get();
     w_.pack = &zone_->stack;
     w_.system = &system_;
@@ -472,7 +473,7 @@ TEST_F(FaceJacobians, AxisymmetricAndDualTimeCellBlocks)
     int model;
     double mu_e;
   };
-  for (const case_t& c : {case_t{MF_INVISCID, 0.0}, case_t{MF_LAMINAR, 1.8e-5}, case_t{MF_KW_SST, 2.18e-4}}) {
+  for (const case_t& c : {case_t{MF_INVISCID, 0.0}, case_t{MF_LAMINAR, 1.8e-5}}) {
     system_.viscous_model = c.model;
     const zone_kernel_f k = sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, 0, CELL_TYPE_HEXA);
     double A[25] = {}, row[5] = {};
@@ -485,6 +486,9 @@ TEST_F(FaceJacobians, AxisymmetricAndDualTimeCellBlocks)
     }
     EXPECT_NEAR(A[19], -(kGamma - 1.0) / 0.4, 1e-12);
   }
+  // The turbulence models bring their own source rows.
+  system_.viscous_model = MF_KW_SST;
+  EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, 0, CELL_TYPE_HEXA), SYS_UNS_UNSUPPORTED);
   EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, BCF_NEIG, CELL_TYPE_HEXA), ZONE_KERNEL_NONE);
   const double saved_dt = g_dt;
   g_dt = 0.5;

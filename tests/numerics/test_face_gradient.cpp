@@ -239,6 +239,31 @@ TEST_F(FaceGradient, ThinLayerScalesTheNormalByTheDifferenceQuotient)
   expect_vec(out[0], g, 1e-14, "linear");
 }
 
+// Centre lines in or near the face plane: the divisor is 0.1 |d| once |n . d|
+// falls below it, so the gradient stays finite and continuous at the switch.
+TEST_F(FaceGradient, ThinLayerDivisorIsFlooredAtATenthOfTheCentreDistance)
+{
+  const vec3 n = {0.0, 0.0, 1.0};
+  struct row_t {
+    vec3 d;
+    double divisor;
+  };
+  const row_t rows[] = {
+      {{2.0, 0.0, 0.0}, 0.2},                 // in the plane: n . d = 0
+      {{3.0, 0.0, 4.0}, 4.0},                 // ordinary: |n . d| = 4 > 0.5
+      {{1.0, 0.0, -0.05}, 0.1 * std::sqrt(1.0025)},  // below the floor, either side
+      {{0.0, 0.99, 0.11}, 0.11},              // just above the floor: |n . d| wins
+  };
+  for (const row_t& r : rows) {
+    const double s = 3.0;
+    vec3 out;
+    double* po = out.data();
+    geom_face_normal_scaled(n.data(), r.d.data(), 1, &s, &po);
+    expect_vec(out, {0.0, 0.0, s / r.divisor}, 1e-12 * s / r.divisor, "floored divisor");
+    EXPECT_TRUE(std::isfinite(out[2]));
+  }
+}
+
 TEST_F(FaceGradient, SwitchedOffAxisIsExactlyZeroWhateverTheInput)
 {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");

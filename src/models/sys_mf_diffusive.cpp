@@ -1,0 +1,381 @@
+#include "models/sys_mf_diffusive.h"
+
+#include <cmath>
+
+#include "core/global_settings.h"
+#include "flux/flx_mf_diff.h"
+#include "gas/eos.h"
+#include "gas/molecular.h"
+#include "models/sys_mf.h"
+#include "models/sys_mf_kernels.h"
+#include "models/sys_mf_nodes.h"
+#include "zone/zone_fptr.h"
+#include "numerics/geom_face_gradient.h"
+#include "system/phys_table.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_gradient.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+// The variables of the face gradients, in the order the flux takes them.
+enum diff_variable_e : int { DIFF_U = 0, DIFF_V, DIFF_W, DIFF_T, DIFF_VARIABLES };
+
+constexpr std::uint32_t kDiffValues[DIFF_VARIABLES] = {std::uint32_t{MF_WORK_EXPANDED} + MF_X_U, std::uint32_t{MF_WORK_EXPANDED} + MF_X_V,
+                                                       std::uint32_t{MF_WORK_EXPANDED} + MF_X_W, std::uint32_t{MF_WORK_EXPANDED} + MF_X_T};
+// Node slots of u, v, w and T (the node pack's r, p, T, u, v, w).
+constexpr std::uint32_t kDiffNodes[DIFF_VARIABLES] = {3, 4, 5, 2};
+constexpr std::uint32_t kDiffGradients[DIFF_VARIABLES] = {MF_SLOT_GRAD_U, MF_SLOT_GRAD_U + 3, MF_SLOT_GRAD_U + 6,
+                                                          MF_SLOT_GRAD_T};
+
+enum class face_gradient_e { thin_layer, hasselbacher, diamond };
+
+// What every diffusive batch reads, taken once per batch.
+struct diff_view_t {
+  zone_set_view_t q;
+  zone_field_t p, T, value[DIFF_VARIABLES];
+  zone_cell_geometry_t cells;
+  zone_face_geometry_t faces;
+  const std::uint32_t* __restrict__ cell_0;
+  const std::uint32_t* __restrict__ cell_1;
+  const eos_t* eos;
+  const molecular_t* molecular;
+  flx_axis_mask_t mask;
+  phys_hoop_f hoop;
+
+  static diff_view_t of(const zone_worker_t* w)
+  {
+    const zone_field_t* x = w->pack->cell + MF_WORK_EXPANDED;
+    diff_view_t v{};
+    v.q = zone_set_view(w, ZONE_SET_Q);
+    v.p = x[MF_X_P];
+    v.T = x[MF_X_T];
+    for (int k = 0; k < DIFF_VARIABLES; ++k) v.value[k] = w->pack->cell[kDiffValues[k]];
+    v.cells = zone_cell_geometry(w->zone);
+    v.faces = zone_face_geometry(w->zone);
+    v.cell_0 = w->pack->face_cell_0;
+    v.cell_1 = w->pack->face_cell_1;
+    v.eos = w->eos;
+    v.molecular = w->molecular;
+    v.mask = flx_axis_mask();
+    v.hoop = g_phys_table.hoop;
+    return v;
+  }
+  bool complete() const
+  {
+    for (const zone_field_t& f : value)
+      if (!f) return false;
+    return q && p && T && eos && molecular;
+  }
+
+  // The face values besides the gradients: means of the two cells, the
+  // viscosity of the mean state and its conductivity, the hoop strain.
+  flx_mf_diff_face_t face_values(std::uint32_t f, std::uint32_t a, std::uint32_t b) const
+  {
+    const double r = 0.5 * (q.of(a)[0] + q.of(b)[0]);
+    const double pf = 0.5 * (p[a] + p[b]);
+    const double Tf = 0.5 * (T[a] + T[b]);
+    const molecular_t* m = molecular;
+    flx_mf_diff_face_t face;
+    face.u = 0.5 * (value[DIFF_U][a] + value[DIFF_U][b]);
+    face.v = 0.5 * (value[DIFF_V][a] + value[DIFF_V][b]);
+    face.w = 0.5 * (value[DIFF_W][a] + value[DIFF_W][b]);
+    face.mu_e = m->mu(eos, m, r, pf, Tf);
+    face.lambda_e = m->ka(eos, m, r, pf, Tf, face.mu_e);
+    face.rho_k = 0.0;
+    face.hoop = hoop(face.w, faces.of(f)[ZONE_FACE_Z]);
+    return face;
+  }
+};
+
+// The cell gradients of u, v, w and T (Hasselbacher).
+struct cell_gradient_view_t {
+  zone_field_t g[DIFF_VARIABLES][3];
+  static cell_gradient_view_t of(const zone_pack_record_t* pack)
+  {
+    cell_gradient_view_t v{};
+    for (int k = 0; k < DIFF_VARIABLES; ++k)
+      for (int d = 0; d < 3; ++d) v.g[k][d] = pack->cell[kDiffGradients[k] + static_cast<std::uint32_t>(d)];
+    return v;
+  }
+  bool complete() const
+  {
+    for (const auto& row : g)
+      for (const zone_field_t& f : row)
+        if (!f) return false;
+    return true;
+  }
+  void load(std::uint32_t c, double out[DIFF_VARIABLES][3]) const
+  {
+    for (int k = 0; k < DIFF_VARIABLES; ++k)
+      for (int d = 0; d < 3; ++d) out[k][d] = g[k][d][c];
+  }
+};
+
+// The node values and diamond weights of a zone (diamond).
+struct diamond_view_t {
+  geom_values_t cell[DIFF_VARIABLES];
+  geom_values_t node[DIFF_VARIABLES];
+  const std::uint32_t* list;
+  const std::uint32_t* offset;
+  const face_edge_weight_t* weights;
+  static diamond_view_t of(const zone_worker_t* w)
+  {
+    diamond_view_t v{};
+    for (int k = 0; k < DIFF_VARIABLES; ++k) {
+      const zone_field_t& c = w->pack->cell[kDiffValues[k]];
+      const zone_field_t& n = w->pack->node[kDiffNodes[k]];
+      v.cell[k] = {c.base, c.stride};
+      v.node[k] = {n.base, n.stride};
+    }
+    v.list = w->zone->face_node_list;
+    v.offset = w->pack->face_node_offset;
+    v.weights = static_cast<const face_edge_weight_t*>(w->zone->diamond.data);
+    return v;
+  }
+  bool complete() const
+  {
+    for (int k = 0; k < DIFF_VARIABLES; ++k)
+      if (!cell[k].base || !node[k].base) return false;
+    return list && offset && weights;
+  }
+  geom_diamond_face_t face(std::uint32_t f) const
+  {
+    const std::uint32_t first = offset[f];
+    static_assert(sizeof(face_edge_weight_t) == 6 * sizeof(double));
+    return {list + first, offset[f + 1] - first, reinterpret_cast<const double*>(weights + first), 6};
+  }
+};
+
+template <face_gradient_e Method>
+success_t face_diff_laminar(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const diff_view_t v = diff_view_t::of(w);
+  const cell_gradient_view_t cg = cell_gradient_view_t::of(w->pack);
+  const diamond_view_t dv = diamond_view_t::of(w);
+  if (!v.complete() || !w->out_cell) return 0;
+  if constexpr (Method == face_gradient_e::hasselbacher)
+    if (!cg.complete()) return 0;
+  if constexpr (Method == face_gradient_e::diamond)
+    if (!dv.complete()) return 0;
+  double* __restrict__ out = w->out_cell;
+  for (std::uint32_t f = first; f < first + count; ++f) {
+    const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
+    const double* n = v.faces.of(f) + ZONE_FACE_NX;
+    const double* xa = v.cells.of(a) + ZONE_CELL_X;
+    const double* xb = v.cells.of(b) + ZONE_CELL_X;
+    const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+    double grad[DIFF_VARIABLES][3];
+    double* g[DIFF_VARIABLES] = {grad[0], grad[1], grad[2], grad[3]};
+    if constexpr (Method == face_gradient_e::diamond) {
+      geom_face_diamond_gradient(dv.face(f), a, b, dv.cell, dv.node, DIFF_VARIABLES, g);
+    } else {
+      double s[DIFF_VARIABLES];
+      for (int k = 0; k < DIFF_VARIABLES; ++k) s[k] = v.value[k][b] - v.value[k][a];
+      if constexpr (Method == face_gradient_e::thin_layer) {
+        geom_face_normal_scaled(n, d, DIFF_VARIABLES, s, g);
+      } else {
+        double ga[DIFF_VARIABLES][3], gb[DIFF_VARIABLES][3];
+        cg.load(a, ga);
+        cg.load(b, gb);
+        const double* pa[DIFF_VARIABLES] = {ga[0], ga[1], ga[2], ga[3]};
+        const double* pb[DIFF_VARIABLES] = {gb[0], gb[1], gb[2], gb[3]};
+        geom_plane_project_midpoints(d, DIFF_VARIABLES, s, pa, pb, g);
+      }
+    }
+    const flx_mf_diff_face_t face = v.face_values(f, a, b);
+    flx_mf_diff(face, grad[DIFF_U], grad[DIFF_V], grad[DIFF_W], grad[DIFF_T], n, v.mask,
+                out + 5 * static_cast<std::size_t>(f - first));
+  }
+  return 1;
+}
+
+// The selection rules shared by the laminar selectors.
+zone_kernel_f select_laminar(std::uint64_t flags, face_gradient_e method)
+{
+  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
+  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
+  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
+  switch (method) {
+    case face_gradient_e::hasselbacher:
+      return boundary || skewed ? sys_uns_flx_mf_diff_laminar_thinlayer : sys_uns_flx_mf_diff_laminar_hasselbacher;
+    case face_gradient_e::diamond:
+      return skewed ? sys_uns_flx_mf_diff_laminar_thinlayer : sys_uns_flx_mf_diff_laminar_diamond;
+    case face_gradient_e::thin_layer:
+      break;
+  }
+  return sys_uns_flx_mf_diff_laminar_thinlayer;
+}
+
+// The turbulent fluxes belong to the turbulence models, whose systems are
+// refused before any face is selected; a face of theirs is unsupported.
+zone_kernel_f select_turbulent(std::uint64_t flags)
+{
+  return (flags & BCF_2D_AXIS) ? ZONE_KERNEL_NONE : SYS_UNS_UNSUPPORTED;
+}
+
+const std::uint32_t kTemperatureGradient[1] = {MF_SLOT_GRAD_T};
+const std::uint32_t kTemperatureValue[1] = {std::uint32_t{MF_WORK_EXPANDED} + MF_X_T};
+const std::uint32_t kTemperatureNode[1] = {2};
+
+success_t gradients_of(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const gradient_list_t& list)
+{
+  const system_t* s = w->system;
+  const zone_range_t cells{first, count, 1};
+  return g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, cells, list);
+}
+
+}  // namespace
+
+success_t sys_uns_flx_mf_diff_laminar_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_diff_laminar<face_gradient_e::thin_layer>(w, first, count);
+}
+
+success_t sys_uns_flx_mf_diff_laminar_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_diff_laminar<face_gradient_e::hasselbacher>(w, first, count);
+}
+
+success_t sys_uns_flx_mf_diff_laminar_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_diff_laminar<face_gradient_e::diamond>(w, first, count);
+}
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_(zone_worker_t*, std::uint64_t flags)
+{
+  return select_laminar(flags, face_gradient_e::thin_layer);
+}
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_hasselbacher_(zone_worker_t*,
+                                                                                        std::uint64_t flags)
+{
+  return select_laminar(flags, face_gradient_e::hasselbacher);
+}
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_(zone_worker_t*, std::uint64_t flags)
+{
+  return select_laminar(flags, face_gradient_e::diamond);
+}
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_thinlayer_(zone_worker_t*, std::uint64_t flags)
+{
+  return select_turbulent(flags);
+}
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_hasselbacher_(zone_worker_t*,
+                                                                                       std::uint64_t flags)
+{
+  return select_turbulent(flags);
+}
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_diamond_(zone_worker_t*, std::uint64_t flags)
+{
+  return select_turbulent(flags);
+}
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_thinlayer_(zone_worker_t*, std::uint64_t flags)
+{
+  return select_turbulent(flags);
+}
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_hasselbacher_(zone_worker_t*,
+                                                                                        std::uint64_t flags)
+{
+  return select_turbulent(flags);
+}
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_diamond_(zone_worker_t*, std::uint64_t flags)
+{
+  return select_turbulent(flags);
+}
+
+select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient)
+{
+  static const select_face_f kTable[3][3] = {
+      {sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_hasselbacher_,
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_,
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_},
+      {sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_hasselbacher_,
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_diamond_,
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_thinlayer_},
+      {sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_hasselbacher_,
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_diamond_,
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_thinlayer_},
+  };
+  if (face_gradient < 0 || face_gradient > 2) return nullptr;
+  switch (viscous_model) {
+    case MF_LAMINAR:
+      return kTable[0][face_gradient];
+    case MF_KW_TNT:
+    case MF_KW_SST:
+      return kTable[1][face_gradient];
+    case MF_SA:
+      return kTable[2][face_gradient];
+    default:
+      return nullptr;
+  }
+}
+
+success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (!sys_mf_expand_cells(w, first, count)) return 0;
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_field_t* x = w->pack->cell + MF_WORK_EXPANDED;
+  const zone_field_t p = x[MF_X_P], T = x[MF_X_T], mu = w->pack->cell[MF_WORK_MU];
+  const eos_t* eos = w->eos;
+  const molecular_t* m = w->molecular;
+  if (!mu || !m) return 0;
+  for (std::uint32_t c = first; c < first + count; ++c) mu[c] = m->mu(eos, m, q.of(c)[0], p[c], T[c]);
+  return 1;
+}
+
+success_t sys_mf_pack_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (g_spatial_order >= 2) {
+    if (!sys_mf_pack_cells_inviscid(w, first, count)) return 0;
+    return gradients_of(w, first, count, {1, kTemperatureValue, kTemperatureNode, kTemperatureGradient});
+  }
+  return gradients_of(w, first, count, {DIFF_VARIABLES, kDiffValues, kDiffNodes, kDiffGradients});
+}
+
+success_t sys_mf_pack_cells_ghost_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (g_spatial_order >= 2 && !sys_mf_pack_cells_ghost(w, first, count)) return 0;
+  const cell_gradient_view_t cg = cell_gradient_view_t::of(w->pack);
+  if (!cg.complete()) return 0;
+  // At second order the inviscid ghost pack has zeroed u, v and w already.
+  const int from = g_spatial_order >= 2 ? DIFF_T : DIFF_U;
+  for (std::uint32_t c = first; c < first + count; ++c)
+    for (int k = from; k < DIFF_VARIABLES; ++k)
+      for (int d = 0; d < 3; ++d) cg.g[k][d][c] = 0.0;
+  return 1;
+}
+
+namespace {
+
+zone_kernel_f select_viscous_expand(zone_worker_t*, std::uint64_t, std::uint32_t type)
+{
+  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells_viscous;
+}
+
+// The cells the inviscid pack serves (and, at first order, the own cells,
+// whose velocity and temperature gradients the diffusive fluxes read) take
+// the viscous pack; halo cells follow the inviscid rule (exchanged, or under
+// the single pass computed where they touch an own cell).
+zone_kernel_f select_viscous_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
+{
+  if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost_viscous;
+  if (!(flags & (BCF_NEIG | BCF_CONNECTOR))) return sys_mf_pack_cells_viscous;
+  const zone_kernel_f inviscid = sys_uns_compressible_fluid_mean_flow_pack_cell_(w, flags, type);
+  return inviscid == sys_mf_pack_cells_inviscid ? sys_mf_pack_cells_viscous : ZONE_KERNEL_NONE;
+}
+
+}  // namespace
+
+void sys_mf_install_viscous_selectors(system_t* system)
+{
+  if (system->viscous_model == MF_INVISCID) return;
+  system_selectors_t& s = system->select;
+  s.cell[FPTR_CELL_XPND] = select_viscous_expand;
+  s.cell[FPTR_CELL_PACK] = select_viscous_pack;
+  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE || system->face_gradient == 1)
+    s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mean_flow_node_pack_;
+  if (!system->frozen) s.face[FPTR_FACE_RHS_DIFF] = sys_mf_diffusive_selector(system->viscous_model, system->face_gradient);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Laminar diffusive face fluxes of the perfect-gas mean flow, the viscous
+// cell expansion and the viscous pack step (cell gradients of u, v, w, T).
+//
+// Face flux per unit area along the stored normal n (first cell to second),
+// batch of faces with the loop inside:
+//   F = (0, tau n, u_f . tau n + lambda grad T . n)            (flux/flx_mf_diff.h)
+// with the face means of r, p, T and velocity of the two cells,
+// mu_f = mu(r_f, p_f, T_f) of the molecular model, lambda = ka(.., mu_f), and
+// the face gradients of u, v, w and T by one of three constructions, d the
+// vector between the cell centres (x_1 - x_0):
+//   thin layer    grad phi = n (phi_1 - phi_0) / max(|n . d|, 0.1 |d|)
+//   Hasselbacher  the mean of the two cell gradients with its component
+//                 along d replaced by (phi_1 - phi_0) / |d|
+//   diamond       Green-Gauss over the two tetrahedra fans joining the
+//                 face's edges to the two centres, with the node values
+// The same kernels serve fixed and moving faces (the viscous flux does not
+// see the grid velocity).
+//
+// Selection per face, fixed at set-up:
+//   2d or axis face             no kernel (zero diffusive flux)
+//   thin-layer selector         thin layer everywhere
+//   Hasselbacher selector       thin layer on boundary faces and on faces
+//                               whose centres are misplaced (skewed bit)
+//   diamond selector            thin layer on faces with misplaced centres
+// The turbulent selectors answer "unsupported": their systems are refused.
+#include <cstdint>
+
+#include "core/system_list.h"
+#include "zone/zone.h"
+
+success_t sys_uns_flx_mf_diff_laminar_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_flx_mf_diff_laminar_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_flx_mf_diff_laminar_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_(zone_worker_t* w,
+                                                                                     std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_hasselbacher_(zone_worker_t* w,
+                                                                                        std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_(zone_worker_t* w,
+                                                                                   std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_thinlayer_(zone_worker_t* w, std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_hasselbacher_(zone_worker_t* w,
+                                                                                       std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_diamond_(zone_worker_t* w, std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_thinlayer_(zone_worker_t* w,
+                                                                                     std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_hasselbacher_(zone_worker_t* w,
+                                                                                        std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_diamond_(zone_worker_t* w,
+                                                                                   std::uint64_t flags);
+
+// The diffusive selector of a viscous model and face-gradient code
+// (0 hasselbacher, 1 diamond, 2 thin layer); null for the inviscid model.
+select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient);
+
+// Viscous expansion: the inviscid expansion, then the cell's molecular
+// viscosity mu(r, p, T) into the work slot of the viscosity.
+success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+
+// Viscous pack of own and halo cells: the cell gradients of u, v, w and T by
+// the system's cell-gradient method; at second order the inviscid pack
+// (gradients of r, p, u, v, w and their limiters) and the gradient of T.
+// Ghost cells: zero gradients of T (and, at second order, the neutral
+// inviscid ghost pack); their gradients are never read by the fluxes.
+success_t sys_mf_pack_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_mf_pack_cells_ghost_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+
+// A viscous system's stage selectors over the inviscid ones: the viscous
+// expansion and pack, node values where the diamond face gradient or the
+// node cell gradient reads them, and the diffusive face flux of its model
+// and face gradient. Nothing for an inviscid system.
+void sys_mf_install_viscous_selectors(system_t* system);
