@@ -35,7 +35,7 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
 #include "numerics/numutil_affine.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
 #include "zone/cluster_read.h"

@@ -28,7 +28,7 @@
 #include "output/plot_dispatch.h"
 #include "output/plot_value.h"
 #include "rusanov_fixture.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "star_grid.h"
 #include "zone/cluster_read.h"
 #include "zone/zone.h"

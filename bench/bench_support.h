@@ -9,7 +9,7 @@
 #include "core/system_list.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "zone/zone.h"
 
 namespace bench {

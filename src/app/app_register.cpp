@@ -21,7 +21,7 @@
 #include "output/pcd.h"
 #include "output/plot.h"
 #include "output/table.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "system/sys_uns_reconstruction_options.h"
 #include "zone/var.h"
 #include "zone/vertex.h"

@@ -12,6 +12,7 @@
 #include "core/solver_state.h"
 #include "core/unique.h"
 #include "models/sys_mf_freestream.h"
+#include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "system/sys_uns_explicit.h"
@@ -499,8 +500,10 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
     const int rk = system_time_march_rk_kind(g_time_march);
     if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
-    else if (rk != 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
+    else if (rk == 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_explicit;
+    else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
+  system_install_update_operations(system);
   if (!system->frozen) {
     ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_mode0;
     // The search runs whenever a minimum is asked for, by the global step or

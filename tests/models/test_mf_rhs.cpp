@@ -19,7 +19,7 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "bc/bc_mf.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"

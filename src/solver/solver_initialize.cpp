@@ -1,0 +1,80 @@
+// The initial flow field of the mean-flow systems whose model has no cell
+// initialisation of its own yet: the free stream everywhere, then the
+// initial domains in the order they were declared.
+#include <cmath>
+
+#include "core/domain.h"
+#include "core/global_settings.h"
+#include "core/init_registry.h"
+#include "gas/eos.h"
+#include "models/sys_mf_freestream.h"
+#include "solver/solver_outputs.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+
+namespace {
+
+bool is_mean_flow(const system_t* s) { return s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream; }
+
+// The conserved state (r, r u, r v, r w, r E) of a parameter block: p and T
+// default to the free stream's where the block does not give them.
+void conserved_of(system_t* system, const eos_t* eos, const bc_param_t& block, const double* freestream, double q[5])
+{
+  double state[MF_STATE_SIZE];
+  for (int k = 0; k < MF_STATE_SIZE; ++k) state[k] = freestream[k];
+  bc_param_t copy = block;
+  (void)sys_uns_compressible_fluid_mean_flow_init_freestream(system, eos, &copy, state, 0);
+  const double r = state[MF_STATE_R], u = state[MF_STATE_U], v = state[MF_STATE_V], w = state[MF_STATE_W];
+  q[0] = r;
+  q[1] = r * u;
+  q[2] = r * v;
+  q[3] = r * w;
+  q[4] = r * (state[MF_STATE_E] + 0.5 * (u * u + v * v + w * w));
+}
+
+success_t initialize_mean_flow(zone_worker_t* w, system_t* system)
+{
+  eos_t* eos = w->eos;
+  zone_t* zone = w->zone;
+  if (!eos) return 0;
+  const zone_set_view_t qv = zone_set_view_of(zone, zone_kernel_set_of(zone, system), system->neq, ZONE_SET_Q);
+  if (!qv) return 0;
+  double freestream[MF_STATE_SIZE] = {};
+  freestream[MF_STATE_P] = g_freestream.p.value;
+  freestream[MF_STATE_T] = g_freestream.T.value;
+  if (!sys_mf_complete_freestream(system, eos, freestream)) return 0;
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  const bool own_freestream = system->ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] != SYSTEM_OP_NONE;
+  const bool own_domains = system->ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] != SYSTEM_OP_NONE;
+  if (!own_freestream) {
+    double q[5];
+    conserved_of(system, eos, g_freestream, freestream, q);
+    for (std::uint32_t c = 0; c < own; ++c)
+      for (int k = 0; k < 5; ++k) qv.of(c)[k] = q[k];
+  }
+  if (own_domains) return 1;
+  const zone_cell_geometry_t g = zone_cell_geometry(zone);
+  for (std::uint32_t d = 0; d < domain_count(); ++d) {
+    const domain_t* domain = domain_get(d);
+    if (!domain->init) continue;
+    double q[5];
+    conserved_of(system, eos, domain->init->param, freestream, q);
+    for (std::uint32_t c = 0; c < own; ++c) {
+      if (!domain_is_point_in_domain(domain, g.of(c) + ZONE_CELL_X)) continue;
+      for (int k = 0; k < 5; ++k) qv.of(c)[k] = q[k];
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+success_t solver_zone_initialize_flow(zone_worker_t* w)
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
+    system_t* s = system_get(w->designation, i);
+    if (is_mean_flow(s)) ok = initialize_mean_flow(w, s) && ok;
+  }
+  return ok;
+}
