@@ -135,9 +135,10 @@ int solver_init()
     for (auto& k : solver.face_slots) k = SLOT_UNSET;
     for (auto& k : solver.work_slots) k = SLOT_UNSET;
   }
-  bind_log_sources();
   return 1;
 }
+
+void solver_bind_log_sources() { bind_log_sources(); }
 
 void solver_free()
 {

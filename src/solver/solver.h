@@ -15,11 +15,14 @@ struct main_args_t {
 };
 
 // The initial solver state (slot tables unset, report counters at their
-// start values) and the log sources of the loop's quantities.
+// start values).
 int solver_init();
 void solver_free();
 // Sizes the report's per-boundary-condition sums. 1, or 0 after message 6.
 int solver_alloc_work(int count, solver_t* solver);
+// Binds the loop's counters and quantities (iteration, step, time, CFL,
+// residuals, minimal time step) as the sources of the monitor logs.
+void solver_bind_log_sources();
 
 // The whole run of a finite-volume rank: set-up, then the time loop. 1 for
 // success. Collective over the designation.

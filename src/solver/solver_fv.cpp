@@ -438,6 +438,7 @@ int solver_finite_volume_loop(int success)
 int solver_finite_volume_setup(main_args_t* args)
 {
   if (!mpi_and_reduce_own(refuse_unsupported())) return 0;
+  solver_bind_log_sources();
   int ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
   ok = cluster_worker_run(__FILE__, __LINE__, PARALLEL_ALL, cluster_initialize_freestream, nullptr) && ok;
   ok = PASS(zone_initialize_freestream, nullptr) && ok;
