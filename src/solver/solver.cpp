@@ -7,6 +7,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
+#include "solver/solver_exchange.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void solver_bind_log_sources() { bind_log_sources(); }
 
 void solver_free()
 {
+  solver_exchange_free();
   g_solver.report.bc_sums.clear();
   g_solver.report.bc_sums.shrink_to_fit();
 }

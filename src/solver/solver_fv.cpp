@@ -85,7 +85,6 @@ int refuse_unsupported()
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
   if (g_line_search.enabled) return refuse("the line search (it needs a PETSc time march)");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
-  if (g_designated_comm_size > 1 && !solver_services().exchange) return refuse("runs on several ranks (the halo exchange is not built yet)");
   return 1;
 }
 

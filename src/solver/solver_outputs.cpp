@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "grid/cluster.h"
+#include "solver/solver_exchange.h"
 #include "system/cluster_pass.h"
 
 namespace {
@@ -22,8 +23,25 @@ const solver_services_t& solver_services() { return g_services; }
 
 int solver_exchange(solver_exchange_e what)
 {
-  if (g_services.exchange) return g_services.exchange(what);
-  return 1;  // one rank: every cell is its own
+  switch (what) {
+    case SOLVER_EXCHANGE_SYNC: {
+      // The finite-volume maps: every halo cell, and the face neighbours of
+      // the implicit sweeps.
+      solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+      if (fv.ndesignations == 0) {
+        fv.ndesignations = 2;
+        fv.designations[0] = EXCHANGE_MAP_CELLS;
+        fv.designations[1] = EXCHANGE_MAP_FACE_NEIGHBOURS;
+        fv.designations[2] = EXCHANGE_MAP_KINDS;
+      }
+      return solver_send_sync();
+    }
+    case SOLVER_EXCHANGE_PETSC_INDEX: return solver_exchange_run(solver_exchange_petsc_idx_global, EXCHANGE_MAP_CELLS);
+    case SOLVER_EXCHANGE_GEOMETRY: return solver_exchange_run(solver_exchange_geometry, EXCHANGE_MAP_CELLS);
+    case SOLVER_EXCHANGE_Q: return solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS);
+    case SOLVER_EXCHANGE_PACKED: return solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS);
+  }
+  return 0;
 }
 
 int solver_runtime_control(std::FILE* stream) { return g_services.runtime_control ? g_services.runtime_control(stream) : 126; }

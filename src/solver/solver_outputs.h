@@ -6,8 +6,7 @@
 // The writers and readers live in layers above the solver; the program
 // binds them once at start-up (solver_bind_services). An unbound service
 // has nothing to do (no plot, no table, no point cloud, no control file),
-// except the ones a run needs to be right: with no exchange bound a run on
-// several ranks is refused at set-up, with no reader a restart load is.
+// except a restart load, which is refused at set-up without a reader.
 #include <cstdio>
 
 #include "solver/solver.h"
@@ -21,8 +20,6 @@ enum solver_exchange_e : int {
 };
 
 struct solver_services_t {
-  // Collective over the designation; the agreed flag.
-  int (*exchange)(solver_exchange_e what);
   // One control code for every rank (126: no instruction, 127 kill, 128 stop).
   int (*runtime_control)(std::FILE* stream);
   // Loads the restart named by the load path; sets the run's load sequence.
@@ -39,6 +36,7 @@ struct solver_services_t {
 void solver_bind_services(const solver_services_t& services);
 const solver_services_t& solver_services();
 
+// The halo exchange of the designation (collective; the agreed flag).
 int solver_exchange(solver_exchange_e what);
 int solver_runtime_control(std::FILE* stream);
 int solver_load_restart();

@@ -66,13 +66,11 @@ int exchange_setup(zone_t* zone)
   return ok;
 }
 
+// Every kind is released: the lists may have been built for kinds the
+// designation no longer names.
 void exchange_release(zone_t* zone)
 {
-  const solver_t& solver = own_solver();
-  for (int i = 0; i < solver.ndesignations && i < 3; ++i) {
-    const int d = solver.designations[i];
-    if (d < 0 || d >= 3) continue;
-    zone_exchange_t* x = &zone->exchange[d];
+  for (zone_exchange_t* x = zone->exchange; x != zone->exchange + 3; ++x) {
     counted_release(&x->ranks);
     for (auto& list : x->lists) {
       std::free(list.data);

@@ -158,8 +158,21 @@ struct zone_cell_range_t {
   std::int32_t stride;
 };
 
+// One exchange list of a zone: the zone's halo entities of one kind, grouped
+// by the rank that owns them (in rank order; within a rank in increasing
+// local index). The entries of rank r are lists[*].data[first .. first + count)
+// with {first, count} = rank entry r.
+struct zone_exchange_rank_t {
+  std::uint32_t first;
+  std::uint32_t count;
+};
+enum : int {
+  ZONE_EXCHANGE_LOCAL = 0,         // the entity's index in this zone
+  ZONE_EXCHANGE_REMOTE_INDEX = 1,  // its index in the owner's zone
+  ZONE_EXCHANGE_REMOTE_ZONE = 2,   // the owner's zone on the owner rank
+};
 struct zone_exchange_t {
-  zone_counted_t ranks;  // per rank of the designated communicator: {first, count}
+  zone_counted_t ranks;  // per rank of the designated communicator: zone_exchange_rank_t
   struct {
     std::uint64_t count;
     std::uint32_t* data;
