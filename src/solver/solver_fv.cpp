@@ -15,6 +15,8 @@
 #include "core/parallel.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "models/sys_mf.h"
+#include "models/sys_mf_freestream.h"
 #include "solver/solver.h"
 #include "solver/solver_outputs.h"
 #include "solver/system_march.h"
@@ -24,6 +26,7 @@
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
 #include "system/sys_uns_setup.h"
+#include "system/system_update.h"
 #include "zone/movement_nodes.h"
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
@@ -64,6 +67,20 @@ success_t solver_zone_reconstruction_setup(zone_worker_t* w)
     ok = sys_uns_limiter_setup(w) && ok;
   }
   return ok;
+}
+
+// The march of an explicit time-accurate run is settled after the systems
+// were declared (it depends on the rank's designation): the operations that
+// follow the march are chosen again for it.
+void install_march_operations()
+{
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    system_t* s = fv_system(i);
+    if (s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream)
+      sys_mf_install_march_operations(s);
+    else
+      system_install_update_operations(s);
+  }
 }
 
 // ---- refusals at set-up ------------------------------------------------------------------
@@ -438,6 +455,7 @@ int solver_finite_volume_setup(main_args_t* args)
 {
   if (!mpi_and_reduce_own(refuse_unsupported())) return 0;
   solver_bind_log_sources();
+  install_march_operations();
   int ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
   ok = cluster_worker_run(__FILE__, __LINE__, PARALLEL_ALL, cluster_initialize_freestream, nullptr) && ok;
   ok = PASS(zone_initialize_freestream, nullptr) && ok;

@@ -1,0 +1,97 @@
+// The example cases through the program itself: the grid written as STAR-CD
+// files, converted and partitioned for the rank count, then the case's own
+// input run under mpiexec. Sod's tube on 1, 2 and 4 ranks must end with
+// success and save the same field: the saved states of the runs agree to
+// 1e-10 whatever the partition (compared as sorted sets, since every
+// conversion numbers its cells itself), and keep the tube's mass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "star_grid.h"
+#include "support/run_command.h"
+
+namespace {
+
+using state_t = std::array<double, 5>;
+
+// The saved cell states of a run: every data file of the cluster "tube" and
+// system "flow" (records: uint32 cell number, five doubles).
+std::vector<state_t> saved_states(const std::string& dir, int ranks)
+{
+  std::vector<state_t> states;
+  for (int r = 1; r <= ranks; ++r) {
+    const std::string data = kavex_test::read_file(dir + "/tube-flow@" + std::to_string(r));
+    constexpr std::size_t kRecord = sizeof(std::uint32_t) + 5 * sizeof(double);
+    EXPECT_EQ(data.size() % kRecord, 0u) << "rank file " << r;
+    for (std::size_t at = 0; at + kRecord <= data.size(); at += kRecord) {
+      state_t s;
+      std::memcpy(s.data(), data.data() + at + sizeof(std::uint32_t), sizeof s);
+      states.push_back(s);
+    }
+  }
+  std::sort(states.begin(), states.end());
+  return states;
+}
+
+class ExampleCases : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("cases"); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // Writes Sod's grid, converts it for `ranks` parts and runs the case.
+  kavex_test::command_result_t run_sod(int ranks, const std::string& dir)
+  {
+    std::filesystem::create_directories(dir);
+    star_test::grid_t grid = star_test::box(400, 2, 2, star_test::shape_e::hexa, {1.0, 0.005, 0.005});
+    for (auto& b : grid.boundaries) b.name = b.name == "xmin" ? "left" : b.name == "xmax" ? "right" : "side";
+    star_test::write(grid, dir + "/sod");
+    const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "sod", std::to_string(ranks), "sod"}, dir);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    return kavex_test::run_kavex(ranks, {"--def", "grid", "sod", "--f", KAVEX_SOURCE_DIR "/cases/sod/sod.inp"}, dir);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ExampleCases, SodAgreesOnOneTwoAndFourRanks)
+{
+  std::map<int, std::vector<state_t>> fields;
+  for (int ranks : {1, 2, 4}) {
+    const std::string dir = dir_ + "/np" + std::to_string(ranks);
+    const auto r = run_sod(ranks, dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.out, "save: 400 iteration"), 1) << r.out;
+    EXPECT_EQ(r.err, "");
+    fields[ranks] = saved_states(dir, ranks);
+    ASSERT_EQ(fields[ranks].size(), 1600u);
+  }
+  // Mass: half the tube at 1, half at 0.125 (cell volume 1/400 x 0.005^2 / 4).
+  double mass = 0.0;
+  for (const state_t& s : fields[1]) mass += s[0];
+  EXPECT_NEAR(mass / 1600.0, 0.5625, 1e-12);
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < fields[1].size(); ++i)
+      for (int k = 0; k < 5; ++k) {
+        const double a = fields[1][i][k], b = fields[ranks][i][k];
+        worst = std::max(worst, std::fabs(a - b) / std::max(1.0, std::fabs(a)));
+      }
+    EXPECT_LE(worst, 1e-10);
+  }
+}
+
+}  // namespace
