@@ -1,14 +1,19 @@
 // The initial flow field of the mean-flow systems whose model has no cell
 // initialisation of its own yet: the free stream everywhere, then the
 // initial domains in the order they were declared.
+#include <algorithm>
 #include <cmath>
 
+#include "bc/bc_mf.h"
+#include "core/bc_list.h"
 #include "core/domain.h"
 #include "core/global_settings.h"
 #include "core/init_registry.h"
 #include "gas/eos.h"
 #include "models/sys_mf_freestream.h"
+#include "grid/cluster.h"
 #include "solver/solver_outputs.h"
+#include "system/cluster_pass.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
 
@@ -67,7 +72,53 @@ success_t initialize_mean_flow(zone_worker_t* w, system_t* system)
   return 1;
 }
 
+// The expanded state of a parameter block into a boundary record (element
+// k of the record is stack slot k).
+void record_of(system_t* system, const eos_t* eos, const bc_param_t& block, const double* freestream, double* record)
+{
+  double state[MF_STATE_SIZE];
+  for (int k = 0; k < MF_STATE_SIZE; ++k) state[k] = freestream[k];
+  bc_param_t copy = block;
+  (void)sys_uns_compressible_fluid_mean_flow_init_freestream(system, eos, &copy, state, 0);
+  double q[5];
+  conserved_of(system, eos, block, freestream, q);
+  const double r = q[0], E = q[4] / r;
+  for (int k = 0; k < 5; ++k) record[BC_MF_SLOT_R + k] = q[k];
+  record[BC_MF_SLOT_P] = state[MF_STATE_P];
+  record[BC_MF_SLOT_T] = state[MF_STATE_T];
+  record[BC_MF_SLOT_U] = state[MF_STATE_U];
+  record[BC_MF_SLOT_V] = state[MF_STATE_V];
+  record[BC_MF_SLOT_W] = state[MF_STATE_W];
+  record[BC_MF_SLOT_E] = E;
+  record[BC_MF_SLOT_H] = E + state[MF_STATE_P] / r;
+  record[BC_MF_SLOT_C] = state[MF_STATE_C];
+}
+
 }  // namespace
+
+success_t solver_cluster_mean_flow_bc_states(zone_worker_t* w)
+{
+  cluster_t* cluster = w->cluster;
+  if (!w->eos) return 0;
+  for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
+    system_t* s = system_get(w->designation, i);
+    if (!is_mean_flow(s) || s->init_state) continue;
+    double freestream[MF_STATE_SIZE] = {};
+    freestream[MF_STATE_P] = g_freestream.p.value;
+    freestream[MF_STATE_T] = g_freestream.T.value;
+    if (!sys_mf_complete_freestream(s, w->eos, freestream)) return 0;
+    const std::uint64_t n = std::min<std::uint64_t>(bc_count(), cluster->bc_states.count);
+    for (std::uint32_t b = 0; b < n; ++b) {
+      bc_param_t merged = g_freestream;
+      cluster_bc_merge_freestream(&merged, &bc_get(b)->param);
+      double* first = reinterpret_cast<double*>(static_cast<char*>(cluster->bc_states.data) +
+                                                static_cast<std::size_t>(b) * cluster->bc_states.elem_size);
+      record_of(s, w->eos, merged, freestream, first);
+      record_of(s, w->eos, merged, freestream, first + CLUSTER_STATE_DOUBLES);
+    }
+  }
+  return 1;
+}
 
 success_t solver_zone_initialize_flow(zone_worker_t* w)
 {

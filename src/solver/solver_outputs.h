@@ -59,3 +59,8 @@ int solver_global_log(main_args_t* args);
 // initialisation of its own: the free stream, then every initial domain in
 // order over the own cells whose centroid lies in its box.
 success_t solver_zone_initialize_flow(zone_worker_t* w);
+
+// The boundary records of the mean-flow systems whose model fills none (a
+// cluster task): every condition's state, the free stream completed with
+// the values the condition gives.
+success_t solver_cluster_mean_flow_bc_states(zone_worker_t* w);
