@@ -42,6 +42,16 @@ struct solver_report_t {
   double stage_c2;
   double stage_c3;
   std::uint32_t positivity_reports;  // reports of the current positivity pass on this rank
+  // Outputs asked for off their intervals (the run-time control file, the
+  // end of the run); the output functions clear them.
+  std::int32_t table_pending;
+  std::int32_t plot_pending;
+  std::int32_t save_pending;
+  // The counter the intervals divide (iterations of a steady run, physical
+  // steps otherwise) and the number put into restart names (the counter
+  // with "-save.sequential", else 0).
+  std::uint32_t counter;
+  std::int32_t save_sequence;
 };
 
 struct solver_state_t {

@@ -131,6 +131,8 @@ struct system_t {
   double damp_diffusion;
   system_relax_t relax;
   double convergence;  // residual threshold that ends the iterations
+  double res_ref;      // reference residual of the convergence test (kept by restarts)
+  double time;         // accumulated pseudo time (kept by restarts)
   double rossow_delta;
   system_ramp_t ramp;
   double ramp_value;  // the ramp's value of the current iteration (CFL, or the step under a "dt." law)
