@@ -508,6 +508,17 @@ int restart_load_cluster_mapped(const system_t* system, const cluster_t* cluster
   return load(system, cluster, RESTART_SOLUTION, global_load_sequence(), true, into_current, through);
 }
 
+int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                        std::uint32_t* ranks)
+{
+  ranges_t ranges;
+  if (!read_ranges(name_of(global_load_path(), system, cluster, sequence, kind, 0), values_per_cell(system, kind), 0,
+                   &ranges))
+    return 0;
+  *ranks = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
+  return 1;
+}
+
 int restart_load_set(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
                      const restart_numbering_t* numbering)
 {

@@ -105,3 +105,8 @@ struct restart_numbering_t {
 // file and the number).
 int restart_load_set(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
                      const restart_numbering_t* numbering);
+
+// The number of ranks that saved the set of the sequence, from its ranges
+// file; 0 after message 14, 16 or 18.
+int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                        std::uint32_t* ranks);
