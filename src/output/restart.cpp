@@ -15,6 +15,7 @@
 #include "grid/convert2metis.h"
 #include "grid/uns_bin.h"
 #include "output/restart_field.h"
+#include "system/cluster_pass.h"
 #include "system/sys_uns_cnv.h"
 #include "zone/movement_io.h"
 #include "zone/zone.h"
@@ -36,10 +37,10 @@ std::uint32_t fv_systems() { return system_count(PARALLEL_SOLVER_FV); }
 
 // Stages the header(s) on the master: under S, and when S is not 0 also under
 // no number, so the latest set is found without one.
-int stage_headers(unsigned sequence, restart_staged_t* staged)
+int stage_headers(unsigned sequence, long counter, restart_staged_t* staged)
 {
   if (!parallel_is_mstr()) return 1;
-  const restart_header_t header = restart_header_of_run();
+  const restart_header_t header = restart_header_of_run(sequence, counter);
   for (unsigned s : {sequence, 0u}) {
     const std::string name = restart_header_name(global_save_path(), s);
     if (!restart_header_write(name + ".tmp", header)) return 0;
@@ -173,15 +174,10 @@ int restart_header_read(const std::string& path, std::uint32_t nsystems, restart
   return RESTART_HEADER_READ;
 }
 
-restart_header_t restart_header_of_run()
+restart_header_t restart_header_of_run(unsigned sequence, long counter)
 {
-  const solver_report_t& report = g_solver.report;
-  restart_header_t header{report.counter,
-                          static_cast<std::uint32_t>(report.save_sequence > 0 ? report.save_sequence : 0),
-                          static_cast<std::uint32_t>(mpi_designated_comm_size()),
-                          0,
-                          report.dualtime,
-                          {}};
+  restart_header_t header{static_cast<std::uint32_t>(counter), sequence,
+                          static_cast<std::uint32_t>(mpi_designated_comm_size()), 0, g_solver.report.dualtime, {}};
   for (std::uint32_t s = 0; s < fv_systems(); ++s) {
     const system_t* system = system_get(PARALLEL_SOLVER_FV, s);
     header.systems.push_back({system->res_ref, system->time});
@@ -189,19 +185,18 @@ restart_header_t restart_header_of_run()
   return header;
 }
 
-int solver_restart_save()
+int solver_restart_save(unsigned sequence, long counter, int dual)
 {
-  const unsigned sequence = g_solver.report.save_sequence > 0 ? static_cast<unsigned>(g_solver.report.save_sequence) : 0;
   restart_staged_t staged;
-  int ok = restart_stage_all(sequence, g_dual_time, &staged);
-  ok = stage_headers(sequence, &staged) && ok;
+  int ok = restart_stage_all(sequence, dual, &staged);
+  ok = stage_headers(sequence, counter, &staged) && ok;
   if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
     restart_discard(staged);
     return 0;
   }
   // The motion histories are written whole or not at all, each on its own.
   if (!mpi_and_reduce_own(save_motion(sequence))) return 0;
-  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, static_cast<long>(g_solver.report.counter));
+  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
 }
 
@@ -265,4 +260,12 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
     g_run.loaded_iteration = static_cast<int>(counter);
   }
   return KAVEX_SUCCESS;
+}
+
+int solver_restart_load()
+{
+  g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
+  if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, solver_cluster_load_restart, nullptr)) return 0;
+  g_run.load_sequence = static_cast<unsigned>(g_run.loaded_iteration);
+  return 1;
 }

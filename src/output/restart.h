@@ -64,15 +64,16 @@ enum restart_header_read_e : int {
 // residual or pseudo time that is negative or not finite reads as 0.
 int restart_header_read(const std::string& path, std::uint32_t nsystems, restart_header_t* header);
 
-// The header of the current state: the report's counter, save sequence and
-// physical time, the finite-volume systems' res_ref and time.
-restart_header_t restart_header_of_run();
+// The header of the current state: the counter and sequence given, the
+// report's physical time, the finite-volume systems' res_ref and time.
+restart_header_t restart_header_of_run(unsigned sequence, long counter);
 
-// Collective over the finite-volume designation: saves the header(s), every
-// cluster's field sets of every finite-volume system (and their time levels
-// in a dual-time run) and the motion histories of moving clusters, then
-// message 138 with the counter. The agreed flag.
-int solver_restart_save();
+// Collective over the finite-volume designation: saves the header(s) of the
+// counter, every cluster's field sets of every finite-volume system under
+// the sequence (0: un-numbered), with dual their time levels, and the motion
+// histories of moving clusters, then message 138 with the counter. The
+// agreed flag.
+int solver_restart_save(unsigned sequence, long counter, int dual);
 
 // The renumbering tables of a set saved on saved_ranks ranks: the saved
 // ".cnv" found through the grid cache's candidates, the current one beside
@@ -87,3 +88,8 @@ int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks,
 // counter the set-up makes the load sequence). Without a load path only the
 // sister-solver mapping runs. Not collective itself; the pass agrees.
 success_t solver_cluster_load_restart(zone_worker_t* w);
+
+// The restart load of the set-up: the load task over every cluster of the
+// finite-volume designation, then the loaded counter becomes the load
+// sequence. Collective; the agreed flag.
+int solver_restart_load();

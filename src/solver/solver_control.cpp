@@ -164,7 +164,7 @@ bool solver_control_take(std::string* line, std::string* file)
   return false;
 }
 
-std::uint32_t solver_runtime_control(std::FILE* stream)
+int solver_runtime_control(std::FILE* stream)
 {
   solver_instruction_t in = kNoInstruction;
   if (parallel_is_mstr()) {
@@ -179,5 +179,5 @@ std::uint32_t solver_runtime_control(std::FILE* stream)
   if (!mpi_and_reduce_own(sent)) return SOLVER_CONTROL_NONE;
   in = {words[0], static_cast<std::int32_t>(words[1]), value};
   carry_out(in, stream);
-  return in.code;
+  return static_cast<int>(in.code);
 }

@@ -62,4 +62,4 @@ bool solver_control_take(std::string* line, std::string* file);
 // Collective over the own designation: the master takes and parses the file,
 // the instruction is broadcast, every rank carries it out and returns the
 // code. The acknowledgements go to `stream` on the master.
-std::uint32_t solver_runtime_control(std::FILE* stream);
+int solver_runtime_control(std::FILE* stream);

@@ -72,9 +72,11 @@ TEST_F(DriverLoad, LatestHeaderLoadsItsSequenceRenumbered)
   ASSERT_EQ(cnv_read(saved_cnv.c_str(), 2, saved_input.data(), static_cast<std::uint32_t>(saved_input.size())), 1);
   if (g_world_size > 1) EXPECT_NE(saved_input, input_of);
 
-  ASSERT_EQ(load(), 1);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(solver_restart_load(), 1);
+  testing::internal::GetCapturedStdout();
   EXPECT_EQ(input_mismatches(3), 0);  // Q and both time levels
-  EXPECT_EQ(g_run.loaded_iteration, 40);
+  EXPECT_EQ(g_run.load_sequence, 40u);  // the later names and counters continue from it
   EXPECT_EQ(g_solver.report.dualtime, 0.125);
   EXPECT_EQ(flow.res_ref, 3.5);
   EXPECT_EQ(flow.time, 2.25);

@@ -60,9 +60,7 @@ class DriverSave : public restart_driver::Env {
   }
   int save(std::uint32_t counter, int sequence)
   {
-    g_solver.report.counter = counter;
-    g_solver.report.save_sequence = sequence;
-    return solver_restart_save();
+    return solver_restart_save(static_cast<unsigned>(sequence), counter, 1);
   }
   // An older, un-numbered set with other values (a restart from the latest
   // header must never read it), then the set of counter 40 with

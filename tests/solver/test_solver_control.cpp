@@ -80,7 +80,7 @@ class Control : public testing::Test {
   {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const std::uint32_t code = solver_runtime_control(stdout);
+    const auto code = static_cast<std::uint32_t>(solver_runtime_control(stdout));
     std::fflush(stdout);
     const std::string o = testing::internal::GetCapturedStdout(), e = testing::internal::GetCapturedStderr();
     if (out) *out = o;
