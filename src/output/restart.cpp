@@ -15,6 +15,9 @@
 #include "grid/convert2metis.h"
 #include "grid/uns_bin.h"
 #include "output/restart_field.h"
+#include "gas/eos.h"
+#include "numerics/axis.h"
+#include "solver/match_pelto.h"
 #include "system/cluster_pass.h"
 #include "system/sys_uns_cnv.h"
 #include "zone/movement_io.h"
@@ -102,6 +105,26 @@ int load_header(unsigned* counter, unsigned* sequence, std::uint32_t* ranks)
     system->res_ref = header.systems[s].res_ref;
     system->time = header.systems[s].time;
   }
+  return 1;
+}
+
+// The sister solver's flow field mapped onto the cluster (the mean flow of
+// the perfect or the equilibrium gas), then the oldest time level from it.
+int sister_solution(zone_worker_t* w)
+{
+  if (g_system_gas_kind == 2 || fv_systems() != 1) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with a multi-component gas or turbulence systems");
+    return 0;
+  }
+  const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+  const pelto_options_t options{g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2],
+                                g_axisymmetric != 0, g_system_gas_kind == 1, w->eos, global_save_path()};
+  if (!options.equilibrium && (!w->eos || !w->eos->T || !w->eos->e)) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix without an equation of state");
+    return 0;
+  }
+  if (!match_pelto_to_kavex(w->cluster, flow, options)) return 0;
+  if (g_dual_time) time_level_from_state(flow, w->cluster);
   return 1;
 }
 
@@ -259,6 +282,7 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
       return KAVEX_FAILURE;
     g_run.loaded_iteration = static_cast<int>(counter);
   }
+  if (cluster->load_paths.count > 0 && !sister_solution(w)) return KAVEX_FAILURE;
   return KAVEX_SUCCESS;
 }
 
