@@ -138,6 +138,17 @@ std::string restart_header_name(const char* prefix, unsigned sequence)
 
 int restart_header_write(const std::string& path, const restart_header_t& header)
 {
+  // Nothing that is not finite is ever saved: a later run would start from it.
+  std::vector<std::pair<std::string, double>> values{{"dualtime", header.dualtime}};
+  for (std::size_t s = 0; s < header.systems.size(); ++s) {
+    values.emplace_back("res_ref[" + std::to_string(s) + "]", header.systems[s].res_ref);
+    values.emplace_back("time[" + std::to_string(s) + "]", header.systems[s].time);
+  }
+  for (const auto& [quantity, value] : values)
+    if (!std::isfinite(value)) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 54, quantity.c_str(), value, "restart", -1, 0.0, 0.0, 0.0);
+      return 0;
+    }
   file_owner_t f(file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0), path);
   if (!f) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
