@@ -21,7 +21,7 @@
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
 #include "output/pcd_output.h"
-#include "output/restart_field.h"
+#include "output/restart.h"
 #include "output/plot.h"
 #include "output/table.h"
 #include "solver/solver.h"
@@ -100,7 +100,8 @@ void app_register_subsystems()
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
   solver_services_t services{};
-  services.save_restart = restart_save_all;
+  services.load_restart = solver_restart_load;
+  services.save_restart = solver_restart_save;
   services.bind_outputs = refuse_plots_and_tables;
   services.point_clouds = pcd_output;
   solver_bind_services(services);

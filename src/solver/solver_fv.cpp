@@ -18,6 +18,10 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_freestream.h"
 #include "solver/solver.h"
+#include "solver/line_search.h"
+#include "solver/solver_control.h"
+#include "solver/solver_dump.h"
+#include "solver/solver_exchange.h"
 #include "solver/solver_outputs.h"
 #include "solver/system_march.h"
 #include "system/cluster_pass.h"
@@ -100,7 +104,6 @@ int refuse_unsupported()
   if (g_dual_time) return refuse("dual time stepping (the dual-time source terms are not built yet)");
   if (g_ablation_on_flow_ranks) return refuse("ablation coupling inside the finite-volume loop");
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
-  if (g_line_search.enabled) return refuse("the line search (it needs a PETSc time march)");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
   return 1;
 }
@@ -264,6 +267,10 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
                                                  static_cast<double>(m) + 1.0);
     }
     if (steady()) and_into(L, PASS(zone_time_split, nullptr));
+    if (solver_dump_test_pending()) {
+      solver_dump_test_done();
+      and_into(L, solver_dump_cell_pack_test());
+    }
     if (g_dry_run) {
       if (L.exchange_pending) exchange_state(L);
       continue;
@@ -288,7 +295,11 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       if (L.exchange_pending) exchange_state(L);
       return stages_e::done;
     }
+    if (g_line_search.enabled)
+      and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
+                              solver_exchange_kind(EXCHANGE_MAP_CELLS)));
     and_into(L, PASS(zone_forward, nullptr));
+    if (g_line_search.enabled) line_search_finish();
     and_into(L, PASS(zone_realizability, nullptr));
     exchange_state(L);
     largest_eddy_viscosity();
@@ -428,6 +439,7 @@ int solver_finite_volume_loop(int success)
     while (L.step < steps && !L.stop_run) {
       const double step_start = now();
       double step_iteration_time = 0.0;
+      g_line_search.recompute_rhs = 1;
       r.dt = L.step_dt = g_dt;
       L.stop_iterations = false;
       if (L.success) {
@@ -447,25 +459,28 @@ int solver_finite_volume_loop(int success)
     and_into(L, solver_print_and_table());
     and_into(L, solver_outputs());
     and_into(L, solver_point_clouds());
+    and_into(L, solver_dump_cell_pack_save());
   }
   return L.success;
 }
 
 int solver_finite_volume_setup(main_args_t* args)
 {
-  if (!mpi_and_reduce_own(refuse_unsupported())) return 0;
+  if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup())) return 0;
   solver_bind_log_sources();
   install_march_operations();
   int ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
   ok = cluster_worker_run(__FILE__, __LINE__, PARALLEL_ALL, cluster_initialize_freestream, nullptr) && ok;
   ok = PASS(zone_initialize_freestream, nullptr) && ok;
+  ok = PASS(solver_zone_initialize_freestream, nullptr) && ok;
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_bc_init_states, nullptr) && ok;
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, solver_cluster_mean_flow_bc_states, nullptr) && ok;
   if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
   ok = solver_load_restart() && ok;
   ok = PASS(zone_initialize_domain, nullptr) && ok;
-  ok = PASS(solver_zone_initialize_flow, nullptr) && ok;
+  ok = PASS(solver_zone_initialize_domains, nullptr) && ok;
+  ok = solver_dump_cell_pack_load() && ok;
   if (g_moving_grid) {
     ok = PASS(movement_update_nodes, nullptr) && ok;
     log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Zone Movement Geometric Properties");

@@ -37,7 +37,9 @@ void conserved_of(system_t* system, const eos_t* eos, const bc_param_t& block, c
   q[4] = r * (state[MF_STATE_E] + 0.5 * (u * u + v * v + w * w));
 }
 
-success_t initialize_mean_flow(zone_worker_t* w, system_t* system)
+enum class part_e { freestream, domains };
+
+success_t initialize_mean_flow(zone_worker_t* w, system_t* system, part_e part)
 {
   eos_t* eos = w->eos;
   zone_t* zone = w->zone;
@@ -49,15 +51,15 @@ success_t initialize_mean_flow(zone_worker_t* w, system_t* system)
   freestream[MF_STATE_T] = g_freestream.T.value;
   if (!sys_mf_complete_freestream(system, eos, freestream)) return 0;
   const std::uint32_t own = zone->grid.uns.build.idx_last_own;
-  const bool own_freestream = system->ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] != SYSTEM_OP_NONE;
-  const bool own_domains = system->ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] != SYSTEM_OP_NONE;
-  if (!own_freestream) {
+  if (part == part_e::freestream) {
+    if (system->ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] != SYSTEM_OP_NONE) return 1;
     double q[5];
     conserved_of(system, eos, g_freestream, freestream, q);
     for (std::uint32_t c = 0; c < own; ++c)
       for (int k = 0; k < 5; ++k) qv.of(c)[k] = q[k];
+    return 1;
   }
-  if (own_domains) return 1;
+  if (system->ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] != SYSTEM_OP_NONE) return 1;
   const zone_cell_geometry_t g = zone_cell_geometry(zone);
   for (std::uint32_t d = 0; d < domain_count(); ++d) {
     const domain_t* domain = domain_get(d);
@@ -70,6 +72,16 @@ success_t initialize_mean_flow(zone_worker_t* w, system_t* system)
     }
   }
   return 1;
+}
+
+success_t initialize(zone_worker_t* w, part_e part)
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
+    system_t* s = system_get(w->designation, i);
+    if (is_mean_flow(s)) ok = initialize_mean_flow(w, s, part) && ok;
+  }
+  return ok;
 }
 
 // The expanded state of a parameter block into a boundary record (element
@@ -99,10 +111,10 @@ void record_of(system_t* system, const eos_t* eos, const bc_param_t& block, cons
 success_t solver_cluster_mean_flow_bc_states(zone_worker_t* w)
 {
   cluster_t* cluster = w->cluster;
-  if (!w->eos) return 0;
   for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
     system_t* s = system_get(w->designation, i);
     if (!is_mean_flow(s) || s->init_state) continue;
+    if (!w->eos) return 0;
     double freestream[MF_STATE_SIZE] = {};
     freestream[MF_STATE_P] = g_freestream.p.value;
     freestream[MF_STATE_T] = g_freestream.T.value;
@@ -120,12 +132,5 @@ success_t solver_cluster_mean_flow_bc_states(zone_worker_t* w)
   return 1;
 }
 
-success_t solver_zone_initialize_flow(zone_worker_t* w)
-{
-  int ok = 1;
-  for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
-    system_t* s = system_get(w->designation, i);
-    if (is_mean_flow(s)) ok = initialize_mean_flow(w, s) && ok;
-  }
-  return ok;
-}
+success_t solver_zone_initialize_freestream(zone_worker_t* w) { return initialize(w, part_e::freestream); }
+success_t solver_zone_initialize_domains(zone_worker_t* w) { return initialize(w, part_e::domains); }

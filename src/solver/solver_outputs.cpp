@@ -44,7 +44,6 @@ int solver_exchange(solver_exchange_e what)
   return 0;
 }
 
-int solver_runtime_control(std::FILE* stream) { return g_services.runtime_control ? g_services.runtime_control(stream) : 126; }
 int solver_load_restart() { return g_services.load_restart ? g_services.load_restart() : 1; }
 int solver_bind_outputs() { return g_services.bind_outputs ? g_services.bind_outputs() : 1; }
 int solver_point_clouds() { return g_services.point_clouds ? g_services.point_clouds() : 1; }

@@ -1,12 +1,12 @@
 #pragma once
 // What the finite-volume loop calls beside its zone tasks: the halo
-// exchanges, the run-time control file, restart loads and saves, plots,
-// tables and point clouds, the wall distance and the run log.
+// exchanges, restart loads and saves, plots, tables and point clouds, the
+// wall distance and the run log.
 //
 // The writers and readers live in layers above the solver; the program
 // binds them once at start-up (solver_bind_services). An unbound service
-// has nothing to do (no plot, no table, no point cloud, no control file),
-// except a restart load, which is refused at set-up without a reader.
+// has nothing to do (no plot, no table, no point cloud), except a restart
+// load, which is refused at set-up without a reader.
 #include <cstdio>
 
 #include "solver/solver.h"
@@ -20,8 +20,6 @@ enum solver_exchange_e : int {
 };
 
 struct solver_services_t {
-  // One control code for every rank (126: no instruction, 127 kill, 128 stop).
-  int (*runtime_control)(std::FILE* stream);
   // Loads the restart named by the load path; sets the run's load sequence.
   int (*load_restart)();
   // Saves the restart set of the finite-volume systems.
@@ -38,7 +36,6 @@ const solver_services_t& solver_services();
 
 // The halo exchange of the designation (collective; the agreed flag).
 int solver_exchange(solver_exchange_e what);
-int solver_runtime_control(std::FILE* stream);
 int solver_load_restart();
 int solver_bind_outputs();
 int solver_point_clouds();
@@ -55,10 +52,13 @@ int solver_wall_distance();
 // 0 writes; collective over every rank of the world). 0 after message 14.
 int solver_global_log(main_args_t* args);
 
-// The initial flow field of a zone for the systems whose model has no cell
-// initialisation of its own: the free stream, then every initial domain in
-// order over the own cells whose centroid lies in its box.
-success_t solver_zone_initialize_flow(zone_worker_t* w);
+// The initial flow field of a zone for the mean-flow systems whose model
+// has no cell initialisation of its own: the free stream in every own cell
+// (before a restart load), then every initial domain in order over the own
+// cells whose centroid lies in its box (after it, so domains apply to a
+// loaded field too).
+success_t solver_zone_initialize_freestream(zone_worker_t* w);
+success_t solver_zone_initialize_domains(zone_worker_t* w);
 
 // The boundary records of the mean-flow systems whose model fills none (a
 // cluster task): every condition's state, the free stream completed with
