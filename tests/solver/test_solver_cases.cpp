@@ -25,11 +25,11 @@ using state_t = std::array<double, 5>;
 
 // The saved cell states of a run: every data file of the cluster "tube" and
 // system "flow" (records: uint32 cell number, five doubles).
-std::vector<state_t> saved_states(const std::string& dir, int ranks)
+std::vector<state_t> saved_states(const std::string& dir, int ranks, const std::string& set = "tube-flow")
 {
   std::vector<state_t> states;
   for (int r = 1; r <= ranks; ++r) {
-    const std::string data = kavex_test::read_file(dir + "/tube-flow@" + std::to_string(r));
+    const std::string data = kavex_test::read_file(dir + "/" + set + "@" + std::to_string(r));
     constexpr std::size_t kRecord = sizeof(std::uint32_t) + 5 * sizeof(double);
     EXPECT_EQ(data.size() % kRecord, 0u) << "rank file " << r;
     for (std::size_t at = 0; at + kRecord <= data.size(); at += kRecord) {
@@ -51,8 +51,8 @@ class ExampleCases : public testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
   }
 
-  // Writes Sod's grid, converts it for `ranks` parts and runs the case.
-  kavex_test::command_result_t run_sod(int ranks, const std::string& dir)
+  // Writes Sod's grid and converts it for `ranks` parts.
+  void prepare_sod(int ranks, const std::string& dir)
   {
     std::filesystem::create_directories(dir);
     star_test::grid_t grid = star_test::box(400, 2, 2, star_test::shape_e::hexa, {1.0, 0.005, 0.005});
@@ -60,7 +60,41 @@ class ExampleCases : public testing::Test {
     star_test::write(grid, dir + "/sod");
     const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "sod", std::to_string(ranks), "sod"}, dir);
     EXPECT_EQ(converted.status, 0) << converted.err;
+  }
+
+  // The case's own input, run in dir.
+  kavex_test::command_result_t run_sod(int ranks, const std::string& dir)
+  {
+    prepare_sod(ranks, dir);
     return kavex_test::run_kavex(ranks, {"--def", "grid", "sod", "--f", KAVEX_SOURCE_DIR "/cases/sod/sod.inp"}, dir);
+  }
+
+  // The case's input with its step count changed and extra "--solve" words,
+  // written into dir and run there.
+  kavex_test::command_result_t run_sod_input(int ranks, const std::string& dir, int steps, const std::string& extra)
+  {
+    std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/sod/sod.inp");
+    const std::string from = "-time.accurate.explicit 400 ";
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "-time.accurate.explicit " + std::to_string(steps) + " ");
+    const std::string save = "-save 100000";
+    const std::size_t save_at = text.find(save);
+    EXPECT_NE(save_at, std::string::npos);
+    text.replace(save_at, save.size(), save + " " + extra);
+    // A run that continues from a restart leaves the initial domain out:
+    // domains apply to a loaded field too.
+    if (extra.find("-load.path") != std::string::npos) {
+      const std::size_t domain = text.find("--domain");
+      EXPECT_NE(domain, std::string::npos);
+      text.erase(domain, text.find('\n', domain) - domain);
+    }
+    const std::string input = dir + "/case.inp";
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return kavex_test::run_kavex(ranks, {"--def", "grid", "sod", "--f", input}, dir);
   }
 
   std::string dir_;
@@ -91,6 +125,45 @@ TEST_F(ExampleCases, SodAgreesOnOneTwoAndFourRanks)
         worst = std::max(worst, std::fabs(a - b) / std::max(1.0, std::fabs(a)));
       }
     EXPECT_LE(worst, 1e-10);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExampleCases, RestartContinuesTheRunBitForBit)
+{
+  // 400 steps at once on 4 ranks, against 200 + restart + 200 on the same
+  // 4 ranks: bit for bit, also with the saves numbered by sequence (the
+  // second run finds the first's set through the latest header).
+  const std::string whole = dir_ + "/whole";
+  prepare_sod(4, whole);
+  ASSERT_EQ(run_sod_input(4, whole, 400, "").status, 0);
+  const std::vector<state_t> expected = saved_states(whole, 4);
+  ASSERT_EQ(expected.size(), 1600u);
+
+  struct continuation_t {
+    const char* what;
+    const char* extra;
+    const char* final_set;
+  };
+  const continuation_t runs[] = {
+      {"4 then 4 ranks", "", "tube-flow"},
+      {"4 then 4 ranks, sequential saves", "-save.sequential", "tube%%400-flow"},
+  };
+  for (const continuation_t& c : runs) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = dir_ + "/" + std::to_string(&c - runs);
+    prepare_sod(4, dir);
+    const auto first = run_sod_input(4, dir, 200, c.extra);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const auto second = run_sod_input(4, dir, 200, std::string(c.extra) + " -load.path ./");
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 400 iteration"), 1) << second.out;
+    const std::vector<state_t> got = saved_states(dir, 4, c.final_set);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
   }
 }
 
