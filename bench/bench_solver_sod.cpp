@@ -82,15 +82,7 @@ int declare_case(const std::string& prefix, double dt)
                               "--system -type ideal.gas.mf.inviscid", args);
   if (!sys) return 0;
   bc_mf_install_dispatch(sys);
-  transform_t t;
-  numutil_affine_identity(&t);
-  int ok = cluster_add(1, "tube", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr,
-                       PARALLEL_SOLVER_FV) != nullptr;
-  ok = ok && parallel_run_world_mstr_first(cluster_read, nullptr) && parallel_run_world_all(cluster_split, nullptr);
-  ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
-  ok = ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
-       ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
-  return ok;
+  return bench::read_cluster("tube", prefix);
 }
 
 }  // namespace

@@ -46,12 +46,13 @@ void rename(star_test::grid_t* grid, const std::map<std::string, std::string>& n
   for (auto& b : grid->boundaries) b.name = names.at(b.name);
 }
 
-bool written(const std::string& prefix)
+// 1 when every file of the grid can be created (the writer does not check).
+bool writable(const std::string& prefix)
 {
   for (const char* suffix : {".vrt", ".cel", ".bnd"}) {
-    std::FILE* f = std::fopen((prefix + suffix).c_str(), "r");
+    std::FILE* f = std::fopen((prefix + suffix).c_str(), "w");
     if (!f) return false;
-    std::fclose(f);
+    if (std::fclose(f) != 0) return false;
   }
   return true;
 }
@@ -94,10 +95,10 @@ int main(int argc, char** argv)
   } else {
     return usage();
   }
-  star_test::write(grid, prefix);
-  if (!written(prefix)) {
+  if (!writable(prefix)) {
     std::fprintf(stderr, "kavex_gridgen: cannot write %s.vrt, .cel, .bnd\n", prefix.c_str());
     return 1;
   }
+  star_test::write(grid, prefix);
   return 0;
 }

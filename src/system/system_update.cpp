@@ -65,50 +65,45 @@ success_t system_scale_rhs_stage(zone_worker_t* w, zone_range_t range)
   return 1;
 }
 
-success_t system_forward_rk(zone_worker_t* w, zone_range_t range)
+namespace {
+
+// Q := a RKn + b Q + c dq in every cell of the range (a = 0: RKn unread).
+success_t combine(zone_worker_t* w, zone_range_t range, double a, double b, double c)
 {
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), rk = zone_set_view(w, ZONE_SET_RKN),
-                        dq = zone_set_view(w, ZONE_SET_DQ);
-  if (!q || !rk || !dq) return 0;
-  const solver_report_t& s = g_solver.report;
-  const double c1 = s.stage_c1 * w->system->relax.omega, c2 = s.stage_c2, c3 = s.stage_c3;
-  for_cells(range, [&](std::uint32_t c) {
-    double* __restrict__ x = q.of(c);
-    const double* __restrict__ x0 = rk.of(c);
-    const double* __restrict__ d = dq.of(c);
-    for (std::uint32_t k = 0; k < q.n; ++k) x[k] = c2 * x0[k] + c3 * x[k] + c1 * d[k];
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), dq = zone_set_view(w, ZONE_SET_DQ);
+  const zone_set_view_t rk = a != 0.0 ? zone_set_view(w, ZONE_SET_RKN) : zone_set_view_t{nullptr, 0};
+  if (!q || !dq || (a != 0.0 && !rk)) return 0;
+  for_cells(range, [&](std::uint32_t cell) {
+    double* __restrict__ x = q.of(cell);
+    const double* __restrict__ d = dq.of(cell);
+    if (a != 0.0) {
+      const double* __restrict__ x0 = rk.of(cell);
+      for (std::uint32_t k = 0; k < q.n; ++k) x[k] = a * x0[k] + b * x[k] + c * d[k];
+    } else {
+      for (std::uint32_t k = 0; k < q.n; ++k) x[k] = b * x[k] + c * d[k];
+    }
   });
   return 1;
+}
+
+}  // namespace
+
+success_t system_forward_rk(zone_worker_t* w, zone_range_t range)
+{
+  const solver_report_t& s = g_solver.report;
+  return combine(w, range, s.stage_c2, s.stage_c3, s.stage_c1 * w->system->relax.omega);
 }
 
 success_t system_forward_explicit(zone_worker_t* w, zone_range_t range)
 {
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), rk = zone_set_view(w, ZONE_SET_RKN),
-                        dq = zone_set_view(w, ZONE_SET_DQ);
-  if (!q || !rk || !dq) return 0;
   const solver_report_t& s = g_solver.report;
-  const double c1 = s.stage_c1, c2 = s.stage_c2, c3 = s.stage_c3;
-  for_cells(range, [&](std::uint32_t c) {
-    double* __restrict__ x = q.of(c);
-    const double* __restrict__ x0 = rk.of(c);
-    const double* __restrict__ d = dq.of(c);
-    for (std::uint32_t k = 0; k < q.n; ++k) x[k] = c2 * x[k] + c3 * x0[k] + c1 * d[k];
-  });
-  return 1;
+  return combine(w, range, s.stage_c3, s.stage_c2, s.stage_c1);
 }
 
 success_t system_forward(zone_worker_t* w, zone_range_t range)
 {
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), dq = zone_set_view(w, ZONE_SET_DQ);
-  if (!q || !dq) return 0;
   const solver_report_t& s = g_solver.report;
-  const double c1 = s.stage_c1 * w->system->relax.omega, c3 = s.stage_c3;
-  for_cells(range, [&](std::uint32_t c) {
-    double* __restrict__ x = q.of(c);
-    const double* __restrict__ d = dq.of(c);
-    for (std::uint32_t k = 0; k < q.n; ++k) x[k] = c3 * x[k] + c1 * d[k];
-  });
-  return 1;
+  return combine(w, range, 0.0, s.stage_c3, s.stage_c1 * w->system->relax.omega);
 }
 
 success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t range)
