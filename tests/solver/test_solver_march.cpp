@@ -288,6 +288,23 @@ TEST_F(LinearSystemLoop, SteadyRunStopsAtItsConvergenceThreshold)
   if (g_world_rank == 0) EXPECT_EQ(kavex_test::count_occurrences(out, "convergence criterion met"), 1) << out;
 }
 
+TEST_F(LinearSystemLoop, NonFiniteResidualIsDivergence)
+{
+  // The positivity check passes (scripted), but the residual is not a
+  // number: the run must end like a positivity failure, state restored.
+  march(0, 0, 0.0, 5);
+  g_lambda = std::nan("");
+  system_t* s = build(0.5);
+  ASSERT_NE(s, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, 0.75), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  expect_q(s, 0.75, 0.0);
+  EXPECT_EQ(g_solver.report.iteration, 1u);
+  if (g_world_rank == 0)
+    EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+}
+
 TEST(Ramp, ValuesOfTheLaws)
 {
   // Linear and tangential laws meet at the middle; the ends hold outside.
