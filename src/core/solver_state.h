@@ -23,10 +23,22 @@ inline constexpr int SOLVER_FACE_SLOTS = 8;
 // Work slots: per-entity scratch of the kernels, numbered like the cell slots.
 inline constexpr int SOLVER_WORK_SLOTS = 1484;
 
+// The PETSc rows of a designation: N global and n local block rows (one per
+// own cell of the finite-volume zones) and, per local row, the number of
+// distinct column blocks on this rank (the row's own block included) and on
+// other ranks, from which the matrices are preallocated exactly.
+struct solver_petsc_t {
+  std::uint32_t N;
+  std::uint32_t n;
+  std::vector<std::int32_t> rank_diag;
+  std::vector<std::int32_t> rank_off_diag;
+};
+
 struct solver_t {
   int in_use;  // a system running on this designation was declared
   int ndesignations;
   int designations[3];
+  solver_petsc_t petsc;
   std::int32_t cell_slots[SOLVER_CELL_SLOTS];
   std::int32_t node_slots[SOLVER_NODE_SLOTS];
   std::int32_t face_slots[SOLVER_FACE_SLOTS];

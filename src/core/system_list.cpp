@@ -71,6 +71,12 @@ void system_pending_defaults(system_t* system)
   system->ramp = {1, 1.0, 1.0, 0};
   system->ramp_value = 1.0;
   system->log_petsc_residual = 0;
+  for (petsc_system_t& p : system->petsc_system) p = petsc_system_t{};
+  for (double*& b : system->b_loc_table) b = nullptr;
+  system->petsc_active = 0;
+  system->petsc_iters = 0;
+  system->petsc_residual = 0.0;
+  system->petsc_rhs2 = 0.0;
   system->first_slot = 0;
   system->node_slot = SOLVER_NODE_SLOTS;
   system->relax_map_slot = SOLVER_CELL_SLOTS;

@@ -91,6 +91,30 @@ struct system_relax_t {
   std::int32_t orders;
 };
 
+// PETSc objects of a sub-system, declared opaquely here: the solver layer
+// creates and reads them.
+struct _p_Mat;
+struct _p_Vec;
+struct _p_KSP;
+
+inline constexpr int SYSTEM_PETSC_SYSTEMS = 10;
+
+// One linear system of a system: a block matrix for a coupled system, or one
+// scalar matrix per equation. b_loc and x_loc are the mapped local arrays of
+// b and x while a single-pass stage has them out, else null.
+struct petsc_system_t {
+  int active;
+  _p_Vec* x;
+  _p_Vec* b;
+  _p_Mat* A;
+  _p_KSP* ksp;
+  double* b_loc;
+  double* x_loc;
+  double res2;   // squared final residual of the last solve (with "-test.linear.solver")
+  int nrows;     // global rows at the last solve
+  const char* prefix;  // PETSc options prefix; null counts as empty
+};
+
 struct system_t {
   // After-input hook: run once the dimension of the case is known.
   void (*dimension_hook)(system_t* system);
@@ -137,6 +161,15 @@ struct system_t {
   system_ramp_t ramp;
   double ramp_value;  // the ramp's value of the current iteration (CFL, or the step under a "dt." law)
   std::int32_t log_petsc_residual;
+  // The PETSc linear systems and the statistics of the last solve: the
+  // largest Krylov iteration count and (with "petsc.residual" logged) the
+  // largest final residual relative to the right-hand side.
+  petsc_system_t petsc_system[SYSTEM_PETSC_SYSTEMS];
+  std::int32_t petsc_active;
+  std::int32_t petsc_iters;
+  double petsc_residual;
+  double petsc_rhs2;  // single pass: sum of |b|^2 over the active sub-systems of the last solve
+  double* b_loc_table[SYSTEM_PETSC_SYSTEMS];  // what b_loc points to while a single pass runs
   std::int32_t first_slot;  // cell slot of the first conserved variable
   std::int32_t node_slot;   // first slot of a node system (SOLVER_NODE_SLOTS: none)
   std::int32_t relax_map_slot;

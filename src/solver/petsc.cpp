@@ -2,9 +2,13 @@
 
 #include <petscsys.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/kavex.h"
+#include "core/log.h"
 #include "core/parallel.h"
 
 namespace {
@@ -54,3 +58,234 @@ int petsc_finalize()
 }
 
 int petsc_started() { return g_petsc_started ? 1 : 0; }
+
+int petsc_report_error(PetscErrorCode code, const std::source_location& where)
+{
+  const char* text = nullptr;
+  char* specific = nullptr;
+  if (PetscErrorMessage(static_cast<int>(code), &text, &specific) != 0) text = nullptr, specific = nullptr;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 43, where.file_name(), static_cast<int>(where.line()),
+             text ? text : "unknown PETSc error", specific ? specific : "");
+  return 0;
+}
+
+namespace {
+
+// The settings both kinds of sub-system share, after the matrix exists:
+// vectors, the solver on the matrix with its tolerances, fgmres with an
+// additive-Schwarz preconditioner, then the options under the prefix.
+PetscErrorCode finish_system(Mat A, KSP* ksp, Vec* b, Vec* x, double rtol, const char* prefix)
+{
+  PC pc = nullptr;
+  PetscCall(MatCreateVecs(A, x, b));
+  PetscCall(KSPCreate(PETSC_COMM_WORLD, ksp));
+  PetscCall(KSPSetOperators(*ksp, A, A));
+  PetscCall(KSPSetTolerances(*ksp, rtol, 1e-14, 1e5, 30));
+  PetscCall(KSPSetType(*ksp, KSPFGMRES));
+  PetscCall(KSPGetPC(*ksp, &pc));
+  PetscCall(PCSetType(pc, PCASM));
+  PetscCall(KSPSetOptionsPrefix(*ksp, prefix ? prefix : ""));
+  PetscCall(KSPSetFromOptions(*ksp));
+  return 0;
+}
+
+}  // namespace
+
+PetscErrorCode petsc_alloc_block(Mat* A, KSP* ksp, Vec* b, Vec* x, PetscInt n, PetscInt N, PetscInt bs,
+                                 const PetscInt* in_rank, const PetscInt* out_rank, const char* prefix)
+{
+  PetscCall(MatCreate(PETSC_COMM_WORLD, A));
+  PetscCall(MatSetType(*A, MATBAIJ));
+  PetscCall(MatSetSizes(*A, n * bs, n * bs, N * bs, N * bs));
+  PetscCall(MatSetBlockSize(*A, bs));
+  PetscCall(MatSetFromOptions(*A));
+  PetscCall(MatMPIBAIJSetPreallocation(*A, bs, 0, in_rank, 0, out_rank));
+  PetscCall(MatSeqBAIJSetPreallocation(*A, bs, 0, in_rank));
+  return finish_system(*A, ksp, b, x, 0.01, prefix);
+}
+
+PetscErrorCode petsc_alloc_scalar(Mat* A, KSP* ksp, Vec* b, Vec* x, PetscInt n, PetscInt N, const PetscInt* in_rank,
+                                  const PetscInt* out_rank, const char* prefix)
+{
+  for (PetscInt i = 0; i < n; ++i) {
+    kavex_assert_msg(in_rank[i] >= 1, "in_rank[i] >= 1");
+    kavex_assert_msg(out_rank[i] >= 0, "out_rank[i] >= 0");
+  }
+  PetscCall(MatCreate(PETSC_COMM_WORLD, A));
+  PetscCall(MatSetType(*A, MATAIJ));
+  PetscCall(MatSetSizes(*A, n, n, N, N));
+  PetscCall(MatSetFromOptions(*A));
+  PetscCall(MatMPIAIJSetPreallocation(*A, 0, in_rank, 0, out_rank));
+  PetscCall(MatSeqAIJSetPreallocation(*A, 0, in_rank));
+  return finish_system(*A, ksp, b, x, 0.001, prefix);
+}
+
+PetscErrorCode petsc_dealloc(Mat* A, KSP* ksp, Vec* b, Vec* x)
+{
+  PetscCall(KSPDestroy(ksp));
+  PetscCall(VecDestroy(x));
+  PetscCall(VecDestroy(b));
+  PetscCall(MatDestroy(A));
+  return 0;
+}
+
+PetscErrorCode petsc_solve(Mat, KSP ksp, Vec b, Vec x, double* rnorm, int* its, KSPConvergedReason* reason)
+{
+  PetscReal norm = 0.0;
+  PetscInt iterations = 0;
+  PetscCall(KSPSolve(ksp, b, x));
+  PetscCall(KSPGetResidualNorm(ksp, &norm));
+  PetscCall(KSPGetIterationNumber(ksp, &iterations));
+  PetscCall(KSPGetConvergedReason(ksp, reason));
+  *rnorm = norm;
+  *its = static_cast<int>(iterations);
+  // The iteration limit leaves a usable, if partial, update; the other
+  // divergences do not.
+  if (*reason < 0 && *reason != KSP_DIVERGED_ITS)
+    SETERRQ(PETSC_COMM_SELF, PETSC_ERR_NOT_CONVERGED, "linear solve diverged: %s", KSPConvergedReasons[*reason]);
+  return 0;
+}
+
+PetscErrorCode petsc_assemble_Mat(Mat A)
+{
+  PetscCall(MatAssemblyBegin(A, MAT_FINAL_ASSEMBLY));
+  PetscCall(MatAssemblyEnd(A, MAT_FINAL_ASSEMBLY));
+  return 0;
+}
+
+PetscErrorCode petsc_assemble_Vec(Vec v)
+{
+  PetscCall(VecAssemblyBegin(v));
+  PetscCall(VecAssemblyEnd(v));
+  return 0;
+}
+
+PetscErrorCode petsc_getarray(Vec v, double** array) { return VecGetArray(v, array); }
+
+PetscErrorCode petsc_restorearray(Vec v, double** array)
+{
+  double* held = *array;
+  PetscCall(VecRestoreArray(v, &held));
+  *array = nullptr;
+  return 0;
+}
+
+PetscErrorCode petsc_vec_norm(Vec v, double* norm)
+{
+  PetscReal value = 0.0;
+  PetscCall(VecNorm(v, NORM_2, &value));
+  *norm = value;
+  return 0;
+}
+
+PetscErrorCode petsc_mat_zero(Mat A) { return MatZeroEntries(A); }
+PetscErrorCode petsc_vec_zero(Vec v) { return VecZeroEntries(v); }
+
+PetscErrorCode petsc_mat_mallocs(Mat A, double* mallocs)
+{
+  MatInfo info;
+  PetscCall(MatGetInfo(A, MAT_GLOBAL_SUM, &info));
+  *mallocs = info.mallocs;
+  return 0;
+}
+
+double petsc_memory_usage()
+{
+  PetscLogDouble bytes = 0.0;
+  return PetscMemoryGetCurrentUsage(&bytes) == 0 ? bytes : 0.0;
+}
+
+double petsc_malloc_usage()
+{
+  PetscLogDouble bytes = 0.0;
+  return PetscMallocGetCurrentUsage(&bytes) == 0 ? bytes : 0.0;
+}
+
+namespace {
+
+PetscErrorCode open_dump(const char* file, PetscViewer* viewer)
+{
+  if (std::getenv("DUMPPETSC_ASCII")) return PetscViewerASCIIOpen(PETSC_COMM_WORLD, file, viewer);
+  return PetscViewerBinaryOpen(PETSC_COMM_WORLD, file, FILE_MODE_WRITE, viewer);
+}
+
+}  // namespace
+
+PetscErrorCode petsc_dump_Mat(Mat A, const char* file)
+{
+  PetscViewer viewer = nullptr;
+  PetscCall(open_dump(file, &viewer));
+  const PetscErrorCode viewed = MatView(A, viewer);
+  PetscCall(PetscViewerDestroy(&viewer));
+  return viewed;
+}
+
+PetscErrorCode petsc_dump_Vec(Vec v, const char* file)
+{
+  PetscViewer viewer = nullptr;
+  PetscCall(open_dump(file, &viewer));
+  const PetscErrorCode viewed = VecView(v, viewer);
+  PetscCall(PetscViewerDestroy(&viewer));
+  return viewed;
+}
+
+PetscErrorCode petsc_mat_set_block(Mat A, PetscInt row, PetscInt col, const double* values)
+{
+  return MatSetValuesBlocked(A, 1, &row, 1, &col, values, INSERT_VALUES);
+}
+PetscErrorCode petsc_mat_add_block(Mat A, PetscInt row, PetscInt col, const double* values)
+{
+  return MatSetValuesBlocked(A, 1, &row, 1, &col, values, ADD_VALUES);
+}
+PetscErrorCode petsc_mat_set_value(Mat A, PetscInt row, PetscInt col, double value)
+{
+  return MatSetValues(A, 1, &row, 1, &col, &value, INSERT_VALUES);
+}
+PetscErrorCode petsc_mat_add_value(Mat A, PetscInt row, PetscInt col, double value)
+{
+  return MatSetValues(A, 1, &row, 1, &col, &value, ADD_VALUES);
+}
+PetscErrorCode petsc_vec_set_block(Vec v, PetscInt i, const double* values)
+{
+  return VecSetValuesBlocked(v, 1, &i, values, INSERT_VALUES);
+}
+PetscErrorCode petsc_vec_add_block(Vec v, PetscInt i, const double* values)
+{
+  return VecSetValuesBlocked(v, 1, &i, values, ADD_VALUES);
+}
+PetscErrorCode petsc_vec_set_value(Vec v, PetscInt i, double value) { return VecSetValues(v, 1, &i, &value, INSERT_VALUES); }
+PetscErrorCode petsc_vec_add_value(Vec v, PetscInt i, double value) { return VecSetValues(v, 1, &i, &value, ADD_VALUES); }
+
+PetscErrorCode petsc_vec_get_block(Vec v, PetscInt i, PetscInt n, double* values)
+{
+  std::vector<PetscInt> rows(static_cast<std::size_t>(n));
+  for (PetscInt k = 0; k < n; ++k) rows[static_cast<std::size_t>(k)] = i * n + k;
+  return VecGetValues(v, n, rows.data(), values);
+}
+PetscErrorCode petsc_vec_get_value(Vec v, PetscInt i, double* value) { return VecGetValues(v, 1, &i, value); }
+
+void petsc_block_row_t::add(PetscInt col, const double* block)
+{
+  const std::size_t b2 = static_cast<std::size_t>(bs_) * static_cast<std::size_t>(bs_);
+  std::size_t k = 0;
+  while (k < cols_.size() && cols_[k] != col) ++k;
+  if (k == cols_.size()) {
+    cols_.push_back(col);
+    if (blocks_.size() < cols_.size() * b2) blocks_.resize(cols_.size() * b2);
+    std::copy(block, block + b2, blocks_.begin() + static_cast<std::ptrdiff_t>(k * b2));
+    return;
+  }
+  double* sum = blocks_.data() + k * b2;
+  for (std::size_t e = 0; e < b2; ++e) sum[e] += block[e];
+}
+
+PetscErrorCode petsc_block_row_t::insert(Mat A)
+{
+  const std::size_t bs = static_cast<std::size_t>(bs_), m = cols_.size();
+  if (values_.size() < m * bs * bs) values_.resize(m * bs * bs);
+  // Row-major over the block row: entry (r, k * bs + c) is (r, c) of block k.
+  for (std::size_t k = 0; k < m; ++k)
+    for (std::size_t r = 0; r < bs; ++r)
+      for (std::size_t c = 0; c < bs; ++c) values_[r * m * bs + k * bs + c] = blocks_[k * bs * bs + r * bs + c];
+  return MatSetValuesBlocked(A, 1, &row_, static_cast<PetscInt>(m), cols_.data(), values_.data(), INSERT_VALUES);
+}

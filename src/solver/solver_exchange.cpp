@@ -318,22 +318,34 @@ int exchange(exchange_map_t* m, const Access& access, int tag)
     access.read(m->send_zone[self_send + i], m->send_local[self_send + i], scratch);
     access.write(m->recv_zone[self_recv + i], m->recv_local[self_recv + i], scratch);
   }
-  if (nrequests > 0 && MPI_Waitall(static_cast<int>(nrequests), m->requests.data(), m->statuses.data()) != MPI_SUCCESS)
-    return report_mpi("MPI_Waitall");
-  if (nreceives != m->recv_peers.size()) return 0;
-  for (std::size_t k = 0; k < m->recv_peers.size(); ++k) {
-    const int p = m->recv_peers[k];
-    const std::uint32_t first = m->recv_offset[p], n = m->recv_offset[p + 1] - first;
-    int received = 0;
-    if (MPI_Get_count(&m->statuses[k], MPI_DOUBLE, &received) != MPI_SUCCESS ||
-        received != static_cast<int>(n * w)) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
-      ok = 0;
-      continue;
+  // Each neighbour's values are unpacked as they arrive.
+  if (nreceives == m->recv_peers.size()) {
+    for (std::size_t left = nreceives; left > 0 && ok; --left) {
+      int k = MPI_UNDEFINED;
+      MPI_Status status;
+      if (MPI_Waitany(static_cast<int>(nreceives), m->requests.data(), &k, &status) != MPI_SUCCESS ||
+          k == MPI_UNDEFINED) {
+        ok = report_mpi("MPI_Waitany");
+        break;
+      }
+      const int p = m->recv_peers[static_cast<std::size_t>(k)];
+      const std::uint32_t first = m->recv_offset[p], n = m->recv_offset[p + 1] - first;
+      int received = 0;
+      if (MPI_Get_count(&status, MPI_DOUBLE, &received) != MPI_SUCCESS || received != static_cast<int>(n * w)) {
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+        ok = 0;
+        break;
+      }
+      const double* in = recv + std::size_t{first} * w;
+      for (std::uint32_t i = first; i < first + n; ++i, in += w) access.write(m->recv_zone[i], m->recv_local[i], in);
     }
-    const double* in = recv + std::size_t{first} * w;
-    for (std::uint32_t i = first; i < first + n; ++i, in += w) access.write(m->recv_zone[i], m->recv_local[i], in);
+  } else {
+    ok = 0;  // a receive could not be posted
   }
+  // The sends, and whatever a failure left pending, complete before the
+  // buffers can be used again.
+  if (nrequests > 0 && MPI_Waitall(static_cast<int>(nrequests), m->requests.data(), m->statuses.data()) != MPI_SUCCESS)
+    ok = report_mpi("MPI_Waitall");
   return ok;
 }
 
@@ -387,6 +399,16 @@ std::span<const std::uint32_t> system_set_slots(First first_slot, std::uint32_t 
   return {slots.data(), n};
 }
 
+// A cluster pass calls the exchange once per cluster, but one call already
+// serves every zone of the rank: the calls for the later clusters have
+// nothing left to do. Every rank holds the same clusters in the same order,
+// so all ranks skip the same calls.
+bool repeated_call(const zone_worker_t* w)
+{
+  const int own = parallel_designation();
+  return w && w->cluster && cluster_count_of(own) > 1 && w->cluster != cluster_of(own, 0);
+}
+
 std::uint32_t kind_of(const zone_worker_t* w)
 {
   return w && w->user ? *static_cast<const std::uint32_t*>(w->user) : EXCHANGE_MAP_KINDS;
@@ -435,37 +457,45 @@ void* solver_exchange_kind(std::uint32_t kind)
   return const_cast<std::uint32_t*>(&kKinds[kind < EXCHANGE_MAP_KINDS ? kind : 0]);
 }
 
-success_t solver_exchange_q(zone_worker_t* w) { return exchange_slots(kind_of(w), entity_e::cell, q_slots()); }
+success_t solver_exchange_q(zone_worker_t* w)
+{
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, q_slots());
+}
 
-success_t solver_exchange_packed(zone_worker_t* w) { return exchange_slots(kind_of(w), entity_e::cell, send_slots()); }
+success_t solver_exchange_packed(zone_worker_t* w)
+{
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, send_slots());
+}
 
 success_t solver_exchange_dq_jacobi(zone_worker_t* w)
 {
-  return exchange_slots(kind_of(w), entity_e::cell, jacobi_slots());
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, jacobi_slots());
 }
 
 success_t solver_exchange_geometry(zone_worker_t* w)
 {
   static const std::uint32_t volume[] = {ZONE_CELL_VOLUME};
   static const std::uint32_t with_wall_distance[] = {ZONE_CELL_VOLUME, ZONE_CELL_WALL_DISTANCE};
+  if (repeated_call(w)) return 1;
   if (g_wall_distance_method == WALL_DISTANCE_NONE) return exchange_slots(kind_of(w), entity_e::cell, volume);
   return exchange_slots(kind_of(w), entity_e::cell, with_wall_distance);
 }
 
 success_t solver_exchange_petsc_idx_global(zone_worker_t* w)
 {
+  if (repeated_call(w)) return 1;
   exchange_map_t* m = map_of(kind_of(w));
   return m && exchange(m, petsc_index_access_t{}, kTagPetsc);
 }
 
 success_t solver_exchange_node_q(zone_worker_t* w)
 {
-  return exchange_slots(kind_of(w), entity_e::node, node_q_slots());
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, node_q_slots());
 }
 
 success_t solver_exchange_node_packed(zone_worker_t* w)
 {
-  return exchange_slots(kind_of(w), entity_e::node, send_slots());
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, send_slots());
 }
 
 int solver_exchange_run(success_t (*op)(zone_worker_t*), std::uint32_t kind)

@@ -30,9 +30,10 @@
 //
 //   cluster_worker_run(__FILE__, __LINE__, g_designation, solver_exchange_q, solver_exchange_kind(EXCHANGE_MAP_CELLS));
 //
-// The pass agrees the flag over the designation. With several clusters the
-// pass repeats the exchange, which changes no value. solver_exchange_run
-// calls one of them directly, with the flag agreed.
+// The pass agrees the flag over the designation. One call exchanges the
+// values of all the rank's zones, so with several clusters the calls for
+// all but the first cluster do nothing. solver_exchange_run calls one of
+// them directly, with the flag agreed.
 //
 //   operation                          slots, in order
 //   solver_exchange_q                  per system of the designation: its Q set

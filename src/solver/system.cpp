@@ -87,4 +87,3 @@ int system_print_summary(std::FILE* stream)
   return 1;
 }
 
-void system_petsc_help(std::FILE*) {}

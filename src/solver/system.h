@@ -12,6 +12,7 @@
 
 #include "core/status.h"
 #include "core/system_list.h"
+#include "solver/system_petsc.h"  // system_petsc_help, for the help texts
 
 struct zone_worker_t;
 
@@ -42,6 +43,3 @@ int system_pass(const char* file, long line, int designation, system_pass_f call
 // The "SYSTEM" summary (designated master only): message 98 per system,
 // then the model's own lines. Returns 1.
 int system_print_summary(std::FILE* stream);
-
-// Help printer of the "--petsc" options, called by the help texts.
-void system_petsc_help(std::FILE* stream);

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "../zone/zone_env.h"
+#include "solver_support.h"
 #include "grid/cluster.h"
+#include "grid/str2bin.h"
 #include "solver/solver_exchange.h"
+#include "solver/solver_petsc_sync.h"
 #include "system/cluster_pass.h"
 #include "zone/cluster_read.h"
 #include "zone/uns_exchange_list.h"
@@ -71,11 +74,7 @@ class Exchange : public Env {
   }
   void TearDown() override
   {
-    solver_exchange_free();
-    solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
-    std::free(x.index[0]);
-    x.index[0] = nullptr;
-    x.count[0] = 0;
+    solver_test::release_exchange();
     g_wall_distance_method = WALL_DISTANCE_NONE;
     Env::TearDown();
   }
@@ -314,6 +313,31 @@ TEST_F(Exchange, ZoneListsAreGroupedByOwnerRank)
   }
 }
 
+// Two clusters, each spread over the ranks: the pass runs the exchange for
+// each cluster, and every zone of both is served.
+TEST_F(Exchange, ZonesOfSeveralClusters)
+{
+  write_shared(dir + "/first", grid_fixture::make_box(4, 3, 3, shape::hexa), g_world_size);
+  write_shared(dir + "/second", grid_fixture::make_box(3, 5, 2, shape::tetra), g_world_size);
+  const transform_t t = identity();
+  int ok = 1;
+  ok = ok && cluster_add(1, "first", (dir + "/first").c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr,
+                         nullptr, PARALLEL_SOLVER_FV) != nullptr;
+  ok = ok && cluster_add(2, "second", (dir + "/second").c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr,
+                         nullptr, PARALLEL_SOLVER_FV) != nullptr;
+  ASSERT_EQ(mpi_and_reduce(PARALLEL_ALL, ok), 1);
+  ASSERT_EQ(parallel_run_world_mstr_first(cluster_read, nullptr), 1);
+  ASSERT_EQ(parallel_run_world_all(cluster_split, nullptr), 1);
+  ASSERT_EQ(parallel_run_world_all(cluster_read_parts, nullptr), 1);
+  ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr), 1);
+  ASSERT_GE(zone_count(), 2u);
+  ASSERT_EQ(solver_send_sync(), 1);
+  const std::vector<std::uint32_t> q = cell_slots_of(a, ZONE_SET_Q);
+  fill_cells(q);
+  ASSERT_EQ(run_pass(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
+  EXPECT_EQ(count_wrong(q, EXCHANGE_MAP_CELLS), 0);
+}
+
 TEST_F(Exchange, AMapNotBuiltFailsOnEveryRank)
 {
   ASSERT_EQ(read_box(1), 1);
@@ -329,6 +353,17 @@ TEST_F(Exchange, AMapNotBuiltFailsOnEveryRank)
 
 class NodeExchange : public Exchange {
  protected:
+  system_t solid{};
+
+  // A finite-element system: the zones then read what node ownership needs.
+  void add_solid_system()
+  {
+    system_pending_defaults(&solid);
+    solid.designation = PARALLEL_SOLVER_FE;
+    solid.neq = 1;
+    solid.name = "solid";
+    system_pending_add(&solid);
+  }
   // Gives every node an owner: the zone of the lowest-numbered part among
   // the parts whose own cells use the node, found from the whole grid, and
   // the owner's local number of it, gathered from every rank.
@@ -360,13 +395,7 @@ class NodeExchange : public Exchange {
           mine.push_back(n);
         }
     }
-    int count = static_cast<int>(mine.size());
-    std::vector<int> counts(static_cast<std::size_t>(g_world_size)), displs(counts.size() + 1, 0);
-    MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
-    for (std::size_t r = 0; r < counts.size(); ++r) displs[r + 1] = displs[r] + counts[r];
-    std::vector<std::uint32_t> all(static_cast<std::size_t>(displs.back()));
-    MPI_Allgatherv(mine.data(), count, MPI_UINT32_T, all.data(), counts.data(), displs.data(), MPI_UINT32_T,
-                   MPI_COMM_WORLD);
+    const std::vector<std::uint32_t> all = solver_test::gather_all(mine);
     std::map<std::uint32_t, std::uint32_t> local_of;
     for (std::size_t i = 0; i < all.size(); i += 2) local_of[all[i]] = all[i + 1];
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
@@ -384,6 +413,15 @@ class NodeExchange : public Exchange {
           node.flags &= static_cast<std::uint8_t>(~UNS_NODE_OWNED);
       }
     }
+  }
+
+  // The node counts the finite-element read needs beside the grid.
+  static void write_counts(const std::string& prefix, const grid_fixture::written_t& w)
+  {
+    int ok = 1;
+    if (g_world_rank == 0) ok = str2bin_write_counts(prefix.c_str(), w.nnodes, w.ncells, w.nbnd);
+    MPI_Bcast(&ok, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    ASSERT_EQ(ok, 1);
   }
 
   static void fill_nodes(const std::vector<std::uint32_t>& slots)
@@ -433,6 +471,99 @@ TEST_F(NodeExchange, EveryNodeTakesItsOwnersValues)
     EXPECT_EQ(count_wrong_nodes(kPacked), 0);
     ASSERT_EQ(solver_send_node_pack(EXCHANGE_MAP_NODES, kPacked[0]), 1);
     EXPECT_EQ(count_wrong_nodes(kPacked), 0);
+  }
+}
+
+// Node ownership decided by the solver: every node has one owned copy, on
+// the lowest rank with an own cell at the node (first zone of that rank),
+// every copy names it, and the node exchange then serves every copy. The
+// finite-element rows are numbered once over the owned copies and the copies
+// carry their owner's row.
+TEST_F(NodeExchange, OwnersDecidedByTheSolver)
+{
+  add_solid_system();
+  g_solver.solver[PARALLEL_SOLVER_FV].ndesignations = 3;
+  g_solver.solver[PARALLEL_SOLVER_FV].designations[2] = EXCHANGE_MAP_NODES;
+  const grid_fixture::mesh_t mesh = grid_fixture::make_box(5, 3, 4, shape::prism);
+  write_counts(dir + "/solid", write_shared(dir + "/solid", mesh, 2 * g_world_size));
+  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_parts(r, 2);
+  ASSERT_EQ(read(dir + "/solid"), 1);
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  ASSERT_EQ(solver_finite_elements_petsc_sync(), 1);
+  g_time_march = TIME_MARCH_EXPLICIT_EULER;
+
+  // The expected owner of every node: the least (rank, zone) among the parts
+  // whose cells use it.
+  const cluster_t* cluster = cluster_cluster(0);
+  std::vector<std::pair<std::int32_t, std::int32_t>> expected(mesh.nodes.size(), {INT32_MAX, INT32_MAX});
+  for (std::uint32_t c = 0; c < mesh.cells.size(); ++c) {
+    const auto* part = static_cast<const cluster_part_t*>(global_array_at(&cluster->parts, cluster_part_of_cell(cluster, c)));
+    for (std::uint32_t n : mesh.cells[c]) expected[n] = std::min(expected[n], {part->rank, part->zone});
+  }
+  int wrong = 0;
+  std::uint64_t owned = 0;
+  std::vector<std::uint32_t> rows;  // (orig, row) of owned copies
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const uns_grid_t& g = zone_zone(z)->grid.uns;
+    for (std::uint32_t n = 0; n < g.node.nelements; ++n) {
+      const uns_node_t& node = g.node.data[n];
+      wrong += static_cast<std::int32_t>(node.owner_rank) != expected[node.orig].first ||
+               static_cast<std::int32_t>(node.owner_zone) != expected[node.orig].second;
+      const bool mine = expected[node.orig] == std::make_pair(g_world_rank, static_cast<std::int32_t>(z)) &&
+                        node.owner_index == n;
+      wrong += mine != ((node.flags & UNS_NODE_OWNED) != 0);
+      if (node.flags & UNS_NODE_OWNED) {
+        ++owned;
+        rows.push_back(node.orig);
+        rows.push_back(static_cast<std::uint32_t>(node.fe_global_row));
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  MPI_Allreduce(MPI_IN_PLACE, &owned, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_EQ(owned, mesh.nodes.size());
+  EXPECT_EQ(g_solver.solver[PARALLEL_SOLVER_FE].petsc.N, mesh.nodes.size());
+
+  // Rows: a permutation of 0 .. N - 1 over the owned copies; the copies
+  // carry the owner's.
+  const std::vector<std::uint32_t> all = solver_test::gather_all(rows);
+  std::vector<std::uint32_t> row_of(mesh.nodes.size(), 0xFFFFFFFFu);
+  std::vector<int> seen(mesh.nodes.size(), 0);
+  for (std::size_t i = 0; i < all.size(); i += 2) {
+    row_of[all[i]] = all[i + 1];
+    if (all[i + 1] < seen.size()) ++seen[all[i + 1]];
+  }
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int s) { return s == 1; }));
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const uns_grid_t& g = zone_zone(z)->grid.uns;
+    for (std::uint32_t n = 0; n < g.node.nelements; ++n)
+      wrong += static_cast<std::uint32_t>(g.node.data[n].fe_global_row) != row_of[g.node.data[n].orig];
+  }
+  EXPECT_EQ(wrong, 0);
+
+  ASSERT_EQ(solver_send_sync(), 1);
+  const std::vector<std::uint32_t> q = {kNodeQ, kNodeQ + 1, kNodeQ + 2, kNodeQ + 3, kNodeQ + 4};
+  fill_nodes(q);
+  ASSERT_EQ(run_pass(solver_exchange_node_q, EXCHANGE_MAP_NODES), 1);
+  EXPECT_EQ(count_wrong_nodes(q), 0);
+}
+
+// A vertex no cell uses has no owner: message 2 with the grid and the
+// vertex, and a failure on every rank.
+TEST_F(NodeExchange, AVertexWithoutCellsHasNoOwner)
+{
+  add_solid_system();
+  grid_fixture::mesh_t mesh = grid_fixture::make_box(3, 2, 2, shape::hexa);
+  mesh.nodes.push_back({0.5, 0.5, 0.5});
+  write_counts(dir + "/stray", write_shared(dir + "/stray", mesh, g_world_size));
+  ASSERT_EQ(read(dir + "/stray"), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(solver_finite_elements_node_owners(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (g_world_rank == 0) {
+    const std::string expected = "owernership not determinded for " + dir + "/stray:" +
+                                 std::to_string(mesh.nodes.size() - 1) + " vertex";
+    EXPECT_NE(err.find(expected), std::string::npos) << err;
   }
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+// The PETSc linear systems of a system (system_t::petsc_system): creation
+// from the finite-volume row counts, the single-pass set-up, the solve with
+// its statistics and dumps, the release, and the "--petsc" help.
+//
+// Passes (the system_pass form: context, system), collective over the
+// designation they run on; every rank walks the same systems:
+//   system_petsc_alloc               set-up, after solver_finite_volume_petsc_sync and the
+//                                    PETSc-index exchange: runs the system's
+//                                    FPTR_SYSTEM_PETSC_ALLOC operation; fails when it fails.
+//                                    Reads DUMPPETSC on the designated master once and
+//                                    hands it to every rank.
+//   system_petsc_single_pass_init    before the assembly of a single-pass stage: zeroes A and b,
+//                                    maps b into b_loc (system->b_loc points at the table),
+//                                    gives x_loc back.
+//   system_petsc_solve_finite_volume assembles, dumps (DUMPPETSC), solves every active
+//                                    sub-system; under the single pass b_loc is given back
+//                                    first and x mapped into x_loc after. The context's user
+//                                    argument may point to a system_petsc_stamp_t naming the
+//                                    dumps (step, iteration); null names them 0, 0.
+//   system_petsc_dealloc             destroys every active sub-system (also the operation of
+//                                    FPTR_SYSTEM_PETSC_DEALLOC).
+// Allocation operations for FPTR_SYSTEM_PETSC_ALLOC (system operation form,
+// called once per system with an empty range; the context's system):
+//   system_petsc_alloc_block     sub-system 0, block size neq
+//   system_petsc_alloc_block_2d  sub-system 0, block size 4
+//   system_petsc_alloc_scalar    sub-systems 0 .. neq - 1, scalar
+// Under a march that is not a PETSc march every pass returns 1 and creates
+// or destroys nothing. Every PETSc failure is message 43 on the rank and a
+// failed pass (agreed by the pass).
+//
+// Statistics of a solve: petsc_iters, the largest Krylov count over the
+// sub-systems; petsc_residual, with log_petsc_residual, the largest final
+// residual over |b| (0 for a zero right-hand side); under the single pass
+// res = sum of |b|^2 and res_count = N; res2 = r^2 per sub-system with
+// test_linear_solver.
+#include <cstdint>
+#include <cstdio>
+
+#include "core/kernel_forms.h"
+#include "core/system_list.h"
+
+struct system_petsc_stamp_t {
+  std::uint32_t step;
+  std::uint32_t iteration;
+};
+
+success_t system_petsc_alloc(zone_worker_t* w, system_t* system);
+success_t system_petsc_single_pass_init(zone_worker_t* w, system_t* system);
+success_t system_petsc_solve_finite_volume(zone_worker_t* w, system_t* system);
+success_t system_petsc_dealloc(zone_worker_t* w, system_t* system);
+
+success_t system_petsc_alloc_block(zone_worker_t* w, zone_range_t range);
+success_t system_petsc_alloc_block_2d(zone_worker_t* w, zone_range_t range);
+success_t system_petsc_alloc_scalar(zone_worker_t* w, zone_range_t range);
+success_t system_petsc_dealloc(zone_worker_t* w, zone_range_t range);
+
+// The dump prefix the last system_petsc_alloc agreed on ("" when dumps are off).
+const char* system_petsc_dump_prefix();
+
+// Help printer of the "--petsc" options, called by the help texts.
+void system_petsc_help(std::FILE* stream);
