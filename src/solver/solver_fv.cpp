@@ -23,6 +23,8 @@
 #include "solver/solver_dump.h"
 #include "solver/solver_exchange.h"
 #include "solver/solver_outputs.h"
+#include "solver/solver_petsc_sync.h"
+#include "solver/system_petsc.h"
 #include "solver/system_march.h"
 #include "system/cluster_pass.h"
 #include "system/sys_uns_diamond.h"
@@ -461,7 +463,7 @@ int solver_finite_volume_loop(int success)
     and_into(L, solver_point_clouds());
     and_into(L, solver_dump_cell_pack_save());
   }
-  return L.success;
+  return system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr) && L.success;
 }
 
 int solver_finite_volume_setup(main_args_t* args)
@@ -470,6 +472,10 @@ int solver_finite_volume_setup(main_args_t* args)
   solver_bind_log_sources();
   install_march_operations();
   int ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
+  // The PETSc systems of every system (none for a march without PETSc); a
+  // sub-system that cannot be made fails the pass on every rank.
+  if (system_time_march_is_petsc(g_time_march)) ok = solver_finite_volume_petsc_sync() && ok;
+  ok = system_pass(__FILE__, __LINE__, PARALLEL_ALL, system_petsc_alloc, nullptr) && ok;
   ok = cluster_worker_run(__FILE__, __LINE__, PARALLEL_ALL, cluster_initialize_freestream, nullptr) && ok;
   ok = PASS(zone_initialize_freestream, nullptr) && ok;
   ok = PASS(solver_zone_initialize_freestream, nullptr) && ok;
