@@ -3,6 +3,7 @@
 // outputs and the convergence test. Every piece of numerical work is a zone
 // task run by a collective pass; the loop only orders the tasks, so every
 // rank takes every branch together.
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -237,9 +238,13 @@ void reduce_cfl(std::uint32_t m)
   }
 }
 
+// The own cells go back to the iteration's start state; the halos then
+// hold a later stage's values, so they are exchanged before the next use.
 void restore_start_state(loop_t& L)
 {
-  if (L.restorable) and_into(L, PASS(solver_zone_copy_RKn_to_Q, nullptr));
+  if (!L.restorable) return;
+  and_into(L, PASS(solver_zone_copy_RKn_to_Q, nullptr));
+  L.exchange_pending = true;
 }
 
 // Divergence: the state goes back to the iteration's start and the run ends.
@@ -345,7 +350,7 @@ void write_logs(loop_t& L, bool step_end)
 }
 
 // One iteration; returns false when the step's iterations end here.
-bool run_iteration(loop_t& L, std::uint32_t m, double& step_iteration_time)
+bool run_iteration(loop_t& L, std::uint32_t m)
 {
   const double start = now();
   std::uint32_t reductions = 0;
@@ -393,7 +398,6 @@ bool run_iteration(loop_t& L, std::uint32_t m, double& step_iteration_time)
   g_run.iteration_time_last = elapsed;
   g_run.iteration_time_sum += elapsed;
   g_run.iteration_count += 1;
-  step_iteration_time += elapsed;
   return go_on && L.success;
 }
 
@@ -440,20 +444,18 @@ int solver_finite_volume_loop(int success)
     const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
     while (L.step < steps && !L.stop_run) {
       const double step_start = now();
-      double step_iteration_time = 0.0;
       g_line_search.recompute_rhs = 1;
       r.dt = L.step_dt = g_dt;
       L.stop_iterations = false;
       if (L.success) {
         for (std::uint32_t m = 0; m < L.iterations && !L.stop_iterations; ++m)
-          if (!run_iteration(L, m, step_iteration_time)) break;
+          if (!run_iteration(L, m)) break;
       }
       step_end(L);
       const double elapsed = now() - step_start;
       g_run.step_time_last = elapsed;
       g_run.step_time_sum += elapsed;
       g_run.step_count += 1;
-      (void)step_iteration_time;
     }
   }
   r.plot_pending = r.table_pending = r.save_pending = 1;
