@@ -168,3 +168,82 @@ TEST_F(ExampleCases, RestartContinuesTheRunBitForBit)
 }
 
 }  // namespace
+
+namespace {
+
+// The ramp case's grid (as kavex_gridgen writes it, coarser) converted for
+// `ranks` parts in dir.
+void prepare_ramp(int ranks, const std::string& dir)
+{
+  std::filesystem::create_directories(dir);
+  const double slope = std::tan(15.0 * M_PI / 180.0);
+  star_test::grid_t grid = star_test::box(60, 40, 1, star_test::shape_e::hexa, {1.0, 1.0, 1.0 / 40},
+                                          [&](std::array<double, 3> p) {
+                                            const double floor = p[0] * slope;
+                                            return std::array<double, 3>{p[0], floor + p[1] * (1.0 - floor), p[2]};
+                                          });
+  const std::map<std::string, std::string> names = {{"xmin", "inflow"}, {"xmax", "outflow"}, {"ymin", "ramp"},
+                                                    {"ymax", "top"},    {"zmin", "side"},    {"zmax", "side"}};
+  for (auto& b : grid.boundaries) b.name = names.at(b.name);
+  star_test::write(grid, dir + "/ramp");
+  const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "ramp", std::to_string(ranks), "ramp"}, dir);
+  EXPECT_EQ(converted.status, 0) << converted.err;
+}
+
+// The ramp case's input with its iteration limit and extra "--solve" words.
+kavex_test::command_result_t run_ramp(int ranks, const std::string& dir, int iterations, const std::string& extra)
+{
+  std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/ramp/ramp.inp");
+  const std::string from = "-iterations 20000";
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "-iterations " + std::to_string(iterations) + " " + extra);
+  const std::string input = dir + "/case.inp";
+  std::FILE* f = std::fopen(input.c_str(), "w");
+  EXPECT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return kavex_test::run_kavex(ranks, {"--def", "grid", "ramp", "--f", input}, dir);
+}
+
+std::vector<state_t> ramp_states(const std::string& dir, int ranks, const std::string& set)
+{
+  std::vector<state_t> states;
+  for (int r = 1; r <= ranks; ++r) {
+    const std::string data = kavex_test::read_file(dir + "/" + set + "@" + std::to_string(r));
+    constexpr std::size_t kRecord = sizeof(std::uint32_t) + 5 * sizeof(double);
+    for (std::size_t at = 0; at + kRecord <= data.size(); at += kRecord) {
+      state_t s;
+      std::memcpy(s.data(), data.data() + at + sizeof(std::uint32_t), sizeof s);
+      states.push_back(s);
+    }
+  }
+  std::sort(states.begin(), states.end());
+  return states;
+}
+
+TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
+{
+  // 40 iterations of the ramp at once against 20 + restart + 20, on 2
+  // ranks, with plain and with sequential saves.
+  const std::string whole = dir_ + "/ramp-whole";
+  prepare_ramp(2, whole);
+  const auto straight = run_ramp(2, whole, 40, "");
+  ASSERT_EQ(straight.status, 0) << straight.out << straight.err;
+  const std::vector<state_t> expected = ramp_states(whole, 2, "wedge-flow");
+  ASSERT_EQ(expected.size(), 2400u);
+  for (const char* extra : {"", "-save.sequential"}) {
+    SCOPED_TRACE(extra);
+    const std::string dir = dir_ + "/ramp" + std::string(extra);
+    prepare_ramp(2, dir);
+    ASSERT_EQ(run_ramp(2, dir, 20, extra).status, 0);
+    const auto second = run_ramp(2, dir, 20, std::string(extra) + " -load.path ./");
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 40 iteration"), 1) << second.out;
+    const std::vector<state_t> got = ramp_states(dir, 2, *extra ? "wedge%%40-flow" : "wedge-flow");
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
+  }
+}
+
+}  // namespace
