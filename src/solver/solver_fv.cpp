@@ -483,6 +483,7 @@ int solver_finite_volume_setup(main_args_t* args)
   ok = PASS(solver_zone_initialize_freestream, nullptr) && ok;
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_bc_init_states, nullptr) && ok;
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, solver_cluster_mean_flow_bc_states, nullptr) && ok;
+  ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr) && ok;
   if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
   ok = solver_load_restart() && ok;
