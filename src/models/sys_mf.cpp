@@ -21,6 +21,7 @@
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_matrixfree.h"
+#include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "system/sys_uns_explicit.h"
@@ -556,17 +557,35 @@ int request_storage(system_t* system)
 
 // ---- operation slots ---------------------------------------------------------------------
 
-void install_operations(system_t* system)
+}  // namespace
+
+void sys_mf_install_march_operations(system_t* system)
 {
-  sys_mf_install_selectors(system);
-  sys_mf_install_viscous_selectors(system);
-  sys_mf_install_cell_operations(system);
+  system_op_f* ops = system->ops;
+  if (system->sets[ZONE_SET_RHS] != SOLVER_CELL_SLOTS) {
+    const int rk = system_time_march_rk_kind(g_time_march);
+    if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
+    else if (rk == 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_explicit;
+    else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
+  }
+  if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
+    ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
   if (!system->frozen && system_time_march_is_implicit(g_time_march) && !system_time_march_is_petsc(g_time_march)) {
     if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
       sys_mf_install_matrixfree(system);
     else
       sys_mf_install_implicit(system);
   }
+  system_install_update_operations(system);
+}
+
+namespace {
+
+void install_operations(system_t* system)
+{
+  sys_mf_install_selectors(system);
+  sys_mf_install_viscous_selectors(system);
+  sys_mf_install_cell_operations(system);
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_mf_cell_funcs;
   ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
@@ -582,12 +601,8 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
     ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
-    if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
-      ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
-    const int rk = system_time_march_rk_kind(g_time_march);
-    if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
-    else if (rk != 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
+  sys_mf_install_march_operations(system);
   if (!system->frozen) {
     ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
     // The search runs whenever a minimum is asked for, by the global step or
