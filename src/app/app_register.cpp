@@ -13,6 +13,8 @@
 #include "core/library.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
+#include "core/global_settings.h"
+#include "core/output_hooks.h"
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
@@ -84,13 +86,13 @@ const char* const kReleaseOrder[] = {
 
 namespace {
 
-// Plots and tables are written by the output binder, which is not built
-// yet: a run that asks for them is refused at its set-up, on every rank.
-int refuse_plots_and_tables()
+// The loop's plot and table services, forwarded to the output layer.
+int bind_plots_and_tables() { return output_bind(g_moving_grid, g_spatial_order); }
+
+int print_plots_and_tables(long counter, int plot_pending, int table_pending)
 {
-  if (plot_count() == 0 && table_count() == 0) return 1;
-  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "plots and tables of a run (the output binder is not built yet)");
-  return 0;
+  output_request_t request{counter, plot_pending, table_pending};
+  return output_print_and_table(&request);
 }
 
 }  // namespace
@@ -102,7 +104,8 @@ void app_register_subsystems()
   solver_services_t services{};
   services.load_restart = solver_restart_load;
   services.save_restart = solver_restart_save;
-  services.bind_outputs = refuse_plots_and_tables;
+  services.bind_outputs = bind_plots_and_tables;
+  services.print_and_table = print_plots_and_tables;
   services.point_clouds = pcd_output;
   solver_bind_services(services);
 }
