@@ -13,6 +13,7 @@
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"
+#include "cache_keys.h"
 #include "star_grid.h"
 #include "support/run_command.h"
 
@@ -24,19 +25,6 @@ std::string shared_dir()
   if (g_world_rank == 0) std::snprintf(path, sizeof path, "%s", kavex_test::make_temp_dir("cache-mpi").c_str());
   mpi_bcast_char(PARALLEL_ALL, path, sizeof path, 0);
   return path;
-}
-
-void spread_names()
-{
-  std::uint32_t count = cluster_name_count();
-  mpi_bcast_uint(PARALLEL_ALL, &count, 1, 0);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    cluster_name_t entry{};
-    if (g_world_rank == 0) entry = *cluster_name_entry(i);
-    mpi_bcast_uint(PARALLEL_ALL, &entry.id, 1, 0);
-    mpi_bcast_char(PARALLEL_ALL, entry.name, CLUSTER_NAME_LENGTH, 0);
-    if (g_world_rank != 0) cluster_name_set(entry.id, entry.name);
-  }
 }
 
 }  // namespace
@@ -53,7 +41,7 @@ TEST(GridCacheMpi, EveryRankGetsTheSamePrefix)
                               nullptr, nullptr, uns_signature_star, 3, "star-cd");
   int ok = mine != nullptr || g_world_rank != 0;
   ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, ok));
-  spread_names();
+  star_test::spread_cache_keys();
   if (g_world_rank != 0)
     mine = convert2metis_full(5, input.c_str(), "body", nullptr, nullptr, g_world_size, "", str2bin_convert_block,
                               nullptr, nullptr, uns_signature_star, 3, "star-cd");
@@ -79,7 +67,7 @@ TEST(GridCacheMpi, ClusterLinesGiveTheSameClustersOnEveryRank)
   const std::string line = "--uns -name wing -prefix.starcd " + dir + "/grid -crc.sections 2";
   int ok = g_world_rank == 0 ? global_parse_cluster(line.c_str(), 2) : 1;
   ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, ok));
-  spread_names();
+  star_test::spread_cache_keys();
   if (g_world_rank != 0) ok = global_parse_cluster(line.c_str(), 2);
   ASSERT_TRUE(mpi_and_reduce(PARALLEL_ALL, ok));
   ASSERT_EQ(cluster_count_of(PARALLEL_ALL), 1u);

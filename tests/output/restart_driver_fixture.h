@@ -16,6 +16,7 @@
 #include "grid/str2bin.h"
 #include "output/restart.h"
 #include "restart_fixture.h"
+#include "cache_keys.h"
 #include "star_grid.h"
 #include "system/sys_uns_cnv.h"
 
@@ -45,19 +46,6 @@ class Env : public restart_fixture::Env {
     restart_fixture::Env::TearDown();
   }
 
-  static void spread_names()
-  {
-    std::uint32_t count = cluster_name_count();
-    mpi_bcast_uint(PARALLEL_ALL, &count, 1, 0);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      cluster_name_t entry{};
-      if (g_world_rank == 0) entry = *cluster_name_entry(i);
-      mpi_bcast_uint(PARALLEL_ALL, &entry.id, 1, 0);
-      mpi_bcast_char(PARALLEL_ALL, entry.name, CLUSTER_NAME_LENGTH, 0);
-      if (g_world_rank != 0) cluster_name_set(entry.id, entry.name);
-    }
-  }
-
   // Converts the input for the rank count into the cache folder, reads it
   // into zones and loads the partitioned-to-input numbering. The agreed flag.
   int convert_and_read(const std::string& cache)
@@ -71,7 +59,7 @@ class Env : public restart_fixture::Env {
     };
     if (g_world_rank == 0) convert();
     if (!mpi_and_reduce(PARALLEL_ALL, mine != nullptr || g_world_rank != 0)) return 0;
-    spread_names();
+    star_test::spread_cache_keys();
     if (g_world_rank != 0) convert();
     if (!mine) return 0;
     prefix = mine;
@@ -86,17 +74,7 @@ class Env : public restart_fixture::Env {
   // input numbers shifted by `shift`, or zeros.
   void fill_input(bool with_values, int shift = 0)
   {
-    const zone_set_e sets[3] = {ZONE_SET_Q, ZONE_SET_DT0, ZONE_SET_DT1};
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_t* zone = zone_zone(z);
-      for (int s = 0; s < 3; ++s) {
-        const zone_set_view_t v = view(zone, sets[s]);
-        for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c)
-          for (std::uint32_t k = 0; k < restart_fixture::kNeq; ++k)
-            v.of(c)[k] =
-                with_values ? restart_fixture::value(input_of[zone->grid.uns.cell.data[c].orig] + shift, k, s) : 0.0;
-      }
-    }
+    fill(with_values, [this, shift](std::uint32_t n) { return input_of[n] + shift; });
   }
 
   long input_mismatches(int nsets)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/global.h"
@@ -70,17 +71,20 @@ class Env : public zone_env::Env {
 
   zone_set_view_t view(zone_t* zone, zone_set_e set) { return zone_set_view_of(zone, zone_kernel_set_of(zone, &flow), kNeq, set); }
 
-  // Fills (or, with fill false, zeroes) the own cells of every zone.
-  void fill(bool with_values)
+  // Fills (or, with fill false, zeroes) the own cells of every zone with the
+  // values of number_of(cluster number) (the cluster number itself by default).
+  void fill(bool with_values, const std::function<std::uint32_t(std::uint32_t)>& number_of = {})
   {
     const zone_set_e sets[3] = {ZONE_SET_Q, ZONE_SET_DT0, ZONE_SET_DT1};
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
       for (int s = 0; s < 3; ++s) {
         const zone_set_view_t v = view(zone, sets[s]);
-        for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c)
+        for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
+          const std::uint32_t n = zone->grid.uns.cell.data[c].orig;
           for (std::uint32_t k = 0; k < kNeq; ++k)
-            v.of(c)[k] = with_values ? value(zone->grid.uns.cell.data[c].orig, k, s) : 0.0;
+            v.of(c)[k] = with_values ? value(number_of ? number_of(n) : n, k, s) : 0.0;
+        }
       }
     }
   }

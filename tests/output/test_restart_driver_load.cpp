@@ -11,21 +11,16 @@
 #include <functional>
 
 #include "restart_driver_fixture.h"
+#include "file_bytes.h"
 #include "system/cluster_pass.h"
 
 namespace {
 
+using file_bytes::patch;
+
 using restart_driver::kRoot;
 using restart_driver::kSaved;
 namespace fs = std::filesystem;
-
-template <typename T>
-void patch(const std::string& path, std::size_t offset, T value)
-{
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(static_cast<std::streamoff>(offset));
-  f.write(reinterpret_cast<const char*>(&value), sizeof value);
-}
 
 class DriverLoad : public restart_driver::Env {
  protected:

@@ -12,26 +12,16 @@
 #include <map>
 
 #include "restart_driver_fixture.h"
+#include "file_bytes.h"
 
 namespace {
+
+using file_bytes::at;
+using file_bytes::bytes_of;
 
 using restart_driver::kRoot;
 using restart_driver::kSaved;
 namespace fs = std::filesystem;
-
-std::vector<char> bytes_of(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-template <typename T>
-T at(const std::vector<char>& b, std::size_t offset)
-{
-  T v{};
-  if (offset + sizeof v <= b.size()) std::memcpy(&v, b.data() + offset, sizeof v);
-  return v;
-}
 
 // Every file of the saved folder with its bytes: a failed save must leave
 // them all as they were.
@@ -39,8 +29,23 @@ std::map<std::string, std::vector<char>> snapshot()
 {
   std::map<std::string, std::vector<char>> files;
   for (const auto& e : fs::directory_iterator(kSaved))
-    if (e.is_regular_file()) files[e.path().filename().string()] = bytes_of(e.path().string());
+    if (e.is_regular_file() && e.path().extension() != ".tmp") files[e.path().filename().string()] = bytes_of(e.path().string());
   return files;
+}
+
+// This rank's scratch files of a save (each rank removes its own).
+bool own_scratch_left(int sequence)
+{
+  const std::string mine = "@" + std::to_string(g_world_rank + 1) + ".tmp";
+  for (const auto& e : fs::directory_iterator(kSaved)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name.find("%%" + std::to_string(sequence) + "-") != std::string::npos &&
+        name.size() >= mine.size() && name.compare(name.size() - mine.size(), mine.size(), mine) == 0)
+      return true;
+    if (g_world_rank == 0 && e.is_regular_file() && (name == std::to_string(sequence) + "restart.tmp" || name == "restart.tmp"))
+      return true;
+  }
+  return false;
 }
 
 class DriverSave : public restart_driver::Env {
@@ -119,7 +124,10 @@ TEST_F(DriverSave, FailedSavesKeepThePreviousSet)
   testing::internal::CaptureStderr();
   EXPECT_EQ(save(41, 41), 0);
   std::string err = testing::internal::GetCapturedStderr();
-  if (g_world_rank == 3) EXPECT_NE(err.find("unable to open file:'" + blocked + "'"), std::string::npos) << err;
+  EXPECT_FALSE(own_scratch_left(41));
+  if (g_world_rank == 3) {
+    EXPECT_NE(err.find("unable to open file:'" + blocked + "'"), std::string::npos) << err;
+  }
   MPI_Barrier(MPI_COMM_WORLD);
   if (g_world_rank == 0) {
     fs::remove(blocked);
@@ -132,9 +140,14 @@ TEST_F(DriverSave, FailedSavesKeepThePreviousSet)
   testing::internal::CaptureStderr();
   EXPECT_EQ(save(42, 42), 0);
   err = testing::internal::GetCapturedStderr();
-  if (g_world_rank == 1) EXPECT_NE(err.find("flow[7]: +nan at uns:                 body; cell:"), std::string::npos) << err;
+  EXPECT_FALSE(own_scratch_left(42));
+  if (g_world_rank == 1) {
+    EXPECT_NE(err.find("flow[7]: +nan at uns:                 body; cell:"), std::string::npos) << err;
+  }
   MPI_Barrier(MPI_COMM_WORLD);
-  if (g_world_rank == 0) EXPECT_EQ(snapshot(), before);
+  if (g_world_rank == 0) {
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 }  // namespace

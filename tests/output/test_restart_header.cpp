@@ -12,25 +12,14 @@
 #include <limits>
 
 #include "output/restart.h"
+#include "file_bytes.h"
 #include "support/run_command.h"
 
 namespace {
 
+using file_bytes::bytes_of;
+
 namespace fs = std::filesystem;
-
-std::vector<char> bytes_of(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-template <typename T>
-void put(const std::string& path, std::size_t offset, T value)
-{
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(static_cast<std::streamoff>(offset));
-  f.write(reinterpret_cast<const char*>(&value), sizeof value);
-}
 
 class Header : public testing::Test {
  protected:
@@ -67,8 +56,8 @@ TEST_F(Header, BadSystemValuesLoadAsZero)
 {
   const std::string path = dir + "/restart";
   ASSERT_EQ(restart_header_write(path, written), 1);
-  put(path, 60, -1.0);
-  put(path, 68 + 40, std::nan(""));
+  file_bytes::patch(path, 60, -1.0);
+  file_bytes::patch(path, 68 + 40, std::nan(""));
   restart_header_t read;
   ASSERT_EQ(restart_header_read(path, 2, &read), RESTART_HEADER_READ);
   EXPECT_EQ(read.systems[0].res_ref, 0.0);
@@ -88,8 +77,8 @@ TEST_F(Header, DamagedHeadersAreRefused)
   } cases[] = {
       {"cut short", [&] { fs::resize_file(path, 99); }, 2, "unable to read file:"},
       {"another system count", [] {}, 1, "bad file format: '"},
-      {"finite-element header", [&] { put<std::uint32_t>(path, 12, 1); }, 2, "':1"},
-      {"physical time not finite", [&] { put(path, 20, std::numeric_limits<double>::infinity()); }, 2, "bad file format: '"},
+      {"finite-element header", [&] { file_bytes::patch<std::uint32_t>(path, 12, 1); }, 2, "':1"},
+      {"physical time not finite", [&] { file_bytes::patch(path, 20, std::numeric_limits<double>::infinity()); }, 2, "bad file format: '"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(restart_header_write(path, written), 1);

@@ -14,25 +14,15 @@
 #include "core/output_hooks.h"
 #include "output/output_step.h"
 #include "restart_fixture.h"
+#include "file_bytes.h"
 
 namespace {
 
+using file_bytes::at;
+using file_bytes::bytes_of;
+
 using restart_fixture::kNeq;
 namespace fs = std::filesystem;
-
-std::vector<char> bytes_of(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-template <typename T>
-T at(const std::vector<char>& b, std::size_t offset)
-{
-  T v;
-  std::memcpy(&v, b.data() + offset, sizeof v);
-  return v;
-}
 
 class Save : public restart_fixture::Env {};
 

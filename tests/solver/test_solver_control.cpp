@@ -20,26 +20,13 @@
 #include "solver/solver.h"
 #include "solver/solver_control.h"
 #include "support/run_command.h"
+#include "zone_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 int plain_system(system_t*, const char*, const std::vector<std::string>&) { return 1; }
-
-void designate_all_fv()
-{
-  if (g_designated_comm != MPI_COMM_WORLD) MPI_Comm_free(&g_designated_comm);
-  g_designated_comm = MPI_COMM_WORLD;
-  g_designation = PARALLEL_MAX;
-  for (int r = 0; r < g_world_size; ++r) {
-    parallel_set_rank_designation(r, PARALLEL_SOLVER_FV);
-    parallel_set_rank_parts(r, -1);
-    parallel_set_rank_threads(r, 1);
-    parallel_set_rank_load(r, 1.0);
-  }
-  parallel_split();
-}
 
 // Every test works in a folder of its own: two rank counts of this test run
 // at the same time and must not read each other's control files.
@@ -50,7 +37,7 @@ class Control : public testing::Test {
   system_t* turb = nullptr;
   void SetUp() override
   {
-    designate_all_fv();
+    zone_env::designate_all_fv();
     unique_init();
     solver_init();
     system_init();
@@ -70,8 +57,10 @@ class Control : public testing::Test {
     system_free();
     unique_free();
   }
+  // Every rank has looked at the folder before rank 0 changes it.
   static void put(const char* name, const std::string& text)
   {
+    MPI_Barrier(MPI_COMM_WORLD);
     if (g_world_rank == 0) std::ofstream(name) << text;
     MPI_Barrier(MPI_COMM_WORLD);
   }
@@ -193,6 +182,7 @@ TEST_F(Control, OnlyRegularFilesAreRead)
   EXPECT_EQ(run(), 131);
   EXPECT_EQ(run(), 126);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  MPI_Barrier(MPI_COMM_WORLD);
   if (g_world_rank == 0) {
     EXPECT_TRUE(fs::is_fifo("kavex.ins"));
     fs::remove("kavex.ins");
