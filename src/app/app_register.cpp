@@ -86,11 +86,15 @@ const char* const kReleaseOrder[] = {
 
 namespace {
 
-// The loop's plot and table services, forwarded to the output layer.
-int bind_plots_and_tables() { return output_bind(g_moving_grid, g_spatial_order); }
+// The loop's plot and table services, forwarded to the output layer; a run
+// that declares neither has nothing to bind or write.
+bool has_plots_or_tables() { return plot_count() != 0 || table_count() != 0; }
+
+int bind_plots_and_tables() { return !has_plots_or_tables() || output_bind(g_moving_grid, g_spatial_order); }
 
 int print_plots_and_tables(long counter, int plot_pending, int table_pending)
 {
+  if (!has_plots_or_tables()) return 1;
   output_request_t request{counter, plot_pending, table_pending};
   return output_print_and_table(&request);
 }
