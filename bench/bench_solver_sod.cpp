@@ -127,6 +127,10 @@ int main(int argc, char** argv)
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double bytes_per_cell = bench::slowest(static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(own));
+  // World rank 0 also generated and wrote the whole grid: its peak is not the solver's.
+  const bool writer = g_world_rank == 0 && g_world_size > 1;
+  const double solver_bytes_per_cell =
+      bench::slowest(writer ? 0.0 : static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(own));
   const double storage = bench::slowest(zone_count() ? zone_bytes_per_cell(zone_zone(0)) : 0.0);
   const double cell_stages = static_cast<double>(ncells) * steps * 3.0;
   if (g_world_rank == 0) {
@@ -136,6 +140,9 @@ int main(int argc, char** argv)
     std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);
     std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);
     std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks)\n", bytes_per_cell);
+    if (g_world_size > 1)
+      std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks that did not write the grid)\n",
+                  solver_bytes_per_cell);
     std::printf("  zone storage per cell          %10.0f bytes (largest over the ranks)\n", storage);
   }
   parallel_finalize();
