@@ -2,6 +2,8 @@
 // every refusal in one table), the shipped air set, and the rate laws
 // against closed forms, central differences in the conserved variables and
 // detailed balance at the equilibrium solver's compositions.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,7 +51,7 @@ class Kinetics : public MixtureTest {
   // Reads a reaction file of the given text; the messages go to *err.
   int read(const std::string& text, int eqconst, std::string* err = nullptr)
   {
-    set_file(write(testing::TempDir() + "kavex_reactions.dat", text));
+    set_file(write(testing::TempDir() + std::to_string(getpid()) + "_kavex_reactions.dat", text));
     gas->eqconst = eqconst;
     testing::internal::CaptureStderr();
     const int ok = mcg_read_reactions(gas);
@@ -558,7 +560,7 @@ TEST_F(Kinetics, ReactorFollowsAFirstOrderDecay)
     text += name + lines[2].substr(2) + "\n";
     for (std::size_t k = 3; k < 13; ++k) text += lines[k] + "\n";
   }
-  const std::string thermo = write(testing::TempDir() + "kavex_ab_thermo.inp", text);
+  const std::string thermo = write(testing::TempDir() + std::to_string(getpid()) + "_kavex_ab_thermo.inp", text);
   mcg_dealloc();
   mcg_specie_dealloc();
   unique_free();

@@ -2,6 +2,8 @@
 // a test-side one-species mixture in place of the multi-component gas
 // ("-pT.chemistry"), and the tabulated equation of state and transport on
 // top of them.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,7 +80,7 @@ class TableCreation : public TableRegistries {
   void SetUp() override
   {
     TableRegistries::SetUp();
-    dir_ = testing::TempDir() + "create_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = testing::TempDir() + std::to_string(getpid()) + "_create_" + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     g_run.finished_early = 0;

@@ -1,6 +1,8 @@
 // Table files: the own layout byte for byte against an image assembled here
 // field by field, the bit-for-bit round trip, files cut short or corrupted at
 // every field, and the other engine's layout.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +24,7 @@ class TableFiles : public TableRegistries {
   void SetUp() override
   {
     TableRegistries::SetUp();
-    dir_ = testing::TempDir() + "tables_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = testing::TempDir() + std::to_string(getpid()) + "_tables_" + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -3,6 +3,8 @@
 // conservation, the cold-gas density and the dissociation of oxygen, and a
 // one-species mixture of constant heat capacity against "-pT.all" of the
 // perfect gas it is; tables read back rebuild the mixture "mcg_fluid".
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,7 +35,7 @@ class MixtureTables : public kavex_test::MixtureTableTest {
   void SetUp() override
   {
     kavex_test::MixtureTableTest::SetUp();
-    dir_ = testing::TempDir() + "mixture_tables_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = testing::TempDir() + std::to_string(getpid()) + "_mixture_tables_" + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
   }
   void TearDown() override

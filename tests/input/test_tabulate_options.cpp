@@ -1,6 +1,8 @@
 // The "--tabulate" pass and the tabulated gas in the equation-of-state
 // pass: lines against the tables and records they make or the exact
 // message they report.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,7 +38,7 @@ class TabulateOptions : public testing::Test {
     g_lines = nullptr;
     g_system_viscous = 0;
     g_run.finished_early = 0;
-    dir_ = testing::TempDir() + "tabulate_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = testing::TempDir() + std::to_string(getpid()) + "_tabulate_" + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
