@@ -12,7 +12,8 @@
 //   here, and at zero increment every face term cancels the companion;
 // - under a PETSc march the PETSc matrix holds exactly the blocks of the
 //   stored operator, its solution is what converged sweeps reach (also in
-//   2-D, and with two zones on every rank), and the
+//   2-D, and with two zones on every rank; the single-zone solve slot gives
+//   the same), and the
 //   residual it reports is b - A x of the operator.
 #include <gtest/gtest.h>
 #include <petscksp.h>
@@ -772,6 +773,14 @@ TEST_F(MeanFlowPetsc, MatrixIsTheStoredOperatorAndItsSolutionIsTheConvergedSweep
     ASSERT_EQ(petsc_stage(), 1);
     EXPECT_LT(matrix_mismatch(c.absent < 0 ? -1 : 1 + c.absent), 1e-14);
     const auto solved = increments();
+    // With one zone on every rank the solve slot does the same in one zone task.
+    const int single_zone_path = system_petsc_every_rank_one_zone(static_cast<int>(zone_count()));
+    EXPECT_EQ(single_zone_path, c.two_zones ? 0 : 1);
+    if (single_zone_path) {
+      stage_rhs(1e-2);
+      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_petsc_LHS, nullptr), 1);
+      EXPECT_EQ(increments(), solved);
+    }
     // The same stage by sweeps of the point-implicit march.
     g_time_march = TIME_MARCH_IMPLICIT_PGS;
     sys_->ops[FPTR_SYSTEM_LHS_PGS] = sys_uns_solve_point_implicit_mf;
