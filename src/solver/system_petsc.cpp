@@ -85,7 +85,9 @@ PetscErrorCode dump(const zone_worker_t* w, const system_t* s, int k, const char
 {
   if (g_dump_prefix.empty()) return 0;
   const std::string name = dump_name(what, w, s, k);
-  return A ? petsc_dump_Mat(A, name.c_str()) : petsc_dump_Vec(v, name.c_str());
+  const PetscErrorCode rc = A ? petsc_dump_Mat(A, name.c_str()) : petsc_dump_Vec(v, name.c_str());
+  if (rc != 0) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, name.c_str());
+  return rc;
 }
 
 PetscErrorCode solve_one(const zone_worker_t* w, system_t* s, int k, bool sp)
