@@ -9,7 +9,10 @@
 // assembly of a stage's operator (cell blocks, face blocks, factors) and one
 // point-implicit sweep over the stored operator (no re-expansion) in
 // microseconds per cell; the zone storage and the
-// stored operator in kilobytes per cell.
+// stored operator in kilobytes per cell. Then the PETSc solve of the same
+// stage (ASM/ILU-preconditioned FGMRES, the defaults): the block rows written
+// and assembled, and the Krylov solve with its iteration count, in
+// microseconds per cell; PETSc's memory in kilobytes per cell.
 #include <mpi.h>
 
 #include <algorithm>
@@ -32,6 +35,12 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_kernels.h"
+#include "models/sys_mf_petsc.h"
+#include "solver/petsc.h"
+#include "solver/solver_exchange.h"
+#include "solver/solver_petsc_sync.h"
+#include "solver/system_petsc.h"
+#include "system/cluster_pass.h"
 #include "numerics/numutil_affine.h"
 #include "system/sys_uns_setup.h"
 #include "zone/cluster_read.h"
@@ -192,6 +201,32 @@ int main(int argc, char** argv)
   blocks_sink = sink;  // the blocks are used: the routines are not optimised away
   const double stack = zone_bytes_per_cell(zone);
   const double stored = sys_mf_implicit_bytes_per_cell(&w);
+  // The same stage through PETSc.
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  sys_mf_install_petsc(sys);
+  solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+  fv.ndesignations = 1;
+  fv.designations[0] = EXCHANGE_MAP_CELLS;
+  if (PetscInitializeNoArguments() != 0) std::abort();
+  const double petsc_before = petsc_memory_usage();
+  zone_worker_t pass{};
+  pass.designation = PARALLEL_SOLVER_FV;
+  if (!solver_send_sync() || !solver_finite_volume_petsc_sync() ||
+      !cluster_worker_run(__FILE__, __LINE__, PARALLEL_SOLVER_FV, solver_exchange_petsc_idx_global,
+                          solver_exchange_kind(EXCHANGE_MAP_CELLS)) ||
+      !mpi_and_reduce_own(system_petsc_alloc(&pass, sys)))
+    std::abort();
+  const double rows = per_item(repeats, own, [&] {
+    if (!sys_uns_petsc_fill_row_mf(&w, ZONE_RANGE_NONE)) std::abort();
+    if (petsc_assemble_Mat(sys->petsc_system[0].A) != 0) std::abort();
+  });
+  const double solve = per_item(repeats, own, [&] {
+    if (!mpi_and_reduce_own(system_petsc_solve_finite_volume(&pass, sys))) std::abort();
+  });
+  const int iterations = sys->petsc_iters;
+  const double petsc_bytes = bench::slowest(petsc_memory_usage() - petsc_before) / static_cast<double>(own);
+  if (!system_petsc_dealloc(&pass, sys)) std::abort();
+  solver_exchange_free();
   if (g_world_rank == 0) {
     std::printf("hexa %u cells, %d ranks, hllc.roe\n", ncells, g_world_size);
     std::printf("  HLLC two-block routine                  %8.1f ns/face side\n", two_block * 1e9);
@@ -200,7 +235,11 @@ int main(int argc, char** argv)
     std::printf("  point-implicit sweep (stored operator) %8.3f us/cell\n", sweep * 1e6);
     std::printf("  zone storage                            %8.2f kB/cell\n", stack / 1024.0);
     std::printf("  stored operator                         %8.2f kB/cell\n", stored / 1024.0);
+    std::printf("  PETSc rows written and assembled        %8.3f us/cell\n", rows * 1e6);
+    std::printf("  PETSc Krylov solve (%3d iterations)     %8.3f us/cell\n", iterations, solve * 1e6);
+    std::printf("  PETSc matrix, vectors, preconditioner   %8.2f kB/cell\n", petsc_bytes / 1024.0);
   }
+  if (PetscFinalize() != 0) std::abort();
   parallel_finalize();
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "flux/jac_mf_hllc.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_implicit.h"
+#include "models/sys_mf_petsc.h"
 #include "models/sys_mf_matrixfree.h"
 #include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
@@ -219,7 +220,8 @@ int check_combinations(const system_t* system)
         log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 9, "matrix.free", "PETSc time marches");
         return 0;
       }
-      return refuse("PETSc time marches of the mean-flow system (its PETSc solve is not built yet)");
+      if (system_time_march_is_petsc_single_pass(g_time_march))
+        return refuse("implicit.sp.petsc time march of the mean-flow system");
     }
   }
   if (g_moving_grid) {
@@ -570,7 +572,9 @@ void sys_mf_install_march_operations(system_t* system)
   }
   if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
     ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
-  if (!system->frozen && system_time_march_is_implicit(g_time_march) && !system_time_march_is_petsc(g_time_march)) {
+  if (!system->frozen && system_time_march_is_petsc(g_time_march)) {
+    sys_mf_install_petsc(system);
+  } else if (!system->frozen && system_time_march_is_implicit(g_time_march)) {
     if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
       sys_mf_install_matrixfree(system);
     else

@@ -385,6 +385,8 @@ const double* sys_mf_implicit_offdiagonal(const zone_worker_t* w, std::uint32_t 
   return rows->off.data() + 2 * kBlock * std::size_t{face} + kBlock * side;
 }
 
+int sys_mf_implicit_dropped_momentum() { return absent_momentum(); }
+
 double sys_mf_implicit_bytes_per_cell(const zone_worker_t* w)
 {
   const rows_t* rows = rows_of(w, false);

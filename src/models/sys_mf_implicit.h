@@ -63,6 +63,9 @@ success_t sys_mf_implicit_assemble(zone_worker_t* w);
 // before an assembly.
 const double* sys_mf_implicit_diagonal(const zone_worker_t* w, std::uint32_t cell);
 const double* sys_mf_implicit_offdiagonal(const zone_worker_t* w, std::uint32_t face, int side);
+// The momentum left out on a two-dimensional grid (1, 2, 3 for x, y, z
+// absent), 0 in three dimensions.
+int sys_mf_implicit_dropped_momentum();
 // Bytes kept per cell of the zone by the stored operator of the context.
 double sys_mf_implicit_bytes_per_cell(const zone_worker_t* w);
 

@@ -3,6 +3,7 @@
 #include <petscsys.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -205,6 +206,18 @@ namespace {
 
 PetscErrorCode open_dump(const char* file, PetscViewer* viewer)
 {
+  // PETSc opens the file on the first rank alone and the others would wait
+  // for it in the view: the first rank tries the file and every rank learns
+  // the answer before any collective step.
+  PetscMPIInt rank = 0;
+  PetscCall(MPI_Comm_rank(PETSC_COMM_WORLD, &rank));
+  int writable = 1;
+  if (rank == 0) {
+    std::FILE* probe = std::fopen(file, "w");
+    writable = probe != nullptr && std::fclose(probe) == 0;
+  }
+  PetscCallMPI(MPI_Bcast(&writable, 1, MPI_INT, 0, PETSC_COMM_WORLD));
+  if (!writable) return PETSC_ERR_FILE_OPEN;
   if (std::getenv("DUMPPETSC_ASCII")) return PetscViewerASCIIOpen(PETSC_COMM_WORLD, file, viewer);
   return PetscViewerBinaryOpen(PETSC_COMM_WORLD, file, FILE_MODE_WRITE, viewer);
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "core/global_settings.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/petsc_hooks.h"
 #include "core/solver_state.h"
 #include "solver/petsc.h"
 #include "zone/zone.h"
@@ -83,7 +85,9 @@ PetscErrorCode dump(const zone_worker_t* w, const system_t* s, int k, const char
 {
   if (g_dump_prefix.empty()) return 0;
   const std::string name = dump_name(what, w, s, k);
-  return A ? petsc_dump_Mat(A, name.c_str()) : petsc_dump_Vec(v, name.c_str());
+  const PetscErrorCode rc = A ? petsc_dump_Mat(A, name.c_str()) : petsc_dump_Vec(v, name.c_str());
+  if (rc != 0) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, name.c_str());
+  return rc;
 }
 
 PetscErrorCode solve_one(const zone_worker_t* w, system_t* s, int k, bool sp)
@@ -133,7 +137,53 @@ PetscErrorCode release_one(petsc_system_t* p)
   return 0;
 }
 
+// ---- the operations the model layers reach through core/petsc_hooks.h ----
+
+success_t hook_insert_row(system_t* system, std::int32_t row, std::span<const std::int32_t> cols, const double* blocks)
+{
+  Mat A = system->petsc_system[0].A;
+  PetscInt bs = 0;
+  PetscErrorCode rc = MatGetBlockSize(A, &bs);
+  if (rc != 0) return petsc_report_error(rc);
+  // Kept from row to row: its memory is reused while the block size stays.
+  static petsc_block_row_t gathered(1);
+  static PetscInt gathered_bs = 1;
+  if (bs != gathered_bs) {
+    gathered = petsc_block_row_t(bs);
+    gathered_bs = bs;
+  }
+  gathered.begin(row);
+  for (std::size_t k = 0; k < cols.size(); ++k) gathered.add(cols[k], blocks + k * static_cast<std::size_t>(bs * bs));
+  rc = gathered.insert(A);
+  return rc == 0 ? 1 : petsc_report_error(rc);
+}
+
+Vec vector_of(system_t* system, petsc_vector_e which)
+{
+  return which == PETSC_VECTOR_B ? system->petsc_system[0].b : system->petsc_system[0].x;
+}
+
+success_t hook_map_vector(system_t* system, petsc_vector_e which, double** array)
+{
+  const PetscErrorCode rc = petsc_getarray(vector_of(system, which), array);
+  return rc == 0 ? 1 : petsc_report_error(rc);
+}
+
+success_t hook_unmap_vector(system_t* system, petsc_vector_e which, double** array)
+{
+  const PetscErrorCode rc = petsc_restorearray(vector_of(system, which), array);
+  return rc == 0 ? 1 : petsc_report_error(rc);
+}
+
+void install_hooks()
+{
+  petsc_hooks_install({system_petsc_alloc_block, system_petsc_alloc_block_2d, system_petsc_dealloc, hook_insert_row,
+                       hook_map_vector, hook_unmap_vector, system_petsc_solve_finite_volume});
+}
+
 }  // namespace
+
+int system_petsc_every_rank_one_zone(int zones_here) { return mpi_and_reduce_own(zones_here == 1 ? 1 : 0); }
 
 success_t system_petsc_alloc(zone_worker_t* w, system_t* system)
 {
@@ -142,6 +192,7 @@ success_t system_petsc_alloc(zone_worker_t* w, system_t* system)
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 42, "MPI_Bcast");
     return 0;
   }
+  install_hooks();
   reset(system);
   w->system = system;
   // A system whose linear systems could not be made cannot run: the pass

@@ -9,7 +9,8 @@
 //                                    PETSc-index exchange: runs the system's
 //                                    FPTR_SYSTEM_PETSC_ALLOC operation; fails when it fails.
 //                                    Reads DUMPPETSC on the designated master once and
-//                                    hands it to every rank.
+//                                    hands it to every rank. Installs the operations of
+//                                    core/petsc_hooks.h first.
 //   system_petsc_single_pass_init    before the assembly of a single-pass stage: zeroes A and b,
 //                                    maps b into b_loc (system->b_loc points at the table),
 //                                    gives x_loc back.
@@ -54,6 +55,11 @@ success_t system_petsc_alloc_block(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_alloc_block_2d(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_alloc_scalar(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_dealloc(zone_worker_t* w, zone_range_t range);
+
+// The single-zone path of a PETSc march (the solve slot fills, solves and
+// reads back in one zone task) serves only when every rank of the
+// designation holds exactly one zone: collective, the agreed flag.
+int system_petsc_every_rank_one_zone(int zones_here);
 
 // The dump prefix the last system_petsc_alloc agreed on ("" when dumps are off).
 const char* system_petsc_dump_prefix();

@@ -542,8 +542,8 @@ TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
        "implicit.lgs and implicit.ddadi time marches (they make no sweep)"},
       {"ddadi", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, TIME_MARCH_IMPLICIT_DDADI, 0, 0, 0, 12,
        "implicit.lgs and implicit.ddadi time marches (they make no sweep)"},
-      {"petsc", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_PETSC, 0, 0, 0, 12,
-       "PETSc time marches of the mean-flow system (its PETSc solve is not built yet)"},
+      {"single-pass petsc", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_SP_PETSC, 0, 0,
+       0, 12, "implicit.sp.petsc time march of the mean-flow system"},
       {"moving preconditioned hllc", CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_ROE,
        TIME_MARCH_EXPLICIT_EULER, 0, 1, 1, 12, "preconditioned HLLC flux on a moving grid"},
       {"moving preconditioned hllc.roe", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
@@ -591,6 +591,20 @@ TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
   g_axisymmetric = 0;
   g_moving_grid = 0;
   EXPECT_EQ(declare(kInviscid), 1) << err_;
+}
+
+// A PETSc march with an analytic Jacobian is accepted and gets its PETSc operations.
+TEST_F(system_lines_test, PetscMarchInstallsItsLinearSystem)
+{
+  g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  g_time_march = TIME_MARCH_IMPLICIT_RK3_R_PETSC;
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  const system_t* s = last();
+  ASSERT_NE(s, nullptr);
+  for (int slot : {FPTR_SYSTEM_LHS_PGS, FPTR_SYSTEM_PETSC_ALLOC, FPTR_SYSTEM_PETSC_DEALLOC, FPTR_SYSTEM_PETSC_STORE,
+                   FPTR_SYSTEM_PETSC_STORE_RHS, FPTR_SYSTEM_PETSC_RESTORE})
+    EXPECT_NE(s->ops[slot], SYSTEM_OP_NONE) << slot;
 }
 
 TEST_F(system_lines_test, OrderOfDeclarations)

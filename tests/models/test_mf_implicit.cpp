@@ -9,8 +9,14 @@
 //   residual b - A x; on one rank the dense solve of the assembled blocks);
 // - with the z direction absent the z-momentum increment stays exactly 0;
 // - matrix-free sweeps solve the scalar-dissipation equations written out
-//   here, and at zero increment every face term cancels the companion.
+//   here, and at zero increment every face term cancels the companion;
+// - under a PETSc march the PETSc matrix holds exactly the blocks of the
+//   stored operator, its solution is what converged sweeps reach (also in
+//   2-D, and with two zones on every rank; the single-zone solve slot gives
+//   the same), and the
+//   residual it reports is b - A x of the operator.
 #include <gtest/gtest.h>
+#include <petscksp.h>
 
 #include <cmath>
 #include <map>
@@ -36,10 +42,32 @@
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
+#include "../solver/solver_support.h"
+#include "core/parallel.h"
+#include "models/sys_mf_petsc.h"
+#include "solver/solver_exchange.h"
+#include "solver/solver_petsc_sync.h"
+#include "solver/system_petsc.h"
+#include "system/cluster_pass.h"
 
 namespace {
 
 using grid_fixture::shape;
+
+// PETSc for the whole binary, solving tightly unless a test says otherwise.
+class petsc_environment : public testing::Environment {
+ public:
+  void SetUp() override
+  {
+    static char name[] = "test", o1[] = "-ksp_rtol", v1[] = "1e-13", o2[] = "-ksp_max_it", v2[] = "300";
+    static char* args[] = {name, o1, v1, o2, v2, nullptr};
+    static int argc = 5;
+    static char** argv = args;
+    ASSERT_EQ(PetscInitialize(&argc, &argv, nullptr, ""), 0);
+  }
+  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
+};
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
 
 zone_worker_t worker_on(zone_t* zone, system_t* sys)
 {
@@ -559,6 +587,281 @@ TEST_F(MeanFlowMatrixFree, SweepsSolveTheScalarDissipationEquations)
     MPI_Allreduce(MPI_IN_PLACE, &scale, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
     EXPECT_LT(worst, 1e-8 * scale);
   }
+}
+
+// ---- PETSc marches ---------------------------------------------------------------------
+
+class MeanFlowPetsc : public MeanFlowImplicit {
+ protected:
+  void SetUp() override
+  {
+    MeanFlowImplicit::SetUp();
+    g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+    solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+    fv.ndesignations = 1;
+    fv.designations[0] = EXCHANGE_MAP_CELLS;
+    fv.petsc = solver_petsc_t{};
+  }
+  void TearDown() override
+  {
+    if (sys_) {
+      zone_worker_t w{};
+      EXPECT_EQ(system_petsc_dealloc(&w, sys_), 1);
+    }
+    solver_test::release_exchange();
+    g_solver.solver[PARALLEL_SOLVER_FV].petsc = solver_petsc_t{};
+    for (int r = 0; r < g_world_size; ++r) parallel_set_rank_parts(r, 1);
+    MeanFlowImplicit::TearDown();
+  }
+
+  static int agreed(success_t (*pass)(zone_worker_t*, system_t*), system_t* s)
+  {
+    zone_worker_t w{};
+    w.designation = PARALLEL_SOLVER_FV;
+    return mpi_and_reduce_own(pass(&w, s));
+  }
+
+  // The channel cut into `parts[r]` zones on rank r, the PETSc rows
+  // numbered and the system's linear system created.
+  int build_petsc(const std::vector<int>& parts)
+  {
+    int total = 0;
+    for (int r = 0; r < g_world_size; ++r) {
+      parallel_set_rank_parts(r, parts[r]);
+      total += parts[r];
+    }
+    zone_env::write_shared(dir_ + "/pchannel", grid_fixture::make_box(4 * g_world_size, 1, 1, shape::hexa,
+                                                                       {1.0, 0.1, 0.1}),
+                           total);
+    if (!read(dir_ + "/pchannel")) return 0;
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr)) return 0;
+    if (!solver_send_sync() || !solver_finite_volume_petsc_sync()) return 0;
+    if (!cluster_worker_run(__FILE__, __LINE__, PARALLEL_SOLVER_FV, solver_exchange_petsc_idx_global,
+                            solver_exchange_kind(EXCHANGE_MAP_CELLS)))
+      return 0;
+    return agreed(system_petsc_alloc, sys_);
+  }
+
+  // A stage's right-hand side, R plus a forcing in every component; dq = J = 0.
+  void stage_rhs(double forcing)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      std::vector<double> R;
+      residual(zone, R);
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS), dq = view(zone, ZONE_SET_DQ),
+                            J = view(zone, ZONE_SET_JACOBI);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i) {
+        double d[5];
+        direction_at(g.of(i) + ZONE_CELL_X, d);
+        for (int k = 0; k < 5; ++k) rhs.of(i)[k] = forcing < 0.0 ? 0.0 : R[5 * i + k] + forcing * d[k];
+      }
+      for (std::uint32_t i = 0; i < zone->ncells; ++i)
+        for (int k = 0; k < 5; ++k) dq.of(i)[k] = J.of(i)[k] = 0.0;
+    }
+  }
+
+  // The stage's PETSc solve: rows per zone, one solve, read back per zone.
+  int petsc_stage()
+  {
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_petsc_store, nullptr)) return 0;
+    if (!agreed(system_petsc_solve_finite_volume, sys_)) return 0;
+    return ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_petsc_restore, nullptr);
+  }
+
+  // The own rows of the PETSc matrix equal the stored operator's blocks
+  // (kept rows and columns, a column's blocks summed); the worst difference.
+  double matrix_mismatch(int absent)
+  {
+    int keep[5], n = 0;
+    for (int k = 0; k < 5; ++k)
+      if (k != absent) keep[n++] = k;
+    Mat A = sys_->petsc_system[0].A;
+    double worst = 0.0, scale = 0.0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone, sys_);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own, halo_end = zone->grid.uns.build.idx_last_neig;
+      const auto global = [&](std::uint32_t c) { return static_cast<long>(zone->grid.uns.cell.data[c].petsc_global); };
+      std::vector<std::map<long, double>> want(own * n);
+      const auto add = [&](std::uint32_t row, std::uint32_t col, const double* B) {
+        for (int a = 0; a < n; ++a)
+          for (int e = 0; e < n; ++e) want[row * n + a][global(col) * n + e] += B[5 * keep[a] + keep[e]];
+      };
+      for (std::uint32_t i = 0; i < own; ++i) add(i, i, sys_mf_implicit_diagonal(&w, i));
+      for (std::uint32_t f = 0; f < zone->nfaces; ++f)
+        for (int side = 0; side < 2; ++side) {
+          const std::uint32_t row = side == 0 ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
+          const std::uint32_t col = side == 0 ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+          if (row < own && col < halo_end) add(row, col, sys_mf_implicit_offdiagonal(&w, f, side));
+        }
+      for (std::uint32_t i = 0; i < own; ++i)
+        for (int a = 0; a < n; ++a) {
+          std::map<long, double>& expected = want[i * n + a];
+          for (const auto& [col, v] : expected) scale = std::fmax(scale, std::fabs(v));
+          PetscInt ncols = 0;
+          const PetscInt* cols = nullptr;
+          const PetscScalar* vals = nullptr;
+          const PetscInt row = static_cast<PetscInt>(global(i) * n + a);
+          EXPECT_EQ(MatGetRow(A, row, &ncols, &cols, &vals), 0);
+          std::map<long, double> got;
+          for (PetscInt k = 0; k < ncols; ++k) got[cols[k]] = vals[k];
+          EXPECT_EQ(MatRestoreRow(A, row, &ncols, &cols, &vals), 0);
+          for (const auto& [col, v] : got) {
+            if (!expected.count(col)) ADD_FAILURE() << "entry outside the operator at column " << col;
+            worst = std::fmax(worst, std::fabs(v - expected[col]));
+          }
+          for (const auto& [col, v] : expected)
+            if (!got.count(col)) worst = std::fmax(worst, std::fabs(v));
+        }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &worst, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, &scale, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    return worst / scale;
+  }
+
+  // dq of every own cell, keyed by its input-grid number.
+  std::map<std::uint32_t, std::vector<double>> increments()
+  {
+    std::map<std::uint32_t, std::vector<double>> out;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t dq = view(zone, ZONE_SET_DQ);
+      for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i)
+        out[zone->grid.uns.cell.data[i].orig].assign(dq.of(i), dq.of(i) + 5);
+    }
+    return out;
+  }
+};
+
+// The PETSc system is the operator of the point-implicit march: the same
+// blocks, and its solution is where Gauss-Seidel sweeps (damping 1) end.
+TEST_F(MeanFlowPetsc, MatrixIsTheStoredOperatorAndItsSolutionIsTheConvergedSweeps)
+{
+  struct case_t {
+    const char* name;
+    int absent;  // axis left out, -1 for none
+    bool two_zones;  // two zones on every rank
+    convection_jacobian_e jacobian;
+  };
+  const case_t cases[] = {
+      {"3-D hllc.roe", -1, false, CONVECTION_JACOBIAN_HLLC_ROE},
+      {"2-D without z, van.leer", 2, false, CONVECTION_JACOBIAN_VANLEER},
+      {"2-D without y, hllc.davis", 1, false, CONVECTION_JACOBIAN_HLLC_DAVIS},
+      {"two zones on every rank", -1, true, CONVECTION_JACOBIAN_HLLC_ROE},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    g_convection_jacobian = c.jacobian;
+    ASSERT_EQ(declare({"-test.linear.solver", "-inviscid"}), 1);
+    if (c.absent >= 0) g_axis_active.axis[c.absent] = 0;
+    std::vector<int> parts(g_world_size, c.two_zones ? 2 : 1);
+    ASSERT_EQ(build_petsc(parts), 1);
+    if (c.two_zones) {
+      EXPECT_EQ(zone_count(), static_cast<std::uint32_t>(parts[g_world_rank]));
+    }
+    fill();
+    sys_->ramp_value = 5.0;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    stage_rhs(1e-2);
+    // Whatever the absent momentum holds must not reach the solution.
+    for (std::uint32_t z = 0; z < zone_count() && c.absent >= 0; ++z)
+      for (std::uint32_t i = 0; i < zone_zone(z)->ncells; ++i) view(zone_zone(z), ZONE_SET_DQ).of(i)[1 + c.absent] = 7.0;
+    ASSERT_EQ(petsc_stage(), 1);
+    EXPECT_LT(matrix_mismatch(c.absent < 0 ? -1 : 1 + c.absent), 1e-14);
+    const auto solved = increments();
+    // With one zone on every rank the solve slot does the same in one zone task.
+    const int single_zone_path = system_petsc_every_rank_one_zone(static_cast<int>(zone_count()));
+    EXPECT_EQ(single_zone_path, c.two_zones ? 0 : 1);
+    if (single_zone_path) {
+      stage_rhs(1e-2);
+      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_petsc_LHS, nullptr), 1);
+      EXPECT_EQ(increments(), solved);
+    }
+    // The same stage by sweeps of the point-implicit march.
+    g_time_march = TIME_MARCH_IMPLICIT_PGS;
+    sys_->ops[FPTR_SYSTEM_LHS_PGS] = sys_uns_solve_point_implicit_mf;
+    stage_rhs(1e-2);
+    for (int s = 0; s < 60; ++s) {
+      std::uint32_t group = s % 2;
+      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &group), 1);
+      exchange(ZONE_SET_JACOBI);
+    }
+    g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+    const auto swept = increments();
+    double worst = 0.0, scale = 0.0;
+    ASSERT_EQ(swept.size(), solved.size());
+    for (const auto& [orig, dq] : solved) {
+      for (int k = 0; k < 5; ++k) {
+        EXPECT_TRUE(std::isfinite(dq[k]));
+        worst = std::fmax(worst, std::fabs(dq[k] - swept.at(orig)[k]));
+        scale = std::fmax(scale, std::fabs(dq[k]));
+      }
+      if (c.absent >= 0) {
+        EXPECT_EQ(dq[1 + c.absent], 0.0) << orig;
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &worst, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, &scale, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    EXPECT_GT(scale, 0.0);
+    EXPECT_LT(worst, 1e-9 * scale);
+    for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
+  }
+}
+
+// Stopped after three unpreconditioned Krylov iterations the solve reports the norm of
+// b - A x of the operator (computed here by the linear residual of the
+// sweeps); a zero right-hand side gives dq = 0 and relative residual 0.
+TEST_F(MeanFlowPetsc, ReportedResidualIsThatOfTheOperator)
+{
+  ASSERT_EQ(declare({"-test.linear.solver", "-inviscid"}), 1);
+  ASSERT_EQ(build_petsc(std::vector<int>(g_world_size, 1)), 1);
+  sys_->log_petsc_residual = 1;
+  fill();
+  sys_->ramp_value = 50.0;
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  KSP ksp = sys_->petsc_system[0].ksp;
+  ASSERT_EQ(KSPSetTolerances(ksp, 1e-30, 1e-30, 1e5, 3), 0);
+  PC pc = nullptr;
+  ASSERT_EQ(KSPGetPC(ksp, &pc), 0);
+  ASSERT_EQ(PCSetType(pc, PCNONE), 0);
+  stage_rhs(1.0);
+  ASSERT_EQ(petsc_stage(), 1);
+  EXPECT_EQ(sys_->petsc_iters, 3);
+  double l2 = 0.0, b2 = 0.0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone, sys_);
+    ASSERT_EQ(sys_uns_cell_copy_gauss_to_jacobi(&w, {0, zone->grid.uns.build.idx_last_own, 1}), 1);
+  }
+  exchange(ZONE_SET_JACOBI);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone, sys_);
+    const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+    ASSERT_EQ(sys_uns_linear_residual_mf(&w, {0, own, 1}), 1);
+    const zone_set_view_t L = view(zone, ZONE_SET_LINRES), rhs = view(zone, ZONE_SET_RHS);
+    for (std::uint32_t i = 0; i < own; ++i)
+      for (int k = 0; k < 5; ++k) {
+        l2 += L.of(i)[k] * L.of(i)[k];
+        b2 += rhs.of(i)[k] * rhs.of(i)[k];
+      }
+  }
+  MPI_Allreduce(MPI_IN_PLACE, &l2, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  MPI_Allreduce(MPI_IN_PLACE, &b2, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  // Not converged, so the comparison means something.
+  EXPECT_GT(l2, 1e-12 * b2);
+  EXPECT_NEAR(std::sqrt(sys_->petsc_system[0].res2), std::sqrt(l2), 1e-6 * std::sqrt(l2));
+  EXPECT_NEAR(sys_->petsc_residual, std::sqrt(l2 / b2), 1e-6 * std::sqrt(l2 / b2));
+
+  stage_rhs(-1.0);
+  ASSERT_EQ(petsc_stage(), 1);
+  EXPECT_EQ(sys_->petsc_residual, 0.0);
+  for (const auto& [orig, dq] : increments())
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(dq[k], 0.0) << orig;
 }
 
 }  // namespace

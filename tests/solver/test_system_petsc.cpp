@@ -447,6 +447,29 @@ TEST_F(Petsc, DumpsFollowTheMastersSetting)
   }
 }
 
+// A dump that cannot be written names its file (message 17) and fails the
+// solve on every rank.
+TEST_F(Petsc, UnwritableDumpStopsTheSolve)
+{
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  add_system(5, system_petsc_alloc_block, "");
+  ASSERT_EQ(read_and_number(1), 1);
+  const std::string prefix = dir + "/no-such-directory/d";
+  if (g_world_rank == 0) setenv("DUMPPETSC", prefix.c_str(), 1);
+  ASSERT_EQ(run(system_petsc_alloc, &sys), 1);
+  unsetenv("DUMPPETSC");
+  ASSERT_EQ(mpi_and_reduce_own(assemble(0, 5, false)), 1);
+  testing::internal::CaptureStderr();
+  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
+  const int solved = run(system_petsc_solve_finite_volume, &sys);
+  PetscPopErrorHandler();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(solved, 0);
+  if (g_world_rank == 0) {
+    EXPECT_NE(err.find("err 0017: unable to write file:'" + prefix + "-b-0-0-flow-0'"), std::string::npos) << err;
+  }
+}
+
 // The "--petsc" help: the preconditioner and Krylov sections and the note on
 // the turbulence prefix, line for line at the places users look.
 TEST(PetscHelp, Sections)

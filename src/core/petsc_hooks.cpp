@@ -1,0 +1,38 @@
+#include "core/petsc_hooks.h"
+
+#include "core/log.h"
+
+namespace {
+
+success_t missing_op(zone_worker_t*, zone_range_t)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "PETSc linear systems (the solver layer is not started)");
+  return 0;
+}
+
+success_t missing_solve(zone_worker_t* w, system_t*) { return missing_op(w, ZONE_RANGE_NONE); }
+
+success_t missing_row(system_t*, std::int32_t, std::span<const std::int32_t>, const double*)
+{
+  return missing_op(nullptr, ZONE_RANGE_NONE);
+}
+
+success_t missing_vector(system_t*, petsc_vector_e, double**) { return missing_op(nullptr, ZONE_RANGE_NONE); }
+
+constexpr petsc_hooks_t kMissing{missing_op,  missing_op,     missing_op,   missing_row,
+                                 missing_vector, missing_vector, missing_solve};
+
+petsc_hooks_t g_hooks = kMissing;
+int g_installed = 0;
+
+}  // namespace
+
+void petsc_hooks_install(const petsc_hooks_t& hooks)
+{
+  g_hooks = hooks;
+  g_installed = 1;
+}
+
+const petsc_hooks_t& petsc_hooks() { return g_hooks; }
+
+int petsc_hooks_installed() { return g_installed; }

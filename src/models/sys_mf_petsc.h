@@ -1,0 +1,38 @@
+#pragma once
+// The PETSc solve of the mean-flow system: the stage's operator (the one the
+// point-implicit sweeps use, models/sys_mf_implicit.h) written as PETSc block
+// rows, the right-hand side into b, the solution back into dq.
+//
+// Per own cell i, block row petsc_global(i):
+//   A_ii            the stored diagonal block,
+//   A_i,nb          one block per distinct own or halo neighbour (the blocks
+//                   of two faces to one neighbour summed), none for a
+//                   boundary ghost,
+//   b_i = R_i       unscaled, at petsc_local(i) * bs of the local array.
+// On a two-dimensional grid the momentum row and column of the absent
+// direction are left out (block size 4) and its increment is exactly 0.
+//
+// A stage of a PETSc march, on every rank of the designation, whatever its
+// zone count: slot 37 per zone (rows and b), one solve per system
+// (system_petsc_solve_finite_volume: assembly, dumps, Krylov), slot 39 per
+// zone. When every rank agrees it holds one zone, slot 30 does the three in
+// one zone task. Every PETSc step is checked: the first failure reports
+// message 43 and the operation returns 0 at once.
+#include "core/system_list.h"
+
+// Slot 37: the rows and the right-hand side of the context's zone.
+success_t sys_uns_petsc_fill_row_mf(zone_worker_t* w, zone_range_t range);
+// Slot 38: the right-hand side alone into the local array of b (assembled by
+// the next solve).
+success_t sys_uns_petsc_set_rhs_mf(zone_worker_t* w, zone_range_t range);
+// Slot 39: dq of the own cells from the solution.
+success_t sys_uns_petsc_get_dq_mf(zone_worker_t* w, zone_range_t range);
+// Slot 30 on the single-zone path: fill, solve, read back.
+success_t sys_uns_petsc_solve_mf(zone_worker_t* w, zone_range_t range);
+// Slot 35: block size 5, or 4 on a two-dimensional grid; slot 36 releases.
+success_t sys_uns_petsc_alloc_mf(zone_worker_t* w, zone_range_t range);
+success_t sys_uns_petsc_dealloc_mf(zone_worker_t* w, zone_range_t range);
+
+// Installs the operator's kernels (as the point-implicit march) and the
+// PETSc slots 30 and 35-39.
+void sys_mf_install_petsc(system_t* system);
