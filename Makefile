@@ -17,9 +17,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Sod's shock tube on 4 ranks: the grid from kavex_gridgen, converted and
+# partitioned for 4 ranks, then the case (cases/sod/sod.inp).
 example: build
 	mkdir -p $(BUILD_DIR)/example && cd $(BUILD_DIR)/example && \
-	  mpiexec --oversubscribe -n 4 $(abspath $(BUILD_DIR))/kavex --star2metis $(CURDIR)/cases/box/box 4 box
+	  $(abspath $(BUILD_DIR))/kavex_gridgen tube 400 2 2 1 0.005 0.005 sod && \
+	  mpiexec --oversubscribe -n 4 $(abspath $(BUILD_DIR))/kavex --star2metis sod 4 sod && \
+	  mpiexec --oversubscribe -n 4 $(abspath $(BUILD_DIR))/kavex --def grid sod --f $(CURDIR)/cases/sod/sod.inp
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -37,7 +37,7 @@
 #include "grid/cluster.h"
 #include "grid/str2bin.h"
 #include "grid/uns_bin.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "star_grid.h"
 #include "support/run_command.h"
 #include "zone/cluster_read.h"

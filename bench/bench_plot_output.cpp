@@ -31,7 +31,7 @@
 #include "output/plot_dispatch.h"
 #include "output/plot_value.h"
 #include "rusanov_fixture.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "star_grid.h"
 #include "zone/cluster_read.h"
 #include "zone/zone.h"
@@ -75,15 +75,7 @@ int read(const std::string& prefix, system_t* flow)
   system_pending_add(flow);
   flow->sets[0] = kQ;
   flow->sets[1] = kRhs;
-  transform_t t;
-  numutil_affine_identity(&t);
-  int ok = cluster_add(1, "bench", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr,
-                       PARALLEL_SOLVER_FV) != nullptr;
-  ok = ok && parallel_run_world_mstr_first(cluster_read, nullptr) && parallel_run_world_all(cluster_split, nullptr);
-  ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
-  ok = ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
-       ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
-  return ok;
+  return bench::read_cluster("bench", prefix);
 }
 
 }  // namespace

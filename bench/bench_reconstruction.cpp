@@ -27,7 +27,7 @@
 #include "grid_fixture.h"
 #include "numerics/numutil_affine.h"
 #include "recon_fixture.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "zone/cluster_read.h"
 #include "zone/zone_tasks.h"
 

@@ -3,14 +3,20 @@
 // the lists the grid road uses emptied, and the figure of the slowest rank.
 #include <mpi.h>
 
+#include <string>
+
 #include "bc/bc.h"
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
+#include "numerics/numutil_affine.h"
+#include "zone/cluster_read.h"
 #include "zone/zone.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
 
 namespace bench {
 
@@ -24,6 +30,20 @@ inline void start_finite_volume_lists()
   bc_init();
   cluster_init();
   zone_init();
+}
+
+// Adds the converted grid at prefix as cluster `name` and runs the start-up
+// from "Cluster Read" to the geometry; 1 on every rank or 0.
+inline int read_cluster(const char* name, const std::string& prefix)
+{
+  transform_t t;
+  numutil_affine_identity(&t);
+  int ok = cluster_add(1, name, prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr,
+                       PARALLEL_SOLVER_FV) != nullptr;
+  ok = ok && parallel_run_world_mstr_first(cluster_read, nullptr) && parallel_run_world_all(cluster_split, nullptr);
+  ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
+  return ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
+         ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
 }
 
 // The largest of the ranks' values.

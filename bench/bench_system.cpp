@@ -31,7 +31,7 @@
 #include "grid_fixture.h"
 #include "numerics/axis.h"
 #include "rusanov_fixture.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_setup.h"

@@ -29,7 +29,7 @@
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"
 #include "rusanov_fixture.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "star_grid.h"
 #include "zone/cluster_read.h"
 #include "zone/zone.h"

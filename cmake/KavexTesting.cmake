@@ -1,7 +1,10 @@
 # Test registration. Every test carries the label of its src/ folder (ctest -L grid).
 find_package(GTest REQUIRED)
 
-set(KAVEX_MPIEXEC_ENV OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1)
+# No binding: Open MPI binds runs of one or two ranks to the first cores,
+# where every test of a shared machine would then queue.
+set(KAVEX_MPIEXEC_ENV OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
+                      OMPI_MCA_hwloc_base_binding_policy=none)
 
 # kavex_add_test(name LABEL folder SOURCES a.cpp ...): a serial GoogleTest binary.
 function(kavex_add_test name)

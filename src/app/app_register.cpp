@@ -11,6 +11,7 @@
 #include "core/init_registry.h"
 #include "core/layout.h"
 #include "core/library.h"
+#include "core/log.h"
 #include "core/log_monitor.h"
 #include "core/unique.h"
 #include "gas/eos.h"
@@ -19,9 +20,12 @@
 #include "grid/cluster.h"
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
+#include "output/pcd_output.h"
+#include "output/restart.h"
 #include "output/plot.h"
 #include "output/table.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
+#include "solver/solver_outputs.h"
 #include "system/sys_uns_reconstruction_options.h"
 #include "zone/var.h"
 #include "zone/vertex.h"
@@ -78,8 +82,27 @@ const char* const kReleaseOrder[] = {
 
 }  // namespace
 
+namespace {
+
+// Plots and tables are written by the output binder, which is not built
+// yet: a run that asks for them is refused at its set-up, on every rank.
+int refuse_plots_and_tables()
+{
+  if (plot_count() == 0 && table_count() == 0) return 1;
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "plots and tables of a run (the output binder is not built yet)");
+  return 0;
+}
+
+}  // namespace
+
 void app_register_subsystems()
 {
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
+  solver_services_t services{};
+  services.load_restart = solver_restart_load;
+  services.save_restart = solver_restart_save;
+  services.bind_outputs = refuse_plots_and_tables;
+  services.point_clouds = pcd_output;
+  solver_bind_services(services);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "solver/pending.h"
+#include "solver/solver.h"
 
 // One option pass of the start-up, run in table order.
 struct main_pass_t {

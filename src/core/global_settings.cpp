@@ -52,6 +52,14 @@ int system_time_march_is_petsc_single_pass(int code) { return code == 27; }
 int system_time_march_rk_kind(int code)
 {
   switch (code) {
+    // The steady explicit marches build every stage from the iteration's
+    // start state, Q(k) = Q(0) + a_k dq(Q(k-1)), like the Q-based implicit
+    // ones: an update in place would give (1 + z/4)(1 + z/3)... for rk4
+    // instead of the Taylor polynomial the coefficients are made for.
+    case 0:
+    case 1:
+    case 2:
+    case 3:
     case 12:
     case 16:
       return 1;

@@ -73,13 +73,13 @@ int system_time_march_is_petsc_single_pass(int code);
 int system_time_march_rk_kind(int code);
 
 struct line_search_t {
-  std::int32_t enabled;     // 1: the update goes through the line search
-  std::int32_t active;      // run-time state of the solver
-  std::uint16_t iterations;  // at most 4
-  std::uint16_t poly_order;  // 2 or 3
-  double min_dq;             // smallest relaxation factor
-  double alpha;              // constant of the sufficient-decrease test
-  double merit;              // run-time value of the solver
+  std::int32_t enabled;        // 1: the update goes through the line search
+  std::int32_t recompute_rhs;  // 1: the loop evaluates the residual before the next solve
+  std::uint16_t iterations;    // at most 4
+  std::uint16_t poly_order;    // 2 or 3
+  double min_dq;               // smallest relaxation factor
+  double alpha;                // constant of the sufficient-decrease test
+  double saved_relax;          // relaxation of the second system while the search holds it at 0
 };
 
 extern std::int32_t g_system_gas_kind;

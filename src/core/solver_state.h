@@ -47,6 +47,29 @@ struct solver_t {
 };
 
 struct solver_report_t {
+  // Counters of the time loop: the 1-based iteration (a steady run adds the
+  // loaded sequence) and physical step (a run with physical steps adds it).
+  std::uint32_t iteration;
+  std::uint32_t step;
+  std::int32_t save_last;  // counter of the last restart save
+  double dt;               // physical step size of the current step, copied at its start
+  double stage_cfl_factor;  // factor of the ramp values in the current stage
+  // Smallest local time step of the iteration and where it is (zonal cell,
+  // input-grid cell, zone), and the largest eddy viscosity likewise.
+  double timestep_min;
+  std::int32_t timestep_min_cell;
+  std::int32_t timestep_min_orig;
+  std::int32_t timestep_min_zone;
+  double mut_max;
+  std::int32_t mut_max_cell;
+  std::int32_t mut_max_orig;
+  std::int32_t mut_max_zone;
+  // Surface sums of the iteration over every rank: totals and one record of
+  // 25 per boundary condition.
+  double sums[25];
+  std::vector<double> bc_sums;
+  double petsc_mem_usage;
+  double petsc_mem_malloc;
   double dualtime;      // physical time of the current step
   std::uint32_t stage;  // Runge-Kutta stage of the iteration, 0 first
   // Coefficients of the current stage's update, q = c2 q_RK + c1 relax dq + c3 q
@@ -55,6 +78,16 @@ struct solver_report_t {
   double stage_c2;
   double stage_c3;
   std::uint32_t positivity_reports;  // reports of the current positivity pass on this rank
+  // Outputs asked for off their intervals (the run-time control file, the
+  // end of the run); the output functions clear them.
+  std::int32_t table_pending;
+  std::int32_t plot_pending;
+  std::int32_t save_pending;
+  // The counter the intervals divide (iterations of a steady run, physical
+  // steps otherwise) and the number put into restart names (the counter
+  // with "-save.sequential", else 0).
+  std::uint32_t counter;
+  std::int32_t save_sequence;
 };
 
 struct solver_state_t {

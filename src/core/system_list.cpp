@@ -28,6 +28,7 @@ system_t* system_get_designated(std::uint32_t index) { return system_get(paralle
 void system_pending_add(system_t* system)
 {
   system->global_index = static_cast<std::uint32_t>(g_pending_systems[PARALLEL_ALL].size());
+  system->designation_index = static_cast<std::uint32_t>(g_pending_systems[system->designation].size());
   g_pending_systems[system->designation].push_back(system);
   g_pending_systems[PARALLEL_SOLVER_ANY].push_back(system);
   g_pending_systems[PARALLEL_ALL].push_back(system);
@@ -54,6 +55,18 @@ void system_pending_defaults(system_t* system)
   system->damp_diffusion = 1.0;
   system->relax = {1.0, 0, 1.0, 1.0, 0};
   system->convergence = -DBL_MAX;
+  system->res_ref = 0.0;
+  system->time = 0.0;
+  system->dt = 0.0;
+  system->res = 0.0;
+  system->res_count = 0;
+  system->res_max = 0.0;
+  system->res_min = DBL_MAX;
+  for (int k = 0; k < 3; ++k) system->res_max_where[k] = system->res_min_where[k] = 0;
+  system->linres = 0.0;
+  system->linres_count = 0;
+  system->relax_adaptive_floor = 0.0;
+  system->relax_adaptive_span = 0.0;
   system->rossow_delta = 0.02;
   system->ramp = {1, 1.0, 1.0, 0};
   system->ramp_value = 1.0;

@@ -155,6 +155,8 @@ struct system_t {
   double damp_diffusion;
   system_relax_t relax;
   double convergence;  // residual threshold that ends the iterations
+  double res_ref;      // reference residual of the convergence test (kept by restarts)
+  double time;         // accumulated pseudo time (kept by restarts)
   double rossow_delta;
   system_ramp_t ramp;
   double ramp_value;  // the ramp's value of the current iteration (CFL, or the step under a "dt." law)
@@ -175,6 +177,24 @@ struct system_t {
   // the free-stream and reference state (once the equation of state is bound).
   int (*print_summary)(const system_t* system, void* stream);
   int (*complete_state)(system_t* system, const eos_t* eos, bc_param_t* block, double* state, int reference);
+
+  // What the time loop gathers each iteration over the rank's designation:
+  // the residual (first the sum of squared cell residuals, then its root
+  // over the cell count), its largest and smallest cell residual with their
+  // places (cell, input-grid cell, cluster), and the linear residual.
+  double dt;  // pseudo-time step of the iteration (global minimal step runs)
+  double res;
+  std::int64_t res_count;
+  double res_max;
+  std::int32_t res_max_where[3];
+  double res_min;
+  std::int32_t res_min_where[3];
+  double linres;
+  std::int64_t linres_count;
+  // Adaptive relaxation of the iteration: lowest factor and residual span.
+  double relax_adaptive_floor;
+  double relax_adaptive_span;
+  std::uint32_t designation_index;  // position in the list of its designation
 };
 
 std::uint32_t system_count_designated();

@@ -349,6 +349,28 @@ int bin_files_link(const char* target, const char* source)
   return 1;
 }
 
+std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix)
+{
+  const std::string path = prefix ? prefix : "", tail = std::string("~") + (name ? name : "");
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path.size() <= tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+    return {};
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  const std::string keyed = path.substr(0, path.size() - tail.size());  // dir/base#K~n
+  const std::size_t parts = keyed.rfind('~');
+  if (parts == std::string::npos || parts <= slash || keyed.find('#', slash) == std::string::npos) return {};
+  const std::string stem = keyed.substr(slash + 1, parts - slash - 1);  // base#K
+  const std::string file = stem + "~" + std::to_string(nparts) + "~" + (name ? name : "");
+  std::vector<std::string> candidates = read_words(dir + "/" + stem + "~" + std::to_string(nparts) + "~grid-breadcrumbs");
+  candidates.push_back(dir + "/" + file);
+  if (load_prefix) {
+    const std::string load = load_prefix;
+    const std::size_t end = load.rfind('/');
+    candidates.push_back((end == std::string::npos ? std::string(".") : load.substr(0, end == 0 ? 1 : end)) + "/" + file);
+  }
+  return candidates;
+}
+
 void bin_files_remove(const char* prefix)
 {
   for (const product_t& p : kProducts) std::remove(uns_path(prefix, p.suffix).c_str());

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 // The converted-grid cache and conversion driver: the grid of a cluster is
 // converted and partitioned once, kept beside its input under a key made of
 // the checksum signature of the input files, and found again by later runs.
@@ -45,6 +46,13 @@ int bin_files_link(const char* target, const char* source);
 // Publishes a staged product set under target by renaming, the partition
 // file last; removes what is left of the staged files either way.
 int bin_files_publish(const char* target, const char* staged);
+
+// The prefixes where the product set of another part count may lie, for a
+// cluster whose products are at `prefix` (a cache product "dir/base#K~n~N",
+// N the cluster's name): the breadcrumbs recorded in dir for K and nparts,
+// then dir, then the folder of the load prefix (as the cache searches them).
+// Empty when prefix is not a cache product (a grid given ready-converted).
+std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix);
 
 // Removes every file of the product set (and the scratch file) of a prefix.
 void bin_files_remove(const char* prefix);

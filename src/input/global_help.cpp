@@ -17,7 +17,7 @@
 #include "input/global_main_options.h"
 #include "models/pending.h"
 #include "models/sys_mf.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "turbulence/pending.h"
 
 namespace {

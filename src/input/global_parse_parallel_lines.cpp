@@ -6,7 +6,7 @@
 #include "core/option_parse.h"
 #include "core/parallel.h"
 #include "input/global_main_options.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/unique.h"
 #include "input/global_main_options.h"
 #include "output/plot.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "solver/system_march.h"
 #include "system/phys_table.h"
 

@@ -13,7 +13,7 @@
 #include "core/system_list.h"
 #include "core/unique.h"
 #include "models/sys_mf.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 
 namespace {
 

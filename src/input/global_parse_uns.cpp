@@ -23,7 +23,7 @@
 #include "input/global_parse_dof.h"
 #include "input/global_save_path.h"
 #include "numerics/numutil_affine.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/list.h"
 #include "core/log.h"
 #include "core/option_parse.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 
 namespace {
 

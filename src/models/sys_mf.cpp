@@ -21,6 +21,7 @@
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_matrixfree.h"
+#include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "system/sys_uns_explicit.h"
@@ -556,6 +557,22 @@ int request_storage(system_t* system)
 
 // ---- operation slots ---------------------------------------------------------------------
 
+}  // namespace
+
+void sys_mf_install_march_operations(system_t* system)
+{
+  system_op_f* ops = system->ops;
+  if (system->sets[ZONE_SET_RHS] != SOLVER_CELL_SLOTS) {
+    const int rk = system_time_march_rk_kind(g_time_march);
+    if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
+    else if (rk == 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_explicit;
+    else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
+  }
+  system_install_update_operations(system);
+}
+
+namespace {
+
 void install_operations(system_t* system)
 {
   sys_mf_install_selectors(system);
@@ -584,10 +601,8 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
     if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
       ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
-    const int rk = system_time_march_rk_kind(g_time_march);
-    if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
-    else if (rk != 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
+  sys_mf_install_march_operations(system);
   if (!system->frozen) {
     ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
     // The search runs whenever a minimum is asked for, by the global step or

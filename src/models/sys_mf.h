@@ -79,3 +79,9 @@ int sys_uns_compressible_fluid_mean_flow_plot_names(std::FILE* stream);
 
 // The run summary of a mean-flow system.
 int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, void* stream);
+
+// The operations that follow the time march (the positivity check of the
+// update's candidate state and the update operations). The constructor
+// installs them; the finite-volume set-up installs them again once the
+// march of an explicit time-accurate run is settled.
+void sys_mf_install_march_operations(system_t* system);

@@ -16,16 +16,21 @@ constexpr std::uint32_t kReportLimit = 50;
 
 bool positive(double x) { return x > 0.0 && std::isfinite(x); }
 
-template <bool RkQ>
+// The candidate state of the update that follows the check.
+enum class update_e { in_place, q_based, time_accurate };
+
+template <update_e Form>
 success_t positivity(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
   const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
   const eos_t* eos = w->eos;
-  if (!q || !dq || (RkQ && !rk) || !eos) return 0;
+  constexpr bool kStart = Form != update_e::in_place;
+  if (!q || !dq || (kStart && !rk) || !eos) return 0;
   const solver_report_t& stage = g_solver.report;
-  const double c1 = stage.stage_c1 * w->system->relax.omega, c2 = stage.stage_c2, c3 = stage.stage_c3;
+  const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
+  const double c1 = stage.stage_c1 * relax, c2 = stage.stage_c2, c3 = stage.stage_c3;
   const flag_word_t* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
   const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
   const uns_cell_t* records = w->zone->grid.uns.cell.data;
@@ -34,7 +39,12 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   for (std::uint32_t k = 0; k < range.count; ++k, i += static_cast<std::uint32_t>(range.stride)) {
     if (flags[i].flags & CELL_FLAG_BOUNDARY) continue;
     double s[5];
-    for (int e = 0; e < 5; ++e) s[e] = c3 * q.of(i)[e] + c1 * dq.of(i)[e] + (RkQ ? c2 * rk.of(i)[e] : 0.0);
+    for (int e = 0; e < 5; ++e) {
+      if constexpr (Form == update_e::time_accurate)
+        s[e] = c2 * q.of(i)[e] + c3 * rk.of(i)[e] + c1 * dq.of(i)[e];
+      else
+        s[e] = c3 * q.of(i)[e] + c1 * dq.of(i)[e] + (kStart ? c2 * rk.of(i)[e] : 0.0);
+    }
     const double p = eos->p_cons(eos, s[0], s[1], s[2], s[3], s[4], 0.0);
     const double T = eos->T(eos, s[0], p);
     const char* name = nullptr;
@@ -61,10 +71,15 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
 
 success_t sys_uns_compressible_fluid_mf_cell_positivity(zone_worker_t* w, zone_range_t range)
 {
-  return positivity<false>(w, range);
+  return positivity<update_e::in_place>(w, range);
 }
 
 success_t sys_uns_compressible_fluid_mf_cell_positivity_rkq(zone_worker_t* w, zone_range_t range)
 {
-  return positivity<true>(w, range);
+  return positivity<update_e::q_based>(w, range);
+}
+
+success_t sys_uns_compressible_fluid_mf_cell_positivity_explicit(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<update_e::time_accurate>(w, range);
 }

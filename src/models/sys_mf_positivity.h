@@ -1,7 +1,7 @@
 #pragma once
 // Positivity of the state a mean-flow update is about to write, per own
 // cell: the candidate c3 q + c1 relax dq (Q-based Runge-Kutta: c2 q_RK +
-// c1 relax dq + c3 q) must have a positive, finite density, energy,
+// c1 relax dq + c3 q; time-accurate explicit: c2 q + c3 q_RK + c1 dq) must have a positive, finite density, energy,
 // pressure and temperature and finite momenta. A failing cell fails the
 // operation and is reported (message 54, at most 49 reports per pass and
 // rank) with the quantity, its value, the cluster, the cell's number from 1
@@ -10,3 +10,4 @@
 
 success_t sys_uns_compressible_fluid_mf_cell_positivity(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_compressible_fluid_mf_cell_positivity_rkq(zone_worker_t* w, zone_range_t range);
+success_t sys_uns_compressible_fluid_mf_cell_positivity_explicit(zone_worker_t* w, zone_range_t range);

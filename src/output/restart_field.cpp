@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -113,6 +114,22 @@ void for_loaded(const zone_t* zone, bool nodes, F&& f)
   for (std::uint32_t n = 0; n < zone->nnodes; ++n) f(n, g.node.data[n].orig);
 }
 
+// The nodes a rank owns are known only there: their spans come to every
+// rank (the master writes them). Collective.
+std::vector<std::uint32_t> node_spans(const cluster_t* cluster)
+{
+  std::uint32_t mine[2] = {RESTART_NO_FIRST, 0};
+  for (std::uint32_t z = 0; z < zone_count(); ++z)
+    if (zone_of_cluster(zone_zone(z), cluster))
+      for_saved(zone_zone(z), true, [&mine](std::uint32_t, std::uint32_t n) {
+        mine[0] = std::min(mine[0], n);
+        mine[1] = std::max(mine[1], n);
+      });
+  std::vector<std::uint32_t> spans(2 * static_cast<std::size_t>(mpi_designated_comm_size()));
+  MPI_Allgather(mine, 2, MPI_UINT32_T, spans.data(), 2, MPI_UINT32_T, g_designated_comm);
+  return spans;
+}
+
 std::string name_of(const char* prefix, const system_t* system, const cluster_t* cluster, unsigned sequence, int kind,
                     unsigned n)
 {
@@ -153,6 +170,30 @@ int write_ranges(const std::string& path, const system_t* system, const cluster_
   return 1;
 }
 
+// A record with a value that is not finite is never saved: message 54 with
+// the system, the value, the cluster, the entity's number and its place.
+bool finite_record(const zone_t* zone, const system_t* system, bool nodes, std::uint32_t e, std::uint32_t number,
+                   const std::vector<double>& record)
+{
+  for (std::size_t k = 0; k < record.size(); ++k) {
+    if (std::isfinite(record[k])) continue;
+    const zone_field_t x = zone->stack.cell[ZONE_CELL_X], y = zone->stack.cell[ZONE_CELL_Y],
+                       z = zone->stack.cell[ZONE_CELL_Z];
+    double at[3] = {0.0, 0.0, 0.0};
+    if (nodes) {
+      const double* p = zone_node_xyz(zone, e);
+      at[0] = p[0], at[1] = p[1], at[2] = p[2];
+    } else if (x && y && z) {
+      at[0] = x[e], at[1] = y[e], at[2] = z[e];
+    }
+    const std::string quantity = std::string(system->name) + "[" + std::to_string(k) + "]";
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 54, quantity.c_str(), record[k], cluster_cluster(zone->cluster)->name,
+               static_cast<int>(number), at[0], at[1], at[2]);
+    return false;
+  }
+  return true;
+}
+
 int write_data(const std::string& path, const system_t* system, const cluster_t* cluster, int kind)
 {
   file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
@@ -167,10 +208,22 @@ int write_data(const std::string& path, const system_t* system, const cluster_t*
       ok = 0;
       break;
     }
+    bool finite = true;
     for_saved(zone, values.nodes, [&](std::uint32_t e, std::uint32_t number) {
+      if (!ok) return;
       values.get(e, record.data());
-      ok = ok && file_write_uint(f, 1, &number) && file_write_real(f, record.size(), record.data());
+      if (!finite_record(zone, system, values.nodes, e, number, record)) {
+        finite = false;
+        ok = 0;
+        return;
+      }
+      ok = file_write_uint(f, 1, &number) && file_write_real(f, record.size(), record.data());
     });
+    if (!finite) {
+      (void)file_close(f);
+      std::remove(path.c_str());
+      return 0;
+    }
   }
   ok = file_close_checked(f) && ok;
   if (!ok) {
@@ -264,7 +317,13 @@ int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_ta
     for (zone_target_t& t : targets) {
       if (current < t.lo || current > t.hi) continue;
       std::uint32_t& slot = t.local[current - t.lo];
-      if (slot == 0 || slot == UINT32_MAX) continue;  // not own, or already loaded
+      if (slot == 0) continue;  // not an own entity of this zone
+      if (slot == UINT32_MAX) {
+        // A second record of one entity: the set is damaged, whichever came first.
+        file_close(f);
+        log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(number));
+        return 0;
+      }
       t.values.put(slot - 1, values.data());
       slot = UINT32_MAX;
       --t.missing;
@@ -309,25 +368,27 @@ int all_loaded(const std::vector<zone_target_t>& targets)
   return 1;
 }
 
-int load(const system_t* system, const cluster_t* cluster, int kind, bool mapped,
+int load(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence, bool mapped,
          std::span<const std::uint32_t> into_current, std::span<const std::uint32_t> through)
 {
   const int warn = kind == RESTART_DUAL;  // the caller falls back to the current state
   const char* path = global_load_path();
-  const unsigned sequence = global_load_sequence();
   ranges_t ranges;
   if (!read_ranges(name_of(path, system, cluster, sequence, kind, 0), values_per_cell(system, kind), warn, &ranges))
     return 0;
   std::vector<zone_target_t> targets;
   if (!build_targets(system, cluster, kind, &targets)) return 0;
-  auto identity = [](std::uint32_t n, std::uint32_t* out) {
+  // A number beyond the cluster's entities is a damaged record, whether or
+  // not some zone of this rank would have taken it.
+  const std::uint32_t entities = node_kind(kind) ? cluster->nnodes : cluster->ncells;
+  auto identity = [entities](std::uint32_t n, std::uint32_t* out) {
     *out = n;
-    return true;
+    return n < entities;
   };
   auto converted = [&](std::uint32_t n, std::uint32_t* out) {
     if (n >= through.size() || through[n] >= into_current.size()) return false;
     *out = into_current[through[n]];
-    return true;
+    return *out < entities;
   };
   const std::uint32_t nsaved = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
   for (std::uint32_t r = 0; r < nsaved; ++r) {
@@ -358,50 +419,79 @@ std::string restart_file_name(const char* prefix, const char* cluster, unsigned 
   return s;
 }
 
-int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind)
+int restart_stage_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind,
+                          restart_staged_t* staged)
 {
   const char* path = global_save_path();
   const std::string ranges = name_of(path, system, cluster, sequence, kind, 0);
   const std::string data =
       name_of(path, system, cluster, sequence, kind, static_cast<unsigned>(mpi_designated_comm_rank()) + 1);
-  // The nodes a rank owns are known only there: their spans come to the master.
   std::vector<std::uint32_t> spans;
-  if (node_kind(kind)) {
-    std::uint32_t mine[2] = {RESTART_NO_FIRST, 0};
-    for (std::uint32_t z = 0; z < zone_count(); ++z)
-      if (zone_of_cluster(zone_zone(z), cluster))
-        for_saved(zone_zone(z), true, [&mine](std::uint32_t, std::uint32_t n) {
-          mine[0] = std::min(mine[0], n);
-          mine[1] = std::max(mine[1], n);
-        });
-    spans.resize(2 * static_cast<std::size_t>(mpi_designated_comm_size()));
-    MPI_Allgather(mine, 2, MPI_UINT32_T, spans.data(), 2, MPI_UINT32_T, g_designated_comm);
-  }
+  if (node_kind(kind)) spans = node_spans(cluster);
   int ok = 1;
-  if (parallel_is_mstr()) ok = write_ranges(ranges + ".tmp", system, cluster, kind, spans);
-  ok = write_data(data + ".tmp", system, cluster, kind) && ok;
-  if (!mpi_and_reduce_own(ok)) {
-    std::remove((data + ".tmp").c_str());
-    if (parallel_is_mstr()) std::remove((ranges + ".tmp").c_str());
-    return 0;
+  if (parallel_is_mstr()) {
+    ok = write_ranges(ranges + ".tmp", system, cluster, kind, spans);
+    if (ok) staged->ranges.push_back(ranges);
   }
-  // Data files first: a ranges file in place always has its data beside it.
-  ok = rename_into_place(data);
-  if (!mpi_and_reduce_own(ok)) return 0;
-  if (parallel_is_mstr()) ok = rename_into_place(ranges);
-  return mpi_and_reduce_own(ok);
+  if (write_data(data + ".tmp", system, cluster, kind))
+    staged->data.push_back(data);
+  else
+    ok = 0;
+  return ok;
 }
 
-int restart_save_all(unsigned sequence, long counter, int dual)
+void restart_discard(const restart_staged_t& staged)
 {
+  for (const auto* list : {&staged.data, &staged.ranges, &staged.last})
+    for (const std::string& path : *list) std::remove((path + ".tmp").c_str());
+}
+
+int restart_publish(const restart_staged_t& staged)
+{
+  // Data files first, then the ranges files, then what must come last: a
+  // ranges file in place always has its data beside it.
+  for (const auto* list : {&staged.data, &staged.ranges, &staged.last}) {
+    int ok = 1;
+    for (const std::string& path : *list) ok = rename_into_place(path) && ok;
+    if (!mpi_and_reduce_own(ok)) return 0;
+  }
+  return 1;
+}
+
+int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind)
+{
+  restart_staged_t staged;
+  const int ok = restart_stage_cluster(system, cluster, sequence, kind, &staged);
+  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+    restart_discard(staged);
+    return 0;
+  }
+  return 1;
+}
+
+int restart_stage_all(unsigned sequence, int dual, restart_staged_t* staged)
+{
+  int ok = 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);
     if (cluster->type != CLUSTER_UNSTRUCTURED) continue;
     for (std::uint32_t s = 0; s < system_count(PARALLEL_SOLVER_FV); ++s) {
       const system_t* system = system_get(PARALLEL_SOLVER_FV, s);
-      if (!restart_save_cluster(system, cluster, sequence, RESTART_SOLUTION)) return 0;
-      if (dual && !restart_save_cluster(system, cluster, sequence, RESTART_DUAL)) return 0;
+      // Every rank stages every set, so that the collective parts meet.
+      ok = restart_stage_cluster(system, cluster, sequence, RESTART_SOLUTION, staged) && ok;
+      if (dual) ok = restart_stage_cluster(system, cluster, sequence, RESTART_DUAL, staged) && ok;
     }
+  }
+  return ok;
+}
+
+int restart_save_all(unsigned sequence, long counter, int dual)
+{
+  restart_staged_t staged;
+  const int ok = restart_stage_all(sequence, dual, &staged);
+  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+    restart_discard(staged);
+    return 0;
   }
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
@@ -409,11 +499,29 @@ int restart_save_all(unsigned sequence, long counter, int dual)
 
 int restart_load_cluster(const system_t* system, const cluster_t* cluster, int kind)
 {
-  return load(system, cluster, kind, false, {}, {});
+  return load(system, cluster, kind, global_load_sequence(), false, {}, {});
 }
 
 int restart_load_cluster_mapped(const system_t* system, const cluster_t* cluster,
                                 std::span<const std::uint32_t> into_current, std::span<const std::uint32_t> through)
 {
-  return load(system, cluster, RESTART_SOLUTION, true, into_current, through);
+  return load(system, cluster, RESTART_SOLUTION, global_load_sequence(), true, into_current, through);
+}
+
+int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                        std::uint32_t* ranks)
+{
+  ranges_t ranges;
+  if (!read_ranges(name_of(global_load_path(), system, cluster, sequence, kind, 0), values_per_cell(system, kind), 0,
+                   &ranges))
+    return 0;
+  *ranks = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
+  return 1;
+}
+
+int restart_load_set(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                     const restart_numbering_t* numbering)
+{
+  if (!numbering) return load(system, cluster, kind, sequence, false, {}, {});
+  return load(system, cluster, kind, sequence, true, numbering->into_current, numbering->through);
 }

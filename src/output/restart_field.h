@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 struct system_t;
 struct cluster_t;
@@ -47,13 +48,34 @@ std::string restart_file_name(const char* prefix, const char* cluster, unsigned 
 
 // Collective over the own designation: saves the set of one cluster and
 // system under the save path. 1 on every rank, or 0 on every rank after
-// message 14 (open) or 17 (write) on the rank that failed.
+// message 14 (open), 17 (write) or 54 (a value that is not finite: nothing
+// non-finite is ever saved) on the rank that failed.
 int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind);
 
 // Saves the current solution (and with dual the time levels) of every
 // cluster and finite-volume system, then message 138 with the counter.
+// Nothing is renamed into place before every set of every rank is written.
 // Collective; the agreed flag.
 int restart_save_all(unsigned sequence, long counter, int dual);
+
+// The pieces of a save, for a writer that adds files of its own to the set
+// (the restart header): a stage writes "<name>.tmp" files and lists the
+// final names; publish renames the lists in the order data, ranges, last,
+// agreeing after each list; discard removes the staged files of a failed save.
+struct restart_staged_t {
+  std::vector<std::string> data;    // every rank's own files
+  std::vector<std::string> ranges;  // the master's ranges files
+  std::vector<std::string> last;    // renamed after everything else (the header)
+};
+// Collective (node sets gather their spans); the local flag, not agreed.
+int restart_stage_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind,
+                          restart_staged_t* staged);
+// Every unstructured cluster and finite-volume system, and with dual their
+// time levels. Collective; the local flag, not agreed.
+int restart_stage_all(unsigned sequence, int dual, restart_staged_t* staged);
+// Collective; the agreed flag. A failed rename is message 17.
+int restart_publish(const restart_staged_t& staged);
+void restart_discard(const restart_staged_t& staged);
 
 // Loads the set of one cluster and system from the load path and the load
 // sequence into the own cells (or all nodes) of this rank's zones of the cluster. Reads only
@@ -69,3 +91,22 @@ int restart_load_cluster(const system_t* system, const cluster_t* cluster, int k
 // is matched; a number outside either table is a damaged record (message 18).
 int restart_load_cluster_mapped(const system_t* system, const cluster_t* cluster,
                                 std::span<const std::uint32_t> into_current, std::span<const std::uint32_t> through);
+
+// The renumbering of a set saved on another number of ranks (see above).
+struct restart_numbering_t {
+  std::span<const std::uint32_t> into_current;
+  std::span<const std::uint32_t> through;
+};
+
+// The general load: any kind, the files of the given sequence (the one the
+// restart header names), renumbered when a numbering is given. Besides the
+// failures above, a number beyond the cluster's cells (or nodes) and a
+// second record of one entity are damaged records (message 18 with the data
+// file and the number).
+int restart_load_set(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                     const restart_numbering_t* numbering);
+
+// The number of ranks that saved the set of the sequence, from its ranges
+// file; 0 after message 14, 16 or 18.
+int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                        std::uint32_t* ranks);

@@ -9,7 +9,7 @@
 #include "core/global.h"
 #include "core/parallel.h"
 #include "input/global_parse_uns.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"

@@ -16,7 +16,7 @@
 #include "grid/cluster.h"
 #include "grid_files.h"
 #include "input/global_parse_uns.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "star_grid.h"
 #include "support/run_command.h"
 

@@ -11,7 +11,7 @@
 #include "core/parallel.h"
 #include "input/global_parse_petsc_lines.h"
 #include "input/global_read_input.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "solver/petsc.h"
 
 namespace {

@@ -202,11 +202,12 @@ constexpr std::int32_t N = SOLVER_CELL_SLOTS;
 TEST_F(system_lines_test, StoragePerMarchAndFlag)
 {
   const storage_case_t cases[] = {
-      {"explicit", TIME_MARCH_EXPLICIT_EULER, 0, "", {7, 459, N, 469, 469, 479, 484, 489}, false, false},
-      {"jacobi", TIME_MARCH_EXPLICIT_EULER, 0, " -implicit.jacobi", {7, 459, N, 469, 474, 479, 484, 489}, false, false},
-      {"linear test", TIME_MARCH_EXPLICIT_EULER, 0, " -test.linear.solver", {7, 459, 464, 469, 469, 479, 484, 489}, false, false},
+      // Steady explicit stages start from the iteration's start state: RKn is kept.
+      {"explicit", TIME_MARCH_EXPLICIT_EULER, 0, "", {7, 459, N, 469, 469, 479, 484, 489}, true, false},
+      {"jacobi", TIME_MARCH_EXPLICIT_EULER, 0, " -implicit.jacobi", {7, 459, N, 469, 474, 479, 484, 489}, true, false},
+      {"linear test", TIME_MARCH_EXPLICIT_EULER, 0, " -test.linear.solver", {7, 459, 464, 469, 469, 479, 484, 489}, true, false},
       {"time accurate", TIME_MARCH_TIME_ACCURATE_RK3, 0, "", {7, 459, N, 469, 469, 479, 484, 489}, true, false},
-      {"dual time", TIME_MARCH_EXPLICIT_EULER, 1, "", {7, 459, N, 469, 469, 479, 484, 489}, false, true},
+      {"dual time", TIME_MARCH_EXPLICIT_EULER, 1, "", {7, 459, N, 469, 469, 479, 484, 489}, true, true},
       {"frozen", TIME_MARCH_EXPLICIT_EULER, 0, " -freeze", {7, N, N, N, N, N, N, N}, false, false},
   };
   for (const storage_case_t& c : cases) {

@@ -20,7 +20,7 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_kernels.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"

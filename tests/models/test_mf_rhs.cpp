@@ -29,9 +29,9 @@
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "numerics/axis.h"
-#include "solver/pending.h"
 #include "solver/solver_exchange.h"
 #include "system/cluster_pass.h"
+#include "solver/solver.h"
 #include "bc/bc_mf.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
@@ -505,12 +505,14 @@ TEST_F(MeanFlowRhs, PositivityOfTheUpdatedState)
   zone_t* zone = zone_zone(0);
   zone_worker_t w = worker_on(zone, sys_);
   const std::uint32_t own = zone->grid.uns.build.idx_last_own;
-  const zone_set_view_t q = view(zone, ZONE_SET_Q), dq = view(zone, ZONE_SET_DQ);
+  const zone_set_view_t q = view(zone, ZONE_SET_Q), dq = view(zone, ZONE_SET_DQ), rk = view(zone, ZONE_SET_RKN);
   for (std::uint32_t c = 0; c < zone->ncells; ++c)
-    for (int k = 0; k < 5; ++k) dq.of(c)[k] = 0.01 * q.of(c)[k];
+    for (int k = 0; k < 5; ++k) dq.of(c)[k] = 0.01 * q.of(c)[k], rk.of(c)[k] = q.of(c)[k];
   const zone_range_t cells{0, own, 1};
+  // A steady explicit stage starts from the iteration's start state: the
+  // candidate is c2 RKn + c3 Q + c1 relax dq.
   const system_op_f check = sys_->ops[FPTR_SYSTEM_CELL_POSITIVITY];
-  ASSERT_EQ(check, &sys_uns_compressible_fluid_mf_cell_positivity);
+  ASSERT_EQ(check, &sys_uns_compressible_fluid_mf_cell_positivity_rkq);
   EXPECT_EQ(check(&w, cells), 1);
   struct bad_t {
     int component;

@@ -18,7 +18,7 @@
 #include "grid/cluster.h"
 #include "grid_fixture.h"
 #include "numerics/axis.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "support/run_command.h"
 #include "zone/cluster_read.h"
 #include "zone/zone.h"

@@ -15,7 +15,7 @@
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
-#include "solver/pending.h"
+#include "solver/solver.h"
 #include "star_grid.h"
 #include "zone/cluster_read.h"
 #include "zone/zone.h"

@@ -1,0 +1,143 @@
+// The whole finite-volume loop on Sod's tube (Release; not a test):
+//
+//   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps]
+//
+// A tube [0, 1] x [0, h] x [0, h] of nx x ny x nz hexahedra (400 x 40 x 40
+// by default, h = 40 / 400), the two states of Sod's problem, second order,
+// time-accurate explicit.rk3, no saves. World rank 0 writes the grid; every
+// rank reads its part, runs the set-up and then `steps` physical steps of
+// three stages each. Reported: microseconds per cell-stage on one rank, million
+// cell-stages per second of the whole run (slowest rank's time), and the
+// peak memory per cell (largest resident set over the ranks, divided by the
+// rank's own cells).
+#include <mpi.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bc/bc_mf_dispatch.h"
+#include "bench_support.h"
+#include "core/bc_list.h"
+#include "core/domain.h"
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/init_registry.h"
+#include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "grid_fixture.h"
+#include "models/sys_mf.h"
+#include "numerics/numutil_affine.h"
+#include "solver/solver.h"
+#include "solver/system_march.h"
+#include "zone/cluster_read.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+bc_value_t given(double v) { return {v, 1}; }
+
+int declare_case(const std::string& prefix, double dt)
+{
+  bench::start_finite_volume_lists();
+  init_registry_init();
+  domain_init();
+  molecular_init();
+  eos_init();
+  if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return 0;
+  g_eos_index = 0;
+  g_spatial_order = 2;
+  g_dt = dt;
+  g_iterations = 1;
+  g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+  g_no_restart_save = 1;
+  const double R = 287.22;
+  g_freestream.p = given(1e4);
+  g_freestream.T = given(1e4 / (0.125 * R));
+  g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
+  init_registry_t high{};
+  high.param = g_freestream;
+  high.param.p = given(1e5);
+  high.param.T = given(1e5 / R);
+  if (!init_registry_add(unique_next_id(), "high", &high)) return 0;
+  domain_t box{};
+  domain_defaults(&box);
+  box.init = init_registry_get(0);
+  box.max[0] = 0.5;
+  if (!domain_add(unique_next_id(), "driver", &box)) return 0;
+  for (const char* p : grid_fixture::kPatches) bc_pending_add(p, BC_EXTRAP);
+  const std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+  system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                              "--system -type ideal.gas.mf.inviscid", args);
+  if (!sys) return 0;
+  bc_mf_install_dispatch(sys);
+  return bench::read_cluster("tube", prefix);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_solver_sod <work dir> [nx ny nz] [steps]\n");
+    return 2;
+  }
+  if (!parallel_init(&argc, &argv)) return 1;
+  const int nx = argc > 4 ? std::atoi(argv[2]) : 400, ny = argc > 4 ? std::atoi(argv[3]) : 40,
+            nz = argc > 4 ? std::atoi(argv[4]) : 40;
+  const int steps = argc > 5 ? std::atoi(argv[5]) : (argc == 3 ? std::atoi(argv[2]) : 20);
+  const std::string dir = argv[1], prefix = dir + "/tube";
+  std::uint32_t ncells = 0;
+  if (g_world_rank == 0) {
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    const double h = static_cast<double>(ny) / nx;
+    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(nx, ny, nz, grid_fixture::shape::hexa, {1.0, h, h}),
+                                      g_world_size)
+                 .ncells;
+  }
+  MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
+  // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
+  const double dt = 0.35 / nx / 553.0;
+  if (ncells == 0 || !declare_case(prefix, dt)) {
+    if (g_world_rank == 0) std::fprintf(stderr, "bench_solver_sod: set-up failed under %s\n", argv[1]);
+    parallel_finalize();
+    return 1;
+  }
+  g_run.save_path = nullptr;
+  g_steps = steps;
+  const int setup = solver_finite_volume_setup(nullptr);
+  MPI_Barrier(MPI_COMM_WORLD);
+  const double t0 = now();
+  const int ok = solver_finite_volume_loop(setup);
+  const double elapsed = bench::slowest(now() - t0);
+  std::uint64_t own = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) own += zone_zone(z)->grid.uns.build.idx_last_own;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double bytes_per_cell = bench::slowest(static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(own));
+  const double storage = bench::slowest(zone_count() ? zone_bytes_per_cell(zone_zone(0)) : 0.0);
+  const double cell_stages = static_cast<double>(ncells) * steps * 3.0;
+  if (g_world_rank == 0) {
+    std::printf("Sod %d x %d x %d = %u cells, %d ranks, %d steps of explicit.rk3, second order: %s\n", nx, ny, nz,
+                ncells, g_world_size, steps, ok ? "ran" : "FAILED");
+    std::printf("  loop time                      %10.3f s\n", elapsed);
+    std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);
+    std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);
+    std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks)\n", bytes_per_cell);
+    std::printf("  zone storage per cell          %10.0f bytes (largest over the ranks)\n", storage);
+  }
+  parallel_finalize();
+  return ok ? 0 : 1;
+}

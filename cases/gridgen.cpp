@@ -1,0 +1,104 @@
+// Writes the STAR-CD grids of the example cases (prefix.vrt, .cel, .bnd):
+//
+//   kavex_gridgen tube <nx> <ny> <nz> <lx> <ly> <lz> <prefix>
+//       a box [0, lx] x [0, ly] x [0, lz] of hexahedra; its ends are named
+//       "left" (x = 0) and "right" (x = lx), its four sides "side";
+//   kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>
+//       one cell thick (z in [0, height / ny]): the bottom y = x tan(angle)
+//       from the leading edge x = 0 is "ramp", x = 0 "inflow", x = length
+//       "outflow", y = height "top", the two z planes "side".
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "star_grid.h"
+
+namespace {
+
+int usage()
+{
+  std::fprintf(stderr,
+               "usage: kavex_gridgen tube <nx> <ny> <nz> <lx> <ly> <lz> <prefix>\n"
+               "       kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>\n");
+  return 2;
+}
+
+bool positive_int(const char* text, int* value)
+{
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 1 || v > 100000) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+bool finite_real(const char* text, double* value)
+{
+  char* end = nullptr;
+  *value = std::strtod(text, &end);
+  return end != text && *end == '\0' && std::isfinite(*value);
+}
+
+void rename(star_test::grid_t* grid, const std::map<std::string, std::string>& names)
+{
+  for (auto& b : grid->boundaries) b.name = names.at(b.name);
+}
+
+// 1 when every file of the grid can be created (the writer does not check).
+bool writable(const std::string& prefix)
+{
+  for (const char* suffix : {".vrt", ".cel", ".bnd"}) {
+    std::FILE* f = std::fopen((prefix + suffix).c_str(), "w");
+    if (!f) return false;
+    if (std::fclose(f) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 2) return usage();
+  const std::string kind = argv[1];
+  star_test::grid_t grid;
+  std::string prefix;
+  if (kind == "tube" && argc == 9) {
+    int n[3];
+    double l[3];
+    for (int a = 0; a < 3; ++a)
+      if (!positive_int(argv[2 + a], &n[a]) || !finite_real(argv[5 + a], &l[a]) || l[a] <= 0) return usage();
+    grid = star_test::box(n[0], n[1], n[2], star_test::shape_e::hexa, {l[0], l[1], l[2]});
+    rename(&grid, {{"xmin", "left"}, {"xmax", "right"}, {"ymin", "side"}, {"ymax", "side"}, {"zmin", "side"},
+                   {"zmax", "side"}});
+    prefix = argv[8];
+  } else if (kind == "ramp" && argc == 8) {
+    int nx = 0, ny = 0;
+    double angle = 0, length = 0, height = 0;
+    if (!positive_int(argv[2], &nx) || !positive_int(argv[3], &ny) || !finite_real(argv[4], &angle) ||
+        !finite_real(argv[5], &length) || !finite_real(argv[6], &height) || length <= 0 || height <= 0 ||
+        angle < 0 || angle >= 45)
+      return usage();
+    const double slope = std::tan(angle * M_PI / 180.0);
+    if (length * slope >= height) return usage();
+    const double thickness = height / ny;
+    grid = star_test::box(nx, ny, 1, star_test::shape_e::hexa, {length, height, thickness},
+                          [&](std::array<double, 3> p) {
+                            const double floor = p[0] * slope;
+                            return std::array<double, 3>{p[0], floor + p[1] * (height - floor) / height, p[2]};
+                          });
+    rename(&grid, {{"xmin", "inflow"}, {"xmax", "outflow"}, {"ymin", "ramp"}, {"ymax", "top"}, {"zmin", "side"},
+                   {"zmax", "side"}});
+    prefix = argv[7];
+  } else {
+    return usage();
+  }
+  if (!writable(prefix)) {
+    std::fprintf(stderr, "kavex_gridgen: cannot write %s.vrt, .cel, .bnd\n", prefix.c_str());
+    return 1;
+  }
+  star_test::write(grid, prefix);
+  return 0;
+}

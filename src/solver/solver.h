@@ -1,0 +1,54 @@
+#pragma once
+// The solver driver: the solver state's set-up and release, and the runs of
+// the two solver designations.
+#include <cstdint>
+#include <cstdio>
+
+#include "core/parallel.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
+#include "solver/system.h"
+
+struct main_args_t {
+  int argc;
+  char** argv;
+};
+
+// The initial solver state (slot tables unset, report counters at their
+// start values).
+int solver_init();
+void solver_free();
+// Sizes the report's per-boundary-condition sums. 1, or 0 after message 6.
+int solver_alloc_work(int count, solver_t* solver);
+// Binds the loop's counters and quantities (iteration, step, time, CFL,
+// residuals, minimal time step) as the sources of the monitor logs.
+void solver_bind_log_sources();
+
+// The whole run of a finite-volume rank: set-up, then the time loop. 1 for
+// success. Collective over the designation.
+int solver_main_finite_volume(main_args_t* args);
+int solver_main_finite_elements(main_args_t* args);
+
+// The two halves of the finite-volume run, for callers that prepare the
+// zones themselves: the set-up (from the kernel choice to the last halo
+// synchronisation) and the loop over physical steps, iterations and stages,
+// which starts from the set-up's flag and returns the run's.
+int solver_finite_volume_setup(main_args_t* args);
+int solver_finite_volume_loop(int success);
+
+// The ramp value at iteration `it` (1-based, as a double) of a ramp from
+// start to end over n iterations by law (0 cfl.linear, 1 cfl.exponential,
+// 2 cfl.tangential, 3 dt.linear, 4 dt.exponential, 5 dt.tangential; another
+// law gives 0 between the ends).
+double solver_ramp_value(std::uint32_t law, double n, double start, double end, double it);
+// The counters of iteration m (from 0) of step `step` (from 0), every
+// finite-volume system's ramp value at m + 1, and the largest eddy
+// viscosity cleared.
+void solver_iteration_start(std::uint32_t m, std::uint32_t step);
+
+// End-of-iteration statistics: surface sums, residual norms and their
+// extrema gathered over the zones and reduced over the designation, then
+// (after the systems' iteration hooks) the residual roots and the
+// linear-residual line, and the pseudo time of a steady run.
+int solver_statistics_gather();
+void solver_statistics_finish(int steady_and_positive);

@@ -1,0 +1,183 @@
+#include "solver/solver_control.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/option_parse.h"
+#include "core/parallel.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
+#include "core/unique.h"
+
+namespace {
+
+const char* const kControlFiles[] = {"kavex.ins", "vimbe.ins"};
+
+struct keyword_t {
+  const char* word;
+  std::uint32_t code;
+};
+const keyword_t kPlainInstructions[] = {
+    {"kill", SOLVER_CONTROL_KILL}, {"stop", SOLVER_CONTROL_STOP}, {"table", SOLVER_CONTROL_TABLE},
+    {"plot", SOLVER_CONTROL_PLOT}, {"save", SOLVER_CONTROL_SAVE},
+};
+
+constexpr solver_instruction_t kNoInstruction{SOLVER_CONTROL_NONE, 0, -1.0};
+
+std::vector<std::string> words_of(const std::string& line)
+{
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+solver_instruction_t refuse(const std::string& line, const char* file, const char* reason)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 5, file, line.c_str(), reason);
+  return kNoInstruction;
+}
+
+// A step value: a whole word that reads as a finite number above 0.
+bool step_value(const std::string& word, double* value)
+{
+  return option_parse_double(word.c_str(), value) && *value > 0.0;
+}
+
+// The position of the named system in the own designation's list, or -1.
+std::int32_t own_system(const std::string& name)
+{
+  const unique_t* entry = unique_find_name(name.c_str());
+  if (!entry || entry->kind != UNIQUE_SYSTEM) return -1;
+  for (std::uint32_t s = 0; s < system_count(g_designation); ++s)
+    if (std::strcmp(system_get(g_designation, s)->name, name.c_str()) == 0) return static_cast<std::int32_t>(s);
+  return -1;
+}
+
+// Reads at most SOLVER_CONTROL_LINE characters of the first line.
+std::string first_line(int fd)
+{
+  std::string line;
+  char buffer[256];
+  while (line.size() < SOLVER_CONTROL_LINE) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
+    line.append(buffer, end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n));
+    if (end) break;
+  }
+  if (line.size() > SOLVER_CONTROL_LINE) line.resize(SOLVER_CONTROL_LINE);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void set_ramp(system_t* system, double value, std::FILE* stream)
+{
+  system->ramp.steps = 1;
+  system->ramp.start = value;
+  system->ramp.end = value;
+  log_fprintf(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, SOLVER_CONTROL_TIME_STEP, system->name, value);
+}
+
+void carry_out(const solver_instruction_t& in, std::FILE* stream)
+{
+  solver_report_t& report = g_solver.report;
+  switch (in.code) {
+    case SOLVER_CONTROL_KILL:
+      report.table_pending = report.plot_pending = report.save_pending = 0;
+      break;
+    case SOLVER_CONTROL_STOP:
+    case SOLVER_CONTROL_SAVE: report.save_pending = 1; break;
+    case SOLVER_CONTROL_TABLE: report.table_pending = 1; break;
+    case SOLVER_CONTROL_PLOT: report.plot_pending = 1; break;
+    case SOLVER_CONTROL_TIME_STEP:
+      if (in.system == SOLVER_CONTROL_EVERY_SYSTEM)
+        for (std::uint32_t s = 0; s < system_count(g_designation); ++s) set_ramp(system_get(g_designation, s), in.value, stream);
+      else if (in.system >= 0 && static_cast<std::uint32_t>(in.system) < system_count(g_designation))
+        set_ramp(system_get(g_designation, static_cast<std::uint32_t>(in.system)), in.value, stream);
+      return;
+    case SOLVER_CONTROL_DT: g_dt = in.value; break;
+    default: return;
+  }
+  if (in.code == SOLVER_CONTROL_DT)
+    log_fprintf(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, in.code, in.value);
+  else
+    log_fprintf(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, in.code);
+}
+
+}  // namespace
+
+solver_instruction_t solver_control_parse(const std::string& line, const char* file)
+{
+  const std::vector<std::string> words = words_of(line);
+  if (words.empty()) return kNoInstruction;
+  for (const keyword_t& k : kPlainInstructions)
+    if (words[0] == k.word) return {k.code, 0, -1.0};
+  const bool time_step = words[0] == "time.step";
+  if (!time_step && words[0] != "dt") return refuse(line, file, "unknown instruction");
+  if (words.size() < 2) return refuse(line, file, "missing value");
+  double value = 0.0;
+  if (step_value(words[1], &value))
+    return {time_step ? SOLVER_CONTROL_TIME_STEP : SOLVER_CONTROL_DT, SOLVER_CONTROL_EVERY_SYSTEM, value};
+  if (!time_step) return refuse(line, file, "not a finite number above 0");
+  // time.step name value
+  if (words.size() < 3 || !step_value(words[2], &value)) return refuse(line, file, "not a finite number above 0");
+  const std::int32_t system = own_system(words[1]);
+  if (system < 0) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 57);
+    return kNoInstruction;
+  }
+  return {SOLVER_CONTROL_TIME_STEP, system, value};
+}
+
+bool solver_control_take(std::string* line, std::string* file)
+{
+  for (const char* name : kControlFiles) {
+    // Non-blocking, so that opening a FIFO never waits for a writer; then
+    // only a regular file is read and removed.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      continue;
+    }
+    *line = first_line(fd);
+    ::close(fd);
+    ::unlink(name);
+    *file = name;
+    return true;
+  }
+  return false;
+}
+
+int solver_runtime_control(std::FILE* stream)
+{
+  solver_instruction_t in = kNoInstruction;
+  if (parallel_is_mstr()) {
+    std::string line, file;
+    if (solver_control_take(&line, &file)) in = solver_control_parse(line, file.c_str());
+  }
+  std::uint32_t words[2] = {in.code, static_cast<std::uint32_t>(in.system)};
+  double value = in.value;
+  // A failed broadcast leaves every rank with no instruction rather than
+  // with a half-received one.
+  const int sent = mpi_bcast_uint_own(words, 2, 0) && mpi_bcast_double_own(&value, 1, 0);
+  if (!mpi_and_reduce_own(sent)) return SOLVER_CONTROL_NONE;
+  in = {words[0], static_cast<std::int32_t>(words[1]), value};
+  carry_out(in, stream);
+  return static_cast<int>(in.code);
+}

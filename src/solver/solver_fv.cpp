@@ -1,0 +1,549 @@
+// The finite-volume run: set-up, then physical steps, iterations and
+// Runge-Kutta stages with positivity control, CFL ramps, statistics, logs,
+// outputs and the convergence test. Every piece of numerical work is a zone
+// task run by a collective pass; the loop only orders the tasks, so every
+// rank takes every branch together.
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/log_monitor.h"
+#include "core/parallel.h"
+#include "grid/cluster.h"
+#include "grid/movement.h"
+#include "models/sys_mf.h"
+#include "models/sys_mf_freestream.h"
+#include "solver/solver.h"
+#include "solver/line_search.h"
+#include "solver/solver_control.h"
+#include "solver/solver_dump.h"
+#include "solver/solver_exchange.h"
+#include "solver/solver_outputs.h"
+#include "solver/solver_petsc_sync.h"
+#include "solver/system_petsc.h"
+#include "solver/system_march.h"
+#include "system/cluster_pass.h"
+#include "system/sys_uns_diamond.h"
+#include "system/sys_uns_explicit.h"
+#include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
+#include "system/sys_uns_setup.h"
+#include "system/system_update.h"
+#include "zone/movement_nodes.h"
+#include "zone/zone_sweep.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+#define PASS(task, user) zone_worker_run(#task, __FILE__, __LINE__, g_designation, (task), (user))
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+std::uint32_t fv_system_count() { return system_count(PARALLEL_SOLVER_FV); }
+system_t* fv_system(std::uint32_t i) { return system_get(PARALLEL_SOLVER_FV, i); }
+
+// ---- copies between the cell sets of every system ------------------------------------------
+
+success_t group0(zone_worker_t* w, int slot)
+{
+  return zone_sweep_systems_by_system_allcells(__FILE__, __LINE__, w, 0, {slot});
+}
+
+success_t solver_zone_copy_Q_to_RKn(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_COPY_Q_TO_RKN); }
+success_t solver_zone_copy_RKn_to_Q(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_COPY_RKN_TO_Q); }
+// After a sweep the Jacobi set takes the sweep's increments (systems with
+// "-implicit.jacobi"; for the others the two sets are one).
+success_t solver_zone_copy_gauss_to_jacobi(zone_worker_t* w)
+{
+  return zone_sweep_all_cells(__FILE__, __LINE__, w, {FPTR_SYSTEM_CELL_COPY_GAUSS_TO_JACOBI});
+}
+success_t solver_zone_copy_DT0_to_DT1_and_Q_to_DT0(zone_worker_t* w)
+{
+  int ok = group0(w, FPTR_SYSTEM_CELL_COPY_DT0_TO_DT1);
+  return group0(w, FPTR_SYSTEM_CELL_COPY_Q_TO_DT0) && ok;
+}
+
+// The least-squares inverses and the limiter's node records of every
+// system, from the geometry: at set-up and after every grid motion.
+success_t solver_zone_reconstruction_setup(zone_worker_t* w)
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
+    zone_sweep_set_system(w, system_get(w->designation, i));
+    ok = sys_uns_gradient_least_square_setup(w) && ok;
+    ok = sys_uns_limiter_setup(w) && ok;
+  }
+  return ok;
+}
+
+// The march of an explicit time-accurate run is settled after the systems
+// were declared (it depends on the rank's designation): the operations that
+// follow the march are chosen again for it.
+void install_march_operations()
+{
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    system_t* s = fv_system(i);
+    if (s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream)
+      sys_mf_install_march_operations(s);
+    else
+      system_install_update_operations(s);
+  }
+}
+
+// ---- refusals at set-up ------------------------------------------------------------------
+
+// What this loop cannot run yet is refused before anything is computed, on
+// every rank alike (the settings are the same everywhere).
+int refuse(const char* what)
+{
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, what);
+  return 0;
+}
+
+int refuse_unsupported()
+{
+  // The sweep marches run their own sweeps here; the systems' constructors
+  // refuse what their kernels cannot serve. The PETSc solves are not run by
+  // this loop yet.
+  if (system_time_march_is_petsc(g_time_march)) return refuse("PETSc time marches (the PETSc solves are not built yet)");
+  if (system_time_march_is_implicit(g_time_march) && system_time_march_sweeps(g_time_march) == 0)
+    return refuse("implicit time marches without sweeps");
+  if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
+  if (g_dual_time) return refuse("dual time stepping (the dual-time source terms are not built yet)");
+  if (g_ablation_on_flow_ranks) return refuse("ablation coupling inside the finite-volume loop");
+  if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
+  if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
+  return 1;
+}
+
+// ---- adaptive relaxation -------------------------------------------------------------------
+
+// The lowest factor and the residual span of the iteration, from the
+// previous iteration's statistics, for every system that relaxes
+// adaptively.
+void adaptive_prepare()
+{
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    system_t* s = fv_system(i);
+    if (s->relax.adaptive != 1) continue;
+    const double n = static_cast<double>(s->relax.orders);
+    double r = std::fabs(std::log10(s->res / s->res_ref));
+    if (std::isnan(r)) r = n;
+    s->relax_adaptive_floor = std::fmax(s->relax.b, s->relax.a - std::fmin(r, n) / n);
+    s->relax_adaptive_span = std::log10(std::sqrt(s->res_max / s->res_min));
+  }
+}
+
+// ---- the run -------------------------------------------------------------------------------
+
+struct loop_t {
+  int success = 1;
+  int positivity_ok = 1;
+  bool exchange_pending = true;
+  int stop_run = 0;
+  bool stop_iterations = false;
+  std::uint32_t step = 0;
+  std::uint32_t iterations = 0;
+  int rk_kind = 0;
+  bool copy_q_to_rkn = false;
+  bool restorable = false;  // a start state exists to go back to
+  double step_dt = 0.0;     // the physical step size the current step runs with
+};
+
+bool steady() { return g_steps == 0; }
+
+void and_into(loop_t& L, int ok)
+{
+  if (!ok) L.success = 0;
+}
+
+// The zone's smallest local time step and its cell.
+success_t solver_zone_minimal_timestep(zone_worker_t* w)
+{
+  g_sys_uns_minimal_timestep = {DBL_MAX, -1, -1};
+  const int ok = zone_timestep_minimal_timestep_find(w);
+  w->zone->minimal_timestep = {g_sys_uns_minimal_timestep.value, g_sys_uns_minimal_timestep.cell,
+                               g_sys_uns_minimal_timestep.orig};
+  return ok;
+}
+
+// The smallest local time step over the zones and the ranks, and its place;
+// with the global minimal time step every cell then takes it.
+int minimal_timestep()
+{
+  solver_report_t& r = g_solver.report;
+  r.timestep_min = DBL_MAX;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) zone_zone(z)->minimal_timestep = {DBL_MAX, -1, -1};
+  int ok = PASS(solver_zone_minimal_timestep, nullptr);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    if (zone->minimal_timestep.value < r.timestep_min) {
+      r.timestep_min = zone->minimal_timestep.value;
+      r.timestep_min_cell = zone->minimal_timestep.cell;
+      r.timestep_min_orig = zone->minimal_timestep.orig;
+      r.timestep_min_zone = static_cast<std::int32_t>(z);
+    }
+  }
+  double v = r.timestep_min;
+  int owner = 0;
+  ok = mpi_minloc_double_own(&v, &owner) && ok;
+  r.timestep_min = v;
+  std::uint32_t where[3] = {static_cast<std::uint32_t>(r.timestep_min_cell),
+                            static_cast<std::uint32_t>(r.timestep_min_orig),
+                            static_cast<std::uint32_t>(r.timestep_min_zone)};
+  for (auto& u : where) ok = mpi_bcast_uint_own(&u, 1, owner) && ok;
+  r.timestep_min_cell = static_cast<std::int32_t>(where[0]);
+  r.timestep_min_orig = static_cast<std::int32_t>(where[1]);
+  r.timestep_min_zone = static_cast<std::int32_t>(where[2]);
+  g_sys_uns_minimal_timestep.value = r.timestep_min;
+  if (g_global_minimal_timestep) ok = PASS(zone_timestep_minimal_timestep_set, nullptr) && ok;
+  return ok;
+}
+
+void exchange_state(loop_t& L)
+{
+  L.exchange_pending = false;
+  and_into(L, solver_exchange(SOLVER_EXCHANGE_Q));
+  and_into(L, PASS(zone_PACK, nullptr));
+  and_into(L, solver_exchange(SOLVER_EXCHANGE_PACKED));
+}
+
+void largest_eddy_viscosity()
+{
+  solver_report_t& r = g_solver.report;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    if (zone->maximal_eddy_viscosity.value > r.mut_max) {
+      r.mut_max = zone->maximal_eddy_viscosity.value;
+      r.mut_max_cell = zone->maximal_eddy_viscosity.cell;
+      r.mut_max_orig = zone->maximal_eddy_viscosity.orig;
+      r.mut_max_zone = static_cast<std::int32_t>(z);
+    }
+  }
+}
+
+// After a positivity failure: every system's ramp restarts at half the
+// failed value at this iteration and reaches its end value a tenth later
+// than before (linear law of its family).
+void reduce_cfl(std::uint32_t m)
+{
+  const std::uint32_t it = m + 1;
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    system_t* s = fv_system(i);
+    const std::uint32_t M = std::max(static_cast<std::uint32_t>(std::max(s->ramp.steps, 0)), it);
+    const std::uint32_t n = M + M / 10 + 1;  // n - 1 - m >= 1
+    const double a = (s->ramp.end - 0.5 * s->ramp_value) / static_cast<double>(n - 1 - m);
+    s->ramp.steps = static_cast<std::int32_t>(n);
+    if (s->ramp.law >= 0 && s->ramp.law <= 2) s->ramp.law = 0;
+    else if (s->ramp.law >= 3 && s->ramp.law <= 5) s->ramp.law = 3;
+    s->ramp.start = s->ramp.end - a * static_cast<double>(n - 1);
+    s->ramp_value = solver_ramp_value(static_cast<std::uint32_t>(s->ramp.law), static_cast<double>(n), s->ramp.start,
+                                      s->ramp.end, static_cast<double>(it));
+    log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 136, s->name, s->ramp_value);
+  }
+}
+
+// The own cells go back to the iteration's start state; the halos then
+// hold a later stage's values, so they are exchanged before the next use.
+void restore_start_state(loop_t& L)
+{
+  if (!L.restorable) return;
+  and_into(L, PASS(solver_zone_copy_RKn_to_Q, nullptr));
+  L.exchange_pending = true;
+}
+
+// Divergence: the state goes back to the iteration's start and the run ends.
+void fail_non_physical(loop_t& L)
+{
+  restore_start_state(L);
+  log_stdout(LOG_RANK_SOL, LOG_LEVEL_ERR, 134);
+  L.stop_run = 1;
+  L.success = 0;
+  L.positivity_ok = 0;
+}
+
+enum class stages_e { done, repeat };
+
+// The stages of iteration m. `repeat` asks to run the iteration again from
+// its start after a CFL reduction.
+// The sweeps of an implicit stage: sweep s visits the cells of cell group s;
+// after each one the Jacobi sets take the increments and, unless turned
+// off, the halos receive them, so the next sweep reads the neighbours'
+// latest increments. The linear residual follows the last sweep.
+void run_sweeps(loop_t& L, std::uint32_t sweeps)
+{
+  for (std::uint32_t s = 0; s < sweeps; ++s) {
+    std::uint32_t group = s;
+    and_into(L, PASS(zone_LHS_sweep, &group));
+    and_into(L, PASS(solver_zone_copy_gauss_to_jacobi, nullptr));
+    if (g_send_recv_inside_sweep)
+      and_into(L, solver_exchange_run(solver_exchange_dq_jacobi, EXCHANGE_MAP_CELLS));
+  }
+  and_into(L, PASS(zone_linres, nullptr));
+}
+
+stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
+{
+  const int stages = system_time_march_stages(g_time_march);
+  const std::uint32_t sweeps =
+      system_time_march_is_implicit(g_time_march) ? system_time_march_sweeps(g_time_march) : 0;
+  for (int j = 0; j < stages; ++j) {
+    system_time_march_stage_coefficients(j);
+    const double factor = g_solver.report.stage_cfl_factor;
+    for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+      system_t* s = fv_system(i);
+      s->ramp_value = factor * solver_ramp_value(static_cast<std::uint32_t>(s->ramp.law),
+                                                 static_cast<double>(s->ramp.steps), s->ramp.start, s->ramp.end,
+                                                 static_cast<double>(m) + 1.0);
+    }
+    if (steady()) and_into(L, PASS(zone_time_split, nullptr));
+    if (solver_dump_test_pending()) {
+      solver_dump_test_done();
+      and_into(L, solver_dump_cell_pack_test());
+    }
+    if (g_dry_run) {
+      if (L.exchange_pending) exchange_state(L);
+      continue;
+    }
+    and_into(L, PASS(zone_RHS, nullptr));
+    if (sweeps > 0) run_sweeps(L, sweeps);
+    and_into(L, PASS(zone_lhs_transform, nullptr));
+    and_into(L, PASS(zone_residual, nullptr));
+    adaptive_prepare();
+    and_into(L, PASS(zone_adaptive_dq, nullptr));
+    g_solver.report.positivity_reports = 0;
+    L.positivity_ok = 1;
+    if (!PASS(zone_positivity, nullptr)) {
+      ++reductions;
+      L.positivity_ok = 0;
+      // A time-accurate step cannot change its size: no CFL cut helps.
+      if (!system_is_time_accurate_explicit() && reductions < g_time_step_reduction) {
+        reduce_cfl(m);
+        restore_start_state(L);
+        return stages_e::repeat;
+      }
+      fail_non_physical(L);
+      if (L.exchange_pending) exchange_state(L);
+      return stages_e::done;
+    }
+    if (g_line_search.enabled)
+      and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
+                              solver_exchange_kind(EXCHANGE_MAP_CELLS)));
+    and_into(L, PASS(zone_forward, nullptr));
+    if (g_line_search.enabled) line_search_finish();
+    and_into(L, PASS(zone_realizability, nullptr));
+    exchange_state(L);
+    largest_eddy_viscosity();
+  }
+  return stages_e::done;
+}
+
+// Every finite-volume system's residual relative to its reference, as the
+// convergence test reads it.
+double residual_decades(const system_t* s)
+{
+  if (std::fabs(s->res) <= 0.0) return 0.0;
+  if (std::fabs(s->res_ref) <= 0.0) return 20.0;
+  return std::log10(s->res / s->res_ref);
+}
+
+bool converged()
+{
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    const system_t* s = fv_system(i);
+    if (!(residual_decades(s) <= s->convergence)) return false;
+  }
+  return true;
+}
+
+bool residuals_finite()
+{
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i)
+    if (!std::isfinite(fv_system(i)->res)) return false;
+  return true;
+}
+
+void write_logs(loop_t& L, bool step_end)
+{
+  for (std::uint32_t i = 0; i < log_count(); ++i) {
+    log_t* log = log_get(i);
+    const bool due = step_end ? (log->per == LOG_PER_STEP || log->per == LOG_PER_POS)
+                              : (log->per == LOG_PER_ITER || (log->per == LOG_PER_POS && steady()));
+    if (due && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
+  }
+}
+
+// One iteration; returns false when the step's iterations end here.
+bool run_iteration(loop_t& L, std::uint32_t m)
+{
+  const double start = now();
+  std::uint32_t reductions = 0;
+  for (;;) {
+    solver_iteration_start(m, L.step);
+    if (L.exchange_pending) exchange_state(L);
+    if (!g_dry_run) {
+      and_into(L, PASS(zone_timestep, nullptr));
+      if (g_global_minimal_timestep || g_log_minimal_timestep) and_into(L, minimal_timestep());
+    }
+    if (L.copy_q_to_rkn && !g_dry_run) and_into(L, PASS(solver_zone_copy_Q_to_RKn, nullptr));
+    if (run_stages(L, m, reductions) == stages_e::done) break;
+  }
+
+  and_into(L, PASS(zone_force_summation, nullptr));
+  and_into(L, PASS(zone_massflow_summation, nullptr));
+  and_into(L, solver_statistics_gather());
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i)
+    if (fv_system(i)->update_iteration) (void)fv_system(i)->update_iteration();
+  solver_statistics_finish(steady() && L.positivity_ok == 1);
+  if (!g_dry_run && L.success && !residuals_finite()) fail_non_physical(L);
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i)
+    if (fv_system(i)->res_ref <= 0.0) fv_system(i)->res_ref = fv_system(i)->res;
+  write_logs(L, false);
+
+  switch (solver_runtime_control(stdout)) {
+    case 127: L.success = 0; break;
+    case 128:
+      if (steady()) L.stop_iterations = true;
+      else L.stop_run = 1;
+      break;
+    default: break;
+  }
+  if (steady() && L.positivity_ok == 1 && L.success) {
+    and_into(L, solver_print_and_table());
+    and_into(L, solver_outputs());
+  }
+
+  bool go_on = true;
+  if (!g_dry_run && g_solver.report.iteration >= 2 && L.success && converged()) {
+    log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 135);
+    go_on = false;
+  }
+  const double elapsed = now() - start;
+  g_run.iteration_time_last = elapsed;
+  g_run.iteration_time_sum += elapsed;
+  g_run.iteration_count += 1;
+  return go_on && L.success;
+}
+
+void step_end(loop_t& L)
+{
+  if (!steady()) {
+    if (L.positivity_ok == 1) {
+      // The step ran with the size copied at its start; a "dt" instruction
+      // of the control file applies from the next step on.
+      g_solver.report.dualtime += L.step_dt;
+      if (g_moving_grid) {
+        movement_push_state(g_solver.report.dualtime);
+        and_into(L, movement_advance());
+        and_into(L, PASS(movement_update_nodes, nullptr));
+        L.exchange_pending = true;
+        and_into(L, PASS(zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_MOTION})));
+        if (g_solver.solver[PARALLEL_SOLVER_FV].diamond) and_into(L, PASS(zone_diamond, nullptr));
+        and_into(L, PASS(solver_zone_reconstruction_setup, nullptr));
+      }
+    }
+    write_logs(L, true);
+    for (std::uint32_t i = 0; i < fv_system_count(); ++i) fv_system(i)->res_ref = 0.0;
+    if (L.positivity_ok == 1 && L.success) {
+      and_into(L, solver_print_and_table());
+      and_into(L, solver_outputs());
+    }
+  }
+  if (!L.success) L.stop_run = 1;
+  ++L.step;
+}
+
+}  // namespace
+
+int solver_finite_volume_loop(int success)
+{
+  loop_t L;
+  L.success = success;
+  solver_report_t& r = g_solver.report;
+  if (L.success) {
+    L.rk_kind = system_time_march_rk_kind(g_time_march);
+    L.iterations = system_is_time_accurate_explicit() ? 1u : static_cast<std::uint32_t>(std::max(g_iterations, 0));
+    L.copy_q_to_rkn = L.rk_kind == 1 || L.rk_kind == 3;
+    L.restorable = L.copy_q_to_rkn;
+    const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
+    while (L.step < steps && !L.stop_run) {
+      const double step_start = now();
+      g_line_search.recompute_rhs = 1;
+      r.dt = L.step_dt = g_dt;
+      L.stop_iterations = false;
+      if (L.success) {
+        for (std::uint32_t m = 0; m < L.iterations && !L.stop_iterations; ++m)
+          if (!run_iteration(L, m)) break;
+      }
+      step_end(L);
+      const double elapsed = now() - step_start;
+      g_run.step_time_last = elapsed;
+      g_run.step_time_sum += elapsed;
+      g_run.step_count += 1;
+    }
+  }
+  r.plot_pending = r.table_pending = r.save_pending = 1;
+  if (L.positivity_ok == 1 && L.success) {
+    and_into(L, solver_print_and_table());
+    and_into(L, solver_outputs());
+    and_into(L, solver_point_clouds());
+    and_into(L, solver_dump_cell_pack_save());
+  }
+  return system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr) && L.success;
+}
+
+int solver_finite_volume_setup(main_args_t* args)
+{
+  if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup())) return 0;
+  solver_bind_log_sources();
+  install_march_operations();
+  int ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
+  // The PETSc systems of every system (none for a march without PETSc); a
+  // sub-system that cannot be made fails the pass on every rank.
+  if (system_time_march_is_petsc(g_time_march)) ok = solver_finite_volume_petsc_sync() && ok;
+  ok = system_pass(__FILE__, __LINE__, PARALLEL_ALL, system_petsc_alloc, nullptr) && ok;
+  ok = cluster_worker_run(__FILE__, __LINE__, PARALLEL_ALL, cluster_initialize_freestream, nullptr) && ok;
+  ok = PASS(zone_initialize_freestream, nullptr) && ok;
+  ok = PASS(solver_zone_initialize_freestream, nullptr) && ok;
+  ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_bc_init_states, nullptr) && ok;
+  ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, solver_cluster_mean_flow_bc_states, nullptr) && ok;
+  ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr) && ok;
+  if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
+  ok = solver_load_restart() && ok;
+  ok = PASS(zone_initialize_domain, nullptr) && ok;
+  ok = PASS(solver_zone_initialize_domains, nullptr) && ok;
+  ok = solver_dump_cell_pack_load() && ok;
+  if (g_moving_grid) {
+    ok = PASS(movement_update_nodes, nullptr) && ok;
+    log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Zone Movement Geometric Properties");
+    ok = PASS(zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_MOTION})) && ok;
+  }
+  if (!solver_wall_distance()) return 0;
+  if (g_solver.solver[PARALLEL_SOLVER_FV].diamond && !PASS(zone_diamond, nullptr)) return 0;
+  ok = PASS(solver_zone_reconstruction_setup, nullptr) && ok;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Syncing memory transfer");
+  ok = solver_exchange(SOLVER_EXCHANGE_SYNC) && ok;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Syncing petsc indexes");
+  ok = solver_exchange(SOLVER_EXCHANGE_PETSC_INDEX) && ok;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Syncing geometry");
+  ok = solver_exchange(SOLVER_EXCHANGE_GEOMETRY) && ok;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Initializing tables");
+  ok = solver_bind_outputs() && ok;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Syncing initial flow field");
+  ok = solver_exchange(SOLVER_EXCHANGE_Q) && ok;
+  if (!solver_global_log(args)) return 0;
+  return mpi_and_reduce_own(ok);
+}
+
+int solver_main_finite_volume(main_args_t* args)
+{
+  const int setup = solver_finite_volume_setup(args);
+  return solver_finite_volume_loop(setup);
+}

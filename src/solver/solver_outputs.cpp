@@ -1,0 +1,120 @@
+#include "solver/solver_outputs.h"
+
+#include <cstdlib>
+
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/parallel.h"
+#include "grid/cluster.h"
+#include "solver/solver_exchange.h"
+#include "system/cluster_pass.h"
+
+namespace {
+
+solver_services_t g_services{};
+
+int wall_distance_task(void*) { return cluster_exact_wall_distance(); }
+
+}  // namespace
+
+void solver_bind_services(const solver_services_t& services) { g_services = services; }
+const solver_services_t& solver_services() { return g_services; }
+
+int solver_exchange(solver_exchange_e what)
+{
+  switch (what) {
+    case SOLVER_EXCHANGE_SYNC: {
+      // The finite-volume maps: every halo cell, and the face neighbours of
+      // the implicit sweeps.
+      solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+      if (fv.ndesignations == 0) {
+        fv.ndesignations = 2;
+        fv.designations[0] = EXCHANGE_MAP_CELLS;
+        fv.designations[1] = EXCHANGE_MAP_FACE_NEIGHBOURS;
+        fv.designations[2] = EXCHANGE_MAP_KINDS;
+      }
+      return solver_send_sync();
+    }
+    case SOLVER_EXCHANGE_PETSC_INDEX: return solver_exchange_run(solver_exchange_petsc_idx_global, EXCHANGE_MAP_CELLS);
+    case SOLVER_EXCHANGE_GEOMETRY: return solver_exchange_run(solver_exchange_geometry, EXCHANGE_MAP_CELLS);
+    case SOLVER_EXCHANGE_Q: return solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS);
+    case SOLVER_EXCHANGE_PACKED: return solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS);
+  }
+  return 0;
+}
+
+int solver_load_restart() { return g_services.load_restart ? g_services.load_restart() : 1; }
+int solver_bind_outputs() { return g_services.bind_outputs ? g_services.bind_outputs() : 1; }
+int solver_point_clouds() { return g_services.point_clouds ? g_services.point_clouds() : 1; }
+
+int solver_outputs()
+{
+  solver_report_t& r = g_solver.report;
+  if (g_no_restart_save) return 1;
+  const long counter = static_cast<long>(r.counter);
+  const bool due = g_save_interval > 0 && counter % g_save_interval == 0;
+  if (!due && !r.save_pending) return 1;
+  r.save_pending = 0;
+  if (r.save_last >= counter) return 1;
+  r.save_last = static_cast<std::int32_t>(counter);
+  if (!g_services.save_restart) return 1;
+  const unsigned sequence = r.save_sequence > 0 ? static_cast<unsigned>(r.save_sequence) : 0u;
+  return g_services.save_restart(sequence, counter, g_dual_time);
+}
+
+int solver_print_and_table()
+{
+  solver_report_t& r = g_solver.report;
+  int ok = 1;
+  if (g_services.print_and_table)
+    ok = g_services.print_and_table(static_cast<long>(r.counter), r.plot_pending, r.table_pending);
+  r.plot_pending = r.table_pending = 0;
+  return ok;
+}
+
+int solver_wall_distance()
+{
+  static const char* const kTitles[] = {nullptr, "Zone Quick Wall Distance", "Zone Exact (hiorder) Wall Distance",
+                                        "Zone Exact (center) Wall Distance", "Zone Exact Wall Distance"};
+  const int method = g_wall_distance_method;
+  if (method == WALL_DISTANCE_NONE) return 1;
+  if (method >= 1 && method <= 4) log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, kTitles[method]);
+  return parallel_run_all_own(wall_distance_task, nullptr);
+}
+
+int solver_global_log(main_args_t* args)
+{
+  char* path = global_sequence_name(g_run.save_path, "global.log", 0);
+  if (!path) return mpi_and_reduce(PARALLEL_ALL, 0);
+  // Only world rank 0 writes: the other ranks never open (or create) it.
+  std::FILE* file = nullptr;
+  int opened = 1;
+  if (g_world_rank == 0) {
+    file = std::fopen(path, "a");
+    if (!file) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path);
+      opened = 0;
+    }
+  }
+  if (!mpi_and_reduce(PARALLEL_ALL, opened)) {
+    std::free(path);
+    return 0;
+  }
+  log_execution_time_t h_hour{"H-Hour", &g_run.start};
+  log_command_line_t command{args ? args->argc : 0, args ? args->argv : nullptr};
+  int ok = parallel_print_world_mstr(log_print_version, file, nullptr, nullptr) &&
+           parallel_print_world_mstr(log_print_execution_time, file, nullptr, &h_hour) &&
+           parallel_print_world_mstr(log_print_command_line, file, nullptr, &command);
+  if (ok) {
+    log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Execution");
+    if (file) log_section(LOG_RANK_ALL, file, LOG_LEVEL_INF, "Execution");
+  }
+  int closed = 1;
+  if (file && std::fclose(file) != 0) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 15, path);
+    closed = 0;
+  }
+  std::free(path);
+  return mpi_and_reduce(PARALLEL_ALL, ok && closed);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What the finite-volume loop calls beside its zone tasks: the halo
+// exchanges, restart loads and saves, plots, tables and point clouds, the
+// wall distance and the run log.
+//
+// The writers and readers live in layers above the solver; the program
+// binds them once at start-up (solver_bind_services). An unbound service
+// has nothing to do (no plot, no table, no point cloud), except a restart
+// load, which is refused at set-up without a reader.
+#include <cstdio>
+
+#include "solver/solver.h"
+
+enum solver_exchange_e : int {
+  SOLVER_EXCHANGE_SYNC = 0,         // build the exchange maps (once, at set-up)
+  SOLVER_EXCHANGE_PETSC_INDEX = 1,  // the halo cells' PETSc indices
+  SOLVER_EXCHANGE_GEOMETRY = 2,     // volumes and wall distances
+  SOLVER_EXCHANGE_Q = 3,            // every system's state
+  SOLVER_EXCHANGE_PACKED = 4,       // the packed values (gradients, limiters)
+};
+
+struct solver_services_t {
+  // Loads the restart named by the load path; sets the run's load sequence.
+  int (*load_restart)();
+  // Saves the restart set of the finite-volume systems.
+  int (*save_restart)(unsigned sequence, long counter, int dual);
+  // Plots and tables due at counter (or pending); 1 when nothing is due.
+  int (*print_and_table)(long counter, int plot_pending, int table_pending);
+  // Binds the plot and table variables once the storage is known.
+  int (*bind_outputs)();
+  int (*point_clouds)();
+};
+
+void solver_bind_services(const solver_services_t& services);
+const solver_services_t& solver_services();
+
+// The halo exchange of the designation (collective; the agreed flag).
+int solver_exchange(solver_exchange_e what);
+int solver_load_restart();
+int solver_bind_outputs();
+int solver_point_clouds();
+
+// The restart save when due: at a multiple of the save interval or when
+// asked (the report's save_pending), once per counter, never with
+// "--no.restart.save". Collective; the agreed flag.
+int solver_outputs();
+// Plots and tables when due; the pending requests are cleared.
+int solver_print_and_table();
+// The wall distance by the solve options' method (none: nothing to do).
+int solver_wall_distance();
+// Appends the run's header to "global.log" under the save path (world rank
+// 0 writes; collective over every rank of the world). 0 after message 14.
+int solver_global_log(main_args_t* args);
+
+// The initial flow field of a zone for the mean-flow systems whose model
+// has no cell initialisation of its own: the free stream in every own cell
+// (before a restart load), then every initial domain in order over the own
+// cells whose centroid lies in its box (after it, so domains apply to a
+// loaded field too).
+success_t solver_zone_initialize_freestream(zone_worker_t* w);
+success_t solver_zone_initialize_domains(zone_worker_t* w);
+
+// The boundary records of the mean-flow systems whose model fills none (a
+// cluster task): every condition's state, the free stream completed with
+// the values the condition gives.
+success_t solver_cluster_mean_flow_bc_states(zone_worker_t* w);

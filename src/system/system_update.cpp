@@ -1,0 +1,183 @@
+#include "system/system_update.h"
+
+#include <cmath>
+
+#include "core/global_settings.h"
+#include "core/solver_state.h"
+#include "core/kernel_forms.h"
+#include "core/system_list.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+template <typename Each>
+void for_cells(zone_range_t range, Each each)
+{
+  std::uint32_t c = range.first;
+  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) each(c);
+}
+
+success_t copy_set(zone_worker_t* w, zone_range_t range, zone_set_e from, zone_set_e to)
+{
+  const zone_set_view_t a = zone_set_view(w, from);
+  const zone_set_view_t b = zone_set_view(w, to);
+  if (!a || !b) return 0;
+  if (a.data == b.data) return 1;
+  const std::uint32_t n = a.n;
+  for_cells(range, [&](std::uint32_t c) {
+    const double* __restrict__ x = a.of(c);
+    double* __restrict__ y = b.of(c);
+    for (std::uint32_t k = 0; k < n; ++k) y[k] = x[k];
+  });
+  return 1;
+}
+
+}  // namespace
+
+success_t system_copy_Q_to_RKn(zone_worker_t* w, zone_range_t r) { return copy_set(w, r, ZONE_SET_Q, ZONE_SET_RKN); }
+success_t system_copy_RKn_to_Q(zone_worker_t* w, zone_range_t r) { return copy_set(w, r, ZONE_SET_RKN, ZONE_SET_Q); }
+success_t system_copy_Q_to_DT0(zone_worker_t* w, zone_range_t r) { return copy_set(w, r, ZONE_SET_Q, ZONE_SET_DT0); }
+success_t system_copy_Q_to_DT1(zone_worker_t* w, zone_range_t r) { return copy_set(w, r, ZONE_SET_Q, ZONE_SET_DT1); }
+success_t system_copy_DT0_to_DT1(zone_worker_t* w, zone_range_t r) { return copy_set(w, r, ZONE_SET_DT0, ZONE_SET_DT1); }
+success_t system_copy_gauss_to_jacobi(zone_worker_t* w, zone_range_t r)
+{
+  return copy_set(w, r, ZONE_SET_DQ, ZONE_SET_JACOBI);
+}
+
+success_t system_zero_linres(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t lr = zone_set_view(w, ZONE_SET_LINRES);
+  if (!lr) return 0;
+  for_cells(range, [&](std::uint32_t c) {
+    for (std::uint32_t k = 0; k < lr.n; ++k) lr.of(c)[k] = 0.0;
+  });
+  return 1;
+}
+
+success_t system_scale_rhs_stage(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
+  if (!rhs) return 0;
+  const double c2 = g_solver.report.stage_c2;
+  for_cells(range, [&](std::uint32_t c) {
+    for (std::uint32_t k = 0; k < rhs.n; ++k) rhs.of(c)[k] *= c2;
+  });
+  return 1;
+}
+
+namespace {
+
+// Q := a RKn + b Q + c dq in every cell of the range (a = 0: RKn unread).
+success_t combine(zone_worker_t* w, zone_range_t range, double a, double b, double c)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), dq = zone_set_view(w, ZONE_SET_DQ);
+  const zone_set_view_t rk = a != 0.0 ? zone_set_view(w, ZONE_SET_RKN) : zone_set_view_t{nullptr, 0};
+  if (!q || !dq || (a != 0.0 && !rk)) return 0;
+  for_cells(range, [&](std::uint32_t cell) {
+    double* __restrict__ x = q.of(cell);
+    const double* __restrict__ d = dq.of(cell);
+    if (a != 0.0) {
+      const double* __restrict__ x0 = rk.of(cell);
+      for (std::uint32_t k = 0; k < q.n; ++k) x[k] = a * x0[k] + b * x[k] + c * d[k];
+    } else {
+      for (std::uint32_t k = 0; k < q.n; ++k) x[k] = b * x[k] + c * d[k];
+    }
+  });
+  return 1;
+}
+
+}  // namespace
+
+success_t system_forward_rk(zone_worker_t* w, zone_range_t range)
+{
+  const solver_report_t& s = g_solver.report;
+  return combine(w, range, s.stage_c2, s.stage_c3, s.stage_c1 * w->system->relax.omega);
+}
+
+success_t system_forward_explicit(zone_worker_t* w, zone_range_t range)
+{
+  const solver_report_t& s = g_solver.report;
+  return combine(w, range, s.stage_c3, s.stage_c2, s.stage_c1);
+}
+
+success_t system_forward(zone_worker_t* w, zone_range_t range)
+{
+  const solver_report_t& s = g_solver.report;
+  return combine(w, range, 0.0, s.stage_c3, s.stage_c1 * w->system->relax.omega);
+}
+
+success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS), dq = zone_set_view(w, ZONE_SET_DQ);
+  if (!rhs || !dq) return 0;
+  const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
+  const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
+  const double dt = g_solver.report.dt;
+  for_cells(range, [&](std::uint32_t c) {
+    const double f = dt / (volume[c] * weight[c]);
+    const double* __restrict__ r = rhs.of(c);
+    double* __restrict__ d = dq.of(c);
+    for (std::uint32_t k = 0; k < rhs.n; ++k) d[k] = r[k] * f;
+  });
+  return 1;
+}
+
+double system_cell_adaptive_omega(const zone_worker_t* w, const double* rhs, std::uint32_t n, double volume)
+{
+  const system_t* s = w->system;
+  double sum = 0.0;
+  for (std::uint32_t k = 0; k < n; ++k) sum += rhs[k] * rhs[k];
+  const double floor = s->relax_adaptive_floor;
+  const double span = s->relax_adaptive_span;
+  const double m = std::log10(std::sqrt(sum / s->res_min / (volume * volume)));
+  double omega = s->relax.a - m / span;
+  // A zero span (every cell alike) or a zero smallest residual leaves no
+  // slope: the cell then gets a, never less than the floor.
+  if (!std::isfinite(omega)) omega = s->relax.a;
+  return std::fmax(floor, omega);
+}
+
+success_t sys_adaptive_dq_map_res_omega(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS), dq = zone_set_view(w, ZONE_SET_DQ);
+  if (!rhs || !dq) return 0;
+  const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
+  for_cells(range, [&](std::uint32_t c) {
+    const double omega = system_cell_adaptive_omega(w, rhs.of(c), rhs.n, volume[c]);
+    double* d = dq.of(c);
+    for (std::uint32_t k = 0; k < dq.n; ++k) d[k] *= omega;
+  });
+  return 1;
+}
+
+void system_install_update_operations(system_t* system)
+{
+  system_op_f* ops = system->ops;
+  const auto has = [&](zone_set_e set) { return system->sets[set] != SOLVER_CELL_SLOTS; };
+  const int rk = system_time_march_rk_kind(g_time_march);
+  if (g_dual_time && has(ZONE_SET_DT0) && has(ZONE_SET_DT1)) {
+    ops[FPTR_SYSTEM_CELL_COPY_Q_TO_DT0] = system_copy_Q_to_DT0;
+    ops[FPTR_SYSTEM_CELL_COPY_Q_TO_DT1] = system_copy_Q_to_DT1;
+    ops[FPTR_SYSTEM_CELL_COPY_DT0_TO_DT1] = system_copy_DT0_to_DT1;
+  }
+  if (system->frozen || !has(ZONE_SET_DQ)) return;
+  if (has(ZONE_SET_JACOBI) && system->sets[ZONE_SET_JACOBI] != system->sets[ZONE_SET_DQ])
+    ops[FPTR_SYSTEM_CELL_COPY_GAUSS_TO_JACOBI] = system_copy_gauss_to_jacobi;
+  if (has(ZONE_SET_LINRES)) ops[FPTR_SYSTEM_CELL_INIT_LINRES] = system_zero_linres;
+  if (system_time_march_is_petsc_single_pass(g_time_march)) return;
+  const bool start_state = (rk == 1 || rk == 3) && has(ZONE_SET_RKN);
+  if (start_state) {
+    ops[FPTR_SYSTEM_CELL_COPY_Q_TO_RKN] = system_copy_Q_to_RKn;
+    ops[FPTR_SYSTEM_CELL_COPY_RKN_TO_Q] = system_copy_RKn_to_Q;
+  }
+  if (rk == 2) ops[FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA] = system_scale_rhs_stage;
+  if (rk == 3 && start_state) {
+    ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward_explicit;
+    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq_physical;
+  } else if (rk == 1 && start_state) {
+    ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward_rk;
+  } else if (rk == 0 || rk == 2) {
+    ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward;
+  }
+  if (system->relax.adaptive == 1) ops[FPTR_SYSTEM_CELL_ADAPTIVE_DQ] = sys_adaptive_dq_map_res_omega;
+}

@@ -1,0 +1,266 @@
+// Mapping a sister-solver (pelto) field onto the zones of a box of unit
+// cells: blocks whose points sit on the cell centres give every cell the
+// state of its own point; the expected states are computed here from the
+// primitive values (rho E = p / (gamma - 1) + rho V^2 / 2 + rho h_f). Ties
+// go to the first block, two-dimensional cases ignore z, the match cache is
+// used and checked, damaged files fail with their message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "gas/eos_ideal_gas.h"
+#include "solver/match_pelto.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_sweep.h"
+#include "zone_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int32_t kQ = 454;
+constexpr double kGamma = 1.4, kR = 287.0, kHf = 1.5e3;
+
+struct primitive_t {
+  double r, u, v, w, p;
+};
+using field_f = std::function<primitive_t(double x, double y, double z)>;
+
+primitive_t smooth(double x, double y, double z)
+{
+  return {1.0 + 0.1 * x + 0.01 * y + 0.001 * z, 10.0 * x, -3.0 * y, 0.5 * z, 1e5 * (1.0 + 0.05 * x * y + 0.01 * z)};
+}
+
+// A pelto block of ni x nj x nk points at (x0 + i, y0 + j, z0 + k) with the
+// field at each point; the two layers around it hold states no cell may get.
+void write_block(const std::string& prefix, int ni, int nj, int nk, std::array<double, 3> origin, const field_f& field,
+                 bool drop_z = false)
+{
+  const std::size_t n = std::size_t(ni) * nj * nk;
+  std::vector<double> x(n), y(n), z(n);
+  for (int k = 0; k < nk; ++k)
+    for (int j = 0; j < nj; ++j)
+      for (int i = 0; i < ni; ++i) {
+        const std::size_t p = (std::size_t(k) * nj + j) * ni + i;
+        x[p] = origin[0] + i, y[p] = origin[1] + j, z[p] = drop_z ? 0.0 : origin[2] + k;
+      }
+  std::ofstream g(prefix + ".xyz", std::ios::binary);
+  const std::int32_t dims[3] = {ni, nj, nk};
+  g.write(reinterpret_cast<const char*>(dims), sizeof dims);
+  for (auto* a : {&x, &y, &z}) g.write(reinterpret_cast<const char*>(a->data()), static_cast<std::streamsize>(n * 8));
+  const std::uint64_t NI = ni + 4, NJ = nj + 4, NK = nk + 4, N = NI * NJ * NK;
+  std::vector<std::vector<double>> arrays(5, std::vector<double>(N, -7.0));
+  for (int k = 0; k < nk; ++k)
+    for (int j = 0; j < nj; ++j)
+      for (int i = 0; i < ni; ++i) {
+        const std::size_t p = (std::size_t(k) * nj + j) * ni + i;
+        const primitive_t s = field(x[p], y[p], origin[2] + k);
+        const std::size_t at = ((std::size_t(k) + 2) * NJ + (j + 2)) * NI + (i + 2);
+        arrays[0][at] = s.r, arrays[1][at] = s.u, arrays[2][at] = s.v, arrays[3][at] = s.w, arrays[4][at] = s.p;
+      }
+  std::ofstream f(prefix + ".load", std::ios::binary);
+  const std::uint64_t head[4] = {0, NI, NJ, NK};
+  const double reals[4] = {0, 0, 0, 0};
+  f.write(reinterpret_cast<const char*>(head), sizeof head);
+  f.write(reinterpret_cast<const char*>(reals), sizeof reals);
+  for (const auto& a : arrays) f.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(N * 8));
+}
+
+class Pelto : public zone_env::Env {
+ protected:
+  system_t flow{};
+  eos_t eos{};
+  std::string dir;
+  std::vector<std::string> prefixes;
+  std::vector<char*> texts;
+
+  void SetUp() override
+  {
+    zone_env::Env::SetUp();
+    for (std::int32_t k = kQ; k < kQ + 5; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
+    system_pending_defaults(&flow);
+    flow.designation = PARALLEL_SOLVER_FV;
+    flow.neq = 5;
+    flow.name = "flow";
+    flow.sets[ZONE_SET_Q] = kQ;
+    system_pending_add(&flow);
+    eos.R = kR, eos.gamma = kGamma, eos.h_f = kHf;
+    eos.T = eos_ideal_gas_T;
+    eos.e = eos_ideal_gas_e;
+    dir = zone_env::shared_dir("pelto");
+    zone_env::write_shared(dir + "/box", grid_fixture::make_box(4, 3, 2, grid_fixture::shape::hexa, {4, 3, 2}), g_world_size);
+    ASSERT_EQ(read(dir + "/box"), 1);
+  }
+  void TearDown() override
+  {
+    // The list is the test's own: the cluster must not release it.
+    cluster_cluster(0)->load_paths = cluster_list_t{};
+    zone_env::Env::TearDown();
+    system_list_clear();
+  }
+  // Blocks written by world rank 0, named in the cluster's prefix list.
+  void blocks(const std::vector<std::function<void(const std::string&)>>& writers)
+  {
+    prefixes.clear();
+    for (std::size_t b = 0; b < writers.size(); ++b) {
+      prefixes.push_back(dir + "/block" + std::to_string(b));
+      if (g_world_rank == 0) writers[b](prefixes.back());
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    texts.clear();
+    for (std::string& p : prefixes) texts.push_back(p.data());
+    cluster_t* c = cluster_cluster(0);
+    c->load_paths.data = texts.data();
+    c->load_paths.count = texts.size();
+  }
+  int map(bool three_d = true, const char* cache = nullptr)
+  {
+    testing::internal::CaptureStdout();
+    const int ok = match_pelto_to_kavex(cluster_cluster(0), &flow, {three_d, false, false, &eos, cache});
+    testing::internal::GetCapturedStdout();
+    return ok;
+  }
+  // Cells whose state is not the field's at the point expected_of(centre).
+  long wrong(const field_f& field, const std::function<std::array<double, 3>(double, double, double)>& point_of)
+  {
+    long bad = 0;
+    zone_t* zone = zone_zone(0);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, &flow), 5, ZONE_SET_Q);
+    for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
+      const auto p = point_of(zone->stack.cell[ZONE_CELL_X][c], zone->stack.cell[ZONE_CELL_Y][c],
+                              zone->stack.cell[ZONE_CELL_Z][c]);
+      const primitive_t s = field(p[0], p[1], p[2]);
+      const double V2 = s.u * s.u + s.v * s.v + s.w * s.w;
+      const double expected[5] = {s.r, s.r * s.u, s.r * s.v, s.r * s.w,
+                                  s.p / (kGamma - 1.0) + 0.5 * s.r * V2 + s.r * kHf};
+      for (int k = 0; k < 5; ++k) bad += std::fabs(q.of(c)[k] - expected[k]) > 1e-12 * (1.0 + std::fabs(expected[k]));
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &bad, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
+    return bad;
+  }
+  static std::array<double, 3> same(double x, double y, double z) { return {x, y, z}; }
+};
+
+TEST_F(Pelto, PointsOnTheCentresGiveEveryCellItsState)
+{
+  blocks({[](const std::string& p) { write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth); }});
+  ASSERT_EQ(map(), 1);
+  EXPECT_EQ(wrong(smooth, same), 0);
+}
+
+// Two blocks side by side; a third, a copy of the first with other values,
+// listed before it: of equal distances the first block found wins.
+TEST_F(Pelto, SeveralBlocksAndTies)
+{
+  auto other = [](double x, double y, double z) {
+    primitive_t s = smooth(x, y, z);
+    s.p *= 2.0;
+    return s;
+  };
+  blocks({[&](const std::string& p) { write_block(p, 2, 3, 2, {0.5, 0.5, 0.5}, other); },
+          [](const std::string& p) { write_block(p, 2, 3, 2, {0.5, 0.5, 0.5}, smooth); },
+          [](const std::string& p) { write_block(p, 2, 3, 2, {2.5, 0.5, 0.5}, smooth); }});
+  ASSERT_EQ(map(), 1);
+  auto expected = [&](double x, double y, double z) { return x < 2.0 ? other(x, y, z) : smooth(x, y, z); };
+  EXPECT_EQ(wrong(expected, same), 0);
+}
+
+// Points shifted off the centres still find the nearest one; with z left
+// out (a two-dimensional case) a flat block serves every layer of cells.
+TEST_F(Pelto, NearestPointAndTwoDimensions)
+{
+  blocks({[](const std::string& p) { write_block(p, 4, 3, 2, {0.7, 0.35, 0.6}, smooth); }});
+  ASSERT_EQ(map(), 1);
+  EXPECT_EQ(wrong(smooth, [](double x, double y, double z) {
+              return std::array<double, 3>{x + 0.2, y - 0.15, z + 0.1};
+            }),
+            0);
+  blocks({[](const std::string& p) { write_block(p, 4, 3, 1, {0.5, 0.5, 0.5}, smooth, true); }});
+  ASSERT_EQ(map(false), 1);
+  EXPECT_EQ(wrong(smooth, [](double x, double y, double) { return std::array<double, 3>{x, y, 0.5}; }), 0);
+}
+
+// The cache holds the matches of the grids and centres it is named after; a
+// cache that does not fit is reported and the search runs again.
+TEST_F(Pelto, MatchCache)
+{
+  const std::string cache = dir + "/cache-np" + std::to_string(g_world_size) + "-rank" + std::to_string(g_world_rank) + "/";
+  fs::create_directories(cache);
+  blocks({[](const std::string& p) { write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth); }});
+  ASSERT_EQ(map(true, cache.c_str()), 1);
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(cache)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::uint32_t n = zone_interior_cells(zone_zone(0));
+  ASSERT_EQ(fs::file_size(files[0]), 8u * n);
+  // Cell 0 pointed at cell 1's point: the mapping follows the cache.
+  std::fstream f(files[0], std::ios::in | std::ios::out | std::ios::binary);
+  std::int32_t pos[2];
+  f.seekg(4 * n);
+  f.read(reinterpret_cast<char*>(pos), 8);
+  f.seekp(4 * n);
+  f.write(reinterpret_cast<const char*>(&pos[1]), 4);
+  f.close();
+  ASSERT_EQ(map(true, cache.c_str()), 1);
+  EXPECT_GT(wrong(smooth, same), 0);
+  // Cut short: warning 16, the search runs, every cell is right again.
+  fs::resize_file(files[0], 8u * n - 4);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(map(true, cache.c_str()), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("unable to read file:'" + files[0].string() + "'"), std::string::npos) << err;
+  EXPECT_EQ(wrong(smooth, same), 0);
+  EXPECT_EQ(fs::file_size(files[0]), 8u * n);
+}
+
+TEST_F(Pelto, DamagedFilesFailWithTheirMessage)
+{
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    std::string message;
+  } cases[] = {
+      {"missing grid", [](const std::string& p) { fs::remove(p + ".xyz"); }, "unable to open file:'{}.xyz'"},
+      {"short grid", [](const std::string& p) { fs::resize_file(p + ".xyz", 20); }, "bad file format: '{}.xyz':20"},
+      {"flow of another grid",
+       [](const std::string& p) {
+         std::fstream f(p + ".load", std::ios::in | std::ios::out | std::ios::binary);
+         const std::uint64_t NI = 9;
+         f.seekp(8);
+         f.write(reinterpret_cast<const char*>(&NI), 8);
+       },
+       "bad file format: '{}.load':9"},
+      {"short flow", [](const std::string& p) { fs::resize_file(p + ".load", fs::file_size(p + ".load") - 8); },
+       "bad file format: '{}.load':"},
+      {"negative pressure",
+       [](const std::string& p) {
+         write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, [](double x, double y, double z) {
+           primitive_t s = smooth(x, y, z);
+           if (x > 3.0 && y > 2.0 && z > 1.0) s.p = -1.0;
+           return s;
+         });
+       },
+       "bad file format: '{}.load':"},
+  };
+  for (const auto& c : cases) {
+    blocks({[&](const std::string& p) {
+      write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth);
+      c.damage(p);
+    }});
+    testing::internal::CaptureStderr();
+    const int ok = map();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string message = c.message;
+    message.replace(message.find("{}"), 2, prefixes[0]);
+    // The negative pressure sits in the last cell: only the rank holding it fails.
+    int failed = !ok, seen = err.find(message) != std::string::npos;
+    MPI_Allreduce(MPI_IN_PLACE, &failed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, &seen, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    EXPECT_EQ(failed, 1) << c.name;
+    EXPECT_EQ(seen, 1) << c.name << ": " << err;
+  }
+}
+
+}  // namespace

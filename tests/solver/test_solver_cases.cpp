@@ -1,0 +1,249 @@
+// The example cases through the program itself: the grid written as STAR-CD
+// files, converted and partitioned for the rank count, then the case's own
+// input run under mpiexec. Sod's tube on 1, 2 and 4 ranks must end with
+// success and save the same field: the saved states of the runs agree to
+// 1e-10 whatever the partition (compared as sorted sets, since every
+// conversion numbers its cells itself), and keep the tube's mass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "star_grid.h"
+#include "support/run_command.h"
+
+namespace {
+
+using state_t = std::array<double, 5>;
+
+// The saved cell states of a run: every data file of the cluster "tube" and
+// system "flow" (records: uint32 cell number, five doubles).
+std::vector<state_t> saved_states(const std::string& dir, int ranks, const std::string& set = "tube-flow")
+{
+  std::vector<state_t> states;
+  for (int r = 1; r <= ranks; ++r) {
+    const std::string data = kavex_test::read_file(dir + "/" + set + "@" + std::to_string(r));
+    constexpr std::size_t kRecord = sizeof(std::uint32_t) + 5 * sizeof(double);
+    EXPECT_EQ(data.size() % kRecord, 0u) << "rank file " << r;
+    for (std::size_t at = 0; at + kRecord <= data.size(); at += kRecord) {
+      state_t s;
+      std::memcpy(s.data(), data.data() + at + sizeof(std::uint32_t), sizeof s);
+      states.push_back(s);
+    }
+  }
+  std::sort(states.begin(), states.end());
+  return states;
+}
+
+class ExampleCases : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("cases"); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // Writes Sod's grid and converts it for `ranks` parts.
+  void prepare_sod(int ranks, const std::string& dir)
+  {
+    std::filesystem::create_directories(dir);
+    star_test::grid_t grid = star_test::box(400, 2, 2, star_test::shape_e::hexa, {1.0, 0.005, 0.005});
+    for (auto& b : grid.boundaries) b.name = b.name == "xmin" ? "left" : b.name == "xmax" ? "right" : "side";
+    star_test::write(grid, dir + "/sod");
+    const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "sod", std::to_string(ranks), "sod"}, dir);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+  }
+
+  // The case's own input, run in dir.
+  kavex_test::command_result_t run_sod(int ranks, const std::string& dir)
+  {
+    prepare_sod(ranks, dir);
+    return kavex_test::run_kavex(ranks, {"--def", "grid", "sod", "--f", KAVEX_SOURCE_DIR "/cases/sod/sod.inp"}, dir);
+  }
+
+  // The case's input with its step count changed and extra "--solve" words,
+  // written into dir and run there.
+  kavex_test::command_result_t run_sod_input(int ranks, const std::string& dir, int steps, const std::string& extra)
+  {
+    std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/sod/sod.inp");
+    const std::string from = "-time.accurate.explicit 400 ";
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "-time.accurate.explicit " + std::to_string(steps) + " ");
+    const std::string save = "-save 100000";
+    const std::size_t save_at = text.find(save);
+    EXPECT_NE(save_at, std::string::npos);
+    text.replace(save_at, save.size(), save + " " + extra);
+    // A run that continues from a restart leaves the initial domain out:
+    // domains apply to a loaded field too.
+    if (extra.find("-load.path") != std::string::npos) {
+      const std::size_t domain = text.find("--domain");
+      EXPECT_NE(domain, std::string::npos);
+      text.erase(domain, text.find('\n', domain) - domain);
+    }
+    const std::string input = dir + "/case.inp";
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return kavex_test::run_kavex(ranks, {"--def", "grid", "sod", "--f", input}, dir);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ExampleCases, SodAgreesOnOneTwoAndFourRanks)
+{
+  std::map<int, std::vector<state_t>> fields;
+  for (int ranks : {1, 2, 4}) {
+    const std::string dir = dir_ + "/np" + std::to_string(ranks);
+    const auto r = run_sod(ranks, dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.out, "save: 400 iteration"), 1) << r.out;
+    EXPECT_EQ(r.err, "");
+    fields[ranks] = saved_states(dir, ranks);
+    ASSERT_EQ(fields[ranks].size(), 1600u);
+  }
+  // Mass: half the tube at 1, half at 0.125 (cell volume 1/400 x 0.005^2 / 4).
+  double mass = 0.0;
+  for (const state_t& s : fields[1]) mass += s[0];
+  EXPECT_NEAR(mass / 1600.0, 0.5625, 1e-12);
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < fields[1].size(); ++i)
+      for (int k = 0; k < 5; ++k) {
+        const double a = fields[1][i][k], b = fields[ranks][i][k];
+        worst = std::max(worst, std::fabs(a - b) / std::max(1.0, std::fabs(a)));
+      }
+    EXPECT_LE(worst, 1e-10);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExampleCases, RestartContinuesTheRunBitForBit)
+{
+  // 400 steps at once on 4 ranks, against 200 + restart + 200 on the same
+  // 4 ranks: bit for bit, also with the saves numbered by sequence (the
+  // second run finds the first's set through the latest header).
+  const std::string whole = dir_ + "/whole";
+  prepare_sod(4, whole);
+  ASSERT_EQ(run_sod_input(4, whole, 400, "").status, 0);
+  const std::vector<state_t> expected = saved_states(whole, 4);
+  ASSERT_EQ(expected.size(), 1600u);
+
+  struct continuation_t {
+    const char* what;
+    const char* extra;
+    const char* final_set;
+  };
+  const continuation_t runs[] = {
+      {"4 then 4 ranks", "", "tube-flow"},
+      {"4 then 4 ranks, sequential saves", "-save.sequential", "tube%%400-flow"},
+  };
+  for (const continuation_t& c : runs) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = dir_ + "/" + std::to_string(&c - runs);
+    prepare_sod(4, dir);
+    const auto first = run_sod_input(4, dir, 200, c.extra);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const auto second = run_sod_input(4, dir, 200, std::string(c.extra) + " -load.path ./");
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 400 iteration"), 1) << second.out;
+    const std::vector<state_t> got = saved_states(dir, 4, c.final_set);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ramp case's grid (as kavex_gridgen writes it, coarser) converted for
+// `ranks` parts in dir.
+void prepare_ramp(int ranks, const std::string& dir)
+{
+  std::filesystem::create_directories(dir);
+  const double slope = std::tan(15.0 * M_PI / 180.0);
+  star_test::grid_t grid = star_test::box(60, 40, 1, star_test::shape_e::hexa, {1.0, 1.0, 1.0 / 40},
+                                          [&](std::array<double, 3> p) {
+                                            const double floor = p[0] * slope;
+                                            return std::array<double, 3>{p[0], floor + p[1] * (1.0 - floor), p[2]};
+                                          });
+  const std::map<std::string, std::string> names = {{"xmin", "inflow"}, {"xmax", "outflow"}, {"ymin", "ramp"},
+                                                    {"ymax", "top"},    {"zmin", "side"},    {"zmax", "side"}};
+  for (auto& b : grid.boundaries) b.name = names.at(b.name);
+  star_test::write(grid, dir + "/ramp");
+  const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "ramp", std::to_string(ranks), "ramp"}, dir);
+  EXPECT_EQ(converted.status, 0) << converted.err;
+}
+
+// The ramp case's input with its iteration limit and extra "--solve" words.
+kavex_test::command_result_t run_ramp(int ranks, const std::string& dir, int iterations, const std::string& extra)
+{
+  std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/ramp/ramp.inp");
+  const std::string from = "-iterations 20000";
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "-iterations " + std::to_string(iterations) + " " + extra);
+  const std::string input = dir + "/case.inp";
+  std::FILE* f = std::fopen(input.c_str(), "w");
+  EXPECT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return kavex_test::run_kavex(ranks, {"--def", "grid", "ramp", "--f", input}, dir);
+}
+
+std::vector<state_t> ramp_states(const std::string& dir, int ranks, const std::string& set)
+{
+  std::vector<state_t> states;
+  for (int r = 1; r <= ranks; ++r) {
+    const std::string data = kavex_test::read_file(dir + "/" + set + "@" + std::to_string(r));
+    constexpr std::size_t kRecord = sizeof(std::uint32_t) + 5 * sizeof(double);
+    for (std::size_t at = 0; at + kRecord <= data.size(); at += kRecord) {
+      state_t s;
+      std::memcpy(s.data(), data.data() + at + sizeof(std::uint32_t), sizeof s);
+      states.push_back(s);
+    }
+  }
+  std::sort(states.begin(), states.end());
+  return states;
+}
+
+TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
+{
+  // 40 iterations of the ramp at once against 20 + restart + 20, on 2
+  // ranks, with plain and with sequential saves.
+  const std::string whole = dir_ + "/ramp-whole";
+  prepare_ramp(2, whole);
+  const auto straight = run_ramp(2, whole, 40, "");
+  ASSERT_EQ(straight.status, 0) << straight.out << straight.err;
+  const std::vector<state_t> expected = ramp_states(whole, 2, "wedge-flow");
+  ASSERT_EQ(expected.size(), 2400u);
+  for (const char* extra : {"", "-save.sequential"}) {
+    SCOPED_TRACE(extra);
+    const std::string dir = dir_ + "/ramp" + std::string(extra);
+    prepare_ramp(2, dir);
+    ASSERT_EQ(run_ramp(2, dir, 20, extra).status, 0);
+    const auto second = run_ramp(2, dir, 20, std::string(extra) + " -load.path ./");
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 40 iteration"), 1) << second.out;
+    const std::vector<state_t> got = ramp_states(dir, 2, *extra ? "wedge%%40-flow" : "wedge-flow");
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// The time loop on a linear test system, dQ/dt = lambda Q in every cell
+// (RHS = lambda V Q, unit local time step, so one explicit increment is
+// z Q with z = lambda x CFL, or lambda dt in a time-accurate run): one
+// iteration of each march must multiply Q by the march's stability
+// polynomial, relaxation scales the step once, positivity failures restore
+// the start state bit for bit and end the run or cut the CFL number, and a
+// steady run stops at its convergence threshold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/global.h"
+#include "core/solver_state.h"
+#include "solver/solver.h"
+#include "solver/system_march.h"
+#include "system/sys_uns_explicit.h"
+#include "system/system_update.h"
+#include "zone/zone_env.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+using grid_fixture::shape;
+
+constexpr std::int32_t kQ = 1000, kRhs = 1001, kDq = 1002, kRkn = 1003;
+double g_lambda = -0.5;
+int g_fail_stage = -1;     // stage whose positivity check fails (-1: none)
+int g_fail_forever = 0;    // every check fails
+int g_positivity_calls = 0;
+
+template <typename Each>
+void for_cells(zone_range_t range, Each each)
+{
+  std::uint32_t c = range.first;
+  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) each(c);
+}
+
+success_t unit_timestep(zone_worker_t* w, zone_range_t range)
+{
+  const zone_field_t dt = w->pack->cell[ZONE_CELL_DT_FACTOR];
+  for_cells(range, [&](std::uint32_t c) { dt[c] = 1.0; });
+  return 1;
+}
+
+success_t linear_rhs(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), rhs = zone_set_view(w, ZONE_SET_RHS);
+  const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
+  for_cells(range, [&](std::uint32_t c) { rhs.of(c)[0] = g_lambda * volume[c] * q.of(c)[0]; });
+  return 1;
+}
+
+success_t scripted_positivity(zone_worker_t*, zone_range_t range)
+{
+  if (range.count == 0) return 1;
+  ++g_positivity_calls;
+  if (g_fail_forever) return 0;
+  return static_cast<int>(g_solver.report.stage) == g_fail_stage ? 0 : 1;
+}
+
+int linear_ctor(system_t* system, const char*, const std::vector<std::string>&)
+{
+  solver_t& solver = g_solver.solver[PARALLEL_SOLVER_FV];
+  for (std::int32_t slot : {kQ, kRhs, kDq, kRkn, std::int32_t{ZONE_CELL_DT_FACTOR}}) solver.cell_slots[slot] = -1;
+  system->neq = 1;
+  system->sets[ZONE_SET_Q] = kQ;
+  system->sets[ZONE_SET_RHS] = kRhs;
+  system->sets[ZONE_SET_DQ] = kDq;
+  system->sets[ZONE_SET_JACOBI] = kDq;
+  system->sets[ZONE_SET_RKN] = kRkn;
+  system->ops[FPTR_SYSTEM_CELL_DT] = unit_timestep;
+  system->ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
+  system->ops[FPTR_SYSTEM_CELL_RHS] = linear_rhs;
+  system->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
+  system->ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+  system->ops[FPTR_SYSTEM_CELL_POSITIVITY] = scripted_positivity;
+  system_install_update_operations(system);
+  return 1;
+}
+
+class LinearSystemLoop : public zone_env::Env {
+ protected:
+  void SetUp() override
+  {
+    Env::SetUp();
+    saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_time_step_reduction, g_dual_time};
+    g_lambda = -0.5, g_fail_stage = -1, g_fail_forever = 0, g_positivity_calls = 0;
+    dir_ = zone_env::shared_dir("loop");
+    // The run log goes into the test's folder.
+    save_path_ = dir_ + "/";
+    g_run.save_path = save_path_.data();
+  }
+  void TearDown() override
+  {
+    std::tie(g_time_march, g_steps, g_dt, g_iterations, g_time_step_reduction, g_dual_time) = saved_;
+    g_run.save_path = nullptr;
+    Env::TearDown();
+    MPI_Barrier(MPI_COMM_WORLD);
+    std::error_code ignored;
+    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // The march, steps and step size as the "--solve" parser leaves them.
+  void march(int code, int steps = 0, double dt = 0.0, int iterations = 1)
+  {
+    g_steps = steps;
+    g_dt = dt;
+    g_dual_time = 0;
+    g_iterations = iterations;
+    g_time_march = static_cast<time_march_e>(code);
+    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(g_time_march));
+  }
+
+  system_t* build(double cfl, double relax = 1.0)
+  {
+    system_t* s = system_ctor(unique_next_id(), "linear", PARALLEL_SOLVER_FV, linear_ctor, "--system", {});
+    if (!s) return nullptr;
+    s->ramp = {1, cfl, cfl, 0};
+    s->relax.omega = relax;
+    zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa), g_world_size);
+    if (!read(dir_ + "/box")) return nullptr;
+    return s;
+  }
+
+  // Q := q0 in every own cell, after the set-up.
+  void fill(const system_t* s, double q0)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, s), 1, ZONE_SET_Q);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) q.of(c)[0] = q0;
+    }
+  }
+
+  // Every own cell's Q must equal expected (bit for bit when exact).
+  void expect_q(const system_t* s, double expected, double tolerance)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, s), 1, ZONE_SET_Q);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        if (tolerance == 0.0)
+          ASSERT_EQ(std::memcmp(&q.of(c)[0], &expected, sizeof(double)), 0) << q.of(c)[0] << " vs " << expected;
+        else
+          ASSERT_NEAR(q.of(c)[0], expected, tolerance) << "cell " << c;
+      }
+    }
+  }
+
+  int run(const system_t* s, double q0)
+  {
+    const int setup = solver_finite_volume_setup(nullptr);
+    fill(s, q0);
+    return solver_finite_volume_loop(setup);
+  }
+
+  std::string dir_;
+  std::string save_path_;
+  std::tuple<time_march_e, std::int32_t, double, std::int32_t, std::uint32_t, std::int32_t> saved_;
+};
+
+struct march_case_t {
+  int code;       // the word's code before the time-accurate conversion
+  int steps;      // 0: steady
+  const char* what;
+  double (*amplification)(double z);
+};
+
+const march_case_t kMarches[] = {
+    {0, 0, "steady explicit.euler: 1 + z", [](double z) { return 1 + z; }},
+    {1, 0, "steady explicit.rk3: 1 + z + 0.4 z^2 + 0.06 z^3", [](double z) { return 1 + z + 0.4 * z * z + 0.06 * z * z * z; }},
+    {2, 0, "steady explicit.rk4: Taylor polynomial of order 4",
+     [](double z) { return 1 + z + z * z / 2 + z * z * z / 6 + z * z * z * z / 24; }},
+    {3, 0, "steady explicit.rk5: nested 1 + z(1 + .44 z(1 + .24 z(1 + .126 z(1 + .05 z))))",
+     [](double z) { return 1 + z * (1 + 0.44 * z * (1 + 0.24 * z * (1 + 0.126 * z * (1 + 0.05 * z)))); }},
+    {0, 1, "time-accurate explicit.euler: 1 + z", [](double z) { return 1 + z; }},
+    {1, 1, "time-accurate explicit.rk3 (SSP): Taylor polynomial of order 3",
+     [](double z) { return 1 + z + z * z / 2 + z * z * z / 6; }},
+};
+
+TEST_F(LinearSystemLoop, OneIterationMultipliesByTheStabilityPolynomial)
+{
+  for (const march_case_t& m : kMarches) {
+    SCOPED_TRACE(m.what);
+    TearDown();
+    SetUp();
+    // Steady: z = lambda CFL; time-accurate: z = lambda dt (the CFL plays no part).
+    const double lambda = -0.8, cfl = 0.9, dt = 0.7;
+    g_lambda = lambda;
+    march(m.code, m.steps, dt);
+    system_t* s = build(cfl);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(run(s, 2.0), 1);
+    const double z = m.steps ? lambda * dt : lambda * cfl;
+    expect_q(s, 2.0 * m.amplification(z), 1e-14);
+    EXPECT_EQ(g_solver.report.iteration, 1u);
+  }
+}
+
+TEST_F(LinearSystemLoop, RelaxationHalvesTheStepOnce)
+{
+  march(0);
+  g_lambda = -1.0;
+  system_t* s = build(0.6, 0.5);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(run(s, 1.0), 1);
+  expect_q(s, 1.0 - 0.5 * 0.6, 1e-15);
+}
+
+TEST_F(LinearSystemLoop, StageFailureRestoresTheStartStateBitwiseAndStops)
+{
+  march(1, 0, 0.0, 5);
+  g_fail_stage = 1;
+  system_t* s = build(0.9);
+  ASSERT_NE(s, nullptr);
+  const double q0 = 1.2345678901234567;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, q0), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  expect_q(s, q0, 0.0);
+  if (g_world_rank == 0) {
+    EXPECT_NE(out.find("non physical values encountered, flow-field restored to previous available solution"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("attempting cfl reduction"), std::string::npos) << out;
+  }
+  EXPECT_EQ(g_solver.report.iteration, 1u) << "the run ends with the failing iteration";
+}
+
+TEST_F(LinearSystemLoop, ReductionsHalveTheCflThenTheRunStops)
+{
+  march(0, 0, 0.0, 10);
+  g_time_step_reduction = 3;
+  g_fail_forever = 1;
+  system_t* s = build(0.8);
+  ASSERT_NE(s, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, 1.5), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  expect_q(s, 1.5, 0.0);
+  EXPECT_EQ(g_positivity_calls, 3);
+  if (g_world_rank == 0) {
+    EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: linear; cfl=   0.400"), 1) << out;
+    EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: linear; cfl=   0.200"), 1) << out;
+    EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+    EXPECT_LT(out.find("cfl=   0.200"), out.find("flow-field restored"));
+  }
+}
+
+TEST_F(LinearSystemLoop, CfLReductionReshapesTheRampLinearly)
+{
+  // Iteration 1 fails once and is repeated at half the CFL; the ramp then
+  // reaches its end value at n' = M + M / 10 + 1.
+  march(0, 0, 0.0, 1);
+  g_time_step_reduction = 2;
+  g_fail_stage = 0;
+  system_t* s = build(1.0);
+  ASSERT_NE(s, nullptr);
+  s->ramp = {10, 0.5, 2.0, 2};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, 1.0), 0);
+  (void)testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s->ramp.steps, 12);  // M = 10
+  EXPECT_EQ(s->ramp.law, 0);
+  EXPECT_DOUBLE_EQ(solver_ramp_value(0, 12, s->ramp.start, s->ramp.end, 1.0), 0.25);
+  EXPECT_DOUBLE_EQ(solver_ramp_value(0, 12, s->ramp.start, s->ramp.end, 12.0), 2.0);
+}
+
+TEST_F(LinearSystemLoop, SteadyRunStopsAtItsConvergenceThreshold)
+{
+  // Each iteration multiplies the residual by 1 + z = 0.5: three decades
+  // take ten iterations (0.5^10 < 1e-3 < 0.5^9), reported from iteration 2 on.
+  march(0, 0, 0.0, 100);
+  g_lambda = -1.0;
+  system_t* s = build(0.5);
+  ASSERT_NE(s, nullptr);
+  s->convergence = -3.0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, 1.0), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_solver.report.iteration, 11u);
+  expect_q(s, std::pow(0.5, 11), 1e-15);
+  if (g_world_rank == 0) EXPECT_EQ(kavex_test::count_occurrences(out, "convergence criterion met"), 1) << out;
+}
+
+TEST_F(LinearSystemLoop, NonFiniteResidualIsDivergence)
+{
+  // The positivity check passes (scripted), but the residual is not a
+  // number: the run must end like a positivity failure, state restored.
+  march(0, 0, 0.0, 5);
+  g_lambda = std::nan("");
+  system_t* s = build(0.5);
+  ASSERT_NE(s, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, 0.75), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  expect_q(s, 0.75, 0.0);
+  EXPECT_EQ(g_solver.report.iteration, 1u);
+  if (g_world_rank == 0)
+    EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+}
+
+TEST(Ramp, ValuesOfTheLaws)
+{
+  // Linear and tangential laws meet at the middle; the ends hold outside.
+  EXPECT_DOUBLE_EQ(solver_ramp_value(0, 11, 1.0, 3.0, 6.0), 2.0);
+  EXPECT_NEAR(solver_ramp_value(2, 11, 1.0, 3.0, 6.0), 2.0, 1e-15);
+  EXPECT_NEAR(solver_ramp_value(1, 3, 1.0, 4.0, 2.0), 2.0, 1e-15);  // geometric mean
+  EXPECT_EQ(solver_ramp_value(0, 11, 1.0, 3.0, 1.0), 1.0);
+  EXPECT_EQ(solver_ramp_value(0, 11, 1.0, 3.0, 11.0), 3.0);
+  EXPECT_EQ(solver_ramp_value(0, 0, 1.0, 3.0, 2.0), 3.0);
+  EXPECT_EQ(solver_ramp_value(6, 11, 1.0, 3.0, 5.0), 0.0);
+  EXPECT_NEAR(solver_ramp_value(2, 11, 1.0, 3.0, 11.0 - 1e-12), 3.0, 1e-9);
+}
+
+}  // namespace

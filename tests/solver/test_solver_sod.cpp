@@ -1,0 +1,253 @@
+// Sod's shock tube through the whole finite-volume run (set-up, then the
+// time-accurate explicit.rk3 loop, second order, HLLC), against the exact
+// Riemann solution: a tube [0, 1] of 400 x 2 x 2 hexahedra, rho, p = 1, 1e5
+// left of x = 0.5 (an initial domain) and 0.125, 1e4 right (the free
+// stream), T = p / (rho R), run to t = 0.2 / sqrt(1e5), where the waves of
+// the scaled problem stand where those of the unit problem do at t = 0.2.
+//
+// Checked: the L1 error of the density (and its fall from 200 cells), the
+// shock and contact positions (mid-level crossings) within a cell, mass and
+// energy kept to round-off, the momentum gained through the ends equal to
+// (pL - pR) A t, and a repeated run equal bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bc/bc_mf_dispatch.h"
+#include "core/bc_list.h"
+#include "core/domain.h"
+#include "core/global.h"
+#include "core/init_registry.h"
+#include "exact_riemann.h"
+#include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "models/sys_mf.h"
+#include "solver/solver.h"
+#include "solver/system_march.h"
+#include "system/sys_uns_funcs.h"
+#include "zone/zone_env.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+constexpr double kR = 287.22, kGamma = 1.4;
+constexpr double kLeftP = 1e5, kLeftRho = 1.0, kRightP = 1e4, kRightRho = 0.125;
+const double kEndTime = 0.2 / std::sqrt(1e5);
+
+// What one run leaves: per x-column of cells the mean density, and the
+// totals over every own cell of every rank.
+struct sod_result_t {
+  std::vector<double> x, rho;  // by column, in x order
+  double mass = 0, momentum = 0, energy = 0, area = 0;
+  std::vector<double> state;  // every own cell's state, cell order (for repeat runs)
+  int status = 0;
+};
+
+class SodTube : public zone_env::Env {
+ protected:
+  void SetUp() override
+  {
+    Env::SetUp();
+    init_registry_init();
+    domain_init();
+    molecular_init();
+    eos_init();
+    sys_uns_selection_reset_reports();
+    saved_freestream_ = g_freestream;
+    saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_spatial_order};
+    dir_ = zone_env::shared_dir("sod");
+    save_path_ = dir_ + "/";
+    g_run.save_path = save_path_.data();
+  }
+  void TearDown() override
+  {
+    g_freestream = saved_freestream_;
+    std::tie(g_time_march, g_steps, g_dt, g_iterations, g_spatial_order) = saved_;
+    g_eos_index = -1;
+    g_run.save_path = nullptr;
+    Env::TearDown();
+    eos_dealloc();
+    molecular_dealloc();
+    domain_free();
+    init_registry_free();
+    MPI_Barrier(MPI_COMM_WORLD);
+    std::error_code ignored;
+    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  static bc_value_t given(double v) { return {v, 1}; }
+
+  sod_result_t run(int nx)
+  {
+    sod_result_t result;
+    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
+    g_eos_index = 0;
+    g_spatial_order = 2;
+    g_steps = nx;  // CFL about 0.35 with the fastest wave
+    g_dt = kEndTime / nx;
+    g_iterations = 1;
+    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+    g_freestream.p = given(kRightP);
+    g_freestream.T = given(kRightP / (kRightRho * kR));
+    g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
+
+    init_registry_t high{};
+    high.param = g_freestream;
+    high.param.p = given(kLeftP);
+    high.param.T = given(kLeftP / (kLeftRho * kR));
+    const init_registry_t* state = init_registry_add(unique_next_id(), "high", &high);
+    EXPECT_NE(state, nullptr);
+    domain_t box{};
+    domain_defaults(&box);
+    box.init = init_registry_get(0);
+    box.max[0] = 0.5;
+    EXPECT_NE(domain_add(unique_next_id(), "driver", &box), nullptr);
+
+    // Green-Gauss gradients by nodes (the default) and the Venkatakrishnan
+    // limiter: a stencil symmetric across the tube, so the flow stays
+    // one-dimensional up to round-off.
+    const std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+    system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                                "--system -type ideal.gas.mf.inviscid", args);
+    EXPECT_NE(sys, nullptr);
+    if (!sys) return result;
+    bc_mf_install_dispatch(sys);
+    // The ends are open; the sides carry the state across (the flow is
+    // one-dimensional, so no flux crosses them but the pressure's).
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_EXTRAP;
+
+    const double h = 2.0 / nx;
+    zone_env::write_shared(dir_ + "/tube", grid_fixture::make_box(nx, 2, 2, grid_fixture::shape::hexa, {1.0, h, h}),
+                           g_world_size);
+    EXPECT_EQ(read(dir_ + "/tube"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    result.status = solver_finite_volume_loop(setup);
+    collect(sys, nx, h, &result);
+    return result;
+  }
+
+  void collect(system_t* sys, int nx, double h, sod_result_t* r)
+  {
+    std::vector<double> rho(nx, 0.0), count(nx, 0.0);
+    double totals[3] = {0, 0, 0};
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double V = g.of(c)[ZONE_CELL_VOLUME];
+        const int column = static_cast<int>(std::floor(g.of(c)[ZONE_CELL_X] * nx));
+        rho[column] += q.of(c)[0];
+        count[column] += 1.0;
+        totals[0] += q.of(c)[0] * V;
+        totals[1] += q.of(c)[1] * V;
+        totals[2] += q.of(c)[4] * V;
+        for (int k = 0; k < 5; ++k) r->state.push_back(q.of(c)[k]);
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, rho.data(), nx, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, count.data(), nx, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, totals, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    for (int i = 0; i < nx; ++i) {
+      r->x.push_back((i + 0.5) / nx);
+      r->rho.push_back(rho[i] / count[i]);
+    }
+    r->mass = totals[0], r->momentum = totals[1], r->energy = totals[2];
+    r->area = h * h;
+  }
+
+  std::string dir_, save_path_;
+  bc_param_t saved_freestream_;
+  std::tuple<time_march_e, std::int32_t, double, std::int32_t, std::int32_t> saved_;
+};
+
+const exact_riemann::solution_t& exact()
+{
+  static const exact_riemann::solution_t s({kLeftRho, 0.0, kLeftP}, {kRightRho, 0.0, kRightP}, kGamma);
+  return s;
+}
+
+double exact_density(double x) { return exact().density((x - 0.5) / kEndTime); }
+
+double l1_error(const sod_result_t& r)
+{
+  double sum = 0.0;
+  for (std::size_t i = 0; i < r.x.size(); ++i) sum += std::fabs(r.rho[i] - exact_density(r.x[i]));
+  return sum / static_cast<double>(r.x.size());
+}
+
+// Where the density profile, walked from the right, first crosses a level.
+double crossing_from_right(const sod_result_t& r, double level)
+{
+  for (std::size_t i = r.x.size() - 1; i > 0; --i) {
+    const double a = r.rho[i - 1], b = r.rho[i];
+    if ((a - level) * (b - level) <= 0.0 && a != b) return r.x[i - 1] + (level - a) / (b - a) * (r.x[i] - r.x[i - 1]);
+  }
+  return -1.0;
+}
+
+TEST(ExactRiemann, SodValuesOfTheUnitProblem)
+{
+  // Toro's tables for Sod's test: p* = 0.30313, u* = 0.92745, shock speed
+  // 1.75216 (unit problem; our pressures are 1e5 times larger).
+  const exact_riemann::solution_t unit({1.0, 0.0, 1.0}, {0.125, 0.0, 0.1}, 1.4);
+  EXPECT_NEAR(unit.p_star(), 0.30313, 1e-5);
+  EXPECT_NEAR(unit.u_star(), 0.92745, 1e-5);
+  EXPECT_NEAR(unit.shock_speed(), 1.75216, 1e-5);
+  EXPECT_NEAR(unit.r_star_left(), 0.42632, 1e-5);
+  EXPECT_NEAR(unit.r_star_right(), 0.26557, 1e-5);
+}
+
+TEST_F(SodTube, MatchesTheExactSolutionAndConserves)
+{
+  const sod_result_t r = run(400);
+  ASSERT_EQ(r.status, 1);
+  ASSERT_EQ(r.x.size(), 400u);
+  const double dx = 1.0 / 400;
+  const double l1 = l1_error(r);
+  EXPECT_LE(l1, 3e-3);
+  const double shock = 0.5 + exact().shock_speed() * kEndTime;
+  const double contact = 0.5 + exact().u_star() * kEndTime;
+  EXPECT_NEAR(shock, 0.85043, 1e-5);
+  EXPECT_NEAR(contact, 0.68549, 1e-5);
+  const double at_shock = crossing_from_right(r, 0.5 * (kRightRho + exact().r_star_right()));
+  const double at_contact = crossing_from_right(r, 0.5 * (exact().r_star_right() + exact().r_star_left()));
+  EXPECT_NEAR(at_shock, shock, dx);
+  EXPECT_NEAR(at_contact, contact, dx);
+  // Mass and energy: no flux through the ends (the waves have not reached
+  // them); momentum: the pressure difference of the ends over the time.
+  const double V = r.area * 1.0;
+  const double mass0 = 0.5 * V * (kLeftRho + kRightRho);
+  const double energy0 = 0.5 * V * (kLeftP + kRightP) / (kGamma - 1.0);
+  EXPECT_NEAR(r.mass, mass0, 1e-12 * mass0);
+  EXPECT_NEAR(r.energy, energy0, 1e-12 * energy0);
+  const double impulse = (kLeftP - kRightP) * r.area * kEndTime;
+  EXPECT_NEAR(r.momentum, impulse, 1e-10 * impulse);
+  if (g_world_rank == 0) std::printf("Sod 400 cells: L1(rho) = %.4e\n", l1);
+
+  TearDown();
+  SetUp();
+  const sod_result_t coarse = run(200);
+  ASSERT_EQ(coarse.status, 1);
+  const double l1_coarse = l1_error(coarse);
+  if (g_world_rank == 0) std::printf("Sod 200 cells: L1(rho) = %.4e (ratio %.3f)\n", l1_coarse, l1_coarse / l1);
+  EXPECT_GE(l1_coarse / l1, 1.6);
+}
+
+TEST_F(SodTube, RepeatedRunIsBitwiseEqual)
+{
+  const sod_result_t first = run(100);
+  TearDown();
+  SetUp();
+  const sod_result_t second = run(100);
+  ASSERT_EQ(first.state.size(), second.state.size());
+  EXPECT_EQ(std::memcmp(first.state.data(), second.state.data(), first.state.size() * sizeof(double)), 0);
+}
+
+}  // namespace
