@@ -312,9 +312,14 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       continue;
     }
     and_into(L, PASS(zone_RHS, nullptr));
-    if (sweeps > 0) run_sweeps(L, sweeps);
-    and_into(L, PASS(zone_lhs_transform, nullptr));
+    // The residual statistics read the right-hand side before the sweeps:
+    // the matrix-free companion terms are added to it after them.
     and_into(L, PASS(zone_residual, nullptr));
+    if (sweeps > 0) {
+      and_into(L, PASS(zone_lhs_to_rhs, nullptr));
+      run_sweeps(L, sweeps);
+    }
+    and_into(L, PASS(zone_lhs_transform, nullptr));
     adaptive_prepare();
     and_into(L, PASS(zone_adaptive_dq, nullptr));
     g_solver.report.positivity_reports = 0;
