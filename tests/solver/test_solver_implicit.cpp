@@ -28,6 +28,9 @@
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
 
+#include "solver_support.h"
+#include "wedge_grid.h"
+
 namespace {
 
 constexpr double kDeg = M_PI / 180.0;
@@ -94,19 +97,6 @@ class ImplicitWedge : public zone_env::Env {
     if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
   }
 
-  // The box's bottom (ymin) becomes the wedge y = x tan(angle), the top stays at 1.
-  void write_wedge(const std::string& prefix, double angle)
-  {
-    const double slope = std::tan(angle * kDeg), dz = 1.0 / kNy;
-    grid_fixture::mesh_t m = grid_fixture::make_box(kNx, kNy, 1, grid_fixture::shape::hexa, {1.0, 1.0, dz});
-    if (g_world_rank == 0) {
-      (void)grid_fixture::write_grid(prefix, m, g_world_size);
-      for (auto& p : m.nodes) p[1] = p[0] * slope + p[1] * (1.0 - p[0] * slope);
-      ASSERT_TRUE(grid_fixture::write_all(prefix + ".vrt+32", m.nodes));
-    }
-    MPI_Barrier(MPI_COMM_WORLD);
-  }
-
   // One whole steady run to 8 decades, second order; the state is then
   // freed so that the next run starts afresh.
   result_t run(const wedge_t& wedge, const march_t& m)
@@ -133,7 +123,7 @@ class ImplicitWedge : public zone_env::Env {
     const std::map<std::string, std::int32_t> types = {{"xmin", BC_FIXED}, {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
                                                        {"ymax", BC_EXTRAP}, {"zmin", BC_2D},     {"zmax", BC_2D}};
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = types.at(bc_get(b)->name);
-    write_wedge(dir_ + "/wedge", wedge.angle);
+    solver_test::write_wedge_grid(dir_ + "/wedge", kNx, kNy, wedge.angle);
     EXPECT_EQ(read(dir_ + "/wedge"), 1);
     const unsigned before = g_run.iteration_count;
     const int setup = solver_finite_volume_setup(nullptr);
@@ -160,12 +150,7 @@ class ImplicitWedge : public zone_env::Env {
         mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], g.of(c)[ZONE_CELL_X + 1], p, s[0]});
       }
     }
-    int n = static_cast<int>(mine.size());
-    std::vector<int> counts(g_world_size), offsets(g_world_size, 0);
-    MPI_Allgather(&n, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
-    for (int r = 1; r < g_world_size; ++r) offsets[r] = offsets[r - 1] + counts[r - 1];
-    std::vector<double> all(offsets.back() + counts.back());
-    MPI_Allgatherv(mine.data(), n, MPI_DOUBLE, all.data(), counts.data(), offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+    const std::vector<double> all = solver_test::gather_all(mine);
     std::vector<cell_t> cells;
     for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
     std::sort(cells.begin(), cells.end(), [](const cell_t& a, const cell_t& b) {
