@@ -57,6 +57,12 @@ success_t group0(zone_worker_t* w, int slot)
 
 success_t solver_zone_copy_Q_to_RKn(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_COPY_Q_TO_RKN); }
 success_t solver_zone_copy_RKn_to_Q(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_COPY_RKN_TO_Q); }
+// After a sweep the Jacobi set takes the sweep's increments (systems with
+// "-implicit.jacobi"; for the others the two sets are one).
+success_t solver_zone_copy_gauss_to_jacobi(zone_worker_t* w)
+{
+  return zone_sweep_all_cells(__FILE__, __LINE__, w, {FPTR_SYSTEM_CELL_COPY_GAUSS_TO_JACOBI});
+}
 success_t solver_zone_copy_DT0_to_DT1_and_Q_to_DT0(zone_worker_t* w)
 {
   int ok = group0(w, FPTR_SYSTEM_CELL_COPY_DT0_TO_DT1);
@@ -102,7 +108,12 @@ int refuse(const char* what)
 
 int refuse_unsupported()
 {
-  if (system_time_march_is_implicit(g_time_march)) return refuse("implicit time marches (the implicit solves are not built yet)");
+  // The sweep marches run their own sweeps here; the systems' constructors
+  // refuse what their kernels cannot serve. The PETSc solves are not run by
+  // this loop yet.
+  if (system_time_march_is_petsc(g_time_march)) return refuse("PETSc time marches (the PETSc solves are not built yet)");
+  if (system_time_march_is_implicit(g_time_march) && system_time_march_sweeps(g_time_march) == 0)
+    return refuse("implicit time marches without sweeps");
   if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
   if (g_dual_time) return refuse("dual time stepping (the dual-time source terms are not built yet)");
   if (g_ablation_on_flow_ranks) return refuse("ablation coupling inside the finite-volume loop");
@@ -261,9 +272,27 @@ enum class stages_e { done, repeat };
 
 // The stages of iteration m. `repeat` asks to run the iteration again from
 // its start after a CFL reduction.
+// The sweeps of an implicit stage: sweep s visits the cells of cell group s;
+// after each one the Jacobi sets take the increments and, unless turned
+// off, the halos receive them, so the next sweep reads the neighbours'
+// latest increments. The linear residual follows the last sweep.
+void run_sweeps(loop_t& L, std::uint32_t sweeps)
+{
+  for (std::uint32_t s = 0; s < sweeps; ++s) {
+    std::uint32_t group = s;
+    and_into(L, PASS(zone_LHS_sweep, &group));
+    and_into(L, PASS(solver_zone_copy_gauss_to_jacobi, nullptr));
+    if (g_send_recv_inside_sweep)
+      and_into(L, solver_exchange_run(solver_exchange_dq_jacobi, EXCHANGE_MAP_CELLS));
+  }
+  and_into(L, PASS(zone_linres, nullptr));
+}
+
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
 {
   const int stages = system_time_march_stages(g_time_march);
+  const std::uint32_t sweeps =
+      system_time_march_is_implicit(g_time_march) ? system_time_march_sweeps(g_time_march) : 0;
   for (int j = 0; j < stages; ++j) {
     system_time_march_stage_coefficients(j);
     const double factor = g_solver.report.stage_cfl_factor;
@@ -283,8 +312,14 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       continue;
     }
     and_into(L, PASS(zone_RHS, nullptr));
-    and_into(L, PASS(zone_lhs_transform, nullptr));
+    // The residual statistics read the right-hand side before the sweeps:
+    // the matrix-free companion terms are added to it after them.
     and_into(L, PASS(zone_residual, nullptr));
+    if (sweeps > 0) {
+      and_into(L, PASS(zone_lhs_to_rhs, nullptr));
+      run_sweeps(L, sweeps);
+    }
+    and_into(L, PASS(zone_lhs_transform, nullptr));
     adaptive_prepare();
     and_into(L, PASS(zone_adaptive_dq, nullptr));
     g_solver.report.positivity_reports = 0;

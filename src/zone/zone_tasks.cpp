@@ -124,7 +124,6 @@ success_t zone_RHS(zone_worker_t* w)
   ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_RHS_ZERO}) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_RHS_TRANSFORM) && ok;
   if (system_time_march_rk_kind(g_time_march) == 2) ok = group0(w, FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA) && ok;
-  ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_LHS_TO_RHS}) && ok;
   if (system_time_march_is_implicit(g_time_march)) {
     if (!system_time_march_is_petsc(g_time_march)) ok = SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_DQ}) && ok;
   } else {
@@ -189,6 +188,14 @@ success_t zone_LHS_sweep(zone_worker_t* w)
   else
     ok = SWEEP(zone_sweep_systems_by_system_allcells_nonvariadic, group, 1, FPTR_SYSTEM_LHS_PGS) && ok;
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
+}
+
+// The matrix-free companion terms join the right-hand side only after the
+// residual statistics have read it: the set then no longer holds the residual.
+success_t zone_lhs_to_rhs(zone_worker_t* w)
+{
+  if (g_dry_run) return 1;
+  return SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_LHS_TO_RHS});
 }
 
 success_t zone_linres(zone_worker_t* w)

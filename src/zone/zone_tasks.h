@@ -55,6 +55,9 @@ success_t zone_petsc_store_rhs(zone_worker_t* worker);
 success_t zone_petsc_restore(zone_worker_t* worker);
 success_t zone_petsc_LHS(zone_worker_t* worker);
 success_t zone_LHS_sweep(zone_worker_t* worker);  // user: pointer to the sweep's cell-group number (uint32)
+// After "zone_residual", before the sweeps: the cell kernels that add the
+// matrix-free companion terms to the right-hand side.
+success_t zone_lhs_to_rhs(zone_worker_t* worker);
 success_t zone_linres(zone_worker_t* worker);
 success_t zone_residual(zone_worker_t* worker);
 success_t zone_forward(zone_worker_t* worker);

@@ -22,8 +22,12 @@ inline void release_exchange()
   x.count[0] = 0;
 }
 
+inline MPI_Datatype mpi_type_of(const std::uint32_t*) { return MPI_UINT32_T; }
+inline MPI_Datatype mpi_type_of(const double*) { return MPI_DOUBLE; }
+
 // The values of every rank, in rank order, on every rank.
-inline std::vector<std::uint32_t> gather_all(const std::vector<std::uint32_t>& mine)
+template <class T>
+std::vector<T> gather_all(const std::vector<T>& mine)
 {
   int size = 0;
   MPI_Comm_size(MPI_COMM_WORLD, &size);
@@ -31,9 +35,9 @@ inline std::vector<std::uint32_t> gather_all(const std::vector<std::uint32_t>& m
   std::vector<int> counts(static_cast<std::size_t>(size)), displs(counts.size() + 1, 0);
   MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
   for (std::size_t r = 0; r < counts.size(); ++r) displs[r + 1] = displs[r] + counts[r];
-  std::vector<std::uint32_t> all(static_cast<std::size_t>(displs.back()));
-  MPI_Allgatherv(mine.data(), count, MPI_UINT32_T, all.data(), counts.data(), displs.data(), MPI_UINT32_T,
-                 MPI_COMM_WORLD);
+  std::vector<T> all(static_cast<std::size_t>(displs.back()));
+  MPI_Allgatherv(mine.data(), count, mpi_type_of(mine.data()), all.data(), counts.data(), displs.data(),
+                 mpi_type_of(all.data()), MPI_COMM_WORLD);
   return all;
 }
 

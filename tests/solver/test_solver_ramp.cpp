@@ -26,6 +26,9 @@
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
 
+#include "solver_support.h"
+#include "wedge_grid.h"
+
 namespace {
 
 constexpr double kDeg = M_PI / 180.0;
@@ -81,20 +84,6 @@ class RampFlow : public zone_env::Env {
     if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
   }
 
-  // The box's faces are named by its sides before the lattice is bent: the
-  // bottom (ymin) becomes the ramp y = x tan(15 deg), the top stays at 1.
-  void write_ramp(const std::string& prefix)
-  {
-    const double slope = std::tan(kRamp * kDeg), dz = 1.0 / kNy;
-    grid_fixture::mesh_t m = grid_fixture::make_box(kNx, kNy, 1, grid_fixture::shape::hexa, {1.0, 1.0, dz});
-    if (g_world_rank == 0) {
-      (void)grid_fixture::write_grid(prefix, m, g_world_size);
-      for (auto& p : m.nodes) p[1] = p[0] * slope + p[1] * (1.0 - p[0] * slope);
-      ASSERT_TRUE(grid_fixture::write_all(prefix + ".vrt+32", m.nodes));
-    }
-    MPI_Barrier(MPI_COMM_WORLD);
-  }
-
   std::vector<cell_t> run()
   {
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
@@ -116,7 +105,7 @@ class RampFlow : public zone_env::Env {
     const std::map<std::string, std::int32_t> types = {{"xmin", BC_FIXED}, {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
                                                        {"ymax", BC_EXTRAP}, {"zmin", BC_2D},     {"zmax", BC_2D}};
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = types.at(bc_get(b)->name);
-    write_ramp(dir_ + "/ramp");
+    solver_test::write_wedge_grid(dir_ + "/ramp", kNx, kNy, kRamp);
     EXPECT_EQ(read(dir_ + "/ramp"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
@@ -139,12 +128,7 @@ class RampFlow : public zone_env::Env {
         mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], g.of(c)[ZONE_CELL_X + 1], p, eos->T(eos, s[0], p)});
       }
     }
-    int n = static_cast<int>(mine.size());
-    std::vector<int> counts(g_world_size), offsets(g_world_size, 0);
-    MPI_Allgather(&n, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
-    for (int r = 1; r < g_world_size; ++r) offsets[r] = offsets[r - 1] + counts[r - 1];
-    std::vector<double> all(offsets.back() + counts.back());
-    MPI_Allgatherv(mine.data(), n, MPI_DOUBLE, all.data(), counts.data(), offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+    const std::vector<double> all = solver_test::gather_all(mine);
     std::vector<cell_t> cells;
     for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
     return cells;

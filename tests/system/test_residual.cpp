@@ -396,6 +396,7 @@ double ideal_pressure(const eos_t*, double* const* v, uint_t c, double)
 // The matrix-free transfer: a uniform state closes to zero on every own
 // cell; a varying one gives the face-by-face sum of the neighbours' fluxes
 // (built here face by face, the other way round); damping 0 adds nothing.
+// The transfer is its own pass after the residual pass.
 TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
 {
   const phys_table_t saved = g_phys_table;
@@ -419,6 +420,11 @@ TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
       sys.damp_convection = damp;
       clear_rhs();
       ASSERT_EQ(rhs_pass(), 1);
+      // The residual pass leaves the transfer out: the residual statistics
+      // read the right-hand side between the two.
+      for (std::uint32_t c = 0; c < own; ++c)
+        for (int e = 0; e < 5; ++e) EXPECT_EQ(rhs.of(c)[e], 0.0) << c << " " << e;
+      ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_lhs_to_rhs, nullptr), 1);
       std::vector<double> want(std::size_t{zone->ncells} * 5, 0.0);
       const zone_face_geometry_t fg = zone_face_geometry(zone);
       zone_sweep_set_system(&w, &sys);

@@ -1,0 +1,277 @@
+// Whole steady runs of the implicit sweep marches, through the finite-volume
+// set-up and loop, on 1 and 4 ranks: supersonic flow over a wedge (ramp)
+// from its leading edge, on a small grid one cell thick. Each implicit run
+// must reach the explicit run's answer with the same flux (the Jacobian
+// changes the path, never the converged state) in far fewer iterations, and
+// the answer must hold the oblique-shock pressure ratio (gamma 1.4):
+//   Mach 5, 15 deg: beta = 24.322 deg, p2 / p1 = 4.7808, rho2 / rho1 = 2.7535
+//   Mach 2, 10 deg: beta = 39.314 deg, p2 / p1 = 1.7066
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bc/bc_mf_dispatch.h"
+#include "core/bc_list.h"
+#include "core/global.h"
+#include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "models/sys_mf.h"
+#include "solver/solver.h"
+#include "system/sys_uns_funcs.h"
+#include "zone/zone_env.h"
+#include "zone/zone_stack.h"
+
+#include "solver_support.h"
+#include "wedge_grid.h"
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+constexpr int kNx = 40, kNy = 40;
+constexpr double kP1 = 1e4, kT1 = 300.0;
+// A run that ends here has not met its convergence criterion.
+constexpr std::uint32_t kIterationLimit = 3000;
+
+// The oblique shock of a wedge: its published angle and jumps.
+struct wedge_t {
+  double mach, angle, beta, pressure_ratio, density_ratio;
+};
+constexpr wedge_t kMach5Ramp{5.0, 15.0, 24.322, 4.7808, 2.7535};
+constexpr wedge_t kMach2Wedge{2.0, 10.0, 39.314, 1.7066, 0.0};
+
+// The Rankine-Hugoniot jumps across a shock of normal Mach number Mn
+// (gamma 1.4): an independent check of the published ratios.
+double pressure_jump(double mn) { return 1.0 + 2.8 / 2.4 * (mn * mn - 1.0); }
+double density_jump(double mn) { return 2.4 * mn * mn / (0.4 * mn * mn + 2.0); }
+
+struct cell_t {
+  double x, y, p, rho;
+};
+
+struct march_t {
+  time_march_e march;
+  convection_flux_e flux;
+  convection_jacobian_e jacobian;
+  std::vector<std::string> ramp;  // "-time.step" start steps law end
+  double speedup;                 // the implicit run takes under 1/speedup of the explicit iterations
+};
+
+struct result_t {
+  std::vector<cell_t> cells;  // ordered by position, the same on any rank count
+  std::uint32_t iterations = 0;
+};
+
+class ImplicitWedge : public zone_env::Env {
+ protected:
+  void SetUp() override
+  {
+    Env::SetUp();
+    molecular_init();
+    eos_init();
+    sys_uns_selection_reset_reports();
+    saved_freestream_ = g_freestream;
+    saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps};
+    dir_ = zone_env::shared_dir("implicit_wedge");
+    save_path_ = dir_ + "/";
+    g_run.save_path = save_path_.data();
+  }
+  void TearDown() override
+  {
+    g_freestream = saved_freestream_;
+    std::tie(g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps) =
+        saved_;
+    g_eos_index = -1;
+    g_run.save_path = nullptr;
+    Env::TearDown();
+    eos_dealloc();
+    molecular_dealloc();
+    MPI_Barrier(MPI_COMM_WORLD);
+    std::error_code ignored;
+    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // One whole steady run to 8 decades, second order; the state is then
+  // freed so that the next run starts afresh.
+  result_t run(const wedge_t& wedge, const march_t& m)
+  {
+    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
+    g_eos_index = 0;
+    g_spatial_order = 2;
+    g_steps = 0;
+    g_iterations = kIterationLimit;
+    g_time_march = m.march;
+    g_convection_flux = m.flux;
+    g_convection_jacobian = m.jacobian;
+    g_freestream.p = {kP1, 1};
+    g_freestream.T = {kT1, 1};
+    g_freestream.mach = {wedge.mach, 1};
+    std::vector<std::string> args = {"-time.step"};
+    args.insert(args.end(), m.ramp.begin(), m.ramp.end());
+    args.insert(args.end(), {"-iteration.convergence", "-8", "-inviscid"});
+    system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                                "--system -type ideal.gas.mf.inviscid", args);
+    EXPECT_NE(sys, nullptr);
+    if (!sys) return {};
+    bc_mf_install_dispatch(sys);
+    const std::map<std::string, std::int32_t> types = {{"xmin", BC_FIXED}, {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
+                                                       {"ymax", BC_EXTRAP}, {"zmin", BC_2D},     {"zmax", BC_2D}};
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = types.at(bc_get(b)->name);
+    solver_test::write_wedge_grid(dir_ + "/wedge", kNx, kNy, wedge.angle);
+    EXPECT_EQ(read(dir_ + "/wedge"), 1);
+    const unsigned before = g_run.iteration_count;
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    result_t r{gather(sys), g_run.iteration_count - before};
+    TearDown();
+    SetUp();
+    return r;
+  }
+
+  // Every own cell's centroid, pressure and density, on every rank, ordered by position.
+  static std::vector<cell_t> gather(system_t* sys)
+  {
+    const eos_t* eos = eos_get(0);
+    std::vector<double> mine;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double* s = q.of(c);
+        const double p = eos->p_cons(eos, s[0], s[1], s[2], s[3], s[4], 0.0);
+        mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], g.of(c)[ZONE_CELL_X + 1], p, s[0]});
+      }
+    }
+    const std::vector<double> all = solver_test::gather_all(mine);
+    std::vector<cell_t> cells;
+    for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
+    std::sort(cells.begin(), cells.end(), [](const cell_t& a, const cell_t& b) {
+      return a.x != b.x ? a.x < b.x : a.y < b.y;
+    });
+    return cells;
+  }
+
+  // The largest difference of pressure (relative to p1) and density
+  // (relative to rho1) between two converged fields of the same grid.
+  static double largest_difference(const result_t& a, const result_t& b, double rho1)
+  {
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+      worst = std::max(worst, std::fabs(a.cells[i].p - b.cells[i].p) / kP1);
+      worst = std::max(worst, std::fabs(a.cells[i].rho - b.cells[i].rho) / rho1);
+    }
+    return worst;
+  }
+
+  // The mean pressure and density ratios of the uniform region behind the
+  // shock, clear of the smeared shock and of the leading edge.
+  static void uniform_region(const wedge_t& w, const result_t& r, double* p_ratio, double* rho_ratio)
+  {
+    const double slope = std::tan(w.angle * kDeg), shock = std::tan(w.beta * kDeg);
+    const double rho1 = kP1 / (287.22 * kT1);
+    double p = 0.0, rho = 0.0;
+    int n = 0;
+    for (const cell_t& c : r.cells) {
+      const double across = (c.y - c.x * slope) / (c.x * (shock - slope));
+      if (c.x < 0.5 || across < 0.15 || across > 0.6) continue;
+      p += c.p, rho += c.rho, ++n;
+    }
+    ASSERT_GT(n, 10);
+    *p_ratio = p / n / kP1;
+    *rho_ratio = rho / n / rho1;
+  }
+
+  // Runs the explicit reference and each implicit march: every run meets
+  // its convergence criterion, every implicit answer equals the explicit
+  // one (the same flux) and takes fewer iterations than the march's bound.
+  // Returns the explicit result.
+  result_t compare(const wedge_t& wedge, const march_t& reference, const std::vector<march_t>& marches,
+                   const std::vector<const char*>& names)
+  {
+    const result_t explicit_run = run(wedge, reference);
+    EXPECT_EQ(explicit_run.cells.size(), static_cast<std::size_t>(kNx * kNy));
+    EXPECT_LT(explicit_run.iterations, kIterationLimit);
+    const double rho1 = kP1 / (287.22 * kT1);
+    for (std::size_t k = 0; k < marches.size(); ++k) {
+      const result_t implicit_run = run(wedge, marches[k]);
+      EXPECT_EQ(implicit_run.cells.size(), explicit_run.cells.size()) << names[k];
+      if (implicit_run.cells.size() != explicit_run.cells.size()) continue;
+      const double difference = largest_difference(explicit_run, implicit_run, rho1);
+      EXPECT_LT(difference, 1e-6) << names[k];
+      EXPECT_LT(marches[k].speedup * implicit_run.iterations, explicit_run.iterations) << names[k];
+      if (g_world_rank == 0)
+        std::printf("M%.0f wedge %s: %u iterations (explicit %u), largest difference %.2e\n", wedge.mach, names[k],
+                    implicit_run.iterations, explicit_run.iterations, difference);
+    }
+    return explicit_run;
+  }
+
+  std::string dir_, save_path_;
+  bc_param_t saved_freestream_;
+  std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t, convection_flux_e, convection_jacobian_e,
+             std::uint32_t>
+      saved_;
+};
+
+TEST(ObliqueShockJumps, PublishedRatiosFollowFromTheNormalMachNumber)
+{
+  const double mn5 = 5.0 * std::sin(kMach5Ramp.beta * kDeg), mn2 = 2.0 * std::sin(kMach2Wedge.beta * kDeg);
+  EXPECT_NEAR(pressure_jump(mn5), kMach5Ramp.pressure_ratio, 1e-3);
+  EXPECT_NEAR(density_jump(mn5), kMach5Ramp.density_ratio, 1e-3);
+  EXPECT_NEAR(pressure_jump(mn2), kMach2Wedge.pressure_ratio, 1e-3);
+}
+
+const std::vector<std::string> kExplicitRamp = {"1.5", "1", "cfl.linear", "1.5"};
+const std::vector<std::string> kImplicitRamp = {"1", "20", "cfl.linear", "50"};
+
+// Mach 5: the explicit march needs few iterations here (the flow is
+// supersonic everywhere, 74 iterations on one rank), the point-implicit
+// van Leer sweeps 57 and the matrix-free sweeps 78, both to the explicit
+// answer. The matrix-free run used to stall above its criterion: the
+// residual statistics read the right-hand side after the companion terms
+// had been added to it.
+TEST_F(ImplicitWedge, Mach5RampImplicitSweepsReachTheExplicitAnswer)
+{
+  const march_t reference{TIME_MARCH_EXPLICIT_RK3, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kExplicitRamp,
+                          1.0};
+  const std::vector<march_t> marches = {
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp, 1.0},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 0.5}};
+  const result_t r = compare(kMach5Ramp, reference, marches, {"van.leer", "matrix.free"});
+  double p = 0.0, rho = 0.0;
+  uniform_region(kMach5Ramp, r, &p, &rho);
+  EXPECT_NEAR(p, kMach5Ramp.pressure_ratio, 0.02 * kMach5Ramp.pressure_ratio);
+  EXPECT_NEAR(rho, kMach5Ramp.density_ratio, 0.02 * kMach5Ramp.density_ratio);
+  if (g_world_rank == 0) std::printf("M5 ramp: p2/p1 %.4f, rho2/rho1 %.4f\n", p, rho);
+}
+
+// Mach 2 (one rank): explicit 167 iterations; point-implicit hllc.roe and
+// hllc.davis 46, van.leer 62, rossow.low.mach 46; matrix-free 137 (its
+// scalar dissipation limits it).
+TEST_F(ImplicitWedge, Mach2WedgeImplicitSweepsReachTheExplicitAnswer)
+{
+  const march_t reference{TIME_MARCH_EXPLICIT_RK3, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kExplicitRamp,
+                          1.0};
+  const std::vector<march_t> marches = {
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 2.0},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp, 2.0},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp, 2.0},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, kImplicitRamp, 2.0},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 1.0}};
+  const result_t r = compare(kMach2Wedge, reference, marches,
+                             {"hllc.roe", "hllc.davis", "van.leer", "rossow.low.mach", "matrix.free"});
+  double p = 0.0, rho = 0.0;
+  uniform_region(kMach2Wedge, r, &p, &rho);
+  EXPECT_NEAR(p, kMach2Wedge.pressure_ratio, 0.02 * kMach2Wedge.pressure_ratio);
+  if (g_world_rank == 0) std::printf("M2 wedge: p2/p1 %.4f\n", p);
+}
+
+}  // namespace
