@@ -108,10 +108,10 @@ int refuse(const char* what)
 
 int refuse_unsupported()
 {
-  // The sweep marches run their own sweeps here; the systems' constructors
-  // refuse what their kernels cannot serve. The PETSc solves are not run by
-  // this loop yet.
-  if (system_time_march_is_petsc(g_time_march)) return refuse("PETSc time marches (the PETSc solves are not built yet)");
+  // The sweep and PETSc marches run their solves here; the systems'
+  // constructors refuse what their kernels cannot serve.
+  if (system_time_march_is_petsc_single_pass(g_time_march))
+    return refuse("the single-pass PETSc march (its residual assembly is not built yet)");
   if (system_time_march_is_implicit(g_time_march) && system_time_march_sweeps(g_time_march) == 0)
     return refuse("implicit time marches without sweeps");
   if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
@@ -288,6 +288,21 @@ void run_sweeps(loop_t& L, std::uint32_t sweeps)
   and_into(L, PASS(zone_linres, nullptr));
 }
 
+// The solve of a PETSc march: when every rank holds one zone, one zone task
+// fills, solves and reads back; otherwise every zone writes its rows and
+// right-hand side, each system assembles and solves once on every rank, and
+// every zone reads its increments back.
+void run_petsc_solve(loop_t& L)
+{
+  if (system_petsc_every_rank_one_zone(static_cast<int>(zone_count()))) {
+    and_into(L, PASS(zone_petsc_LHS, nullptr));
+    return;
+  }
+  and_into(L, PASS(zone_petsc_store, nullptr));
+  and_into(L, system_pass(__FILE__, __LINE__, g_designation, system_petsc_solve_finite_volume, nullptr));
+  and_into(L, PASS(zone_petsc_restore, nullptr));
+}
+
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
 {
   const int stages = system_time_march_stages(g_time_march);
@@ -315,7 +330,9 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
     // The residual statistics read the right-hand side before the sweeps:
     // the matrix-free companion terms are added to it after them.
     and_into(L, PASS(zone_residual, nullptr));
-    if (sweeps > 0) {
+    if (system_time_march_is_petsc(g_time_march)) {
+      run_petsc_solve(L);
+    } else if (sweeps > 0) {
       and_into(L, PASS(zone_lhs_to_rhs, nullptr));
       run_sweeps(L, sweeps);
     }

@@ -7,6 +7,7 @@
 //   Mach 5, 15 deg: beta = 24.322 deg, p2 / p1 = 4.7808, rho2 / rho1 = 2.7535
 //   Mach 2, 10 deg: beta = 39.314 deg, p2 / p1 = 1.7066
 #include <gtest/gtest.h>
+#include <petscsys.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,15 @@ constexpr double kP1 = 1e4, kT1 = 300.0;
 constexpr std::uint32_t kIterationLimit = 3000;
 
 // The oblique shock of a wedge: its published angle and jumps.
+// PETSc, as the program starts it when it reads its "--petsc" lines (the
+// PETSc march below solves through it).
+class petsc_environment : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(PetscInitializeNoArguments(), 0); }
+  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
+};
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+
 struct wedge_t {
   double mach, angle, beta, pressure_ratio, density_ratio;
 };
@@ -265,9 +275,10 @@ TEST_F(ImplicitWedge, Mach2WedgeImplicitSweepsReachTheExplicitAnswer)
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp, 2.0},
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp, 2.0},
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, kImplicitRamp, 2.0},
-      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 1.0}};
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 1.0},
+      {TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 2.0}};
   const result_t r = compare(kMach2Wedge, reference, marches,
-                             {"hllc.roe", "hllc.davis", "van.leer", "rossow.low.mach", "matrix.free"});
+                             {"hllc.roe", "hllc.davis", "van.leer", "rossow.low.mach", "matrix.free", "petsc hllc.roe"});
   double p = 0.0, rho = 0.0;
   uniform_region(kMach2Wedge, r, &p, &rho);
   EXPECT_NEAR(p, kMach2Wedge.pressure_ratio, 0.02 * kMach2Wedge.pressure_ratio);
