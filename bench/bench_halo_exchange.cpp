@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_grid.h"
 #include "bench_support.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
@@ -101,16 +102,8 @@ int main(int argc, char** argv)
   const int nx = argc > 4 ? std::atoi(argv[2]) : 40, ny = argc > 4 ? std::atoi(argv[3]) : 40,
             nz = argc > 4 ? std::atoi(argv[4]) : 400;
   const int repeats = argc > 5 ? std::atoi(argv[5]) : 50;
-  std::uint32_t ncells = 0;
-  std::error_code made;
-  if (g_world_rank == 0) std::filesystem::create_directories(argv[1], made);
-  if (g_world_rank == 0)
-    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(nx, ny, nz, grid_fixture::shape::hexa),
-                                      g_world_size)
-                 .ncells;
-  MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
+  const std::uint32_t ncells = bench::write_box("bench_halo_exchange", argv[1], prefix, nx, ny, nz);
   if (ncells == 0) {
-    if (g_world_rank == 0) std::fprintf(stderr, "bench_halo_exchange: cannot write the grid under %s\n", argv[1]);
     parallel_finalize();
     return 1;
   }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_grid.h"
 #include "bench_support.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
@@ -140,16 +141,8 @@ int main(int argc, char** argv)
   const std::string prefix = std::string(argv[1]) + "/hexa";
   const int blocks = argc > 2 ? std::atoi(argv[2]) : 86;
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
-  std::uint32_t ncells = 0;
-  std::error_code made;
-  if (g_world_rank == 0) std::filesystem::create_directories(argv[1], made);
-  if (g_world_rank == 0)
-    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(blocks, blocks, blocks, grid_fixture::shape::hexa),
-                                      g_world_size)
-                 .ncells;
-  MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
+  const std::uint32_t ncells = bench::write_box("bench_mf_implicit", argv[1], prefix, blocks, blocks, blocks);
   if (ncells == 0) {
-    if (g_world_rank == 0) std::fprintf(stderr, "bench_mf_implicit: cannot write the grid under %s\n", argv[1]);
     parallel_finalize();
     return 1;
   }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_grid.h"
 #include "bench_support.h"
 #include "bc/bc.h"
 #include "bc/bc_mf_dispatch.h"
@@ -229,16 +230,9 @@ int main(int argc, char** argv)
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 7;
   const int order = argc > 4 ? std::atoi(argv[4]) : 1;
   const char* face_gradient = argc > 5 ? argv[5] : nullptr;
-  std::uint32_t ncells = 0;
-  std::error_code made;
-  if (g_world_rank == 0) std::filesystem::create_directories(argv[1], made);
-  if (g_world_rank == 0)
-    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(nx, ny, nz, grid_fixture::shape::hexa, {nx / 40.0, ny / 40.0, nz / 40.0}),
-                                      g_world_size)
-                 .ncells;
-  MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
+  const std::uint32_t ncells =
+      bench::write_box("bench_mf_stage", argv[1], prefix, nx, ny, nz, {nx / 40.0, ny / 40.0, nz / 40.0});
   if (ncells == 0) {
-    if (g_world_rank == 0) std::fprintf(stderr, "bench_mf_stage: cannot write the grid under %s\n", argv[1]);
     parallel_finalize();
     return 1;
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bc/bc_mf_dispatch.h"
+#include "bench_grid.h"
 #include "bench_support.h"
 #include "core/bc_list.h"
 #include "core/domain.h"
@@ -98,16 +99,8 @@ int main(int argc, char** argv)
             nz = argc > 4 ? std::atoi(argv[4]) : 40;
   const int steps = argc > 5 ? std::atoi(argv[5]) : (argc == 3 ? std::atoi(argv[2]) : 20);
   const std::string dir = argv[1], prefix = dir + "/tube";
-  std::uint32_t ncells = 0;
-  if (g_world_rank == 0) {
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
-    const double h = static_cast<double>(ny) / nx;
-    ncells = grid_fixture::write_grid(prefix, grid_fixture::make_box(nx, ny, nz, grid_fixture::shape::hexa, {1.0, h, h}),
-                                      g_world_size)
-                 .ncells;
-  }
-  MPI_Bcast(&ncells, 1, MPI_UINT32_T, 0, MPI_COMM_WORLD);
+  const double h = static_cast<double>(ny) / nx;
+  const std::uint32_t ncells = bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h});
   // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
   const double dt = 0.35 / nx / 553.0;
   if (ncells == 0 || !declare_case(prefix, dt)) {
