@@ -15,6 +15,7 @@
 #include "models/sys_mf_face_sides.h"
 #include "models/sys_mf_viscous_jacobian.h"
 #include "numerics/axis.h"
+#include "numerics/numutil_dense.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_fptr.h"
@@ -205,38 +206,6 @@ int kept_variables(int dropped, int keep[5])
   return n;
 }
 
-// In-place LU factor with partial pivoting of an n x n row-major matrix.
-void lu_factor(int n, double* A, int* piv)
-{
-  for (int k = 0; k < n; ++k) {
-    int p = k;
-    for (int i = k + 1; i < n; ++i)
-      if (std::fabs(A[i * n + k]) > std::fabs(A[p * n + k])) p = i;
-    piv[k] = p;
-    if (p != k)
-      for (int j = 0; j < n; ++j) std::swap(A[k * n + j], A[p * n + j]);
-    const double inv = 1.0 / A[k * n + k];
-    for (int i = k + 1; i < n; ++i) {
-      const double l = A[i * n + k] * inv;
-      A[i * n + k] = l;
-      for (int j = k + 1; j < n; ++j) A[i * n + j] -= l * A[k * n + j];
-    }
-  }
-}
-
-void lu_solve(int n, const double* A, const int* piv, double* b)
-{
-  for (int k = 0; k < n; ++k) {
-    std::swap(b[k], b[piv[k]]);
-    for (int i = k + 1; i < n; ++i) b[i] -= A[i * n + k] * b[k];
-  }
-  for (int k = n - 1; k >= 0; --k) {
-    double s = b[k];
-    for (int j = k + 1; j < n; ++j) s -= A[k * n + j] * b[j];
-    b[k] = s / A[k * n + k];
-  }
-}
-
 int absent_momentum()
 {
   for (int a = 0; a < 3; ++a)
@@ -317,7 +286,7 @@ void factor_diagonals(rows_t& rows)
     double* F = rows.factor.data() + kBlock * std::size_t{c};
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) F[i * n + j] = D[5 * keep[i] + keep[j]];
-    lu_factor(n, F, rows.pivot.data() + 5 * std::size_t{c});
+    numutil_lu_factor(n, F, rows.pivot.data() + 5 * std::size_t{c});
   }
 }
 
@@ -343,7 +312,7 @@ void solve_cell(const zone_worker_t* w, const rows_t& rows, const zone_set_view_
   const int n = kept_variables(rows.dropped, keep);
   double x[5];
   for (int k = 0; k < n; ++k) x[k] = b[keep[k]];
-  lu_solve(n, rows.factor.data() + kBlock * std::size_t{i}, rows.pivot.data() + 5 * std::size_t{i}, x);
+  numutil_lu_solve(n, rows.factor.data() + kBlock * std::size_t{i}, rows.pivot.data() + 5 * std::size_t{i}, x);
   double* d = dq.of(i);
   if (rows.dropped) d[rows.dropped] = 0.0;
   for (int k = 0; k < n; ++k) d[keep[k]] = x[k];

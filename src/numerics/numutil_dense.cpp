@@ -200,3 +200,34 @@ int numutil_solve_full_pivot(std::int64_t n, double* x, double* A, double* b)
   for (std::size_t i = 0; i < m; ++i) x[perm[i]] = b[i];
   return 1;
 }
+
+void numutil_lu_factor(std::uint32_t n, double* A, int* piv)
+{
+  const std::size_t m = n;
+  for (std::size_t k = 0; k < m; ++k) {
+    std::size_t p = k;
+    for (std::size_t i = k + 1; i < m; ++i)
+      if (std::fabs(A[i * m + k]) > std::fabs(A[p * m + k])) p = i;
+    piv[k] = static_cast<int>(p);
+    if (p != k)
+      for (std::size_t j = 0; j < m; ++j) std::swap(A[k * m + j], A[p * m + j]);
+    const double inverse = 1.0 / A[k * m + k];
+    for (std::size_t i = k + 1; i < m; ++i) {
+      const double l = A[i * m + k] * inverse;
+      A[i * m + k] = l;
+      for (std::size_t j = k + 1; j < m; ++j) A[i * m + j] -= l * A[k * m + j];
+    }
+  }
+}
+
+void numutil_lu_solve(std::uint32_t n, const double* A, const int* piv, double* b)
+{
+  const std::size_t m = n;
+  // The stored multipliers sit in the rows where the later exchanges left
+  // them, so every exchange comes before the forward solve: interleaving
+  // them would pair a multiplier with the wrong entry of b.
+  for (std::size_t k = 0; k < m; ++k) std::swap(b[k], b[static_cast<std::size_t>(piv[k])]);
+  for (std::size_t k = 0; k < m; ++k)
+    for (std::size_t i = k + 1; i < m; ++i) b[i] -= A[i * m + k] * b[k];
+  back_substitute(m, A, b, b);
+}

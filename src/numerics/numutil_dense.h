@@ -30,3 +30,14 @@ void numutil_solve_full_pivot_inplace(std::uint32_t n, double* A, double* b);
 // number, or when the solution is not finite (NaN or overflow in the input).
 // n < 1 returns 1 and touches nothing.
 int numutil_solve_full_pivot(std::int64_t n, double* x, double* A, double* b);
+
+// A factor kept for many right-hand sides (the diagonal blocks of a stage's
+// implicit operator, factored once and solved at every sweep).
+// numutil_lu_factor overwrites A with L (unit diagonal, below) and U (on and
+// above) of P A = L U, pivoting on the largest entry on or below the
+// diagonal of each column (the earlier row on a tie); piv[k] is the row
+// exchanged with row k at step k, and a whole row moves, its multipliers
+// included. numutil_lu_solve then turns b into the solution: all exchanges
+// first, then the two triangular solves.
+void numutil_lu_factor(std::uint32_t n, double* A, int* piv);
+void numutil_lu_solve(std::uint32_t n, const double* A, const int* piv, double* b);

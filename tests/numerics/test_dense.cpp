@@ -270,3 +270,47 @@ TEST(DenseSolve, PivotingExchangesRowsOnlyFromThePivotColumnOn)
     for (double v : b) EXPECT_NEAR(v, 1.0, 1e-14) << "full " << full;
   }
 }
+
+// A factor solved for several right-hand sides gives the reference solution
+// of each. The table holds random general matrices and a diagonal block of
+// the Mach 5 ramp's implicit operator (density, x- and y-momentum, energy):
+// its energy row leads the density column, and the elimination then
+// exchanges rows again at steps 1 and 2, where a solve that interleaves the
+// exchanges with the forward elimination pairs multipliers with the wrong
+// entries of b (an increment of -1.5 in density for a right-hand side whose
+// solution is -4e-4).
+TEST(DenseSolve, KeptFactorSolvesEveryRightHandSide)
+{
+  std::mt19937 rng(11);
+  std::vector<Matrix> matrices;
+  for (int n : {1, 2, 4, 5, 8}) matrices.push_back(random_matrix(n, rng, false));
+  Matrix block(4, 4);
+  block << 2.6029, -0.000218296, -0.000233077, 4.07383e-07,  //
+      -108.323, 2.11954, -0.409877, 0.00089929,              //
+      -136.866, 0.169661, 2.96477, -0.000103864,             //
+      77040.4, -971.858, -438.023, 3.90671;
+  matrices.push_back(block);
+  for (const Matrix& A : matrices) {
+    const int n = static_cast<int>(A.rows());
+    Matrix F = A;
+    std::vector<int> piv(n, -1);
+    numutil_lu_factor(n, F.data(), piv.data());
+    std::vector<Vector> rhs = {random_vector(n, rng), random_vector(n, rng)};
+    if (n == 4) {
+      rhs.emplace_back(4);
+      rhs.back() << -0.00103744, -2.64228, 0.0389973, -2816.03;
+    }
+    for (const Vector& b : rhs) {
+      std::vector<double> x(b.data(), b.data() + n);
+      numutil_lu_solve(n, F.data(), piv.data(), x.data());
+      expect_solution(A, b, x.data(), 1e-10);
+    }
+  }
+  // The block does exchange rows after the first column.
+  Matrix F = block;
+  int piv[4];
+  numutil_lu_factor(4, F.data(), piv);
+  EXPECT_EQ(piv[0], 3);
+  EXPECT_EQ(piv[1], 2);
+  EXPECT_EQ(piv[2], 3);
+}

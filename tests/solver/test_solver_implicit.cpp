@@ -244,18 +244,23 @@ const std::vector<std::string> kImplicitRamp = {"1", "20", "cfl.linear", "50"};
 
 // Mach 5: the explicit march needs few iterations here (the flow is
 // supersonic everywhere, 74 iterations on one rank), the point-implicit
-// van Leer sweeps 57 and the matrix-free sweeps 78, both to the explicit
-// answer. The matrix-free run used to stall above its criterion: the
-// residual statistics read the right-hand side after the companion terms
-// had been added to it.
+// van Leer sweeps 57, hllc.roe and hllc.davis 54 and the matrix-free sweeps
+// 78, all to the explicit answer. The matrix-free run used to stall above
+// its criterion: the residual statistics read the right-hand side after the
+// companion terms had been added to it. The HLLC runs used to go
+// non-physical near the outflow: the diagonal blocks there exchange rows
+// after the first column of their factor, which the sweep's solve paired
+// with the wrong right-hand side entries.
 TEST_F(ImplicitWedge, Mach5RampImplicitSweepsReachTheExplicitAnswer)
 {
   const march_t reference{TIME_MARCH_EXPLICIT_RK3, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kExplicitRamp,
                           1.0};
   const std::vector<march_t> marches = {
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp, 1.0},
-      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 0.5}};
-  const result_t r = compare(kMach5Ramp, reference, marches, {"van.leer", "matrix.free"});
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 0.5},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp, 1.0}};
+  const result_t r = compare(kMach5Ramp, reference, marches, {"van.leer", "matrix.free", "hllc.roe", "hllc.davis"});
   double p = 0.0, rho = 0.0;
   uniform_region(kMach5Ramp, r, &p, &rho);
   EXPECT_NEAR(p, kMach5Ramp.pressure_ratio, 0.02 * kMach5Ramp.pressure_ratio);
