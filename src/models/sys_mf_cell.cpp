@@ -1,5 +1,7 @@
 #include "models/sys_mf_cell.h"
 
+#include "system/sys_uns_time.h"
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -469,6 +471,12 @@ success_t cluster_setup(zone_worker_t* w)
 
 }  // namespace
 
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_rhs_dual_(zone_worker_t*, std::uint64_t flags,
+                                                                  std::uint32_t type)
+{
+  return own_cell(flags, type) ? sys_uns_cell_rhs_dualtime_bdf2 : ZONE_KERNEL_NONE;
+}
+
 void sys_mf_install_cell_operations(system_t* system)
 {
   system_selectors_t& s = system->select;
@@ -482,6 +490,7 @@ void sys_mf_install_cell_operations(system_t* system)
     s.cell[FPTR_CELL_LHS_DT] = sys_uns_compressible_fluid_mean_flow_cell_lhs_dt_;
     if (g_dual_time) s.cell[FPTR_CELL_LHS_DUAL] = sys_uns_compressible_fluid_mean_flow_cell_lhs_dual_;
   }
+  if (g_dual_time) s.cell[FPTR_CELL_RHS_DUAL] = sys_uns_compressible_fluid_mean_flow_cell_rhs_dual_;
   if (g_axisymmetric) {
     s.cell[FPTR_CELL_RHS_AXI_SORC] = sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_;
     s.cell[FPTR_CELL_LHS_AXI_SORC] = sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_;

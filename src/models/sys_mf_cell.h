@@ -94,6 +94,10 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_dt_(zone_worker_t* w
                                                                 std::uint32_t type);
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_dual_(zone_worker_t* w, std::uint64_t flags,
                                                                   std::uint32_t type);
+// The physical-time term of a dual-time run (the second-order backward
+// difference of system/sys_uns_time.h) on own cells.
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_rhs_dual_(zone_worker_t* w, std::uint64_t flags,
+                                                                  std::uint32_t type);
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_(zone_worker_t* w, std::uint64_t flags,
                                                                       std::uint32_t type);
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(zone_worker_t* w, std::uint64_t flags,

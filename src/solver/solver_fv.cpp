@@ -115,7 +115,8 @@ int refuse_unsupported()
   if (system_time_march_is_implicit(g_time_march) && system_time_march_sweeps(g_time_march) == 0)
     return refuse("implicit time marches without sweeps");
   if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
-  if (g_dual_time) return refuse("dual time stepping (the dual-time source terms are not built yet)");
+  if (g_dual_time && !system_time_march_is_implicit(g_time_march))
+    return refuse("dual time stepping with an explicit march");
   if (g_ablation_on_flow_ranks) return refuse("ablation coupling inside the finite-volume loop");
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
@@ -499,6 +500,11 @@ int solver_finite_volume_loop(int success)
       g_line_search.recompute_rhs = 1;
       r.dt = L.step_dt = g_dt;
       L.stop_iterations = false;
+      // A dual-time step starts from the two latest physical levels.
+      if (g_dual_time && L.success) {
+        and_into(L, PASS(solver_zone_copy_DT0_to_DT1_and_Q_to_DT0, nullptr));
+        and_into(L, PASS(zone_time_split, nullptr));
+      }
       if (L.success) {
         for (std::uint32_t m = 0; m < L.iterations && !L.stop_iterations; ++m)
           if (!run_iteration(L, m)) break;

@@ -59,7 +59,7 @@ class SodTube : public zone_env::Env {
     eos_init();
     sys_uns_selection_reset_reports();
     saved_freestream_ = g_freestream;
-    saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_spatial_order};
+    saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_spatial_order, g_dual_time};
     dir_ = zone_env::shared_dir("sod");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
@@ -67,7 +67,7 @@ class SodTube : public zone_env::Env {
   void TearDown() override
   {
     g_freestream = saved_freestream_;
-    std::tie(g_time_march, g_steps, g_dt, g_iterations, g_spatial_order) = saved_;
+    std::tie(g_time_march, g_steps, g_dt, g_iterations, g_spatial_order, g_dual_time) = saved_;
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -82,7 +82,9 @@ class SodTube : public zone_env::Env {
 
   static bc_value_t given(double v) { return {v, 1}; }
 
-  sod_result_t run(int nx)
+  // Explicit rk3, or with `dual` the point-implicit march in dual time
+  // (second-order backward differences, inner iterations in pseudo-time).
+  sod_result_t run(int nx, bool dual = false)
   {
     sod_result_t result;
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
@@ -92,6 +94,11 @@ class SodTube : public zone_env::Env {
     g_dt = kEndTime / nx;
     g_iterations = 1;
     g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+    g_dual_time = dual ? 1 : 0;
+    if (dual) {
+      g_time_march = TIME_MARCH_IMPLICIT_PGS;
+      g_iterations = 30;
+    }
     g_freestream.p = given(kRightP);
     g_freestream.T = given(kRightP / (kRightRho * kR));
     g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
@@ -111,7 +118,9 @@ class SodTube : public zone_env::Env {
     // Green-Gauss gradients by nodes (the default) and the Venkatakrishnan
     // limiter: a stencil symmetric across the tube, so the flow stays
     // one-dimensional up to round-off.
-    const std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+    std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+    // (The model word, "-inviscid", stays last.)
+    if (dual) args.insert(args.begin(), {"-time.step", "20", "1", "cfl.linear", "20", "-iteration.convergence", "-5"});
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 "--system -type ideal.gas.mf.inviscid", args);
     EXPECT_NE(sys, nullptr);
@@ -164,7 +173,7 @@ class SodTube : public zone_env::Env {
 
   std::string dir_, save_path_;
   bc_param_t saved_freestream_;
-  std::tuple<time_march_e, std::int32_t, double, std::int32_t, std::int32_t> saved_;
+  std::tuple<time_march_e, std::int32_t, double, std::int32_t, std::int32_t, decltype(g_dual_time)> saved_;
 };
 
 const exact_riemann::solution_t& exact()
@@ -238,6 +247,27 @@ TEST_F(SodTube, MatchesTheExactSolutionAndConserves)
   const double l1_coarse = l1_error(coarse);
   if (g_world_rank == 0) std::printf("Sod 200 cells: L1(rho) = %.4e (ratio %.3f)\n", l1_coarse, l1_coarse / l1);
   EXPECT_GE(l1_coarse / l1, 1.6);
+}
+
+// Dual time (point-implicit sweeps, second-order backward differences in
+// time, the same step): the waves stand where the exact solution puts them,
+// a little more smeared than with the explicit march.
+TEST_F(SodTube, DualTimeMatchesTheExactSolution)
+{
+  const sod_result_t r = run(200, true);
+  ASSERT_EQ(r.status, 1);
+  ASSERT_EQ(r.x.size(), 200u);
+  const double l1 = l1_error(r);
+  if (g_world_rank == 0) std::printf("Sod 200 cells, dual time: L1(rho) = %.4e\n", l1);
+  EXPECT_LE(l1, 6e-3);
+  const double dx = 1.0 / 200;
+  const double shock = 0.5 + exact().shock_speed() * kEndTime;
+  const double contact = 0.5 + exact().u_star() * kEndTime;
+  EXPECT_NEAR(crossing_from_right(r, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
+  EXPECT_NEAR(crossing_from_right(r, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
+  const double V = r.area * 1.0;
+  const double mass0 = 0.5 * V * (kLeftRho + kRightRho);
+  EXPECT_NEAR(r.mass, mass0, 1e-6 * mass0);
 }
 
 TEST_F(SodTube, RepeatedRunIsBitwiseEqual)
