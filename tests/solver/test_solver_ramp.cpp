@@ -116,19 +116,8 @@ class RampFlow : public zone_env::Env {
   // Every own cell's centroid, pressure and temperature, on every rank.
   std::vector<cell_t> gather(system_t* sys)
   {
-    const eos_t* eos = eos_get(0);
-    std::vector<double> mine;
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_t* zone = zone_zone(z);
-      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
-      const zone_cell_geometry_t g = zone_cell_geometry(zone);
-      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
-        const double* s = q.of(c);
-        const double p = eos->p_cons(eos, s[0], s[1], s[2], s[3], s[4], 0.0);
-        mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], g.of(c)[ZONE_CELL_X + 1], p, eos->T(eos, s[0], p)});
-      }
-    }
-    const std::vector<double> all = solver_test::gather_all(mine);
+    const std::vector<double> all = solver_test::own_cells_xy_p(
+        sys, [](const eos_t* eos, const double* s, double p) { return eos->T(eos, s[0], p); });
     std::vector<cell_t> cells;
     for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
     return cells;
