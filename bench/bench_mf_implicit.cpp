@@ -71,14 +71,7 @@ system_t* setup(const std::string& prefix)
                               "--system -type ideal.gas.mf.inviscid", {"-inviscid"});
   if (!sys) return nullptr;
   bc_mf_install_dispatch(sys);
-  transform_t t;
-  numutil_affine_identity(&t);
-  int ok = cluster_add(1, "bench", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr,
-                       PARALLEL_SOLVER_FV) != nullptr;
-  ok = ok && parallel_run_world_mstr_first(cluster_read, nullptr) && parallel_run_world_all(cluster_split, nullptr);
-  ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
-  ok = ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
-       ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
+  int ok = bench::read_cluster("bench", prefix);
   ok = ok && ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
   return ok ? sys : nullptr;
 }
