@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,9 +142,10 @@ PetscErrorCode petsc_solve(Mat, KSP ksp, Vec b, Vec x, double* rnorm, int* its, 
   *rnorm = norm;
   *its = static_cast<int>(iterations);
   // The iteration limit leaves a usable, if partial, update; the other
-  // divergences do not.
-  if (*reason < 0 && *reason != KSP_DIVERGED_ITS)
-    SETERRQ(PETSC_COMM_SELF, PETSC_ERR_NOT_CONVERGED, "linear solve diverged: %s", KSPConvergedReasons[*reason]);
+  // divergences do not. Their update becomes not-a-number everywhere, so
+  // that the positivity control rejects it and the caller may retry with a
+  // smaller step instead of stopping the run.
+  if (*reason < 0 && *reason != KSP_DIVERGED_ITS) PetscCall(VecSet(x, std::numeric_limits<PetscScalar>::quiet_NaN()));
   return 0;
 }
 

@@ -66,9 +66,10 @@ PetscErrorCode petsc_dealloc(Mat* A, KSP* ksp, Vec* b, Vec* x);
 
 // Solves A x = b from a zero initial guess; the final residual norm, the
 // iteration count and PETSc's converged reason. Stopping at the iteration
-// limit is no failure; any other divergence (a breakdown, a non-finite
-// residual, a failed preconditioner, the divergence tolerance) returns
-// PETSC_ERR_NOT_CONVERGED with the reason in PETSc's message.
+// limit is no failure; after any other divergence (a breakdown, a non-finite
+// residual, a failed preconditioner, the divergence tolerance) x is set to
+// not-a-number everywhere and 0 is returned: the increment is non-physical,
+// not a failed call. A failed PETSc call returns its code.
 PetscErrorCode petsc_solve(Mat A, KSP ksp, Vec b, Vec x, double* rnorm, int* its, KSPConvergedReason* reason);
 
 PetscErrorCode petsc_assemble_Mat(Mat A);

@@ -28,7 +28,10 @@
 //   system_petsc_alloc_scalar    sub-systems 0 .. neq - 1, scalar
 // Under a march that is not a PETSc march every pass returns 1 and creates
 // or destroys nothing. Every PETSc failure is message 43 on the rank and a
-// failed pass (agreed by the pass).
+// failed pass (agreed by the pass). A Krylov solve that diverges other than
+// at its iteration limit (a non-finite residual, a failed preconditioner, a
+// breakdown) is no failure: its increment x is not-a-number, which the
+// positivity control rejects, so the loop can cut the CFL and retry.
 //
 // Statistics of a solve: petsc_iters, the largest Krylov count over the
 // sub-systems; petsc_residual, with log_petsc_residual, the largest final

@@ -401,14 +401,25 @@ TEST_F(Petsc, ZeroAndNonFiniteRightHandSides)
   EXPECT_EQ(petsc_vec_norm(sys.petsc_system[0].x, &xnorm), 0);
   EXPECT_EQ(xnorm, 0.0);
 
+  // A non-finite right-hand side is no failed call: the solve succeeds and
+  // its increment is not-a-number in every entry of every rank, which the
+  // positivity control then rejects.
   ASSERT_EQ(mpi_and_reduce_own(assemble(0, 5, false, false, true)), 1);
   testing::internal::CaptureStderr();
-  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
   const int solved = run(system_petsc_solve_finite_volume, &sys);
-  PetscPopErrorHandler();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(solved, 0);
-  EXPECT_NE(err.find("err 0043: Petsc error"), std::string::npos) << err;
+  EXPECT_EQ(solved, 1);
+  EXPECT_EQ(err.find("err 0043"), std::string::npos) << err;
+  const petsc_system_t& p = sys.petsc_system[0];
+  PetscInt n = 0;
+  ASSERT_EQ(VecGetLocalSize(p.x, &n), 0);
+  const PetscScalar* x = nullptr;
+  ASSERT_EQ(VecGetArrayRead(p.x, &x), 0);
+  int finite = 0;
+  for (PetscInt i = 0; i < n; ++i) finite += std::isfinite(x[i]) ? 1 : 0;
+  EXPECT_EQ(VecRestoreArrayRead(p.x, &x), 0);
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(finite, 0);
 }
 
 // Without a PETSc march nothing is created or destroyed.
