@@ -30,6 +30,7 @@
 #include "zone/zone_stack.h"
 
 #include "solver_support.h"
+#include "support/run_command.h"
 #include "wedge_grid.h"
 
 namespace {
@@ -111,6 +112,21 @@ class ImplicitWedge : public zone_env::Env {
   // freed so that the next run starts afresh.
   result_t run(const wedge_t& wedge, const march_t& m)
   {
+    system_t* sys = prepare(wedge, m);
+    if (!sys) return {};
+    const unsigned before = g_run.iteration_count;
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    result_t r{gather(sys), g_run.iteration_count - before};
+    TearDown();
+    SetUp();
+    return r;
+  }
+
+  // The settings, system, boundaries and grid of a wedge run.
+  system_t* prepare(const wedge_t& wedge, const march_t& m)
+  {
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
     g_eos_index = 0;
     g_spatial_order = 2;
@@ -128,21 +144,14 @@ class ImplicitWedge : public zone_env::Env {
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 "--system -type ideal.gas.mf.inviscid", args);
     EXPECT_NE(sys, nullptr);
-    if (!sys) return {};
+    if (!sys) return nullptr;
     bc_mf_install_dispatch(sys);
     const std::map<std::string, std::int32_t> types = {{"xmin", BC_FIXED}, {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
                                                        {"ymax", BC_EXTRAP}, {"zmin", BC_2D},     {"zmax", BC_2D}};
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = types.at(bc_get(b)->name);
     solver_test::write_wedge_grid(dir_ + "/wedge", kNx, kNy, wedge.angle);
     EXPECT_EQ(read(dir_ + "/wedge"), 1);
-    const unsigned before = g_run.iteration_count;
-    const int setup = solver_finite_volume_setup(nullptr);
-    EXPECT_EQ(setup, 1);
-    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
-    result_t r{gather(sys), g_run.iteration_count - before};
-    TearDown();
-    SetUp();
-    return r;
+    return sys;
   }
 
   // Every own cell's centroid, pressure and density, on every rank, ordered by position.
@@ -277,6 +286,41 @@ TEST_F(ImplicitWedge, Mach2WedgeImplicitSweepsReachTheExplicitAnswer)
   uniform_region(kMach2Wedge, r, &p, &rho);
   EXPECT_NEAR(p, kMach2Wedge.pressure_ratio, 0.02 * kMach2Wedge.pressure_ratio);
   if (g_world_rank == 0) std::printf("M2 wedge: p2/p1 %.4f\n", p);
+}
+
+// A Krylov solve that overflows (Richardson with an absurd scale) gives a
+// non-finite increment: the positivity control rejects it, every CFL cut
+// meets the same fate and the run ends restored with message 134, never
+// with a PETSc failure (message 43).
+TEST_F(ImplicitWedge, NonFiniteKrylovResultCutsTheCflThenRestores)
+{
+  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
+                      1.0};
+  system_t* sys = prepare(kMach2Wedge, petsc);
+  ASSERT_NE(sys, nullptr);
+  ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_type", "richardson"), 0);
+  ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_richardson_scale", "1e308"), 0);
+  const std::uint32_t saved_reductions = g_time_step_reduction;
+  g_time_step_reduction = 3;
+  const int setup = solver_finite_volume_setup(nullptr);
+  EXPECT_EQ(setup, 1);
+  const std::vector<double> start = solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int ran = solver_finite_volume_loop(setup);
+  g_time_step_reduction = saved_reductions;
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_type"), 0);
+  EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_richardson_scale"), 0);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(err.find("err 0043"), std::string::npos) << err;
+  if (g_world_rank == 0) {
+    EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: flow"), 2) << out;
+    EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+  }
+  // The state is the start state, bit for bit.
+  EXPECT_EQ(solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; }), start);
 }
 
 }  // namespace
