@@ -71,6 +71,7 @@ struct march_t {
   convection_jacobian_e jacobian;
   std::vector<std::string> ramp;  // "-time.step" start steps law end
   double speedup;                 // the implicit run takes under 1/speedup of the explicit iterations
+  bool precondition = false;      // "-precondition" (low Mach number)
 };
 
 struct result_t {
@@ -88,6 +89,7 @@ class ImplicitWedge : public zone_env::Env {
     sys_uns_selection_reset_reports();
     saved_freestream_ = g_freestream;
     saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps};
+    saved_precondition_ = {g_precondition, g_reference_velocity};
     dir_ = zone_env::shared_dir("implicit_wedge");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
@@ -97,6 +99,7 @@ class ImplicitWedge : public zone_env::Env {
     g_freestream = saved_freestream_;
     std::tie(g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps) =
         saved_;
+    std::tie(g_precondition, g_reference_velocity) = saved_precondition_;
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -122,34 +125,35 @@ class ImplicitWedge : public zone_env::Env {
     g_freestream.p = {kP1, 1};
     g_freestream.T = {kT1, 1};
     g_freestream.mach = {wedge.mach, 1};
+    g_precondition = m.precondition ? 1 : 0;
+    if (m.precondition) g_reference_velocity = wedge.mach * std::sqrt(1.4 * 287.22 * kT1);
     std::vector<std::string> args = {"-time.step"};
     args.insert(args.end(), m.ramp.begin(), m.ramp.end());
-    args.insert(args.end(), {"-iteration.convergence", "-8", "-inviscid"});
+    args.insert(args.end(), {"-iteration.convergence", decades_, "-inviscid"});
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 "--system -type ideal.gas.mf.inviscid", args);
     EXPECT_NE(sys, nullptr);
     if (!sys) return {};
     bc_mf_install_dispatch(sys);
-    const std::map<std::string, std::int32_t> types = {{"xmin", BC_FIXED}, {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
-                                                       {"ymax", BC_EXTRAP}, {"zmin", BC_2D},     {"zmax", BC_2D}};
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = types.at(bc_get(b)->name);
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = boundaries_.at(bc_get(b)->name);
     solver_test::write_wedge_grid(dir_ + "/wedge", kNx, kNy, wedge.angle);
     EXPECT_EQ(read(dir_ + "/wedge"), 1);
     const unsigned before = g_run.iteration_count;
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
     EXPECT_EQ(solver_finite_volume_loop(setup), 1);
-    result_t r{gather(sys), g_run.iteration_count - before};
+    result_t r{gather(sys, gather_velocity_), g_run.iteration_count - before};
     TearDown();
     SetUp();
     return r;
   }
 
-  // Every own cell's centroid, pressure and density, on every rank, ordered by position.
-  static std::vector<cell_t> gather(system_t* sys)
+  // Every own cell's centroid, pressure and density (or x-velocity), on
+  // every rank, ordered by position.
+  static std::vector<cell_t> gather(system_t* sys, bool velocity)
   {
     const std::vector<double> all = solver_test::own_cells_xy_p(
-        sys, [](const eos_t*, const double* s, double) { return s[0]; });
+        sys, [velocity](const eos_t*, const double* s, double) { return velocity ? s[1] / s[0] : s[0]; });
     std::vector<cell_t> cells;
     for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
     std::sort(cells.begin(), cells.end(), [](const cell_t& a, const cell_t& b) {
@@ -213,8 +217,14 @@ class ImplicitWedge : public zone_env::Env {
     return explicit_run;
   }
 
+  // Supersonic over a ramp: inflow fixed, outflow and top extrapolated.
+  std::map<std::string, std::int32_t> boundaries_ = {{"xmin", BC_FIXED},         {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
+                                                     {"ymax", BC_EXTRAP},        {"zmin", BC_2D},     {"zmax", BC_2D}};
+  const char* decades_ = "-8";
+  bool gather_velocity_ = false;  // cell_t::rho holds the x-velocity
   std::string dir_, save_path_;
   bc_param_t saved_freestream_;
+  std::tuple<std::int32_t, double> saved_precondition_;
   std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t, convection_flux_e, convection_jacobian_e,
              std::uint32_t>
       saved_;
@@ -277,6 +287,46 @@ TEST_F(ImplicitWedge, Mach2WedgeImplicitSweepsReachTheExplicitAnswer)
   uniform_region(kMach2Wedge, r, &p, &rho);
   EXPECT_NEAR(p, kMach2Wedge.pressure_ratio, 0.02 * kMach2Wedge.pressure_ratio);
   if (g_world_rank == 0) std::printf("M2 wedge: p2/p1 %.4f\n", p);
+}
+
+// A Mach 0.05 channel narrowing by 5 % along its length (a ramp of 3
+// degrees under a flat top wall): inflow fixed, outflow at the free-stream
+// pressure, slip walls. With preconditioning the point-implicit HLLC sweeps
+// converge in 218 iterations on one rank (240 on four); the explicit march (rk3, CFL 1.5,
+// no preconditioning) has not met the criterion after 3000. The answer is
+// the nearly incompressible one: the outflow velocity follows the channel's
+// area, u_out = U / (1 - tan 3 deg), and the pressure drop from inflow to
+// outflow is Bernoulli's, rho U^2 / 2 (1 / (1 - tan 3 deg)^2 - 1), about 2 Pa
+// where an unpreconditioned scheme's error scales with rho c U (350 Pa).
+TEST_F(ImplicitWedge, LowMachChannelPreconditionedSweepsConverge)
+{
+  constexpr wedge_t kLowMachChannel{0.05, 3.0, 0.0, 0.0, 0.0};
+  boundaries_ = {{"xmin", BC_FIXED},           {"xmax", BC_OUTLET}, {"ymin", BC_IMPERMEABLE_WALL},
+                 {"ymax", BC_IMPERMEABLE_WALL}, {"zmin", BC_2D},     {"zmax", BC_2D}};
+  decades_ = "-6";
+  gather_velocity_ = true;
+  march_t implicit{TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0};
+  implicit.precondition = true;
+  const result_t r = run(kLowMachChannel, implicit);
+  ASSERT_EQ(r.cells.size(), static_cast<std::size_t>(kNx * kNy));
+  EXPECT_LT(r.iterations, 400u);
+  // Column means of the first and last columns of cells.
+  const auto column = [&](std::size_t first) {
+    double p = 0.0, u = 0.0;
+    for (std::size_t i = first; i < first + kNy; ++i) p += r.cells[i].p, u += r.cells[i].rho;
+    return std::pair{p / kNy, u / kNy};
+  };
+  const auto [p_in, u_in] = column(0);
+  const auto [p_out, u_out] = column(r.cells.size() - kNy);
+  const double speed = 0.05 * std::sqrt(1.4 * 287.22 * kT1), rho1 = kP1 / (287.22 * kT1);
+  const double contraction = 1.0 / (1.0 - std::tan(3.0 * kDeg));
+  const double drop = 0.5 * rho1 * speed * speed * (contraction * contraction - 1.0);
+  EXPECT_NEAR(u_in / speed, 1.0, 0.01);
+  EXPECT_NEAR(u_out / speed, contraction, 0.01);
+  EXPECT_NEAR(p_in - p_out, drop, 0.05 * drop);
+  if (g_world_rank == 0)
+    std::printf("M0.05 channel: %u iterations; u_in/U %.4f u_out/U %.4f (area %.4f); p_in-p_out %.3f Pa (Bernoulli %.3f)\n",
+                r.iterations, u_in / speed, u_out / speed, contraction, p_in - p_out, drop);
 }
 
 }  // namespace
