@@ -12,8 +12,11 @@
 // Star flux of side K, with one averaged star pressure
 //   p* = (p_L + p_R + A_L (S_M - u_L) + A_R (S_M - u_R)) / 2 and q = 1 / (S_K - S_M):
 //   F0 = A_K S_M q, momentum (p* + S_M (p* - p_K) q) n + F0 v_K,
-//   energy S_M (p* + q (A_K E_K - p_K u_K + p* S_M)) + p* w_n.
+//   energy S_M (p* + q (A_K E_K - p_K u_K + p* S_M + (p* - p_K) w_n)) + p* w_n.
 // The momentum carries the absolute velocity v_K; on fixed grids w_n = 0.
+// The star energy follows from the jump of the energy flux across S_K,
+// whose pressure work p (u + w_n) brings the (p* - p_K) w_n: without it a
+// moving face's flux is not the fixed face's flux seen from the ground.
 // Wall: p_w = (p_L + p_R) / 2 and F = (0, p_w n, p_w w_n).
 #include "flux/hllc.h"
 
@@ -27,7 +30,7 @@ inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, doub
   F[1] = x * n[0] + f0 * K.u;
   F[2] = x * n[1] + f0 * K.v;
   F[3] = x * n[2] + f0 * K.w;
-  F[4] = s_M * (p_star + q * (m_K * K.E - K.p * u_K + p_star * s_M)) + p_star * w_n;
+  F[4] = s_M * (p_star + q * (m_K * K.E - K.p * u_K + p_star * s_M + (p_star - K.p) * w_n)) + p_star * w_n;
 }
 
 // The flux for the signal velocities already computed.

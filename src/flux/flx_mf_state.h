@@ -137,3 +137,10 @@ inline flx_mf_face_view_t flx_mf_face_view(const zone_pack_record_t* pack)
 {
   return {pack->cell + FLX_FACE_LEFT, pack->cell + FLX_FACE_RIGHT, pack->cell + FLX_FACE_GRID_U};
 }
+
+// The normal grid speed v_g . n of a face for the Jacobians of moving faces:
+// on a worker whose cluster moves, the motion's velocity at the face
+// centroid, as the face fluxes take it (no per-face slot is kept in a run);
+// on a bare worker without a cluster, the face grid-velocity slots, 0 when
+// they are absent.
+double flx_mf_face_grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3]);

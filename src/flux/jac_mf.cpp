@@ -43,7 +43,7 @@ double face_value(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t fa
 
 double grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3])
 {
-  return flx_mf_face_view(ctx->pack).grid_speed(face, n);
+  return flx_mf_face_grid_speed(ctx, face, n);
 }
 
 success_t unsupported(const char* what, const char* routine)

@@ -30,7 +30,7 @@ success_t face_blocks(zone_worker_t* ctx, std::uint32_t cell_1, std::uint32_t ce
 
 double face_grid_speed(zone_worker_t* ctx, std::uint32_t face, const double n[3])
 {
-  return flx_mf_face_view(ctx->pack).grid_speed(face, n);
+  return flx_mf_face_grid_speed(ctx, face, n);
 }
 
 success_t unsupported_moving_preconditioned(const char* routine)

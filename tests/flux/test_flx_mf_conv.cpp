@@ -115,6 +115,19 @@ TEST(FlxMfConv, RotationsAndReflectionsMapTheFlux)
 
 // The moving forms' mass flux is the fixed form's mass flux of the states and
 // free stream seen from the face.
+// The HLLC flux F through a face moving at v_g is the fixed face's flux G of
+// the states seen from the face, carried back to the ground frame: the same
+// mass flux G0, momentum G_m + G0 v_g and energy G_E + G_m . v_g + G0 |v_g|^2 / 2.
+// The star energy used to miss its pressure work (p* - p_K) w_n, which
+// moved the shocks of a translating grid by a few percent.
+void expect_hllc_carried_to_the_ground(const double F[5], const double G[5], const double vg[3], const std::string& what)
+{
+  const double vg2 = vg[0] * vg[0] + vg[1] * vg[1] + vg[2] * vg[2];
+  const double ground[5] = {G[0], G[1] + G[0] * vg[0], G[2] + G[0] * vg[1], G[3] + G[0] * vg[2],
+                            G[4] + G[1] * vg[0] + G[2] * vg[1] + G[3] * vg[2] + 0.5 * G[0] * vg2};
+  expect_flux_near(F, ground, 1e-12, what);
+}
+
 TEST(FlxMfConv, MovingMassFluxIsTheFixedOneSeenFromTheFace)
 {
   const double vg[3] = {120.0, -80.0, 45.0};
@@ -138,9 +151,11 @@ TEST(FlxMfConv, MovingMassFluxIsTheFixedOneSeenFromTheFace)
     flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, w_n, 0.0, F);
     flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L0, R0, n, 0.0, 0.0, G);
     pairs.push_back({"hllc.roe", F[0], G[0]});
+    expect_hllc_carried_to_the_ground(F, G, vg, std::string("hllc.roe ") + c.name);
     flx_mf_hllc<hllc_speeds_e::davis, false>(gas, L, R, n, w_n, 0.0, F);
     flx_mf_hllc<hllc_speeds_e::davis, false>(gas, L0, R0, n, 0.0, 0.0, G);
     pairs.push_back({"hllc.davis", F[0], G[0]});
+    expect_hllc_carried_to_the_ground(F, G, vg, std::string("hllc.davis ") + c.name);
     flx_mf_ausm_up(L, R, n, w_n, flx_mf_ausm_mach_ref2_dof(s, vg), F);
     flx_mf_ausm_up(L0, R0, n, 0.0, s0.mach_inf2, G);
     pairs.push_back({"ausm", F[0], G[0]});

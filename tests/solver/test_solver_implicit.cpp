@@ -28,7 +28,9 @@
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
+#include "zone/movement_nodes.h"
 
+#include "movement_fixture.h"
 #include "solver_support.h"
 #include "support/run_command.h"
 #include "wedge_grid.h"
@@ -63,7 +65,7 @@ double pressure_jump(double mn) { return 1.0 + 2.8 / 2.4 * (mn * mn - 1.0); }
 double density_jump(double mn) { return 2.4 * mn * mn / (0.4 * mn * mn + 2.0); }
 
 struct cell_t {
-  double x, y, p, rho;
+  double x, y, p, rho, u;
 };
 
 struct march_t {
@@ -72,11 +74,22 @@ struct march_t {
   convection_jacobian_e jacobian;
   std::vector<std::string> ramp;  // "-time.step" start steps law end
   double speedup;                 // the implicit run takes under 1/speedup of the explicit iterations
+  bool precondition = false;      // "-precondition" (low Mach number)
+};
+
+// A run in physical time: dual time stepping, `steps` steps of `dt`, at
+// most `inner` iterations each, the free stream moving at U - grid_speed
+// along x and, when grid_speed is not 0, the grid translating with it.
+struct physical_t {
+  double dt;
+  std::int32_t steps, inner;
+  double grid_speed;
 };
 
 struct result_t {
   std::vector<cell_t> cells;  // ordered by position, the same on any rank count
   std::uint32_t iterations = 0;
+  std::map<std::uint32_t, std::uint32_t> inner;  // physical step -> its iterations
 };
 
 class ImplicitWedge : public zone_env::Env {
@@ -89,6 +102,8 @@ class ImplicitWedge : public zone_env::Env {
     sys_uns_selection_reset_reports();
     saved_freestream_ = g_freestream;
     saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps};
+    saved_precondition_ = {g_precondition, g_reference_velocity};
+    saved_time_ = {g_dt, g_dual_time, g_moving_grid};
     dir_ = zone_env::shared_dir("implicit_wedge");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
@@ -98,6 +113,8 @@ class ImplicitWedge : public zone_env::Env {
     g_freestream = saved_freestream_;
     std::tie(g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps) =
         saved_;
+    std::tie(g_precondition, g_reference_velocity) = saved_precondition_;
+    std::tie(g_dt, g_dual_time, g_moving_grid) = saved_time_;
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -110,26 +127,34 @@ class ImplicitWedge : public zone_env::Env {
 
   // One whole steady run to 8 decades, second order; the state is then
   // freed so that the next run starts afresh.
-  result_t run(const wedge_t& wedge, const march_t& m)
+  result_t run(const wedge_t& wedge, const march_t& m, const physical_t* physical = nullptr)
   {
-    system_t* sys = prepare(wedge, m);
+    system_t* sys = prepare(wedge, m, physical);
     if (!sys) return {};
     const unsigned before = g_run.iteration_count;
+    g_solver.report.dualtime = 0.0;
+    if (physical) {
+      chained_hook_ = sys->update_iteration;
+      sys->update_iteration = count_inner_iterations;
+    }
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
     EXPECT_EQ(solver_finite_volume_loop(setup), 1);
     result_t r{gather(sys), g_run.iteration_count - before};
+    r.inner = inner_iterations_;
+    if (physical) movement_free(&motion_);
     TearDown();
     SetUp();
     return r;
   }
 
-  // The settings, system, boundaries and grid of a wedge run.
-  system_t* prepare(const wedge_t& wedge, const march_t& m)
+  // The settings, system, boundaries and grid of a wedge run (in dual time
+  // on a translating grid with `physical`).
+  system_t* prepare(const wedge_t& wedge, const march_t& m, const physical_t* physical = nullptr)
   {
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
     g_eos_index = 0;
-    g_spatial_order = 2;
+    g_spatial_order = order_;
     g_steps = 0;
     g_iterations = kIterationLimit;
     g_time_march = m.march;
@@ -138,29 +163,77 @@ class ImplicitWedge : public zone_env::Env {
     g_freestream.p = {kP1, 1};
     g_freestream.T = {kT1, 1};
     g_freestream.mach = {wedge.mach, 1};
+    g_precondition = m.precondition ? 1 : 0;
+    if (m.precondition) g_reference_velocity = wedge.mach * std::sqrt(1.4 * 287.22 * kT1);
+    if (physical) {
+      g_dual_time = 1;
+      g_dt = physical->dt;
+      g_steps = physical->steps;
+      g_iterations = physical->inner;
+      g_moving_grid = physical->grid_speed != 0.0 ? 1 : 0;
+      g_freestream.mach = {0.0, 0};
+      g_freestream.u = {wedge.mach * std::sqrt(1.4 * 287.22 * kT1) - physical->grid_speed, 1};
+      g_freestream.v = {0.0, 1};
+      g_freestream.w = {0.0, 1};
+    }
     std::vector<std::string> args = {"-time.step"};
     args.insert(args.end(), m.ramp.begin(), m.ramp.end());
-    args.insert(args.end(), {"-iteration.convergence", "-8", "-inviscid"});
+    args.insert(args.end(), {"-iteration.convergence", decades_, "-inviscid"});
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 "--system -type ideal.gas.mf.inviscid", args);
     EXPECT_NE(sys, nullptr);
     if (!sys) return nullptr;
     bc_mf_install_dispatch(sys);
-    const std::map<std::string, std::int32_t> types = {{"xmin", BC_FIXED}, {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
-                                                       {"ymax", BC_EXTRAP}, {"zmin", BC_2D},     {"zmax", BC_2D}};
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = types.at(bc_get(b)->name);
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = boundaries_.at(bc_get(b)->name);
     solver_test::write_wedge_grid(dir_ + "/wedge", kNx, kNy, wedge.angle);
-    EXPECT_EQ(read(dir_ + "/wedge"), 1);
+    EXPECT_EQ(g_moving_grid ? read_translating(dir_ + "/wedge", -physical->grid_speed) : read(dir_ + "/wedge"), 1);
     return sys;
   }
 
-  // Every own cell's centroid, pressure and density, on every rank, ordered by position.
+  // The grid read as one cluster translating at (speed, 0, 0) from time 0,
+  // its nodes and cell centres saved as read (the program's start-up).
+  int read_translating(const std::string& prefix, double speed)
+  {
+    fresh_movement(&motion_);
+    movement_law_t* velocity = add_record(&motion_.laws, MOVEMENT_LAW_VELOCITY, 0.0, 1e9);
+    velocity->start.velocity[0] = velocity->end.velocity[0] = speed;
+    const transform_t t = zone_env::identity();
+    const int ok = cluster_add(1, "box", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, &motion_, nullptr,
+                               PARALLEL_SOLVER_FV) != nullptr;
+    if (!mpi_and_reduce(PARALLEL_ALL, ok)) return 0;
+    if (!parallel_run_world_mstr_first(cluster_read, nullptr)) return 0;
+    if (!parallel_run_world_all(cluster_split, nullptr)) return 0;
+    if (!parallel_run_world_all(cluster_read_parts, nullptr)) return 0;
+    movement_prepare();
+    if (!(ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
+          ZONE_WORKER_RUN(g_designation, movement_backup_nodes, nullptr) &&
+          ZONE_WORKER_RUN(g_designation, movement_backup_cells, nullptr)))
+      return 0;
+    movement_prepare();
+    return ZONE_WORKER_RUN(g_designation, zone_geom, zone_env::geom_flags(ZONE_GEOM_ALL)) &&
+           ZONE_WORKER_RUN(g_designation, movement_backup_nodes, nullptr) &&
+           ZONE_WORKER_RUN(g_designation, movement_backup_cells, nullptr);
+  }
+
+  // Records how many iterations each physical step ran.
+  static success_t count_inner_iterations()
+  {
+    std::uint32_t& n = inner_iterations_[g_solver.report.step];
+    n = std::max(n, g_solver.report.iteration);
+    return chained_hook_ ? chained_hook_() : success_t{1};
+  }
+
+  // Every own cell's centroid, pressure, density and x-velocity, on every
+  // rank, ordered by position.
   static std::vector<cell_t> gather(system_t* sys)
   {
-    const std::vector<double> all = solver_test::own_cells_xy_p(
+    const std::vector<double> rho = solver_test::own_cells_xy_p(
         sys, [](const eos_t*, const double* s, double) { return s[0]; });
+    const std::vector<double> u = solver_test::own_cells_xy_p(
+        sys, [](const eos_t*, const double* s, double) { return s[1] / s[0]; });
     std::vector<cell_t> cells;
-    for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
+    for (std::size_t i = 0; i + 3 < rho.size(); i += 4)
+      cells.push_back({rho[i], rho[i + 1], rho[i + 2], rho[i + 3], u[i + 3]});
     std::sort(cells.begin(), cells.end(), [](const cell_t& a, const cell_t& b) {
       return a.x != b.x ? a.x < b.x : a.y < b.y;
     });
@@ -222,8 +295,18 @@ class ImplicitWedge : public zone_env::Env {
     return explicit_run;
   }
 
+  // Supersonic over a ramp: inflow fixed, outflow and top extrapolated.
+  std::map<std::string, std::int32_t> boundaries_ = {{"xmin", BC_FIXED},         {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
+                                                     {"ymax", BC_EXTRAP},        {"zmin", BC_2D},     {"zmax", BC_2D}};
+  const char* decades_ = "-8";
+  std::int32_t order_ = 2;
+  movement_t motion_{};
+  static inline std::map<std::uint32_t, std::uint32_t> inner_iterations_;
+  static inline system_iteration_hook_f chained_hook_ = nullptr;
   std::string dir_, save_path_;
   bc_param_t saved_freestream_;
+  std::tuple<std::int32_t, double> saved_precondition_;
+  std::tuple<double, std::int32_t, std::int32_t> saved_time_;
   std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t, convection_flux_e, convection_jacobian_e,
              std::uint32_t>
       saved_;
@@ -321,6 +404,93 @@ TEST_F(ImplicitWedge, NonFiniteKrylovResultCutsTheCflThenRestores)
   }
   // The state is the start state, bit for bit.
   EXPECT_EQ(solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; }), start);
+}
+
+// A Mach 0.05 channel narrowing by 5 % along its length (a ramp of 3
+// degrees under a flat top wall): inflow fixed, outflow at the free-stream
+// pressure, slip walls. With preconditioning the point-implicit HLLC sweeps
+// converge in 218 iterations on one rank (240 on four); the explicit march (rk3, CFL 1.5,
+// no preconditioning) has not met the criterion after 3000. The answer is
+// the nearly incompressible one: the outflow velocity follows the channel's
+// area, u_out = U / (1 - tan 3 deg), and the pressure drop from inflow to
+// outflow is Bernoulli's, rho U^2 / 2 (1 / (1 - tan 3 deg)^2 - 1), about 2 Pa
+// where an unpreconditioned scheme's error scales with rho c U (350 Pa).
+TEST_F(ImplicitWedge, LowMachChannelPreconditionedSweepsConverge)
+{
+  constexpr wedge_t kLowMachChannel{0.05, 3.0, 0.0, 0.0, 0.0};
+  boundaries_ = {{"xmin", BC_FIXED},           {"xmax", BC_OUTLET}, {"ymin", BC_IMPERMEABLE_WALL},
+                 {"ymax", BC_IMPERMEABLE_WALL}, {"zmin", BC_2D},     {"zmax", BC_2D}};
+  decades_ = "-6";
+  march_t implicit{TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0};
+  implicit.precondition = true;
+  const result_t r = run(kLowMachChannel, implicit);
+  ASSERT_EQ(r.cells.size(), static_cast<std::size_t>(kNx * kNy));
+  EXPECT_LT(r.iterations, 400u);
+  // Column means of the first and last columns of cells.
+  const auto column = [&](std::size_t first) {
+    double p = 0.0, u = 0.0;
+    for (std::size_t i = first; i < first + kNy; ++i) p += r.cells[i].p, u += r.cells[i].u;
+    return std::pair{p / kNy, u / kNy};
+  };
+  const auto [p_in, u_in] = column(0);
+  const auto [p_out, u_out] = column(r.cells.size() - kNy);
+  const double speed = 0.05 * std::sqrt(1.4 * 287.22 * kT1), rho1 = kP1 / (287.22 * kT1);
+  const double contraction = 1.0 / (1.0 - std::tan(3.0 * kDeg));
+  const double drop = 0.5 * rho1 * speed * speed * (contraction * contraction - 1.0);
+  EXPECT_NEAR(u_in / speed, 1.0, 0.01);
+  EXPECT_NEAR(u_out / speed, contraction, 0.01);
+  EXPECT_NEAR(p_in - p_out, drop, 0.05 * drop);
+  if (g_world_rank == 0)
+    std::printf("M0.05 channel: %u iterations; u_in/U %.4f u_out/U %.4f (area %.4f); p_in-p_out %.3f Pa (Bernoulli %.3f)\n",
+                r.iterations, u_in / speed, u_out / speed, contraction, p_in - p_out, drop);
+}
+
+// Galilean invariance in dual time: the Mach 5 ramp run on a grid that
+// translates upstream at V (a constant velocity law of its cluster), under a
+// free stream of U - V, is the fixed-grid run at U seen from the ground:
+// the same pressure and density in every cell of the moving grid and the
+// velocities shifted by V, step after step, every physical step meeting its
+// convergence criterion (at most 9 of its 30 iterations on one rank); after
+// five flow-through times both hold the oblique shock. The moving HLLC flux
+// used to miss the star region's pressure work, which left the translated
+// run's shock 5 % off the fixed one.
+TEST_F(ImplicitWedge, Mach5RampOnATranslatingGridIsTheFixedRampShifted)
+{
+  const double speed = kMach5Ramp.mach * std::sqrt(1.4 * 287.22 * kT1), shift = 0.25 * speed;
+  const march_t dual{TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
+                     {"20", "1", "cfl.linear", "20"}, 1.0};
+  decades_ = "-3";
+  const physical_t fixed{6e-5, 48, 30, 0.0};
+  physical_t moving = fixed;
+  moving.grid_speed = shift;
+  const result_t still = run(kMach5Ramp, dual, &fixed);
+  const result_t translated = run(kMach5Ramp, dual, &moving);
+  ASSERT_EQ(still.cells.size(), static_cast<std::size_t>(kNx * kNy));
+  ASSERT_EQ(translated.cells.size(), still.cells.size());
+  const double rho1 = kP1 / (287.22 * kT1);
+  double difference = 0.0, velocity = 0.0;
+  for (std::size_t i = 0; i < still.cells.size(); ++i) {
+    difference = std::max(difference, std::fabs(still.cells[i].p - translated.cells[i].p) / kP1);
+    difference = std::max(difference, std::fabs(still.cells[i].rho - translated.cells[i].rho) / rho1);
+    velocity = std::max(velocity, std::fabs(still.cells[i].u - shift - translated.cells[i].u) / speed);
+  }
+  EXPECT_LT(difference, 1e-8);
+  EXPECT_LT(velocity, 1e-8);
+  for (const result_t* r : {&still, &translated}) {
+    EXPECT_EQ(r->inner.size(), static_cast<std::size_t>(fixed.steps));
+    for (const auto& [step, iterations] : r->inner) EXPECT_LT(iterations, static_cast<std::uint32_t>(fixed.inner)) << step;
+  }
+  double p = 0.0, rho = 0.0;
+  uniform_region(kMach5Ramp, still, &p, &rho);
+  if (g_world_rank == 0) {
+    std::uint32_t most = 0;
+    for (const auto& [step, iterations] : translated.inner) most = std::max(most, iterations);
+    std::printf("M5 ramp, grid translating at %.1f m/s: largest difference %.2e (velocity %.2e), %u iterations in %zu "
+                "steps (at most %u a step); p2/p1 %.4f rho2/rho1 %.4f\n",
+                -shift, difference, velocity, translated.iterations, translated.inner.size(), most, p, rho);
+  }
+  EXPECT_NEAR(p, kMach5Ramp.pressure_ratio, 0.03 * kMach5Ramp.pressure_ratio);
+  EXPECT_NEAR(rho, kMach5Ramp.density_ratio, 0.03 * kMach5Ramp.density_ratio);
 }
 
 }  // namespace
