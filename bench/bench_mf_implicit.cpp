@@ -76,14 +76,13 @@ system_t* setup(const std::string& prefix)
   return ok ? sys : nullptr;
 }
 
+// The worker a zone pass would give (the run's gas), bound to the system.
 zone_worker_t worker_of(zone_t* zone, system_t* sys)
 {
-  zone_worker_t w{};
-  w.zone = zone;
-  w.pack = &zone->stack;
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
   w.system = sys;
   w.kernels = zone_kernel_set_of(zone, sys);
-  w.eos = eos_get(0);
   return w;
 }
 

@@ -41,6 +41,7 @@
 #include "zone/zone_env.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_worker.h"
 #include "zone/zone_tasks.h"
 #include "../solver/solver_support.h"
 #include "core/parallel.h"
@@ -69,14 +70,13 @@ class petsc_environment : public testing::Environment {
 };
 const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
 
+// The worker a zone pass would give (the run's gas), bound to the system.
 zone_worker_t worker_on(zone_t* zone, system_t* sys)
 {
-  zone_worker_t w{};
-  w.zone = zone;
-  w.pack = &zone->stack;
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
   w.system = sys;
   w.kernels = zone_kernel_set_of(zone, sys);
-  w.eos = eos_get(0);
   return w;
 }
 

@@ -41,6 +41,7 @@
 #include "system/sys_uns_setup.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_worker.h"
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 
@@ -48,14 +49,13 @@ namespace {
 
 using grid_fixture::shape;
 
+// The worker a zone pass would give (the run's gas), bound to the system.
 zone_worker_t worker_on(zone_t* zone, system_t* sys)
 {
-  zone_worker_t w{};
-  w.zone = zone;
-  w.pack = &zone->stack;
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
   w.system = sys;
   w.kernels = zone_kernel_set_of(zone, sys);
-  w.eos = eos_get(0);
   return w;
 }
 
