@@ -18,7 +18,10 @@
 //   A_j = S_M dQ*_K/dQ_j + Q*_K dS_M/dQ_j + D dp*/dQ_j + p* e_5 dS_M/dQ_j,
 //   p* = (p_1 + p_2 + d_1 (S_M - q_1) + d_2 (S_M - q_2)) / 2, Omega = 1/(S_K - S_M),
 //   rho* = Omega d_K, m* = Omega (d_K u_K + (p* - p_K) n),
-//   e* = Omega (d_K E_K - p_K q_K + p* S_M).
+//   e* = Omega (d_K E_K - p_K q_K + p* S_M + (p* - p_K) v_n).
+// The last term of e* is the pressure work of the grid speed in the jump of
+// the energy flux across S_K; it makes a moving face's flux the fixed face's
+// flux seen from the ground, and its rows carry v_n (dp*/dQ - dp_K/dQ).
 // dp*/dQ_1 = d_2 dS_M/dQ_1 and dp*/dQ_2 = d_1 dS_M/dQ_2 (the one-sided star
 // pressure of the other side). On moving faces dq_k/drho_k = -(q_k + v_n)/rho_k:
 // the density column carries the v_n terms below, so the blocks are the exact
@@ -110,22 +113,26 @@ inline void conv_mf_hllc_drms_cross(int i, const double n[3], const double dps[5
   for (int j = 0; j < 5; ++j) out[j] = omega * (n[i] * dps[j] + ms * dsm[j]);
 }
 
-// Own side: de*/dQ = Omega (d(d E - p q) + S_M dp*/dQ + (p* + e*) dS_M/dQ) with
-// d(d E - p q) = [(q + v_n) H - q (gamma - 1)|u|^2/2, (gamma - 1) u q - H n, S - gamma q].
+// Own side: de*/dQ = Omega (d(d E - p q) + (S_M + v_n) dp*/dQ - v_n dp/dQ + (p* + e*) dS_M/dQ)
+// with d(d E - p q) = [(q + v_n) H - q (gamma - 1)|u|^2/2, (gamma - 1) u q - H n, S - gamma q]
+// and dp = (gamma - 1)[|u|^2/2, -u, 1]; e* includes its pressure-work term.
 inline void conv_mf_hllc_des_own(const double u[3], const double n[3], const double dps[5], const double dsm[5],
                                  double out[5], double omega, double ps, double es, double S_M, double S,
                                  double gamma, double q, double H, double v_n)
 {
   const double g = gamma - 1.0;
   const double k = ps + es;
-  out[0] = omega * ((q + v_n) * H - 0.5 * q * g * flx_dot(u, u) + S_M * dps[0] + k * dsm[0]);
-  for (int j = 0; j < 3; ++j) out[1 + j] = omega * (g * u[j] * q - H * n[j] + S_M * dps[1 + j] + k * dsm[1 + j]);
-  out[4] = omega * (S - gamma * q + S_M * dps[4] + k * dsm[4]);
+  const double w = S_M + v_n;
+  out[0] = omega * ((q + v_n) * H - 0.5 * (q + v_n) * g * flx_dot(u, u) + w * dps[0] + k * dsm[0]);
+  for (int j = 0; j < 3; ++j)
+    out[1 + j] = omega * (g * u[j] * (q + v_n) - H * n[j] + w * dps[1 + j] + k * dsm[1 + j]);
+  out[4] = omega * (S - gamma * q - g * v_n + w * dps[4] + k * dsm[4]);
 }
+// Other side: de*/dQ = Omega ((S_M + v_n) dp*/dQ + (p* + e*) dS_M/dQ).
 inline void conv_mf_hllc_des_cross(const double dps[5], const double dsm[5], double out[5], double omega,
-                                   double ps, double es, double S_M)
+                                   double ps, double es, double S_M, double v_n)
 {
-  for (int j = 0; j < 5; ++j) out[j] = omega * (S_M * dps[j] + (ps + es) * dsm[j]);
+  for (int j = 0; j < 5; ++j) out[j] = omega * ((S_M + v_n) * dps[j] + (ps + es) * dsm[j]);
 }
 
 // The named rows: star state of side 1 or 2 (drs1 .. des2) with respect to
@@ -185,9 +192,9 @@ inline void conv_mf_hllc_des1_dr_ru_rv_rw_re_1(const double u[3], const double n
   conv_mf_hllc_des_own(u, n, dps, dsm, out, omega, ps, es, S_M, S_1, gamma, q_1, H_1, v_n);
 }
 inline void conv_mf_hllc_des1_dr_ru_rv_rw_re_2(const double dps[5], const double dsm[5], double out[5], double omega,
-                                               double ps, double es, double S_M)
+                                               double ps, double es, double S_M, double v_n)
 {
-  conv_mf_hllc_des_cross(dps, dsm, out, omega, ps, es, S_M);
+  conv_mf_hllc_des_cross(dps, dsm, out, omega, ps, es, S_M, v_n);
 }
 inline void conv_mf_hllc_des2_dr_ru_rv_rw_re_2(const double u[3], const double n[3], const double dps[5],
                                                const double dsm[5], double out[5], double omega, double ps,
@@ -197,9 +204,9 @@ inline void conv_mf_hllc_des2_dr_ru_rv_rw_re_2(const double u[3], const double n
   conv_mf_hllc_des_own(u, n, dps, dsm, out, omega, ps, es, S_M, S_2, gamma, q_2, H_2, v_n);
 }
 inline void conv_mf_hllc_des2_dr_ru_rv_rw_re_1(const double dps[5], const double dsm[5], double out[5], double omega,
-                                               double ps, double es, double S_M)
+                                               double ps, double es, double S_M, double v_n)
 {
-  conv_mf_hllc_des_cross(dps, dsm, out, omega, ps, es, S_M);
+  conv_mf_hllc_des_cross(dps, dsm, out, omega, ps, es, S_M, v_n);
 }
 
 // --- Blocks --------------------------------------------------------------------
@@ -226,7 +233,7 @@ struct jac_mf_hllc_star_t {
 };
 
 inline jac_mf_hllc_star_t jac_mf_hllc_star(const jac_mf_hllc_side_t& s1, const jac_mf_hllc_side_t& s2,
-                                           const jac_mf_hllc_side_t& K, double s_m, const double n[3])
+                                           const jac_mf_hllc_side_t& K, double s_m, const double n[3], double v_n)
 {
   jac_mf_hllc_star_t st;
   st.s_m = s_m;
@@ -234,7 +241,7 @@ inline jac_mf_hllc_star_t jac_mf_hllc_star(const jac_mf_hllc_side_t& s1, const j
   st.omega = 1.0 / (K.S - s_m);
   st.r = st.omega * K.d;
   for (int i = 0; i < 3; ++i) st.m[i] = st.omega * (K.d * K.u[i] + (st.p - K.p) * n[i]);
-  st.e = st.omega * (K.d * K.E - K.p * K.q + st.p * s_m);
+  st.e = st.omega * (K.d * K.E - K.p * K.q + st.p * s_m + (st.p - K.p) * v_n);
   return st;
 }
 
@@ -253,7 +260,7 @@ inline void jac_mf_hllc_star_block(bool own, const jac_mf_hllc_side_t& K, const 
   } else {
     conv_mf_hllc_drs_cross(dsm, rows[0], st.omega, st.r);
     for (int i = 0; i < 3; ++i) conv_mf_hllc_drms_cross(i, n, dps, dsm, rows[1 + i], st.omega, st.m[i]);
-    conv_mf_hllc_des_cross(dps, dsm, rows[4], st.omega, st.p, st.e, st.s_m);
+    conv_mf_hllc_des_cross(dps, dsm, rows[4], st.omega, st.p, st.e, st.s_m, v_n);
   }
   const double s_m = st.s_m;
   for (int j = 0; j < 5; ++j) {
@@ -310,7 +317,7 @@ inline void jac_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t
       jac_mf_hllc_side(R, gas.gamma_2, gas.h_f, s.un_right, s.s_right, s.mass_right);
   const bool side_1 = region == jac_mf_hllc_region_e::star_1;
   const jac_mf_hllc_side_t& K = side_1 ? s1 : s2;
-  const jac_mf_hllc_star_t st = jac_mf_hllc_star(s1, s2, K, s.s_contact, n);
+  const jac_mf_hllc_star_t st = jac_mf_hllc_star(s1, s2, K, s.s_contact, n, v_n);
   const double a = s2.d - s1.d;
   if constexpr (Owner) {
     double dsm[5], dps[5];

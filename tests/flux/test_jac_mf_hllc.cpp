@@ -41,6 +41,13 @@ side_t side_of(const double Q[5], double gamma, double h_f, const double n[3], d
   return s;
 }
 
+void physical_flux(const side_t& s, const double n[3], double v_n, double F[5])
+{
+  F[0] = s.r * s.q;
+  for (int i = 0; i < 3; ++i) F[1 + i] = s.r * s.u[i] * s.q + s.p * n[i];
+  F[4] = s.r * s.E * s.q + s.p * (s.q + v_n);
+}
+
 struct frozen_t {
   double S1, S2, gamma_1, gamma_2, h_f, v_n;
   const double* n;
@@ -65,23 +72,20 @@ star_values_t star_values(const double Q1[5], const double Q2[5], const frozen_t
   v.p_star_1 = v.s1.p + v.d1 * (v.s_m - v.s1.q);
   v.p_star_2 = v.s2.p + v.d2 * (v.s_m - v.s2.q);
   v.p_star = 0.5 * (v.p_star_1 + v.p_star_2);
+  // Each star state from the jump of the flux across the wave S_K,
+  // S_K (Q*_K - Q_K) = F*_K - F(Q_K), with the star flux S_M Q*_K + p* D: in
+  // the energy, the pressure work p (q + v_n) of both sides.
   const side_t* sides[2] = {&v.s1, &v.s2};
-  const double S[2] = {f.S1, f.S2}, d[2] = {v.d1, v.d2};
+  const double S[2] = {f.S1, f.S2};
   for (int K = 0; K < 2; ++K) {
     const side_t& s = *sides[K];
-    const double omega = 1.0 / (S[K] - v.s_m);
-    v.Qs[K][0] = omega * d[K];
-    for (int i = 0; i < 3; ++i) v.Qs[K][1 + i] = omega * (d[K] * s.u[i] + (v.p_star - s.p) * f.n[i]);
-    v.Qs[K][4] = omega * (d[K] * s.E - s.p * s.q + v.p_star * v.s_m);
+    const double Qk[5] = {s.r, s.r * s.u[0], s.r * s.u[1], s.r * s.u[2], s.r * s.E};
+    double Fk[5];
+    physical_flux(s, f.n, f.v_n, Fk);
+    const double D[5] = {0.0, f.n[0], f.n[1], f.n[2], v.s_m + f.v_n};
+    for (int i = 0; i < 5; ++i) v.Qs[K][i] = (S[K] * Qk[i] - Fk[i] + v.p_star * D[i]) / (S[K] - v.s_m);
   }
   return v;
-}
-
-void physical_flux(const side_t& s, const double n[3], double v_n, double F[5])
-{
-  F[0] = s.r * s.q;
-  for (int i = 0; i < 3; ++i) F[1 + i] = s.r * s.u[i] * s.q + s.p * n[i];
-  F[4] = s.r * s.E * s.q + s.p * (s.q + v_n);
 }
 
 // The flux of the region its speeds select, or of the region given.
@@ -243,12 +247,13 @@ struct variant_t {
   bool preconditioned;
   std::function<hllc_signal_t(const setup_t&, double v_n, double eps)> record;
   std::function<void(const setup_t&, double v_n, double eps, double* A1, double* A2)> both, owner, neighbour;
+  std::function<void(const setup_t&, double v_n, double eps, double* F)> flux;  // the solver's face flux
 };
 
 template <hllc_speeds_e S, bool P>
 variant_t variant(const char* name, bool moving)
 {
-  variant_t v{name, moving, P, {}, {}, {}, {}};
+  variant_t v{name, moving, P, {}, {}, {}, {}, {}};
   v.record = [](const setup_t& s, double v_n, double eps) {
     return hllc_signal_of_states<S, P>(flx_ideal_gas_t::of(&s.g1), s.L, s.R, s.n, v_n, eps);
   };
@@ -260,6 +265,9 @@ variant_t variant(const char* name, bool moving)
   };
   v.neighbour = [](const setup_t& s, double v_n, double eps, double*, double* A2) {
     jac_mf_hllc<S, P, false, true>(flx_ideal_gas_t::of(&s.g1), s.L, s.R, s.n, v_n, eps, s.gas, nullptr, A2);
+  };
+  v.flux = [](const setup_t& s, double v_n, double eps, double* F) {
+    flx_mf_hllc<S, P>(flx_ideal_gas_t::of(&s.g1), s.L, s.R, s.n, v_n, eps, F);
   };
   return v;
 }
@@ -278,7 +286,7 @@ std::vector<variant_t> variants()
 // The given records through the block function itself.
 variant_t given_variant(const char* name, bool moving, const jac_case_t& c)
 {
-  variant_t v{name, moving, false, {}, {}, {}, {}};
+  variant_t v{name, moving, false, {}, {}, {}, {}, {}};
   v.record = [&c](const setup_t& s, double v_n, double) { return given_record(c.S1, c.S2, s.L, s.R, s.n, v_n); };
   auto blocks = [&c](bool owner, bool neighbour) {
     return [&c, owner, neighbour](const setup_t& s, double v_n, double, double* A1, double* A2) {
@@ -294,6 +302,9 @@ variant_t given_variant(const char* name, bool moving, const jac_case_t& c)
   v.both = blocks(true, true);
   v.owner = blocks(true, false);
   v.neighbour = blocks(false, true);
+  v.flux = [&c](const setup_t& s, double v_n, double, double* F) {
+    flx_mf_hllc_from_signal(given_record(c.S1, c.S2, s.L, s.R, s.n, v_n), s.L, s.R, s.n, v_n, F);
+  };
   return v;
 }
 
@@ -347,6 +358,12 @@ TEST(JacMfHllc, BlocksMatchCentralDifferencesOfTheFrozenSpeedFlux)
 
       const frozen_t f{r.s_left, r.s_right, c.gamma_1, c.gamma_2, c.h_f, v_n, s.n};
       const region_e* forced = c.forced ? &c.region : nullptr;
+      // The flux differentiated here is the solver's face flux.
+      double F[5], G[5];
+      frozen_flux(s.Q1, s.Q2, f, nullptr, F);
+      v.flux(s, v_n, kEps, G);
+      const double size = std::sqrt(s.Q1[4] * s.Q1[0]) * std::sqrt(s.Q1[4] / s.Q1[0]);
+      for (int i = 0; i < 5; ++i) EXPECT_NEAR(F[i], G[i], 1e-12 * size) << what << " flux " << i;
       double D1[25], D2[25];
       central_differences([&](const double Q[5], double* F) { frozen_flux(Q, s.Q2, f, forced, F); }, s.Q1, 5, D1);
       central_differences([&](const double Q[5], double* F) { frozen_flux(s.Q1, Q, f, forced, F); }, s.Q2, 5, D2);
@@ -399,7 +416,7 @@ void named_rows(const setup_t& s, const frozen_t& f, int k, double rows[12][5])
     conv_mf_hllc_drus2_dr_ru_rv_rw_re_1(n, dps, dsm, rows[8], om2, Qs2[1]);
     conv_mf_hllc_drvs2_dr_ru_rv_rw_re_1(n, dps, dsm, rows[9], om2, Qs2[2]);
     conv_mf_hllc_drws2_dr_ru_rv_rw_re_1(n, dps, dsm, rows[10], om2, Qs2[3]);
-    conv_mf_hllc_des2_dr_ru_rv_rw_re_1(dps, dsm, rows[11], om2, ps, Qs2[4], S_M);
+    conv_mf_hllc_des2_dr_ru_rv_rw_re_1(dps, dsm, rows[11], om2, ps, Qs2[4], S_M, v_n);
   } else {
     conv_mf_hllc_dsm_dr_ru_rv_rw_re_2(v.s2.u, n, dsm, a, v.s2.q, f.S2, S_M, f.gamma_2, v_n);
     conv_mf_hllc_dps_dr_ru_rv_rw_re_2(dsm, dps, v.s1.r, v.s1.q, f.S1);
@@ -407,7 +424,7 @@ void named_rows(const setup_t& s, const frozen_t& f, int k, double rows[12][5])
     conv_mf_hllc_drus1_dr_ru_rv_rw_re_2(n, dps, dsm, rows[3], om1, Qs1[1]);
     conv_mf_hllc_drvs1_dr_ru_rv_rw_re_2(n, dps, dsm, rows[4], om1, Qs1[2]);
     conv_mf_hllc_drws1_dr_ru_rv_rw_re_2(n, dps, dsm, rows[5], om1, Qs1[3]);
-    conv_mf_hllc_des1_dr_ru_rv_rw_re_2(dps, dsm, rows[6], om1, ps, Qs1[4], S_M);
+    conv_mf_hllc_des1_dr_ru_rv_rw_re_2(dps, dsm, rows[6], om1, ps, Qs1[4], S_M, v_n);
     conv_mf_hllc_drs2_dr_ru_rv_rw_re_2(n, dsm, rows[7], om2, f.S2, Qs2[0], v_n);
     conv_mf_hllc_drus2_dr_ru_rv_rw_re_2(v.s2.u, n, dps, dsm, rows[8], om2, f.S2, Qs2[1], f.gamma_2, v.s2.q, v_n);
     conv_mf_hllc_drvs2_dr_ru_rv_rw_re_2(v.s2.u, n, dps, dsm, rows[9], om2, f.S2, Qs2[2], f.gamma_2, v.s2.q, v_n);
