@@ -75,6 +75,7 @@ struct march_t {
   std::vector<std::string> ramp;  // "-time.step" start steps law end
   double speedup;                 // the implicit run takes under 1/speedup of the explicit iterations
   bool precondition = false;      // "-precondition" (low Mach number)
+  std::uint32_t sweeps = 6;       // "-sweeps": point-implicit sweeps per iteration
 };
 
 // A run in physical time: dual time stepping, `steps` steps of `dt`, at
@@ -158,6 +159,7 @@ class ImplicitWedge : public zone_env::Env {
     g_steps = 0;
     g_iterations = kIterationLimit;
     g_time_march = m.march;
+    g_sweeps = m.sweeps;
     g_convection_flux = m.flux;
     g_convection_jacobian = m.jacobian;
     g_freestream.p = {kP1, 1};
@@ -322,16 +324,30 @@ TEST(ObliqueShockJumps, PublishedRatiosFollowFromTheNormalMachNumber)
 
 const std::vector<std::string> kExplicitRamp = {"1.5", "1", "cfl.linear", "1.5"};
 const std::vector<std::string> kImplicitRamp = {"1", "20", "cfl.linear", "50"};
+// What a user starting a hypersonic case picks: CFL 5 (a first step at CFL
+// 10 from the free stream already drives the ramp's wall cells to negative
+// pressure, whatever the Jacobian), raised to 100 within ten iterations, and
+// two sweeps.
+const std::vector<std::string> kHypersonicRamp = {"5", "10", "cfl.exponential", "100"};
+constexpr std::uint32_t kHypersonicSweeps = 2;
 
 // Mach 5: the explicit march needs few iterations here (the flow is
-// supersonic everywhere, 74 iterations on one rank), the point-implicit
-// van Leer sweeps 57, hllc.roe and hllc.davis 54 and the matrix-free sweeps
-// 78, all to the explicit answer. The matrix-free run used to stall above
-// its criterion: the residual statistics read the right-hand side after the
-// companion terms had been added to it. The HLLC runs used to go
-// non-physical near the outflow: the diagonal blocks there exchange rows
-// after the first column of their factor, which the sweep's solve paired
-// with the wrong right-hand side entries.
+// supersonic everywhere, 74 iterations on one rank and on four), the
+// point-implicit van Leer sweeps 57 and the matrix-free sweeps 78 with the
+// slow ramp; hllc.roe 48 and hllc.davis 49 with the hypersonic settings
+// (54 each with the slow ramp and six sweeps), all to the explicit answer.
+// Past the start the implicit runs lose about a decade every four to five
+// iterations whatever the CFL above 20 and the Jacobian: the blocks are those
+// of the first-order flux while the residual is second order, and a finer
+// solve of that first-order system (more sweeps) converges more slowly. At
+// first order the HLLC Jacobian is the residual's own and the implicit run
+// takes a fifth of the explicit iterations (next test).
+// The matrix-free run used to stall above its criterion: the residual
+// statistics read the right-hand side after the companion terms had been
+// added to it. The HLLC runs used to go non-physical near the outflow: the
+// diagonal blocks there exchange rows after the first column of their
+// factor, which the sweep's solve paired with the wrong right-hand side
+// entries.
 TEST_F(ImplicitWedge, Mach5RampImplicitSweepsReachTheExplicitAnswer)
 {
   const march_t reference{TIME_MARCH_EXPLICIT_RK3, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kExplicitRamp,
@@ -339,14 +355,31 @@ TEST_F(ImplicitWedge, Mach5RampImplicitSweepsReachTheExplicitAnswer)
   const std::vector<march_t> marches = {
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp, 1.0},
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 0.5},
-      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0},
-      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp, 1.0}};
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kHypersonicRamp, 1.5, false,
+       kHypersonicSweeps},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kHypersonicRamp, 1.45, false,
+       kHypersonicSweeps}};
   const result_t r = compare(kMach5Ramp, reference, marches, {"van.leer", "matrix.free", "hllc.roe", "hllc.davis"});
   double p = 0.0, rho = 0.0;
   uniform_region(kMach5Ramp, r, &p, &rho);
   EXPECT_NEAR(p, kMach5Ramp.pressure_ratio, 0.02 * kMach5Ramp.pressure_ratio);
   EXPECT_NEAR(rho, kMach5Ramp.density_ratio, 0.02 * kMach5Ramp.density_ratio);
   if (g_world_rank == 0) std::printf("M5 ramp: p2/p1 %.4f, rho2/rho1 %.4f\n", p, rho);
+}
+
+// First order, Mach 5: the blocks are the exact derivatives of the residual
+// with the wave speeds frozen, so past the start the implicit runs gain about
+// a decade per iteration: hllc.roe and hllc.davis take 18 and 19 iterations with
+// the hypersonic ramp and six sweeps, the explicit march 94 (one rank and four).
+TEST_F(ImplicitWedge, Mach5RampFirstOrderHllcSweepsTakeAFifthOfTheExplicitIterations)
+{
+  order_ = 1;
+  const march_t reference{TIME_MARCH_EXPLICIT_RK3, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kExplicitRamp,
+                          1.0};
+  const std::vector<march_t> marches = {
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kHypersonicRamp, 4.5},
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kHypersonicRamp, 4.5}};
+  compare(kMach5Ramp, reference, marches, {"hllc.roe first order", "hllc.davis first order"});
 }
 
 // Mach 2 (one rank): explicit 167 iterations; point-implicit hllc.roe and
