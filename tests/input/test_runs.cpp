@@ -2,6 +2,7 @@
 // messages, echo file, run files and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -152,6 +153,27 @@ TEST_P(kavex_run_test, UnknownMainOptionStopsAfterTheEcho)
   EXPECT_NE(run_file(dir_, ".stderr").find("error in input: '--bogus x'"), std::string::npos);
 }
 
+// A perfect gas, a mean-flow system with extra "--solve" words and a grid
+// cluster with extra words.
+std::vector<std::string> with_flow(const std::string& solve, const std::string& cluster = "")
+{
+  std::vector<std::string> args = {"--equation.of.state", "-name", "air", "-type", "eos.ideal.gas", "-R", "287.22",
+                                   "-gamma", "1.4", "--solve", "-eos", "air", "-p", "1e4", "-T", "300", "-u", "100",
+                                   "-v", "0", "-w", "0"};
+  const auto append = [&args](const std::string& words) {
+    std::size_t at = 0;
+    while (at < words.size()) {
+      const std::size_t end = std::min(words.find(' ', at), words.size());
+      if (end > at) args.push_back(words.substr(at, end - at));
+      at = end + 1;
+    }
+  };
+  append(solve);
+  append("--system -name flow -type ideal.gas.mf.inviscid --uns -name box -prefix grid");
+  append(cluster);
+  return args;
+}
+
 TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
 {
   struct case_t {
@@ -173,6 +195,14 @@ TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
       {{"--bc", "-name", "w", "-type", "Symmetry"}, "'bad bc type'"},
       {{"--bc", "-name", "w", "-type", "inlet", "-p", "-5"}, "'-p'; value must be positive"},
       {{"--material", "-name", "carbon"}, "err 0012: unimplemented: ablation materials (\"--material\")"},
+      // Preconditioning needs a positive reference velocity, also when a
+      // Rossow Jacobian switches it on, and a fixed grid.
+      {with_flow("-precondition -reference.velocity 0"),
+       "err 0004: error in input: '--solve'; 'reference velocity must be positive with preconditioning'"},
+      {with_flow("-time.march implicit.pgs -convection.jacobian rossow.low.mach -reference.velocity -2"),
+       "err 0004: error in input: '--solve'; 'reference velocity must be positive with preconditioning'"},
+      {with_flow("-dual.time 10 1e-3 -precondition -convection.flux ausm", "-dof.velocity.motion 10 0 0"),
+       "'grid movement not supported with preconditioning'"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);
