@@ -156,6 +156,20 @@ TEST_F(FaceJacobians, SelectionByBoundaryKindAndNoSlipDiagonal)
   // Moving faces with van Leer or Rossow blocks are not supported.
   g_convection_jacobian = CONVECTION_JACOBIAN_VANLEER;
   EXPECT_EQ(select(FACE_FLAG_MOVING, 0, hexa, 0, hexa), SYS_UNS_UNSUPPORTED);
+  // Preconditioned HLLC blocks of a moving face have no signal velocities:
+  // the selection refuses them (interior and composed no-slip faces), so no
+  // kernel ever calls the preconditioned moving routines.
+  g_precondition = 1;
+  for (const convection_jacobian_e j : {CONVECTION_JACOBIAN_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS}) {
+    g_convection_jacobian = j;
+    EXPECT_EQ(select(FACE_FLAG_MOVING, 0, hexa, 0, hexa), SYS_UNS_UNSUPPORTED);
+    system_.wall_convection_diagonal = 1;
+    EXPECT_EQ(select(FACE_FLAG_MOVING, 0, hexa, BCF_NOSLIP, ghost), SYS_UNS_UNSUPPORTED);
+    EXPECT_NE(select(0, 0, hexa, 0, hexa), SYS_UNS_UNSUPPORTED);
+    EXPECT_NE(select(0, 0, hexa, 0, hexa), ZONE_KERNEL_NONE);
+    system_.wall_convection_diagonal = 2;
+  }
+  g_precondition = 0;
 
   struct case_t {
     const char* name;
