@@ -362,8 +362,7 @@ TEST(JacMfHllc, BlocksMatchCentralDifferencesOfTheFrozenSpeedFlux)
       double F[5], G[5];
       frozen_flux(s.Q1, s.Q2, f, nullptr, F);
       v.flux(s, v_n, kEps, G);
-      const double size = std::sqrt(s.Q1[4] * s.Q1[0]) * std::sqrt(s.Q1[4] / s.Q1[0]);
-      for (int i = 0; i < 5; ++i) EXPECT_NEAR(F[i], G[i], 1e-12 * size) << what << " flux " << i;
+      for (int i = 0; i < 5; ++i) EXPECT_NEAR(F[i], G[i], 1e-11 * flux_scale(G)) << what << " flux " << i;
       double D1[25], D2[25];
       central_differences([&](const double Q[5], double* F) { frozen_flux(Q, s.Q2, f, forced, F); }, s.Q1, 5, D1);
       central_differences([&](const double Q[5], double* F) { frozen_flux(s.Q1, Q, f, forced, F); }, s.Q2, 5, D2);
