@@ -336,7 +336,7 @@ constexpr std::uint32_t kHypersonicSweeps = 2;
 // point-implicit van Leer sweeps 57 and the matrix-free sweeps 78 with the
 // slow ramp; hllc.roe 48 and hllc.davis 49 with the hypersonic settings
 // (54 each with the slow ramp and six sweeps), all to the explicit answer.
-// Past the start the implicit runs lose about a decade every four to five
+// Past the start the implicit runs gain about a decade every five
 // iterations whatever the CFL above 20 and the Jacobian: the blocks are those
 // of the first-order flux while the residual is second order, and a finer
 // solve of that first-order system (more sweeps) converges more slowly. At
