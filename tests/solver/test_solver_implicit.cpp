@@ -355,9 +355,9 @@ TEST_F(ImplicitWedge, Mach5RampImplicitSweepsReachTheExplicitAnswer)
   const std::vector<march_t> marches = {
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp, 1.0},
       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 0.5},
-      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kHypersonicRamp, 1.5, false,
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kHypersonicRamp, 1.4, false,
        kHypersonicSweeps},
-      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kHypersonicRamp, 1.45, false,
+      {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kHypersonicRamp, 1.4, false,
        kHypersonicSweeps}};
   const result_t r = compare(kMach5Ramp, reference, marches, {"van.leer", "matrix.free", "hllc.roe", "hllc.davis"});
   double p = 0.0, rho = 0.0;
