@@ -494,3 +494,32 @@ TEST_F(ImplicitWedge, Mach5RampOnATranslatingGridIsTheFixedRampShifted)
 }
 
 }  // namespace
+
+namespace {
+
+// The single-pass PETSc march assembles the same right-hand side straight
+// into PETSc's b, inserts the same rows and updates from PETSc's solution:
+// its Mach 2 wedge converges to the answer of "implicit.petsc" in about as
+// many iterations (one rank: 46 and 46).
+TEST_F(ImplicitWedge, Mach2WedgeSinglePassMatchesThePetscMarch)
+{
+  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
+                      1.0};
+  march_t single = petsc;
+  single.march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  const result_t a = run(kMach2Wedge, petsc);
+  const result_t b = run(kMach2Wedge, single);
+  ASSERT_EQ(a.cells.size(), static_cast<std::size_t>(kNx * kNy));
+  ASSERT_EQ(b.cells.size(), a.cells.size());
+  const double rho1 = kP1 / (287.22 * kT1);
+  const double difference = largest_difference(a, b, rho1);
+  EXPECT_LT(difference, 1e-7);
+  EXPECT_LT(b.iterations, kIterationLimit);
+  EXPECT_LE(b.iterations, a.iterations + 3);
+  EXPECT_GE(b.iterations + 3, a.iterations);
+  if (g_world_rank == 0)
+    std::printf("M2 wedge: implicit.petsc %u iterations, implicit.sp.petsc %u, largest difference %.2e\n",
+                a.iterations, b.iterations, difference);
+}
+
+}  // namespace
