@@ -82,14 +82,21 @@ success_t solver_zone_reconstruction_setup(zone_worker_t* w)
   return ok;
 }
 
+bool is_mean_flow(const system_t* s)
+{
+  return s->complete_state == sys_mf_complete_reference ||
+         s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream;
+}
+
 // The march of an explicit time-accurate run is settled after the systems
-// were declared (it depends on the rank's designation): the operations that
-// follow the march are chosen again for it.
+// were declared (it depends on the rank's designation), and the dimension of
+// the grid after they were built: the operations that follow the march and
+// the block forms of the grid's dimension are chosen again.
 void install_march_operations()
 {
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     system_t* s = fv_system(i);
-    if (s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream)
+    if (is_mean_flow(s))
       sys_mf_install_march_operations(s);
     else
       system_install_update_operations(s);
