@@ -129,14 +129,15 @@ int refuse_unsupported()
 }
 
 // The single pass calls the row fill (slot 37) of every system in its zone
-// task: a system without one cannot take part in that march.
+// task: a system without one would have its residual and its rows missing
+// from the solve. A frozen system solves nothing and needs none.
 int refuse_single_pass_without_fill()
 {
   if (!system_time_march_is_petsc_single_pass(g_time_march)) return 1;
   int ok = 1;
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     const system_t* s = fv_system(i);
-    if (s->ops[FPTR_SYSTEM_PETSC_STORE] && s->ops[FPTR_SYSTEM_PETSC_STORE] != SYSTEM_OP_NONE) continue;
+    if (s->frozen || (s->ops[FPTR_SYSTEM_PETSC_STORE] && s->ops[FPTR_SYSTEM_PETSC_STORE] != SYSTEM_OP_NONE)) continue;
     char what[256];
     std::snprintf(what, sizeof what, "the implicit.sp.petsc time march for system %s (it fills no PETSc rows)",
                   s->name ? s->name : "?");
@@ -342,8 +343,13 @@ int run_single_pass(loop_t& L)
 {
   const int before = L.success;
   L.success = 1;
-  and_into(L, system_pass(__FILE__, __LINE__, g_designation, system_petsc_single_pass_init, nullptr));
+  // Without a mapped b there is nothing to assemble into nor to give back.
+  if (!system_pass(__FILE__, __LINE__, g_designation, system_petsc_single_pass_init, nullptr)) {
+    L.success = 0;
+    return 0;
+  }
   and_into(L, PETSC_PASS(zone_petsc_single_pass, nullptr));
+  // The solve gives b back even after a failed assembly.
   and_into(L, system_pass(__FILE__, __LINE__, g_designation, system_petsc_solve_finite_volume, nullptr));
   if (L.success) and_into(L, PETSC_PASS(zone_lhs_transform, nullptr));
   and_into(L, PETSC_PASS(zone_petsc_single_pass_post_solve, nullptr));

@@ -163,13 +163,6 @@ success_t system_forward_petsc_block_2d_yz(zone_worker_t* w, zone_range_t r) { r
 success_t system_forward_petsc_block_2d_xz(zone_worker_t* w, zone_range_t r) { return forward_from_solution<2>(w, r); }
 success_t system_forward_petsc_block_2d_xy(zone_worker_t* w, zone_range_t r) { return forward_from_solution<3>(w, r); }
 
-system_op_f system_forward_petsc_form(int dropped)
-{
-  static constexpr system_op_f kForms[4] = {system_forward_petsc_block, system_forward_petsc_block_2d_yz,
-                                            system_forward_petsc_block_2d_xz, system_forward_petsc_block_2d_xy};
-  return dropped >= 0 && dropped <= 3 ? kForms[dropped] : nullptr;
-}
-
 success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS), dq = zone_set_view(w, ZONE_SET_DQ);

@@ -50,8 +50,6 @@ double* system_petsc_array(const zone_worker_t* w, system_petsc_array_e which);
 success_t system_forward_petsc_block_2d_yz(zone_worker_t* w, zone_range_t range);
 success_t system_forward_petsc_block_2d_xz(zone_worker_t* w, zone_range_t range);
 success_t system_forward_petsc_block_2d_xy(zone_worker_t* w, zone_range_t range);
-// The four update forms above by the missing momentum (0: three dimensions).
-system_op_f system_forward_petsc_form(int dropped);
 
 // The time-accurate increment dq := dt R / (V w), dt the physical step of
 // the current step (the report's).

@@ -140,6 +140,7 @@ class ImplicitWedge : public zone_env::Env {
     const unsigned before = g_run.iteration_count;
     g_solver.report.dualtime = 0.0;
     if (physical) {
+      inner_iterations_.clear();
       chained_hook_ = sys->update_iteration;
       sys->update_iteration = count_inner_iterations;
     }
@@ -384,36 +385,42 @@ TEST_F(ImplicitWedge, Mach2WedgeImplicitSweepsReachTheExplicitAnswer)
 // A Krylov solve that overflows (Richardson with an absurd scale) gives a
 // non-finite increment: the positivity control rejects it, every CFL cut
 // meets the same fate and the run ends restored with message 134, never
-// with a PETSc failure (message 43).
+// with a PETSc failure (message 43). The single pass checks the solution it
+// would apply, straight from PETSc's array.
 TEST_F(ImplicitWedge, NonFiniteKrylovResultCutsTheCflThenRestores)
 {
-  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
-                      1.0};
-  system_t* sys = prepare(kMach2Wedge, petsc);
-  ASSERT_NE(sys, nullptr);
-  ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_type", "richardson"), 0);
-  ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_richardson_scale", "1e308"), 0);
-  const std::uint32_t saved_reductions = g_time_step_reduction;
-  g_time_step_reduction = 3;
-  const int setup = solver_finite_volume_setup(nullptr);
-  EXPECT_EQ(setup, 1);
-  const std::vector<double> start = solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; });
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int ran = solver_finite_volume_loop(setup);
-  g_time_step_reduction = saved_reductions;
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_type"), 0);
-  EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_richardson_scale"), 0);
-  EXPECT_EQ(ran, 0);
-  EXPECT_EQ(err.find("err 0043"), std::string::npos) << err;
-  if (g_world_rank == 0) {
-    EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: flow"), 2) << out;
-    EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+  for (const time_march_e march : {TIME_MARCH_IMPLICIT_PETSC, TIME_MARCH_IMPLICIT_SP_PETSC}) {
+    SCOPED_TRACE(march);
+    const march_t petsc{march, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0};
+    system_t* sys = prepare(kMach2Wedge, petsc);
+    ASSERT_NE(sys, nullptr);
+    ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_type", "richardson"), 0);
+    ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_richardson_scale", "1e308"), 0);
+    const std::uint32_t saved_reductions = g_time_step_reduction;
+    g_time_step_reduction = 3;
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    const std::vector<double> start =
+        solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int ran = solver_finite_volume_loop(setup);
+    g_time_step_reduction = saved_reductions;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_type"), 0);
+    EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_richardson_scale"), 0);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(err.find("err 0043"), std::string::npos) << err;
+    if (g_world_rank == 0) {
+      EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: flow"), 2) << out;
+      EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+    }
+    // The state is the start state, bit for bit.
+    EXPECT_EQ(solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; }), start);
+    TearDown();
+    SetUp();
   }
-  // The state is the start state, bit for bit.
-  EXPECT_EQ(solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; }), start);
 }
 
 // A Mach 0.05 channel narrowing by 5 % along its length (a ramp of 3
@@ -665,6 +672,39 @@ TEST_F(ImplicitWedge, SinglePassRightHandSideIsTheOwnFormResidual)
     EXPECT_GT(scale, 0.0);
     EXPECT_LE(worst, 1e-13 * scale);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Dual time on a translating grid: the single pass adds the physical-time
+// term (which reads the two earlier time levels) and the geometric
+// conservation term into b as the own forms add them into the RHS set, so
+// six physical steps of the Mach 5 ramp end where "implicit.petsc" ends,
+// every step meeting its criterion.
+TEST_F(ImplicitWedge, DualTimeOnATranslatingGridSinglePassMatchesThePetscMarch)
+{
+  const double speed = kMach5Ramp.mach * std::sqrt(1.4 * 287.22 * kT1);
+  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
+                      {"20", "1", "cfl.linear", "20"}, 1.0};
+  march_t single = petsc;
+  single.march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  decades_ = "-3";
+  const physical_t moving{6e-5, 6, 30, 0.25 * speed};
+  const result_t a = run(kMach5Ramp, petsc, &moving);
+  const result_t b = run(kMach5Ramp, single, &moving);
+  ASSERT_EQ(a.cells.size(), static_cast<std::size_t>(kNx * kNy));
+  ASSERT_EQ(b.cells.size(), a.cells.size());
+  const double difference = largest_difference(a, b, kP1 / (287.22 * kT1));
+  EXPECT_LT(difference, 1e-9);
+  EXPECT_EQ(b.inner.size(), static_cast<std::size_t>(moving.steps));
+  for (const auto& [step, iterations] : b.inner) EXPECT_LT(iterations, static_cast<std::uint32_t>(moving.inner)) << step;
+  EXPECT_EQ(a.iterations, b.iterations);
+  if (g_world_rank == 0)
+    std::printf("M5 ramp, dual time, translating grid: implicit.petsc %u iterations, implicit.sp.petsc %u, largest "
+                "difference %.2e\n",
+                a.iterations, b.iterations, difference);
 }
 
 }  // namespace
