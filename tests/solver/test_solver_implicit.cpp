@@ -159,7 +159,22 @@ class ImplicitWedge : public zone_env::Env {
   // on a translating grid with `physical`).
   system_t* prepare(const wedge_t& wedge, const march_t& m, const physical_t* physical = nullptr)
   {
-    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
+    int molecular = -1;
+    if (viscous_) {
+      // A constant viscosity and conductivity, large enough for the
+      // viscous terms to weigh in the residual.
+      molecular_param_t none[MOLECULAR_PARAM_COUNT] = {};
+      EXPECT_NE(molecular_add(
+                    unique_next_id(), "constant", none,
+                    [](const eos_t*, const molecular_t*, double, double, double) { return 1e-3; },
+                    [](const eos_t*, const molecular_t*, double, double, double, double) { return 1.4; },
+                    [](const eos_t*, const molecular_t*, double, double) { return 1e-3; },
+                    [](const eos_t*, const molecular_t*, double, double) { return 1.4; },
+                    [](const molecular_t*, std::FILE*) { return 1; }),
+                nullptr);
+      molecular = 0;
+    }
+    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", molecular, "--equation.of.state"), 1);
     g_eos_index = 0;
     g_spatial_order = order_;
     g_steps = 0;
@@ -185,9 +200,10 @@ class ImplicitWedge : public zone_env::Env {
     }
     std::vector<std::string> args = {"-time.step"};
     args.insert(args.end(), m.ramp.begin(), m.ramp.end());
-    args.insert(args.end(), {"-iteration.convergence", decades_, "-inviscid"});
+    args.insert(args.end(), {"-iteration.convergence", decades_, viscous_ ? "-viscous" : "-inviscid"});
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
-                                "--system -type ideal.gas.mf.inviscid", args);
+                                viscous_ ? "--system -type ideal.gas.mf.viscous" : "--system -type ideal.gas.mf.inviscid",
+                                args);
     EXPECT_NE(sys, nullptr);
     if (!sys) return nullptr;
     bc_mf_install_dispatch(sys);
@@ -310,6 +326,7 @@ class ImplicitWedge : public zone_env::Env {
                                                      {"ymax", BC_EXTRAP},        {"zmin", BC_2D},     {"zmax", BC_2D}};
   const char* decades_ = "-8";
   int inactive_axis_ = -1;  // a grid flat in that direction (its momentum left out)
+  bool viscous_ = false;    // laminar viscosity
   std::int32_t order_ = 2;
   movement_t motion_{};
   static inline std::map<std::uint32_t, std::uint32_t> inner_iterations_;
@@ -637,17 +654,29 @@ cell_values_t single_pass_rhs(system_t* sys, int dropped)
 // For every own cell, the right-hand side the single pass adds into PETSc's
 // b equals the residual the own form assembles in the RHS set, to rounding:
 // on the wedge in three dimensions (blocks of 5) and as a grid flat in z
-// (blocks of 4 without the z momentum), on any rank count.
+// (blocks of 4 without the z momentum), inviscid and laminar, second and
+// first order, on any rank count (the halo cells beside own cells then
+// reconstruct for themselves what the own form receives by exchange).
 TEST_F(ImplicitWedge, SinglePassRightHandSideIsTheOwnFormResidual)
 {
+  struct case_t {
+    int dropped;  // the momentum left out, 0 for none
+    bool viscous;
+    int order;
+  };
+  const case_t cases[] = {{0, false, 2}, {3, false, 2}, {0, true, 2}, {0, true, 1}, {3, false, 1}};
   const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
                       1.0};
   march_t single = petsc;
   single.march = TIME_MARCH_IMPLICIT_SP_PETSC;
-  for (const int dropped : {0, 3}) {
-    SCOPED_TRACE(dropped);
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dropped " << c.dropped << (c.viscous ? ", laminar" : ", inviscid")
+                                    << ", order " << c.order);
+    const int dropped = c.dropped;
     cell_values_t fields[2];
     for (int k = 0; k < 2; ++k) {
+      viscous_ = c.viscous;
+      order_ = c.order;
       system_t* sys = prepare(kMach2Wedge, k == 0 ? petsc : single);
       ASSERT_NE(sys, nullptr);
       if (dropped) g_axis_active.axis[dropped - 1] = 0;
@@ -658,6 +687,8 @@ TEST_F(ImplicitWedge, SinglePassRightHandSideIsTheOwnFormResidual)
       TearDown();
       SetUp();
     }
+    viscous_ = false;
+    order_ = 2;
     ASSERT_EQ(fields[0].size(), fields[1].size());
     ASSERT_FALSE(fields[0].empty());
     double scale = 0.0, worst = 0.0;
