@@ -655,28 +655,31 @@ cell_values_t single_pass_rhs(system_t* sys, int dropped)
 // b equals the residual the own form assembles in the RHS set, to rounding:
 // on the wedge in three dimensions (blocks of 5) and as a grid flat in z
 // (blocks of 4 without the z momentum), inviscid and laminar, second and
-// first order, on any rank count (the halo cells beside own cells then
-// reconstruct for themselves what the own form receives by exchange).
+// first order, with the axisymmetric weights and source, on any rank count
+// (the halo cells beside own cells then reconstruct for themselves what the
+// own form receives by exchange).
 TEST_F(ImplicitWedge, SinglePassRightHandSideIsTheOwnFormResidual)
 {
   struct case_t {
     int dropped;  // the momentum left out, 0 for none
     bool viscous;
     int order;
+    bool axisymmetric = false;  // face and volume weights, the axisymmetric source
   };
-  const case_t cases[] = {{0, false, 2}, {3, false, 2}, {0, true, 2}, {0, true, 1}, {3, false, 1}};
+  const case_t cases[] = {{0, false, 2}, {3, false, 2}, {0, true, 2}, {0, true, 1}, {3, false, 1}, {0, true, 2, true}};
   const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
                       1.0};
   march_t single = petsc;
   single.march = TIME_MARCH_IMPLICIT_SP_PETSC;
   for (const case_t& c : cases) {
     SCOPED_TRACE(testing::Message() << "dropped " << c.dropped << (c.viscous ? ", laminar" : ", inviscid")
-                                    << ", order " << c.order);
+                                    << ", order " << c.order << (c.axisymmetric ? ", axisymmetric" : ""));
     const int dropped = c.dropped;
     cell_values_t fields[2];
     for (int k = 0; k < 2; ++k) {
       viscous_ = c.viscous;
       order_ = c.order;
+      g_axisymmetric = c.axisymmetric ? 1 : 0;
       system_t* sys = prepare(kMach2Wedge, k == 0 ? petsc : single);
       ASSERT_NE(sys, nullptr);
       if (dropped) g_axis_active.axis[dropped - 1] = 0;
