@@ -42,6 +42,20 @@ std::vector<state_t> saved_states(const std::string& dir, int ranks, const std::
   return states;
 }
 
+// A case's input text written into dir as "case.inp" and run there on
+// `ranks` ranks, the macro "grid" naming its grid files.
+kavex_test::command_result_t run_case_text(int ranks, const std::string& dir, const std::string& text,
+                                           const char* grid)
+{
+  const std::string input = dir + "/case.inp";
+  std::FILE* f = std::fopen(input.c_str(), "w");
+  EXPECT_NE(f, nullptr);
+  if (!f) return {};
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return kavex_test::run_kavex(ranks, {"--def", "grid", grid, "--f", input}, dir);
+}
+
 class ExampleCases : public testing::Test {
  protected:
   void SetUp() override { dir_ = kavex_test::make_temp_dir("cases"); }
@@ -89,12 +103,7 @@ class ExampleCases : public testing::Test {
       EXPECT_NE(domain, std::string::npos);
       text.erase(domain, text.find('\n', domain) - domain);
     }
-    const std::string input = dir + "/case.inp";
-    std::FILE* f = std::fopen(input.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    return kavex_test::run_kavex(ranks, {"--def", "grid", "sod", "--f", input}, dir);
+    return run_case_text(ranks, dir, text, "sod");
   }
 
   std::string dir_;
@@ -198,12 +207,7 @@ kavex_test::command_result_t run_ramp(int ranks, const std::string& dir, int ite
   const std::size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos);
   text.replace(at, from.size(), "-iterations " + std::to_string(iterations) + " " + extra);
-  const std::string input = dir + "/case.inp";
-  std::FILE* f = std::fopen(input.c_str(), "w");
-  EXPECT_NE(f, nullptr);
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return kavex_test::run_kavex(ranks, {"--def", "grid", "ramp", "--f", input}, dir);
+  return run_case_text(ranks, dir, text, "ramp");
 }
 
 std::vector<state_t> ramp_states(const std::string& dir, int ranks, const std::string& set)
@@ -264,12 +268,7 @@ kavex_test::command_result_t run_ramp_words(int ranks, const std::string& dir, c
   at = text.find(convergence);
   EXPECT_NE(at, std::string::npos);
   text.replace(at, convergence.size(), convergence + " " + system);
-  const std::string input = dir + "/case.inp";
-  std::FILE* f = std::fopen(input.c_str(), "w");
-  EXPECT_NE(f, nullptr);
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return kavex_test::run_kavex(ranks, {"--def", "grid", "ramp", "--f", input}, dir);
+  return run_case_text(ranks, dir, text, "ramp");
 }
 
 // The Mach 5 ramp through the program, as the two-dimensional case it is
