@@ -12,7 +12,11 @@
 // stored operator in kilobytes per cell. Then the PETSc solve of the same
 // stage (ASM/ILU-preconditioned FGMRES, the defaults): the block rows written
 // and assembled, and the Krylov solve with its iteration count, in
-// microseconds per cell; PETSc's memory in kilobytes per cell.
+// microseconds per cell; PETSc's memory in kilobytes per cell. Last, the
+// whole linear system of a stage from the state (pack, time step, residual,
+// rows, right-hand side, assembly) along the store path of "implicit.petsc"
+// and along the single pass of "implicit.sp.petsc", in microseconds per
+// cell.
 #include <mpi.h>
 
 #include <algorithm>
@@ -210,6 +214,33 @@ int main(int argc, char** argv)
   });
   const int iterations = sys->petsc_iters;
   const double petsc_bytes = bench::slowest(petsc_memory_usage() - petsc_before) / static_cast<double>(own);
+  // The linear system of a stage, from the state to an assembled matrix and
+  // right-hand side, both ways. The store path: pack, time step, residual
+  // into the zone's RHS set, then the rows and b from it. The single pass:
+  // A and b cleared and b mapped, one zone task that packs, takes the time
+  // step, adds the residual into the mapped b and inserts the rows; b given
+  // back.
+  Mat A = sys->petsc_system[0].A;
+  const double store_path = per_item(repeats, own, [&] {
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr)) std::abort();
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr)) std::abort();
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr)) std::abort();
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_petsc_store, nullptr)) std::abort();
+    if (petsc_assemble_Mat(A) != 0 || petsc_assemble_Vec(sys->petsc_system[0].b) != 0) std::abort();
+  });
+  g_time_march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  sys_mf_install_petsc_single_pass(sys);
+  const double single_pass = per_item(repeats, own, [&] {
+    if (!mpi_and_reduce_own(system_petsc_single_pass_init(&pass, sys))) std::abort();
+    if (!zone_worker_run_petsc("zone_petsc_single_pass", __FILE__, __LINE__, PARALLEL_SOLVER_FV,
+                               zone_petsc_single_pass, nullptr))
+      std::abort();
+    petsc_system_t& p = sys->petsc_system[0];
+    if (petsc_restorearray(p.b, &p.b_loc) != 0) std::abort();
+    sys->b_loc = nullptr;
+    sys->b_loc_table[0] = nullptr;
+    if (petsc_assemble_Mat(A) != 0 || petsc_assemble_Vec(p.b) != 0) std::abort();
+  });
   if (!system_petsc_dealloc(&pass, sys)) std::abort();
   solver_exchange_free();
   if (g_world_rank == 0) {
@@ -223,6 +254,8 @@ int main(int argc, char** argv)
     std::printf("  PETSc rows written and assembled        %8.3f us/cell\n", rows * 1e6);
     std::printf("  PETSc Krylov solve (%3d iterations)     %8.3f us/cell\n", iterations, solve * 1e6);
     std::printf("  PETSc matrix, vectors, preconditioner   %8.2f kB/cell\n", petsc_bytes / 1024.0);
+    std::printf("  stage system, store path (RHS set)      %8.3f us/cell\n", store_path * 1e6);
+    std::printf("  stage system, single pass (into b)      %8.3f us/cell\n", single_pass * 1e6);
   }
   if (PetscFinalize() != 0) std::abort();
   parallel_finalize();

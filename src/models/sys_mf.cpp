@@ -220,8 +220,9 @@ int check_combinations(const system_t* system)
         log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 9, "matrix.free", "PETSc time marches");
         return 0;
       }
-      if (system_time_march_is_petsc_single_pass(g_time_march))
-        return refuse("implicit.sp.petsc time march of the mean-flow system");
+      // The single pass keeps no increment set for the relaxation to scale.
+      if (system_time_march_is_petsc_single_pass(g_time_march) && system->relax.adaptive == 1)
+        return refuse("-relax.adaptive with the implicit.sp.petsc time march");
     }
   }
   if (g_moving_grid) {
@@ -473,13 +474,13 @@ int append_exchange(int first, int count)
   return 1;
 }
 
-// A gradient or limiter group: in the work table under the single pass (its
-// values are recomputed where they are read), else in the cell table and
-// exchanged with the halos. A group already requested is left alone.
+// A gradient or limiter group: per-cell storage of the zone, exchanged with
+// the halos except under the single pass (there a halo cell that reads its
+// values recomputes them itself). A group already requested is left alone.
 int request_gradient_group(solver_t* solver, int first, int count)
 {
   const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
-  std::int32_t* table = single_pass ? solver->work_slots : solver->cell_slots;
+  std::int32_t* table = solver->cell_slots;
   if (table[first] != SLOT_UNSET) return 1;
   request(table, first, count);
   return single_pass ? 1 : append_exchange(first, count);
@@ -536,10 +537,12 @@ int request_storage(system_t* system)
       system->sets[ZONE_SET_RKN] = MF_SLOT_RKN;
       const int rk = system_time_march_rk_kind(g_time_march);
       if (rk == 1 || rk == 3) request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
-      if (g_dual_time) {
-        request(solver->cell_slots, MF_SLOT_DT0, MF_EQUATIONS);
-        request(solver->cell_slots, MF_SLOT_DT1, MF_EQUATIONS);
-      }
+    }
+    // The two earlier time levels serve the dual-time terms of every march,
+    // the single pass's residual and operator included.
+    if (g_dual_time) {
+      request(solver->cell_slots, MF_SLOT_DT0, MF_EQUATIONS);
+      request(solver->cell_slots, MF_SLOT_DT1, MF_EQUATIONS);
     }
   }
   // The expanded cell state is read across faces and by the boundary
@@ -572,7 +575,9 @@ void sys_mf_install_march_operations(system_t* system)
   }
   if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
     ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
-  if (!system->frozen && system_time_march_is_petsc(g_time_march)) {
+  if (!system->frozen && system_time_march_is_petsc_single_pass(g_time_march)) {
+    sys_mf_install_petsc_single_pass(system);
+  } else if (!system->frozen && system_time_march_is_petsc(g_time_march)) {
     sys_mf_install_petsc(system);
   } else if (!system->frozen && system_time_march_is_implicit(g_time_march)) {
     if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)

@@ -363,8 +363,7 @@ zone_kernel_f select_viscous_pack(zone_worker_t* w, std::uint64_t flags, std::ui
 {
   if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost_viscous;
   if (!(flags & (BCF_NEIG | BCF_CONNECTOR))) return sys_mf_pack_cells_viscous;
-  const zone_kernel_f inviscid = sys_uns_compressible_fluid_mean_flow_pack_cell_(w, flags, type);
-  return inviscid == sys_mf_pack_cells_inviscid ? sys_mf_pack_cells_viscous : ZONE_KERNEL_NONE;
+  return sys_mf_halo_packs_locally(w, flags) ? sys_mf_pack_cells_viscous : ZONE_KERNEL_NONE;
 }
 
 }  // namespace

@@ -94,20 +94,23 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t*, 
   return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells;
 }
 
+// The explicit marches exchange the own cells' gradients and limiters with
+// the halos. The single pass exchanges none: a halo cell that shares a face
+// with an own cell computes its own from the halo layers around it, exactly
+// as its owner does, so every rank reconstructs a partition face alike.
+bool sys_mf_halo_packs_locally(const zone_worker_t* w, std::uint64_t flags)
+{
+  return system_time_march_is_petsc_single_pass(g_time_march) && (flags & BCF_NEIG) &&
+         uns_cell_touches_owned(w->cell, w->zone);
+}
+
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, std::uint64_t flags,
                                                               std::uint32_t type)
 {
-  if (flags & (BCF_NEIG | BCF_CONNECTOR)) {
-    // The explicit marches exchange the own cells' gradients and limiters
-    // with the halos. The single pass exchanges none: a halo cell that shares
-    // a face with an own cell computes its own from the halo layers around
-    // it, exactly as its owner does, so every rank reconstructs a partition
-    // face alike.
-    const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
-    if (single_pass && (flags & BCF_NEIG) && uns_cell_touches_owned(w->cell, w->zone)) return sys_mf_pack_cells_inviscid;
-    return ZONE_KERNEL_NONE;
-  }
+  // A first-order run reconstructs nothing, on any cell.
   if (g_spatial_order < 2) return ZONE_KERNEL_NONE;
+  if (flags & (BCF_NEIG | BCF_CONNECTOR))
+    return sys_mf_halo_packs_locally(w, flags) ? sys_mf_pack_cells_inviscid : ZONE_KERNEL_NONE;
   if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost;
   return sys_mf_pack_cells_inviscid;
 }

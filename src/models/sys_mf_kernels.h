@@ -23,6 +23,11 @@ success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::ui
 // The two reconstructed states of face f, as the second-order kernels form them.
 void sys_mf_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left, flx_mf_state_t* right);
 
+// 1 when a halo cell of these flags computes its own gradients and limiters
+// (the single pass: a halo cell with a face to an own cell), 0 when it
+// receives them by exchange.
+bool sys_mf_halo_packs_locally(const zone_worker_t* w, std::uint64_t flags);
+
 // Selectors. What the built kernels cannot serve is SYS_UNS_UNSUPPORTED:
 // refused at set-up, on every rank.
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t* w, std::uint64_t flags,

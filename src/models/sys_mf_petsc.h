@@ -22,6 +22,9 @@
 
 // Slot 37: the rows and the right-hand side of the context's zone.
 success_t sys_uns_petsc_fill_row_mf(zone_worker_t* w, zone_range_t range);
+// Slot 37 of the single-pass march: the rows alone (the pass has already
+// added the right-hand side into the mapped b).
+success_t sys_uns_petsc_fill_row_jac_mf(zone_worker_t* w, zone_range_t range);
 // Slot 38: the right-hand side alone into the local array of b (assembled by
 // the next solve).
 success_t sys_uns_petsc_set_rhs_mf(zone_worker_t* w, zone_range_t range);
@@ -36,3 +39,25 @@ success_t sys_uns_petsc_dealloc_mf(zone_worker_t* w, zone_range_t range);
 // Installs the operator's kernels (as the point-implicit march) and the
 // PETSc slots 30 and 35-39.
 void sys_mf_install_petsc(system_t* system);
+
+// The Rossow low-Mach Jacobians under the single pass: slot 26 maps each
+// own cell's block of the mapped b to primitive form, slot 27 its block of
+// the mapped solution back to a conservative increment, both at the cell's
+// state (the block widened with 0 at the dropped momentum of a
+// two-dimensional grid, which stays out of the block).
+success_t system_rhs_conservative_to_primitive_petsc(zone_worker_t* w, zone_range_t range);
+success_t system_rhs_conservative_to_primitive_petsc_2d_yz(zone_worker_t* w, zone_range_t range);
+success_t system_rhs_conservative_to_primitive_petsc_2d_xz(zone_worker_t* w, zone_range_t range);
+success_t system_rhs_conservative_to_primitive_petsc_2d_xy(zone_worker_t* w, zone_range_t range);
+success_t system_dq_primitive_to_conservative_petsc(zone_worker_t* w, zone_range_t range);
+success_t system_dq_primitive_to_conservative_petsc_2d_yz(zone_worker_t* w, zone_range_t range);
+success_t system_dq_primitive_to_conservative_petsc_2d_xz(zone_worker_t* w, zone_range_t range);
+success_t system_dq_primitive_to_conservative_petsc_2d_xy(zone_worker_t* w, zone_range_t range);
+
+// The single-pass march ("implicit.sp.petsc"): the operator's kernels and
+// PETSc slots as above, then the PETSc residual drivers of slots 32/33 (and
+// 31 on a moving grid), the row fill without right-hand side in slot 37, the
+// positivity check and the update from the mapped solution and, with a
+// Rossow Jacobian, the transforms of b and x; each in the form of the
+// grid's dimension (block of 5, or of 4 without the missing momentum).
+void sys_mf_install_petsc_single_pass(system_t* system);

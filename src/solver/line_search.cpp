@@ -107,6 +107,12 @@ int line_search_check_setup()
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 9, "-line.search", "a time march without PETSc");
     return 0;
   }
+  // Its trial residuals go through the stored right-hand side, which the
+  // single pass does not keep.
+  if (system_time_march_is_petsc_single_pass(g_time_march)) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-line.search with the implicit.sp.petsc time march");
+    return 0;
+  }
   if (!g_petsc.store_rhs || !g_petsc.rhs_norm) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-line.search (the PETSc right-hand side)");
     return 0;

@@ -82,14 +82,21 @@ success_t solver_zone_reconstruction_setup(zone_worker_t* w)
   return ok;
 }
 
+bool is_mean_flow(const system_t* s)
+{
+  return s->complete_state == sys_mf_complete_reference ||
+         s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream;
+}
+
 // The march of an explicit time-accurate run is settled after the systems
-// were declared (it depends on the rank's designation): the operations that
-// follow the march are chosen again for it.
+// were declared (it depends on the rank's designation), and the dimension of
+// the grid after they were built: the operations that follow the march and
+// the block forms of the grid's dimension are chosen again.
 void install_march_operations()
 {
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     system_t* s = fv_system(i);
-    if (s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream)
+    if (is_mean_flow(s))
       sys_mf_install_march_operations(s);
     else
       system_install_update_operations(s);
@@ -110,8 +117,6 @@ int refuse_unsupported()
 {
   // The sweep and PETSc marches run their solves here; the systems'
   // constructors refuse what their kernels cannot serve.
-  if (system_time_march_is_petsc_single_pass(g_time_march))
-    return refuse("the single-pass PETSc march (its residual assembly is not built yet)");
   if (system_time_march_is_implicit(g_time_march) && system_time_march_sweeps(g_time_march) == 0)
     return refuse("implicit time marches without sweeps");
   if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
@@ -121,6 +126,24 @@ int refuse_unsupported()
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
   return 1;
+}
+
+// The single pass calls the row fill (slot 37) of every system in its zone
+// task: a system without one would have its residual and its rows missing
+// from the solve. A frozen system solves nothing and needs none.
+int refuse_single_pass_without_fill()
+{
+  if (!system_time_march_is_petsc_single_pass(g_time_march)) return 1;
+  int ok = 1;
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    const system_t* s = fv_system(i);
+    if (s->frozen || (s->ops[FPTR_SYSTEM_PETSC_STORE] && s->ops[FPTR_SYSTEM_PETSC_STORE] != SYSTEM_OP_NONE)) continue;
+    char what[256];
+    std::snprintf(what, sizeof what, "the implicit.sp.petsc time march for system %s (it fills no PETSc rows)",
+                  s->name ? s->name : "?");
+    ok = refuse(what);
+  }
+  return ok;
 }
 
 // ---- adaptive relaxation -------------------------------------------------------------------
@@ -207,10 +230,15 @@ int minimal_timestep()
   return ok;
 }
 
+bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march) != 0; }
+
+// The single pass exchanges the state alone: it packs the halo cells it
+// reads itself.
 void exchange_state(loop_t& L)
 {
   L.exchange_pending = false;
   and_into(L, solver_exchange(SOLVER_EXCHANGE_Q));
+  if (single_pass()) return;
   and_into(L, PASS(zone_PACK, nullptr));
   and_into(L, solver_exchange(SOLVER_EXCHANGE_PACKED));
 }
@@ -304,6 +332,32 @@ void run_petsc_solve(loop_t& L)
   and_into(L, PASS(zone_petsc_restore, nullptr));
 }
 
+#define PETSC_PASS(task, user) zone_worker_run_petsc(#task, __FILE__, __LINE__, g_designation, (task), (user))
+
+// The stage of the single-pass march: b and A cleared and b mapped, one
+// zone task that packs, takes the time step, adds the residual into b and
+// inserts the rows, the solve (x mapped), the increment's transform and the
+// face kernels after a solve. 0 when a step failed: the solution is then
+// not to be read.
+int run_single_pass(loop_t& L)
+{
+  const int before = L.success;
+  L.success = 1;
+  // Without a mapped b there is nothing to assemble into nor to give back.
+  if (!system_pass(__FILE__, __LINE__, g_designation, system_petsc_single_pass_init, nullptr)) {
+    L.success = 0;
+    return 0;
+  }
+  and_into(L, PETSC_PASS(zone_petsc_single_pass, nullptr));
+  // The solve gives b back even after a failed assembly.
+  and_into(L, system_pass(__FILE__, __LINE__, g_designation, system_petsc_solve_finite_volume, nullptr));
+  if (L.success) and_into(L, PETSC_PASS(zone_lhs_transform, nullptr));
+  and_into(L, PETSC_PASS(zone_petsc_single_pass_post_solve, nullptr));
+  const int solved = L.success;
+  L.success = before && solved;
+  return solved;
+}
+
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
 {
   const int stages = system_time_march_stages(g_time_march);
@@ -327,17 +381,24 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       if (L.exchange_pending) exchange_state(L);
       continue;
     }
-    and_into(L, PASS(zone_RHS, nullptr));
-    // The residual statistics read the right-hand side before the sweeps:
-    // the matrix-free companion terms are added to it after them.
-    and_into(L, PASS(zone_residual, nullptr));
-    if (system_time_march_is_petsc(g_time_march)) {
-      run_petsc_solve(L);
-    } else if (sweeps > 0) {
-      and_into(L, PASS(zone_lhs_to_rhs, nullptr));
-      run_sweeps(L, sweeps);
+    if (single_pass()) {
+      // A failed assembly or solve leaves no increment: the iteration ends
+      // here and the run with it.
+      if (!run_single_pass(L)) return stages_e::done;
+      and_into(L, PASS(zone_residual, nullptr));
+    } else {
+      and_into(L, PASS(zone_RHS, nullptr));
+      // The residual statistics read the right-hand side before the sweeps:
+      // the matrix-free companion terms are added to it after them.
+      and_into(L, PASS(zone_residual, nullptr));
+      if (system_time_march_is_petsc(g_time_march)) {
+        run_petsc_solve(L);
+      } else if (sweeps > 0) {
+        and_into(L, PASS(zone_lhs_to_rhs, nullptr));
+        run_sweeps(L, sweeps);
+      }
+      and_into(L, PASS(zone_lhs_transform, nullptr));
     }
-    and_into(L, PASS(zone_lhs_transform, nullptr));
     adaptive_prepare();
     and_into(L, PASS(zone_adaptive_dq, nullptr));
     g_solver.report.positivity_reports = 0;
@@ -410,7 +471,8 @@ bool run_iteration(loop_t& L, std::uint32_t m)
   for (;;) {
     solver_iteration_start(m, L.step);
     if (L.exchange_pending) exchange_state(L);
-    if (!g_dry_run) {
+    // The single pass takes the time step inside its own zone task.
+    if (!g_dry_run && !single_pass()) {
       and_into(L, PASS(zone_timestep, nullptr));
       if (g_global_minimal_timestep || g_log_minimal_timestep) and_into(L, minimal_timestep());
     }
@@ -531,6 +593,7 @@ int solver_finite_volume_setup(main_args_t* args)
   if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup())) return 0;
   solver_bind_log_sources();
   install_march_operations();
+  if (!mpi_and_reduce_own(refuse_single_pass_without_fill())) return 0;
   int ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
   // The PETSc systems of every system (none for a march without PETSc); a
   // sub-system that cannot be made fails the pass on every rank.

@@ -261,6 +261,12 @@ success_t system_petsc_solve_finite_volume(zone_worker_t* w, system_t* system)
     system->b_loc_table[k] = nullptr;
   }
   system->b_loc = nullptr;
+  // The single pass keeps no per-cell residual: the system's residual is
+  // that of its right-hand sides, over every row of the problem.
+  if (sp) {
+    system->res = system->petsc_rhs2;
+    system->res_count = static_cast<std::int64_t>(fv_rows().N);
+  }
   return 1;
 }
 

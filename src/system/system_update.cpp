@@ -5,6 +5,7 @@
 #include "core/global_settings.h"
 #include "core/solver_state.h"
 #include "core/kernel_forms.h"
+#include "core/log.h"
 #include "core/system_list.h"
 #include "zone/zone_stack.h"
 
@@ -105,6 +106,62 @@ success_t system_forward(zone_worker_t* w, zone_range_t range)
   const solver_report_t& s = g_solver.report;
   return combine(w, range, 0.0, s.stage_c3, s.stage_c1 * w->system->relax.omega);
 }
+
+double* system_petsc_array(const zone_worker_t* w, system_petsc_array_e which)
+{
+  const system_t* s = w->system;
+  if (which == SYSTEM_PETSC_RHS) return s->b_loc ? s->b_loc[0] : nullptr;
+  return s->petsc_system[0].x_loc;
+}
+
+double* system_petsc_cell_block(const zone_worker_t* w, system_petsc_array_e which, std::uint32_t cell,
+                                std::uint32_t width)
+{
+  double* base = system_petsc_array(w, which);
+  if (!base || cell >= w->zone->grid.uns.build.idx_last_own) return nullptr;
+  return base + std::size_t{width} * w->zone->grid.uns.cell.data[cell].petsc_local;
+}
+
+namespace {
+
+// Q := c3 Q + c1 relax x over the own cells of the range, x the cell's
+// solution block; `Dropped` names the momentum a two-dimensional block
+// leaves out (set to exactly 0), 0 for a block of all neq values.
+template <std::uint32_t Dropped>
+success_t forward_from_solution(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const double* x_loc = system_petsc_array(w, SYSTEM_PETSC_SOLUTION);
+  if (!q || !x_loc) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 0, __FILE__, static_cast<long>(__LINE__));
+    return 0;
+  }
+  const solver_report_t& s = g_solver.report;
+  const double c3 = s.stage_c3, c1 = s.stage_c1 * w->system->relax.omega;
+  const std::uint32_t n = q.n, width = Dropped ? n - 1 : n;
+  const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
+  const uns_cell_t* records = w->zone->grid.uns.cell.data;
+  for_cells(range, [&](std::uint32_t c) {
+    if (c >= own) return;
+    double* __restrict__ y = q.of(c);
+    const double* __restrict__ x = x_loc + std::size_t{width} * records[c].petsc_local;
+    for (std::uint32_t k = 0, j = 0; k < n; ++k) {
+      if (Dropped && k == Dropped) {
+        y[k] = 0.0;
+        continue;
+      }
+      y[k] = c3 * y[k] + c1 * x[j++];
+    }
+  });
+  return 1;
+}
+
+}  // namespace
+
+success_t system_forward_petsc_block(zone_worker_t* w, zone_range_t r) { return forward_from_solution<0>(w, r); }
+success_t system_forward_petsc_block_2d_yz(zone_worker_t* w, zone_range_t r) { return forward_from_solution<1>(w, r); }
+success_t system_forward_petsc_block_2d_xz(zone_worker_t* w, zone_range_t r) { return forward_from_solution<2>(w, r); }
+success_t system_forward_petsc_block_2d_xy(zone_worker_t* w, zone_range_t r) { return forward_from_solution<3>(w, r); }
 
 success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t range)
 {

@@ -30,6 +30,27 @@ success_t system_forward_rk(zone_worker_t* w, zone_range_t range);
 success_t system_forward_explicit(zone_worker_t* w, zone_range_t range);
 success_t system_forward(zone_worker_t* w, zone_range_t range);
 
+// The in-place update of the single-pass PETSc march, from the solution
+// block of the cell in x_loc of sub-system 0 (at petsc_local x block size):
+//   block:  Q[k] := c3 Q[k] + c1 relax x[k], k < neq;
+//   2d_yz, 2d_xz, 2d_xy: the 4-block of a two-dimensional system with the
+//     momentum of the missing direction (1, 2, 3) set to exactly 0 and the
+//     other components, in order, from x[0..3].
+// Own cells only (a halo cell's update is its owner's, exchanged after);
+// fails with message 0 when no solution is mapped.
+success_t system_forward_petsc_block(zone_worker_t* w, zone_range_t range);
+// The block of `width` values of own cell `cell` in the mapped right-hand
+// side (b_loc) or solution (x_loc) of sub-system 0; null when the array is
+// not mapped or the cell is not an own cell.
+enum system_petsc_array_e : int { SYSTEM_PETSC_RHS = 0, SYSTEM_PETSC_SOLUTION = 1 };
+double* system_petsc_cell_block(const zone_worker_t* w, system_petsc_array_e which, std::uint32_t cell,
+                                std::uint32_t width);
+// The same array's base pointer (null when not mapped).
+double* system_petsc_array(const zone_worker_t* w, system_petsc_array_e which);
+success_t system_forward_petsc_block_2d_yz(zone_worker_t* w, zone_range_t range);
+success_t system_forward_petsc_block_2d_xz(zone_worker_t* w, zone_range_t range);
+success_t system_forward_petsc_block_2d_xy(zone_worker_t* w, zone_range_t range);
+
 // The time-accurate increment dq := dt R / (V w), dt the physical step of
 // the current step (the report's).
 success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t range);

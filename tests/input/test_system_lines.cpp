@@ -29,6 +29,10 @@
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_checks.h"
 #include "models/sys_mf_diffusive.h"
+#include "models/sys_mf_petsc.h"
+#include "models/sys_mf_positivity.h"
+#include "numerics/axis.h"
+#include "system/system_update.h"
 #include "output/plot.h"
 #include "output/table.h"
 #include "system/sys_uns_explicit.h"
@@ -542,8 +546,6 @@ TEST_F(system_lines_test, SchemeCombinationsRefusedAtSetUp)
        "implicit.lgs and implicit.ddadi time marches (they make no sweep)"},
       {"ddadi", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_VANLEER, TIME_MARCH_IMPLICIT_DDADI, 0, 0, 0, 12,
        "implicit.lgs and implicit.ddadi time marches (they make no sweep)"},
-      {"single-pass petsc", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, TIME_MARCH_IMPLICIT_SP_PETSC, 0, 0,
-       0, 12, "implicit.sp.petsc time march of the mean-flow system"},
       {"moving preconditioned hllc", CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_ROE,
        TIME_MARCH_EXPLICIT_EULER, 0, 1, 1, 12, "preconditioned HLLC flux on a moving grid"},
       {"moving preconditioned hllc.roe", CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
@@ -605,6 +607,68 @@ TEST_F(system_lines_test, PetscMarchInstallsItsLinearSystem)
   for (int slot : {FPTR_SYSTEM_LHS_PGS, FPTR_SYSTEM_PETSC_ALLOC, FPTR_SYSTEM_PETSC_DEALLOC, FPTR_SYSTEM_PETSC_STORE,
                    FPTR_SYSTEM_PETSC_STORE_RHS, FPTR_SYSTEM_PETSC_RESTORE})
     EXPECT_NE(s->ops[slot], SYSTEM_OP_NONE) << slot;
+}
+
+// The single-pass march puts the PETSc forms of its grid's dimension into
+// the slots: the residual into b, the rows without right-hand side, the
+// positivity check and the update from the solution, the Rossow transforms
+// of b and x; it keeps no right-hand-side or increment set.
+TEST_F(system_lines_test, SinglePassInstallsThePetscFormsOfItsDimension)
+{
+  struct form_t {
+    int inactive_axis;  // -1: three dimensions
+    system_op_f face, cell, forward, positivity, rhs_transform, dq_transform;
+  };
+  const form_t forms[] = {
+      {-1, sys_uns_petsc_face_residual, sys_uns_petsc_cell_residual, system_forward_petsc_block,
+       sys_uns_compressible_fluid_mf_cell_positivity_petsc, system_rhs_conservative_to_primitive_petsc,
+       system_dq_primitive_to_conservative_petsc},
+      {0, sys_uns_petsc_face_residual_2d_yz, sys_uns_petsc_cell_residual_2d_yz, system_forward_petsc_block_2d_yz,
+       sys_uns_compressible_fluid_mf_cell_positivity_petsc_2d_yz, system_rhs_conservative_to_primitive_petsc_2d_yz,
+       system_dq_primitive_to_conservative_petsc_2d_yz},
+      {1, sys_uns_petsc_face_residual_2d_xz, sys_uns_petsc_cell_residual_2d_xz, system_forward_petsc_block_2d_xz,
+       sys_uns_compressible_fluid_mf_cell_positivity_petsc_2d_xz, system_rhs_conservative_to_primitive_petsc_2d_xz,
+       system_dq_primitive_to_conservative_petsc_2d_xz},
+      {2, sys_uns_petsc_face_residual_2d_xy, sys_uns_petsc_cell_residual_2d_xy, system_forward_petsc_block_2d_xy,
+       sys_uns_compressible_fluid_mf_cell_positivity_petsc_2d_xy, system_rhs_conservative_to_primitive_petsc_2d_xy,
+       system_dq_primitive_to_conservative_petsc_2d_xy},
+  };
+  g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
+  g_convection_jacobian = CONVECTION_JACOBIAN_ROSSOW_LOWMACH;
+  g_time_march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  system_t* s = const_cast<system_t*>(last());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->sets[ZONE_SET_RHS], SOLVER_CELL_SLOTS);
+  EXPECT_EQ(s->sets[ZONE_SET_DQ], SOLVER_CELL_SLOTS);
+  for (const form_t& f : forms) {
+    SCOPED_TRACE(f.inactive_axis);
+    for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = a == f.inactive_axis ? 0 : 1;
+    sys_mf_install_march_operations(s);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_RHS], f.face);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_RHS], f.cell);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_FORWARD_DQ], f.forward);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_POSITIVITY], f.positivity);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_RHS_TRANSFORM], f.rhs_transform);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_LHS_TRANSFORM], f.dq_transform);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_PETSC_STORE], &sys_uns_petsc_fill_row_jac_mf);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_LHS_PGS], SYSTEM_OP_NONE);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_ADAPTIVE_DQ], SYSTEM_OP_NONE);
+  }
+  for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
+}
+
+// Adaptive relaxation scales an increment set the single pass does not
+// keep: refused when the system is declared, with message 12.
+TEST_F(system_lines_test, SinglePassRefusesAdaptiveRelaxation)
+{
+  g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  g_time_march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  const std::string line = std::string(kInviscid) + " -relax.adaptive 1.0 0.5 3";
+  EXPECT_EQ(declare(line), 0);
+  EXPECT_EQ(err_, expected_message({line.c_str(), 12, "-relax.adaptive with the implicit.sp.petsc time march", nullptr}));
+  EXPECT_EQ(system_count(PARALLEL_SOLVER_FV), 0u);
 }
 
 TEST_F(system_lines_test, OrderOfDeclarations)

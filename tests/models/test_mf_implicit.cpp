@@ -49,6 +49,7 @@
 #include "solver/solver_exchange.h"
 #include "solver/solver_petsc_sync.h"
 #include "solver/system_petsc.h"
+#include "solver/system_march.h"
 #include "system/cluster_pass.h"
 
 namespace {
@@ -862,6 +863,111 @@ TEST_F(MeanFlowPetsc, ReportedResidualIsThatOfTheOperator)
   EXPECT_EQ(sys_->petsc_residual, 0.0);
   for (const auto& [orig, dq] : increments())
     for (int k = 0; k < 5; ++k) EXPECT_EQ(dq[k], 0.0) << orig;
+}
+
+}  // namespace
+
+namespace {
+
+// The single pass on ranks holding one or two zones, in three dimensions
+// and flat in z: the right-hand side it adds into the mapped b is the own
+// form's residual at every own cell's local position (the zones of a rank
+// one after the other), its rows are the stored operator, the residual of
+// the system is |b|^2 over the global row count, and the update adds the
+// solution of x_loc to Q with the missing momentum exactly 0.
+TEST_F(MeanFlowPetsc, SinglePassAssemblesTheOwnResidualAndUpdatesFromTheSolution)
+{
+  struct case_t {
+    const char* name;
+    int absent;  // axis left out, -1 for none
+    int parts;   // zones on every rank
+  };
+  const case_t cases[] = {{"3-D, one zone", -1, 1}, {"3-D, two zones", -1, 2}, {"flat in z, two zones", 2, 2}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(declare({"-inviscid"}), 1);
+    if (c.absent >= 0) g_axis_active.axis[c.absent] = 0;
+    const int dropped = c.absent < 0 ? 0 : 1 + c.absent;
+    const std::uint32_t width = dropped ? 4 : 5;
+    ASSERT_EQ(build_petsc(std::vector<int>(g_world_size, c.parts)), 1);
+    ASSERT_EQ(zone_count(), static_cast<std::uint32_t>(c.parts));
+    fill();
+    sys_->ramp_value = 5.0;
+    // The own form: pack, time step, residual into the RHS set.
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+    std::map<std::uint32_t, std::vector<double>> own_rhs, start;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i) {
+        own_rhs[zone->grid.uns.cell.data[i].orig].assign(view(zone, ZONE_SET_RHS).of(i), view(zone, ZONE_SET_RHS).of(i) + 5);
+        start[zone->grid.uns.cell.data[i].orig].assign(view(zone, ZONE_SET_Q).of(i), view(zone, ZONE_SET_Q).of(i) + 5);
+      }
+    }
+    // The single pass of the same state.
+    g_time_march = TIME_MARCH_IMPLICIT_SP_PETSC;
+    sys_mf_install_petsc_single_pass(sys_);
+    ASSERT_EQ(agreed(system_petsc_single_pass_init, sys_), 1);
+    ASSERT_EQ(zone_worker_run_petsc("zone_petsc_single_pass", __FILE__, __LINE__, PARALLEL_SOLVER_FV,
+                                    zone_petsc_single_pass, nullptr),
+              1);
+    const double* b = sys_->b_loc[0];
+    ASSERT_NE(b, nullptr);
+    double worst = 0.0, scale = 0.0, b2 = 0.0;
+    std::uint32_t position = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i, ++position) {
+        const uns_cell_t& cell = zone->grid.uns.cell.data[i];
+        EXPECT_EQ(cell.petsc_local, position);
+        const std::vector<double>& r = own_rhs.at(cell.orig);
+        for (std::uint32_t k = 0, j = 0; k < 5; ++k) {
+          if (dropped && k == static_cast<std::uint32_t>(dropped)) continue;
+          const double v = b[width * cell.petsc_local + j++];
+          worst = std::fmax(worst, std::fabs(v - r[k]));
+          scale = std::fmax(scale, std::fabs(r[k]));
+          b2 += v * v;
+        }
+      }
+    }
+    EXPECT_GT(scale, 0.0);
+    EXPECT_LE(worst, 1e-13 * scale);
+    ASSERT_EQ(agreed(system_petsc_solve_finite_volume, sys_), 1);
+    EXPECT_LT(matrix_mismatch(dropped ? dropped : -1), 1e-14);
+    MPI_Allreduce(MPI_IN_PLACE, &b2, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_NEAR(sys_->res, b2, 1e-12 * b2);
+    EXPECT_EQ(sys_->res_count, static_cast<std::int64_t>(g_solver.solver[PARALLEL_SOLVER_FV].petsc.N));
+    // The update: Q + x (one stage, relaxation 1).
+    const double* x = sys_->petsc_system[0].x_loc;
+    ASSERT_NE(x, nullptr);
+    system_time_march_stage_coefficients(0);
+    sys_->relax.omega = 1.0;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_positivity, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_forward, nullptr), 1);
+    double moved = 0.0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      for (std::uint32_t i = 0; i < zone->grid.uns.build.idx_last_own; ++i) {
+        const uns_cell_t& cell = zone->grid.uns.cell.data[i];
+        const double* q = view(zone, ZONE_SET_Q).of(i);
+        const std::vector<double>& q0 = start.at(cell.orig);
+        for (std::uint32_t k = 0, j = 0; k < 5; ++k) {
+          if (dropped && k == static_cast<std::uint32_t>(dropped)) {
+            EXPECT_EQ(q[k], 0.0) << cell.orig;
+            continue;
+          }
+          EXPECT_EQ(q[k], q0[k] + x[width * cell.petsc_local + j++]) << cell.orig << " " << k;
+          moved = std::fmax(moved, std::fabs(q[k] - q0[k]));
+        }
+      }
+    }
+    EXPECT_GT(moved, 0.0);
+    g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+    for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,20 @@ std::vector<state_t> saved_states(const std::string& dir, int ranks, const std::
   return states;
 }
 
+// A case's input text written into dir as "case.inp" and run there on
+// `ranks` ranks, the macro "grid" naming its grid files.
+kavex_test::command_result_t run_case_text(int ranks, const std::string& dir, const std::string& text,
+                                           const char* grid)
+{
+  const std::string input = dir + "/case.inp";
+  std::FILE* f = std::fopen(input.c_str(), "w");
+  EXPECT_NE(f, nullptr);
+  if (!f) return {};
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return kavex_test::run_kavex(ranks, {"--def", "grid", grid, "--f", input}, dir);
+}
+
 class ExampleCases : public testing::Test {
  protected:
   void SetUp() override { dir_ = kavex_test::make_temp_dir("cases"); }
@@ -89,12 +103,7 @@ class ExampleCases : public testing::Test {
       EXPECT_NE(domain, std::string::npos);
       text.erase(domain, text.find('\n', domain) - domain);
     }
-    const std::string input = dir + "/case.inp";
-    std::FILE* f = std::fopen(input.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    return kavex_test::run_kavex(ranks, {"--def", "grid", "sod", "--f", input}, dir);
+    return run_case_text(ranks, dir, text, "sod");
   }
 
   std::string dir_;
@@ -198,12 +207,7 @@ kavex_test::command_result_t run_ramp(int ranks, const std::string& dir, int ite
   const std::size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos);
   text.replace(at, from.size(), "-iterations " + std::to_string(iterations) + " " + extra);
-  const std::string input = dir + "/case.inp";
-  std::FILE* f = std::fopen(input.c_str(), "w");
-  EXPECT_NE(f, nullptr);
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return kavex_test::run_kavex(ranks, {"--def", "grid", "ramp", "--f", input}, dir);
+  return run_case_text(ranks, dir, text, "ramp");
 }
 
 std::vector<state_t> ramp_states(const std::string& dir, int ranks, const std::string& set)
@@ -243,6 +247,82 @@ TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
     const std::vector<state_t> got = ramp_states(dir, 2, *extra ? "wedge%%40-flow" : "wedge-flow");
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ramp case's input with extra "--solve" and "--system" words, run in
+// dir on `ranks` ranks (the grid converted there by prepare_ramp).
+kavex_test::command_result_t run_ramp_words(int ranks, const std::string& dir, const std::string& solve,
+                                            const std::string& system)
+{
+  std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/ramp/ramp.inp");
+  const std::string iterations = "-iterations 20000";
+  std::size_t at = text.find(iterations);
+  EXPECT_NE(at, std::string::npos);
+  text.replace(at, iterations.size(), solve);
+  const std::string convergence = "-iteration.convergence -8";
+  at = text.find(convergence);
+  EXPECT_NE(at, std::string::npos);
+  text.replace(at, convergence.size(), convergence + " " + system);
+  return run_case_text(ranks, dir, text, "ramp");
+}
+
+// The Mach 5 ramp through the program, as the two-dimensional case it is
+// (blocks of 4 in PETSc): 25 iterations of the single-pass march on 2 ranks
+// end with the state of 25 iterations of "implicit.petsc". The two differ
+// only by rounding: a halo cell's gradients are its own under the single
+// pass and its owner's otherwise, and the unconverged Krylov solves carry
+// that from iteration to iteration (4.6e-10 relative after 25).
+TEST_F(ExampleCases, SinglePassRampIsThePetscMarchThroughTheProgram)
+{
+  const std::string words = "-iterations 25 -time.march ";
+  std::vector<state_t> fields[2];
+  const char* marches[2] = {"implicit.petsc", "implicit.sp.petsc"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string dir = dir_ + "/" + marches[k];
+    prepare_ramp(2, dir);
+    const auto r = run_ramp_words(2, dir, words + marches[k], "-time.step 1 10 cfl.linear 20");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("2D-Z"), std::string::npos) << r.out;
+    fields[k] = ramp_states(dir, 2, "wedge-flow");
+    ASSERT_EQ(fields[k].size(), 2400u);
+  }
+  double worst = 0.0, w = 0.0;
+  for (std::size_t i = 0; i < fields[0].size(); ++i) {
+    for (int k = 0; k < 5; ++k)
+      worst = std::max(worst, std::fabs(fields[0][i][k] - fields[1][i][k]) / std::max(1.0, std::fabs(fields[0][i][k])));
+    w = std::max(w, std::fabs(fields[1][i][3]));
+  }
+  EXPECT_LE(worst, 1e-8);
+  EXPECT_EQ(w, 0.0);
+}
+
+// What the single pass cannot serve is refused at set-up: every rank stops
+// with status 1 and the numbered message, before any iteration.
+TEST_F(ExampleCases, SinglePassRefusalsStopEveryRankAtSetUp)
+{
+  struct refusal_t {
+    const char* what;
+    std::string solve, system, message;
+  };
+  const refusal_t cases[] = {
+      {"line search", "-iterations 5 -time.march implicit.sp.petsc -line.search iters 2", "",
+       "err 0012: unimplemented: -line.search with the implicit.sp.petsc time march"},
+      {"adaptive relaxation", "-iterations 5 -time.march implicit.sp.petsc", "-relax.adaptive 1.0 0.5 3",
+       "err 0012: unimplemented: -relax.adaptive with the implicit.sp.petsc time march"},
+  };
+  const std::string dir = dir_ + "/refused";
+  prepare_ramp(2, dir);
+  for (const refusal_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run_ramp_words(2, dir, c.solve, c.system);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Load restart"), std::string::npos) << r.out;
   }
 }
 

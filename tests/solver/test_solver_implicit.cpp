@@ -10,6 +10,7 @@
 #include <petscsys.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,11 @@
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
+#include "solver/solver_outputs.h"
+#include "solver/system_petsc.h"
+#include "numerics/axis.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
@@ -65,7 +71,7 @@ double pressure_jump(double mn) { return 1.0 + 2.8 / 2.4 * (mn * mn - 1.0); }
 double density_jump(double mn) { return 2.4 * mn * mn / (0.4 * mn * mn + 2.0); }
 
 struct cell_t {
-  double x, y, p, rho, u;
+  double x, y, p, rho, u, w;
 };
 
 struct march_t {
@@ -135,6 +141,7 @@ class ImplicitWedge : public zone_env::Env {
     const unsigned before = g_run.iteration_count;
     g_solver.report.dualtime = 0.0;
     if (physical) {
+      inner_iterations_.clear();
       chained_hook_ = sys->update_iteration;
       sys->update_iteration = count_inner_iterations;
     }
@@ -153,7 +160,22 @@ class ImplicitWedge : public zone_env::Env {
   // on a translating grid with `physical`).
   system_t* prepare(const wedge_t& wedge, const march_t& m, const physical_t* physical = nullptr)
   {
-    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
+    int molecular = -1;
+    if (viscous_) {
+      // A constant viscosity and conductivity, large enough for the
+      // viscous terms to weigh in the residual.
+      molecular_param_t none[MOLECULAR_PARAM_COUNT] = {};
+      EXPECT_NE(molecular_add(
+                    unique_next_id(), "constant", none,
+                    [](const eos_t*, const molecular_t*, double, double, double) { return 1e-3; },
+                    [](const eos_t*, const molecular_t*, double, double, double, double) { return 1.4; },
+                    [](const eos_t*, const molecular_t*, double, double) { return 1e-3; },
+                    [](const eos_t*, const molecular_t*, double, double) { return 1.4; },
+                    [](const molecular_t*, std::FILE*) { return 1; }),
+                nullptr);
+      molecular = 0;
+    }
+    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", molecular, "--equation.of.state"), 1);
     g_eos_index = 0;
     g_spatial_order = order_;
     g_steps = 0;
@@ -180,15 +202,17 @@ class ImplicitWedge : public zone_env::Env {
     }
     std::vector<std::string> args = {"-time.step"};
     args.insert(args.end(), m.ramp.begin(), m.ramp.end());
-    args.insert(args.end(), {"-iteration.convergence", decades_, "-inviscid"});
+    args.insert(args.end(), {"-iteration.convergence", decades_, viscous_ ? "-viscous" : "-inviscid"});
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
-                                "--system -type ideal.gas.mf.inviscid", args);
+                                viscous_ ? "--system -type ideal.gas.mf.viscous" : "--system -type ideal.gas.mf.inviscid",
+                                args);
     EXPECT_NE(sys, nullptr);
     if (!sys) return nullptr;
     bc_mf_install_dispatch(sys);
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = boundaries_.at(bc_get(b)->name);
     solver_test::write_wedge_grid(dir_ + "/wedge", kNx, kNy, wedge.angle);
     EXPECT_EQ(g_moving_grid ? read_translating(dir_ + "/wedge", -physical->grid_speed) : read(dir_ + "/wedge"), 1);
+    if (inactive_axis_ >= 0) g_axis_active.axis[inactive_axis_] = 0;
     return sys;
   }
 
@@ -233,9 +257,11 @@ class ImplicitWedge : public zone_env::Env {
         sys, [](const eos_t*, const double* s, double) { return s[0]; });
     const std::vector<double> u = solver_test::own_cells_xy_p(
         sys, [](const eos_t*, const double* s, double) { return s[1] / s[0]; });
+    const std::vector<double> w = solver_test::own_cells_xy_p(
+        sys, [](const eos_t*, const double* s, double) { return s[3]; });
     std::vector<cell_t> cells;
     for (std::size_t i = 0; i + 3 < rho.size(); i += 4)
-      cells.push_back({rho[i], rho[i + 1], rho[i + 2], rho[i + 3], u[i + 3]});
+      cells.push_back({rho[i], rho[i + 1], rho[i + 2], rho[i + 3], u[i + 3], w[i + 3]});
     std::sort(cells.begin(), cells.end(), [](const cell_t& a, const cell_t& b) {
       return a.x != b.x ? a.x < b.x : a.y < b.y;
     });
@@ -301,6 +327,8 @@ class ImplicitWedge : public zone_env::Env {
   std::map<std::string, std::int32_t> boundaries_ = {{"xmin", BC_FIXED},         {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
                                                      {"ymax", BC_EXTRAP},        {"zmin", BC_2D},     {"zmax", BC_2D}};
   const char* decades_ = "-8";
+  int inactive_axis_ = -1;  // a grid flat in that direction (its momentum left out)
+  bool viscous_ = false;    // laminar viscosity
   std::int32_t order_ = 2;
   movement_t motion_{};
   static inline std::map<std::uint32_t, std::uint32_t> inner_iterations_;
@@ -407,36 +435,42 @@ TEST_F(ImplicitWedge, Mach2WedgeImplicitSweepsReachTheExplicitAnswer)
 // A Krylov solve that overflows (Richardson with an absurd scale) gives a
 // non-finite increment: the positivity control rejects it, every CFL cut
 // meets the same fate and the run ends restored with message 134, never
-// with a PETSc failure (message 43).
+// with a PETSc failure (message 43). The single pass checks the solution it
+// would apply, straight from PETSc's array.
 TEST_F(ImplicitWedge, NonFiniteKrylovResultCutsTheCflThenRestores)
 {
-  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
-                      1.0};
-  system_t* sys = prepare(kMach2Wedge, petsc);
-  ASSERT_NE(sys, nullptr);
-  ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_type", "richardson"), 0);
-  ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_richardson_scale", "1e308"), 0);
-  const std::uint32_t saved_reductions = g_time_step_reduction;
-  g_time_step_reduction = 3;
-  const int setup = solver_finite_volume_setup(nullptr);
-  EXPECT_EQ(setup, 1);
-  const std::vector<double> start = solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; });
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int ran = solver_finite_volume_loop(setup);
-  g_time_step_reduction = saved_reductions;
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_type"), 0);
-  EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_richardson_scale"), 0);
-  EXPECT_EQ(ran, 0);
-  EXPECT_EQ(err.find("err 0043"), std::string::npos) << err;
-  if (g_world_rank == 0) {
-    EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: flow"), 2) << out;
-    EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+  for (const time_march_e march : {TIME_MARCH_IMPLICIT_PETSC, TIME_MARCH_IMPLICIT_SP_PETSC}) {
+    SCOPED_TRACE(march);
+    const march_t petsc{march, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0};
+    system_t* sys = prepare(kMach2Wedge, petsc);
+    ASSERT_NE(sys, nullptr);
+    ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_type", "richardson"), 0);
+    ASSERT_EQ(PetscOptionsSetValue(nullptr, "-ksp_richardson_scale", "1e308"), 0);
+    const std::uint32_t saved_reductions = g_time_step_reduction;
+    g_time_step_reduction = 3;
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    const std::vector<double> start =
+        solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int ran = solver_finite_volume_loop(setup);
+    g_time_step_reduction = saved_reductions;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_type"), 0);
+    EXPECT_EQ(PetscOptionsClearValue(nullptr, "-ksp_richardson_scale"), 0);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(err.find("err 0043"), std::string::npos) << err;
+    if (g_world_rank == 0) {
+      EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: flow"), 2) << out;
+      EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+    }
+    // The state is the start state, bit for bit.
+    EXPECT_EQ(solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; }), start);
+    TearDown();
+    SetUp();
   }
-  // The state is the start state, bit for bit.
-  EXPECT_EQ(solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; }), start);
 }
 
 // A Mach 0.05 channel narrowing by 5 % along its length (a ramp of 3
@@ -524,6 +558,220 @@ TEST_F(ImplicitWedge, Mach5RampOnATranslatingGridIsTheFixedRampShifted)
   }
   EXPECT_NEAR(p, kMach5Ramp.pressure_ratio, 0.03 * kMach5Ramp.pressure_ratio);
   EXPECT_NEAR(rho, kMach5Ramp.density_ratio, 0.03 * kMach5Ramp.density_ratio);
+}
+
+}  // namespace
+
+namespace {
+
+// The single-pass PETSc march assembles the same right-hand side straight
+// into PETSc's b, inserts the same rows and updates from PETSc's solution:
+// the Mach 2 wedge converges to the answer of "implicit.petsc" in as many
+// iterations (one rank: 46 with hllc.roe, in three dimensions and as a grid
+// flat in z, whose solution blocks leave the z momentum out, and with the
+// Rossow low-Mach Jacobian, which solves for primitive increments).
+TEST_F(ImplicitWedge, Mach2WedgeSinglePassMatchesThePetscMarch)
+{
+  struct case_t {
+    const char* what;
+    convection_jacobian_e jacobian;
+    int inactive_axis;  // -1: three dimensions
+  };
+  const case_t cases[] = {{"hllc.roe", CONVECTION_JACOBIAN_HLLC_ROE, -1},
+                          {"hllc.roe, flat in z", CONVECTION_JACOBIAN_HLLC_ROE, 2},
+                          {"rossow.low.mach", CONVECTION_JACOBIAN_ROSSOW_LOWMACH, -1}};
+  const double rho1 = kP1 / (287.22 * kT1);
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, c.jacobian, kImplicitRamp, 1.0};
+    march_t single = petsc;
+    single.march = TIME_MARCH_IMPLICIT_SP_PETSC;
+    inactive_axis_ = c.inactive_axis;
+    const result_t a = run(kMach2Wedge, petsc);
+    const result_t b = run(kMach2Wedge, single);
+    inactive_axis_ = -1;
+    ASSERT_EQ(a.cells.size(), static_cast<std::size_t>(kNx * kNy));
+    ASSERT_EQ(b.cells.size(), a.cells.size());
+    const double difference = largest_difference(a, b, rho1);
+    EXPECT_LT(difference, 1e-8);
+    EXPECT_LT(a.iterations, 100u);
+    EXPECT_LE(b.iterations, a.iterations + 3);
+    EXPECT_GE(b.iterations + 3, a.iterations);
+    if (c.inactive_axis >= 0) {
+      double w = 0.0;
+      for (const cell_t& cell : b.cells) w = std::max(w, std::fabs(cell.w));
+      EXPECT_EQ(w, 0.0);
+    }
+    double p = 0.0, rho = 0.0;
+    uniform_region(kMach2Wedge, b, &p, &rho);
+    EXPECT_NEAR(p, kMach2Wedge.pressure_ratio, 0.02 * kMach2Wedge.pressure_ratio);
+    if (g_world_rank == 0)
+      std::printf("M2 wedge %s: implicit.petsc %u iterations, implicit.sp.petsc %u, largest difference %.2e\n", c.what,
+                  a.iterations, b.iterations, difference);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using cell_values_t = std::map<std::uint32_t, std::array<double, 5>>;
+
+// A smooth field over the wedge's own cells, then the halo exchange.
+void smooth_field(system_t* sys)
+{
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      const double* x = g.of(c) + ZONE_CELL_X;
+      const double r = 0.116 * (1.0 + 0.1 * std::sin(3.0 * x[0]) * std::cos(2.0 * x[1]));
+      const double u = 690.0 + 40.0 * std::sin(2.0 * x[1]), v = -30.0 * std::cos(3.0 * x[0]), w = 5.0 * x[0] * x[1];
+      const double p = 1.0e4 * (1.0 + 0.05 * std::sin(x[0] + 2.0 * x[1]));
+      double* s = q.of(c);
+      s[0] = r, s[1] = r * u, s[2] = r * v, s[3] = r * w;
+      s[4] = p / 0.4 + 0.5 * r * (u * u + v * v + w * w);
+    }
+  }
+  ASSERT_EQ(solver_exchange(SOLVER_EXCHANGE_Q), 1);
+}
+
+// The residual of every own cell (by its input number) as the own form
+// leaves it in the RHS set after "zone_RHS".
+cell_values_t own_form_residual(system_t* sys)
+{
+  EXPECT_EQ(ZONE_WORKER_RUN(g_designation, zone_PACK, nullptr), 1);
+  EXPECT_EQ(solver_exchange(SOLVER_EXCHANGE_PACKED), 1);
+  EXPECT_EQ(ZONE_WORKER_RUN(g_designation, zone_timestep, nullptr), 1);
+  EXPECT_EQ(ZONE_WORKER_RUN(g_designation, zone_RHS, nullptr), 1);
+  cell_values_t out;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t rhs = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_RHS);
+    EXPECT_TRUE(rhs);
+    if (!rhs) return out;
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      std::array<double, 5>& v = out[zone->grid.uns.cell.data[c].orig];
+      for (int k = 0; k < 5; ++k) v[k] = rhs.of(c)[k];
+    }
+  }
+  return out;
+}
+
+// The blocks the single pass added into the mapped b (width 4 or 5), read
+// before the solve gives b back; the dropped momentum of a 4-block is NaN.
+cell_values_t single_pass_rhs(system_t* sys, int dropped)
+{
+  zone_worker_t w{};
+  EXPECT_EQ(system_petsc_single_pass_init(&w, sys), 1);
+  EXPECT_EQ(zone_worker_run_petsc("zone_petsc_single_pass", __FILE__, __LINE__, g_designation, zone_petsc_single_pass,
+                                  nullptr),
+            1);
+  cell_values_t out;
+  const double* b = sys->b_loc ? sys->b_loc[0] : nullptr;
+  EXPECT_NE(b, nullptr);
+  const std::uint32_t width = dropped ? 4 : 5;
+  for (std::uint32_t z = 0; b && z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      const uns_cell_t& cell = zone->grid.uns.cell.data[c];
+      std::array<double, 5>& v = out[cell.orig];
+      for (int k = 0, j = 0; k < 5; ++k) v[k] = dropped && k == dropped ? NAN : b[width * cell.petsc_local + j++];
+    }
+  }
+  EXPECT_EQ(system_petsc_solve_finite_volume(&w, sys), 1);
+  return out;
+}
+
+// For every own cell, the right-hand side the single pass adds into PETSc's
+// b equals the residual the own form assembles in the RHS set, to rounding:
+// on the wedge in three dimensions (blocks of 5) and as a grid flat in z
+// (blocks of 4 without the z momentum), inviscid and laminar, second and
+// first order, with the axisymmetric weights and source, on any rank count
+// (the halo cells beside own cells then reconstruct for themselves what the
+// own form receives by exchange).
+TEST_F(ImplicitWedge, SinglePassRightHandSideIsTheOwnFormResidual)
+{
+  struct case_t {
+    int dropped;  // the momentum left out, 0 for none
+    bool viscous;
+    int order;
+    bool axisymmetric = false;  // face and volume weights, the axisymmetric source
+  };
+  const case_t cases[] = {{0, false, 2}, {3, false, 2}, {0, true, 2}, {0, true, 1}, {3, false, 1}, {0, true, 2, true}};
+  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
+                      1.0};
+  march_t single = petsc;
+  single.march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dropped " << c.dropped << (c.viscous ? ", laminar" : ", inviscid")
+                                    << ", order " << c.order << (c.axisymmetric ? ", axisymmetric" : ""));
+    const int dropped = c.dropped;
+    cell_values_t fields[2];
+    for (int k = 0; k < 2; ++k) {
+      viscous_ = c.viscous;
+      order_ = c.order;
+      g_axisymmetric = c.axisymmetric ? 1 : 0;
+      system_t* sys = prepare(kMach2Wedge, k == 0 ? petsc : single);
+      ASSERT_NE(sys, nullptr);
+      if (dropped) g_axis_active.axis[dropped - 1] = 0;
+      ASSERT_EQ(solver_finite_volume_setup(nullptr), 1);
+      smooth_field(sys);
+      fields[k] = k == 0 ? own_form_residual(sys) : single_pass_rhs(sys, dropped);
+      ASSERT_EQ(system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr), 1);
+      TearDown();
+      SetUp();
+    }
+    viscous_ = false;
+    order_ = 2;
+    ASSERT_EQ(fields[0].size(), fields[1].size());
+    ASSERT_FALSE(fields[0].empty());
+    double scale = 0.0, worst = 0.0;
+    for (const auto& [cell, r] : fields[0])
+      for (int k = 0; k < 5; ++k) scale = std::max(scale, std::fabs(r[k]));
+    for (const auto& [cell, r] : fields[0]) {
+      ASSERT_EQ(fields[1].count(cell), 1u) << cell;
+      const std::array<double, 5>& b = fields[1].at(cell);
+      for (int k = 0; k < 5; ++k)
+        if (!(dropped && k == dropped)) worst = std::max(worst, std::fabs(b[k] - r[k]));
+    }
+    EXPECT_GT(scale, 0.0);
+    EXPECT_LE(worst, 1e-13 * scale);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Dual time on a translating grid: the single pass adds the physical-time
+// term (which reads the two earlier time levels) and the geometric
+// conservation term into b as the own forms add them into the RHS set, so
+// six physical steps of the Mach 5 ramp end where "implicit.petsc" ends,
+// every step meeting its criterion.
+TEST_F(ImplicitWedge, DualTimeOnATranslatingGridSinglePassMatchesThePetscMarch)
+{
+  const double speed = kMach5Ramp.mach * std::sqrt(1.4 * 287.22 * kT1);
+  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
+                      {"20", "1", "cfl.linear", "20"}, 1.0};
+  march_t single = petsc;
+  single.march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  decades_ = "-3";
+  const physical_t moving{6e-5, 6, 30, 0.25 * speed};
+  const result_t a = run(kMach5Ramp, petsc, &moving);
+  const result_t b = run(kMach5Ramp, single, &moving);
+  ASSERT_EQ(a.cells.size(), static_cast<std::size_t>(kNx * kNy));
+  ASSERT_EQ(b.cells.size(), a.cells.size());
+  const double difference = largest_difference(a, b, kP1 / (287.22 * kT1));
+  EXPECT_LT(difference, 1e-9);
+  EXPECT_EQ(b.inner.size(), static_cast<std::size_t>(moving.steps));
+  for (const auto& [step, iterations] : b.inner) EXPECT_LT(iterations, static_cast<std::uint32_t>(moving.inner)) << step;
+  EXPECT_EQ(a.iterations, b.iterations);
+  if (g_world_rank == 0)
+    std::printf("M5 ramp, dual time, translating grid: implicit.petsc %u iterations, implicit.sp.petsc %u, largest "
+                "difference %.2e\n",
+                a.iterations, b.iterations, difference);
 }
 
 }  // namespace

@@ -319,3 +319,36 @@ TEST(Ramp, ValuesOfTheLaws)
 }
 
 }  // namespace
+
+namespace {
+
+// The single pass fills PETSc rows through every system's slot 37: a
+// system without one is refused at set-up, on every rank, before anything
+// is computed; frozen, the same system solves nothing and is accepted.
+TEST_F(LinearSystemLoop, SinglePassRefusesASystemThatFillsNoRows)
+{
+  for (const int frozen : {0, 1}) {
+    SCOPED_TRACE(frozen);
+    TearDown();
+    SetUp();
+    march(TIME_MARCH_IMPLICIT_SP_PETSC);
+    system_t* s = build(0.9);
+    ASSERT_NE(s, nullptr);
+    s->frozen = frozen;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int setup = solver_finite_volume_setup(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    (void)testing::internal::GetCapturedStdout();
+    const std::string message =
+        "err 0012: unimplemented: the implicit.sp.petsc time march for system linear (it fills no PETSc rows)";
+    if (frozen) {
+      EXPECT_EQ(err.find(message), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(setup, 0);
+    if (g_world_rank == 0) EXPECT_NE(err.find(message), std::string::npos) << err;
+  }
+}
+
+}  // namespace
