@@ -66,8 +66,11 @@ double constant_ka_pT(const eos_t*, const molecular_t*, double, double) { return
 int print_nothing(const molecular_t*, std::FILE*) { return 1; }
 
 // 10 cells over the run-up of 0.25, 36 over the plate, 32 up to 0.25: the
-// layer (99 %) holds 14 cells at Re_x 2000 and 18 at Re_x 8000.
+// layer (99 %) holds 14 cells at Re_x 2000 and 18 at Re_x 8000. The coarse
+// grid, half as many cells each way, serves the comparison of the
+// Jacobians.
 const solver_test::plate_layout_t kPlate{10, 36, 32, 0.25, kLength, 0.25, 0.005, 0.0006, 0.01};
+const solver_test::plate_layout_t kCoarsePlate{5, 18, 16, 0.25, kLength, 0.25, 0.01, 0.0015, 0.01};
 
 // PETSc, as the program starts it.
 class petsc_environment : public testing::Environment {
@@ -115,12 +118,12 @@ struct friction_t {
 };
 
 // The skin friction over the first cells above the plate, by Re_x.
-std::vector<friction_t> skin_friction(const field_t& f)
+std::vector<friction_t> skin_friction(const field_t& f, const solver_test::plate_layout_t& grid = kPlate)
 {
   std::vector<friction_t> out;
   const double q = 0.5 * kRho * kU * kU;
   for (const cell_t& c : f.cells)
-    if (c[0] > 0.0 && c[1] < kPlate.wall_dy) out.push_back({kRho * kU * c[0] / kMu, kMu * (c[3] / c[2]) / c[1] / q});
+    if (c[0] > 0.0 && c[1] < grid.wall_dy) out.push_back({kRho * kU * c[0] / kMu, kMu * (c[3] / c[2]) / c[1] / q});
   return out;
 }
 
@@ -163,7 +166,8 @@ class LaminarPlate : public zone_env::Env {
   // first iteration's residual or `limit` iterations; from the free stream,
   // or from `start` (own and halo cells set after the set-up). The state is
   // then freed so that the next run starts afresh.
-  result_t run(const march_t& m, std::uint32_t limit, const field_t* start = nullptr)
+  result_t run(const march_t& m, std::uint32_t limit, const field_t* start = nullptr,
+               const solver_test::plate_layout_t& grid = kPlate)
   {
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state"), 1);
     g_eos_index = 0;
@@ -185,7 +189,7 @@ class LaminarPlate : public zone_env::Env {
     if (!sys) return {};
     bc_mf_install_dispatch(sys);
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = kBoundaries.at(bc_get(b)->name);
-    solver_test::write_plate_grid(dir_ + "/plate", kPlate);
+    solver_test::write_plate_grid(dir_ + "/plate", grid);
     EXPECT_EQ(read(dir_ + "/plate"), 1);
     const unsigned before = g_run.iteration_count;
     history_.clear();
@@ -343,6 +347,49 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
     std::printf("plate: %u implicit iterations, Cf within %.2f %% of Blasius; rk3 from there: %u iterations, "
                 "residual at most %.2f decades above its start, field moved %.2e\n",
                 r.iterations, 100.0 * worst, e.iterations, highest, moved);
+}
+
+// Each Jacobian the issue names for this flux reaches the same converged
+// field on the coarse grid (one rank: van Leer 600 iterations, hllc.roe and
+// hllc.davis 1023, matrix.free 1316). The HLLC Jacobians stand no CFL above
+// about 12 here, the matrix-free one none above 20 (its scalar dissipation
+// stalls the residual); "rossow.low.mach" goes non-physical above CFL 2.
+TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
+{
+  constexpr std::uint32_t kLimit = 2000;
+  const std::vector<std::string> bounded = {"1", "20", "cfl.linear", "10"};
+  const result_t reference =
+      run({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, {"1", "50", "cfl.linear", "1000"}}, kLimit, nullptr,
+          kCoarsePlate);
+  ASSERT_EQ(reference.field.cells.size(), static_cast<std::size_t>((kCoarsePlate.runup_cells + kCoarsePlate.plate_cells) *
+                                                                   kCoarsePlate.wall_normal_cells));
+  EXPECT_LT(reference.iterations, kLimit);
+  for (const friction_t& f : skin_friction(reference.field, kCoarsePlate))
+    if (f.re_x > 1500.0 && f.re_x < 8000.0) EXPECT_NEAR(f.cf / blasius(f.re_x), 1.0, 0.025) << "Re_x " << f.re_x;
+  struct case_t {
+    const char* name;
+    march_t march;
+  };
+  const case_t cases[] = {
+      {"hllc.roe", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, bounded}},
+      {"hllc.davis", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_DAVIS, bounded}},
+      {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "20", "cfl.linear", "20"}}},
+  };
+  for (const case_t& c : cases) {
+    const result_t r = run(c.march, kLimit, nullptr, kCoarsePlate);
+    ASSERT_EQ(r.field.cells.size(), reference.field.cells.size()) << c.name;
+    EXPECT_LT(r.iterations, kLimit) << c.name;
+    double difference = 0.0;
+    for (std::size_t i = 0; i < r.field.cells.size(); ++i)
+      for (std::size_t k = 2; k < 7; ++k) {
+        const double scale = k == 2 ? kRho : k < 6 ? kRho * kU : kP / (kGamma - 1.0);
+        difference = std::max(difference, std::fabs(r.field.cells[i][k] - reference.field.cells[i][k]) / scale);
+      }
+    EXPECT_LT(difference, 1e-5) << c.name;
+    if (g_world_rank == 0)
+      std::printf("coarse plate %s: %u iterations (van Leer %u), largest difference %.2e\n", c.name, r.iterations,
+                  reference.iterations, difference);
+  }
 }
 
 }  // namespace
