@@ -19,7 +19,6 @@
 // the plate and Cf comes out 5-20 % high. Extrapolated tops and outflows fix
 // no pressure at all.
 #include <gtest/gtest.h>
-#include <petscsys.h>
 
 #include <algorithm>
 #include <array>
@@ -71,14 +70,6 @@ int print_nothing(const molecular_t*, std::FILE*) { return 1; }
 // Jacobians.
 const solver_test::plate_layout_t kPlate{10, 36, 32, 0.25, kLength, 0.25, 0.005, 0.0006, 0.01};
 const solver_test::plate_layout_t kCoarsePlate{5, 18, 16, 0.25, kLength, 0.25, 0.01, 0.0015, 0.01};
-
-// PETSc, as the program starts it.
-class petsc_environment : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(PetscInitializeNoArguments(), 0); }
-  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
-};
-const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
 
 struct march_t {
   time_march_e march;
