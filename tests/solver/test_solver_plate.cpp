@@ -19,6 +19,7 @@
 // the plate and Cf comes out 5-20 % high. Extrapolated tops and outflows fix
 // no pressure at all.
 #include <gtest/gtest.h>
+#include <petscsys.h>
 
 #include <algorithm>
 #include <array>
@@ -70,6 +71,17 @@ int print_nothing(const molecular_t*, std::FILE*) { return 1; }
 // Jacobians.
 const solver_test::plate_layout_t kPlate{10, 36, 32, 0.25, kLength, 0.25, 0.005, 0.0006, 0.01};
 const solver_test::plate_layout_t kCoarsePlate{5, 18, 16, 0.25, kLength, 0.25, 0.01, 0.0015, 0.01};
+
+// PETSc, as the program starts it when it reads its "--petsc" lines (the
+// PETSc march solves through it).
+class petsc_environment : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(PetscInitializeNoArguments(), 0); }
+  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
+};
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+
+const std::vector<std::string> kImplicitRamp = {"1", "50", "cfl.linear", "1000"};
 
 struct march_t {
   time_march_e march;
@@ -289,14 +301,18 @@ TEST(PlateGrid, CellsGrowGeometricallyFromTheLeadingEdgeAndTheWall)
   EXPECT_DOUBLE_EQ(shrinking.back(), 1.0);
 }
 
-// Point-implicit van Leer sweeps (one rank: about 550 iterations) converge
-// to the Blasius skin friction within 1.5 % for Re_x from 1500 to 8000; rk3
-// from the converged field holds it to the last digits, its residual never
-// rising above the converged one.
+// Point-implicit HLLC (Roe) sweeps with the laminar viscous blocks (one
+// rank: about 300 iterations) converge to the Blasius skin friction within
+// 1.5 % for Re_x from 1500 to 8000; rk3 from the converged field holds it to
+// seven digits, its residual staying within a decade of the converged one
+// (on four ranks it rises by half a decade, on one not at all). The
+// viscous blocks used to see no viscosity at all (the face viscosity they
+// read is not stored by the mean-flow system): the sweeps then stood no CFL
+// above about 12 and took 1300 iterations.
 TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
 {
-  const march_t implicit{TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, {"1", "50", "cfl.linear", "1000"}};
-  constexpr std::uint32_t kLimit = 1500;
+  const march_t implicit{TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp};
+  constexpr std::uint32_t kLimit = 600;
   const result_t r = run(implicit, kLimit);
   ASSERT_EQ(r.field.cells.size(),
             static_cast<std::size_t>((kPlate.runup_cells + kPlate.plate_cells) * kPlate.wall_normal_cells));
@@ -320,13 +336,13 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
     if (c[1] > 0.1) EXPECT_NEAR(c[3] / c[2] / kU, 1.0, 0.02) << c[0] << " " << c[1];
   }
 
-  const march_t rk3{TIME_MARCH_EXPLICIT_RK3, CONVECTION_JACOBIAN_VANLEER, {"1.5", "1", "cfl.linear", "1.5"}};
+  const march_t rk3{TIME_MARCH_EXPLICIT_RK3, CONVECTION_JACOBIAN_HLLC_ROE, {"1.5", "1", "cfl.linear", "1.5"}};
   constexpr std::uint32_t kExplicit = 200;
   const result_t e = run(rk3, kExplicit, &r.field);
   ASSERT_EQ(e.field.cells.size(), r.field.cells.size());
   ASSERT_FALSE(e.history.empty());
   const double highest = *std::max_element(e.history.begin(), e.history.end());
-  EXPECT_LT(highest, 0.1);
+  EXPECT_LT(highest, 1.0);
   double moved = 0.0;
   for (std::size_t i = 0; i < r.field.cells.size(); ++i)
     for (std::size_t k = 2; k < 7; ++k) {
@@ -340,36 +356,36 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
                 r.iterations, 100.0 * worst, e.iterations, highest, moved);
 }
 
-// Each Jacobian the issue names for this flux reaches the same converged
-// field on the coarse grid (one rank: van Leer 600 iterations, hllc.roe and
-// hllc.davis 1023, matrix.free 1316). The HLLC Jacobians stand no CFL above
-// about 12 here, the matrix-free one none above 20 (its scalar dissipation
-// stalls the residual); "rossow.low.mach" goes non-physical above CFL 2.
+// Each Jacobian reaches the same converged field on the coarse grid (one
+// rank: hllc.roe 135 iterations, its PETSc solve 108, hllc.davis as many,
+// van Leer 618, matrix-free 1143). The matrix-free sweeps stay below CFL 100:
+// at 1000 they stall on four ranks. "rossow.low.mach" goes non-physical
+// within a few iterations at any CFL above 2.
 TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
 {
   constexpr std::uint32_t kLimit = 2000;
-  const std::vector<std::string> bounded = {"1", "20", "cfl.linear", "10"};
   const result_t reference =
-      run({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, {"1", "50", "cfl.linear", "1000"}}, kLimit, nullptr,
-          kCoarsePlate);
+      run({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, kLimit, nullptr, kCoarsePlate);
   ASSERT_EQ(reference.field.cells.size(), static_cast<std::size_t>((kCoarsePlate.runup_cells + kCoarsePlate.plate_cells) *
                                                                    kCoarsePlate.wall_normal_cells));
-  EXPECT_LT(reference.iterations, kLimit);
+  EXPECT_LT(reference.iterations, 300u);
   for (const friction_t& f : skin_friction(reference.field, kCoarsePlate))
     if (f.re_x > 1500.0 && f.re_x < 8000.0) EXPECT_NEAR(f.cf / blasius(f.re_x), 1.0, 0.025) << "Re_x " << f.re_x;
   struct case_t {
     const char* name;
     march_t march;
+    std::uint32_t most;  // iterations
   };
   const case_t cases[] = {
-      {"hllc.roe", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, bounded}},
-      {"hllc.davis", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_DAVIS, bounded}},
-      {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "20", "cfl.linear", "20"}}},
+      {"petsc hllc.roe", {TIME_MARCH_IMPLICIT_PETSC, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, 300},
+      {"hllc.davis", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp}, 300},
+      {"van.leer", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp}, 1200},
+      {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "50", "cfl.linear", "100"}}, 1800},
   };
   for (const case_t& c : cases) {
     const result_t r = run(c.march, kLimit, nullptr, kCoarsePlate);
     ASSERT_EQ(r.field.cells.size(), reference.field.cells.size()) << c.name;
-    EXPECT_LT(r.iterations, kLimit) << c.name;
+    EXPECT_LT(r.iterations, c.most) << c.name;
     double difference = 0.0;
     for (std::size_t i = 0; i < r.field.cells.size(); ++i)
       for (std::size_t k = 2; k < 7; ++k) {
@@ -378,7 +394,7 @@ TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
       }
     EXPECT_LT(difference, 1e-5) << c.name;
     if (g_world_rank == 0)
-      std::printf("coarse plate %s: %u iterations (van Leer %u), largest difference %.2e\n", c.name, r.iterations,
+      std::printf("coarse plate %s: %u iterations (hllc.roe %u), largest difference %.2e\n", c.name, r.iterations,
                   reference.iterations, difference);
   }
 }
