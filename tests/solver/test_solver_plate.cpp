@@ -333,7 +333,9 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
   for (const cell_t& c : r.field.cells) {
     if (c[0] < 0.25) continue;
     EXPECT_NEAR((pressure(c) - kP) / (0.5 * kRho * kU * kU), 0.0, 0.03) << c[0] << " " << c[1];
-    if (c[1] > 0.1) EXPECT_NEAR(c[3] / c[2] / kU, 1.0, 0.02) << c[0] << " " << c[1];
+    if (c[1] > 0.1) {
+      EXPECT_NEAR(c[3] / c[2] / kU, 1.0, 0.02) << c[0] << " " << c[1];
+    }
   }
 
   const march_t rk3{TIME_MARCH_EXPLICIT_RK3, CONVECTION_JACOBIAN_HLLC_ROE, {"1.5", "1", "cfl.linear", "1.5"}};
@@ -369,8 +371,11 @@ TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
   ASSERT_EQ(reference.field.cells.size(), static_cast<std::size_t>((kCoarsePlate.runup_cells + kCoarsePlate.plate_cells) *
                                                                    kCoarsePlate.wall_normal_cells));
   EXPECT_LT(reference.iterations, 300u);
-  for (const friction_t& f : skin_friction(reference.field, kCoarsePlate))
-    if (f.re_x > 1500.0 && f.re_x < 8000.0) EXPECT_NEAR(f.cf / blasius(f.re_x), 1.0, 0.025) << "Re_x " << f.re_x;
+  for (const friction_t& f : skin_friction(reference.field, kCoarsePlate)) {
+    if (f.re_x > 1500.0 && f.re_x < 8000.0) {
+      EXPECT_NEAR(f.cf / blasius(f.re_x), 1.0, 0.025) << "Re_x " << f.re_x;
+    }
+  }
   struct case_t {
     const char* name;
     march_t march;
