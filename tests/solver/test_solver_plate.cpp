@@ -87,6 +87,7 @@ struct march_t {
   time_march_e march;
   convection_jacobian_e jacobian;
   std::vector<std::string> ramp;  // "-time.step" start steps law end
+  double reference_mach = 0.0;    // "-reference.mach" when above 0
 };
 
 // A cell: its centroid's x and y, then its conserved state.
@@ -165,12 +166,12 @@ class LaminarPlate : public zone_env::Env {
     if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
   }
 
-  // One whole steady run, second order, HLLC flux, to 5 decades below the
-  // first iteration's residual or `limit` iterations; from the free stream,
-  // or from `start` (own and halo cells set after the set-up). The state is
-  // then freed so that the next run starts afresh.
+  // One whole steady run, second order, HLLC flux, to 5 (or `decades`)
+  // decades below the first iteration's residual or `limit` iterations;
+  // from the free stream, or from `start` (own and halo cells set after the
+  // set-up). The state is then freed so that the next run starts afresh.
   result_t run(const march_t& m, std::uint32_t limit, const field_t* start = nullptr,
-               const solver_test::plate_layout_t& grid = kPlate)
+               const solver_test::plate_layout_t& grid = kPlate, const char* decades = "-5")
   {
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state"), 1);
     g_eos_index = 0;
@@ -183,9 +184,10 @@ class LaminarPlate : public zone_env::Env {
     g_freestream.p = {kP, 1};
     g_freestream.T = {kT, 1};
     g_freestream.mach = {kMach, 1};
+    if (m.reference_mach > 0.0) g_freestream.reference_mach = {m.reference_mach, 1};
     std::vector<std::string> args = {"-time.step"};
     args.insert(args.end(), m.ramp.begin(), m.ramp.end());
-    args.insert(args.end(), {"-iteration.convergence", "-5", "-viscous"});
+    args.insert(args.end(), {"-iteration.convergence", decades, "-viscous"});
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 "--system -type ideal.gas.mf.viscous", args);
     EXPECT_NE(sys, nullptr);
@@ -358,16 +360,21 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
                 r.iterations, 100.0 * worst, e.iterations, highest, moved);
 }
 
-// Each Jacobian reaches the same converged field on the coarse grid (one
-// rank: hllc.roe 135 iterations, its PETSc solve 108, hllc.davis as many,
-// van Leer 618, matrix-free 1143). The matrix-free sweeps stay below CFL 100:
-// at 1000 they stall on four ranks. "rossow.low.mach" goes non-physical
-// within a few iterations at any CFL above 2.
+// Each Jacobian reaches the same converged field on the coarse grid, to 6
+// decades (one rank: hllc.roe 156 iterations, its PETSc solve 124,
+// hllc.davis 156, van Leer 711, matrix-free 1326, rossow.low.mach 102;
+// four ranks: 159, 125, 159, 883, 1714, 110). The matrix-free
+// sweeps stay below CFL 100: at 1000 they stall on four ranks.
+// "rossow.low.mach" takes the reference Mach number 1: its dissipation
+// scales the sound speed with the reference Mach number (the free stream's,
+// 0.3, by default), a third of what the HLLC flux dissipates, and the sweeps
+// then go non-physical at any CFL above 2.
 TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
 {
-  constexpr std::uint32_t kLimit = 2000;
+  constexpr std::uint32_t kLimit = 3000;
+  constexpr const char* kDecades = "-6";
   const result_t reference =
-      run({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, kLimit, nullptr, kCoarsePlate);
+      run({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, kLimit, nullptr, kCoarsePlate, kDecades);
   ASSERT_EQ(reference.field.cells.size(), static_cast<std::size_t>((kCoarsePlate.runup_cells + kCoarsePlate.plate_cells) *
                                                                    kCoarsePlate.wall_normal_cells));
   EXPECT_LT(reference.iterations, 300u);
@@ -385,10 +392,11 @@ TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
       {"petsc hllc.roe", {TIME_MARCH_IMPLICIT_PETSC, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, 300},
       {"hllc.davis", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp}, 300},
       {"van.leer", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp}, 1200},
-      {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "50", "cfl.linear", "100"}}, 1800},
+      {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "50", "cfl.linear", "100"}}, 2500},
+      {"rossow.low.mach", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, kImplicitRamp, 1.0}, 300},
   };
   for (const case_t& c : cases) {
-    const result_t r = run(c.march, kLimit, nullptr, kCoarsePlate);
+    const result_t r = run(c.march, kLimit, nullptr, kCoarsePlate, kDecades);
     ASSERT_EQ(r.field.cells.size(), reference.field.cells.size()) << c.name;
     EXPECT_LT(r.iterations, c.most) << c.name;
     double difference = 0.0;
