@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bc/bc_mf_dispatch.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -96,9 +97,12 @@ void install_march_operations()
 {
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     system_t* s = fv_system(i);
-    if (is_mean_flow(s))
+    if (is_mean_flow(s)) {
       sys_mf_install_march_operations(s);
-    else
+      // The model's choice replaces the boundary layer's far-field
+      // selectors of the matrix-free faces: put them back.
+      bc_mf_install_dispatch(s);
+    } else
       system_install_update_operations(s);
   }
 }
