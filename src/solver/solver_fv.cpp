@@ -605,15 +605,12 @@ int solver_finite_volume_setup(main_args_t* args)
   ok = system_pass(__FILE__, __LINE__, PARALLEL_ALL, system_petsc_alloc, nullptr) && ok;
   ok = cluster_worker_run(__FILE__, __LINE__, PARALLEL_ALL, cluster_initialize_freestream, nullptr) && ok;
   ok = PASS(zone_initialize_freestream, nullptr) && ok;
-  ok = PASS(solver_zone_initialize_freestream, nullptr) && ok;
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_bc_init_states, nullptr) && ok;
-  ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, solver_cluster_mean_flow_bc_states, nullptr) && ok;
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr) && ok;
   if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
   ok = solver_load_restart() && ok;
   ok = PASS(zone_initialize_domain, nullptr) && ok;
-  ok = PASS(solver_zone_initialize_domains, nullptr) && ok;
   ok = solver_dump_cell_pack_load() && ok;
   if (g_moving_grid) {
     ok = PASS(movement_update_nodes, nullptr) && ok;

@@ -52,15 +52,3 @@ int solver_wall_distance();
 // 0 writes; collective over every rank of the world). 0 after message 14.
 int solver_global_log(main_args_t* args);
 
-// The initial flow field of a zone for the mean-flow systems whose model
-// has no cell initialisation of its own: the free stream in every own cell
-// (before a restart load), then every initial domain in order over the own
-// cells whose centroid lies in its box (after it, so domains apply to a
-// loaded field too).
-success_t solver_zone_initialize_freestream(zone_worker_t* w);
-success_t solver_zone_initialize_domains(zone_worker_t* w);
-
-// The boundary records of the mean-flow systems whose model fills none (a
-// cluster task): every condition's state, the free stream completed with
-// the values the condition gives.
-success_t solver_cluster_mean_flow_bc_states(zone_worker_t* w);
