@@ -1,11 +1,15 @@
 // The whole finite-volume loop on Sod's tube (Release; not a test):
 //
-//   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps]
+//   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps] [file-order]
 //
 // A tube [0, 1] x [0, h] x [0, h] of nx x ny x nz hexahedra (400 x 40 x 40
 // by default, h = 40 / 400), the two states of Sod's problem, second order,
-// time-accurate explicit.rk3, no saves. World rank 0 writes the grid; every
-// rank reads its part, runs the set-up and then `steps` physical steps of
+// time-accurate explicit.rk3, no saves. World rank 0 writes the grid and
+// partitions it with METIS for the world's ranks, as the grid converter
+// does for a run ("file-order" instead cuts the written order into equal
+// ranges: z slabs a fraction of a cell thick on 32 ranks, whose halos hold
+// more cells than the parts); every rank reads its part, runs the set-up
+// and then `steps` physical steps of
 // three stages each. Reported: microseconds per cell-stage on one rank, million
 // cell-stages per second of the whole run (slowest rank's time), and the
 // peak memory per cell (largest resident set over the ranks, divided by the
@@ -37,6 +41,7 @@
 #include "models/sys_mf.h"
 #include "numerics/numutil_affine.h"
 #include "solver/solver.h"
+#include "solver/solver_exchange.h"
 #include "solver/system_march.h"
 #include "zone/cluster_read.h"
 #include "zone/zone_stack.h"
@@ -100,7 +105,9 @@ int main(int argc, char** argv)
   const int steps = argc > 5 ? std::atoi(argv[5]) : (argc == 3 ? std::atoi(argv[2]) : 20);
   const std::string dir = argv[1], prefix = dir + "/tube";
   const double h = static_cast<double>(ny) / nx;
-  const std::uint32_t ncells = bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h});
+  const bool file_order = argc > 6 && std::string(argv[6]) == "file-order";
+  const std::uint32_t ncells = bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h},
+                                                file_order ? bench::split_e::file_order : bench::split_e::metis);
   // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
   const double dt = 0.35 / nx / 553.0;
   if (ncells == 0 || !declare_case(prefix, dt)) {
@@ -125,10 +132,16 @@ int main(int argc, char** argv)
   const double solver_bytes_per_cell =
       bench::slowest(writer ? 0.0 : static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(own));
   const double storage = bench::slowest(zone_count() ? zone_bytes_per_cell(zone_zone(0)) : 0.0);
+  // The balance: own cells and the halo cells received per own cell.
+  const double most_own = bench::slowest(static_cast<double>(own));
+  const double fewest_own = -bench::slowest(-static_cast<double>(own));
+  const double halo = static_cast<double>(solver_exchange_stats(EXCHANGE_MAP_CELLS).received);
+  const double most_halo = bench::slowest(own ? halo / static_cast<double>(own) : 0.0);
   const double cell_stages = static_cast<double>(ncells) * steps * 3.0;
   if (g_world_rank == 0) {
-    std::printf("Sod %d x %d x %d = %u cells, %d ranks, %d steps of explicit.rk3, second order: %s\n", nx, ny, nz,
-                ncells, g_world_size, steps, ok ? "ran" : "FAILED");
+    std::printf("Sod %d x %d x %d = %u cells, %d ranks (%s), %d steps of explicit.rk3, second order: %s\n", nx,
+                ny, nz, ncells, g_world_size, file_order ? "file-order parts" : "METIS parts", steps,
+                ok ? "ran" : "FAILED");
     std::printf("  loop time                      %10.3f s\n", elapsed);
     std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);
     std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);
@@ -137,6 +150,8 @@ int main(int argc, char** argv)
       std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks that did not write the grid)\n",
                   solver_bytes_per_cell);
     std::printf("  zone storage per cell          %10.0f bytes (largest over the ranks)\n", storage);
+    std::printf("  own cells per rank             %10.0f to %.0f\n", fewest_own, most_own);
+    std::printf("  halo cells per own cell        %10.3f (largest over the ranks)\n", most_halo);
   }
   parallel_finalize();
   return ok ? 0 : 1;

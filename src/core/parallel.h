@@ -106,3 +106,9 @@ int mpi_maxloc_double(int designation, double* value, int* rank);
 int mpi_maxloc_double_own(double* value, int* rank);
 int mpi_minloc_double(int designation, double* value, int* rank);
 int mpi_minloc_double_own(double* value, int* rank);
+// n maxima at once: values[i] becomes the largest over the rank's own group
+// and ranks[i] the lowest group rank that holds it, as n calls of
+// mpi_maxloc_double_own would give, in one collective.
+int mpi_maxloc_doubles_own(double* values, int* ranks, int n);
+// This rank's number in its own group, as the *loc reductions report it.
+int mpi_own_rank();

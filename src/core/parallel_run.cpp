@@ -280,6 +280,27 @@ int mpi_maxloc_double_own(double* value, int* rank)
   return loc_on(comm, g_designation == PARALLEL_ALL ? g_world_rank : g_designated_rank, value, rank, MPI_MAXLOC);
 }
 
+int mpi_own_rank() { return g_designation == PARALLEL_ALL ? g_world_rank : g_designated_rank; }
+
+int mpi_maxloc_doubles_own(double* values, int* ranks, int n)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL) return 1;
+  const int me = mpi_own_rank();
+  struct pair_t {
+    double value;
+    int rank;
+  };
+  std::vector<pair_t> in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = {values[i], me};
+  if (MPI_Allreduce(in.data(), out.data(), n, MPI_DOUBLE_INT, MPI_MAXLOC, comm) != MPI_SUCCESS) return 0;
+  for (int i = 0; i < n; ++i) {
+    values[i] = out[static_cast<std::size_t>(i)].value;
+    ranks[i] = out[static_cast<std::size_t>(i)].rank;
+  }
+  return 1;
+}
+
 int mpi_minloc_double(int designation, double* value, int* rank)
 {
   if (!parallel_in_designation(designation)) return 1;

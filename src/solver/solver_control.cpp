@@ -171,13 +171,15 @@ int solver_runtime_control(std::FILE* stream)
     std::string line, file;
     if (solver_control_take(&line, &file)) in = solver_control_parse(line, file.c_str());
   }
-  std::uint32_t words[2] = {in.code, static_cast<std::uint32_t>(in.system)};
-  double value = in.value;
-  // A failed broadcast leaves every rank with no instruction rather than
-  // with a half-received one.
-  const int sent = mpi_bcast_uint_own(words, 2, 0) && mpi_bcast_double_own(&value, 1, 0);
+  // One broadcast: the code and the system number are 32-bit integers,
+  // which a double carries exactly. A failed broadcast leaves every rank
+  // with no instruction rather than with a half-received one.
+  double words[3] = {static_cast<double>(in.code), static_cast<double>(static_cast<std::uint32_t>(in.system)),
+                     in.value};
+  const int sent = mpi_bcast_double_own(words, 3, 0);
   if (!mpi_and_reduce_own(sent)) return SOLVER_CONTROL_NONE;
-  in = {words[0], static_cast<std::int32_t>(words[1]), value};
+  in = {static_cast<std::uint32_t>(words[0]),
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(words[1])), words[2]};
   carry_out(in, stream);
   return static_cast<int>(in.code);
 }

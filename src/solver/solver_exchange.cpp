@@ -498,13 +498,17 @@ success_t solver_exchange_node_packed(zone_worker_t* w)
   return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, send_slots());
 }
 
-int solver_exchange_run(success_t (*op)(zone_worker_t*), std::uint32_t kind)
+int solver_exchange_run_local(success_t (*op)(zone_worker_t*), std::uint32_t kind)
 {
   zone_worker_t w{};
   w.designation = own_designation();
   w.user = solver_exchange_kind(kind);
-  const int ok = op(&w);
-  return mpi_and_reduce_own(ok);
+  return op(&w);
+}
+
+int solver_exchange_run(success_t (*op)(zone_worker_t*), std::uint32_t kind)
+{
+  return mpi_and_reduce_own(solver_exchange_run_local(op, kind));
 }
 
 int solver_send_pack(std::uint32_t kind, std::uint32_t slot)

@@ -43,6 +43,8 @@
 namespace {
 
 #define PASS(task, user) zone_worker_run(#task, __FILE__, __LINE__, g_designation, (task), (user))
+// A pass whose flag the loop agrees later (see `defer`).
+#define LOCAL_PASS(task, user) zone_worker_run_local(#task, __FILE__, __LINE__, g_designation, (task), (user))
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -182,6 +184,7 @@ struct loop_t {
   bool copy_q_to_rkn = false;
   bool restorable = false;  // a start state exists to go back to
   double step_dt = 0.0;     // the physical step size the current step runs with
+  int unagreed = 1;         // the AND of this rank's flags not yet agreed over the ranks
 };
 
 bool steady() { return g_steps == 0; }
@@ -189,6 +192,33 @@ bool steady() { return g_steps == 0; }
 void and_into(loop_t& L, int ok)
 {
   if (!ok) L.success = 0;
+}
+
+// Work whose flag is agreed with the loop's next collective check. Between
+// two branches the loop runs every pass whatever each one returned, so the
+// passes there need no agreement of their own: one collective per branch
+// serves them all, and a failure on any rank still fails every rank before
+// anything depends on it.
+void defer(loop_t& L, int ok)
+{
+  if (!ok) L.unagreed = 0;
+}
+
+void agree(loop_t& L)
+{
+  and_into(L, mpi_and_reduce_own(L.unagreed));
+  L.unagreed = 1;
+}
+
+// The positivity flag and the deferred ones in one collective: the first
+// decides the branch, the second joins the run's success.
+int agree_with_positivity(loop_t& L, int positive)
+{
+  std::int32_t flags[2] = {positive == 1 ? 1 : 0, L.unagreed == 1 ? 1 : 0};
+  if (!mpi_allreduce_int_own(flags, 2, MPI_REDUCE_MIN)) flags[0] = flags[1] = 0;
+  L.unagreed = 1;
+  and_into(L, flags[1]);
+  return flags[0];
 }
 
 // The zone's smallest local time step and its cell.
@@ -236,15 +266,16 @@ int minimal_timestep()
 
 bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march) != 0; }
 
-// The single pass exchanges the state alone: it packs the halo cells it
-// reads itself.
+// The halos' states, the packed states (gradients and limiters) of the own
+// cells, then the halos' packed states. Deferred flags. The single pass
+// exchanges the state alone: it packs the halo cells it reads itself.
 void exchange_state(loop_t& L)
 {
   L.exchange_pending = false;
-  and_into(L, solver_exchange(SOLVER_EXCHANGE_Q));
+  defer(L, solver_exchange_run_local(solver_exchange_q, EXCHANGE_MAP_CELLS));
   if (single_pass()) return;
-  and_into(L, PASS(zone_PACK, nullptr));
-  and_into(L, solver_exchange(SOLVER_EXCHANGE_PACKED));
+  defer(L, LOCAL_PASS(zone_PACK, nullptr));
+  defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
 }
 
 void largest_eddy_viscosity()
@@ -391,23 +422,23 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       if (!run_single_pass(L)) return stages_e::done;
       and_into(L, PASS(zone_residual, nullptr));
     } else {
-      and_into(L, PASS(zone_RHS, nullptr));
+      defer(L, LOCAL_PASS(zone_RHS, nullptr));
       // The residual statistics read the right-hand side before the sweeps:
       // the matrix-free companion terms are added to it after them.
-      and_into(L, PASS(zone_residual, nullptr));
+      defer(L, LOCAL_PASS(zone_residual, nullptr));
       if (system_time_march_is_petsc(g_time_march)) {
         run_petsc_solve(L);
       } else if (sweeps > 0) {
         and_into(L, PASS(zone_lhs_to_rhs, nullptr));
         run_sweeps(L, sweeps);
       }
-      and_into(L, PASS(zone_lhs_transform, nullptr));
+      defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
     }
     adaptive_prepare();
-    and_into(L, PASS(zone_adaptive_dq, nullptr));
+    defer(L, LOCAL_PASS(zone_adaptive_dq, nullptr));
     g_solver.report.positivity_reports = 0;
     L.positivity_ok = 1;
-    if (!PASS(zone_positivity, nullptr)) {
+    if (!agree_with_positivity(L, LOCAL_PASS(zone_positivity, nullptr))) {
       ++reductions;
       L.positivity_ok = 0;
       // A time-accurate step cannot change its size: no CFL cut helps.
@@ -423,9 +454,9 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
     if (g_line_search.enabled)
       and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
                               solver_exchange_kind(EXCHANGE_MAP_CELLS)));
-    and_into(L, PASS(zone_forward, nullptr));
+    defer(L, LOCAL_PASS(zone_forward, nullptr));
     if (g_line_search.enabled) line_search_finish();
-    and_into(L, PASS(zone_realizability, nullptr));
+    defer(L, LOCAL_PASS(zone_realizability, nullptr));
     exchange_state(L);
     largest_eddy_viscosity();
   }
@@ -477,15 +508,16 @@ bool run_iteration(loop_t& L, std::uint32_t m)
     if (L.exchange_pending) exchange_state(L);
     // The single pass takes the time step inside its own zone task.
     if (!g_dry_run && !single_pass()) {
-      and_into(L, PASS(zone_timestep, nullptr));
+      defer(L, LOCAL_PASS(zone_timestep, nullptr));
       if (g_global_minimal_timestep || g_log_minimal_timestep) and_into(L, minimal_timestep());
     }
-    if (L.copy_q_to_rkn && !g_dry_run) and_into(L, PASS(solver_zone_copy_Q_to_RKn, nullptr));
+    if (L.copy_q_to_rkn && !g_dry_run) defer(L, LOCAL_PASS(solver_zone_copy_Q_to_RKn, nullptr));
     if (run_stages(L, m, reductions) == stages_e::done) break;
   }
 
-  and_into(L, PASS(zone_force_summation, nullptr));
-  and_into(L, PASS(zone_massflow_summation, nullptr));
+  defer(L, LOCAL_PASS(zone_force_summation, nullptr));
+  defer(L, LOCAL_PASS(zone_massflow_summation, nullptr));
+  agree(L);
   and_into(L, solver_statistics_gather());
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
     if (fv_system(i)->update_iteration) (void)fv_system(i)->update_iteration();

@@ -68,28 +68,47 @@ void accumulate_zone(zone_t* zone, std::uint32_t nsys)
   }
 }
 
-// The extremum over the ranks and its place, broadcast by the rank that
-// holds it. A NaN wins a maximum: the place of a diverging cell is kept.
-int reduce_extreme(double* value, std::int32_t where[3], bool maximum)
+// One extremum of the iteration and where it lies (cell, original cell,
+// zone or cluster).
+struct extreme_t {
+  double* value;
+  std::int32_t* where;
+  bool maximum;
+};
+
+// The extrema over the ranks and their places, each place taken from the
+// rank that holds its extremum (the lowest one on a tie). A NaN wins a
+// maximum: the place of a diverging cell is kept. Three collectives for all
+// of them: the ranks holding a NaN, the extrema with their ranks (a minimum
+// as the maximum of its negative, which picks the same rank), the places.
+int reduce_extremes(const std::vector<extreme_t>& e)
 {
-  double v = *value;
-  int nan_here = std::isnan(v) ? 1 : 0, nan_any = nan_here;
-  if (!mpi_allreduce_int_own(&nan_any, 1, MPI_REDUCE_MAX)) return 0;
-  int owner = 0;
-  if (maximum && nan_any) {
-    std::int32_t candidate = nan_here ? g_designated_rank : g_designated_comm_size;
-    if (!mpi_allreduce_int_own(&candidate, 1, MPI_REDUCE_MIN)) return 0;
-    owner = candidate;
-    v = NAN;
-  } else if (!(maximum ? mpi_maxloc_double_own(&v, &owner) : mpi_minloc_double_own(&v, &owner))) {
-    return 0;
+  const auto n = static_cast<int>(e.size());
+  if (n == 0) return 1;
+  std::vector<std::int32_t> nan_rank(e.size());
+  for (std::size_t i = 0; i < e.size(); ++i)
+    nan_rank[i] = e[i].maximum && std::isnan(*e[i].value) ? g_designated_rank : g_designated_comm_size;
+  if (!mpi_allreduce_int_own(nan_rank.data(), n, MPI_REDUCE_MIN)) return 0;
+  std::vector<double> v(e.size());
+  std::vector<int> owner(e.size(), 0);
+  for (std::size_t i = 0; i < e.size(); ++i) v[i] = e[i].maximum ? *e[i].value : -*e[i].value;
+  if (!mpi_maxloc_doubles_own(v.data(), owner.data(), n)) return 0;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    if (e[i].maximum && nan_rank[i] < g_designated_comm_size) {
+      owner[i] = nan_rank[i];
+      v[i] = NAN;
+    }
+    *e[i].value = e[i].maximum ? v[i] : -v[i];
   }
-  *value = v;
-  for (int k = 0; k < 3; ++k) {
-    std::uint32_t u = static_cast<std::uint32_t>(where[k]);
-    if (!mpi_bcast_uint_own(&u, 1, owner)) return 0;
-    where[k] = static_cast<std::int32_t>(u);
-  }
+  // Only the owner contributes its place; the sum is that place exactly.
+  std::vector<std::int32_t> where(3 * e.size(), 0);
+  const int me = mpi_own_rank();
+  for (std::size_t i = 0; i < e.size(); ++i)
+    if (owner[i] == me)
+      for (int k = 0; k < 3; ++k) where[3 * i + k] = e[i].where[k];
+  if (!mpi_allreduce_int_own(where.data(), 3 * n, MPI_REDUCE_SUM)) return 0;
+  for (std::size_t i = 0; i < e.size(); ++i)
+    for (int k = 0; k < 3; ++k) e[i].where[k] = where[3 * i + k];
   return 1;
 }
 
@@ -101,34 +120,37 @@ int solver_statistics_gather()
   const std::uint32_t nsys = system_count(PARALLEL_SOLVER_FV);
   reset(nsys);
   for (std::uint32_t z = 0; z < zone_count(); ++z) accumulate_zone(zone_zone(z), nsys);
-  int ok = mpi_allreduce_double_own(r.sums, 25, MPI_REDUCE_SUM);
-  if (!r.bc_sums.empty())
-    ok = mpi_allreduce_double_own(r.bc_sums.data(), static_cast<int>(r.bc_sums.size()), MPI_REDUCE_SUM) && ok;
-  if (!residual_from_solve() && nsys > 0) {
-    std::vector<double> res(nsys);
-    std::vector<double> count(nsys);
-    for (std::uint32_t i = 0; i < nsys; ++i) {
-      res[i] = system_get(PARALLEL_SOLVER_FV, i)->res;
-      count[i] = static_cast<double>(system_get(PARALLEL_SOLVER_FV, i)->res_count);
-    }
-    ok = mpi_allreduce_double_own(res.data(), static_cast<int>(nsys), MPI_REDUCE_SUM) && ok;
-    ok = mpi_allreduce_double_own(count.data(), static_cast<int>(nsys), MPI_REDUCE_SUM) && ok;
-    for (std::uint32_t i = 0; i < nsys; ++i) {
-      system_get(PARALLEL_SOLVER_FV, i)->res = res[i];
-      system_get(PARALLEL_SOLVER_FV, i)->res_count = static_cast<std::int64_t>(count[i]);
-    }
+  // The sums in one reduction: the totals, the boundary sums, then every
+  // system's residual sum and count.
+  const bool residuals = !residual_from_solve() && nsys > 0;
+  std::vector<double> sums(std::begin(r.sums), std::end(r.sums));
+  sums.insert(sums.end(), r.bc_sums.begin(), r.bc_sums.end());
+  if (residuals) {
+    for (std::uint32_t i = 0; i < nsys; ++i) sums.push_back(system_get(PARALLEL_SOLVER_FV, i)->res);
+    for (std::uint32_t i = 0; i < nsys; ++i)
+      sums.push_back(static_cast<double>(system_get(PARALLEL_SOLVER_FV, i)->res_count));
+  }
+  int ok = mpi_allreduce_double_own(sums.data(), static_cast<int>(sums.size()), MPI_REDUCE_SUM);
+  const double* at = sums.data();
+  for (double& x : r.sums) x = *at++;
+  for (double& x : r.bc_sums) x = *at++;
+  if (residuals) {
+    for (std::uint32_t i = 0; i < nsys; ++i) system_get(PARALLEL_SOLVER_FV, i)->res = *at++;
+    for (std::uint32_t i = 0; i < nsys; ++i)
+      system_get(PARALLEL_SOLVER_FV, i)->res_count = static_cast<std::int64_t>(*at++);
   }
   std::int32_t mut_where[3] = {r.mut_max_cell, r.mut_max_orig, r.mut_max_zone};
-  ok = reduce_extreme(&r.mut_max, mut_where, true) && ok;
+  std::vector<extreme_t> extremes = {{&r.mut_max, mut_where, true}};
+  for (std::uint32_t i = 0; i < nsys; ++i) {
+    system_t* s = system_get(PARALLEL_SOLVER_FV, i);
+    extremes.push_back({&s->res_max, s->res_max_where, true});
+  }
+  for (std::uint32_t i = 0; i < nsys; ++i) {
+    system_t* s = system_get(PARALLEL_SOLVER_FV, i);
+    extremes.push_back({&s->res_min, s->res_min_where, false});
+  }
+  ok = reduce_extremes(extremes) && ok;
   r.mut_max_cell = mut_where[0], r.mut_max_orig = mut_where[1], r.mut_max_zone = mut_where[2];
-  for (std::uint32_t i = 0; i < nsys; ++i) {
-    system_t* s = system_get(PARALLEL_SOLVER_FV, i);
-    ok = reduce_extreme(&s->res_max, s->res_max_where, true) && ok;
-  }
-  for (std::uint32_t i = 0; i < nsys; ++i) {
-    system_t* s = system_get(PARALLEL_SOLVER_FV, i);
-    ok = reduce_extreme(&s->res_min, s->res_min_where, false) && ok;
-  }
   r.petsc_mem_usage = r.petsc_mem_malloc = 0.0;
   return ok;
 }

@@ -23,7 +23,7 @@ struct pass_t {
   long line;
 };
 
-int run_pass(const pass_t& pass, int designation, zone_task_f task, void* user, bool reverse, const cluster_t* only)
+int run_zones(const pass_t& pass, int designation, zone_task_f task, void* user, bool reverse, const cluster_t* only)
 {
   int flag = 1;
   const std::uint32_t n = zone_count();
@@ -38,7 +38,12 @@ int run_pass(const pass_t& pass, int designation, zone_task_f task, void* user, 
       flag = 0;
     }
   }
-  return mpi_and_reduce_own(flag);
+  return flag;
+}
+
+int run_pass(const pass_t& pass, int designation, zone_task_f task, void* user, bool reverse, const cluster_t* only)
+{
+  return mpi_and_reduce_own(run_zones(pass, designation, task, user, reverse, only));
 }
 
 }  // namespace
@@ -63,6 +68,12 @@ success_t zone_worker_run(const char* name, const char* file, long line, int des
                           void* user)
 {
   return run_pass({name, file, line}, designation, task, user, false, nullptr);
+}
+
+success_t zone_worker_run_local(const char* name, const char* file, long line, int designation, zone_task_f task,
+                                void* user)
+{
+  return run_zones({name, file, line}, designation, task, user, false, nullptr);
 }
 
 success_t zone_worker_run_petsc(const char* name, const char* file, long line, int designation, zone_task_f task,

@@ -8,6 +8,12 @@
 // the failure trace (core/status.h); the context names the running task.
 success_t zone_worker_run(const char* name, const char* file, long line, int designation, zone_task_f task,
                           void* user);
+// The same pass without the agreement: the AND of this rank's zones only.
+// A caller that runs several passes in a row agrees their flags once, with
+// a collective of its own, before anything branches on them; every rank
+// runs the same passes in the same order.
+success_t zone_worker_run_local(const char* name, const char* file, long line, int designation, zone_task_f task,
+                                void* user);
 success_t zone_worker_run_petsc(const char* name, const char* file, long line, int designation, zone_task_f task,
                                 void* user);
 success_t zone_worker_run_reverse(const char* name, const char* file, long line, int designation, zone_task_f task,

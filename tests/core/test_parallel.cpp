@@ -1,6 +1,7 @@
 // Runners, reductions and designations on real ranks (1, 2 and 4).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -159,6 +160,42 @@ TEST_F(Parallel, LocationReductionsAndTies)
   value = 5.0;  // equal everywhere: the lowest rank wins
   ASSERT_EQ(mpi_maxloc_double_own(&value, &rank), 1);
   EXPECT_EQ(rank, 0);
+}
+
+// The array form gives, entry by entry, what one call per value gives:
+// largest value, lowest holding rank on ties, a NaN entry left as the
+// single form leaves it.
+TEST_F(Parallel, ManyMaximaAtOnceMatchOneAtATime)
+{
+  designate_all(PARALLEL_SOLVER_FV);
+  const int r = g_world_rank, n = g_world_size;
+  const double values[] = {
+      1.0 + r,                                   // rising with the rank
+      -1.0 * r,                                  // falling: rank 0 holds it
+      7.0,                                       // a tie everywhere
+      r == n - 1 ? 3.0 : 3.0 - 1e-15,            // the last rank by one ulp
+      r % 2 == 0 ? -0.0 : 0.0,                   // signed zeros compare equal
+      r == 0 ? std::nan("") : 2.0 + r,           // a NaN on rank 0
+      -1e300 * (1 + r),                          // large negatives
+  };
+  constexpr int kCount = sizeof(values) / sizeof(values[0]);
+  double many[kCount];
+  int many_rank[kCount];
+  for (int i = 0; i < kCount; ++i) many[i] = values[i], many_rank[i] = -1;
+  ASSERT_EQ(mpi_maxloc_doubles_own(many, many_rank, kCount), 1);
+  for (int i = 0; i < kCount; ++i) {
+    double one = values[i];
+    int one_rank = -1;
+    ASSERT_EQ(mpi_maxloc_double_own(&one, &one_rank), 1);
+    EXPECT_EQ(many_rank[i], one_rank) << "entry " << i;
+    if (std::isnan(one)) EXPECT_TRUE(std::isnan(many[i])) << "entry " << i;
+    else EXPECT_EQ(many[i], one) << "entry " << i;
+  }
+  EXPECT_EQ(many[0], static_cast<double>(n));
+  EXPECT_EQ(many_rank[1], 0);
+  EXPECT_EQ(many_rank[2], 0);
+  EXPECT_EQ(many_rank[3], n - 1);
+  EXPECT_EQ(mpi_own_rank(), g_designated_rank);
 }
 
 TEST_F(Parallel, BroadcastAndGather)

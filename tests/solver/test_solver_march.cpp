@@ -32,6 +32,10 @@ double g_lambda = -0.5;
 int g_fail_stage = -1;     // stage whose positivity check fails (-1: none)
 int g_fail_forever = 0;    // every check fails
 int g_positivity_calls = 0;
+int g_only_rank = -1;      // the one rank where the scripted failures happen (-1: every rank)
+int g_fail_rhs_stage = -1; // stage whose right-hand side fails (-1: none)
+
+bool failing_rank() { return g_only_rank < 0 || g_world_rank == g_only_rank; }
 
 template <typename Each>
 void for_cells(zone_range_t range, Each each)
@@ -52,13 +56,14 @@ success_t linear_rhs(zone_worker_t* w, zone_range_t range)
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), rhs = zone_set_view(w, ZONE_SET_RHS);
   const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
   for_cells(range, [&](std::uint32_t c) { rhs.of(c)[0] = g_lambda * volume[c] * q.of(c)[0]; });
-  return 1;
+  return !(range.count > 0 && failing_rank() && static_cast<int>(g_solver.report.stage) == g_fail_rhs_stage);
 }
 
 success_t scripted_positivity(zone_worker_t*, zone_range_t range)
 {
   if (range.count == 0) return 1;
   ++g_positivity_calls;
+  if (!failing_rank()) return 1;
   if (g_fail_forever) return 0;
   return static_cast<int>(g_solver.report.stage) == g_fail_stage ? 0 : 1;
 }
@@ -90,6 +95,7 @@ class LinearSystemLoop : public zone_env::Env {
     Env::SetUp();
     saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_time_step_reduction, g_dual_time};
     g_lambda = -0.5, g_fail_stage = -1, g_fail_forever = 0, g_positivity_calls = 0;
+    g_only_rank = -1, g_fail_rhs_stage = -1;
     dir_ = zone_env::shared_dir("loop");
     // The run log goes into the test's folder.
     save_path_ = dir_ + "/";
@@ -230,6 +236,41 @@ TEST_F(LinearSystemLoop, StageFailureRestoresTheStartStateBitwiseAndStops)
     EXPECT_EQ(out.find("attempting cfl reduction"), std::string::npos) << out;
   }
   EXPECT_EQ(g_solver.report.iteration, 1u) << "the run ends with the failing iteration";
+}
+
+// Failures on one rank only: every rank must take the same branch. A
+// positivity failure restores the start state everywhere; a failed
+// right-hand side (whose flag the loop agrees later, with the stage's
+// positivity check) ends the run on every rank after that iteration.
+TEST_F(LinearSystemLoop, OneRanksFailureStopsEveryRank)
+{
+  struct failure_t {
+    const char* what;
+    int positivity_stage, rhs_stage;
+    bool restored;
+  };
+  const failure_t kFailures[] = {
+      {"positivity at stage 1", 1, -1, true},
+      {"right-hand side at stage 0", -1, 0, false},
+      {"right-hand side at stage 2", -1, 2, false},
+  };
+  for (const failure_t& f : kFailures) {
+    SCOPED_TRACE(f.what);
+    TearDown();
+    SetUp();
+    march(1, 0, 0.0, 5);
+    g_only_rank = g_world_size - 1;
+    g_fail_stage = f.positivity_stage;
+    g_fail_rhs_stage = f.rhs_stage;
+    system_t* s = build(0.9);
+    ASSERT_NE(s, nullptr);
+    const double q0 = 1.2345678901234567;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(s, q0), 0);
+    (void)testing::internal::GetCapturedStdout();
+    if (f.restored) expect_q(s, q0, 0.0);
+    EXPECT_EQ(g_solver.report.iteration, 1u) << "every rank ends with the failing iteration";
+  }
 }
 
 TEST_F(LinearSystemLoop, ReductionsHalveTheCflThenTheRunStops)
