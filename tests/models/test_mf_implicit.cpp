@@ -813,6 +813,30 @@ TEST_F(MeanFlowPetsc, MatrixIsTheStoredOperatorAndItsSolutionIsTheConvergedSweep
   }
 }
 
+// "-damp" relaxes the sweeps only: the PETSc rows carry the whole face
+// Jacobians, the system the stage solves, whatever the damping factors.
+TEST_F(MeanFlowPetsc, RowsTakeTheFaceJacobiansUndamped)
+{
+  ASSERT_EQ(declare({"-damp", "0.5", "-inviscid"}), 1);
+  ASSERT_EQ(build_petsc(std::vector<int>(g_world_size, 1)), 1);
+  fill();
+  sys_->ramp_value = 5.0;
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  stage_rhs(1e-2);
+  ASSERT_EQ(petsc_stage(), 1);
+  const auto operator_with = [&](double damping) {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_worker_t w = worker_on(zone_zone(z), sys_);
+      EXPECT_EQ(sys_mf_implicit_assemble_damped(&w, damping, damping), 1);
+    }
+  };
+  operator_with(1.0);
+  EXPECT_LT(matrix_mismatch(-1), 1e-14);
+  // The sweeps' operator is another matrix: half of every face block.
+  operator_with(0.5);
+  EXPECT_GT(matrix_mismatch(-1), 1e-3);
+}
+
 // Stopped after three unpreconditioned Krylov iterations the solve reports the norm of
 // b - A x of the operator (computed here by the linear residual of the
 // sweeps); a zero right-hand side gives dq = 0 and relative residual 0.
