@@ -195,6 +195,7 @@ int main(int argc, char** argv)
     return 1;
   }
   fill(sys);
+  const double peak_setup = peak_kb_per_cell(zone_zone(0)->grid.uns.build.idx_last_own);
   sys->ramp_value = 10.0;
   if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr)) std::abort();
   zone_t* zone = zone_zone(0);
@@ -305,6 +306,7 @@ int main(int argc, char** argv)
     std::printf("  PETSc matrix, vectors, preconditioner   %8.2f kB/cell\n", petsc_bytes / 1024.0);
     std::printf("  stage system, store path (RHS set)      %8.3f us/cell\n", store_path * 1e6);
     std::printf("  stage system, single pass (into b)      %8.3f us/cell\n", single_pass * 1e6);
+    std::printf("  process peak after set-up               %8.2f kB/cell\n", peak_setup);
     std::printf("  process peak (largest rank)             %8.2f kB/cell\n", peak);
   }
   if (PetscFinalize() != 0) std::abort();
