@@ -368,15 +368,12 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
 
 // Each Jacobian reaches the same converged field on the coarse grid, to 6
 // decades (one rank: hllc.roe 156 iterations, its PETSc solve 124,
-// hllc.davis 156, van Leer 711, matrix-free 1326, rossow.low.mach 102;
-// four ranks: 159, 125, 159, 883, 1714, 110). The matrix-free
-// sweeps at CFL 1000 need ten sweeps an iteration (one rank 1058
-// iterations, four 1272): with six they converge on one rank (1270) but
-// stall at +8 to +9 decades on two and four. Across a rank boundary a sweep
-// reads the neighbours' increments of the previous sweep, a Jacobi
-// coupling, and Jacobi iterations of the scalar-dissipation operator are
-// barely convergent at such CFL numbers: "-implicit.jacobi" on one rank
-// fails at CFL 1000 even with 40 sweeps.
+// hllc.davis 156, van Leer 711, matrix-free 1329, rossow.low.mach 102;
+// four ranks: 159, 125, 159, 883, 1702, 110). The matrix-free
+// sweeps also converge at CFL 1000 (one rank 1273 iterations, two 1394,
+// four 1656): their far-field outflow used to iterate the interior cell's
+// own increment explicitly, and the runs stalled at +8 to +9 decades on two
+// and four ranks.
 // "rossow.low.mach" takes the reference Mach number 1: its dissipation
 // scales the sound speed with the reference Mach number (the free stream's,
 // 0.3, by default), a third of what the HLLC flux dissipates, and the sweeps
@@ -405,9 +402,7 @@ TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
       {"hllc.davis", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp}, 300},
       {"van.leer", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp}, 1200},
       {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "50", "cfl.linear", "100"}}, 2500},
-      {"matrix.free at CFL 1000, ten sweeps",
-       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp, 0.0, 10},
-       1500},
+      {"matrix.free at CFL 1000", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp}, 2000},
       {"rossow.low.mach", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, kImplicitRamp, 1.0}, 300},
   };
   for (const case_t& c : cases) {
