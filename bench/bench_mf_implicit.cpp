@@ -12,12 +12,16 @@
 // stored operator in kilobytes per cell. Then the PETSc solve of the same
 // stage (ASM/ILU-preconditioned FGMRES, the defaults): the block rows written
 // and assembled, and the Krylov solve with its iteration count, in
-// microseconds per cell; PETSc's memory in kilobytes per cell. Last, the
+// microseconds per cell; PETSc's memory in kilobytes per cell. One sweep of
+// the matrix-free march ("matrix.free") over the same state, in
+// microseconds per cell, and the process's peak memory in kilobytes per
+// own cell (the largest rank). Last, the
 // whole linear system of a stage from the state (pack, time step, residual,
 // rows, right-hand side, assembly) along the store path of "implicit.petsc"
 // and along the single pass of "implicit.sp.petsc", in microseconds per
 // cell.
 #include <mpi.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +44,7 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_kernels.h"
+#include "models/sys_mf_matrixfree.h"
 #include "models/sys_mf_petsc.h"
 #include "solver/petsc.h"
 #include "solver/solver_exchange.h"
@@ -125,6 +130,47 @@ double per_item(int repeats, std::uint64_t items, Body body)
   return bench::slowest(*std::min_element(t.begin(), t.end()));
 }
 
+// One sweep of the matrix-free march ("matrix.free") over the same state:
+// the system's selectors and operations switched, the kernels chosen again,
+// the stage's right-hand side and companion terms made once, then a sweep
+// that finds the stage's diagonal and face kernels taken (the first sweep
+// takes them). The hllc.roe operator is put back after.
+double matrixfree_sweep(system_t* sys, int repeats, std::uint64_t own)
+{
+  const system_selectors_t selectors = sys->select;
+  std::vector<system_op_f> ops(sys->ops, sys->ops + SYSTEM_OPERATION_SLOTS);
+  g_convection_jacobian = CONVECTION_JACOBIAN_MATRIXFREE;
+  sys_mf_install_matrixfree(sys);
+  bc_mf_install_dispatch(sys);
+  if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr) ||
+      !ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr) ||
+      !ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr) ||
+      !ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr) ||
+      !ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_lhs_to_rhs, nullptr))
+    std::abort();
+  std::uint32_t first = 0, second = 1;
+  if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &first)) std::abort();
+  const double sweep = per_item(repeats, own, [&] {
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_LHS_sweep, &second)) std::abort();
+  });
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  sys->select = selectors;
+  std::copy(ops.begin(), ops.end(), sys->ops);
+  if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr)) std::abort();
+  fill(sys);
+  if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr)) std::abort();
+  return sweep;
+}
+
+// The process's peak resident memory (kB) over the own cells, on the rank
+// where it is largest.
+double peak_kb_per_cell(std::uint64_t own)
+{
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return -1.0;
+  return bench::slowest(static_cast<double>(usage.ru_maxrss) / static_cast<double>(own));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -149,6 +195,7 @@ int main(int argc, char** argv)
     return 1;
   }
   fill(sys);
+  const double peak_setup = peak_kb_per_cell(zone_zone(0)->grid.uns.build.idx_last_own);
   sys->ramp_value = 10.0;
   if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr)) std::abort();
   zone_t* zone = zone_zone(0);
@@ -190,6 +237,7 @@ int main(int argc, char** argv)
   blocks_sink = sink;  // the blocks are used: the routines are not optimised away
   const double stack = zone_bytes_per_cell(zone);
   const double stored = sys_mf_implicit_bytes_per_cell(&w);
+  const double matrixfree = matrixfree_sweep(sys, repeats, own);
   // The same stage through PETSc.
   g_time_march = TIME_MARCH_IMPLICIT_PETSC;
   sys_mf_install_petsc(sys);
@@ -241,6 +289,7 @@ int main(int argc, char** argv)
     sys->b_loc_table[0] = nullptr;
     if (petsc_assemble_Mat(A) != 0 || petsc_assemble_Vec(p.b) != 0) std::abort();
   });
+  const double peak = peak_kb_per_cell(own);
   if (!system_petsc_dealloc(&pass, sys)) std::abort();
   solver_exchange_free();
   if (g_world_rank == 0) {
@@ -249,6 +298,7 @@ int main(int argc, char** argv)
     std::printf("  HLLC owner + neighbour routines         %8.1f ns/face side\n", one_block * 1e9);
     std::printf("  operator assembly (blocks, factors)     %8.3f us/cell\n", assembly * 1e6);
     std::printf("  point-implicit sweep (stored operator) %8.3f us/cell\n", sweep * 1e6);
+    std::printf("  matrix-free sweep                       %8.3f us/cell\n", matrixfree * 1e6);
     std::printf("  zone storage                            %8.2f kB/cell\n", stack / 1024.0);
     std::printf("  stored operator                         %8.2f kB/cell\n", stored / 1024.0);
     std::printf("  PETSc rows written and assembled        %8.3f us/cell\n", rows * 1e6);
@@ -256,6 +306,8 @@ int main(int argc, char** argv)
     std::printf("  PETSc matrix, vectors, preconditioner   %8.2f kB/cell\n", petsc_bytes / 1024.0);
     std::printf("  stage system, store path (RHS set)      %8.3f us/cell\n", store_path * 1e6);
     std::printf("  stage system, single pass (into b)      %8.3f us/cell\n", single_pass * 1e6);
+    std::printf("  process peak after set-up               %8.2f kB/cell\n", peak_setup);
+    std::printf("  process peak (largest rank)             %8.2f kB/cell\n", peak);
   }
   if (PetscFinalize() != 0) std::abort();
   parallel_finalize();

@@ -84,9 +84,11 @@ success_t jac_mf_conv_dig_odg_boundary_matrixfree(zone_worker_t* w, std::uint32_
         jac_mf_conv_physical_flux(w, f, ghost, n, F1);
         state_flux(outside, n, Fg);
         const double nu = 2.0 * jac_mf_diffusive_spectral_radius(w, own, ghost, n);
+        const double lambda = jac_mf_analytic_conv_eig(w, own, own, n);
+        const double* dQ0 = dq.of(own);
         for (int k = 0; k < 5; ++k) {
-          dig[k] = nu;
-          odg[k] = F0[k] - Fs[k] - F1[k] + 2.0 * Fg[k];
+          dig[k] = nu + lambda;
+          odg[k] = F0[k] - Fs[k] - F1[k] + 2.0 * Fg[k] - lambda * dQ0[k];
         }
         return 1;
       });

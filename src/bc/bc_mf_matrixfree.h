@@ -7,9 +7,20 @@
 // the state they are given), the ghost state of the condition's function
 // from it, and F0 = F(Q_0), Fs = F(Qs), F1 the flux of the ghost's current
 // expanded state, Fg that of the new ghost state:
-//   dig = 2 nu (five times), odg = F0 - Fs - F1 + 2 Fg,
-// so a zero increment whose ghost already holds its condition's state gives
-// odg = F1, which cancels the right-hand-side companion.
+//   dig = 2 nu + lambda_0 (five times), odg = F0 - Fs - F1 + 2 Fg - lambda_0 dq_0,
+// lambda_0 = |u . n| + c of the interior's expanded state, so a zero
+// increment whose ghost already holds its condition's state gives odg = F1,
+// which cancels the right-hand-side companion.
+//
+// Why lambda_0: the ghost state follows the interior's increment, so the
+// face term depends on the row cell's own increment, and written into odg
+// alone that dependence is iterated explicitly, cell by cell, with no
+// diagonal to hold it. At CFL numbers in the hundreds this iteration does
+// not settle at a subsonic outflow where rank boundaries cut the sweeps
+// (a laminar plate stalls at +8 to +9 decades on two and four ranks while
+// one rank converges). lambda_0 dq_0, added on the diagonal and taken out of
+// odg again, changes nothing in the equations the sweeps solve (their
+// linear residual is the same) and makes the own share implicit.
 #include <cstdint>
 
 #include "core/system_list.h"

@@ -322,21 +322,30 @@ void solve_cell(const zone_worker_t* w, const rows_t& rows, const zone_set_view_
 
 success_t sys_mf_implicit_assemble(zone_worker_t* w)
 {
+  const int ok = sys_mf_implicit_assemble_damped(w, w->system->damp_convection, w->system->damp_diffusion);
+  rows_t& rows = *rows_of(w, false);
+  rows.factor.assign(kBlock * std::size_t{rows.nown}, 0.0);
+  rows.pivot.assign(5 * std::size_t{rows.nown}, 0);
+  factor_diagonals(rows);
+  return ok;
+}
+
+success_t sys_mf_implicit_assemble_damped(zone_worker_t* w, double damp_convection, double damp_diffusion)
+{
   rows_t& rows = *rows_of(w, true);
   const zone_t* zone = w->zone;
   rows.nown = zone->grid.uns.build.idx_last_own;
   rows.dropped = absent_momentum();
   rows.diag.assign(kBlock * std::size_t{rows.nown}, 0.0);
-  rows.factor.assign(kBlock * std::size_t{rows.nown}, 0.0);
-  rows.pivot.assign(5 * std::size_t{rows.nown}, 0);
+  // The factors are the sweeps': a PETSc fill needs none.
+  rows.factor.clear();
+  rows.pivot.clear();
   rows.off.assign(2 * kBlock * std::size_t{zone->nfaces}, 0.0);
-  const system_t* s = w->system;
   int ok = add_cell_blocks(w, rows);
-  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_CONV_L, +1.0, s->damp_convection, 1.0) && ok;
-  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_CONV_R, -1.0, s->damp_convection, 1.0) && ok;
-  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_DIFF_L, +1.0, s->damp_diffusion, -1.0) && ok;
-  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_DIFF_R, -1.0, s->damp_diffusion, -1.0) && ok;
-  factor_diagonals(rows);
+  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_CONV_L, +1.0, damp_convection, 1.0) && ok;
+  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_CONV_R, -1.0, damp_convection, 1.0) && ok;
+  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_DIFF_L, +1.0, damp_diffusion, -1.0) && ok;
+  ok = add_face_blocks(w, rows, FPTR_FACE_DIG_ODG_DIFF_R, -1.0, damp_diffusion, -1.0) && ok;
   return ok;
 }
 
@@ -371,7 +380,8 @@ success_t sys_uns_solve_point_implicit_mf(zone_worker_t* w, zone_range_t)
   if (!group) return 1;
   const bool first_sweep = group == static_cast<const global_array_t*>(w->zone->cell_groups.data);
   rows_t* rows = rows_of(w, false);
-  if (first_sweep || !rows || rows->nown != w->zone->grid.uns.build.idx_last_own) {
+  if (first_sweep || !rows || rows->nown != w->zone->grid.uns.build.idx_last_own ||
+      rows->factor.size() != kBlock * std::size_t{rows->nown}) {
     if (!sys_mf_implicit_assemble(w)) return 0;
     rows = rows_of(w, false);
   }

@@ -58,6 +58,11 @@ success_t sys_uns_mf_cell_dq_to_conservative(zone_worker_t* w, zone_range_t rang
 // Assembles the stage's operator of the context's zone and system now (the
 // first sweep does it; tests and the benchmark call it directly).
 success_t sys_mf_implicit_assemble(zone_worker_t* w);
+// The blocks alone, without the diagonal factors of the sweeps, the face
+// Jacobians scaled by the given factors in place of the system's
+// "-damp.convection" and "-damp.diffusion" (the PETSc rows take them whole:
+// damping relaxes the sweeps, not the solved system).
+success_t sys_mf_implicit_assemble_damped(zone_worker_t* w, double damp_convection, double damp_diffusion);
 // The assembled blocks: the diagonal block of own cell i and the block of
 // face f in the row of its first (side 0) or second (side 1) cell; null
 // before an assembly.

@@ -48,10 +48,11 @@ std::uint32_t own_cells(const zone_worker_t* w) { return w->zone->grid.uns.build
 
 const uns_cell_t& cell_record(const zone_worker_t* w, std::uint32_t c) { return w->zone->grid.uns.cell.data[c]; }
 
-// The block rows of the zone's own cells; the operator is assembled first.
+// The block rows of the zone's own cells; the operator is assembled first,
+// with whole face Jacobians: the damping factors belong to the sweeps.
 success_t insert_rows(zone_worker_t* w, const kept_t& k)
 {
-  if (!sys_mf_implicit_assemble(w)) return 0;
+  if (!sys_mf_implicit_assemble_damped(w, 1.0, 1.0)) return 0;
   const std::uint32_t halo_end = w->zone->grid.uns.build.idx_last_neig;
   std::vector<std::int32_t> cols;
   std::vector<double> blocks;

@@ -162,8 +162,9 @@ void solver_statistics_finish(int steady_and_positive)
     system_t* s = system_get(PARALLEL_SOLVER_FV, i);
     s->res = std::sqrt(s->res) / static_cast<double>(s->res_count);
     // The linear residual is summed over the ranks before its root, so the
-    // line shows the whole problem's residual.
-    if (s->test_linear_solver == 1) {
+    // line shows the whole problem's residual. A PETSc march keeps its
+    // residual in PETSc and sums none here: it prints no line.
+    if (linres_gathered(s)) {
       double sums[2] = {s->linres, static_cast<double>(s->linres_count)};
       (void)mpi_allreduce_double_own(sums, 2, MPI_REDUCE_SUM);
       s->linres = std::sqrt(sums[0]) / sums[1];

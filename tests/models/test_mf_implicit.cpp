@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bc/bc_mf.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "gas/eos_ideal_gas.h"
@@ -491,19 +492,28 @@ TEST_F(MeanFlowMatrixFree, FaceTermsCancelTheCompanionAtZeroIncrement)
 // Gauss-Seidel and Jacobi sweeps converge to the equations, in every own cell
 // (to 1e-8 of the face terms after 120 sweeps),
 //   (V/(dt CFL) + 1/2 sum a lambda) dq_i = R_i + 1/2 sum a F_j - 1/2 sum a odg_f,
-// odg written out here per face kind; the linear residual is the residual of
-// these equations, whatever the increments.
+// odg written out here per face kind (lambda only at interior faces; a
+// far-field face's odg = F0 - Fs - F1 + 2 Fg, Fg the flux of the ghost its
+// condition makes of Qs, whatever share of it the sweep treats on the
+// diagonal); the linear residual is the residual of these equations,
+// whatever the increments.
 TEST_F(MeanFlowMatrixFree, SweepsSolveTheScalarDissipationEquations)
 {
-  for (bool jacobi : {false, true}) {
+  const struct {
+    bool jacobi;
+    std::int32_t outflow;
+  } cases[] = {{false, BC_EXTRAP}, {true, BC_EXTRAP}, {false, BC_RIEMANN}};
+  for (const auto& c : cases) {
+    const bool jacobi = c.jacobi;
     SCOPED_TRACE(jacobi ? "jacobi" : "gauss-seidel");
+    SCOPED_TRACE(c.outflow == BC_EXTRAP ? "extrap" : "riemann");
     TearDown();
     SetUp();
     g_convection_jacobian = CONVECTION_JACOBIAN_MATRIXFREE;
     std::vector<std::string> args = {"-test.linear.solver"};
     if (jacobi) args.push_back("-implicit.jacobi");
     args.push_back("-inviscid");
-    ASSERT_EQ(declare(args, true), 1);  // the y walls do not balance each other
+    ASSERT_EQ(declare(args, true, c.outflow), 1);  // the y walls do not balance each other
     ASSERT_EQ(build(4), 1);
     fill();
     sys_->ramp_value = 5.0;
@@ -558,6 +568,25 @@ TEST_F(MeanFlowMatrixFree, SweepsSolveTheScalarDissipationEquations)
             if (words[j].flags & BCF_IMPERMEABLE) {
               for (int k = 0; k < 5; ++k) odg[k] = F0[k] - Fs[k] + Fj[k];
               for (int k = 0; k < 3; ++k) odg[1 + k] += 2.0 * (pressure_of(Qs) - x[516][j]) * n[k];
+            } else if (words[j].flags & BCF_RIEMANN) {
+              bc_mf_state_t inside{};
+              inside.r = Qs[0];
+              inside.u = Qs[1] / Qs[0], inside.v = Qs[2] / Qs[0], inside.w = Qs[3] / Qs[0];
+              inside.E = Qs[4] / Qs[0];
+              inside.p = pressure_of(Qs);
+              inside.T = w.eos->T(w.eos, inside.r, inside.p);
+              inside.H = inside.E + inside.p / inside.r;
+              inside.c = std::sqrt(1.4 * inside.p / inside.r);
+              const std::int16_t condition = zone->grid.uns.cell.data[j].bc_index;
+              const double* record = condition >= 0 ? bc_mf_cluster_record(w.cluster, condition) : nullptr;
+              const bc_mf_state_t bc = record ? bc_mf_state_of_record(record) : bc_mf_state_t{};
+              bc_mf_state_t ghost{};
+              ASSERT_EQ(bc_mf_riemann_state_(&w, n, &inside, &ghost, &bc), 1);
+              const double ug[3] = {ghost.u, ghost.v, ghost.w};
+              const double vg = ug[0] * n[0] + ug[1] * n[1] + ug[2] * n[2];
+              double Fg[5] = {ghost.r * vg, 0.0, 0.0, 0.0, ghost.r * ghost.H * vg};
+              for (int k = 0; k < 3; ++k) Fg[1 + k] = ghost.r * ug[k] * vg + ghost.p * n[k];
+              for (int k = 0; k < 5; ++k) odg[k] = F0[k] - Fs[k] - Fj[k] + 2.0 * Fg[k];
             } else {
               for (int k = 0; k < 5; ++k) odg[k] = Fs[k];
             }
@@ -811,6 +840,30 @@ TEST_F(MeanFlowPetsc, MatrixIsTheStoredOperatorAndItsSolutionIsTheConvergedSweep
     EXPECT_LT(worst, 1e-9 * scale);
     for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
   }
+}
+
+// "-damp" relaxes the sweeps only: the PETSc rows carry the whole face
+// Jacobians, the system the stage solves, whatever the damping factors.
+TEST_F(MeanFlowPetsc, RowsTakeTheFaceJacobiansUndamped)
+{
+  ASSERT_EQ(declare({"-damp", "0.5", "-inviscid"}), 1);
+  ASSERT_EQ(build_petsc(std::vector<int>(g_world_size, 1)), 1);
+  fill();
+  sys_->ramp_value = 5.0;
+  ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+  stage_rhs(1e-2);
+  ASSERT_EQ(petsc_stage(), 1);
+  const auto operator_with = [&](double damping) {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_worker_t w = worker_on(zone_zone(z), sys_);
+      EXPECT_EQ(sys_mf_implicit_assemble_damped(&w, damping, damping), 1);
+    }
+  };
+  operator_with(1.0);
+  EXPECT_LT(matrix_mismatch(-1), 1e-14);
+  // The sweeps' operator is another matrix: half of every face block.
+  operator_with(0.5);
+  EXPECT_GT(matrix_mismatch(-1), 1e-3);
 }
 
 // Stopped after three unpreconditioned Krylov iterations the solve reports the norm of

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -202,6 +203,7 @@ class ImplicitWedge : public zone_env::Env {
     }
     std::vector<std::string> args = {"-time.step"};
     args.insert(args.end(), m.ramp.begin(), m.ramp.end());
+    args.insert(args.end(), system_options_.begin(), system_options_.end());
     args.insert(args.end(), {"-iteration.convergence", decades_, viscous_ ? "-viscous" : "-inviscid"});
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 viscous_ ? "--system -type ideal.gas.mf.viscous" : "--system -type ideal.gas.mf.inviscid",
@@ -329,6 +331,7 @@ class ImplicitWedge : public zone_env::Env {
   const char* decades_ = "-8";
   int inactive_axis_ = -1;  // a grid flat in that direction (its momentum left out)
   bool viscous_ = false;    // laminar viscosity
+  std::vector<std::string> system_options_;  // more options of the system line
   std::int32_t order_ = 2;
   movement_t motion_{};
   static inline std::map<std::uint32_t, std::uint32_t> inner_iterations_;
@@ -468,6 +471,48 @@ TEST_F(ImplicitWedge, NonFiniteKrylovResultCutsTheCflThenRestores)
     }
     // The state is the start state, bit for bit.
     EXPECT_EQ(solver_test::own_cells_xy_p(sys, [](const eos_t*, const double* s, double) { return s[0]; }), start);
+    TearDown();
+    SetUp();
+  }
+}
+
+// "-test.linear.solver" prints the linearized problem's residual after the
+// sweeps of every iteration, a finite value below the iteration's residual
+// (six sweeps reduce it); a PETSc march keeps that residual in PETSc and
+// prints no line (it used to print 0/0).
+TEST_F(ImplicitWedge, LinearResidualLineOnlyUnderSweeps)
+{
+  constexpr std::uint32_t kIterations = 3;
+  system_options_ = {"-test.linear.solver"};
+  order_ = 1;
+  const struct {
+    time_march_e march;
+    int lines;
+  } cases[] = {{TIME_MARCH_IMPLICIT_PGS, kIterations}, {TIME_MARCH_IMPLICIT_PETSC, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.march);
+    const march_t m{c.march, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0};
+    ASSERT_NE(prepare(kMach2Wedge, m), nullptr);
+    g_iterations = kIterations;
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    testing::internal::CaptureStdout();
+    const int ran = solver_finite_volume_loop(setup);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ran, 1);
+    const char* kLine = "\t\tSystem       flow - Linearized problem residual: (";
+    if (g_world_rank == 0) {
+      EXPECT_EQ(kavex_test::count_occurrences(out, kLine), c.lines) << out;
+      for (std::size_t at = out.find(kLine); at != std::string::npos; at = out.find(kLine, at + 1)) {
+        double value = 0.0, decades = 0.0;
+        ASSERT_EQ(std::sscanf(out.c_str() + at + std::strlen(kLine), "%lf), log: (%lf)", &value, &decades), 2)
+            << out.substr(at, 100);
+        EXPECT_TRUE(std::isfinite(value) && value > 0.0) << out.substr(at, 100);
+        EXPECT_LT(decades, 0.0) << out.substr(at, 100);
+      }
+    } else {
+      EXPECT_EQ(kavex_test::count_occurrences(out, kLine), 0);
+    }
     TearDown();
     SetUp();
   }

@@ -34,6 +34,7 @@
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global.h"
+#include "core/global_settings.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
@@ -88,6 +89,7 @@ struct march_t {
   convection_jacobian_e jacobian;
   std::vector<std::string> ramp;  // "-time.step" start steps law end
   double reference_mach = 0.0;    // "-reference.mach" when above 0
+  std::uint32_t sweeps = 6;       // "-sweeps"
 };
 
 // A cell: its centroid's x and y, then its conserved state.
@@ -147,7 +149,7 @@ class LaminarPlate : public zone_env::Env {
                             constant_ka_pT, print_nothing),
               nullptr);
     saved_freestream_ = g_freestream;
-    saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian};
+    saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps};
     dir_ = zone_env::shared_dir("laminar_plate");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
@@ -155,7 +157,8 @@ class LaminarPlate : public zone_env::Env {
   void TearDown() override
   {
     g_freestream = saved_freestream_;
-    std::tie(g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian) = saved_;
+    std::tie(g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps) =
+        saved_;
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -179,6 +182,7 @@ class LaminarPlate : public zone_env::Env {
     g_steps = 0;
     g_iterations = limit;
     g_time_march = m.march;
+    g_sweeps = m.sweeps;
     g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
     g_convection_jacobian = m.jacobian;
     g_freestream.p = {kP, 1};
@@ -270,7 +274,9 @@ class LaminarPlate : public zone_env::Env {
   static inline std::vector<double> history_;
   std::string dir_, save_path_;
   bc_param_t saved_freestream_;
-  std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t, convection_flux_e, convection_jacobian_e> saved_;
+  std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t, convection_flux_e, convection_jacobian_e,
+             std::uint32_t>
+      saved_;
 };
 
 TEST(PlateGrid, CellsGrowGeometricallyFromTheLeadingEdgeAndTheWall)
@@ -362,9 +368,12 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
 
 // Each Jacobian reaches the same converged field on the coarse grid, to 6
 // decades (one rank: hllc.roe 156 iterations, its PETSc solve 124,
-// hllc.davis 156, van Leer 711, matrix-free 1326, rossow.low.mach 102;
-// four ranks: 159, 125, 159, 883, 1714, 110). The matrix-free
-// sweeps stay below CFL 100: at 1000 they stall on four ranks.
+// hllc.davis 156, van Leer 711, matrix-free 1329, rossow.low.mach 102;
+// four ranks: 159, 125, 159, 883, 1702, 110). The matrix-free
+// sweeps also converge at CFL 1000 (one rank 1273 iterations, two 1394,
+// four 1656): their far-field outflow used to iterate the interior cell's
+// own increment explicitly, and the runs stalled at +8 to +9 decades on two
+// and four ranks.
 // "rossow.low.mach" takes the reference Mach number 1: its dissipation
 // scales the sound speed with the reference Mach number (the free stream's,
 // 0.3, by default), a third of what the HLLC flux dissipates, and the sweeps
@@ -393,6 +402,7 @@ TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
       {"hllc.davis", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_DAVIS, kImplicitRamp}, 300},
       {"van.leer", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp}, 1200},
       {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "50", "cfl.linear", "100"}}, 2500},
+      {"matrix.free at CFL 1000", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp}, 2000},
       {"rossow.low.mach", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, kImplicitRamp, 1.0}, 300},
   };
   for (const case_t& c : cases) {
