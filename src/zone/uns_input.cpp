@@ -329,7 +329,8 @@ struct selection_t {
   }
 };
 
-// Marked nodes in file order take the local numbers; their coordinates go
+// Marked nodes in file order take provisional local numbers (the cells renumber
+// them once their node lists are read); their coordinates go
 // through the cluster's transform.
 int read_nodes(grid_file& vrt, work_t& w, uns_grid_t* grid, const transform_t* transform)
 {
@@ -454,6 +455,41 @@ int read_cell_nodes(grid_file& cel, grid_file& bnd, work_t& w, uns_grid_t* grid,
     lists->file_order.push_back(local);
     return 1;
   });
+}
+
+// Renumbers the nodes in the order the cells first reach them (own cells,
+// then halo cells, then ghosts; nodes no cell reaches keep their relative
+// order after them). Nodes taken in file order scatter a node sweep over
+// the cells once the converter has ordered the cells for locality: the
+// cells around consecutive nodes then lie a whole breadth-first level
+// apart, and every node gathers from cold cache lines.
+int number_nodes_by_cells(node_lists_t* lists, work_t& w, uns_grid_t* grid)
+{
+  const std::uint64_t nnodes = grid->node.nelements, ncells = grid->cell.nelements;
+  try {
+    std::vector<std::uint32_t> number(nnodes, kNone);
+    std::uint32_t next = 0;
+    for (std::uint64_t c = 0; c < ncells; ++c)
+      for (std::uint32_t k = 0; k < lists->cell_nruns[c]; ++k) {
+        std::uint32_t& n = number[lists->cell_nodes[c * 8 + k]];
+        if (n == kNone) n = next++;
+      }
+    for (std::uint32_t& n : number)
+      if (n == kNone) n = next++;
+    const std::vector<uns_node_t> nodes(grid->node.data, grid->node.data + nnodes);
+    const std::vector<double> xyz(grid->node_xyz, grid->node_xyz + 3 * nnodes);
+    for (std::uint64_t n = 0; n < nnodes; ++n) {
+      grid->node.data[number[n]] = nodes[n];
+      std::copy_n(&xyz[3 * n], 3, grid->node_xyz + 3 * std::size_t{number[n]});
+    }
+    for (std::uint64_t c = 0; c < ncells; ++c)
+      for (std::uint32_t k = 0; k < lists->cell_nruns[c]; ++k) lists->cell_nodes[c * 8 + k] = number[lists->cell_nodes[c * 8 + k]];
+    for (std::uint32_t& m : w.node_mark)
+      if (m != kNone) m = number[m];
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(nnodes * (sizeof(uns_node_t) + 3 * sizeof(double) + sizeof(std::uint32_t)));
+  }
+  return 1;
 }
 
 int build_node_lists(const node_lists_t& lists, uns_grid_t* grid)
@@ -841,6 +877,7 @@ int uns_input_subgrid(const char* prefix_text, zone_t* zone, std::uint32_t, std:
   if (!number_cells(w, grid, first, last)) return 0;
   node_lists_t lists;
   if (!read_cell_nodes(cel, bnd, w, grid, &lists)) return 0;
+  if (!number_nodes_by_cells(&lists, w, grid)) return 0;
   if (!build_node_lists(lists, grid)) return 0;
   lists = node_lists_t{};
   if (!read_faces(fac, w, zone) || !check_faces_complete(zone, w, fac)) return 0;
