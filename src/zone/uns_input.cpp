@@ -593,9 +593,10 @@ int renumber_ghosts(const std::vector<std::uint32_t>& number, uns_grid_t* grid)
   return 1;
 }
 
-// The interior/boundary split and the face range of every boundary
-// condition, from the faces in sweep order.
-int face_classes(const std::uint32_t* cell_1, std::uint64_t nfaces, uns_grid_t* grid)
+// The interior/boundary split, the interior faces between two halo cells
+// (the last interior ones) and the face range of every boundary condition,
+// from the faces in sweep order.
+int face_classes(const std::uint32_t* cell_0, const std::uint32_t* cell_1, std::uint64_t nfaces, uns_grid_t* grid)
 {
   const std::uint32_t first_ghost = grid->build.idx_last_neig;
   uns_face_classes_t& classes = grid->faces;
@@ -605,6 +606,10 @@ int face_classes(const std::uint32_t* cell_1, std::uint64_t nfaces, uns_grid_t* 
   std::uint32_t f = 0;
   while (f < nfaces && cell_1[f] < first_ghost) ++f;
   classes.first_boundary = f;
+  const std::uint32_t own = grid->build.idx_last_own;
+  std::uint32_t h = f;
+  while (h > 0 && cell_0[h - 1] >= own && cell_1[h - 1] >= own) --h;
+  classes.halo_pairs = f - h;
   for (std::uint32_t b = 0; b < classes.nbc; ++b) {
     classes.bc[b].first = f;
     while (f < nfaces && grid->cell.data[cell_1[f]].bc_index == static_cast<std::int16_t>(b)) ++f;
@@ -724,7 +729,7 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
       grid->node_face.data[node.node_face_first + node.node_face_count++] = f;
     }
   }
-  return face_classes(s.face_cell_1, nfaces, grid);
+  return face_classes(s.face_cell_0, s.face_cell_1, nfaces, grid);
 }
 
 // Faces of a cell with this many distinct-node runs (8, 6, 5 or 4).
