@@ -85,20 +85,19 @@ own_faces_t own_faces_of(const zone_t* zone)
   return {{0, end, 1}, {classes.first_boundary, zone->nfaces - classes.first_boundary, 1}};
 }
 
-// The batches of the roles clipped to an ascending range.
-success_t call_batches_in(zone_worker_t* w, zone_slots_t slots, zone_range_t range)
+// The batches of the roles clipped to the entities [lo, hi).
+success_t call_batches_in(zone_worker_t* w, entity kind, zone_slots_t slots, std::uint32_t lo, std::uint32_t hi)
 {
-  if (!w->kernels || range.count == 0) return 1;
-  const std::uint32_t lo = range.first, hi = range.first + range.count;
+  if (!w->kernels || lo >= hi) return 1;
   int result = 1;
   for (int k : slots) {
-    const zone_batch_list_t& list = w->kernels->face[k];
+    const zone_batch_list_t& list = batches_of(w->kernels, kind, k);
     for (std::uint32_t b = 0; b < list.count; ++b) {
       const zone_batch_t& batch = list.data[b];
       const std::uint32_t first = std::max(lo, batch.first);
       const std::uint32_t last = std::min(hi, batch.first + batch.count);
       if (first >= last) continue;
-      w->face = first;
+      set_entity(w, kind, first);
       result *= batch.kernel(w, first, last - first);
     }
   }
@@ -248,20 +247,7 @@ success_t zone_sweep_group_cell_kernels(const char*, long, zone_worker_t* w, std
     return for_group_ranges(w, group, [&](zone_range_t r) {
       // The cells of the run, ascending, clipped against each role's batches.
       const std::uint32_t lo = r.stride > 0 ? r.first : r.first - (r.count - 1);
-      const std::uint32_t hi = lo + r.count;
-      int result = 1;
-      for (int k : slots) {
-        const zone_batch_list_t& list = w->kernels->cell[k];
-        for (std::uint32_t b = 0; b < list.count; ++b) {
-          const zone_batch_t& batch = list.data[b];
-          const std::uint32_t first = std::max(lo, batch.first);
-          const std::uint32_t last = std::min(hi, batch.first + batch.count);
-          if (first >= last) continue;
-          w->cell = first;
-          result *= batch.kernel(w, first, last - first);
-        }
-      }
-      return result;
+      return call_batches_in(w, entity::cell, slots, lo, lo + r.count);
     });
   });
 }
@@ -281,7 +267,9 @@ success_t zone_sweep_own_face_kernels(const char*, long, zone_worker_t* w, zone_
   const own_faces_t own = own_faces_of(w->zone);
   return for_systems(w, [&] {
     return for_face_passes(w, [&] {
-      return call_batches_in(w, slots, own.interior) * call_batches_in(w, slots, own.boundary);
+      const zone_range_t& a = own.interior, & b = own.boundary;
+      return call_batches_in(w, entity::face, slots, a.first, a.first + a.count) *
+             call_batches_in(w, entity::face, slots, b.first, b.first + b.count);
     });
   });
 }
