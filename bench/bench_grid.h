@@ -31,14 +31,15 @@ enum class split_e { file_order, metis };
 
 inline std::uint32_t write_box(const char* program, const std::string& dir, const std::string& prefix, int nx, int ny,
                                int nz, const std::array<double, 3>& size = {1.0, 1.0, 1.0},
-                               split_e split = split_e::file_order)
+                               split_e split = split_e::file_order,
+                               grid_fixture::shape cells = grid_fixture::shape::hexa)
 {
   std::uint32_t ncells = 0;
   if (g_world_rank == 0) {
     std::error_code made;
     std::filesystem::create_directories(dir, made);
     const grid_fixture::written_t w = grid_fixture::write_grid(
-        prefix, grid_fixture::make_box(nx, ny, nz, grid_fixture::shape::hexa, size), g_world_size);
+        prefix, grid_fixture::make_box(nx, ny, nz, cells, size), g_world_size);
     ncells = w.ncells;
     if (ncells != 0 && split == split_e::metis) {
       // What the converter writes beside the grid: the cell adjacency METIS

@@ -1,9 +1,10 @@
 // The whole finite-volume loop on Sod's tube (Release; not a test):
 //
-//   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps] [file-order]
+//   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps] [file-order] [tetra]
 //
 // A tube [0, 1] x [0, h] x [0, h] of nx x ny x nz hexahedra (400 x 40 x 40
-// by default, h = 40 / 400), the two states of Sod's problem, second order,
+// by default, h = 40 / 400; "tetra" cuts every one into six tetrahedra),
+// the two states of Sod's problem, second order,
 // time-accurate explicit.rk3, no saves. World rank 0 writes the grid and
 // partitions it with METIS for the world's ranks, as the grid converter
 // does for a run ("file-order" instead cuts the written order into equal
@@ -96,7 +97,7 @@ int declare_case(const std::string& prefix, double dt)
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_solver_sod <work dir> [nx ny nz] [steps]\n");
+    std::fprintf(stderr, "usage: bench_solver_sod <work dir> [nx ny nz] [steps] [file-order] [tetra]\n");
     return 2;
   }
   if (!parallel_init(&argc, &argv)) return 1;
@@ -105,9 +106,15 @@ int main(int argc, char** argv)
   const int steps = argc > 5 ? std::atoi(argv[5]) : (argc == 3 ? std::atoi(argv[2]) : 20);
   const std::string dir = argv[1], prefix = dir + "/tube";
   const double h = static_cast<double>(ny) / nx;
-  const bool file_order = argc > 6 && std::string(argv[6]) == "file-order";
-  const std::uint32_t ncells = bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h},
-                                                file_order ? bench::split_e::file_order : bench::split_e::metis);
+  bool file_order = false, tetra = false;
+  for (int a = 6; a < argc; ++a) {
+    file_order = file_order || std::string(argv[a]) == "file-order";
+    tetra = tetra || std::string(argv[a]) == "tetra";
+  }
+  const std::uint32_t ncells =
+      bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h},
+                       file_order ? bench::split_e::file_order : bench::split_e::metis,
+                       tetra ? grid_fixture::shape::tetra : grid_fixture::shape::hexa);
   // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
   const double dt = 0.35 / nx / 553.0;
   if (ncells == 0 || !declare_case(prefix, dt)) {
@@ -139,8 +146,8 @@ int main(int argc, char** argv)
   const double most_halo = bench::slowest(own ? halo / static_cast<double>(own) : 0.0);
   const double cell_stages = static_cast<double>(ncells) * steps * 3.0;
   if (g_world_rank == 0) {
-    std::printf("Sod %d x %d x %d = %u cells, %d ranks (%s), %d steps of explicit.rk3, second order: %s\n", nx,
-                ny, nz, ncells, g_world_size, file_order ? "file-order parts" : "METIS parts", steps,
+    std::printf("Sod %d x %d x %d = %u %s, %d ranks (%s), %d steps of explicit.rk3, second order: %s\n", nx,
+                ny, nz, ncells, tetra ? "tetrahedra" : "cells", g_world_size, file_order ? "file-order parts" : "METIS parts", steps,
                 ok ? "ran" : "FAILED");
     std::printf("  loop time                      %10.3f s\n", elapsed);
     std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);

@@ -63,11 +63,15 @@ struct uns_face_range_t {
 // condition of their ghost cell in increasing condition index, each group
 // by its own cell. bc[b] is the range of condition b (count 0 when the zone
 // has no face of it); the ranges tile [first_boundary, number of faces).
-// Ghost cells are numbered in the order of their boundary faces.
+// Ghost cells are numbered in the order of their boundary faces. Halo
+// cells follow the own cells, so the interior faces between two halo cells
+// are the last halo_pairs faces before first_boundary: no own cell reads
+// their fluxes.
 struct uns_face_classes_t {
   std::uint32_t first_boundary;
   std::uint32_t nbc;  // entries of bc: the boundary conditions known at the read
   uns_face_range_t* bc;
+  std::uint32_t halo_pairs;
 };
 
 struct uns_grid_t {

@@ -329,7 +329,8 @@ struct selection_t {
   }
 };
 
-// Marked nodes in file order take the local numbers; their coordinates go
+// Marked nodes in file order take provisional local numbers (the cells renumber
+// them once their node lists are read); their coordinates go
 // through the cluster's transform.
 int read_nodes(grid_file& vrt, work_t& w, uns_grid_t* grid, const transform_t* transform)
 {
@@ -456,6 +457,41 @@ int read_cell_nodes(grid_file& cel, grid_file& bnd, work_t& w, uns_grid_t* grid,
   });
 }
 
+// Renumbers the nodes in the order the cells first reach them (own cells,
+// then halo cells, then ghosts; nodes no cell reaches keep their relative
+// order after them). Nodes taken in file order scatter a node sweep over
+// the cells once the converter has ordered the cells for locality: the
+// cells around consecutive nodes then lie a whole breadth-first level
+// apart, and every node gathers from cold cache lines.
+int number_nodes_by_cells(node_lists_t* lists, work_t& w, uns_grid_t* grid)
+{
+  const std::uint64_t nnodes = grid->node.nelements, ncells = grid->cell.nelements;
+  try {
+    std::vector<std::uint32_t> number(nnodes, kNone);
+    std::uint32_t next = 0;
+    for (std::uint64_t c = 0; c < ncells; ++c)
+      for (std::uint32_t k = 0; k < lists->cell_nruns[c]; ++k) {
+        std::uint32_t& n = number[lists->cell_nodes[c * 8 + k]];
+        if (n == kNone) n = next++;
+      }
+    for (std::uint32_t& n : number)
+      if (n == kNone) n = next++;
+    const std::vector<uns_node_t> nodes(grid->node.data, grid->node.data + nnodes);
+    const std::vector<double> xyz(grid->node_xyz, grid->node_xyz + 3 * nnodes);
+    for (std::uint64_t n = 0; n < nnodes; ++n) {
+      grid->node.data[number[n]] = nodes[n];
+      std::copy_n(&xyz[3 * n], 3, grid->node_xyz + 3 * std::size_t{number[n]});
+    }
+    for (std::uint64_t c = 0; c < ncells; ++c)
+      for (std::uint32_t k = 0; k < lists->cell_nruns[c]; ++k) lists->cell_nodes[c * 8 + k] = number[lists->cell_nodes[c * 8 + k]];
+    for (std::uint32_t& m : w.node_mark)
+      if (m != kNone) m = number[m];
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(nnodes * (sizeof(uns_node_t) + 3 * sizeof(double) + sizeof(std::uint32_t)));
+  }
+  return 1;
+}
+
 int build_node_lists(const node_lists_t& lists, uns_grid_t* grid)
 {
   const std::uint64_t ncells = grid->cell.nelements, nnodes = grid->node.nelements;
@@ -557,9 +593,10 @@ int renumber_ghosts(const std::vector<std::uint32_t>& number, uns_grid_t* grid)
   return 1;
 }
 
-// The interior/boundary split and the face range of every boundary
-// condition, from the faces in sweep order.
-int face_classes(const std::uint32_t* cell_1, std::uint64_t nfaces, uns_grid_t* grid)
+// The interior/boundary split, the interior faces between two halo cells
+// (the last interior ones) and the face range of every boundary condition,
+// from the faces in sweep order.
+int face_classes(const std::uint32_t* cell_0, const std::uint32_t* cell_1, std::uint64_t nfaces, uns_grid_t* grid)
 {
   const std::uint32_t first_ghost = grid->build.idx_last_neig;
   uns_face_classes_t& classes = grid->faces;
@@ -569,6 +606,10 @@ int face_classes(const std::uint32_t* cell_1, std::uint64_t nfaces, uns_grid_t* 
   std::uint32_t f = 0;
   while (f < nfaces && cell_1[f] < first_ghost) ++f;
   classes.first_boundary = f;
+  const std::uint32_t own = grid->build.idx_last_own;
+  std::uint32_t h = f;
+  while (h > 0 && cell_0[h - 1] >= own && cell_1[h - 1] >= own) --h;
+  classes.halo_pairs = f - h;
   for (std::uint32_t b = 0; b < classes.nbc; ++b) {
     classes.bc[b].first = f;
     while (f < nfaces && grid->cell.data[cell_1[f]].bc_index == static_cast<std::int16_t>(b)) ++f;
@@ -688,7 +729,7 @@ int read_faces(grid_file& fac, work_t& w, zone_t* zone)
       grid->node_face.data[node.node_face_first + node.node_face_count++] = f;
     }
   }
-  return face_classes(s.face_cell_1, nfaces, grid);
+  return face_classes(s.face_cell_0, s.face_cell_1, nfaces, grid);
 }
 
 // Faces of a cell with this many distinct-node runs (8, 6, 5 or 4).
@@ -841,6 +882,7 @@ int uns_input_subgrid(const char* prefix_text, zone_t* zone, std::uint32_t, std:
   if (!number_cells(w, grid, first, last)) return 0;
   node_lists_t lists;
   if (!read_cell_nodes(cel, bnd, w, grid, &lists)) return 0;
+  if (!number_nodes_by_cells(&lists, w, grid)) return 0;
   if (!build_node_lists(lists, grid)) return 0;
   lists = node_lists_t{};
   if (!read_faces(fac, w, zone) || !check_faces_complete(zone, w, fac)) return 0;

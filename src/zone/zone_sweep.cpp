@@ -72,6 +72,38 @@ success_t call_batches(zone_worker_t* w, entity kind, zone_slots_t slots)
   return result;
 }
 
+// The faces an own cell reads, as two ascending ranges: the interior faces
+// up to those between two halo cells, then the boundary faces.
+struct own_faces_t {
+  zone_range_t interior, boundary;
+};
+
+own_faces_t own_faces_of(const zone_t* zone)
+{
+  const uns_face_classes_t& classes = zone->grid.uns.faces;
+  const std::uint32_t end = classes.first_boundary - classes.halo_pairs;
+  return {{0, end, 1}, {classes.first_boundary, zone->nfaces - classes.first_boundary, 1}};
+}
+
+// The batches of the roles clipped to the entities [lo, hi).
+success_t call_batches_in(zone_worker_t* w, entity kind, zone_slots_t slots, std::uint32_t lo, std::uint32_t hi)
+{
+  if (!w->kernels || lo >= hi) return 1;
+  int result = 1;
+  for (int k : slots) {
+    const zone_batch_list_t& list = batches_of(w->kernels, kind, k);
+    for (std::uint32_t b = 0; b < list.count; ++b) {
+      const zone_batch_t& batch = list.data[b];
+      const std::uint32_t first = std::max(lo, batch.first);
+      const std::uint32_t last = std::min(hi, batch.first + batch.count);
+      if (first >= last) continue;
+      set_entity(w, kind, first);
+      result *= batch.kernel(w, first, last - first);
+    }
+  }
+  return result;
+}
+
 // Face sweeps visit every face once per face pass.
 template <typename Call>
 success_t for_face_passes(zone_worker_t* w, Call call)
@@ -184,6 +216,20 @@ success_t zone_sweep_faces(const char*, long, zone_worker_t* w, zone_slots_t slo
   return for_systems(w, [&] { return for_face_passes(w, [&] { return call_slots_over(w, slots, w->zone->nfaces); }); });
 }
 
+success_t zone_sweep_own_faces(const char*, long, zone_worker_t* w, zone_slots_t slots)
+{
+  const own_faces_t own = own_faces_of(w->zone);
+  if (w->zone->grid.uns.faces.halo_pairs == 0) return zone_sweep_faces(nullptr, 0, w, slots);
+  return for_systems(w, [&] {
+    return for_face_passes(w, [&] {
+      int result = 1;
+      for (const zone_range_t& r : {own.interior, own.boundary})
+        if (r.count > 0) result *= call_slots(w, slots, r);
+      return result;
+    });
+  });
+}
+
 success_t zone_sweep_systems(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
   return for_systems(w, [&] { return call_slots(w, slots, ZONE_RANGE_NONE); });
@@ -201,20 +247,7 @@ success_t zone_sweep_group_cell_kernels(const char*, long, zone_worker_t* w, std
     return for_group_ranges(w, group, [&](zone_range_t r) {
       // The cells of the run, ascending, clipped against each role's batches.
       const std::uint32_t lo = r.stride > 0 ? r.first : r.first - (r.count - 1);
-      const std::uint32_t hi = lo + r.count;
-      int result = 1;
-      for (int k : slots) {
-        const zone_batch_list_t& list = w->kernels->cell[k];
-        for (std::uint32_t b = 0; b < list.count; ++b) {
-          const zone_batch_t& batch = list.data[b];
-          const std::uint32_t first = std::max(lo, batch.first);
-          const std::uint32_t last = std::min(hi, batch.first + batch.count);
-          if (first >= last) continue;
-          w->cell = first;
-          result *= batch.kernel(w, first, last - first);
-        }
-      }
-      return result;
+      return call_batches_in(w, entity::cell, slots, lo, lo + r.count);
     });
   });
 }
@@ -227,6 +260,18 @@ success_t zone_sweep_node_kernels(const char*, long, zone_worker_t* w, zone_slot
 success_t zone_sweep_face_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
 {
   return for_systems(w, [&] { return for_face_passes(w, [&] { return call_batches(w, entity::face, slots); }); });
+}
+
+success_t zone_sweep_own_face_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+{
+  const own_faces_t own = own_faces_of(w->zone);
+  return for_systems(w, [&] {
+    return for_face_passes(w, [&] {
+      const zone_range_t& a = own.interior, & b = own.boundary;
+      return call_batches_in(w, entity::face, slots, a.first, a.first + a.count) *
+             call_batches_in(w, entity::face, slots, b.first, b.first + b.count);
+    });
+  });
 }
 
 success_t zone_sweep_faces_of_system(const char*, long, zone_worker_t* w, int slot)

@@ -43,6 +43,9 @@ success_t zone_sweep_cells_by_system(const char* file, long line, zone_worker_t*
                                      zone_slots_t slots);
 success_t zone_sweep_nodes(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 success_t zone_sweep_faces(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+// The faces an own cell reads: every face but the interior faces between
+// two halo cells, whose fluxes would only reach halo cells.
+success_t zone_sweep_own_faces(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 success_t zone_sweep_systems(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 
 // Kernel roles of the entity kind, for every system of the designation.
@@ -52,6 +55,8 @@ success_t zone_sweep_group_cell_kernels(const char* file, long line, zone_worker
                                         zone_slots_t slots);
 success_t zone_sweep_node_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 success_t zone_sweep_face_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+// The batches of the roles clipped to the faces an own cell reads.
+success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 
 // Operation slots of the context's current system only.
 success_t zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* worker, int slot);

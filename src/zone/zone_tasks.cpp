@@ -115,8 +115,16 @@ success_t zone_RHS(zone_worker_t* w)
   int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
   ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
   ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
-  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
-  ok = SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+  if (system_time_march_is_implicit(g_time_march)) {
+    ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
+    ok = SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+  } else {
+    // An explicit stage reads the own cells' right-hand sides only, and the
+    // halos get their states from their owners: the fluxes between two
+    // halo cells would be computed for nothing.
+    ok = SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
+    ok = SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+  }
   ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_RHS_SOURCE_BY_FACE}) && ok;
   ok = motion_hooks(w) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_GCL) && ok;

@@ -269,6 +269,65 @@ TEST_F(Batches, BatchedSweepEqualsAPlainFaceLoopOnAShuffledGrid)
   }
 }
 
+// The faces an own cell reads: batches are clipped, and a system operation
+// gets ranges, that leave out exactly the interior faces between two halo
+// cells (found here by a plain look at every face; a halo cell's boundary
+// faces stay), each other face once;
+// the right-hand side is bit for bit the plain loop's over those faces.
+std::vector<std::uint32_t> g_visited;
+success_t record_faces(zone_worker_t*, zone_range_t r)
+{
+  for (std::uint32_t i = 0; i < r.count; ++i) g_visited.push_back(r.first + i * static_cast<std::uint32_t>(r.stride));
+  return 1;
+}
+
+TEST_F(Batches, OwnFaceSweepsLeaveOutOnlyFacesBetweenTwoHaloCells)
+{
+  add_systems();
+  flow.ops[FPTR_SYSTEM_FACE_RHS] = record_faces;
+  write_shared(dir + "/box", grid_fixture::make_box(5, 4, 4, shape::tetra), g_world_size);
+  ASSERT_EQ(read(dir + "/box"), 1);
+  long pairs = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const std::uint32_t own = zone_interior_cells(zone), ghosts = zone->grid.uns.build.idx_last_neig;
+    auto halo = [&](std::uint32_t c) { return c >= own && c < ghosts; };
+    auto halo_pair = [&](std::uint32_t f) { return halo(zone->stack.face_cell_0[f]) && halo(zone->stack.face_cell_1[f]); };
+    const uns_face_classes_t& classes = zone->grid.uns.faces;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+      if (!halo_pair(f)) expected.push_back(f);
+      // They are the last interior faces.
+      EXPECT_EQ(halo_pair(f), f < classes.first_boundary && f >= classes.first_boundary - classes.halo_pairs) << f;
+    }
+    pairs += classes.halo_pairs;
+
+    choose_face_kernels(zone);
+    const zone_set_view_t q = view(zone, ZONE_SET_Q), rhs = view(zone, ZONE_SET_RHS);
+    fill_state(zone, q);
+    zone_worker_t w;
+    zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+    EXPECT_EQ(zone_sweep_own_face_kernels(__FILE__, __LINE__, &w, {FPTR_FACE_RHS_CONV}), 1);
+    std::vector<double> clipped(rhs.data, rhs.data + 5 * zone->ncells);
+    std::fill(rhs.data, rhs.data + 5 * zone->ncells, 0.0);
+    for (std::uint32_t f : expected) {
+      const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+      rusanov::face(q.of(a), q.of(b), zone_face_geometry(zone).of(f), rhs.of(a), rhs.of(b));
+    }
+    // No early return on a failure: every rank must reach the sum below.
+    std::uint32_t differ = 0;
+    for (std::uint32_t i = 0; i < 5 * zone->ncells; ++i) differ += clipped[i] != rhs.data[i];
+    EXPECT_EQ(differ, 0u);
+
+    g_visited.clear();
+    EXPECT_EQ(zone_sweep_own_faces(__FILE__, __LINE__, &w, {FPTR_SYSTEM_FACE_RHS}), 1);
+    EXPECT_EQ(g_visited, expected);
+  }
+  long all = 0;
+  MPI_Allreduce(&pairs, &all, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
+  if (g_world_size > 1) EXPECT_GT(all, 0) << "the test's parts have faces between two halo cells";
+}
+
 // A uniform state: the fluxes of a closed cell cancel, so every own cell's
 // right-hand side vanishes. A smooth state: the interior fluxes cancel in
 // pairs, so the sum over all own cells equals minus the fluxes through the

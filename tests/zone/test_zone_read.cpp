@@ -4,6 +4,7 @@
 // owner of the cell behind its boundary face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -122,6 +123,59 @@ TEST_F(Read, HaloAndGhostCellsAreNumberedByTheirOwners)
   ASSERT_EQ(read(dir + "/box"), 1);
 
   check_owners(w.ncells);
+}
+
+// The nodes of a zone are numbered in the order its cells first reach them
+// (own cells, halo cells, ghost cells), so a node sweep walks the cells in
+// their order; every node keeps its coordinates and its lists, whatever the
+// order of the node file.
+TEST_F(Read, NodesFollowTheCellOrder)
+{
+  const grid_fixture::point_t length = {2.0, 1.5, 1.0};
+  for (shape kind : {shape::hexa, shape::tetra}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TearDown();
+    SetUp();
+    const std::string dir = shared_dir("zone_node_order");
+    auto mesh = grid_fixture::make_box(5, 4, 3, kind, length, [&](const grid_fixture::point_t& p) { return wobble(p, length); });
+    // Node file reversed: the file order and the cell order disagree.
+    const std::uint32_t nn = static_cast<std::uint32_t>(mesh.nodes.size());
+    std::reverse(mesh.nodes.begin(), mesh.nodes.end());
+    for (auto& cell : mesh.cells)
+      for (auto& n : cell) n = nn - 1 - n;
+    write_shared(dir + "/box", mesh, g_world_size);
+    ASSERT_EQ(read(dir + "/box"), 1);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      const zone_t* zone = zone_zone(z);
+      const uns_grid_t& g = zone->grid.uns;
+      std::uint32_t next = 0;
+      for (std::uint32_t c = 0; c < g.cell.nelements; ++c)
+        for (std::uint32_t k = 0; k < g.cell.data[c].cell_node_count; ++k) {
+          const std::uint32_t n = g.cell_node.data[g.cell.data[c].cell_node_first + k];
+          ASSERT_LE(n, next) << "cell " << c << " reaches node " << n << " before node " << next;
+          if (n == next) ++next;
+        }
+      EXPECT_EQ(next, zone->nnodes);
+      for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+        const uns_node_t& node = g.node.data[n];
+        ASSERT_LT(node.orig, nn);
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(zone_node_xyz(zone, n)[a], mesh.nodes[node.orig][a]);
+        for (std::uint32_t k = 0; k < node.node_cell_count; ++k) {
+          const uns_cell_t& cell = g.cell.data[g.node_cell.data[node.node_cell_first + k]];
+          const std::uint32_t* first = g.cell_node.data + cell.cell_node_first;
+          EXPECT_NE(std::find(first, first + cell.cell_node_count, n), first + cell.cell_node_count);
+        }
+      }
+      // Every face's nodes are nodes of its first cell.
+      for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+        const uns_cell_t& cell = g.cell.data[zone->stack.face_cell_0[f]];
+        const std::uint32_t* first = g.cell_node.data + cell.cell_node_first;
+        for (std::uint32_t k = 0; k < zone_face_node_count(zone->stack, f); ++k)
+          EXPECT_NE(std::find(first, first + cell.cell_node_count, zone->face_node_list[zone_face_node_first(zone->stack, f) + k]),
+                    first + cell.cell_node_count);
+      }
+    }
+  }
 }
 
 // The grid of one part on one rank is the whole grid: no halo, one ghost per
