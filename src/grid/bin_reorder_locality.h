@@ -11,8 +11,10 @@
 // walk of the part is reversed. Why this one (bench/bench_locality.cpp): on
 // a grid whose cells come in an arbitrary order it makes a face sweep four
 // times faster, as fast as on a box numbered line by line; on such a box it
-// stays within about 10% of the generator's own order; and it gives the
-// smallest bandwidth of the walks tried, whatever the input order.
+// stays within about 10% of the generator's own order (face sweep alone;
+// the whole flow loop also needs the zone's nodes numbered in the cells'
+// order, which the zone build does); and it gives the smallest bandwidth of
+// the walks tried, whatever the input order.
 #include <cstdint>
 #include <vector>
 
