@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/global_settings.h"
 #include "core/solver_state.h"
 #include "solver/solver_exchange.h"
 #include "core/system_list.h"
@@ -15,6 +16,38 @@
 #include "gas/eos.h"
 
 namespace solver_test {
+
+// The run settings the solver fixtures change: taken at set-up, put back at
+// tear-down, so that one test's march never leaks into the next.
+struct run_settings_t {
+  bc_param_t freestream{};
+  time_march_e time_march{};
+  std::int32_t steps = 0, iterations = 0, spatial_order = 0;
+  convection_flux_e flux{};
+  convection_jacobian_e jacobian{};
+  std::uint32_t sweeps = 0;
+  std::int32_t precondition = 0;
+  double reference_velocity = 0.0, dt = 0.0;
+  decltype(g_dual_time) dual_time{};
+  decltype(g_moving_grid) moving_grid{};
+
+  void save()
+  {
+    freestream = g_freestream;
+    time_march = g_time_march, steps = g_steps, iterations = g_iterations, spatial_order = g_spatial_order;
+    flux = g_convection_flux, jacobian = g_convection_jacobian, sweeps = g_sweeps;
+    precondition = g_precondition, reference_velocity = g_reference_velocity;
+    dt = g_dt, dual_time = g_dual_time, moving_grid = g_moving_grid;
+  }
+  void restore() const
+  {
+    g_freestream = freestream;
+    g_time_march = time_march, g_steps = steps, g_iterations = iterations, g_spatial_order = spatial_order;
+    g_convection_flux = flux, g_convection_jacobian = jacobian, g_sweeps = sweeps;
+    g_precondition = precondition, g_reference_velocity = reference_velocity;
+    g_dt = dt, g_dual_time = dual_time, g_moving_grid = moving_grid;
+  }
+};
 
 // The exchange maps and the finite-volume packed-slot list.
 inline void release_exchange()

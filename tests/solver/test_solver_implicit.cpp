@@ -108,21 +108,14 @@ class ImplicitWedge : public zone_env::Env {
     molecular_init();
     eos_init();
     sys_uns_selection_reset_reports();
-    saved_freestream_ = g_freestream;
-    saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps};
-    saved_precondition_ = {g_precondition, g_reference_velocity};
-    saved_time_ = {g_dt, g_dual_time, g_moving_grid};
+    saved_.save();
     dir_ = zone_env::shared_dir("implicit_wedge");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
   }
   void TearDown() override
   {
-    g_freestream = saved_freestream_;
-    std::tie(g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps) =
-        saved_;
-    std::tie(g_precondition, g_reference_velocity) = saved_precondition_;
-    std::tie(g_dt, g_dual_time, g_moving_grid) = saved_time_;
+    saved_.restore();
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -337,12 +330,7 @@ class ImplicitWedge : public zone_env::Env {
   static inline std::map<std::uint32_t, std::uint32_t> inner_iterations_;
   static inline system_iteration_hook_f chained_hook_ = nullptr;
   std::string dir_, save_path_;
-  bc_param_t saved_freestream_;
-  std::tuple<std::int32_t, double> saved_precondition_;
-  std::tuple<double, std::int32_t, std::int32_t> saved_time_;
-  std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t, convection_flux_e, convection_jacobian_e,
-             std::uint32_t>
-      saved_;
+  solver_test::run_settings_t saved_;
 };
 
 TEST(ObliqueShockJumps, PublishedRatiosFollowFromTheNormalMachNumber)

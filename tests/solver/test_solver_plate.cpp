@@ -148,17 +148,14 @@ class LaminarPlate : public zone_env::Env {
     ASSERT_NE(molecular_add(unique_next_id(), "constant", none, constant_mu, constant_ka, constant_mu_pT,
                             constant_ka_pT, print_nothing),
               nullptr);
-    saved_freestream_ = g_freestream;
-    saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps};
+    saved_.save();
     dir_ = zone_env::shared_dir("laminar_plate");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
   }
   void TearDown() override
   {
-    g_freestream = saved_freestream_;
-    std::tie(g_time_march, g_steps, g_iterations, g_spatial_order, g_convection_flux, g_convection_jacobian, g_sweeps) =
-        saved_;
+    saved_.restore();
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -273,10 +270,7 @@ class LaminarPlate : public zone_env::Env {
   static inline system_t* system_ = nullptr;
   static inline std::vector<double> history_;
   std::string dir_, save_path_;
-  bc_param_t saved_freestream_;
-  std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t, convection_flux_e, convection_jacobian_e,
-             std::uint32_t>
-      saved_;
+  solver_test::run_settings_t saved_;
 };
 
 TEST(PlateGrid, CellsGrowGeometricallyFromTheLeadingEdgeAndTheWall)

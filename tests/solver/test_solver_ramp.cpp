@@ -64,16 +64,14 @@ class RampFlow : public zone_env::Env {
     molecular_init();
     eos_init();
     sys_uns_selection_reset_reports();
-    saved_freestream_ = g_freestream;
-    saved_ = {g_time_march, g_steps, g_iterations, g_spatial_order};
+    saved_.save();
     dir_ = zone_env::shared_dir("ramp");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
   }
   void TearDown() override
   {
-    g_freestream = saved_freestream_;
-    std::tie(g_time_march, g_steps, g_iterations, g_spatial_order) = saved_;
+    saved_.restore();
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -124,8 +122,7 @@ class RampFlow : public zone_env::Env {
   }
 
   std::string dir_, save_path_;
-  bc_param_t saved_freestream_;
-  std::tuple<time_march_e, std::int32_t, std::int32_t, std::int32_t> saved_;
+  solver_test::run_settings_t saved_;
 };
 
 TEST(ObliqueShock, PublishedAngleFollowsFromTheThetaBetaMachRelation)

@@ -32,6 +32,7 @@
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
+#include "solver_support.h"
 
 namespace {
 
@@ -58,16 +59,14 @@ class SodTube : public zone_env::Env {
     molecular_init();
     eos_init();
     sys_uns_selection_reset_reports();
-    saved_freestream_ = g_freestream;
-    saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_spatial_order, g_dual_time};
+    saved_.save();
     dir_ = zone_env::shared_dir("sod");
     save_path_ = dir_ + "/";
     g_run.save_path = save_path_.data();
   }
   void TearDown() override
   {
-    g_freestream = saved_freestream_;
-    std::tie(g_time_march, g_steps, g_dt, g_iterations, g_spatial_order, g_dual_time) = saved_;
+    saved_.restore();
     g_eos_index = -1;
     g_run.save_path = nullptr;
     Env::TearDown();
@@ -172,8 +171,7 @@ class SodTube : public zone_env::Env {
   }
 
   std::string dir_, save_path_;
-  bc_param_t saved_freestream_;
-  std::tuple<time_march_e, std::int32_t, double, std::int32_t, std::int32_t, decltype(g_dual_time)> saved_;
+  solver_test::run_settings_t saved_;
 };
 
 const exact_riemann::solution_t& exact()
