@@ -41,22 +41,6 @@ double face_value(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t fa
   return f ? f[face] : 0.0;
 }
 
-// The molecular viscosity of a face: the face's own slot where a system
-// keeps one, else (the mean-flow system keeps none: its diffusive fluxes
-// evaluate it in their locals) the viscosity of the two cells' mean state,
-// as the diffusive flux takes it. Without it the viscous blocks and the
-// viscous spectral radius would see an inviscid gas, and the implicit
-// operator would lose its wall-normal diffusion.
-double face_viscosity(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face)
-{
-  const zone_field_t& stored = ctx->pack->cell[FLX_FACE_MU];
-  if (stored) return stored[face];
-  const molecular_t* m = ctx->molecular;
-  if (!m) return 0.0;
-  return m->mu(ctx->eos, m, face_mean(ctx, FLX_CELL_RHO, c0, c1), face_mean(ctx, FLX_CELL_P, c0, c1),
-               face_mean(ctx, FLX_CELL_T, c0, c1));
-}
-
 double grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3])
 {
   return flx_mf_face_grid_speed(ctx, face, n);
@@ -124,14 +108,14 @@ double jac_mf_analytic_diff_eig_inviscid(zone_worker_t*, std::uint32_t, std::uin
 double jac_mf_analytic_diff_eig_laminar(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
 {
   const zone_field_t* f = ctx->pack->cell;
-  return jac_mf_diff_eig(face_viscosity(ctx, c0, c1, ctx->face), f[FLX_CELL_RHO][c0], f[FLX_CELL_RHO][c1],
+  return jac_mf_diff_eig(flx_mf_face_viscosity(ctx, c0, c1, ctx->face), f[FLX_CELL_RHO][c0], f[FLX_CELL_RHO][c1],
                          normal_distance(ctx, c0, c1, n));
 }
 
 double jac_mf_analytic_diff_eig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
 {
   const zone_field_t* f = ctx->pack->cell;
-  const double mu = face_viscosity(ctx, c0, c1, ctx->face) + face_value(ctx, FLX_FACE_MU_T, ctx->face);
+  const double mu = flx_mf_face_viscosity(ctx, c0, c1, ctx->face) + face_value(ctx, FLX_FACE_MU_T, ctx->face);
   return jac_mf_diff_eig(mu, f[FLX_CELL_RHO][c0], f[FLX_CELL_RHO][c1], normal_distance(ctx, c0, c1, n));
 }
 
@@ -255,7 +239,7 @@ jac_mf_viscous_face_t viscous_face(zone_worker_t* ctx, std::uint32_t c0, std::ui
   const double r = face_mean(ctx, FLX_CELL_RHO, c0, c1);
   const double p = face_mean(ctx, FLX_CELL_P, c0, c1);
   const double T = face_mean(ctx, FLX_CELL_T, c0, c1);
-  const double mu = face_viscosity(ctx, c0, c1, face);
+  const double mu = flx_mf_face_viscosity(ctx, c0, c1, face);
   const molecular_t* m = ctx->molecular;
   jac_mf_viscous_face_t f{{grad_u, grad_v, grad_w},
                           0.0,
@@ -524,4 +508,21 @@ success_t jac_mf_conv_dig_odg_vanleer(zone_worker_t* ctx, std::uint32_t c0, std:
   vanleer_at(ctx, c0, +1, n, dig);
   vanleer_at(ctx, c1, -1, n, odg);
   return 1;
+}
+
+// The molecular viscosity of a face: the face's own slot where a system
+// keeps one, else (the mean-flow system keeps none: its diffusive fluxes
+// evaluate it in their locals) the viscosity of the two cells' mean state,
+// as the diffusive flux takes it. Without it the viscous blocks and the
+// viscous spectral radius would see an inviscid gas, and the implicit
+// operator would lose its wall-normal diffusion.
+double flx_mf_face_viscosity(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face)
+{
+  const zone_field_t& stored = ctx->pack->cell[FLX_FACE_MU];
+  if (stored) return stored[face];
+  const molecular_t* m = ctx->molecular;
+  if (!m) return 0.0;
+  const zone_field_t* f = ctx->pack->cell;
+  return m->mu(ctx->eos, m, 0.5 * (f[FLX_CELL_RHO][c0] + f[FLX_CELL_RHO][c1]),
+               0.5 * (f[FLX_CELL_P][c0] + f[FLX_CELL_P][c1]), 0.5 * (f[FLX_CELL_T][c0] + f[FLX_CELL_T][c1]));
 }
