@@ -19,7 +19,7 @@ struct solver_exchange_t {
 inline constexpr std::int32_t SLOT_UNSET = -4;
 inline constexpr int SOLVER_CELL_SLOTS = 1484;
 inline constexpr int SOLVER_NODE_SLOTS = 185;
-inline constexpr int SOLVER_FACE_SLOTS = 8;
+inline constexpr int SOLVER_FACE_SLOTS = 9;
 // Work slots: per-entity scratch of the kernels, numbered like the cell slots.
 inline constexpr int SOLVER_WORK_SLOTS = 1484;
 

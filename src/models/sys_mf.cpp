@@ -497,7 +497,7 @@ int request_storage(system_t* system)
   request(solver->cell_slots, 0, 4, -2);
   request(solver->cell_slots, 5, 1, -2);
   request(solver->node_slots, SOLVER_NODE_SLOTS - SOLVER_NODE_SLOTS, 0);  // no node system of its own
-  request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  request(solver->face_slots, 0, ZONE_FACE_GEOMETRY_SLOTS, -2);
   request(solver->cell_slots, MF_SLOT_Q, MF_EQUATIONS);
   system->neq = MF_EQUATIONS;
   system->first_slot = MF_SLOT_Q;

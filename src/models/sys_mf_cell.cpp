@@ -335,29 +335,9 @@ struct domain_state_t {
   domain_state_t() : first(CLUSTER_STATE_DOUBLES), second(CLUSTER_STATE_DOUBLES) {}
 };
 
-// Runs every system's free-stream operation on the state of `init` for cell
-// c into `out`; 0 when one of them fails.
 int complete_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c, domain_state_t* out)
 {
-  init_registry_t local = *init;
-  if (local.from_defaults) {
-    const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-    const zone_field_t* x = w->pack->cell + MF_WORK_EXPANDED;
-    double cell[7] = {q.of(c)[0], x[MF_X_P][c], x[MF_X_T][c], q.of(c)[1], q.of(c)[2], q.of(c)[3], q.of(c)[4]};
-    double* values[7] = {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6]};
-    sys_uns_cell_state_fill(&local, values, 0);
-  }
-  system_t* own = w->system;
-  int ok = 1;
-  const std::uint32_t n = system_count_designated();
-  for (std::uint32_t j = 0; j < n && ok; ++j) {
-    system_t* s = system_get_designated(j);
-    if (!s->init_state) continue;
-    w->system = s;
-    ok = s->init_state(w, &local.param, out->first.data(), out->second.data(), 0);
-  }
-  w->system = own;
-  return ok;
+  return sys_mf_domain_state(w, init, c, out->first.data(), out->second.data());
 }
 
 success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)
@@ -400,6 +380,32 @@ success_t sys_uns_mf_cell_init_domain(zone_worker_t* w, zone_range_t range) { re
 success_t sys_uns_mf_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range)
 {
   return init_domain(w, range, true);
+}
+
+success_t sys_mf_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c, double* first,
+                              double* second)
+{
+  init_registry_t local = *init;
+  if (local.from_defaults) {
+    // The flow's values, by their slots, whichever system asks.
+    const zone_field_t* f = w->pack->cell;
+    const zone_field_t* x = f + MF_WORK_EXPANDED;
+    double cell[7] = {f[MF_SLOT_Q][c],     x[MF_X_P][c],         x[MF_X_T][c],        f[MF_SLOT_Q + 1][c],
+                      f[MF_SLOT_Q + 2][c], f[MF_SLOT_Q + 3][c], f[MF_SLOT_Q + 4][c]};
+    double* values[7] = {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6]};
+    sys_uns_cell_state_fill(&local, values, 0);
+  }
+  system_t* own = w->system;
+  int ok = 1;
+  const std::uint32_t n = system_count_designated();
+  for (std::uint32_t j = 0; j < n && ok; ++j) {
+    system_t* s = system_get_designated(j);
+    if (!s->init_state) continue;
+    w->system = s;
+    ok = s->init_state(w, &local.param, first, second, 0);
+  }
+  w->system = own;
+  return ok;
 }
 
 // ---- face weight ---------------------------------------------------------------------------

@@ -84,6 +84,15 @@ success_t sys_uns_mf_cell_init_freestream_unsteady(zone_worker_t* w, zone_range_
 success_t sys_uns_mf_cell_init_domain(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_mf_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range);
 
+// The state a domain's `init` gives cell c, into two state records (element
+// k is slot k): a state built for a loaded solution first takes what it does
+// not give from the cell's current flow values (the five-equation flow's
+// slots, whichever system asks); then every system's free-stream operation
+// completes it, in order. 0 when one of them fails.
+struct init_registry_t;
+success_t sys_mf_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t cell, double* first,
+                              double* second);
+
 // ---- face weight ------------------------------------------------------------------
 // s = 1 / (|n . (x_f - x_a)| + |n . (x_f - x_b)|), (wx, wy, wz) = s n.
 void sys_uns_mf_face_weight(const double x_f[3], const double n[3], const double x_a[3], const double x_b[3],

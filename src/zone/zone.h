@@ -19,7 +19,8 @@ struct zone_worker_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
-inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 8;
+inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 9;
+inline constexpr std::uint32_t ZONE_FACE_GEOMETRY_SLOTS = 8;  // every zone has these
 inline constexpr std::uint32_t ZONE_NONE = 0xFFFFFFFFu;  // failure value of zone_new
 
 // Fixed pack slots of the geometry.
@@ -41,6 +42,10 @@ enum : std::uint32_t {
   ZONE_FACE_NZ = 5,
   ZONE_FACE_AREA = 6,
   ZONE_FACE_AREA_WEIGHT = 7,
+  // The mass flux of the flow's convective flux through the face (per unit
+  // area along the normal), where a turbulence system carries its variables
+  // on it: the flow's convective kernels fill it when a system requested it.
+  ZONE_FACE_MASS_FLUX = 8,
 };
 
 // The nodes as the geometry kernels address them.
