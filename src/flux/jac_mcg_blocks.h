@@ -14,8 +14,7 @@
 #include <cstdint>
 
 #include "chemistry/mcg.h"
-#include "flux/flx_mf_diff.h"
-#include "flux/jac_mf_blocks.h"
+#include "flux/jac_real_gas.h"
 
 inline constexpr std::uint32_t JAC_MCG_N_MAX = MCG_SPECIES_MAX + 4;
 
@@ -27,16 +26,6 @@ struct jac_mcg_steger_state_t {
   double r, p, u[3], H, c, gamma;
   const double* Y;
 };
-
-// dl^s/dl of a smoothed split eigenvalue with the smoothing term K held:
-// (1 + s l / sqrt(l^2 + K)) / 2 doubled, i.e. 1 + s l / r. Where the root
-// vanishes (K = 0 and l = 0) the unsmoothed split's 1 + s sign(l) is taken,
-// +0 counting positive, instead of dividing 0 by 0.
-inline double jac_steger_split_slope(double l, double root, double s)
-{
-  if (root > 0.0) return 1.0 + s * l / root;
-  return 1.0 + s * (std::signbit(l) ? -1.0 : 1.0);
-}
 
 // J^s = dF^s/dQ of the split of flx_steger.h (s = +1 or -1) with gamma,
 // the smoothing term (eps c)^2 and the grid normal speed v_gn held fixed;
@@ -112,18 +101,6 @@ inline void jac_mcg_wall_rows(const double* P, std::uint32_t n, const double nrm
 
 // --- Viscous -------------------------------------------------------------------
 
-// The thin-layer weights N = n / max(|n . d|, 0.1 |d|) that the viscous
-// kernels of both real gases pass to their blocks (d from the first cell's
-// centroid to the second's). This is the divisor of the flux's own face
-// gradient (geom_face_normal_scaled), so flux and block agree on every face,
-// skewed ones included, and neither divides by zero where the centre line
-// lies in the face plane.
-inline void jac_thin_layer_weights(const double nrm[3], const double d[3], double N[3])
-{
-  const double inv = 1.0 / jac_mf_normal_distance(d, nrm);
-  for (int i = 0; i < 3; ++i) N[i] = nrm[i] * inv;
-}
-
 // The frozen face quantities of the viscous block: the face stress tau (its
 // axis masks, the effective viscosity, the hoop part of the divergence and
 // the turbulent normal stress included), the face-mean velocity, the
@@ -157,14 +134,8 @@ inline void jac_mcg_viscous_block(const jac_mcg_viscous_face_t& f, const double 
   const double Pn = flx_dot(P, nrm);
   double tn[3];
   for (int i = 0; i < 3; ++i) tn[i] = f.tau[i][0] * nrm[0] + f.tau[i][1] * nrm[1] + f.tau[i][2] * nrm[2];
-  // The traction's derivative T_i(alpha) for du_c/dQ_m = alpha.
   const auto traction = [&](const double alpha[3], double T[3]) {
-    const double Pa = flx_dot(P, alpha);
-    for (int i = 0; i < 3; ++i) {
-      double v = 0.0;
-      for (int l = 0; l < 3; ++l) v += nrm[l] * jac_mf_mask_of(f.mask, i, l) * (P[l] * alpha[i] + P[i] * alpha[l]);
-      T[i] = f.mu * (v - 2.0 / 3.0 * jac_mf_mask_of(f.mask, i, i) * nrm[i] * Pa);
-    }
+    jac_viscous_traction(f.mask, f.mu, P, nrm, alpha, T);
   };
   const double heat = flx_dot(f.S, nrm) + f.kappa * Pn;  // multiplies dT/dQ
   const std::size_t N = n;

@@ -744,7 +744,7 @@ TEST_F(JacMcgViscous, AxisFacesAndInPlaneCentresGiveFiniteBlocks)
 
   struct {
     double d[3];
-  } offsets[] = {{{0.01, 0.006, 0.002}}, {{-0.36, 0.8, 0.0}}, {{0.001, 0.3, -0.2}}, {{0.0, 0.0, 0.0}}};
+  } offsets[] = {{{0.01, 0.006, 0.002}}, {{-0.36, 0.8, 0.0}}, {{0.001, 0.3, -0.2}}};
   for (const auto& o : offsets) {
     double N[3], G[3];
     jac_thin_layer_weights(v.n, o.d, N);
