@@ -17,6 +17,8 @@
 #include "chemistry/mcg_fixture.h"
 #include "core/global_settings.h"
 #include "core/system_list.h"
+#include "core/unique.h"
+#include "flux/jac_eqb_blocks.h"
 #include "flux/jac_mcg.h"
 #include "flux_fixture.h"
 #include "jac_check.h"
@@ -385,6 +387,59 @@ TEST_F(JacMcg, ZeroSmoothingAtRestGivesTheUnsmoothedSlope)
   for (std::size_t e = 0; e < sum.size(); ++e) sum[e] = dig[e] + odg[e];
   central([&](const double* x, double* F) { euler_flux(gas, x, nrm, 0.0, 900.0, F); }, Q, scales(c), R.data());
   expect_blocks_near(sum.data(), R.data(), n, scales(c), 1e-7, "sum at rest");
+}
+
+// A species of constant cp/R = 3.5 whose enthalpy is cp T (zero at 0 K), in
+// the NASA format: one range, a3 = 3.5, every other coefficient 0.
+const char* const kPerfectSpecies =
+    "X                 calorically perfect test species\n"
+    " 1 tpis78 N   2.00    0.00    0.00    0.00    0.00 0   28.0134000          0.000\n"
+    "    200.000  20000.0007 -2.0 -1.0  0.0  1.0  2.0  3.0  4.0  0.0         8676.535\n"
+    " 0.000000000D+00 0.000000000D+00 3.500000000D+00 0.000000000D+00 0.000000000D+00\n"
+    " 0.000000000D+00 0.000000000D+00                 0.000000000D+00 0.000000000D+00\n";
+
+// Without smoothing and away from zero eigenvalues the one-species split of
+// that gas is the equilibrium gas's perfect-gas split, once the density moves
+// from the last variable to the first.
+TEST_F(JacMcg, OneCaloricallyPerfectSpeciesGivesTheEquilibriumGasSplit)
+{
+  mcg_set_switches(mcg_switches_t{0, 0, nullptr});
+  mcg_setup_t o;
+  o.id = unique_next_id();
+  o.name = "x";
+  o.composition = "X=1, ";
+  o.ns = 1;
+  o.kinetics = MCG_KINETICS_NONE;
+  const std::string path = write("perfect_species.inp", kPerfectSpecies);
+  o.thrm_db = path.c_str();
+  ASSERT_TRUE(mcg_setup(o));
+  const mcg_t* gas = mcg_get(0);
+  sys_.neq = 5;
+  const double Y[1] = {1.0}, R = gas->species[0].R;
+  ASSERT_NEAR(mcg_gamma(gas, Y, 900.0), 1.4, 1e-14);
+  ASSERT_NEAR(mcg_e(gas, Y, 900.0), 2.5 * R * 900.0, 1e-9 * R * 900.0);
+  g_steger_eps_lhs = 0.0;
+  const int to_eqb[5] = {1, 2, 3, 4, 0};  // r u, r v, r w, r E, r -> r, r u, r v, r w, r E
+  for (const flow_t& f : kFlows) {
+    if (f.v_gn != 0.0) continue;
+    double nrm[3] = {f.n[0], f.n[1], f.n[2]};
+    normalise(nrm);
+    const vec Q = conserved(gas, vec{1.0}, f.T, f.p, f.u);
+    const cell_t c = expand(gas, Q.data(), f.T);
+    set_cell(0, c);
+    const double q = 0.5 * flx_dot(c.u, c.u);
+    const jac_eqb_state_t st{c.r, c.p, {c.u[0], c.u[1], c.u[2]}, c.H, c.c, 0.4 * q, 0.4};
+    for (int sigma : {+1, -1}) {
+      double J[25], E[25];
+      jac_mcg_conv_steger_split(sigma, &ctx_, 0, J, nrm[0], nrm[1], nrm[2], 0.0);
+      jac_eqb_steger_block(sigma, st, nrm, 0.0, E);
+      const vec s = scales(c);
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+          EXPECT_NEAR(J[5 * i + j] * s[j], E[5 * to_eqb[i] + to_eqb[j]] * s[j], 1e-10 * s[3] * (c.c + 1.0))
+              << f.name << " sigma " << sigma << " (" << i << ", " << j << ")";
+    }
+  }
 }
 
 // --- Slip wall -----------------------------------------------------------------------
