@@ -3,6 +3,7 @@
 #include <xmmintrin.h>
 
 #include <cfloat>
+#include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -338,6 +339,13 @@ int main_spread_cluster_names(int (*store)(std::uint32_t id, const char* name))
 
 void main_set_fpu() { _mm_setcsr(_mm_getcsr() | 0x8040); }
 
+void main_ignore_file_size_signal()
+{
+  // A write beyond the file-size limit then fails with EFBIG, which every
+  // writer reports as a failed write, instead of killing the rank.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int global_clear_exchange_lists()
 {
   const solver_t& solver = g_solver.solver[g_designation < PARALLEL_MAX ? g_designation : 0];
@@ -392,6 +400,7 @@ int kavex_main(int argc, char** argv, const main_ops_t* ops)
 {
   app_register_subsystems();
   main_set_fpu();
+  main_ignore_file_size_signal();
   if (!ops->parallel_init(&argc, &argv)) return 1;
   if (!agree_start_time()) {
     MPI_Abort(MPI_COMM_WORLD, 1);
