@@ -47,6 +47,7 @@
 #include "input/pending.h"
 #include "numerics/axis.h"
 #include "numerics/numutil_util.h"
+#include "output/output_folders.h"
 #include "solver/petsc.h"
 #include "zone/cluster_read.h"
 #include "zone/movement_nodes.h"
@@ -257,6 +258,8 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
   if (!mpi_and_reduce(PARALLEL_ALL, ops->global_print_reference_values(stdout))) return 0;
   if (!mpi_and_reduce(PARALLEL_ALL, ops->unique_print(stdout, nullptr))) return 0;
 
+  // A missing output folder stops the run before its first iteration.
+  if (!output_check_folders()) return 0;
   int solved = 1;
   if (g_designation == PARALLEL_SOLVER_FV)
     solved = ops->solver_main_finite_volume(args);
