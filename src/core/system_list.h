@@ -7,6 +7,7 @@
 
 struct bc_param_t;
 struct eos_t;
+struct system_type_t;
 
 // Number of operation slots of a system; the zone layer numbers them.
 inline constexpr int SYSTEM_OPERATION_SLOTS = 55;
@@ -116,6 +117,9 @@ struct petsc_system_t {
 };
 
 struct system_t {
+  // The registered type the system was made of (core/system_type.h), or null
+  // for a system made from a constructor no type names.
+  const system_type_t* type;
   // After-input hook: run once the dimension of the case is known.
   void (*dimension_hook)(system_t* system);
   system_state_f init_state;

@@ -535,8 +535,7 @@ int request_storage(system_t* system)
         system->sets[ZONE_SET_JACOBI] = MF_SLOT_DQ;
       }
       system->sets[ZONE_SET_RKN] = MF_SLOT_RKN;
-      const int rk = system_time_march_rk_kind(g_time_march);
-      if (rk == 1 || rk == 3) request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
+      if (system_time_march_keeps_start_state(g_time_march)) request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
     }
     // The two earlier time levels serve the dual-time terms of every march,
     // the single pass's residual and operator included.
@@ -568,9 +567,9 @@ void sys_mf_install_march_operations(system_t* system)
 {
   system_op_f* ops = system->ops;
   if (system->sets[ZONE_SET_RHS] != SOLVER_CELL_SLOTS) {
-    const int rk = system_time_march_rk_kind(g_time_march);
-    if (rk == 1) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
-    else if (rk == 3) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_explicit;
+    const march_update_e update = march_properties(g_time_march).update;
+    if (update == MARCH_UPDATE_FROM_START) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
+    else if (update == MARCH_UPDATE_TIME_ACCURATE) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_explicit;
     else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
   if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)

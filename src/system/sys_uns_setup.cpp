@@ -10,27 +10,6 @@
 #include "system/sys_uns_flags.h"
 #include "zone/zone_sweep.h"
 
-std::uint32_t system_time_march_sweeps(int code)
-{
-  switch (code) {
-    case TIME_MARCH_IMPLICIT_PGS:
-    case TIME_MARCH_IMPLICIT_B2_PGS:
-    case TIME_MARCH_IMPLICIT_RK3_Q_PGS:
-    case TIME_MARCH_IMPLICIT_RK3_R_PGS:
-    case TIME_MARCH_IMPLICIT_RK4_Q_PGS:
-    case TIME_MARCH_IMPLICIT_RK4_R_PGS:
-    case TIME_MARCH_IMPLICIT_RK5_R_PGS:
-    case TIME_MARCH_IMPLICIT_HEUN_PGS:
-      return g_sweeps;
-    case TIME_MARCH_IMPLICIT_LGS:
-    case TIME_MARCH_IMPLICIT_DDADI:
-    case TIME_MARCH_REFUSED:
-      return 0;
-    default:
-      return 1;
-  }
-}
-
 namespace {
 
 // The runs of consecutive own cells that are no boundary cells.

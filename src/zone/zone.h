@@ -7,6 +7,7 @@
 
 #include "core/global.h"
 #include "core/kernel_forms.h"
+#include "core/march.h"
 #include "grid/uns_grid.h"
 #include "zone/zone_fptr.h"
 
@@ -266,6 +267,7 @@ struct zone_worker_t {
   system_t* system;
   zone_pack_record_t* pack;  // the value arrays the kernels read: the zone's stack
   kernel_array_set_t* kernels;
+  const march_stage_t* stage;  // the stage context of the updates: the loop's current stage
   void* user;
   std::uint32_t nsystems;
   std::uint32_t cell;
