@@ -501,7 +501,7 @@ int request_storage(system_t* system)
   request(solver->cell_slots, MF_SLOT_Q, MF_EQUATIONS);
   system->neq = MF_EQUATIONS;
   system->first_slot = MF_SLOT_Q;
-  system->sets[ZONE_SET_Q] = MF_SLOT_Q;
+  system->sets[SYSTEM_SET_Q] = MF_SLOT_Q;
   system->node_slot = SOLVER_NODE_SLOTS;
   if (vm == MF_SA && !request_gradient_group(solver, MF_SLOT_GRAD_R, 3)) return 0;
   if (viscous && (!request_gradient_group(solver, MF_SLOT_GRAD_U, 9) || !request_gradient_group(solver, MF_SLOT_GRAD_T, 3)))
@@ -516,25 +516,25 @@ int request_storage(system_t* system)
   // step; the single pass keeps its residual in PETSc.
   if (!system->frozen) {
     request(solver->cell_slots, MF_SLOT_DT, 1);
-    system->sets[ZONE_SET_DT0] = MF_SLOT_DT0;
-    system->sets[ZONE_SET_DT1] = MF_SLOT_DT1;
+    system->sets[SYSTEM_SET_DT0] = MF_SLOT_DT0;
+    system->sets[SYSTEM_SET_DT1] = MF_SLOT_DT1;
     if (!single_pass) {
       request(solver->cell_slots, MF_SLOT_RHS, MF_EQUATIONS);
-      system->sets[ZONE_SET_RHS] = MF_SLOT_RHS;
+      system->sets[SYSTEM_SET_RHS] = MF_SLOT_RHS;
       if (system->test_linear_solver) {
         request(solver->cell_slots, MF_SLOT_LINRES, MF_EQUATIONS);
-        system->sets[ZONE_SET_LINRES] = MF_SLOT_LINRES;
+        system->sets[SYSTEM_SET_LINRES] = MF_SLOT_LINRES;
       }
       request(solver->cell_slots, MF_SLOT_DQ, MF_EQUATIONS);
-      system->sets[ZONE_SET_DQ] = MF_SLOT_DQ;
+      system->sets[SYSTEM_SET_DQ] = MF_SLOT_DQ;
       if (system->implicit_jacobi) {
         request(solver->cell_slots, MF_SLOT_JACOBI, MF_EQUATIONS);
-        system->sets[ZONE_SET_JACOBI] = MF_SLOT_JACOBI;
+        system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_JACOBI;
       } else {
         for (int k = 0; k < MF_EQUATIONS; ++k) solver->cell_slots[MF_SLOT_JACOBI + k] = MF_SLOT_DQ + k;
-        system->sets[ZONE_SET_JACOBI] = MF_SLOT_DQ;
+        system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_DQ;
       }
-      system->sets[ZONE_SET_RKN] = MF_SLOT_RKN;
+      system->sets[SYSTEM_SET_RKN] = MF_SLOT_RKN;
       if (system_time_march_keeps_start_state(g_time_march)) request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
     }
     // The two earlier time levels serve the dual-time terms of every march,
@@ -566,13 +566,13 @@ int request_storage(system_t* system)
 void sys_mf_install_march_operations(system_t* system)
 {
   system_op_f* ops = system->ops;
-  if (system->sets[ZONE_SET_RHS] != SOLVER_CELL_SLOTS) {
+  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
     const march_update_e update = march_properties(g_time_march).update;
     if (update == MARCH_UPDATE_FROM_START) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
     else if (update == MARCH_UPDATE_TIME_ACCURATE) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_explicit;
     else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
   }
-  if (system->sets[ZONE_SET_LINRES] != SOLVER_CELL_SLOTS)
+  if (system->sets[SYSTEM_SET_LINRES] != SOLVER_CELL_SLOTS)
     ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
   if (!system->frozen && system_time_march_is_petsc_single_pass(g_time_march)) {
     sys_mf_install_petsc_single_pass(system);
@@ -601,7 +601,7 @@ void install_operations(system_t* system)
   ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
       system->viscous_model == MF_INVISCID ? sys_uns_force_summation_pressure : sys_uns_force_summation_viscous;
   ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
-  if (system->sets[ZONE_SET_RHS] != SOLVER_CELL_SLOTS) {
+  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
     ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
     ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
     if (g_moving_grid) ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
