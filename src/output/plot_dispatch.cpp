@@ -16,6 +16,7 @@
 #include "output/plot_fieldview.h"
 #include "output/plot_vessa.h"
 #include "zone/zone.h"
+#include "zone/zone_structured.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ std::string plot_zone_file(const plot_t* plot, const char* cluster, const char* 
 int sys_uns_zone_plot(const zone_worker_t* worker, const plot_t* plot, long counter, output_staged_t* staged)
 {
   const zone_t* zone = worker->zone;
+  if (zone->grid_kind == CLUSTER_STRUCTURED) return zone_structured_refuse("plots");
   if (zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
   const char* cluster = cluster_cluster(zone->cluster)->name;
   switch (plot->format) {
