@@ -209,19 +209,19 @@ success_t sys_adaptive_dq_map_res_omega(zone_worker_t* w, zone_range_t range)
 void system_install_update_operations(system_t* system)
 {
   system_op_f* ops = system->ops;
-  const auto has = [&](zone_set_e set) { return system->sets[set] != SOLVER_CELL_SLOTS; };
+  const auto has = [&](system_set_e set) { return system->sets[set] != SOLVER_CELL_SLOTS; };
   const march_properties_t& march = march_properties(g_time_march);
-  if (g_dual_time && has(ZONE_SET_DT0) && has(ZONE_SET_DT1)) {
+  if (g_dual_time && has(SYSTEM_SET_DT0) && has(SYSTEM_SET_DT1)) {
     ops[FPTR_SYSTEM_CELL_COPY_Q_TO_DT0] = system_copy_Q_to_DT0;
     ops[FPTR_SYSTEM_CELL_COPY_Q_TO_DT1] = system_copy_Q_to_DT1;
     ops[FPTR_SYSTEM_CELL_COPY_DT0_TO_DT1] = system_copy_DT0_to_DT1;
   }
-  if (system->frozen || !has(ZONE_SET_DQ)) return;
-  if (has(ZONE_SET_JACOBI) && system->sets[ZONE_SET_JACOBI] != system->sets[ZONE_SET_DQ])
+  if (system->frozen || !has(SYSTEM_SET_DQ)) return;
+  if (has(SYSTEM_SET_JACOBI) && system->sets[SYSTEM_SET_JACOBI] != system->sets[SYSTEM_SET_DQ])
     ops[FPTR_SYSTEM_CELL_COPY_GAUSS_TO_JACOBI] = system_copy_gauss_to_jacobi;
-  if (has(ZONE_SET_LINRES)) ops[FPTR_SYSTEM_CELL_INIT_LINRES] = system_zero_linres;
+  if (has(SYSTEM_SET_LINRES)) ops[FPTR_SYSTEM_CELL_INIT_LINRES] = system_zero_linres;
   if (march.single_pass) return;
-  const bool start_state = system_time_march_keeps_start_state(march.code) && has(ZONE_SET_RKN);
+  const bool start_state = system_time_march_keeps_start_state(march.code) && has(SYSTEM_SET_RKN);
   if (start_state) {
     ops[FPTR_SYSTEM_CELL_COPY_Q_TO_RKN] = system_copy_Q_to_RKn;
     ops[FPTR_SYSTEM_CELL_COPY_RKN_TO_Q] = system_copy_RKn_to_Q;
