@@ -2,6 +2,8 @@
 // zone's slots and calls the pure form of jac_mf_blocks.h.
 #include "flux/jac_mf.h"
 
+#include "flux/flx_trb_face.h"
+
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/system_list.h"
@@ -67,6 +69,21 @@ double normal_distance(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t
   return jac_mf_normal_distance(d, n);
 }
 
+// The eddy viscosity, turbulent conductivity and k of a k-omega face as the
+// diffusive fluxes take them, from the two cells (no face slot holds them);
+// zero without the k-omega values.
+struct kw_face_t {
+  double mu_t, k_t, k;
+};
+kw_face_t kw_face(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face)
+{
+  const bool sst = ctx->system && ctx->system->viscous_model == 3;
+  const trb_kw_face_view_t v = trb_kw_face_view_t::of(ctx, sst);
+  if (!v.complete()) return {0.0, 0.0, 0.0};
+  const trb_kw_face_t x = v.of_face(c0, c1, face);
+  return {x.mu_t, x.k_t, x.k};
+}
+
 }  // namespace
 
 // --- Analytic ------------------------------------------------------------------------
@@ -115,7 +132,10 @@ double jac_mf_analytic_diff_eig_laminar(zone_worker_t* ctx, std::uint32_t c0, st
 double jac_mf_analytic_diff_eig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
 {
   const zone_field_t* f = ctx->pack->cell;
-  const double mu = flx_mf_face_viscosity(ctx, c0, c1, ctx->face) + face_value(ctx, FLX_FACE_MU_T, ctx->face);
+  const int model = ctx->system ? ctx->system->viscous_model : 0;
+  const double mu_t = model == 2 || model == 3 ? kw_face(ctx, c0, c1, ctx->face).mu_t
+                                               : face_value(ctx, FLX_FACE_MU_T, ctx->face);
+  const double mu = flx_mf_face_viscosity(ctx, c0, c1, ctx->face) + mu_t;
   return jac_mf_diff_eig(mu, f[FLX_CELL_RHO][c0], f[FLX_CELL_RHO][c1], normal_distance(ctx, c0, c1, n));
 }
 
@@ -266,10 +286,6 @@ void viscous_block(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::
   jac_mf_viscous_block(f, g, n, c.r, c.u, c.E - eos->h_f, gamma_of(ctx), eos->constant(eos), eos->h_f, A);
 }
 
-double turbulent_k(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1)
-{
-  return ctx->pack->cell[FLX_CELL_K] ? face_mean(ctx, FLX_CELL_K, c0, c1) : 0.0;
-}
 
 }  // namespace
 
@@ -286,18 +302,18 @@ void jac_mf_diff_odg_laminar(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t
   viscous_block(ctx, c0, c1, ctx->face, gu, gv, gw, W, 0.0, 0.0, 0.0, +1, n, A);
 }
 
-#define KAVEX_JAC_DIFF_TRB(SIDE, MODEL, SIGN, K)                                                                  \
+#define KAVEX_JAC_DIFF_TRB(SIDE, MODEL, SIGN, FACE)                                                               \
   void jac_mf_diff_##SIDE##_##MODEL(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,  \
                                     const double gu[3], const double gv[3], const double gw[3], const double W[3], \
                                     const double n[3], double A[25])                                              \
   {                                                                                                               \
-    viscous_block(ctx, c0, c1, face, gu, gv, gw, W, face_value(ctx, FLX_FACE_MU_T, face),                         \
-                  face_value(ctx, FLX_FACE_K_T, face), K, SIGN, n, A);                                            \
+    const kw_face_t t = FACE;                                                                                     \
+    viscous_block(ctx, c0, c1, face, gu, gv, gw, W, t.mu_t, t.k_t, t.k, SIGN, n, A);                             \
   }
-KAVEX_JAC_DIFF_TRB(dig, trb_kw, -1, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_TRB(odg, trb_kw, +1, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_TRB(dig, trb_dnu, -1, 0.0)
-KAVEX_JAC_DIFF_TRB(odg, trb_dnu, +1, 0.0)
+KAVEX_JAC_DIFF_TRB(dig, trb_kw, -1, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_TRB(odg, trb_kw, +1, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_TRB(dig, trb_dnu, -1, (kw_face_t{face_value(ctx, FLX_FACE_MU_T, face), face_value(ctx, FLX_FACE_K_T, face), 0.0}))
+KAVEX_JAC_DIFF_TRB(odg, trb_dnu, +1, (kw_face_t{face_value(ctx, FLX_FACE_MU_T, face), face_value(ctx, FLX_FACE_K_T, face), 0.0}))
 #undef KAVEX_JAC_DIFF_TRB
 
 void jac_mf_diff_dig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
@@ -350,29 +366,31 @@ void primitive_viscous(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, s
   {                                                                                                                \
     primitive_viscous(ctx, c0, c1, ctx->face, gu, gv, gw, d, n, +1, 1.0, 0.0, 0.0, 0.0, KENUM, A);               \
   }
-#define KAVEX_JAC_DIFF_PRIM_TRB(MODEL, KIND, KENUM, K)                                                            \
+#define KAVEX_JAC_DIFF_PRIM_TRB(MODEL, KIND, KENUM, FACE)                                                         \
   void jac_mf_diff_dig_##MODEL##_##KIND(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,                  \
                                         std::uint32_t face, const double gu[3], const double gv[3],               \
                                         const double gw[3], double d, const double*, const double n[3],           \
                                         int work_switch, double A[25])                                            \
   {                                                                                                               \
-    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, -1, work_switch, face_value(ctx, FLX_FACE_MU_T, face), \
-                      face_value(ctx, FLX_FACE_K_T, face), K, KENUM, A);                                          \
+    const kw_face_t t = FACE;                                                                                     \
+    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, -1, work_switch, t.mu_t, t.k_t, t.k, KENUM, A);       \
   }                                                                                                               \
   void jac_mf_diff_odg_##MODEL##_##KIND(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,                  \
                                         std::uint32_t face, const double gu[3], const double gv[3],               \
                                         const double gw[3], double d, const double*, const double n[3],           \
                                         double A[25])                                                             \
   {                                                                                                               \
-    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, +1, 1.0, face_value(ctx, FLX_FACE_MU_T, face),         \
-                      face_value(ctx, FLX_FACE_K_T, face), K, KENUM, A);                                          \
+    const kw_face_t t = FACE;                                                                                     \
+    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, +1, 1.0, t.mu_t, t.k_t, t.k, KENUM, A);               \
   }
 KAVEX_JAC_DIFF_PRIM_LAMINAR(rossow_lowmach, prim_kind_e::lowmach)
 KAVEX_JAC_DIFF_PRIM_LAMINAR(rossow_lowmach_pelto, prim_kind_e::pelto)
-KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach, prim_kind_e::lowmach, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach_pelto, prim_kind_e::pelto, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach, prim_kind_e::lowmach, 0.0)
-KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach_pelto, prim_kind_e::pelto, 0.0)
+#define KAVEX_DNU_FACE (kw_face_t{face_value(ctx, FLX_FACE_MU_T, face), face_value(ctx, FLX_FACE_K_T, face), 0.0})
+KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach, prim_kind_e::lowmach, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach_pelto, prim_kind_e::pelto, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach, prim_kind_e::lowmach, KAVEX_DNU_FACE)
+KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach_pelto, prim_kind_e::pelto, KAVEX_DNU_FACE)
+#undef KAVEX_DNU_FACE
 #undef KAVEX_JAC_DIFF_PRIM_LAMINAR
 #undef KAVEX_JAC_DIFF_PRIM_TRB
 
