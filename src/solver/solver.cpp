@@ -95,6 +95,25 @@ int value_timestep_orig(const log_variable_t*, log_value_t* v) { return int_valu
 int value_timestep_cell(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_cell); }
 int value_timestep_zone(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_zone); }
 
+// The largest eddy viscosity of the iteration over the designation's own
+// cells, and where it is.
+int value_mut_max(const log_variable_t*, log_value_t* v) { return real_value(v, g_solver.report.mut_max); }
+int value_mut_cell(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_cell); }
+int value_mut_orig(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_orig); }
+int value_mut_zone(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_zone); }
+
+// The PETSc statistics of a system's last solve.
+int value_petsc_residual(const log_variable_t* c, log_value_t* v)
+{
+  const system_t* s = system_of(c);
+  return s && real_value(v, s->petsc_residual);
+}
+int value_petsc_iterations(const log_variable_t* c, log_value_t* v)
+{
+  const system_t* s = system_of(c);
+  return s && int_value(v, s->petsc_iters);
+}
+
 void counters(log_counters_t* c)
 {
   c->position = g_solver.report.counter;
@@ -111,6 +130,10 @@ void bind_log_sources()
   (void)log_bind_quantity(2, counter_iteration);
   (void)log_bind_quantity(3, value_time);
   (void)log_bind_quantity(5, value_cfl);
+  (void)log_bind_quantity(40, value_mut_max);
+  (void)log_bind_quantity(41, value_mut_cell);
+  (void)log_bind_quantity(42, value_mut_orig);
+  (void)log_bind_quantity(43, value_mut_zone);
   (void)log_bind_quantity(44, value_residual);
   (void)log_bind_quantity(45, value_log_residual);
   (void)log_bind_quantity(46, value_residual_orig);
@@ -120,6 +143,8 @@ void bind_log_sources()
   (void)log_bind_quantity(50, value_timestep_orig);
   (void)log_bind_quantity(51, value_timestep_cell);
   (void)log_bind_quantity(52, value_timestep_zone);
+  (void)log_bind_quantity(90, value_petsc_residual);
+  (void)log_bind_quantity(91, value_petsc_iterations);
 }
 
 }  // namespace

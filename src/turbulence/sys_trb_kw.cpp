@@ -132,14 +132,15 @@ int refuse(const char* text)
   return 0;
 }
 
-// A non-positive intensity or eddy-viscosity ratio gives omega = 0 / 0.
-int check_turbulence_values(const char* where, const bc_param_t& p)
+// A non-positive intensity or eddy-viscosity ratio gives omega = 0 / 0. A
+// condition's value it does not give comes from the free stream later.
+int check_turbulence_values(const char* where, const bc_param_t& p, bool given_only = false)
 {
-  if (!(p.trb_intensity.value > 0.0)) {
+  if ((p.trb_intensity.given || !given_only) && !(p.trb_intensity.value > 0.0)) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, where, "-trb.intensity", "must be positive");
     return 0;
   }
-  if (!(p.trb_mt.value > 0.0)) {
+  if ((p.trb_mt.given || !given_only) && !(p.trb_mt.value > 0.0)) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, where, "-trb.mt", "must be positive");
     return 0;
   }
@@ -162,7 +163,7 @@ int check_combinations(const char* line, const system_t* system, const system_t*
     return refuse("preconditioned HLLC flux on a moving grid");
   if (!check_turbulence_values("--solve", g_freestream)) return 0;
   for (std::uint32_t k = 0; k < bc_count(); ++k)
-    if (!check_turbulence_values(bc_get(k)->name, bc_get(k)->param)) return 0;
+    if (!check_turbulence_values(bc_get(k)->name, bc_get(k)->param, true)) return 0;
   // A free stream at rest gives no turbulence speed of its own.
   const bc_param_t& f = g_freestream;
   const double speed = std::sqrt(f.u.value * f.u.value + f.v.value * f.v.value + f.w.value * f.w.value);
