@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/global.h"
 #include "core/global_settings.h"
@@ -114,6 +115,13 @@ success_t refuse_unsupported()
   if (g_ablation_on_flow_ranks) return refuse("ablation coupling inside the finite-volume loop");
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
+  // The time loop, its plots and its restarts serve unstructured grids only.
+  for (std::uint32_t c = 0; c < cluster_count(); ++c) {
+    const cluster_t* cluster = cluster_cluster(c);
+    if (cluster->type == CLUSTER_UNSTRUCTURED) continue;
+    const std::string what = std::string("runs on the structured grid of cluster ") + (cluster->name ? cluster->name : "?");
+    return refuse(what.c_str());
+  }
   return 1;
 }
 

@@ -160,3 +160,30 @@ int str_grid_set_block(str_grid_t* grid, int ni, int nj, int nk, const p3d_point
 // Counts of a block in the storage.
 std::uint32_t str_grid_interior_cells(const str_grid_t* grid);
 std::uint32_t str_grid_ghost_cells(const str_grid_t* grid);
+
+// ---- metrics ----------------------------------------------------------------------------------
+// Each pass resets what it computes to NaN in every record first, so values
+// outside the box stay NaN, then computes it for the box:
+//   centres   every interior cell: the mean of its distinct corners (a
+//             collapsed cell is not biased toward its repeated corners);
+//   faces     every face of the box, high ends included: centre (the mean
+//             of its four corners), S, q, n and A;
+//   volumes   every interior cell: the tetrahedra from the cell centre to
+//             each edge of each face and the face's centre; then each ghost
+//             cell takes its interior cell's volume and the mirror image of
+//             its centre through the boundary face's centre.
+// str_grid_metrics runs the three in this order (only the faces when
+// faces_only is not 0); `name` is not read. All return 1.
+int str_grid_metrics(const char* name, str_grid_t* grid, int faces_only);
+int str_grid_cell_centres(str_grid_t* grid);
+int str_grid_face_metrics(str_grid_t* grid);
+int str_grid_cell_volumes(str_grid_t* grid);
+// One cell's centre, one face's metrics (direction 0 i, 1 j, 2 k).
+void str_cell_centre(str_grid_t* grid, std::uint32_t i, std::uint32_t j, std::uint32_t k);
+void str_face_metric(str_grid_t* grid, std::uint32_t i, std::uint32_t j, std::uint32_t k, int direction);
+
+// Operations with no effect, where an operation that does nothing is bound.
+int str_stub_false();
+int str_stub_true();
+// values[0 .. count) = value.
+void str_fill_real(double* values, std::size_t count, double value);

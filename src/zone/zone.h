@@ -16,6 +16,7 @@ struct cluster_t;
 struct eos_t;
 struct molecular_t;
 struct zone_worker_t;
+struct str_grid_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
@@ -217,6 +218,9 @@ struct zone_t {
   union {
     uns_grid_t uns;
   } grid;
+  // The structured storage of a zone of grid kind 1 (null for the other
+  // kinds), made and released through the operations of zone_structured.h.
+  str_grid_t* str;
   zone_pack_record_t stack;
   // Slots whose storage this zone allocated (the others are empty or shared).
   std::uint8_t own_cell[ZONE_CELL_PACK_SLOTS];
