@@ -33,13 +33,12 @@
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
 #include "solver_support.h"
+#include "sod_case.h"
 #include "whole_run.h"
 
 namespace {
 
-constexpr double kR = 287.22, kGamma = 1.4;
-constexpr double kLeftP = 1e5, kLeftRho = 1.0, kRightP = 1e4, kRightRho = 0.125;
-const double kEndTime = 0.2 / std::sqrt(1e5);
+using namespace sod_case;
 
 // What one run leaves: per x-column of cells the mean density, and the
 // totals over every own cell of every rank.
@@ -66,40 +65,17 @@ class SodTube : public solver_test::WholeRun {
     init_registry_free();
   }
 
-  static bc_value_t given(double v) { return {v, 1}; }
-
   // Explicit rk3, or with `dual` the point-implicit march in dual time
   // (second-order backward differences, inner iterations in pseudo-time).
   sod_result_t run(int nx, bool dual = false)
   {
     sod_result_t result;
-    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
-    g_eos_index = 0;
-    g_spatial_order = 2;
-    g_steps = nx;  // CFL about 0.35 with the fastest wave
-    g_dt = kEndTime / nx;
-    g_iterations = 1;
-    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+    prepare(nx);
     g_dual_time = dual ? 1 : 0;
     if (dual) {
       g_time_march = TIME_MARCH_IMPLICIT_PGS;
       g_iterations = 30;
     }
-    g_freestream.p = given(kRightP);
-    g_freestream.T = given(kRightP / (kRightRho * kR));
-    g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
-
-    init_registry_t high{};
-    high.param = g_freestream;
-    high.param.p = given(kLeftP);
-    high.param.T = given(kLeftP / (kLeftRho * kR));
-    const init_registry_t* state = init_registry_add(unique_next_id(), "high", &high);
-    EXPECT_NE(state, nullptr);
-    domain_t box{};
-    domain_defaults(&box);
-    box.init = init_registry_get(0);
-    box.max[0] = 0.5;
-    EXPECT_NE(domain_add(unique_next_id(), "driver", &box), nullptr);
 
     // Green-Gauss gradients by nodes (the default) and the Venkatakrishnan
     // limiter: a stencil symmetric across the tube, so the flow stays
@@ -112,13 +88,8 @@ class SodTube : public solver_test::WholeRun {
     EXPECT_NE(sys, nullptr);
     if (!sys) return result;
     bc_mf_install_dispatch(sys);
-    // The ends are open; the sides carry the state across (the flow is
-    // one-dimensional, so no flux crosses them but the pressure's).
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_EXTRAP;
-
+    write_tube(dir_ + "/tube", nx);
     const double h = 2.0 / nx;
-    zone_env::write_shared(dir_ + "/tube", grid_fixture::make_box(nx, 2, 2, grid_fixture::shape::hexa, {1.0, h, h}),
-                           g_world_size);
     EXPECT_EQ(read(dir_ + "/tube"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
@@ -159,20 +130,7 @@ class SodTube : public solver_test::WholeRun {
 
 };
 
-const exact_riemann::solution_t& exact()
-{
-  static const exact_riemann::solution_t s({kLeftRho, 0.0, kLeftP}, {kRightRho, 0.0, kRightP}, kGamma);
-  return s;
-}
-
-double exact_density(double x) { return exact().density((x - 0.5) / kEndTime); }
-
-double l1_error(const sod_result_t& r)
-{
-  double sum = 0.0;
-  for (std::size_t i = 0; i < r.x.size(); ++i) sum += std::fabs(r.rho[i] - exact_density(r.x[i]));
-  return sum / static_cast<double>(r.x.size());
-}
+double l1_error(const sod_result_t& r) { return sod_case::l1_error(r.x, r.rho); }
 
 // Where the density profile, walked from the right, first crosses a level.
 double crossing_from_right(const sod_result_t& r, double level)
