@@ -420,7 +420,7 @@ TEST_F(MfConv, OwnResidualsSumToMinusTheBoundaryFluxes)
           else if (kinds[b] == BC_RIEMANN)
             flx_mf_state_flux(R, n, 0.0, F);
           else if (scheme.flux == CONVECTION_FLUX_AUSM)
-            flx_mf_ausm_up(L, R, n, 0.0, settings.mach_inf2, F);
+            flx_mf_ausm_up(L, R, n, 0.0, flx_mf_ausm_reference(settings), F);
           else
             flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, 0.0, 0.0, F);
           for (int k = 0; k < 5; ++k) {
