@@ -241,23 +241,47 @@ int check_combinations(const system_t* system)
 // ---- plot, table and log items ---------------------------------------------------------
 
 // The plot and table items of the mean flow: keyword, code and variable
-// text. "velocity" and "Tw.vec" add three items, the first carrying the
-// system name in its text and none of its own.
+// text (a table heads its column with `table_text` where one is given).
+// "velocity" and "Tw.vec" add three plot items, the first carrying the
+// system name in its text and none of its own; tables have no vectors.
 struct flow_item_t {
   const char* keyword;
   std::int32_t code;
   const char* text;
+  const char* table_text = nullptr;
 };
 
 const flow_item_t kFlowItems[] = {
-    {"r", 0, "r-density"},   {"p", 1, "p-pressure"}, {"T", 2, "T-temperature"}, {"u", 3, "u"},
-    {"v", 4, "v"},           {"w", 5, "w"},          {"residual", 13, "res"},   {"relax", 14, "relax"},
-    {"Cp", 16, "Cp"},        {"Cf", 17, "Cf"},       {"Tw", 18, "Tw"},          {"Twx", 19, "Twx"},
-    {"Twy", 20, "Twy"},      {"Twz", 21, "Twz"},     {"qflux", 22, "qflux"},    {"mach", 23, "mach"},
-    {"lim.r", 28, "lim-r"},  {"lim.p", 29, "lim-p"}, {"lim.u", 30, "lim-u"},    {"lim.v", 31, "lim-v"},
-    {"lim.w", 32, "lim-w"},  {"dudx", 36, "dudx"},   {"dudy", 37, "dudy"},      {"dudz", 38, "dudz"},
-    {"dvdx", 39, "dvdx"},    {"dvdy", 40, "dvdy"},   {"dvdz", 41, "dvdz"},      {"dwdx", 42, "dwdx"},
-    {"dwdy", 43, "dwdy"},    {"dwdz", 44, "dwdz"},
+    {"r", 0, "r-density", "r"},
+    {"p", 1, "p-pressure", "p"},
+    {"T", 2, "T-temperature", "T"},
+    {"u", 3, "u"},
+    {"v", 4, "v"},
+    {"w", 5, "w"},
+    {"residual", 13, "res"},
+    {"relax", 14, "relax"},
+    {"Cp", 16, "Cp"},
+    {"Cf", 17, "Cf"},
+    {"Tw", 18, "Tw"},
+    {"Twx", 19, "Twx"},
+    {"Twy", 20, "Twy"},
+    {"Twz", 21, "Twz"},
+    {"qflux", 22, "qflux"},
+    {"mach", 23, "mach"},
+    {"lim.r", 28, "lim-r"},
+    {"lim.p", 29, "lim-p"},
+    {"lim.u", 30, "lim-u"},
+    {"lim.v", 31, "lim-v"},
+    {"lim.w", 32, "lim-w"},
+    {"dudx", 36, "dudx"},
+    {"dudy", 37, "dudy"},
+    {"dudz", 38, "dudz"},
+    {"dvdx", 39, "dvdx"},
+    {"dvdy", 40, "dvdy"},
+    {"dvdz", 41, "dvdz"},
+    {"dwdx", 42, "dwdx"},
+    {"dwdy", 43, "dwdy"},
+    {"dwdz", 44, "dwdz"},
 };
 
 struct flow_group_t {
@@ -280,15 +304,15 @@ const unique_t* find_object(words_t& words, const char* missing, const char* unk
 }
 
 // The items after "-plot" or "-table" and the object's name, up to the next
-// option; an unknown keyword fails with `unknown`.
-int add_flow_items(words_t& words, const system_t* system, output_column_kind_e kind, std::uint32_t index,
-                   const char* unknown)
+// option; an unknown keyword fails with "unknown plot".
+int add_flow_items(words_t& words, const system_t* system, output_column_kind_e kind, std::uint32_t index)
 {
   const int owner = static_cast<int>(system->global_index);
+  const bool table = kind == OUTPUT_COLUMN_TABLE;
   while (const char* item = words.next_item()) {
     const flow_group_t* group = nullptr;
     for (const flow_group_t& g : kFlowGroups)
-      if (std::strcmp(g.keyword, item) == 0) group = &g;
+      if (!table && std::strcmp(g.keyword, item) == 0) group = &g;
     if (group) {
       char first[1024];
       std::snprintf(first, sizeof(first), group->first_format, system->name);
@@ -300,8 +324,9 @@ int add_flow_items(words_t& words, const system_t* system, output_column_kind_e 
     const flow_item_t* found = nullptr;
     for (const flow_item_t& f : kFlowItems)
       if (std::strcmp(f.keyword, item) == 0) found = &f;
-    if (!found) return option_error_word(words.line(), item, unknown);
-    if (!output_column_add(kind, index, found->code, owner, found->text, system->name)) return 0;
+    if (!found) return option_error_word(words.line(), item, "unknown plot");
+    const char* text = table && found->table_text ? found->table_text : found->text;
+    if (!output_column_add(kind, index, found->code, owner, text, system->name)) return 0;
   }
   return 1;
 }
@@ -309,13 +334,13 @@ int add_flow_items(words_t& words, const system_t* system, output_column_kind_e 
 int parse_plot(words_t& words, const system_t* system)
 {
   const unique_t* plot = find_object(words, "missing plot name", "unable to find plot", UNIQUE_PLOT);
-  return plot && add_flow_items(words, system, OUTPUT_COLUMN_PLOT, plot->index, "unknown plot");
+  return plot && add_flow_items(words, system, OUTPUT_COLUMN_PLOT, plot->index);
 }
 
 int parse_table(words_t& words, const system_t* system)
 {
   const unique_t* table = find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE);
-  return table && add_flow_items(words, system, OUTPUT_COLUMN_TABLE, table->index, "unknown table");
+  return table && add_flow_items(words, system, OUTPUT_COLUMN_TABLE, table->index);
 }
 
 struct log_item_t {

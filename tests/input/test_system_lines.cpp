@@ -313,7 +313,7 @@ TEST_F(system_lines_test, LogItemsAddColumns)
 TEST_F(system_lines_test, PlotAndTableItemsAddColumns)
 {
   ASSERT_TRUE(declare_field_plot_and_wall_table());
-  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -plot field p velocity Cp mach -table wall T Tw.vec -relax 0.9"),
+  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -plot field p velocity Cp mach -table wall r p T Twx lim.r -relax 0.9"),
             1)
       << err_;
   const plot_t* plot = plot_get(unique_find_name("field")->index);
@@ -328,10 +328,12 @@ TEST_F(system_lines_test, PlotAndTableItemsAddColumns)
   const expected_t plot_items[] = {{1, "p-pressure@flow", "p-pressure", "flow"}, {3, "u@flow; velocity", "u@flow; velocity", ""},
                                    {4, "v@flow", "v", "flow"},                  {5, "w@flow", "w", "flow"},
                                    {16, "Cp@flow", "Cp", "flow"},               {23, "mach@flow", "mach", "flow"}};
-  const expected_t table_items[] = {{2, "T-temperature@flow", "T-temperature", "flow"},
-                                    {19, "Twx@flow; tao_wall", "Twx@flow; tao_wall", ""},
-                                    {20, "Twy@flow", "Twy", "flow"},
-                                    {21, "Twz@flow", "Twz", "flow"}};
+  // Table columns take the plot texts, but "r", "p" and "T" for the state.
+  const expected_t table_items[] = {{0, "r@flow", "r", "flow"},
+                                    {1, "p@flow", "p", "flow"},
+                                    {2, "T@flow", "T", "flow"},
+                                    {19, "Twx@flow", "Twx", "flow"},
+                                    {28, "lim-r@flow", "lim-r", "flow"}};
   const auto check = [owner](const std::vector<plot_variable_t>& got, std::span<const expected_t> expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -352,8 +354,12 @@ TEST_F(system_lines_test, UnknownPlotAndTableItemsFail)
   ASSERT_TRUE(declare_field_plot_and_wall_table());
   EXPECT_EQ(declare(std::string(kInviscid) + " -name other -plot field pressure"), 0);
   EXPECT_EQ(err_, header(5) + "error in input: '" + kInviscid + " -name other -plot field pressure'; 'pressure'; unknown plot\n");
-  EXPECT_EQ(declare(std::string(kInviscid) + " -name third -table wall rho"), 0);
-  EXPECT_NE(err_.find("'rho'; unknown table"), std::string::npos) << err_;
+  // Tables have no vectors: "velocity" and "Tw.vec" are no table items.
+  for (const char* item : {"rho", "velocity", "Tw.vec"}) {
+    const std::string line = std::string(kInviscid) + " -name third -table wall " + item;
+    EXPECT_EQ(declare(line), 0) << item;
+    EXPECT_EQ(err_, header(5) + "error in input: '" + line + "'; '" + item + "'; unknown plot\n");
+  }
 }
 
 TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
