@@ -151,8 +151,10 @@ int read_ramp(words_t& words, system_ramp_t* ramp)
   if (!k) return option_error_reason(words.line(), "incorrect CFL slow start function");
   law = k->code;
   if (!words.real("-time.step", &end, "missing cfl arguments")) return 0;
-  if (!(start > 0.0) || !(end > 0.0) || steps < 1)
-    return option_error_word(words.line(), "-time.step", "ramp start, end and steps must be positive");
+  // Zero steps: the start value at the first iteration, the end value from
+  // the second on.
+  if (!(start > 0.0) || !(end > 0.0) || steps < 0)
+    return option_error_word(words.line(), "-time.step", "ramp start and end must be positive, its steps not negative");
   *ramp = {steps, start, end, law};
   return 1;
 }
@@ -444,10 +446,17 @@ int apply_option(words_t& words, const char* w, system_t* system)
   }
   if (is("-damp.convection")) return words.real(w, &system->damp_convection, "missing sor");
   if (is("-damp.diffusion")) return words.real(w, &system->damp_diffusion, "missing sor");
-  if (is("-relax")) return words.real(w, &system->relax.omega, "missing relax parameter");
+  if (is("-relax")) {
+    if (!words.real(w, &system->relax.omega, "missing relax parameter")) return 0;
+    return system->relax.omega > 0.0 ? 1 : option_error_word(words.line(), w, "must be above 0");
+  }
   if (is("-relax.adaptive")) return read_relax_adaptive(words, system);
   if (is("-rossow.delta")) return words.real(w, &system->rossow_delta, "missing delta");
-  if (is("-iteration.convergence")) return words.real(w, &system->convergence, "missing convergence");
+  if (is("-iteration.convergence")) {
+    // The decades the residual falls by: a positive value would be met at once.
+    if (!words.real(w, &system->convergence, "missing convergence")) return 0;
+    return system->convergence <= 0.0 ? 1 : option_error_word(words.line(), w, "must not be above 0");
+  }
   if (is("-mlp.k")) {
     double k = 0.0;
     if (!read_positive(words, w, &k, "missing mlp k")) return 0;

@@ -261,7 +261,7 @@ TEST_F(system_lines_test, OptionsSetTheirWords)
   ASSERT_EQ(declare(std::string(kInviscid) +
                     " -name flow -limiter mlp.pw -mlp.k 3 -mlp.k2 7 -time.step 0.5 100 cfl.tangential 50"
                     " -damp 0.3 -damp.diffusion 0.7 -relax 0.5 -relax.adaptive 2 3 4 -rossow.delta 0.1"
-                    " -iteration.convergence 1e-8 -venka.k 2.5 -cell.gradient least.square.2"
+                    " -iteration.convergence -8 -venka.k 2.5 -cell.gradient least.square.2"
                     " -face.gradient thin.layer -convection.noslip.diagonal normal"),
             1)
       << err_;
@@ -283,7 +283,7 @@ TEST_F(system_lines_test, OptionsSetTheirWords)
   EXPECT_EQ(s->relax.b, 3.0);
   EXPECT_EQ(s->relax.orders, 4);
   EXPECT_EQ(s->rossow_delta, 0.1);
-  EXPECT_EQ(s->convergence, 1e-8);
+  EXPECT_EQ(s->convergence, -8.0);
   EXPECT_EQ(s->cell_gradient, 3);
   EXPECT_EQ(g_least_squares_gradient, 1);
   EXPECT_EQ(s->face_gradient, 2);
@@ -291,6 +291,16 @@ TEST_F(system_lines_test, OptionsSetTheirWords)
   // Neither node gradient nor diamond: no node values.
   EXPECT_EQ(fv().node_slots[0], SLOT_UNSET);
   EXPECT_EQ(fv().diamond, 0);
+}
+
+// A ramp of zero steps: the start value at the first iteration, the end
+// value from the second on.
+TEST_F(system_lines_test, ARampOfZeroStepsIsAccepted)
+{
+  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -time.step 1 0 cfl.linear 4"), 1) << err_;
+  EXPECT_EQ(last()->ramp.steps, 0);
+  EXPECT_EQ(last()->ramp.start, 1.0);
+  EXPECT_EQ(last()->ramp.end, 4.0);
 }
 
 TEST_F(system_lines_test, LogItemsAddColumns)
@@ -486,9 +496,15 @@ TEST_F(system_lines_test, BadLinesFailWithTheirMessage)
        nullptr},
       {"--system -type ideal.gas.mf.inviscid -time.step 0.5 100", 4, "missing cfl arguments", nullptr},
       {"--system -type ideal.gas.mf.inviscid -time.step 0 100 cfl.linear 5", 5, "-time.step",
-       "ramp start, end and steps must be positive"},
+       "ramp start and end must be positive, its steps not negative"},
       {"--system -type ideal.gas.mf.inviscid -time.step 1 10 cfl.linear -5", 5, "-time.step",
-       "ramp start, end and steps must be positive"},
+       "ramp start and end must be positive, its steps not negative"},
+      {"--system -type ideal.gas.mf.inviscid -time.step 1 -1 cfl.linear 5", 5, "-time.step",
+       "ramp start and end must be positive, its steps not negative"},
+      {"--system -type ideal.gas.mf.inviscid -relax 0", 5, "-relax", "must be above 0"},
+      {"--system -type ideal.gas.mf.inviscid -relax -0.5", 5, "-relax", "must be above 0"},
+      {"--system -type ideal.gas.mf.inviscid -iteration.convergence 2", 5, "-iteration.convergence",
+       "must not be above 0"},
       {"--system -type ideal.gas.mf.inviscid -relax.adaptive 1 1 0", 4,
        "adaptive relax e_t should be a positive integer (orders of magnitude)", nullptr},
       {"--system -type ideal.gas.mf.inviscid -relax.adaptive 1 1", 4, "missing adaptive relax parameters", nullptr},
