@@ -4,6 +4,7 @@
 
 #include "ablation/pending.h"
 #include "bc/bc.h"
+#include "bc/bc_mf_system_types.h"
 #include "chemistry/mcg.h"
 #include "core/action.h"
 #include "core/domain.h"
@@ -15,11 +16,13 @@
 #include "core/log_monitor.h"
 #include "core/global_settings.h"
 #include "core/output_hooks.h"
+#include "core/system_type.h"
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "gas/hype_table.h"
 #include "grid/cluster.h"
+#include "models/pending.h"
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
 #include "output/pcd_output.h"
@@ -28,7 +31,9 @@
 #include "output/table.h"
 #include "solver/solver.h"
 #include "solver/solver_outputs.h"
+#include "structured/str_zone.h"
 #include "system/sys_uns_reconstruction_options.h"
+#include "turbulence/pending.h"
 #include "zone/var.h"
 #include "zone/vertex.h"
 #include "zone/zone.h"
@@ -105,6 +110,10 @@ void app_register_subsystems()
 {
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
+  // The "--system" types of every layer that builds or still refuses some.
+  for (const auto types : {bc_mf_system_types(), models_pending_system_types(), turbulence_pending_system_types(),
+                           ablation_pending_system_types()})
+    system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;
   services.save_restart = solver_restart_save;
@@ -112,4 +121,5 @@ void app_register_subsystems()
   services.print_and_table = print_plots_and_tables;
   services.point_clouds = pcd_output;
   solver_bind_services(services);
+  str_zone_install();
 }

@@ -2,10 +2,12 @@
 
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/status.h"
 #include "core/global_settings.h"
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
+#include "system/system_update.h"
 #include "zone/zone.h"
 
 namespace {
@@ -34,8 +36,10 @@ void system_free()
   g_owned_systems.clear();
 }
 
-system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_ctor_f ctor, const char* line,
-                      const std::vector<std::string>& args)
+namespace {
+
+system_t* make_system(std::uint32_t id, const char* name, int row, const system_type_t* type,
+                      system_model_ctor_f ctor, const char* line, const std::vector<std::string>& args)
 {
   auto owned = std::make_unique<owned_system_t>();
   owned->record = system_t{};
@@ -43,6 +47,7 @@ system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_
   owned->id = id;
   system_t* system = &owned->record;
   system_pending_defaults(system);
+  system->type = type;
   system->name = owned->name.c_str();
   system->designation = row;
   // The constructor names the system in the plot, table and log columns it
@@ -59,7 +64,33 @@ system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_
   return system;
 }
 
-int system_pass(const char*, long, int designation, system_pass_f callback, void* user)
+}  // namespace
+
+system_t* system_ctor(std::uint32_t id, const char* name, const system_type_t* type, const char* line,
+                      const std::vector<std::string>& args)
+{
+  system_t* system = make_system(id, name, type->row, type, type->ctor, line, args);
+  if (system && type->install_boundary) type->install_boundary(system);
+  return system;
+}
+
+system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_ctor_f ctor, const char* line,
+                      const std::vector<std::string>& args)
+{
+  return make_system(id, name, row, system_type_of_ctor(ctor), ctor, line, args);
+}
+
+void system_install_march(system_t* system)
+{
+  const system_type_t* type = system->type;
+  if (type && type->install_march)
+    type->install_march(system);
+  else
+    system_install_update_operations(system);
+  if (type && type->install_boundary) type->install_boundary(system);
+}
+
+success_t system_pass(const char* file, long line, int designation, system_pass_f callback, void* user)
 {
   zone_worker_t w{};
   w.designation = designation;
@@ -71,7 +102,10 @@ int system_pass(const char*, long, int designation, system_pass_f callback, void
     w.system = system;
     w.eos = g_eos_index >= 0 ? eos_get(static_cast<std::uint32_t>(g_eos_index)) : nullptr;
     w.molecular = w.eos && w.eos->molecular >= 0 ? molecular_get(static_cast<std::uint32_t>(w.eos->molecular)) : nullptr;
-    if (!callback(&w, system)) ok = 0;
+    if (!callback(&w, system)) {
+      if (ok) status_push(file, line, __func__, "system pass", 1);
+      ok = 0;
+    }
   }
   return mpi_and_reduce_own(ok);
 }

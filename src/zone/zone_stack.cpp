@@ -126,25 +126,6 @@ int size_counted(zone_counted_t* a, std::uint64_t n)
   return 1;
 }
 
-void copy_set_numbers(kernel_array_set_t* set, const system_t* s)
-{
-  const std::int32_t* v = s->sets;
-  if (s->designation == PARALLEL_SOLVER_FV) {
-    const int from[8] = {0, 1, 2, 4, 3, 5, 6, 7};
-    for (int i = 0; i < 8; ++i) set->t[i] = v[from[i]];
-  } else if (s->designation == PARALLEL_SOLVER_FE) {
-    for (int i = 0; i < 4; ++i) set->t[9 + i] = v[10 + i];
-    set->t[13] = v[15];
-    set->t[14] = v[14];
-    set->t[15] = v[16];
-    set->t[16] = v[9];
-    set->t[17] = v[17];
-  } else {
-    kavex_assert_msg(0, "(0)");
-  }
-  set->t[8] = v[8];
-}
-
 // Cuts of the cell slots: every variable set of every finite-volume system is
 // a block of its own (n wide), and the geometry slots form one block.
 std::vector<std::uint32_t> cell_cuts()
@@ -181,6 +162,24 @@ int alloc_fe(zone_t* zone)
 
 }  // namespace
 
+void zone_copy_set_numbers(kernel_array_set_t* set, const system_t* s)
+{
+  const std::int32_t* v = s->sets;
+  if (s->designation == PARALLEL_SOLVER_FV) {
+    for (int i = 0; i < ZONE_FV_SETS; ++i) set->t[i] = v[zone_set_in_record(static_cast<zone_set_e>(i))];
+  } else if (s->designation == PARALLEL_SOLVER_FE) {
+    for (int i = 0; i < 4; ++i) set->t[9 + i] = v[10 + i];
+    set->t[13] = v[15];
+    set->t[14] = v[14];
+    set->t[15] = v[16];
+    set->t[16] = v[9];
+    set->t[17] = v[17];
+  } else {
+    kavex_assert_msg(0, "(0)");
+  }
+  set->t[8] = v[8];
+}
+
 success_t zone_alloc_stack(zone_worker_t* worker)
 {
   zone_t* zone = worker->zone;
@@ -207,7 +206,7 @@ success_t zone_alloc_stack(zone_worker_t* worker)
   // entity has the no-op.
   for (std::uint32_t j = 0; j < nsystems; ++j) {
     const system_t* s = system_get(PARALLEL_ALL, j);
-    copy_set_numbers(&sets[s->global_index], s);
+    zone_copy_set_numbers(&sets[s->global_index], s);
   }
 
   if (system_count(PARALLEL_SOLVER_FE) > 0 && !alloc_fe(zone)) return 0;

@@ -35,12 +35,12 @@
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
 #include "solver_support.h"
+#include "sod_case.h"
+#include "whole_run.h"
 
 namespace {
 
-constexpr double kR = 287.22, kGamma = 1.4;
-constexpr double kLeftP = 1e5, kLeftRho = 1.0, kRightP = 1e4, kRightRho = 0.125;
-const double kEndTime = 0.2 / std::sqrt(1e5);
+using namespace sod_case;
 
 // What one run leaves: per x-column of cells the mean density, and the
 // totals over every own cell of every rank.
@@ -51,37 +51,21 @@ struct sod_result_t {
   int status = 0;
 };
 
-class SodTube : public zone_env::Env {
+class SodTube : public solver_test::WholeRun {
  protected:
+  SodTube() : WholeRun("sod") {}
   void SetUp() override
   {
-    Env::SetUp();
+    WholeRun::SetUp();
     init_registry_init();
     domain_init();
-    molecular_init();
-    eos_init();
-    sys_uns_selection_reset_reports();
-    saved_.save();
-    dir_ = zone_env::shared_dir("sod");
-    save_path_ = dir_ + "/";
-    g_run.save_path = save_path_.data();
   }
   void TearDown() override
   {
-    saved_.restore();
-    g_eos_index = -1;
-    g_run.save_path = nullptr;
-    Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
+    WholeRun::TearDown();
     domain_free();
     init_registry_free();
-    MPI_Barrier(MPI_COMM_WORLD);
-    std::error_code ignored;
-    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
   }
-
-  static bc_value_t given(double v) { return {v, 1}; }
 
   // Explicit rk3, or with `dual` the point-implicit march in dual time
   // (second-order backward differences, inner iterations in pseudo-time).
@@ -89,36 +73,14 @@ class SodTube : public zone_env::Env {
                    grid_fixture::shape cells = grid_fixture::shape::hexa)
   {
     sod_result_t result;
-    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
-    g_eos_index = 0;
-    g_spatial_order = 2;
-    // CFL about 0.35 with the fastest wave on hexahedra; the tetrahedra of
-    // a hexahedron are thinner, and take twice the steps.
-    g_steps = cells == grid_fixture::shape::tetra ? 2 * nx : nx;
-    g_dt = kEndTime / g_steps;
-    g_iterations = 1;
+    // The tetrahedra of a hexahedron are thinner: twice the steps.
+    prepare(nx, cells == grid_fixture::shape::tetra ? 2 * nx : nx);
     g_convection_flux = flux;
-    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
     g_dual_time = dual ? 1 : 0;
     if (dual) {
       g_time_march = TIME_MARCH_IMPLICIT_PGS;
       g_iterations = 30;
     }
-    g_freestream.p = given(kRightP);
-    g_freestream.T = given(kRightP / (kRightRho * kR));
-    g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
-
-    init_registry_t high{};
-    high.param = g_freestream;
-    high.param.p = given(kLeftP);
-    high.param.T = given(kLeftP / (kLeftRho * kR));
-    const init_registry_t* state = init_registry_add(unique_next_id(), "high", &high);
-    EXPECT_NE(state, nullptr);
-    domain_t box{};
-    domain_defaults(&box);
-    box.init = init_registry_get(0);
-    box.max[0] = 0.5;
-    EXPECT_NE(domain_add(unique_next_id(), "driver", &box), nullptr);
 
     // Green-Gauss gradients by nodes (the default) and the Venkatakrishnan
     // limiter: a stencil symmetric across the tube, so the flow stays
@@ -131,18 +93,8 @@ class SodTube : public zone_env::Env {
     EXPECT_NE(sys, nullptr);
     if (!sys) return result;
     bc_mf_install_dispatch(sys);
-    // The ends are open; the sides carry the state across (the flow is
-    // one-dimensional, so no flux crosses them but the pressure's). Between
-    // tetrahedra the flow is one-dimensional only up to the truncation
-    // error: there the sides are symmetry planes, which let no mass out.
-    for (std::uint32_t b = 0; b < bc_count(); ++b) {
-      const bool end = bc_get(b)->name[0] == 'x';
-      bc_get(b)->type = end || cells == grid_fixture::shape::hexa ? BC_EXTRAP : BC_SYMMETRY;
-    }
-
+    write_tube(dir_ + "/tube", nx, cells);
     const double h = 2.0 / nx;
-    zone_env::write_shared(dir_ + "/tube", grid_fixture::make_box(nx, 2, 2, cells, {1.0, h, h}),
-                           g_world_size);
     EXPECT_EQ(read(dir_ + "/tube"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
@@ -181,24 +133,9 @@ class SodTube : public zone_env::Env {
     r->area = h * h;
   }
 
-  std::string dir_, save_path_;
-  solver_test::run_settings_t saved_;
 };
 
-const exact_riemann::solution_t& exact()
-{
-  static const exact_riemann::solution_t s({kLeftRho, 0.0, kLeftP}, {kRightRho, 0.0, kRightP}, kGamma);
-  return s;
-}
-
-double exact_density(double x) { return exact().density((x - 0.5) / kEndTime); }
-
-double l1_error(const sod_result_t& r)
-{
-  double sum = 0.0;
-  for (std::size_t i = 0; i < r.x.size(); ++i) sum += std::fabs(r.rho[i] - exact_density(r.x[i]));
-  return sum / static_cast<double>(r.x.size());
-}
+double l1_error(const sod_result_t& r) { return sod_case::l1_error(r.x, r.rho); }
 
 // Where the density profile, walked from the right, first crosses a level.
 double crossing_from_right(const sod_result_t& r, double level)
@@ -274,7 +211,7 @@ TEST_F(SodTube, MatchesTheExactSolutionAndConserves)
 }
 
 // AUSM+-up from gas at rest: the free stream is at rest, so the low-Mach
-// scaling takes its reference from the reference velocity.
+// scaling takes its reference from the cut-off.
 TEST_F(SodTube, AusmFromRestMatchesTheExactSolution)
 {
   struct case_t {
