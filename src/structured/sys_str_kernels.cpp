@@ -58,11 +58,11 @@ struct hllc_t {
 };
 
 struct ausm_t {
-  double mach_ref2;
-  static ausm_t of(const zone_worker_t*) { return {flx_mf_settings().mach_inf2}; }
+  flx_ausm_reference_t reference;
+  static ausm_t of(const zone_worker_t*) { return {flx_mf_ausm_reference(flx_mf_settings())}; }
   void operator()(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
   {
-    flx_mf_ausm_up(L, R, n, 0.0, mach_ref2, F);
+    flx_mf_ausm_up(L, R, n, 0.0, reference, F);
   }
 };
 

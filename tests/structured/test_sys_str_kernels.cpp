@@ -71,12 +71,14 @@ TEST_F(StructuredKernels, FaceStatesCarryTheSpeedOfSoundAndFluxesAreTheMeanFlows
   w_.face_direction = 0;
   w_.out_cell = F;
   ASSERT_EQ(sys_str_face_rhs_conv_ausm(&w_, static_cast<std::uint32_t>(f), 1), 1);
-  flx_mf_ausm_up(la, rb, g.faces[0][f].n, 0.0, 0.09, want);
+  const flx_ausm_reference_t reference = flx_mf_ausm_reference(flx_mf_settings());
+  EXPECT_NEAR(reference.mach2, 0.09, 1e-12);
+  flx_mf_ausm_up(la, rb, g.faces[0][f].n, 0.0, reference, want);
   for (int k = 0; k < 5; ++k) EXPECT_NEAR(F[k], want[k], 1e-9 * (std::fabs(want[k]) + 1e3)) << k;
   // The residual of cell 0 holds minus A F of that face among its others:
   // with every other face carrying the cell's own state, R = -A (F - F(a, a)).
   double own[5];
-  flx_mf_ausm_up(la, la, g.faces[0][f].n, 0.0, 0.09, own);
+  flx_mf_ausm_up(la, la, g.faces[0][f].n, 0.0, reference, own);
   const double area = g.faces[0][f].area;
   for (int k = 0; k < 5; ++k)
     EXPECT_NEAR(view(ZONE_SET_RHS).of(0)[k], -area * (want[k] - own[k]), 1e-8 * area * 1e5) << k;
