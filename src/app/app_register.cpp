@@ -82,13 +82,14 @@ const subsystem_t kSubsystems[] = {
     {"turbulence", nullptr, trb_implicit_release},
 };
 
-// Release order: the solver and the zones before the lists they point into,
+// Release order: the solver, the turbulence operators it used and the zones
+// before the lists they point into,
 // the plug-in libraries after every list that may hold their functions, and
 // the unique-name registry after every named object.
 const char* const kReleaseOrder[] = {
-    "solver", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
+    "solver", "turbulence", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
     "molecular", "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain", "vertex",
-    "action", "init_registry", "library", "unique", "numutil", "turbulence",
+    "action", "init_registry", "library", "unique", "numutil",
 };
 
 }  // namespace

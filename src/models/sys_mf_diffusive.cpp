@@ -268,23 +268,6 @@ success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::ui
   return 1;
 }
 
-// The selection rules shared by the laminar selectors.
-zone_kernel_f select_laminar(std::uint64_t flags, face_gradient_e method)
-{
-  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
-  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
-  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
-  switch (method) {
-    case face_gradient_e::hasselbacher:
-      return boundary || skewed ? face_diff<face_gradient_e::thin_layer> : face_diff<face_gradient_e::hasselbacher>;
-    case face_gradient_e::diamond:
-      return skewed ? face_diff<face_gradient_e::thin_layer> : face_diff<face_gradient_e::diamond>;
-    case face_gradient_e::thin_layer:
-      break;
-  }
-  return face_diff<face_gradient_e::thin_layer>;
-}
-
 // The method a face takes: the selector's, or the thin layer where the
 // selector falls back to it.
 face_gradient_e method_of(std::uint64_t flags, face_gradient_e method)
@@ -293,6 +276,18 @@ face_gradient_e method_of(std::uint64_t flags, face_gradient_e method)
   const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
   if (skewed || (method == face_gradient_e::hasselbacher && boundary)) return face_gradient_e::thin_layer;
   return method;
+}
+
+// The selection rules shared by the laminar selectors.
+zone_kernel_f select_laminar(std::uint64_t flags, face_gradient_e method)
+{
+  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
+  switch (method_of(flags, method)) {
+    case face_gradient_e::hasselbacher: return sys_uns_flx_mf_diff_laminar_hasselbacher;
+    case face_gradient_e::diamond: return sys_uns_flx_mf_diff_laminar_diamond;
+    case face_gradient_e::thin_layer: break;
+  }
+  return sys_uns_flx_mf_diff_laminar_thinlayer;
 }
 
 template <face_gradient_e Method>

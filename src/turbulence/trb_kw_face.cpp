@@ -346,8 +346,9 @@ success_t conv_jacobian(zone_worker_t* w, std::uint32_t first, std::uint32_t cou
                      double v_g[3] = {0.0, 0.0, 0.0};
                      const double w_n = Moving ? grid_speed(w, f, n, v_g) : 0.0;
                      if constexpr (Kind == conv_jac_e::ausm) {
-                       const double m2 = Moving ? flx_mf_ausm_mach_ref2_dof(settings, v_g) : settings.mach_inf2;
-                       jac_trb_kw_conv_ausm(L, R, n, w_n, m2, dig, odg, speed);
+                       const flx_ausm_reference_t ref =
+                           Moving ? flx_mf_ausm_reference_dof(settings, v_g) : flx_mf_ausm_reference(settings);
+                       jac_trb_kw_conv_ausm(L, R, n, w_n, ref, dig, odg, speed);
                      } else if constexpr (Kind == conv_jac_e::ausm_dv) {
                        jac_trb_kw_conv_ausm_dv(L, R, n, w_n, dig, odg, speed);
                      } else if constexpr (Kind == conv_jac_e::steger) {
