@@ -71,7 +71,7 @@ int read_grid(const std::string& path, pelto_block_t* b)
   return 1;
 }
 
-int read_flow(const std::string& path, bool equilibrium, pelto_block_t* b)
+int read_flow(const std::string& path, bool equilibrium, bool k_omega, pelto_block_t* b)
 {
   file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
   if (!f) return fail(14, path);
@@ -84,11 +84,12 @@ int read_flow(const std::string& path, bool equilibrium, pelto_block_t* b)
   if (b->NI != std::uint64_t(b->ni) + 4 || b->NJ != std::uint64_t(b->nj) + 4 || b->NK != std::uint64_t(b->nk) + 4)
     return bad_format(path, static_cast<long>(b->NI));
   const std::uint64_t N = b->NI * b->NJ * b->NK;
-  const std::uint64_t arrays = equilibrium ? 6 : 5;
+  const std::uint64_t arrays = 5 + (equilibrium ? 1 : 0) + (k_omega ? 2 : 0);
   if (static_cast<std::uint64_t>(size) != 64 + 8 * arrays * N) return bad_format(path, size);
   for (std::vector<double>* a : {&b->r, &b->u, &b->v, &b->w, &b->p})
     if (!read_doubles(f.get(), a, N)) return fail(16, path);
   if (equilibrium && !read_doubles(f.get(), &b->et, N)) return fail(16, path);
+  if (k_omega && (!read_doubles(f.get(), &b->k, N) || !read_doubles(f.get(), &b->omega, N))) return fail(16, path);
   b->flow_path = path;
   return 1;
 }
@@ -216,12 +217,29 @@ int state_of(const pelto_block_t& b, std::size_t s, const pelto_options_t& o, do
   return physical ? 1 : bad_format(b.flow_path, static_cast<long>(s));
 }
 
+// rho k and rho omega of flow position s of a block of density r; 0 after
+// message 18 when k is below 0 or omega not above 0.
+int turbulence_of(const pelto_block_t& b, std::size_t s, double q[2])
+{
+  const double r = b.r[s], k = b.k[s], w = b.omega[s];
+  q[0] = r * k, q[1] = r * w;
+  const bool physical = std::isfinite(q[0]) && std::isfinite(q[1]) && k >= 0.0 && w > 0.0;
+  return physical ? 1 : bad_format(b.flow_path, static_cast<long>(s));
+}
+
+// The Q set of a system in a zone; empty without one of n unknowns.
+zone_set_view_t q_set(zone_t* zone, const system_t* system, std::uint32_t n)
+{
+  const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+  return kernels && system->neq >= n ? zone_set_view_of(zone, kernels, system->neq, ZONE_SET_Q) : zone_set_view_t{};
+}
+
 }  // namespace
 
-int pelto_read_block(const std::string& prefix, bool equilibrium, pelto_block_t* block)
+int pelto_read_block(const std::string& prefix, bool equilibrium, bool k_omega, pelto_block_t* block)
 {
   *block = pelto_block_t{};
-  return read_grid(prefix + ".xyz", block) && read_flow(prefix + ".load", equilibrium, block);
+  return read_grid(prefix + ".xyz", block) && read_flow(prefix + ".load", equilibrium, k_omega, block);
 }
 
 std::vector<pelto_point_t> pelto_match(const std::vector<pelto_block_t>& blocks, const double* x, const double* y,
@@ -255,7 +273,7 @@ int match_pelto_to_kavex(const cluster_t* cluster, const system_t* flow, const p
   const auto* prefixes = static_cast<char* const*>(cluster->load_paths.data);
   std::vector<pelto_block_t> blocks(cluster->load_paths.count);
   for (std::size_t g = 0; g < blocks.size(); ++g)
-    if (!pelto_read_block(prefixes[g], options.equilibrium, &blocks[g])) return 0;
+    if (!pelto_read_block(prefixes[g], options.equilibrium, options.k_omega != nullptr, &blocks[g])) return 0;
   const std::uint32_t grids = grids_checksum(blocks);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
@@ -273,14 +291,17 @@ int match_pelto_to_kavex(const cluster_t* cluster, const system_t* flow, const p
       matches = pelto_match(blocks, cx.data(), cy.data(), cz.data(), n, options.three_dimensional, &exact);
       if (!cache.empty()) write_cache(cache, matches);
     }
-    const kernel_array_set_t* kernels = zone_kernel_set_of(zone, flow);
-    const zone_set_view_t q = kernels ? zone_set_view_of(zone, kernels, flow->neq, ZONE_SET_Q) : zone_set_view_t{};
-    if (!q || flow->neq < 5) return no_state();
+    const zone_set_view_t q = q_set(zone, flow, 5);
+    const zone_set_view_t t = options.k_omega ? q_set(zone, options.k_omega, 2) : zone_set_view_t{};
+    if (!q || (options.k_omega && !t)) return no_state();
     for (std::uint32_t c = 0; c < n; ++c) {
-      double state[5];
       if (matches[c].block < 0) return no_state();
-      if (!state_of(blocks[matches[c].block], static_cast<std::size_t>(matches[c].position), options, state)) return 0;
+      const pelto_block_t& b = blocks[static_cast<std::size_t>(matches[c].block)];
+      const std::size_t s = static_cast<std::size_t>(matches[c].position);
+      double state[5];
+      if (!state_of(b, s, options, state)) return 0;
       for (int k = 0; k < 5; ++k) q.of(c)[k] = state[k];
+      if (options.k_omega && !turbulence_of(b, s, t.of(c))) return 0;
     }
   }
   return 1;

@@ -9,8 +9,8 @@
 // each ni nj nk doubles, point (i, j, k) at (k nj + j) ni + i.
 // Flow file "<prefix>.load": uint64 (unused), uint64 NI, NJ, NK (= ni + 4,
 // nj + 4, nk + 4: two layers around the grid), 4 doubles (unused), then the
-// arrays r, u, v, w, p and, for the equilibrium gas, et (total energy per
-// unit volume), each N = NI NJ NK doubles; point (i, j, k) at
+// arrays r, u, v, w, p, for the equilibrium gas et (total energy per unit
+// volume), with a k-omega system k and omega, each N = NI NJ NK doubles; point (i, j, k) at
 // ((k + 2) NJ + (j + 2)) NI + (i + 2). Both files must have exactly the size
 // their counts give, so a count read from a damaged file never sizes a read.
 //
@@ -26,7 +26,8 @@
 //
 // State: the first finite-volume system's Q set (r, ru, rv, rw, re) gets
 // rho, rho u, rho v, rho w (axisymmetric: rho w and rho v exchanged) and
-// rho E from the equation of state (equilibrium gas: et as it is).
+// rho E from the equation of state (equilibrium gas: et as it is); a k-omega
+// system's Q set gets rho k and rho omega.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,13 +40,14 @@ struct pelto_block_t {
   std::int32_t ni = 0, nj = 0, nk = 0;
   std::vector<double> x, y, z;
   std::uint64_t NI = 0, NJ = 0, NK = 0;
-  std::vector<double> r, u, v, w, p, et;
+  std::vector<double> r, u, v, w, p, et, k, omega;
   std::string flow_path;
 };
 
-// Reads both files of a block. 0 after message 14 (a file missing), 16 (a
-// read failed) or 18 (a size or count that does not fit).
-int pelto_read_block(const std::string& prefix, bool equilibrium, pelto_block_t* block);
+// Reads both files of a block (the flow file with et for the equilibrium gas,
+// with k and omega for a k-omega run). 0 after message 14 (a file missing),
+// 16 (a read failed) or 18 (a size or count that does not fit).
+int pelto_read_block(const std::string& prefix, bool equilibrium, bool k_omega, pelto_block_t* block);
 
 // The match of one cell: block and flow-array position.
 struct pelto_point_t {
@@ -65,11 +67,12 @@ struct pelto_options_t {
   bool equilibrium;
   const eos_t* eos;         // the run's equation of state
   const char* cache_prefix;  // where match caches go (the save path); null: no cache
+  const system_t* k_omega = nullptr;  // the run's k-omega system, if any
 };
 
 // Maps the blocks of the cluster's "-pelto.prefix" list onto the own cells of
 // this rank's zones of the cluster, into the system's Q set. 0 after a
 // message: a block that cannot be read, a state that is not finite or has a
-// density or pressure not above 0 (message 18 with the flow file and the
-// position). Not collective: the caller agrees the flag.
+// density or pressure not above 0, or k below 0 or omega not above 0
+// (message 18 with the flow file and the position). Not collective: the caller agrees the flag.
 int match_pelto_to_kavex(const cluster_t* cluster, const system_t* flow, const pelto_options_t& options);
