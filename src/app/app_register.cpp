@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "ablation/pending.h"
+#include "ablation/ablation_material.h"
 #include "bc/bc.h"
 #include "chemistry/mcg.h"
 #include "core/action.h"
