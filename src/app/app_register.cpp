@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "ablation/ablation_material.h"
+#include "ablation/ablation_register.h"
 #include "bc/bc.h"
 #include "chemistry/mcg.h"
 #include "core/action.h"
@@ -62,7 +62,7 @@ const subsystem_t kSubsystems[] = {
     {"hype_link", hype_link_init, hype_link_dealloc},
     {"mcg", mcg_init, mcg_dealloc},
     {"mcg_specie", mcg_specie_init, mcg_specie_dealloc},
-    {"ablation_material", ablation_material_init, ablation_material_free},
+    {"ablation_material", ablation_init, ablation_free},
     {"init_registry", init_registry_init, init_registry_free},
     {"molecular", molecular_init, molecular_dealloc},
     {"zone", zone_init, zone_free},
@@ -111,5 +111,8 @@ void app_register_subsystems()
   services.bind_outputs = bind_plots_and_tables;
   services.print_and_table = print_plots_and_tables;
   services.point_clouds = pcd_output;
+  services.save_restart_fe = solver_restart_save_fe;
+  services.load_restart_fe = solver_restart_load_fe;
   solver_bind_services(services);
+  ablation_register();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ablation/sys_ablation_energy_eq.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
@@ -56,7 +57,7 @@ const system_type_t kTypes[] = {
     {"turbulent.kw.sst.sas", 0, PRE_NONE, "-sst.sas", TYPE_REFUSED, nullptr, nullptr},
     {"turbulent.sa", 0, PRE_NONE, "-sa", TYPE_SA_PLANNED, nullptr, nullptr},
     {"turbulent.sa.comp", 0, PRE_NONE, "-sa.comp", TYPE_SA_PLANNED, nullptr, nullptr},
-    {"ablation.energy.eq", 1, PRE_FIRST, "-ablation", TYPE_REFUSED, nullptr, nullptr},
+    {"ablation.energy.eq", 1, PRE_NONE, "-ablation", TYPE_BUILT, nullptr, nullptr},
     {"ablation.decomposition", 1, PRE_NONE, "-ablation", TYPE_REFUSED, nullptr, nullptr},
     {"ablation.gas.typeI", 1, PRE_NONE, "-ablation", TYPE_REFUSED, nullptr, nullptr},
     {"ablation.gas", 1, PRE_NONE, "-ablation", TYPE_REFUSED, nullptr, nullptr},
@@ -158,9 +159,12 @@ int declare(const char* line, const char* source_line)
     return option_error_reason(line, t->requires_text);
   args.emplace_back(t->model_word);
   const int row = t->row == 0 ? PARALLEL_SOLVER_FV : PARALLEL_SOLVER_FE;
-  system_t* system = system_ctor(unique_next_id(), name.c_str(), row, sys_uns_compressible_fluid_mf_ctor, line, args);
+  // The solid's energy equation has its own constructor and no flow ghosts.
+  const bool solid = std::strcmp(t->type, "ablation.energy.eq") == 0;
+  system_t* system = system_ctor(unique_next_id(), name.c_str(), row,
+                                 solid ? sys_uns_ablation_energy_eq_ctor : sys_uns_compressible_fluid_mf_ctor, line, args);
   if (!system) return 0;
-  bc_mf_install_dispatch(system);
+  if (!solid) bc_mf_install_dispatch(system);
   return 1;
 }
 
