@@ -174,23 +174,13 @@ int read_own(ablation_words_t& words, const char* w)
 
 void fill_operations(system_t* s)
 {
-  const bool lumped = g_energy.lumped_mass == 1;
   system_op_f* ops = s->ops;
   sys_uns_install_selection(s);
   ops[FPTR_SYSTEM_NODE_INIT] = sys_uns_ablation_energy_eq_node_init;
-  ops[FPTR_SYSTEM_FACEF_INIT_BC] = bc_ablation_energy_eq_face_init;
   ops[FPTR_SYSTEM_NODE_COPY_SOLUTION_RKN] = system_node_copy_Q_to_RKn;
   ops[FPTR_SYSTEM_NODE_INIT_RHS] = init_rhs;
   ops[FPTR_SYSTEM_NODE_INIT_DQ] = system_node_zero_dq;
   ops[FPTR_SYSTEM_NODE_INIT_RESIDUAL] = system_node_zero_residual;
-  // The lumped step reads no PETSc object: it updates the nodes itself and
-  // sums their residual.
-  ops[FPTR_SYSTEM_NODE_CALC_RESIDUAL] = lumped ? sys_uns_node_residual_norm : SYSTEM_OP_NONE;
-  ops[FPTR_SYSTEM_PETSC_ALLOC] = lumped ? SYSTEM_OP_NONE : system_petsc_alloc_finite_elements;
-  ops[FPTR_SYSTEM_PETSC_DEALLOC] = lumped ? SYSTEM_OP_NONE : static_cast<system_op_f>(system_petsc_dealloc);
-  ops[FPTR_SYSTEM_FE_ASSEMBLE] = lumped ? SYSTEM_OP_NONE : sys_uns_fe_petsc_assemble;
-  ops[FPTR_SYSTEM_GET_SOLUTION] = lumped ? SYSTEM_OP_NONE : sys_uns_fe_petsc_get_solution;
-  s->fe_petsc = lumped ? 0 : 1;
   s->fe_solve_subsystem[0] = 1;
   s->fe_decomposing_only = 0;
   s->update_iteration = sys_uns_ablation_energy_eq_heat_flux;
@@ -204,8 +194,6 @@ void fill_operations(system_t* s)
   sel.cell[FPTR_CELL_STIFFNESS_MOVEMENT_MATRIX_AB] = sys_uns_ablation_energy_eq_select_movement_;
   sel.cell[FPTR_CELL_MASS_MATRIX_AB] = sys_uns_ablation_energy_eq_select_mass_;
   sel.cell[FPTR_CELL_EXTERNAL_FORCE_A] = sys_uns_ablation_energy_eq_select_source_;
-  sel.node[FPTR_NODE_LHS_EXPLICIT] = lumped ? sys_uns_select_node_fe_b : nullptr;
-  sel.boundary = sys_uns_ablation_energy_eq_face_boundary_condition_;
 }
 
 // ---- element kernels ----------------------------------------------------------------------------
@@ -300,9 +288,31 @@ int sys_uns_ablation_energy_eq_ctor(system_t* system, const char* line, const st
   }
   if (!request_storage(system)) return 0;
   fill_operations(system);
-  ablation_common_finish(system);
+  sys_uns_ablation_energy_eq_install_march(system);
   g_energy.declared = 1;
   return 1;
+}
+
+void sys_uns_ablation_energy_eq_install_boundary(system_t* s)
+{
+  s->select.boundary = sys_uns_ablation_energy_eq_face_boundary_condition_;
+  s->ops[FPTR_SYSTEM_FACEF_INIT_BC] = bc_ablation_energy_eq_face_init;
+}
+
+void sys_uns_ablation_energy_eq_install_march(system_t* s)
+{
+  const bool lumped = g_energy.lumped_mass == 1;
+  system_op_f* ops = s->ops;
+  // The lumped step reads no PETSc object: it updates the nodes itself and
+  // sums their residual.
+  ops[FPTR_SYSTEM_NODE_CALC_RESIDUAL] = lumped ? sys_uns_node_residual_norm : SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_PETSC_ALLOC] = lumped ? SYSTEM_OP_NONE : system_petsc_alloc_finite_elements;
+  ops[FPTR_SYSTEM_PETSC_DEALLOC] = lumped ? SYSTEM_OP_NONE : static_cast<system_op_f>(system_petsc_dealloc);
+  ops[FPTR_SYSTEM_FE_ASSEMBLE] = lumped ? SYSTEM_OP_NONE : sys_uns_fe_petsc_assemble;
+  ops[FPTR_SYSTEM_GET_SOLUTION] = lumped ? SYSTEM_OP_NONE : sys_uns_fe_petsc_get_solution;
+  s->fe_petsc = lumped ? 0 : 1;
+  s->select.node[FPTR_NODE_LHS_EXPLICIT] = lumped ? sys_uns_select_node_fe_b : nullptr;
+  ablation_common_finish(s);
 }
 
 int sys_uns_ablation_energy_eq_summary(const system_t*, void* stream)

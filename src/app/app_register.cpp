@@ -3,7 +3,9 @@
 #include <iterator>
 
 #include "ablation/ablation_register.h"
+#include "ablation/ablation_system_types.h"
 #include "bc/bc.h"
+#include "bc/bc_mf_system_types.h"
 #include "chemistry/mcg.h"
 #include "core/action.h"
 #include "core/domain.h"
@@ -15,11 +17,13 @@
 #include "core/log_monitor.h"
 #include "core/global_settings.h"
 #include "core/output_hooks.h"
+#include "core/system_type.h"
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "gas/hype_table.h"
 #include "grid/cluster.h"
+#include "models/pending.h"
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
 #include "output/pcd_output.h"
@@ -28,7 +32,9 @@
 #include "output/table.h"
 #include "solver/solver.h"
 #include "solver/solver_outputs.h"
+#include "structured/str_zone.h"
 #include "system/sys_uns_reconstruction_options.h"
+#include "turbulence/pending.h"
 #include "zone/var.h"
 #include "zone/vertex.h"
 #include "zone/zone.h"
@@ -105,6 +111,10 @@ void app_register_subsystems()
 {
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
+  // The "--system" types of every layer that builds or still refuses some.
+  for (const auto types : {bc_mf_system_types(), models_pending_system_types(), turbulence_pending_system_types(),
+                           ablation_system_types()})
+    system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;
   services.save_restart = solver_restart_save;
@@ -114,5 +124,6 @@ void app_register_subsystems()
   services.save_restart_fe = solver_restart_save_fe;
   services.load_restart_fe = solver_restart_load_fe;
   solver_bind_services(services);
+  str_zone_install();
   ablation_register();
 }

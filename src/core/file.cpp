@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>
@@ -204,21 +205,59 @@ int write_uint_text(file_t* f, std::size_t count, const std::uint32_t* values)
 // ---- Record markers -------------------------------------------------------
 
 int marker_none(file_t*) { return 1; }
-
-int write_marker_value4(file_t* f, std::int64_t value)
+int marker_value_none(file_t*, std::int64_t* value)
 {
-  if (!fits_int32(value)) return 0;
-  const std::int32_t v = static_cast<std::int32_t>(value);
-  return f->write_bytes(f, 4, 1, &v);
+  *value = 0;
+  return 1;
 }
 
-int read_marker4(file_t* f)
+// A marker holds its record's length as a signed integer of the marker
+// width; a length that the width cannot hold is never cut.
+int write_marker_value(file_t* f, std::int64_t value)
 {
-  std::int32_t v;
-  return f->read_bytes(f, 4, 1, &v);
+  switch (f->marker_width) {
+    case 2: {
+      if (value < INT16_MIN || value > INT16_MAX) return 0;
+      const std::int16_t v = static_cast<std::int16_t>(value);
+      return f->write_bytes(f, 2, 1, &v);
+    }
+    case 8:
+      return f->write_bytes(f, 8, 1, &value);
+    default: {
+      if (!fits_int32(value)) return 0;
+      const std::int32_t v = static_cast<std::int32_t>(value);
+      return f->write_bytes(f, 4, 1, &v);
+    }
+  }
 }
 
-int write_marker4(file_t* f)
+int read_marker_value(file_t* f, std::int64_t* value)
+{
+  switch (f->marker_width) {
+    case 2: {
+      std::int16_t v;
+      if (!f->read_bytes(f, 2, 1, &v)) return 0;
+      *value = v;
+      return 1;
+    }
+    case 8:
+      return f->read_bytes(f, 8, 1, value);
+    default: {
+      std::int32_t v;
+      if (!f->read_bytes(f, 4, 1, &v)) return 0;
+      *value = v;
+      return 1;
+    }
+  }
+}
+
+int read_marker(file_t* f)
+{
+  std::int64_t v;
+  return read_marker_value(f, &v);
+}
+
+int write_marker(file_t* f)
 {
   const off_t here = ftello(f->stream);
   if (here < 0) return 0;
@@ -245,7 +284,7 @@ bool valid_widths(int mode, std::uint64_t int_width, std::uint64_t real_width, s
   const bool mode_ok = mode >= FILE_BINARY_DEFAULT && mode <= FILE_ASCII;
   const bool int_ok = int_width == 1 || int_width == 2 || int_width == 4 || int_width == 8;
   const bool real_ok = real_width == 4 || real_width == 8;
-  const bool marker_ok = marker_width == 0 || marker_width == 4;
+  const bool marker_ok = marker_width == 0 || marker_width == 2 || marker_width == 4 || marker_width == 8;
   return mode_ok && int_ok && real_ok && marker_ok;
 }
 
@@ -258,6 +297,7 @@ void choose_text_slots(file_t* f)
   f->read_uint = read_uint_text;
   f->write_uint = write_uint_text;
   f->read_marker = marker_none;
+  f->read_marker_value = marker_value_none;
   f->write_marker = marker_none;
 }
 
@@ -291,8 +331,10 @@ void choose_binary_slots(file_t* f)
       f->write_uint = write_narrow<std::uint64_t, std::uint32_t>;
       break;
   }
-  f->read_marker = f->marker_width == 4 ? read_marker4 : marker_none;
-  f->write_marker = f->marker_width == 4 ? write_marker4 : marker_none;
+  const bool marked = f->marker_width != 0;
+  f->read_marker = marked ? read_marker : marker_none;
+  f->read_marker_value = marked ? read_marker_value : marker_value_none;
+  f->write_marker = marked ? write_marker : marker_none;
 }
 
 file_t* open_stream(const char* path, const char* how, int mode, std::uint64_t int_width, std::uint64_t real_width,
@@ -316,7 +358,7 @@ file_t* open_stream(const char* path, const char* how, int mode, std::uint64_t i
   f->appending = how[0] == 'a' ? 1 : 0;
   f->read_bytes = f->swap ? read_swapped : read_native;
   f->write_bytes = f->swap ? write_swapped : write_native;
-  f->write_marker_value = write_marker_value4;
+  f->write_marker_value = write_marker_value;
   if (mode == FILE_ASCII)
     choose_text_slots(f);
   else
@@ -401,6 +443,7 @@ int file_write_uint(file_t* s, std::size_t count, const std::uint32_t* values)
   return s->write_uint(s, count, values);
 }
 int file_read_record_marker(file_t* s) { return s->read_marker(s); }
+int file_read_record_marker_value(file_t* s, std::int64_t* value) { return s->read_marker_value(s, value); }
 int file_write_record_marker(file_t* s) { return s->write_marker(s); }
 
 int file_read_block(file_t* s, std::size_t length, void* buffer)
@@ -547,8 +590,19 @@ std::FILE* file_open_append_no_link(const char* path)
   return f;
 }
 
-int file_folder_writable(const char* path)
+int file_folder_writable(const char* path) { return file_folder_error(path) == 0 ? 1 : 0; }
+
+int file_folder_error(const char* path)
 {
   struct stat info {};
-  return path && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) && ::access(path, W_OK | X_OK) == 0 ? 1 : 0;
+  if (!path || ::stat(path, &info) != 0) return path ? errno : EINVAL;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  return ::access(path, W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::string file_folder_of(const std::string& path)
+{
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }

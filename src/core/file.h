@@ -1,11 +1,13 @@
 #pragma once
 // Typed file streams: numeric files read and written as native binary,
 // byte-swapped binary or text, with chosen widths for integers (1, 2, 4 or 8
-// bytes), reals (4 or 8 bytes) and record markers (none, or 4 bytes framing a
-// record as len|data|len).
+// bytes), reals (4 or 8 bytes) and record markers (none, or 2, 4 or 8 bytes
+// framing a record as len|data|len).
 //
 // In memory integers are 32-bit and reals doubles; the stream converts them
-// to and from the file's widths. The operations for a combination are chosen
+// to and from the file's widths. A record marker holds the record's length in
+// bytes as a signed integer of the marker width (2, 4 or 8 bytes), whatever
+// the integer width. The operations for a combination are chosen
 // once at open, so a writer calls the same operations whatever the format;
 // the text-only operations (separators, line ends) do nothing on binary
 // streams. Failures are a 0 result (NULL for the opens) and the caller
@@ -36,6 +38,7 @@ using file_read_uint_f = int (*)(file_t* f, std::size_t count, std::uint32_t* va
 using file_write_uint_f = int (*)(file_t* f, std::size_t count, const std::uint32_t* values);
 using file_marker_f = int (*)(file_t* f);
 using file_marker_value_f = int (*)(file_t* f, std::int64_t value);
+using file_read_marker_value_f = int (*)(file_t* f, std::int64_t* value);
 
 struct file_t {
   std::FILE* stream;
@@ -56,6 +59,7 @@ struct file_t {
   file_read_uint_f read_uint;
   file_write_uint_f write_uint;
   file_marker_f read_marker;
+  file_read_marker_value_f read_marker_value;
   file_marker_f write_marker;
   file_marker_value_f write_marker_value;
   std::int32_t appending;  // opened for appending: writes always land at the end
@@ -79,6 +83,11 @@ std::FILE* file_open_append_no_link(const char* path);
 
 // 1 when path names a folder in which files can be created.
 int file_folder_writable(const char* path);
+// 0 when it does, else why not (an errno: ENOENT, ENOTDIR, EACCES ...).
+int file_folder_error(const char* path);
+// The folder a file path (or a prefix of file names) writes into: what
+// comes before its last '/', "." without one.
+std::string file_folder_of(const std::string& path);
 // The same for writers: 1 when the buffered data reached the file.
 int file_close_checked(file_t* stream);
 
@@ -91,6 +100,9 @@ int file_read_uint(file_t* stream, std::size_t count, std::uint32_t* values);
 int file_write_uint(file_t* stream, std::size_t count, const std::uint32_t* values);
 // Reads and discards one marker.
 int file_read_record_marker(file_t* stream);
+// Reads one marker's value (0 without markers), for a reader that checks it
+// against the length of its record.
+int file_read_record_marker_value(file_t* stream, std::int64_t* value);
 // Opens a record, or closes the open one. Closing rewrites the opening
 // marker, which a stream opened for appending cannot do: it fails there.
 int file_write_record_marker(file_t* stream);

@@ -45,38 +45,3 @@ double g_parallel_cache = 4096.0;
 double global_2d_tolerance() { return g_tolerance_2d; }
 int global_axisymmetric() { return g_axisymmetric; }
 
-int system_time_march_is_implicit(int code) { return (code >= 6 && code <= 9) || (code >= 12 && code <= 27); }
-int system_time_march_is_petsc(int code) { return code >= 22 && code <= 27; }
-int system_time_march_is_petsc_single_pass(int code) { return code == 27; }
-
-int system_time_march_rk_kind(int code)
-{
-  switch (code) {
-    // The steady explicit marches build every stage from the iteration's
-    // start state, Q(k) = Q(0) + a_k dq(Q(k-1)), like the Q-based implicit
-    // ones: an update in place would give (1 + z/4)(1 + z/3)... for rk4
-    // instead of the Taylor polynomial the coefficients are made for.
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 12:
-    case 16:
-      return 1;
-    case 9:
-    case 13:
-    case 17:
-    case 20:
-    case 21:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-      return 2;
-    case 4:
-    case 5:
-      return 3;
-    default:
-      return 0;
-  }
-}

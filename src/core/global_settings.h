@@ -5,32 +5,7 @@
 #include <cstdint>
 
 #include "core/bc_param.h"
-
-enum time_march_e : std::int32_t {
-  TIME_MARCH_EXPLICIT_EULER = 0,
-  TIME_MARCH_EXPLICIT_RK3 = 1,
-  TIME_MARCH_EXPLICIT_RK4 = 2,
-  TIME_MARCH_EXPLICIT_RK5 = 3,
-  TIME_MARCH_TIME_ACCURATE_EULER = 4,
-  TIME_MARCH_TIME_ACCURATE_RK3 = 5,
-  TIME_MARCH_IMPLICIT_PGS = 6,
-  TIME_MARCH_IMPLICIT_LGS = 7,
-  TIME_MARCH_IMPLICIT_DDADI = 8,
-  TIME_MARCH_IMPLICIT_B2_PGS = 9,
-  TIME_MARCH_IMPLICIT_RK3_Q_PGS = 12,
-  TIME_MARCH_IMPLICIT_RK3_R_PGS = 13,
-  TIME_MARCH_IMPLICIT_RK4_Q_PGS = 16,
-  TIME_MARCH_IMPLICIT_RK4_R_PGS = 17,
-  TIME_MARCH_IMPLICIT_RK5_R_PGS = 20,
-  TIME_MARCH_IMPLICIT_HEUN_PGS = 21,
-  TIME_MARCH_IMPLICIT_PETSC = 22,
-  TIME_MARCH_IMPLICIT_RK3_R_PETSC = 23,
-  TIME_MARCH_IMPLICIT_RK4_R_PETSC = 24,
-  TIME_MARCH_IMPLICIT_RK5_R_PETSC = 25,
-  TIME_MARCH_IMPLICIT_B2_PETSC = 26,
-  TIME_MARCH_IMPLICIT_SP_PETSC = 27,
-  TIME_MARCH_REFUSED = 28,
-};
+#include "core/march.h"
 
 enum convection_flux_e : std::int32_t {
   CONVECTION_FLUX_HLLC_ROE = 0,
@@ -65,12 +40,6 @@ enum wall_distance_e : std::int32_t {
   WALL_DISTANCE_EXACT = 3,
   WALL_DISTANCE_EXACT_COARSE = 4,
 };
-
-// What a time-march code of the solve options implies.
-int system_time_march_is_implicit(int code);
-int system_time_march_is_petsc(int code);
-int system_time_march_is_petsc_single_pass(int code);
-int system_time_march_rk_kind(int code);
 
 struct line_search_t {
   std::int32_t enabled;        // 1: the update goes through the line search

@@ -53,7 +53,6 @@ struct solver_report_t {
   std::uint32_t step;
   std::int32_t save_last;  // counter of the last restart save
   double dt;               // physical step size of the current step, copied at its start
-  double stage_cfl_factor;  // factor of the ramp values in the current stage
   // Smallest local time step of the iteration and where it is (zonal cell,
   // input-grid cell, zone), and the largest eddy viscosity likewise.
   double timestep_min;
@@ -71,12 +70,9 @@ struct solver_report_t {
   double petsc_mem_usage;
   double petsc_mem_malloc;
   double dualtime;      // physical time of the current step
-  std::uint32_t stage;  // Runge-Kutta stage of the iteration, 0 first
-  // Coefficients of the current stage's update, q = c2 q_RK + c1 relax dq + c3 q
-  // (1, 0, 1 for a plain step).
-  double stage_c1;
-  double stage_c2;
-  double stage_c3;
+  // Runge-Kutta stage of the iteration, 0 first (its coefficients are the
+  // stage context of core/march.h).
+  std::uint32_t stage;
   std::uint32_t positivity_reports;  // reports of the current positivity pass on this rank
   // Outputs asked for off their intervals (the run-time control file, the
   // end of the run); the output functions clear them.

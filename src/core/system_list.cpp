@@ -36,6 +36,7 @@ void system_pending_add(system_t* system)
 
 void system_pending_defaults(system_t* system)
 {
+  system->type = nullptr;
   system->init_state = nullptr;
   system->cluster_setup = nullptr;
   system->update_iteration = nullptr;

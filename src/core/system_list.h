@@ -7,11 +7,28 @@
 
 struct bc_param_t;
 struct eos_t;
+struct system_type_t;
 
 // Number of operation slots of a system; the zone layer numbers them.
 inline constexpr int SYSTEM_OPERATION_SLOTS = 55;
 
 inline constexpr int SYSTEM_VARIABLE_SETS = 18;
+
+// The variable sets of a finite-volume system in the order of the system
+// record (`system_t::sets`): the record order. The kernels read the sets of
+// the zone's per-system kernel-array set, whose order differs (the increment
+// and the Jacobi set change places there): that is the kernel order,
+// `zone_set_e` of zone/zone_stack.h. Index the record by these names only.
+enum system_set_e : int {
+  SYSTEM_SET_Q = 0,       // conserved state
+  SYSTEM_SET_RHS = 1,     // right-hand side
+  SYSTEM_SET_LINRES = 2,  // linear residual
+  SYSTEM_SET_JACOBI = 3,  // the neighbours' increments the sweeps read: the increment itself unless separate
+  SYSTEM_SET_DQ = 4,      // increment
+  SYSTEM_SET_RKN = 5,     // Runge-Kutta start state
+  SYSTEM_SET_DT0 = 6,     // state at the last physical time level
+  SYSTEM_SET_DT1 = 7,     // state one physical time level earlier
+};
 
 // Reconstruction settings of a system: the limiter kind (its entry of the
 // limiter table) and the coefficients of the MLP and Venkatakrishnan
@@ -116,6 +133,9 @@ struct petsc_system_t {
 };
 
 struct system_t {
+  // The registered type the system was made of (core/system_type.h), or null
+  // for a system made from a constructor no type names.
+  const system_type_t* type;
   // After-input hook: run once the dimension of the case is known.
   void (*dimension_hook)(system_t* system);
   system_state_f init_state;
@@ -126,7 +146,7 @@ struct system_t {
   std::int32_t designation;    // PARALLEL_SOLVER_FV or PARALLEL_SOLVER_FE
   std::uint32_t global_index;  // position among all systems: its kernel set in a zone
   system_op_f ops[SYSTEM_OPERATION_SLOTS];
-  std::int32_t sets[SYSTEM_VARIABLE_SETS];  // first slots of the variable sets s0 .. s17
+  std::int32_t sets[SYSTEM_VARIABLE_SETS];  // first slots of the variable sets s0 .. s17 (system_set_e)
   std::int32_t implicit_jacobi;
   std::int32_t test_linear_solver;
 

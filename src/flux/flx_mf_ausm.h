@@ -70,27 +70,49 @@ inline double flx_mf_ausm_mach_ref2_dof(const flx_mf_settings_t& s, const double
   return flx_dot(d, d) / (s.c_inf * s.c_inf);
 }
 
+// The interface Mach number M12 of AUSM+-up and what the pressure flux adds
+// to it; the mass flux through the face is a M12 rho_K, K = L when M12 > 0,
+// else R. The turbulence fluxes carry their variables on this mass flux.
+struct flx_mf_ausm_interface_t {
+  double a;      // interface speed of sound (c_L + c_R) / 2
+  double m12;    // interface Mach number
+  double fa;     // low-Mach factor
+  double q_L, q_R;
+  double p_plus, p_minus;  // pressure split polynomials P5+(M_L), P5-(M_R)
+  bool left() const { return m12 > 0.0; }
+  double mass(const flx_mf_state_t& L, const flx_mf_state_t& R) const { return a * m12 * (left() ? L.r : R.r); }
+};
+
+inline flx_mf_ausm_interface_t flx_mf_ausm_up_interface(const flx_mf_state_t& L, const flx_mf_state_t& R,
+                                                        const double n[3], double w_n, double mach_ref2)
+{
+  constexpr double kp = 0.25, sigma = 1.0;
+  flx_mf_ausm_interface_t s;
+  s.q_L = L.u * n[0] + L.v * n[1] + L.w * n[2] - w_n;
+  s.q_R = R.u * n[0] + R.v * n[1] + R.w * n[2] - w_n;
+  s.a = 0.5 * (L.c + R.c);
+  const double a2 = s.a * s.a;
+  const double mbar2 = (s.q_L * s.q_L + s.q_R * s.q_R) / (2.0 * a2);
+  const double mo2 = flx_min(1.0, flx_max(flx_max(mbar2, mach_ref2), FLX_AUSM_MACH2_FLOOR));
+  const double mo = std::sqrt(mo2);
+  s.fa = mo * (2.0 - mo);
+  double m_plus, m_minus;
+  ausm_split_plus(&m_plus, &s.p_plus, s.q_L / s.a, s.fa);
+  ausm_split_minus(&m_minus, &s.p_minus, s.q_R / s.a, s.fa);
+  s.m12 = m_plus + m_minus -
+          (kp / s.fa) * flx_max(1.0 - sigma * mbar2, 0.0) * (R.p - L.p) / (0.5 * (L.r + R.r) * a2);
+  return s;
+}
+
 inline void flx_mf_ausm_up(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
                            double mach_ref2, double F[5])
 {
-  constexpr double kp = 0.25, ku = 0.75, sigma = 1.0;
-  const double q_L = L.u * n[0] + L.v * n[1] + L.w * n[2] - w_n;
-  const double q_R = R.u * n[0] + R.v * n[1] + R.w * n[2] - w_n;
-  const double a = 0.5 * (L.c + R.c);
-  const double a2 = a * a;
-  const double mbar2 = (q_L * q_L + q_R * q_R) / (2.0 * a2);
-  const double mo2 = flx_min(1.0, flx_max(flx_max(mbar2, mach_ref2), FLX_AUSM_MACH2_FLOOR));
-  const double mo = std::sqrt(mo2);
-  const double fa = mo * (2.0 - mo);
-  double m_plus, p_plus, m_minus, p_minus;
-  ausm_split_plus(&m_plus, &p_plus, q_L / a, fa);
-  ausm_split_minus(&m_minus, &p_minus, q_R / a, fa);
-  const double rho_sum = L.r + R.r;
-  const double m12 = m_plus + m_minus -
-                     (kp / fa) * flx_max(1.0 - sigma * mbar2, 0.0) * (R.p - L.p) / (0.5 * rho_sum * a2);
-  const flx_mf_state_t& K = m12 > 0.0 ? L : R;
-  const double mdot = a * m12 * K.r;
-  const double p12 = p_plus * L.p + p_minus * R.p - ku * p_plus * p_minus * rho_sum * fa * a * (q_R - q_L);
+  constexpr double ku = 0.75;
+  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, mach_ref2);
+  const flx_mf_state_t& K = s.left() ? L : R;
+  const double mdot = s.a * s.m12 * K.r;
+  const double p12 =
+      s.p_plus * L.p + s.p_minus * R.p - ku * s.p_plus * s.p_minus * (L.r + R.r) * s.fa * s.a * (s.q_R - s.q_L);
   F[0] = mdot;
   F[1] = mdot * K.u + p12 * n[0];
   F[2] = mdot * K.v + p12 * n[1];

@@ -3,11 +3,9 @@
 // preconditioned, fixed or moving grid) and the pressure-only wall flux.
 //
 // With the signal velocities of hllc.h (u_K relative to the face, A_K the
-// record's mass_K), the region is the first that holds of
-//   S_L > 0: left state flux;  S_M > 0: left star flux;
-//   S_R >= 0: right star flux; otherwise (also for NaN speeds): right state flux.
-// A right star region of zero width (S_R = S_M = 0) gives the right state
-// flux, its limit, instead of dividing by S_R - S_M = 0.
+// record's mass_K), the flux of the region of hllc_region(): the left or
+// right state flux in the outer regions, the left or right star flux in the
+// star regions.
 // State flux of side K: (rho u, rho u v + p n, rho E u + p (u + w_n)).
 // Star flux of side K, with one averaged star pressure
 //   p* = (p_L + p_R + A_L (S_M - u_L) + A_R (S_M - u_R)) / 2 and q = 1 / (S_K - S_M):
@@ -37,19 +35,21 @@ inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, doub
 inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t& L, const flx_mf_state_t& R,
                                     const double n[3], double w_n, double F[5])
 {
-  if (s.s_left > 0.0) {
+  const hllc_region_e region = hllc_region(s);
+  if (region == hllc_region_e::left) {
     flx_mf_state_flux(L, n, w_n, F);
+    return;
+  }
+  if (region == hllc_region_e::right) {
+    flx_mf_state_flux(R, n, w_n, F);
     return;
   }
   const double p_star = 0.5 * (L.p + R.p + s.mass_left * (s.s_contact - s.un_left) +
                                s.mass_right * (s.s_contact - s.un_right));
-  if (s.s_contact > 0.0) {
+  if (region == hllc_region_e::left_star)
     hllc_star_flux(L, s.s_left, s.un_left, s.mass_left, s.s_contact, p_star, n, w_n, F);
-  } else if (s.s_right >= 0.0 && s.s_right != s.s_contact) {
+  else
     hllc_star_flux(R, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
-  } else {
-    flx_mf_state_flux(R, n, w_n, F);
-  }
 }
 
 // The signal velocities of two face states. The Roe-Einfeldt estimate

@@ -40,6 +40,41 @@ static_assert(sizeof(hllc_signal_t) == 9 * sizeof(double));
 
 enum class hllc_speeds_e { roe_einfeldt, davis };
 
+// The region of the HLLC fan that lies on the face, the first that holds of
+//   S_L > 0: left;  S_M > 0: left star;  S_R >= 0: right star;  otherwise right
+// (also for NaN speeds). A right star region of zero width (S_R = S_M = 0)
+// is the right region, its limit, so that nothing divides by S_R - S_M = 0.
+// The flow's flux and every scalar carried on its mass flux take one region.
+enum class hllc_region_e { left, left_star, right_star, right };
+
+inline hllc_region_e hllc_region(const hllc_signal_t& s)
+{
+  if (s.s_left > 0.0) return hllc_region_e::left;
+  if (s.s_contact > 0.0) return hllc_region_e::left_star;
+  if (s.s_right >= 0.0 && s.s_right != s.s_contact) return hllc_region_e::right_star;
+  return hllc_region_e::right;
+}
+
+// The mass flux of the region: rho_K u_K in the outer regions, the star
+// state's mass_K S_M / (S_K - S_M) in the star regions.
+inline double hllc_region_mass_flux(const hllc_signal_t& s, hllc_region_e region, double rho_L, double rho_R)
+{
+  switch (region) {
+    case hllc_region_e::left: return rho_L * s.un_left;
+    case hllc_region_e::left_star: return s.mass_left * s.s_contact * (1.0 / (s.s_left - s.s_contact));
+    case hllc_region_e::right_star: return s.mass_right * s.s_contact * (1.0 / (s.s_right - s.s_contact));
+    case hllc_region_e::right: break;
+  }
+  return rho_R * s.un_right;
+}
+
+// Whether the region carries the left (first cell's) values.
+inline bool hllc_region_is_left(hllc_region_e region)
+{
+  return region == hllc_region_e::left || region == hllc_region_e::left_star;
+}
+
+
 inline double hllc_preconditioned_speed(double c, double v2, double un, double eps)
 {
   const double c2 = c * c;

@@ -3,8 +3,15 @@
 // multi-component gas) that the help texts call before the system modules
 // are built. Each prints nothing and succeeds until its module replaces it.
 #include <cstdio>
+#include <span>
+
+#include "core/system_type.h"
 
 int sys_uns_compressible_fluid_eqb_help(std::FILE* stream);
 int sys_uns_compressible_fluid_eqb_plot_names(std::FILE* stream);
 int sys_uns_compressible_fluid_mcg_help(std::FILE* stream);
 int sys_uns_compressible_fluid_mcg_plot_names(std::FILE* stream);
+
+// The equilibrium-gas and multi-component system types, refused with
+// message 12 until their models are built.
+std::span<const system_type_t> models_pending_system_types();

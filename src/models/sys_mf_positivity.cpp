@@ -66,9 +66,9 @@ success_t positivity(zone_worker_t* w, zone_range_t range, int solution_dropped 
   constexpr bool kStart = Form != update_e::in_place;
   if (!q || !dq.ready() || (kStart && !rk) || !eos) return 0;
   const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
-  const solver_report_t& stage = g_solver.report;
+  const march_stage_t& stage = *w->stage;
   const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
-  const double c1 = stage.stage_c1 * relax, c2 = stage.stage_c2, c3 = stage.stage_c3;
+  const double c1 = stage.c1 * relax, c2 = stage.c2, c3 = stage.c3;
   const flag_word_t* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
   const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
   const uns_cell_t* records = w->zone->grid.uns.cell.data;

@@ -43,7 +43,7 @@ void node_mean(double* out, const std::uint32_t* list, std::uint32_t count, cons
 // Two structured-grid nodes coincide when no coordinate differs.
 inline bool same_node(const double* a, const double* b)
 {
-  return !(std::fabs(a[0] - b[0]) > 0.0 || std::fabs(a[3] - b[3]) > 0.0 || std::fabs(a[6] - b[6]) > 0.0);
+  return !(std::fabs(a[0] - b[0]) > 0.0 || std::fabs(a[1] - b[1]) > 0.0 || std::fabs(a[2] - b[2]) > 0.0);
 }
 
 }  // namespace
@@ -159,8 +159,8 @@ void geom_centroid_distinct_nodes(double* out, const double* const* nodes, std::
     for (std::uint32_t j = 0; j < i && !seen; ++j) seen = same_node(p, nodes[j]);
     if (seen) continue;
     s[0] += p[0];
-    s[1] += p[3];
-    s[2] += p[6];
+    s[1] += p[1];
+    s[2] += p[2];
     ++distinct;
   }
   out[0] = s[0] / distinct;

@@ -75,8 +75,8 @@ void geom_cell_node_centroid(double* out, const std::uint32_t* list, std::uint32
 void geom_node_bounding_box(const std::uint32_t* list, std::uint32_t count, const double* xyz, std::size_t stride,
                             double* lo, double* hi);
 
-// Mean of the distinct nodes among count node pointers, each pointing at an x
-// with y three and z six doubles further on (the structured-grid storage), so
-// that collapsed cells get the centre of their distinct corners. An empty
-// list writes nothing; the last argument is not read.
+// Mean of the distinct nodes among count node pointers, each pointing at a
+// record that begins with x, y, z (the node records of the structured-grid
+// storage), so that collapsed cells get the centre of their distinct corners.
+// An empty list writes nothing; the last argument is not read.
 void geom_centroid_distinct_nodes(double* out, const double* const* nodes, std::uint32_t count, int unused);

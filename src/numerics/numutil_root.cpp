@@ -47,6 +47,52 @@ double numutil_newton(void* context, numutil_fn_f f, numutil_fn_f df, std::uint6
   return x;
 }
 
+double numutil_newton_bracketed(void* context, numutil_fn_f f, numutil_fn_f df, std::uint64_t max,
+                                std::uint64_t* count, double a, double b, double x0, double tol)
+{
+  const std::uint64_t failed = numutil_root_failure_count(max);
+  *count = 0;
+  if (b < a) std::swap(a, b);
+  const double fa = f(context, a);
+  const double fb = f(context, b);
+  if (fa == 0.0) return a;
+  if (fb == 0.0) return b;
+  if (!opposite_signs(fa, fb)) {
+    *count = failed;
+    return (a + b) * 0.5;
+  }
+  const bool rising = fb > 0.0;  // f < 0 on the low side of the root
+  double x = (a < x0 && x0 < b) ? x0 : (a + b) * 0.5;
+  for (std::uint64_t i = 1;; ++i) {
+    if (i > max) {
+      *count = failed;
+      return (a + b) * 0.5;
+    }
+    const double fx = f(context, x);
+    if (fx == 0.0) {
+      *count = i;
+      return x;
+    }
+    if (std::isnan(fx)) {
+      *count = failed;
+      return x;
+    }
+    if ((fx < 0.0) == rising)
+      a = x;
+    else
+      b = x;
+    const double d = df(context, x);
+    double next = x - fx / d;
+    if (d == 0.0 || !std::isfinite(d) || !(a < next && next < b)) next = (a + b) * 0.5;
+    const double step = next - x;
+    x = next;
+    if (!(std::fabs(step) > tol) || !(b - a > tol)) {
+      *count = i;
+      return x;
+    }
+  }
+}
+
 double numutil_bisection(void* context, numutil_fn_f f, std::uint64_t max, std::uint64_t* count, double a, double b,
                          double tol)
 {

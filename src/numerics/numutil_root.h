@@ -33,6 +33,15 @@ inline constexpr bool numutil_root_failed(std::uint64_t count, std::uint64_t max
 double numutil_newton(void* context, numutil_fn_f f, numutil_fn_f df, std::uint64_t max, std::uint64_t* count,
                       double x0, double tol);
 
+// Newton kept inside a bracket [a, b] (either order) over which f changes
+// sign: a step that would leave the bracket, a derivative that vanishes or is
+// not finite, halves the bracket instead; every new point narrows it. Stops
+// when a step, or the bracket, is at most tol; returns the last point. Fails
+// without a sign change over [a, b], or at the limit (then returns the
+// bracket's midpoint, still within the bracket of the root).
+double numutil_newton_bracketed(void* context, numutil_fn_f f, numutil_fn_f df, std::uint64_t max,
+                                std::uint64_t* count, double a, double b, double x0, double tol);
+
 // Bisection of the bracket [a, b] (either order) until its width is at most
 // tol; returns its midpoint, or the exact root met at an end or midpoint.
 // Without a sign change it fails and returns (a + b) / 2.

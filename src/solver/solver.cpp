@@ -7,6 +7,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
+#include "core/march.h"
 #include "solver/solver_exchange.h"
 
 namespace {
@@ -14,9 +15,6 @@ namespace {
 void report_defaults(solver_report_t* r)
 {
   *r = solver_report_t{};
-  r->stage_c1 = 1.0;
-  r->stage_c3 = 1.0;
-  r->stage_cfl_factor = 1.0;
   r->save_sequence = -1;
   r->timestep_min_orig = r->timestep_min_zone = -1;
   r->mut_max_cell = r->mut_max_orig = r->mut_max_zone = -1;
@@ -143,6 +141,7 @@ int solver_init()
 {
   g_solver = solver_state_t{};
   report_defaults(&g_solver.report);
+  march_stage_reset();
   for (solver_t& solver : g_solver.solver) {
     for (auto& k : solver.cell_slots) k = SLOT_UNSET;
     for (auto& k : solver.node_slots) k = SLOT_UNSET;

@@ -416,12 +416,9 @@ std::uint32_t kind_of(const zone_worker_t* w)
 
 std::span<const std::uint32_t> q_slots()
 {
-  return system_set_slots([](const system_t* s) { return s->sets[ZONE_SET_Q]; }, ZONE_CELL_PACK_SLOTS);
+  return system_set_slots([](const system_t* s) { return s->sets[SYSTEM_SET_Q]; }, ZONE_CELL_PACK_SLOTS);
 }
-std::span<const std::uint32_t> jacobi_slots()
-{
-  return system_set_slots([](const system_t* s) { return s->sets[ZONE_SET_JACOBI]; }, ZONE_CELL_PACK_SLOTS);
-}
+std::span<const std::uint32_t> sweep_slots() { return system_set_slots(solver_exchange_sweep_set, ZONE_CELL_PACK_SLOTS); }
 std::span<const std::uint32_t> node_q_slots()
 {
   return system_set_slots([](const system_t* s) { return s->node_slot; }, ZONE_NODE_PACK_SLOTS);
@@ -454,6 +451,8 @@ int solver_send_sync()
   return ok;
 }
 
+std::int32_t solver_exchange_sweep_set(const system_t* system) { return system->sets[SYSTEM_SET_JACOBI]; }
+
 void solver_exchange_free() { g_exchange = exchange_state_t{}; }
 
 void* solver_exchange_kind(std::uint32_t kind)
@@ -473,7 +472,7 @@ success_t solver_exchange_packed(zone_worker_t* w)
 
 success_t solver_exchange_dq_jacobi(zone_worker_t* w)
 {
-  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, jacobi_slots());
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, sweep_slots());
 }
 
 success_t solver_exchange_geometry(zone_worker_t* w)

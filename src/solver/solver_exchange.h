@@ -39,7 +39,8 @@
 //   solver_exchange_q                  per system of the designation: its Q set
 //   solver_exchange_packed             the designation's packed-state slots (send list 0 of
 //                                      g_solver.exchange: gradients and limiters of the systems)
-//   solver_exchange_dq_jacobi          per system: its Jacobi increment set
+//   solver_exchange_dq_jacobi          per system: its Jacobi set (solver_exchange_sweep_set), the
+//                                      increments the next sweep reads from the halo cells
 //   solver_exchange_geometry           the cell volume; with a wall-distance method also the wall distance
 //   solver_exchange_petsc_idx_global   the cells' global PETSc indices (cell records)
 //   solver_exchange_node_q             per system with a node set: its node Q set
@@ -78,6 +79,11 @@ success_t solver_exchange_petsc_idx_global(zone_worker_t* w);
 success_t solver_exchange_node_q(zone_worker_t* w);
 success_t solver_exchange_node_dq_jacobi(zone_worker_t* w);
 success_t solver_exchange_node_packed(zone_worker_t* w);
+
+// The first cell slot of the set solver_exchange_dq_jacobi sends for a
+// system: its Jacobi set, which the kernels read as ZONE_SET_JACOBI (the
+// increment set itself unless "-implicit.jacobi" gives it slots of its own).
+std::int32_t solver_exchange_sweep_set(const system_t* system);
 
 // Runs one exchange callback outside a cluster pass over map `kind`; the
 // flag agreed over the designation.

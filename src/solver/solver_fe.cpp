@@ -248,6 +248,7 @@ int setup(main_args_t* args, fe_loop_t& L)
     fe.designations[0] = EXCHANGE_MAP_NODES;
   }
   if (!mpi_and_reduce_own(refuse_march() && (!g_hooks.check || g_hooks.check()))) return 0;
+  for (std::uint32_t i = 0; i < fe_count(); ++i) system_install_march(fe_system(i));
   if (!cluster_worker_run(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr)) return 0;
   int ok = PASS(zone_initialize_flags_and_funcs, nullptr);
   ok = PASS(zone_calc_shape_functions, nullptr) && ok;

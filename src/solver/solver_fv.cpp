@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -17,8 +17,6 @@
 #include "core/parallel.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
-#include "models/sys_mf.h"
-#include "models/sys_mf_freestream.h"
 #include "solver/solver.h"
 #include "solver/line_search.h"
 #include "solver/solver_control.h"
@@ -85,28 +83,13 @@ success_t solver_zone_reconstruction_setup(zone_worker_t* w)
   return ok;
 }
 
-bool is_mean_flow(const system_t* s)
-{
-  return s->complete_state == sys_mf_complete_reference ||
-         s->complete_state == sys_uns_compressible_fluid_mean_flow_init_freestream;
-}
-
 // The march of an explicit time-accurate run is settled after the systems
 // were declared (it depends on the rank's designation), and the dimension of
-// the grid after they were built: the operations that follow the march and
-// the block forms of the grid's dimension are chosen again.
+// the grid after they were built: every system's type installs the
+// operations that follow the march again.
 void install_march_operations()
 {
-  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
-    system_t* s = fv_system(i);
-    if (is_mean_flow(s)) {
-      sys_mf_install_march_operations(s);
-      // The model's choice replaces the boundary layer's far-field
-      // selectors of the matrix-free faces: put them back.
-      bc_mf_install_dispatch(s);
-    } else
-      system_install_update_operations(s);
-  }
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) system_install_march(fv_system(i));
 }
 
 // ---- refusals at set-up ------------------------------------------------------------------
@@ -131,6 +114,13 @@ int refuse_unsupported()
   if (g_ablation_on_flow_ranks) return refuse("ablation coupling inside the finite-volume loop");
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
+  // The time loop, its plots and its restarts serve unstructured grids only.
+  for (std::uint32_t c = 0; c < cluster_count(); ++c) {
+    const cluster_t* cluster = cluster_cluster(c);
+    if (cluster->type == CLUSTER_UNSTRUCTURED) continue;
+    const std::string what = std::string("runs on the structured grid of cluster ") + (cluster->name ? cluster->name : "?");
+    return refuse(what.c_str());
+  }
   return 1;
 }
 
@@ -180,7 +170,6 @@ struct loop_t {
   bool stop_iterations = false;
   std::uint32_t step = 0;
   std::uint32_t iterations = 0;
-  int rk_kind = 0;
   bool copy_q_to_rkn = false;
   bool restorable = false;  // a start state exists to go back to
   double step_dt = 0.0;     // the physical step size the current step runs with
@@ -395,12 +384,11 @@ int run_single_pass(loop_t& L)
 
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
 {
-  const int stages = system_time_march_stages(g_time_march);
-  const std::uint32_t sweeps =
-      system_time_march_is_implicit(g_time_march) ? system_time_march_sweeps(g_time_march) : 0;
-  for (int j = 0; j < stages; ++j) {
+  const march_properties_t& march = march_properties(g_time_march);
+  const std::uint32_t sweeps = march.implicit ? system_time_march_sweeps(g_time_march) : 0;
+  for (int j = 0; j < march.stages; ++j) {
     system_time_march_stage_coefficients(j);
-    const double factor = g_solver.report.stage_cfl_factor;
+    const double factor = march_stage_current()->cfl_factor;
     for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
       system_t* s = fv_system(i);
       s->ramp_value = factor * solver_ramp_value(static_cast<std::uint32_t>(s->ramp.law),
@@ -426,7 +414,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       // The residual statistics read the right-hand side before the sweeps:
       // the matrix-free companion terms are added to it after them.
       defer(L, LOCAL_PASS(zone_residual, nullptr));
-      if (system_time_march_is_petsc(g_time_march)) {
+      if (march.petsc) {
         run_petsc_solve(L);
       } else if (sweeps > 0) {
         and_into(L, PASS(zone_lhs_to_rhs, nullptr));
@@ -588,9 +576,8 @@ int solver_finite_volume_loop(int success)
   L.success = success;
   solver_report_t& r = g_solver.report;
   if (L.success) {
-    L.rk_kind = system_time_march_rk_kind(g_time_march);
     L.iterations = system_is_time_accurate_explicit() ? 1u : static_cast<std::uint32_t>(std::max(g_iterations, 0));
-    L.copy_q_to_rkn = L.rk_kind == 1 || L.rk_kind == 3;
+    L.copy_q_to_rkn = system_time_march_keeps_start_state(g_time_march) != 0;
     L.restorable = L.copy_q_to_rkn;
     const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
     while (L.step < steps && !L.stop_run) {

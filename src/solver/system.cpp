@@ -6,6 +6,7 @@
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
+#include "system/system_update.h"
 #include "zone/zone.h"
 
 namespace {
@@ -34,8 +35,10 @@ void system_free()
   g_owned_systems.clear();
 }
 
-system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_ctor_f ctor, const char* line,
-                      const std::vector<std::string>& args)
+namespace {
+
+system_t* make_system(std::uint32_t id, const char* name, int row, const system_type_t* type,
+                      system_model_ctor_f ctor, const char* line, const std::vector<std::string>& args)
 {
   auto owned = std::make_unique<owned_system_t>();
   owned->record = system_t{};
@@ -43,6 +46,7 @@ system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_
   owned->id = id;
   system_t* system = &owned->record;
   system_pending_defaults(system);
+  system->type = type;
   system->name = owned->name.c_str();
   system->designation = row;
   // The constructor names the system in the plot, table and log columns it
@@ -57,6 +61,32 @@ system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_
   system_pending_add(system);
   g_owned_systems.push_back(std::move(owned));
   return system;
+}
+
+}  // namespace
+
+system_t* system_ctor(std::uint32_t id, const char* name, const system_type_t* type, const char* line,
+                      const std::vector<std::string>& args)
+{
+  system_t* system = make_system(id, name, type->row, type, type->ctor, line, args);
+  if (system && type->install_boundary) type->install_boundary(system);
+  return system;
+}
+
+system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_ctor_f ctor, const char* line,
+                      const std::vector<std::string>& args)
+{
+  return make_system(id, name, row, system_type_of_ctor(ctor), ctor, line, args);
+}
+
+void system_install_march(system_t* system)
+{
+  const system_type_t* type = system->type;
+  if (type && type->install_march)
+    type->install_march(system);
+  else
+    system_install_update_operations(system);
+  if (type && type->install_boundary) type->install_boundary(system);
 }
 
 int system_pass(const char*, long, int designation, system_pass_f callback, void* user)

@@ -12,22 +12,29 @@
 
 #include "core/status.h"
 #include "core/system_list.h"
+#include "core/system_type.h"
 #include "solver/system_petsc.h"  // system_petsc_help, for the help texts
 
 struct zone_worker_t;
 
-// A model constructor: reads the system's words from the collected words of
-// its "--system" line (the line itself only for messages), fills the record
-// and requests storage. 1, or 0 after a reported error.
-using system_model_ctor_f = int (*)(system_t* system, const char* line, const std::vector<std::string>& args);
-
-// Creates a system of row (PARALLEL_SOLVER_FV or PARALLEL_SOLVER_FE) with the
-// record defaults, registers its name (kind UNIQUE_SYSTEM), runs the model
-// constructor and enters the system in the lists. Null after a reported
-// error (a duplicate name, a failed constructor); the record then is gone.
-// Records never move: a pointer stays valid until system_free.
+// Creates a system of a registered type in the type's row with the record
+// defaults, registers its name (kind UNIQUE_SYSTEM), runs the type's
+// constructor, enters the system in the lists and runs the type's boundary
+// installer. Null after a reported error (a duplicate name, a failed
+// constructor); the record then is gone. Records never move: a pointer
+// stays valid until system_free.
+system_t* system_ctor(std::uint32_t id, const char* name, const system_type_t* type, const char* line,
+                      const std::vector<std::string>& args);
+// The same from a bare constructor in row `row`: the system takes the
+// registered type of that constructor (null when none names it), and its
+// boundary installer is left to the caller.
 system_t* system_ctor(std::uint32_t id, const char* name, int row, system_model_ctor_f ctor, const char* line,
                       const std::vector<std::string>& args);
+
+// The operations that follow the time march, for a system whose march is
+// settled: its type's march installer (the generic update operations for a
+// type without one), then its boundary installer.
+void system_install_march(system_t* system);
 
 int system_init();
 void system_free();

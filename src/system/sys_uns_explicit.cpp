@@ -47,7 +47,14 @@ success_t zero_set(zone_worker_t* w, zone_range_t range, zone_set_e which)
 }  // namespace
 
 success_t system_zero_rhs(zone_worker_t* w, zone_range_t range) { return zero_set(w, range, ZONE_SET_RHS); }
-success_t system_zero_dq(zone_worker_t* w, zone_range_t range) { return zero_set(w, range, ZONE_SET_DQ); }
+// The Jacobi set too: the first sweep of a stage reads no increment of an
+// earlier stage (it is the increment set itself unless "-implicit.jacobi").
+success_t system_zero_dq(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ), jacobi = zone_set_view(w, ZONE_SET_JACOBI);
+  if (!zero_set(w, range, ZONE_SET_DQ)) return 0;
+  return !jacobi || jacobi.data == dq.data || zero_set(w, range, ZONE_SET_JACOBI);
+}
 
 namespace {
 

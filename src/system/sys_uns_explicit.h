@@ -23,7 +23,8 @@
 //     setting it gives every cell that minimum.
 #include "zone/zone.h"
 
-// Zeroing of the right-hand side and of the increment of the range's cells.
+// Zeroing of the right-hand side, and of the increment and the Jacobi set,
+// of the range's cells.
 success_t system_zero_rhs(zone_worker_t* w, zone_range_t range);
 success_t system_zero_dq(zone_worker_t* w, zone_range_t range);
 

@@ -22,7 +22,7 @@ void sys_uns_physical_flux(const zone_worker_t* w, const double q[5], const doub
   out[4] = (q[4] + p) * vn;
 }
 
-success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+success_t sys_uns_cell_lhs_to_rhs_physical_flux(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_t* zone = w->zone;
   const uns_grid_t& g = zone->grid.uns;
@@ -52,7 +52,7 @@ success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t fir
 
 zone_kernel_f sys_uns_select_cell_lhs_mf(zone_worker_t*, std::uint64_t, std::uint32_t)
 {
-  return sys_uns_cell_lhs_to_rhs_matrixfree;
+  return sys_uns_cell_lhs_to_rhs_physical_flux;
 }
 
 success_t sys_uns_iteration_noop() { return 1; }

@@ -18,7 +18,7 @@ void sys_uns_physical_flux(const zone_worker_t* w, const double q[5], const doub
 
 // Cell kernel of role FPTR_CELL_LHS_TO_RHS (it adds to the RHS set itself),
 // and the selector that gives it to every cell.
-success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_cell_lhs_to_rhs_physical_flux(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 zone_kernel_f sys_uns_select_cell_lhs_mf(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
 
 

@@ -8,28 +8,8 @@
 #include "core/log.h"
 #include "grid/cluster.h"
 #include "system/sys_uns_flags.h"
+#include "zone/zone_structured.h"
 #include "zone/zone_sweep.h"
-
-std::uint32_t system_time_march_sweeps(int code)
-{
-  switch (code) {
-    case TIME_MARCH_IMPLICIT_PGS:
-    case TIME_MARCH_IMPLICIT_B2_PGS:
-    case TIME_MARCH_IMPLICIT_RK3_Q_PGS:
-    case TIME_MARCH_IMPLICIT_RK3_R_PGS:
-    case TIME_MARCH_IMPLICIT_RK4_Q_PGS:
-    case TIME_MARCH_IMPLICIT_RK4_R_PGS:
-    case TIME_MARCH_IMPLICIT_RK5_R_PGS:
-    case TIME_MARCH_IMPLICIT_HEUN_PGS:
-      return g_sweeps;
-    case TIME_MARCH_IMPLICIT_LGS:
-    case TIME_MARCH_IMPLICIT_DDADI:
-    case TIME_MARCH_REFUSED:
-      return 0;
-    default:
-      return 1;
-  }
-}
 
 namespace {
 
@@ -107,7 +87,8 @@ zone_task_f or_default(zone_task_f hook, zone_task_f fallback) { return hook_set
 
 success_t zone_initialize_flags_and_funcs(zone_worker_t* w)
 {
-  if (w->zone->grid_kind != 2) return 1;
+  if (w->zone->grid_kind == CLUSTER_STRUCTURED) return zone_structured_refuse("the kernel choice in a run");
+  if (w->zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
   const cluster_t* c = w->cluster;
   // Cells first: nodes and faces read the cell words.
   if (!ZONE_SWEEP(zone_sweep_all_cells_fn, w, or_default(c->cell_flags_task, sys_uns_cell_flags))) return 0;

@@ -1,9 +1,9 @@
 #pragma once
 // Set-up zone tasks of the unstructured systems: the flag words, the kernel
-// choice of every system and the cell sweep groups of a zone; the sweep
-// count of a time march.
+// choice of every system and the cell sweep groups of a zone.
 #include <cstdint>
 
+#include "core/march.h"
 #include "zone/zone.h"
 
 // Flag words of cells, nodes and faces (the cluster's hooks when it has
@@ -12,11 +12,6 @@
 // (PARALLEL_ALL) so every system has its batches in every zone; a refused
 // kernel choice fails it on every rank.
 success_t zone_initialize_flags_and_funcs(zone_worker_t* w);
-
-// Number of cell sweeps per iteration of a time march: the "-sweeps" count
-// for the point-implicit marches, 1 for the explicit and PETSc marches and 0
-// for the line marches.
-std::uint32_t system_time_march_sweeps(int code);
 
 // Rebuilds the zone's cell groups: max(1, sweeps) groups, even ones visiting
 // the runs of own cells without CELL_FLAG_BOUNDARY upwards, odd ones the same

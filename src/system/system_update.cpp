@@ -59,7 +59,7 @@ success_t system_scale_rhs_stage(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
   if (!rhs) return 0;
-  const double c2 = g_solver.report.stage_c2;
+  const double c2 = w->stage->c2;
   for_cells(range, [&](std::uint32_t c) {
     for (std::uint32_t k = 0; k < rhs.n; ++k) rhs.of(c)[k] *= c2;
   });
@@ -91,20 +91,20 @@ success_t combine(zone_worker_t* w, zone_range_t range, double a, double b, doub
 
 success_t system_forward_rk(zone_worker_t* w, zone_range_t range)
 {
-  const solver_report_t& s = g_solver.report;
-  return combine(w, range, s.stage_c2, s.stage_c3, s.stage_c1 * w->system->relax.omega);
+  const march_stage_t& s = *w->stage;
+  return combine(w, range, s.c2, s.c3, s.c1 * w->system->relax.omega);
 }
 
 success_t system_forward_explicit(zone_worker_t* w, zone_range_t range)
 {
-  const solver_report_t& s = g_solver.report;
-  return combine(w, range, s.stage_c3, s.stage_c2, s.stage_c1);
+  const march_stage_t& s = *w->stage;
+  return combine(w, range, s.c3, s.c2, s.c1);
 }
 
 success_t system_forward(zone_worker_t* w, zone_range_t range)
 {
-  const solver_report_t& s = g_solver.report;
-  return combine(w, range, 0.0, s.stage_c3, s.stage_c1 * w->system->relax.omega);
+  const march_stage_t& s = *w->stage;
+  return combine(w, range, 0.0, s.c3, s.c1 * w->system->relax.omega);
 }
 
 double* system_petsc_array(const zone_worker_t* w, system_petsc_array_e which)
@@ -136,8 +136,7 @@ success_t forward_from_solution(zone_worker_t* w, zone_range_t range)
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 0, __FILE__, static_cast<long>(__LINE__));
     return 0;
   }
-  const solver_report_t& s = g_solver.report;
-  const double c3 = s.stage_c3, c1 = s.stage_c1 * w->system->relax.omega;
+  const double c3 = w->stage->c3, c1 = w->stage->c1 * w->system->relax.omega;
   const std::uint32_t n = q.n, width = Dropped ? n - 1 : n;
   const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
   const uns_cell_t* records = w->zone->grid.uns.cell.data;
@@ -210,30 +209,30 @@ success_t sys_adaptive_dq_map_res_omega(zone_worker_t* w, zone_range_t range)
 void system_install_update_operations(system_t* system)
 {
   system_op_f* ops = system->ops;
-  const auto has = [&](zone_set_e set) { return system->sets[set] != SOLVER_CELL_SLOTS; };
-  const int rk = system_time_march_rk_kind(g_time_march);
-  if (g_dual_time && has(ZONE_SET_DT0) && has(ZONE_SET_DT1)) {
+  const auto has = [&](system_set_e set) { return system->sets[set] != SOLVER_CELL_SLOTS; };
+  const march_properties_t& march = march_properties(g_time_march);
+  if (g_dual_time && has(SYSTEM_SET_DT0) && has(SYSTEM_SET_DT1)) {
     ops[FPTR_SYSTEM_CELL_COPY_Q_TO_DT0] = system_copy_Q_to_DT0;
     ops[FPTR_SYSTEM_CELL_COPY_Q_TO_DT1] = system_copy_Q_to_DT1;
     ops[FPTR_SYSTEM_CELL_COPY_DT0_TO_DT1] = system_copy_DT0_to_DT1;
   }
-  if (system->frozen || !has(ZONE_SET_DQ)) return;
-  if (has(ZONE_SET_JACOBI) && system->sets[ZONE_SET_JACOBI] != system->sets[ZONE_SET_DQ])
+  if (system->frozen || !has(SYSTEM_SET_DQ)) return;
+  if (has(SYSTEM_SET_JACOBI) && system->sets[SYSTEM_SET_JACOBI] != system->sets[SYSTEM_SET_DQ])
     ops[FPTR_SYSTEM_CELL_COPY_GAUSS_TO_JACOBI] = system_copy_gauss_to_jacobi;
-  if (has(ZONE_SET_LINRES)) ops[FPTR_SYSTEM_CELL_INIT_LINRES] = system_zero_linres;
-  if (system_time_march_is_petsc_single_pass(g_time_march)) return;
-  const bool start_state = (rk == 1 || rk == 3) && has(ZONE_SET_RKN);
+  if (has(SYSTEM_SET_LINRES)) ops[FPTR_SYSTEM_CELL_INIT_LINRES] = system_zero_linres;
+  if (march.single_pass) return;
+  const bool start_state = system_time_march_keeps_start_state(march.code) && has(SYSTEM_SET_RKN);
   if (start_state) {
     ops[FPTR_SYSTEM_CELL_COPY_Q_TO_RKN] = system_copy_Q_to_RKn;
     ops[FPTR_SYSTEM_CELL_COPY_RKN_TO_Q] = system_copy_RKn_to_Q;
   }
-  if (rk == 2) ops[FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA] = system_scale_rhs_stage;
-  if (rk == 3 && start_state) {
+  if (march.update == MARCH_UPDATE_STAGE_SCALED) ops[FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA] = system_scale_rhs_stage;
+  if (march.update == MARCH_UPDATE_TIME_ACCURATE && start_state) {
     ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward_explicit;
     ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq_physical;
-  } else if (rk == 1 && start_state) {
+  } else if (march.update == MARCH_UPDATE_FROM_START && start_state) {
     ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward_rk;
-  } else if (rk == 0 || rk == 2) {
+  } else if (march.update == MARCH_UPDATE_IN_PLACE || march.update == MARCH_UPDATE_STAGE_SCALED) {
     ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward;
   }
   if (system->relax.adaptive == 1) ops[FPTR_SYSTEM_CELL_ADAPTIVE_DQ] = sys_adaptive_dq_map_res_omega;

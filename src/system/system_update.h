@@ -5,7 +5,7 @@
 //   copies:     RKn := Q, Q := RKn, DT0 := Q, DT1 := Q, DT1 := DT0, dqJ := dq
 //   zeroing:    LR := 0
 //   R-based Runge-Kutta stage scaling:  RHS := c2 RHS
-//   updates, c1 c2 c3 of the current stage (solver report), relax the
+//   updates, c1 c2 c3 of the task's stage context (w->stage), relax the
 //   system's factor:
 //     Q-based (steady explicit, rk*.Q):  Q := c2 RKn + c3 Q + c1 relax dq
 //     time-accurate explicit:            Q := c2 Q + c3 RKn + c1 dq,

@@ -7,6 +7,7 @@
 
 #include "core/global.h"
 #include "core/kernel_forms.h"
+#include "core/march.h"
 #include "grid/uns_grid.h"
 #include "zone/zone_fptr.h"
 
@@ -16,6 +17,7 @@ struct eos_t;
 struct molecular_t;
 struct zone_worker_t;
 struct fe_element_work_t;
+struct str_grid_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
@@ -217,6 +219,9 @@ struct zone_t {
   union {
     uns_grid_t uns;
   } grid;
+  // The structured storage of a zone of grid kind 1 (null for the other
+  // kinds), made and released through the operations of zone_structured.h.
+  str_grid_t* str;
   zone_pack_record_t stack;
   // Slots whose storage this zone allocated (the others are empty or shared).
   std::uint8_t own_cell[ZONE_CELL_PACK_SLOTS];
@@ -267,6 +272,7 @@ struct zone_worker_t {
   system_t* system;
   zone_pack_record_t* pack;  // the value arrays the kernels read: the zone's stack
   kernel_array_set_t* kernels;
+  const march_stage_t* stage;  // the stage context of the updates: the loop's current stage
   void* user;
   std::uint32_t nsystems;
   std::uint32_t cell;

@@ -126,28 +126,6 @@ int size_counted(zone_counted_t* a, std::uint64_t n)
   return 1;
 }
 
-void copy_set_numbers(kernel_array_set_t* set, const system_t* s)
-{
-  const std::int32_t* v = s->sets;
-  if (s->designation == PARALLEL_SOLVER_FV) {
-    const int from[8] = {0, 1, 2, 4, 3, 5, 6, 7};
-    for (int i = 0; i < 8; ++i) set->t[i] = v[from[i]];
-  } else if (s->designation == PARALLEL_SOLVER_FE) {
-    set->t[ZONE_NODE_SET_Q] = v[SYSTEM_NODE_SET_Q];
-    set->t[ZONE_NODE_SET_RHS] = v[SYSTEM_NODE_SET_RHS];
-    set->t[ZONE_NODE_SET_RESIDUAL] = v[SYSTEM_NODE_SET_RESIDUAL];
-    set->t[ZONE_NODE_SET_LINRES] = v[SYSTEM_NODE_SET_LINRES];
-    set->t[ZONE_NODE_SET_DQ] = v[SYSTEM_NODE_SET_DQ];
-    set->t[ZONE_NODE_SET_JACOBI] = v[SYSTEM_NODE_SET_JACOBI];
-    set->t[ZONE_NODE_SET_QN] = v[SYSTEM_NODE_SET_QN];
-    set->t[ZONE_NODE_SET_FIXED] = v[SYSTEM_NODE_SET_FIXED];
-    set->t[ZONE_NODE_SET_AUX] = v[SYSTEM_NODE_SET_AUX];
-  } else {
-    kavex_assert_msg(0, "(0)");
-  }
-  set->t[8] = v[8];
-}
-
 // Cuts of the cell slots: every variable set of every finite-volume system is
 // a block of its own (n wide), and the geometry slots form one block.
 std::vector<std::uint32_t> cell_cuts()
@@ -184,6 +162,27 @@ int alloc_fe(zone_t* zone)
 
 }  // namespace
 
+void zone_copy_set_numbers(kernel_array_set_t* set, const system_t* s)
+{
+  const std::int32_t* v = s->sets;
+  if (s->designation == PARALLEL_SOLVER_FV) {
+    for (int i = 0; i < ZONE_FV_SETS; ++i) set->t[i] = v[zone_set_in_record(static_cast<zone_set_e>(i))];
+  } else if (s->designation == PARALLEL_SOLVER_FE) {
+    set->t[ZONE_NODE_SET_Q] = v[SYSTEM_NODE_SET_Q];
+    set->t[ZONE_NODE_SET_RHS] = v[SYSTEM_NODE_SET_RHS];
+    set->t[ZONE_NODE_SET_RESIDUAL] = v[SYSTEM_NODE_SET_RESIDUAL];
+    set->t[ZONE_NODE_SET_LINRES] = v[SYSTEM_NODE_SET_LINRES];
+    set->t[ZONE_NODE_SET_DQ] = v[SYSTEM_NODE_SET_DQ];
+    set->t[ZONE_NODE_SET_JACOBI] = v[SYSTEM_NODE_SET_JACOBI];
+    set->t[ZONE_NODE_SET_QN] = v[SYSTEM_NODE_SET_QN];
+    set->t[ZONE_NODE_SET_FIXED] = v[SYSTEM_NODE_SET_FIXED];
+    set->t[ZONE_NODE_SET_AUX] = v[SYSTEM_NODE_SET_AUX];
+  } else {
+    kavex_assert_msg(0, "(0)");
+  }
+  set->t[8] = v[8];
+}
+
 success_t zone_alloc_stack(zone_worker_t* worker)
 {
   zone_t* zone = worker->zone;
@@ -210,7 +209,7 @@ success_t zone_alloc_stack(zone_worker_t* worker)
   // entity has the no-op.
   for (std::uint32_t j = 0; j < nsystems; ++j) {
     const system_t* s = system_get(PARALLEL_ALL, j);
-    copy_set_numbers(&sets[s->global_index], s);
+    zone_copy_set_numbers(&sets[s->global_index], s);
   }
 
   if (system_count(PARALLEL_SOLVER_FE) > 0 && !alloc_fe(zone)) return 0;

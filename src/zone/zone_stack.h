@@ -15,20 +15,45 @@
 // vectors, so an implicit solve wraps the own cells' part without a copy.
 #include <cstddef>
 
+#include "core/system_list.h"
 #include "zone/zone.h"
 
-// The variable sets of a finite-volume system, by their position t0..t8 in
-// the kernel-array set.
+// The variable sets of a finite-volume system, by their position t0..t7 in
+// the kernel-array set: the kernel order. The system record holds the same
+// sets in its own order (`system_set_e`, core/system_list.h), where the
+// increment and the Jacobi set change places; `zone_set_in_record` maps one
+// onto the other.
 enum zone_set_e : int {
   ZONE_SET_Q = 0,       // conserved state
   ZONE_SET_RHS = 1,     // right-hand side
   ZONE_SET_LINRES = 2,  // linear residual
   ZONE_SET_DQ = 3,      // increment
-  ZONE_SET_JACOBI = 4,  // Jacobi copy of the increment (the increment itself unless separate)
+  ZONE_SET_JACOBI = 4,  // the neighbours' increments the sweeps read: the increment itself unless separate
   ZONE_SET_RKN = 5,     // Runge-Kutta start state
   ZONE_SET_DT0 = 6,     // state at the last physical time level
   ZONE_SET_DT1 = 7,     // state one physical time level earlier
 };
+inline constexpr int ZONE_FV_SETS = 8;
+
+// The position in the system record of a set of the kernel order.
+constexpr system_set_e zone_set_in_record(zone_set_e set)
+{
+  switch (set) {
+    case ZONE_SET_Q: return SYSTEM_SET_Q;
+    case ZONE_SET_RHS: return SYSTEM_SET_RHS;
+    case ZONE_SET_LINRES: return SYSTEM_SET_LINRES;
+    case ZONE_SET_DQ: return SYSTEM_SET_DQ;
+    case ZONE_SET_JACOBI: return SYSTEM_SET_JACOBI;
+    case ZONE_SET_RKN: return SYSTEM_SET_RKN;
+    case ZONE_SET_DT0: return SYSTEM_SET_DT0;
+    case ZONE_SET_DT1: return SYSTEM_SET_DT1;
+  }
+  return SYSTEM_SET_Q;
+}
+
+// Copies the system record's set numbers into a zone's kernel-array set of
+// the system, each into its place of the kernel order.
+void zone_copy_set_numbers(kernel_array_set_t* set, const system_t* system);
 
 // The node sets of a finite-element system: where system_t::sets names
 // their first node slot (one slot per equation)...

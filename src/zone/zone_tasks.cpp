@@ -131,7 +131,7 @@ success_t zone_RHS(zone_worker_t* w)
   ok = group0(w, FPTR_SYSTEM_CELL_RHS) && ok;
   ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_RHS_ZERO}) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_RHS_TRANSFORM) && ok;
-  if (system_time_march_rk_kind(g_time_march) == 2) ok = group0(w, FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA) && ok;
+  if (march_properties(g_time_march).update == MARCH_UPDATE_STAGE_SCALED) ok = group0(w, FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA) && ok;
   if (system_time_march_is_implicit(g_time_march)) {
     if (!system_time_march_is_petsc(g_time_march)) ok = SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_DQ}) && ok;
   } else {

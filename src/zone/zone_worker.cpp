@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/global_settings.h"
+#include "core/march.h"
 #include "core/parallel.h"
 #include "core/status.h"
 #include "core/system_list.h"
@@ -57,6 +58,7 @@ void zone_worker_prepare(zone_worker_t* worker, zone_t* zone, int designation, v
   worker->nsystems = system_count(designation);
   worker->designation = designation;
   worker->pack = &zone->stack;
+  worker->stage = march_stage_current();
   // The run's gas: the solve options' equation of state and its transport model.
   if (g_eos_index >= 0 && g_eos_index < eos_count()) {
     worker->eos = eos_get(static_cast<std::uint32_t>(g_eos_index));

@@ -72,7 +72,7 @@ TEST_F(FileTest, RoundTripOfEveryCombination)
   for (int mode : {FILE_BINARY_DEFAULT, FILE_BINARY, FILE_BINARY_SWAP, FILE_ASCII}) {
     for (std::uint64_t iw : {1, 2, 4, 8}) {
       for (std::uint64_t rw : {4, 8}) {
-        for (std::uint64_t mw : {0, 4}) {
+        for (std::uint64_t mw : {0, 2, 4, 8}) {
           for (bool whole_arrays : {true, false}) {
             if (mode == FILE_ASCII && whole_arrays) continue;  // text values need separators
             SCOPED_TRACE("mode " + std::to_string(mode) + " int " + std::to_string(iw) + " real " +
@@ -137,6 +137,12 @@ TEST_F(FileTest, ExactBytes)
       {"a marked integer record", FILE_BINARY, 4, 8, 4, false, false, 7, {4, 0, 0, 0, 7, 0, 0, 0, 4, 0, 0, 0}},
       {"a marked record swapped", FILE_BINARY_SWAP, 4, 8, 4, false, false, 7,
        {0, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0, 4}},
+      {"eight-byte markers around a four-byte integer", FILE_BINARY, 4, 8, 8, false, false, 7,
+       {4, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}},
+      {"two-byte markers around an eight-byte integer, swapped", FILE_BINARY_SWAP, 8, 8, 2, false, false, 7,
+       {0, 8, 0, 0, 0, 0, 0, 0, 0, 7, 0, 8}},
+      {"two-byte markers around a four-byte real", FILE_BINARY, 4, 4, 2, true, false, 1.0,
+       {4, 0, 0x00, 0x00, 0x80, 0x3F, 4, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,6 +163,41 @@ TEST_F(FileTest, ExactBytes)
     ASSERT_EQ(file_close_checked(w), 1);
     EXPECT_EQ(bytes_of(p), c.bytes);
   }
+}
+
+TEST_F(FileTest, MarkerValuesReadBackAndLengthsBeyondTheWidthAreRefused)
+{
+  for (std::uint64_t mw : {2, 4, 8}) {
+    SCOPED_TRACE("marker " + std::to_string(mw));
+    const std::string p = path("markers");
+    file_t* w = file_open_write(p.c_str(), FILE_BINARY_SWAP, 2, 8, mw);
+    ASSERT_NE(w, nullptr);
+    const std::vector<double> values(3, 1.5);
+    ASSERT_EQ(file_write_record_marker(w), 1);
+    ASSERT_EQ(file_write_real(w, values.size(), values.data()), 1);
+    ASSERT_EQ(file_write_record_marker(w), 1);
+    ASSERT_EQ(file_close_checked(w), 1);
+    file_t* r = file_open_read(p.c_str(), FILE_BINARY_SWAP, 2, 8, mw);
+    std::int64_t opening = 0, closing = 0;
+    double back[3];
+    ASSERT_EQ(file_read_record_marker_value(r, &opening), 1);
+    ASSERT_EQ(file_read_real(r, 3, back), 1);
+    ASSERT_EQ(file_read_record_marker_value(r, &closing), 1);
+    EXPECT_EQ(opening, 24);
+    EXPECT_EQ(closing, 24);
+    EXPECT_EQ(file_read_record_marker_value(r, &closing), 0);  // end of file
+    file_close(r);
+  }
+  // 40000 bytes do not fit a two-byte marker: closing the record fails.
+  const std::string p = path("long");
+  file_t* w = file_open_write(p.c_str(), FILE_BINARY, 4, 8, 2);
+  const std::vector<double> values(5000, 0.0);
+  ASSERT_EQ(file_write_record_marker(w), 1);
+  ASSERT_EQ(file_write_real(w, values.size(), values.data()), 1);
+  EXPECT_EQ(file_write_record_marker(w), 0);
+  file_close(w);
+  // Other marker widths are refused at open.
+  for (std::uint64_t mw : {1, 3, 16}) EXPECT_EQ(file_open_write(p.c_str(), FILE_BINARY, 4, 8, mw), nullptr);
 }
 
 TEST_F(FileTest, NarrowIntegersReadBackSignedOrUnsigned)
@@ -397,7 +438,7 @@ TEST_F(FileTest, OpensRefuseUnknownWidthsAndMissingFiles)
   const std::string p = path("w");
   EXPECT_EQ(file_open_write(p.c_str(), FILE_BINARY, 3, 8, 0), nullptr);
   EXPECT_EQ(file_open_write(p.c_str(), FILE_BINARY, 4, 2, 0), nullptr);
-  EXPECT_EQ(file_open_write(p.c_str(), FILE_BINARY, 4, 8, 8), nullptr);
+  EXPECT_EQ(file_open_write(p.c_str(), FILE_BINARY, 4, 8, 6), nullptr);
   EXPECT_EQ(file_open_write(p.c_str(), 4, 4, 8, 0), nullptr);
   EXPECT_EQ(file_open_read(path("missing").c_str(), FILE_BINARY, 4, 8, 0), nullptr);
   EXPECT_EQ(file_open_write((dir_ + "no/dir/x").c_str(), FILE_BINARY, 4, 8, 0), nullptr);

@@ -35,6 +35,7 @@
 #include "system/system_update.h"
 #include "output/plot.h"
 #include "output/table.h"
+#include "solver/solver_exchange.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
@@ -189,14 +190,14 @@ TEST_F(system_lines_test, LaminarSystemSelectsItsDiffusiveFlux)
   g_axisymmetric = 0;
 }
 
-// The storage of each march and flag: variable sets (first slot, or none)
-// and the cell-table entries behind them.
+// The storage of each march and flag: the variable sets as the kernels read
+// them (first slot, or none) and the cell-table entries behind them.
 struct storage_case_t {
   const char* what;
   time_march_e march;
   int dual_time;
   const char* options;
-  std::int32_t sets[8];  // Q, RHS, LINRES, DQ, JACOBI, RKN, DT0, DT1
+  std::int32_t sets[8];  // as the kernels read them: Q, RHS, LINRES, DQ, JACOBI, RKN, DT0, DT1
   bool rkn_stored;
   bool dt_stored;
 };
@@ -222,7 +223,10 @@ TEST_F(system_lines_test, StoragePerMarchAndFlag)
     g_dual_time = c.dual_time;
     ASSERT_EQ(declare(std::string(kInviscid) + c.options), 1) << err_;
     const system_t* s = last();
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(s->sets[k], c.sets[k]) << "set " << k;
+    // What a zone's kernels read: the record's numbers copied into their order.
+    kernel_array_set_t kernels{};
+    zone_copy_set_numbers(&kernels, s);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(kernels.t[k], c.sets[k]) << "set " << k;
     for (int k = 0; k < 8; ++k) {
       if (c.sets[k] == N || k == ZONE_SET_RKN || k == ZONE_SET_DT0 || k == ZONE_SET_DT1) continue;
       for (int e = 0; e < 5; ++e) EXPECT_NE(fv().cell_slots[c.sets[k] + e], SLOT_UNSET) << "set " << k;
@@ -241,6 +245,27 @@ TEST_F(system_lines_test, StoragePerMarchAndFlag)
     EXPECT_EQ(s->select.face[FPTR_FACE_RHS_CONV] == nullptr, frozen);
     if (!s->implicit_jacobi && !frozen)
       for (int e = 0; e < 5; ++e) EXPECT_EQ(fv().cell_slots[474 + e], 469 + e);
+  }
+}
+
+// The exchange after each sweep sends the halo values the next sweep reads
+// as the neighbours' increments: the kernels' Jacobi set. Under
+// "-implicit.jacobi" that set is not the one the sweeps write, and the copy
+// after each sweep moves the increments from the written set into it.
+TEST_F(system_lines_test, SweepExchangeSendsTheSetTheSweepsRead)
+{
+  for (const bool jacobi : {false, true}) {
+    SCOPED_TRACE(jacobi ? "jacobi" : "gauss-seidel");
+    TearDown();
+    SetUp();
+    g_time_march = TIME_MARCH_IMPLICIT_PGS;
+    ASSERT_EQ(declare(std::string(kInviscid) + (jacobi ? " -implicit.jacobi" : "")), 1) << err_;
+    const system_t* s = last();
+    kernel_array_set_t kernels{};
+    zone_copy_set_numbers(&kernels, s);
+    EXPECT_EQ(solver_exchange_sweep_set(s), kernels.t[ZONE_SET_JACOBI]);
+    EXPECT_EQ(kernels.t[ZONE_SET_JACOBI] != kernels.t[ZONE_SET_DQ], jacobi);
+    EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_COPY_GAUSS_TO_JACOBI] != SYSTEM_OP_NONE, jacobi);
   }
 }
 
@@ -640,8 +665,8 @@ TEST_F(system_lines_test, SinglePassInstallsThePetscFormsOfItsDimension)
   ASSERT_EQ(declare(kInviscid), 1) << err_;
   system_t* s = const_cast<system_t*>(last());
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->sets[ZONE_SET_RHS], SOLVER_CELL_SLOTS);
-  EXPECT_EQ(s->sets[ZONE_SET_DQ], SOLVER_CELL_SLOTS);
+  EXPECT_EQ(s->sets[SYSTEM_SET_RHS], SOLVER_CELL_SLOTS);
+  EXPECT_EQ(s->sets[SYSTEM_SET_DQ], SOLVER_CELL_SLOTS);
   for (const form_t& f : forms) {
     SCOPED_TRACE(f.inactive_axis);
     for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = a == f.inactive_axis ? 0 : 1;

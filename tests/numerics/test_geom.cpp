@@ -251,15 +251,13 @@ TEST(Geom, NodeListRoutinesReadTheCurrentCoordinates)
 
 TEST(Geom, CentroidOfDistinctNodesOfACollapsedHexahedron)
 {
-  // Structured-grid storage: x at the pointer, y three and z six doubles on.
+  // Node records: x, y, z first, then values the centroid must not read.
   const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 1, 1}};
-  double storage[8][9];
+  double storage[8][5];
   const double* ptr[8];
   for (int i = 0; i < 8; ++i) {
-    for (int k = 0; k < 9; ++k) storage[i][k] = -100.0;
-    storage[i][0] = corners[i][0];
-    storage[i][3] = corners[i][1];
-    storage[i][6] = corners[i][2];
+    for (int k = 0; k < 5; ++k) storage[i][k] = -100.0;
+    for (int k = 0; k < 3; ++k) storage[i][k] = corners[i][k];
     ptr[i] = storage[i];
   }
   double c[3];

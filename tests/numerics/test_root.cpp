@@ -441,3 +441,57 @@ TEST(Brent, FailuresAreReportedAboveTheLimit)
       EXPECT_TRUE(std::isfinite(x) && x != DBL_MAX) << c.what;
   }
 }
+
+namespace {
+
+double atan_shifted(double x) { return std::atan(x - 3.0); }
+double d_atan_shifted(double x) { return 1.0 / (1.0 + (x - 3.0) * (x - 3.0)); }
+double zero_slope_cubic(double x) { return (x - 1.0) * (x - 1.0) * (x - 1.0) + 0.001; }
+double d_zero_slope_cubic(double x) { return 3.0 * (x - 1.0) * (x - 1.0); }
+
+}  // namespace
+
+TEST(NewtonBracketed, ConvergesWherePlainNewtonDiverges)
+{
+  // From x0 = 10 plain Newton on atan overshoots farther each step.
+  probe_t p{atan_shifted, d_atan_shifted};
+  std::uint64_t count = kUnset;
+  numutil_newton(&p, f_of, df_of, 50, &count, 10.0, 1e-12);
+  EXPECT_TRUE(numutil_root_failed(count, 50));
+  p.points.clear();
+  const double x = numutil_newton_bracketed(&p, f_of, df_of, 150, &count, -20.0, 30.0, 10.0, 1e-12);
+  EXPECT_FALSE(numutil_root_failed(count, 150));
+  EXPECT_NEAR(x, 3.0, 1e-12);
+  for (double q : p.points) {
+    EXPECT_GE(q, -20.0);
+    EXPECT_LE(q, 30.0);
+  }
+}
+
+TEST(NewtonBracketed, FlatDerivativeFallsBackToBisection)
+{
+  // The start sits where f' = 0.
+  probe_t p{zero_slope_cubic, d_zero_slope_cubic};
+  std::uint64_t count = kUnset;
+  const double x = numutil_newton_bracketed(&p, f_of, df_of, 150, &count, 3.0, -2.0, 1.0, 1e-13);
+  EXPECT_FALSE(numutil_root_failed(count, 150));
+  EXPECT_NEAR(x, 1.0 - 0.1, 1e-9);
+}
+
+TEST(NewtonBracketed, NoSignChangeOrALimitFails)
+{
+  probe_t p{plus_one, d_square};
+  std::uint64_t count = kUnset;
+  EXPECT_EQ(numutil_newton_bracketed(&p, f_of, df_of, 150, &count, -1.0, 2.0, 0.5, 1e-12), 0.5);
+  EXPECT_TRUE(numutil_root_failed(count, 150));
+  // One step is not enough to reach 1e-14: the bracket's midpoint.
+  probe_t q{cos_minus_x, d_cos_minus_x};
+  const double x = numutil_newton_bracketed(&q, f_of, df_of, 1, &count, 0.0, 1.0, 0.5, 1e-14);
+  EXPECT_TRUE(numutil_root_failed(count, 1));
+  EXPECT_GT(x, 0.0);
+  EXPECT_LT(x, 1.0);
+  // An exact root at an end.
+  probe_t r{linear, nullptr};
+  EXPECT_EQ(numutil_newton_bracketed(&r, f_of, df_of, 10, &count, 0.5, 3.0, 1.0, 1e-12), 0.5);
+  EXPECT_EQ(count, 0u);
+}

@@ -47,9 +47,9 @@ class Env : public zone_env::Env {
     flow.designation = PARALLEL_SOLVER_FV;
     flow.neq = kNeq;
     flow.name = "flow";
-    flow.sets[ZONE_SET_Q] = kQ;
-    flow.sets[ZONE_SET_DT0] = kDt0;
-    flow.sets[ZONE_SET_DT1] = kDt1;
+    flow.sets[SYSTEM_SET_Q] = kQ;
+    flow.sets[SYSTEM_SET_DT0] = kDt0;
+    flow.sets[SYSTEM_SET_DT1] = kDt1;
     system_pending_add(&flow);
   }
   void TearDown() override

@@ -84,7 +84,7 @@ class Pelto : public zone_env::Env {
     flow.designation = PARALLEL_SOLVER_FV;
     flow.neq = 5;
     flow.name = "flow";
-    flow.sets[ZONE_SET_Q] = kQ;
+    flow.sets[SYSTEM_SET_Q] = kQ;
     system_pending_add(&flow);
     eos.R = kR, eos.gamma = kGamma, eos.h_f = kHf;
     eos.T = eos_ideal_gas_T;

@@ -85,8 +85,8 @@ class Exchange : public Env {
     s->designation = PARALLEL_SOLVER_FV;
     s->neq = n;
     s->name = name;
-    s->sets[ZONE_SET_Q] = static_cast<std::int32_t>(q);
-    s->sets[ZONE_SET_JACOBI] = static_cast<std::int32_t>(jacobi);
+    s->sets[SYSTEM_SET_Q] = static_cast<std::int32_t>(q);
+    s->sets[SYSTEM_SET_JACOBI] = static_cast<std::int32_t>(jacobi);
     system_pending_add(s);
   }
 
@@ -99,7 +99,7 @@ class Exchange : public Env {
     return read(dir + "/box");
   }
 
-  static std::vector<std::uint32_t> cell_slots_of(const system_t& s, zone_set_e set)
+  static std::vector<std::uint32_t> cell_slots_of(const system_t& s, system_set_e set)
   {
     std::vector<std::uint32_t> v;
     for (std::uint32_t k = 0; k < s.neq; ++k) v.push_back(static_cast<std::uint32_t>(s.sets[set]) + k);
@@ -194,9 +194,9 @@ TEST_F(Exchange, HaloCellsTakeTheOwnersValuesInEveryExchange)
     if (g_world_size > 1) { EXPECT_GT(totals[0], 0u); }
     EXPECT_LE(cells.neighbours, static_cast<std::uint32_t>(g_world_size - 1));
 
-    std::vector<std::uint32_t> q = cell_slots_of(a, ZONE_SET_Q), jacobi = cell_slots_of(a, ZONE_SET_JACOBI);
-    for (std::uint32_t s : cell_slots_of(b, ZONE_SET_Q)) q.push_back(s);
-    for (std::uint32_t s : cell_slots_of(b, ZONE_SET_JACOBI)) jacobi.push_back(s);
+    std::vector<std::uint32_t> q = cell_slots_of(a, SYSTEM_SET_Q), jacobi = cell_slots_of(a, SYSTEM_SET_JACOBI);
+    for (std::uint32_t s : cell_slots_of(b, SYSTEM_SET_Q)) q.push_back(s);
+    for (std::uint32_t s : cell_slots_of(b, SYSTEM_SET_JACOBI)) jacobi.push_back(s);
     const struct {
       cell_case c;
       std::vector<std::uint32_t> slots;
@@ -224,12 +224,12 @@ TEST_F(Exchange, AnExchangeWritesItsOwnSlotsOnly)
 {
   ASSERT_EQ(read_box(1, shape::prism), 1);
   ASSERT_EQ(solver_send_sync(), 1);
-  std::vector<std::uint32_t> others = cell_slots_of(a, ZONE_SET_JACOBI);
+  std::vector<std::uint32_t> others = cell_slots_of(a, SYSTEM_SET_JACOBI);
   for (std::uint32_t s : kPacked) others.push_back(s);
   fill_cells(others);
-  fill_cells(cell_slots_of(a, ZONE_SET_Q));
+  fill_cells(cell_slots_of(a, SYSTEM_SET_Q));
   ASSERT_EQ(run_pass(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
-  EXPECT_EQ(count_wrong(cell_slots_of(a, ZONE_SET_Q), EXCHANGE_MAP_CELLS), 0);
+  EXPECT_EQ(count_wrong(cell_slots_of(a, SYSTEM_SET_Q), EXCHANGE_MAP_CELLS), 0);
   int untouched = 0, halos = 0;
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
@@ -332,7 +332,7 @@ TEST_F(Exchange, ZonesOfSeveralClusters)
   ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr), 1);
   ASSERT_GE(zone_count(), 2u);
   ASSERT_EQ(solver_send_sync(), 1);
-  const std::vector<std::uint32_t> q = cell_slots_of(a, ZONE_SET_Q);
+  const std::vector<std::uint32_t> q = cell_slots_of(a, SYSTEM_SET_Q);
   fill_cells(q);
   ASSERT_EQ(run_pass(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
   EXPECT_EQ(count_wrong(q, EXCHANGE_MAP_CELLS), 0);

@@ -39,6 +39,7 @@
 
 #include "movement_fixture.h"
 #include "solver_support.h"
+#include "whole_run.h"
 #include "support/run_command.h"
 #include "wedge_grid.h"
 
@@ -100,31 +101,9 @@ struct result_t {
   std::map<std::uint32_t, std::uint32_t> inner;  // physical step -> its iterations
 };
 
-class ImplicitWedge : public zone_env::Env {
+class ImplicitWedge : public solver_test::WholeRun {
  protected:
-  void SetUp() override
-  {
-    Env::SetUp();
-    molecular_init();
-    eos_init();
-    sys_uns_selection_reset_reports();
-    saved_.save();
-    dir_ = zone_env::shared_dir("implicit_wedge");
-    save_path_ = dir_ + "/";
-    g_run.save_path = save_path_.data();
-  }
-  void TearDown() override
-  {
-    saved_.restore();
-    g_eos_index = -1;
-    g_run.save_path = nullptr;
-    Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
-    MPI_Barrier(MPI_COMM_WORLD);
-    std::error_code ignored;
-    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
-  }
+  ImplicitWedge() : WholeRun("implicit_wedge") {}
 
   // One whole steady run to 8 decades, second order; the state is then
   // freed so that the next run starts afresh.
@@ -329,8 +308,6 @@ class ImplicitWedge : public zone_env::Env {
   movement_t motion_{};
   static inline std::map<std::uint32_t, std::uint32_t> inner_iterations_;
   static inline system_iteration_hook_f chained_hook_ = nullptr;
-  std::string dir_, save_path_;
-  solver_test::run_settings_t saved_;
 };
 
 TEST(ObliqueShockJumps, PublishedRatiosFollowFromTheNormalMachNumber)

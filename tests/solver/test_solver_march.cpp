@@ -73,11 +73,11 @@ int linear_ctor(system_t* system, const char*, const std::vector<std::string>&)
   solver_t& solver = g_solver.solver[PARALLEL_SOLVER_FV];
   for (std::int32_t slot : {kQ, kRhs, kDq, kRkn, std::int32_t{ZONE_CELL_DT_FACTOR}}) solver.cell_slots[slot] = -1;
   system->neq = 1;
-  system->sets[ZONE_SET_Q] = kQ;
-  system->sets[ZONE_SET_RHS] = kRhs;
-  system->sets[ZONE_SET_DQ] = kDq;
-  system->sets[ZONE_SET_JACOBI] = kDq;
-  system->sets[ZONE_SET_RKN] = kRkn;
+  system->sets[SYSTEM_SET_Q] = kQ;
+  system->sets[SYSTEM_SET_RHS] = kRhs;
+  system->sets[SYSTEM_SET_DQ] = kDq;
+  system->sets[SYSTEM_SET_JACOBI] = kDq;
+  system->sets[SYSTEM_SET_RKN] = kRkn;
   system->ops[FPTR_SYSTEM_CELL_DT] = unit_timestep;
   system->ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
   system->ops[FPTR_SYSTEM_CELL_RHS] = linear_rhs;

@@ -48,6 +48,7 @@
 
 #include "plate_grid.h"
 #include "solver_support.h"
+#include "whole_run.h"
 
 namespace {
 
@@ -135,35 +136,17 @@ std::vector<friction_t> skin_friction(const field_t& f, const solver_test::plate
 
 double blasius(double re_x) { return 0.664 / std::sqrt(re_x); }
 
-class LaminarPlate : public zone_env::Env {
+class LaminarPlate : public solver_test::WholeRun {
  protected:
+  LaminarPlate() : WholeRun("laminar_plate") {}
   void SetUp() override
   {
-    Env::SetUp();
+    WholeRun::SetUp();
     ASSERT_EQ(bc_pending_add(solver_test::kPlateRunupPatch, 0), 1);
-    molecular_init();
-    eos_init();
-    sys_uns_selection_reset_reports();
     molecular_param_t none[MOLECULAR_PARAM_COUNT] = {};
     ASSERT_NE(molecular_add(unique_next_id(), "constant", none, constant_mu, constant_ka, constant_mu_pT,
                             constant_ka_pT, print_nothing),
               nullptr);
-    saved_.save();
-    dir_ = zone_env::shared_dir("laminar_plate");
-    save_path_ = dir_ + "/";
-    g_run.save_path = save_path_.data();
-  }
-  void TearDown() override
-  {
-    saved_.restore();
-    g_eos_index = -1;
-    g_run.save_path = nullptr;
-    Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
-    MPI_Barrier(MPI_COMM_WORLD);
-    std::error_code ignored;
-    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
   }
 
   // One whole steady run, second order, HLLC flux, to 5 (or `decades`)
@@ -269,8 +252,6 @@ class LaminarPlate : public zone_env::Env {
       {"zmin", BC_2D},      {"zmax", BC_2D},     {solver_test::kPlateRunupPatch, BC_SYMMETRY}};
   static inline system_t* system_ = nullptr;
   static inline std::vector<double> history_;
-  std::string dir_, save_path_;
-  solver_test::run_settings_t saved_;
 };
 
 TEST(PlateGrid, CellsGrowGeometricallyFromTheLeadingEdgeAndTheWall)

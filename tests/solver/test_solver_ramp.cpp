@@ -27,6 +27,7 @@
 #include "zone/zone_stack.h"
 
 #include "solver_support.h"
+#include "whole_run.h"
 #include "wedge_grid.h"
 
 namespace {
@@ -56,31 +57,9 @@ struct cell_t {
   double x, y, p, T;
 };
 
-class RampFlow : public zone_env::Env {
+class RampFlow : public solver_test::WholeRun {
  protected:
-  void SetUp() override
-  {
-    Env::SetUp();
-    molecular_init();
-    eos_init();
-    sys_uns_selection_reset_reports();
-    saved_.save();
-    dir_ = zone_env::shared_dir("ramp");
-    save_path_ = dir_ + "/";
-    g_run.save_path = save_path_.data();
-  }
-  void TearDown() override
-  {
-    saved_.restore();
-    g_eos_index = -1;
-    g_run.save_path = nullptr;
-    Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
-    MPI_Barrier(MPI_COMM_WORLD);
-    std::error_code ignored;
-    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
-  }
+  RampFlow() : WholeRun("ramp") {}
 
   std::vector<cell_t> run()
   {
@@ -121,8 +100,6 @@ class RampFlow : public zone_env::Env {
     return cells;
   }
 
-  std::string dir_, save_path_;
-  solver_test::run_settings_t saved_;
 };
 
 TEST(ObliqueShock, PublishedAngleFollowsFromTheThetaBetaMachRelation)

@@ -33,6 +33,7 @@
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
 #include "solver_support.h"
+#include "whole_run.h"
 
 namespace {
 
@@ -49,34 +50,20 @@ struct sod_result_t {
   int status = 0;
 };
 
-class SodTube : public zone_env::Env {
+class SodTube : public solver_test::WholeRun {
  protected:
+  SodTube() : WholeRun("sod") {}
   void SetUp() override
   {
-    Env::SetUp();
+    WholeRun::SetUp();
     init_registry_init();
     domain_init();
-    molecular_init();
-    eos_init();
-    sys_uns_selection_reset_reports();
-    saved_.save();
-    dir_ = zone_env::shared_dir("sod");
-    save_path_ = dir_ + "/";
-    g_run.save_path = save_path_.data();
   }
   void TearDown() override
   {
-    saved_.restore();
-    g_eos_index = -1;
-    g_run.save_path = nullptr;
-    Env::TearDown();
-    eos_dealloc();
-    molecular_dealloc();
+    WholeRun::TearDown();
     domain_free();
     init_registry_free();
-    MPI_Barrier(MPI_COMM_WORLD);
-    std::error_code ignored;
-    if (g_world_rank == 0) std::filesystem::remove_all(dir_, ignored);
   }
 
   static bc_value_t given(double v) { return {v, 1}; }
@@ -170,8 +157,6 @@ class SodTube : public zone_env::Env {
     r->area = h * h;
   }
 
-  std::string dir_, save_path_;
-  solver_test::run_settings_t saved_;
 };
 
 const exact_riemann::solution_t& exact()

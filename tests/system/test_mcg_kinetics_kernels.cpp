@@ -84,8 +84,8 @@ class ChemistryKernels : public Env {
     system_pending_defaults(&flow);
     flow.designation = PARALLEL_SOLVER_FV;
     flow.neq = kNeq;
-    flow.sets[ZONE_SET_Q] = kQ;
-    flow.sets[ZONE_SET_DT0] = kDt0;
+    flow.sets[SYSTEM_SET_Q] = kQ;
+    flow.sets[SYSTEM_SET_DT0] = kDt0;
     system_pending_add(&flow);
   }
 

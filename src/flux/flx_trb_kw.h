@@ -1,0 +1,231 @@
+#pragma once
+// The k-omega models (TNT, SST, SST-SAS) as pure functions of local values:
+// the SST blending functions, the eddy viscosity, the diffusive face fluxes
+// of k and omega (and of the Spalart-Allmaras variable nu~), the cell source
+// terms and their diagonal Jacobians. The batch kernels of the turbulence
+// systems and the turbulent fluxes of the gas models gather the values and
+// call these; nothing here reads a zone or a global.
+//
+// Blending functions, with beta* = 0.09 and sigma_w2 = 0.856:
+//   F1 = tanh(G1^4),  G1 = min(max(sqrt(k) / (0.09 w d), 500 mu / (rho w d^2)),
+//                             3.424 rho k / (d^2 max(1.712 (rho / w) grad k . grad w, 1e-10)))
+//   F2 = tanh(G2^2),  G2 = max(2 sqrt(k) / (0.09 w d), 500 mu / (rho w d^2))
+// Eddy viscosity: TNT rho k / w; SST min(rho k / w, 0.31 rho k / ((S + 1e-50) F2)),
+// S = sqrt(2 S_ij S_ij) of the symmetric velocity gradient whose S_yy carries
+// the hoop strain h (w / r of axisymmetric runs, else 0).
+// Diffusive fluxes per unit area along n (positive when the variable grows
+// from the first cell to the second):
+//   TNT  (mu + 2/3 mu_t) grad k . n,                (mu + 0.5 mu_t) grad w . n
+//   SST  (mu + sigma_k mu_t) grad k . n,            (mu + sigma_w mu_t) grad w . n
+//        sigma_k = 0.85 F1 + (1 - F1), sigma_w = 0.5 F1 + 0.856 (1 - F1)
+//   nu~  (mu + rho nu~) / (2/3) grad nu~ . n
+// Sources per unit volume, with div = h + du/dx + dv/dy + dw/dz,
+//   S2 = 2 (ux^2 + vy^2 + wz^2 + h^2) - 2/3 div^2 + (uy + vx)^2 + (uz + wx)^2 + (vz + wy)^2,
+//   P = max(mu_t S2 - 2/3 div rho k, 0), D_k = 0.09 rho k w, X = max(grad k . grad w, 0):
+//   TNT  (P - D_k,  w (0.5531667 P / k - 0.075 rho w) + 0.5 (rho / w) X)
+//   SST  P~ = min(P, c D_k) (c the production limiter, 10 by default),
+//        (P~ - D_k,  rho (gamma P~ / mu_t + 1.712 (1 - F1) X / w) - beta w rho w),
+//        gamma = 5/9 F1 + 0.44 (1 - F1), beta = 0.075 F1 + 0.0828 (1 - F1)
+//   SAS  SST + (0, max(Q, 0)) with
+//        Q = rho k (28.536585365853657 |L|^2 / w^2 - 6 max(|grad w|^2 / w^2, |grad k|^2 / k^2)),
+//        L the Laplacians of the three velocity components.
+#include <cmath>
+
+// One cell as the k-omega sources and their Jacobians see it.
+struct trb_kw_cell_t {
+  double rho, mu;       // density, molecular viscosity
+  double rho_k, rho_w;  // the unknowns rho k, rho omega
+  double k, w;          // k, omega
+  double mu_t;          // eddy viscosity
+  double grad_u[9];     // du/dx, du/dy, du/dz, dv/dx, ... dw/dz
+  double grad_k[3], grad_w[3];
+  double hoop;  // the hoop strain h of axisymmetric runs, else 0
+};
+
+inline constexpr double TRB_KW_BETA_STAR = 0.09;
+inline constexpr double TRB_KW_PRANDTL_FACTOR = 1.1111111111111112;  // 1 / 0.9, turbulent Prandtl number
+inline constexpr double TRB_KW_SOURCE_MPK = 10.0;                     // default production limiter
+
+inline double trb_dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline double sst_blending_f1(const double grad_k[3], const double grad_w[3], double rho, double mu, double k,
+                              double w, double d)
+{
+  const double a1 = std::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
+  const double a2 = 500.0 * mu / (rho * w * d * d);
+  const double cd = std::fmax(1.712 * (rho / w) * trb_dot3(grad_k, grad_w), 1e-10);
+  const double a3 = 3.424 * rho * k / (d * d * cd);
+  const double g = std::fmin(std::fmax(a1, a2), a3);
+  return std::tanh(g * g * g * g);
+}
+
+inline double sst_blending_f2(double rho, double mu, double k, double w, double d)
+{
+  const double b1 = 2.0 * std::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
+  const double b2 = 500.0 * mu / (rho * w * d * d);
+  const double g = std::fmax(b1, b2);
+  return std::tanh(g * g);
+}
+
+// sqrt(2 S_ij S_ij) with the hoop strain added to S_yy.
+inline double trb_kw_strain_rate(const double g[9], double hoop)
+{
+  const double sxx = g[0], syy = g[4] + hoop, szz = g[8];
+  const double sxy = 0.5 * (g[1] + g[3]), sxz = 0.5 * (g[2] + g[6]), syz = 0.5 * (g[5] + g[7]);
+  return std::sqrt(2.0 * (sxx * sxx + syy * syy + szz * szz + 2.0 * (sxy * sxy + sxz * sxz + syz * syz)));
+}
+
+inline double trb_kw_eddy_viscosity_tnt(double rho, double k, double w) { return rho * k / w; }
+
+inline double trb_kw_eddy_viscosity_sst(double rho, double mu, double k, double w, double d, const double g[9],
+                                        double hoop)
+{
+  const double f2 = sst_blending_f2(rho, mu, k, w, d);
+  const double limited = 0.31 * rho * k / ((trb_kw_strain_rate(g, hoop) + 1e-50) * f2);
+  const double plain = rho * k / w;
+  return limited < plain ? limited : plain;
+}
+
+// The diffusion coefficients of the two equations.
+struct trb_kw_diffusivity_t {
+  double k, w;
+};
+
+inline trb_kw_diffusivity_t trb_kw_diffusivity_tnt(double mu, double mu_t)
+{
+  return {mu + mu_t / 1.5, mu + mu_t / 2.0};
+}
+
+inline trb_kw_diffusivity_t trb_kw_diffusivity_sst(double mu, double mu_t, double f1)
+{
+  const double sigma_k = 0.85 * f1 + 1.0 * (1.0 - f1);
+  const double sigma_w = 0.5 * f1 + 0.856 * (1.0 - f1);
+  return {mu + sigma_k * mu_t, mu + sigma_w * mu_t};
+}
+
+inline void flx_trb_kw_diff(const trb_kw_diffusivity_t& D, const double grad_k[3], const double grad_w[3],
+                            const double n[3], double out[2])
+{
+  out[0] = D.k * trb_dot3(grad_k, n);
+  out[1] = D.w * trb_dot3(grad_w, n);
+}
+
+inline void flx_trb_kw_diff_tnt(double mu, double mu_t, const double grad_k[3], const double grad_w[3],
+                                const double n[3], double out[2])
+{
+  out[0] = (mu + 2.0 / 3.0 * mu_t) * trb_dot3(grad_k, n);
+  out[1] = (mu + 0.5 * mu_t) * trb_dot3(grad_w, n);
+}
+
+// SST with F1 of the face: the face gradients, the face means of rho, k and
+// omega, the face viscosity and the face wall distance.
+inline void flx_trb_kw_diff_sst(double mu, double mu_t, double rho, double k, double w, double d,
+                                const double grad_k[3], const double grad_w[3], const double n[3], double out[2])
+{
+  flx_trb_kw_diff(trb_kw_diffusivity_sst(mu, mu_t, sst_blending_f1(grad_k, grad_w, rho, mu, k, w, d)), grad_k,
+                  grad_w, n, out);
+}
+
+inline double flx_trb_dnu_diff(double mu, double rho, double nu, const double grad_nu[3], const double n[3])
+{
+  return (rho * nu + mu) / (2.0 / 3.0) * trb_dot3(grad_nu, n);
+}
+
+// The strain quantities the sources share.
+struct trb_kw_strain_t {
+  double div;  // velocity divergence with the hoop strain
+  double s2;   // the strain sum S2
+};
+
+inline trb_kw_strain_t trb_kw_strain(const double g[9], double h)
+{
+  const double div = ((h + g[0]) + g[4]) + g[8];
+  const double s2 = 2.0 * (g[0] * g[0] + g[4] * g[4] + g[8] * g[8] + h * h) - 2.0 / 3.0 * div * div +
+                    (g[1] + g[3]) * (g[1] + g[3]) + (g[2] + g[6]) * (g[2] + g[6]) + (g[5] + g[7]) * (g[5] + g[7]);
+  return {div, s2};
+}
+
+inline double trb_kw_production(const trb_kw_cell_t& c, const trb_kw_strain_t& s)
+{
+  return std::fmax(c.mu_t * s.s2 - 2.0 / 3.0 * s.div * c.rho_k, 0.0);
+}
+
+// SST constants blended by F1.
+struct trb_kw_sst_blend_t {
+  double f1, gamma, beta;
+};
+
+inline trb_kw_sst_blend_t trb_kw_sst_blend(const trb_kw_cell_t& c, double d)
+{
+  const double f1 = sst_blending_f1(c.grad_k, c.grad_w, c.rho, c.mu, c.k, c.w, d);
+  return {f1, 5.0 / 9.0 * f1 + 0.44 * (1.0 - f1), 0.075 * f1 + 0.0828 * (1.0 - f1)};
+}
+
+inline void flx_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
+{
+  const double p = trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop));
+  const double x = std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
+  out[0] = p - TRB_KW_BETA_STAR * c.rho_k * c.w;
+  out[1] = c.w * (0.5531667 * p / c.k - 0.075 * c.rho_w) + 0.5 * (c.rho / c.w) * x;
+}
+
+// c_lim is the production limiter ("-source.mpk").
+inline void flx_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, double out[2])
+{
+  const double d_k = TRB_KW_BETA_STAR * c.rho_k * c.w;
+  const double p = std::fmin(trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop)), c_lim * d_k);
+  const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
+  const double x = std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
+  out[0] = p - d_k;
+  out[1] = c.rho * (b.gamma * p / c.mu_t + 2.0 * (1.0 - b.f1) * 0.856 * (1.0 / c.w) * x) - b.beta * c.w * c.rho_w;
+}
+
+// The scale-adaptive production of SST-SAS from the Laplacians L of the three
+// velocity components (the caller adds the axisymmetric corrections).
+inline double trb_kw_sas_production(const trb_kw_cell_t& c, const double laplacian[3])
+{
+  const double w2 = c.w * c.w;
+  const double gw2 = trb_dot3(c.grad_w, c.grad_w) / w2;
+  const double gk2 = trb_dot3(c.grad_k, c.grad_k) / (c.k * c.k);
+  const double q = c.rho_k * (28.536585365853657 * trb_dot3(laplacian, laplacian) / w2 - 6.0 * std::fmax(gw2, gk2));
+  return std::fmax(q, 0.0);
+}
+
+inline void flx_trb_kw_sorc_sst_sas(const trb_kw_cell_t& c, double d, double c_lim, const double laplacian[3],
+                                    double out[2])
+{
+  flx_trb_kw_sorc_sst(c, d, c_lim, out);
+  out[1] += trb_kw_sas_production(c, laplacian);
+}
+
+// The diagonal Jacobians of the sources: per equation a sum of non-negative
+// parts (the source never lowers the diagonal),
+//   k:  0.09 rho k / mu_t + max((0.09 rho k w - P) / (rho k), 0)
+//   w:  max(beta w - X' - gamma rho P / (rho k mu_t), 0) + max(beta w + X' + gamma S2 / w, 0)
+// with X' = C_d rho max(grad k . grad w, 0) / (w rho w), C_d 0.5 (TNT) or
+// 1.712 (1 - F1) (SST), and P limited to c 0.09 rho k w for SST.
+struct trb_kw_sorc_coefficients_t {
+  double beta, gamma, c_d;
+};
+
+inline void jac_trb_kw_sorc(const trb_kw_cell_t& c, const trb_kw_sorc_coefficients_t& m, double p_limit,
+                            double out[2])
+{
+  const trb_kw_strain_t s = trb_kw_strain(c.grad_u, c.hoop);
+  const double p = std::fmin(trb_kw_production(c, s), p_limit);
+  const double x = m.c_d * c.rho * std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0) / (c.w * c.rho_w);
+  out[0] = TRB_KW_BETA_STAR * c.rho_k / c.mu_t + std::fmax((TRB_KW_BETA_STAR * c.rho_k * c.w - p) / c.rho_k, 0.0);
+  out[1] = std::fmax(m.beta * c.w - x - m.gamma * c.rho * p / (c.rho_k * c.mu_t), 0.0) +
+           std::fmax(m.beta * c.w + x + m.gamma * s.s2 / c.w, 0.0);
+}
+
+inline void jac_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
+{
+  jac_trb_kw_sorc(c, {0.075, 0.5531667, 0.5}, INFINITY, out);
+}
+
+inline void jac_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, double out[2])
+{
+  const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
+  jac_trb_kw_sorc(c, {b.beta, b.gamma, 1.712 * (1.0 - b.f1)}, c_lim * TRB_KW_BETA_STAR * c.rho_k * c.w, out);
+}

@@ -1,0 +1,227 @@
+// The k-omega model functions: blending functions at their limits, the eddy
+// viscosity in a simple shear, the diffusive fluxes' coefficients, the
+// sources against hand-computed decay and shear values, and the source
+// Jacobians' signs and limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "flux/flx_trb_kw.h"
+
+namespace {
+
+constexpr double kRho = 1.2, kMu = 1.8e-5;
+
+// A cell at rest with k = 0.06 and omega = 500 (mu_t = rho k / omega).
+trb_kw_cell_t cell_at_rest(double k = 0.06, double w = 500.0)
+{
+  trb_kw_cell_t c{};
+  c.rho = kRho;
+  c.mu = kMu;
+  c.k = k;
+  c.w = w;
+  c.rho_k = kRho * k;
+  c.rho_w = kRho * w;
+  c.mu_t = kRho * k / w;
+  return c;
+}
+
+TEST(TrbKwBlending, LimitsFarFromAndNearTheWall)
+{
+  const double gk[3] = {1.0, 0.0, 0.0}, gw[3] = {2.0, 0.0, 0.0};
+  EXPECT_LT(sst_blending_f1(gk, gw, kRho, kMu, 0.06, 500.0, 1e5), 1e-12);
+  EXPECT_LT(sst_blending_f2(kRho, kMu, 0.06, 500.0, 1e5), 1e-12);
+  EXPECT_DOUBLE_EQ(sst_blending_f1(gk, gw, kRho, kMu, 0.06, 500.0, 1e-6), 1.0);
+  EXPECT_DOUBLE_EQ(sst_blending_f2(kRho, kMu, 0.06, 500.0, 1e-6), 1.0);
+}
+
+TEST(TrbKwBlending, NegativeCrossDiffusionLeavesTheFirstTwoArguments)
+{
+  // grad k . grad omega <= 0: the third argument is huge, G1 = max(a1, a2).
+  const double gk[3] = {1.0, 0.0, 0.0}, gw[3] = {-2.0, 0.0, 0.0};
+  const double k = 0.06, w = 50.0, d = 0.05;
+  const double a1 = std::sqrt(k) / (0.09 * w * d), a2 = 500.0 * kMu / (kRho * w * d * d);
+  const double g = std::fmax(a1, a2);
+  EXPECT_NEAR(sst_blending_f1(gk, gw, kRho, kMu, k, w, d), std::tanh(g * g * g * g), 1e-15);
+}
+
+TEST(TrbKwBlending, F2DoublesTheFirstArgumentAndSquares)
+{
+  // With a2 <= a1 <= a3: F1 = tanh(a1^4), F2 = tanh(4 a1^2).
+  const double gk[3] = {0.0, 0.0, 0.0}, gw[3] = {0.0, 0.0, 0.0};
+  const double k = 0.06, w = 50.0, d = 0.2;
+  const double a1 = std::sqrt(k) / (0.09 * w * d);
+  ASSERT_GT(a1, 500.0 * kMu / (kRho * w * d * d));
+  EXPECT_NEAR(sst_blending_f1(gk, gw, kRho, kMu, k, w, d), std::tanh(std::pow(a1, 4.0)), 1e-15);
+  EXPECT_NEAR(sst_blending_f2(kRho, kMu, k, w, d), std::tanh(4.0 * a1 * a1), 1e-15);
+}
+
+TEST(TrbKwEddyViscosity, SimpleShearAndTheLimiter)
+{
+  const double k = 0.06, w = 50.0;
+  double g[9] = {};
+  // No strain: rho k / omega.
+  EXPECT_DOUBLE_EQ(trb_kw_eddy_viscosity_sst(kRho, kMu, k, w, 1e-3, g, 0.0), kRho * k / w);
+  // Simple shear du/dy = G: S = G.
+  g[1] = 2000.0;
+  EXPECT_NEAR(trb_kw_strain_rate(g, 0.0), 2000.0, 1e-12);
+  // Near the wall F2 = 1 and 0.31 rho k / G < rho k / omega.
+  EXPECT_NEAR(trb_kw_eddy_viscosity_sst(kRho, kMu, k, w, 1e-6, g, 0.0), 0.31 * kRho * k / 2000.0, 1e-15);
+  // Far from it F2 = 0 and the limiter is off.
+  EXPECT_DOUBLE_EQ(trb_kw_eddy_viscosity_sst(kRho, kMu, k, w, 1e6, g, 0.0), kRho * k / w);
+  EXPECT_DOUBLE_EQ(trb_kw_eddy_viscosity_tnt(kRho, k, w), kRho * k / w);
+  // The hoop strain enters S_yy.
+  double h[9] = {};
+  EXPECT_NEAR(trb_kw_strain_rate(h, 300.0), std::sqrt(2.0) * 300.0, 1e-12);
+}
+
+TEST(TrbKwDiffusion, CoefficientsOfTheModels)
+{
+  const double gk[3] = {1.0, 2.0, -1.0}, gw[3] = {-3.0, 0.5, 4.0}, n[3] = {0.6, 0.8, 0.0};
+  const double gkn = 0.6 + 1.6, gwn = -1.8 + 0.4;
+  const double mu_t = 3e-4;
+  double out[2];
+  flx_trb_kw_diff_tnt(kMu, mu_t, gk, gw, n, out);
+  EXPECT_NEAR(out[0], (kMu + 2.0 / 3.0 * mu_t) * gkn, 1e-15);
+  EXPECT_NEAR(out[1], (kMu + 0.5 * mu_t) * gwn, 1e-15);
+  // SST next to the wall (F1 = 1) and in the free stream (F1 = 0).
+  flx_trb_kw_diff_sst(kMu, mu_t, kRho, 0.06, 500.0, 1e-7, gk, gw, n, out);
+  EXPECT_NEAR(out[0], (kMu + 0.85 * mu_t) * gkn, 1e-15);
+  EXPECT_NEAR(out[1], (kMu + 0.5 * mu_t) * gwn, 1e-15);
+  flx_trb_kw_diff_sst(kMu, mu_t, kRho, 0.06, 500.0, 1e4, gk, gw, n, out);
+  EXPECT_NEAR(out[0], (kMu + 1.0 * mu_t) * gkn, 1e-15);
+  EXPECT_NEAR(out[1], (kMu + 0.856 * mu_t) * gwn, 1e-15);
+  // Gradients along the face carry nothing.
+  const double along[3] = {-0.8, 0.6, 5.0};
+  flx_trb_kw_diff_tnt(kMu, mu_t, along, along, n, out);
+  EXPECT_NEAR(out[0], 0.0, 1e-18);
+  EXPECT_NEAR(out[1], 0.0, 1e-18);
+  // nu~ with nu~ = 0: 1.5 mu grad . n.
+  EXPECT_NEAR(flx_trb_dnu_diff(kMu, kRho, 0.0, gk, n), 1.5 * kMu * gkn, 1e-18);
+  EXPECT_NEAR(flx_trb_dnu_diff(kMu, kRho, 2e-4, gk, n), (kMu + kRho * 2e-4) * 1.5 * gkn, 1e-15);
+}
+
+TEST(TrbKwSources, DecayAtRestFollowsTheModelsRates)
+{
+  // Without gradients: d(rho k)/dt = -0.09 rho k omega, d(rho omega)/dt = -beta rho omega^2.
+  const trb_kw_cell_t c = cell_at_rest();
+  double out[2];
+  flx_trb_kw_sorc_tnt(c, out);
+  EXPECT_NEAR(out[0], -0.09 * c.rho_k * c.w, 1e-12);
+  EXPECT_NEAR(out[1], -0.075 * c.rho_w * c.w, 1e-9);
+  // SST far from walls: F1 = 0, beta = 0.0828.
+  flx_trb_kw_sorc_sst(c, 1e4, 10.0, out);
+  EXPECT_NEAR(out[0], -0.09 * c.rho_k * c.w, 1e-12);
+  EXPECT_NEAR(out[1], -0.0828 * c.rho_w * c.w, 1e-9);
+  // Next to a wall F1 = 1, beta = 0.075.
+  flx_trb_kw_sorc_sst(c, 1e-7, 10.0, out);
+  EXPECT_NEAR(out[1], -0.075 * c.rho_w * c.w, 1e-9);
+}
+
+TEST(TrbKwSources, ShearProductionAndItsLimit)
+{
+  trb_kw_cell_t c = cell_at_rest();
+  c.grad_u[1] = 100.0;  // du/dy: S2 = 100^2, div = 0
+  double out[2];
+  flx_trb_kw_sorc_tnt(c, out);
+  const double P = c.mu_t * 1e4;
+  EXPECT_NEAR(out[0], P - 0.09 * c.rho_k * c.w, 1e-12);
+  EXPECT_NEAR(out[1], c.w * (0.5531667 * P / c.k - 0.075 * c.rho_w), 1e-9);
+  // SST in the free stream: gamma 0.44, production below the limit.
+  flx_trb_kw_sorc_sst(c, 1e4, 10.0, out);
+  EXPECT_NEAR(out[0], P - 0.09 * c.rho_k * c.w, 1e-12);
+  EXPECT_NEAR(out[1], c.rho * 0.44 * P / c.mu_t - 0.0828 * c.w * c.rho_w, 1e-9);
+  // Strong shear: P is capped at 10 D_k in both equations.
+  c.grad_u[1] = 1e5;
+  const double Dk = 0.09 * c.rho_k * c.w;
+  flx_trb_kw_sorc_sst(c, 1e4, 10.0, out);
+  EXPECT_NEAR(out[0], 9.0 * Dk, 1e-9 * Dk);
+  EXPECT_NEAR(out[1], c.rho * 0.44 * 10.0 * Dk / c.mu_t - 0.0828 * c.w * c.rho_w, 1e-9 * c.rho_w * c.w);
+  // The production limiter is a parameter.
+  flx_trb_kw_sorc_sst(c, 1e4, 20.0, out);
+  EXPECT_NEAR(out[0], 19.0 * Dk, 1e-9 * Dk);
+}
+
+TEST(TrbKwSources, ExpansionClipsTheProductionAndCrossDiffusionIsOneSided)
+{
+  trb_kw_cell_t c = cell_at_rest();
+  // Pure expansion: mu_t S2 = mu_t (2 * 3 a^2 - 2/3 * 9 a^2) = 0 < 2/3 div rho k: P = 0.
+  c.grad_u[0] = c.grad_u[4] = c.grad_u[8] = 10.0;
+  double out[2];
+  flx_trb_kw_sorc_tnt(c, out);
+  EXPECT_NEAR(out[0], -0.09 * c.rho_k * c.w, 1e-12);
+  // Cross diffusion only where grad k . grad omega > 0.
+  trb_kw_cell_t d = cell_at_rest();
+  d.grad_k[0] = 2.0;
+  d.grad_w[0] = 300.0;
+  double with[2], without[2];
+  flx_trb_kw_sorc_tnt(d, with);
+  d.grad_w[0] = -300.0;
+  flx_trb_kw_sorc_tnt(d, without);
+  EXPECT_NEAR(with[1] - without[1], 0.5 * d.rho / d.w * 600.0, 1e-9);
+  EXPECT_NEAR(without[1], -0.075 * d.rho_w * d.w, 1e-9);
+}
+
+TEST(TrbKwSources, ScaleAdaptiveTermAddsOnlyToOmega)
+{
+  trb_kw_cell_t c = cell_at_rest();
+  c.grad_u[1] = 50.0;
+  double sst[2], sas[2];
+  flx_trb_kw_sorc_sst(c, 0.1, 10.0, sst);
+  // A linear velocity field: no Laplacian, Q <= 0, SAS = SST.
+  const double none[3] = {0.0, 0.0, 0.0};
+  flx_trb_kw_sorc_sst_sas(c, 0.1, 10.0, none, sas);
+  EXPECT_EQ(sas[0], sst[0]);
+  EXPECT_EQ(sas[1], sst[1]);
+  // A curved profile adds rho k 28.5366 |L|^2 / omega^2 (no k or omega gradients).
+  const double L[3] = {4e4, 0.0, 0.0};
+  flx_trb_kw_sorc_sst_sas(c, 0.1, 10.0, L, sas);
+  EXPECT_EQ(sas[0], sst[0]);
+  EXPECT_NEAR(sas[1] - sst[1], c.rho_k * 28.536585365853657 * 1.6e9 / (c.w * c.w), 1e-9 * std::fabs(sas[1]));
+}
+
+TEST(TrbKwSourceJacobians, RestAndProductionLimits)
+{
+  trb_kw_cell_t c = cell_at_rest();
+  double out[2];
+  jac_trb_kw_sorc_tnt(c, out);
+  // S2 = 0, P = 0: k row 0.09 Q_k / mu_t + 0.09 omega; omega row 2 beta omega.
+  EXPECT_NEAR(out[0], 0.09 * c.rho_k / c.mu_t + 0.09 * c.w, 1e-12);
+  EXPECT_NEAR(out[1], 2.0 * 0.075 * c.w, 1e-12);
+  // Production above destruction: the second part of the k row is 0.
+  c.grad_u[1] = 1e4;
+  jac_trb_kw_sorc_tnt(c, out);
+  EXPECT_NEAR(out[0], 0.09 * c.rho_k / c.mu_t, 1e-12);
+  // SST caps P first: with the default limit the second part is max(0.09 w (1 - 10), 0) = 0.
+  jac_trb_kw_sorc_sst(c, 1e4, 10.0, out);
+  EXPECT_NEAR(out[0], 0.09 * c.rho_k / c.mu_t, 1e-12);
+  // A limit below 1 leaves 0.09 omega (1 - c) on the k row.
+  jac_trb_kw_sorc_sst(c, 1e4, 0.5, out);
+  EXPECT_NEAR(out[0], 0.09 * c.rho_k / c.mu_t + 0.09 * c.w * 0.5, 1e-12);
+}
+
+TEST(TrbKwSourceJacobians, NeverNegative)
+{
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> g(-500.0, 500.0), pos(0.01, 10.0);
+  for (int i = 0; i < 500; ++i) {
+    trb_kw_cell_t c = cell_at_rest(pos(rng), 100.0 * pos(rng));
+    c.mu_t *= pos(rng);
+    for (double& x : c.grad_u) x = g(rng);
+    for (int j = 0; j < 3; ++j) {
+      c.grad_k[j] = g(rng) * 1e-3;
+      c.grad_w[j] = g(rng);
+    }
+    c.hoop = g(rng) * 0.1;
+    double tnt[2], sst[2];
+    jac_trb_kw_sorc_tnt(c, tnt);
+    jac_trb_kw_sorc_sst(c, 0.01 * pos(rng), 10.0, sst);
+    for (int e = 0; e < 2; ++e) {
+      EXPECT_GE(tnt[e], 0.0);
+      EXPECT_GE(sst[e], 0.0);
+    }
+  }
+}
+
+}  // namespace
