@@ -11,6 +11,7 @@
 
 #include "ablation/ablation_material.h"
 #include "ablation/ablation_slots.h"
+#include "ablation/sys_ablation_energy_eq.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -295,32 +296,46 @@ bool face_rows(zone_worker_t* w, const ablation_face_t& f, std::uint32_t bc, con
       const double mdot = blowing(w->zone, f.face);
       const double ch0 = p.conv.value, L = p.lambda.given ? p.lambda.value : 0.0, Hr = p.Hr.value;
       const eos_ablation_t* t = &m->tables;
-      double q = 0.0;
-      if constexpr (Kind == ABLATION_BC_CONV) {
-        const double ch = blown_coefficient(ch0, 2 * L * mdot / (ch0 + kEps));
-        const double Bg = mdot / (ch + kEps);
-        const double hg = Bg > 0.0 ? eos_ablation_gas_lookup(t, Tf, Pf) : 0.0;
-        const double hw = eos_ablation_B_col5(t, Tf, Bg, Pf);
-        q = ch * (Hr + Bg * hg - (1 + Bg) * hw) - radiation(p, Tf);
-      } else {
-        const double Bg0 = mdot / (ch0 + kEps);
-        const double Bc0 = eos_ablation_B_col4(t, Tf, Bg0, Pf);
-        const double ch = blown_coefficient(ch0, 2 * L * (Bc0 + Bg0));
-        const double Bg = mdot / (ch + kEps);
-        const double Bc = eos_ablation_B_col4(t, Tf, Bg, Pf);
-        const double hc = eos_ablation_char_lookup(t, Tf);
-        const double hg = Bg > 0.0 ? eos_ablation_gas_lookup(t, Tf, Pf) : 0.0;
-        const double hw = eos_ablation_B_col5(t, Tf, Bg, Pf);
-        q = ch * (Hr + Bc * hc + Bg * hg - (1 + Bc + Bg) * hw) - radiation(p, Tf);
+      // The wall's heat flux at the face temperature, and for the surface
+      // balance the char consumption rate B'c C_H it comes with.
+      double consumption = 0.0;
+      const auto flux = [&](double Tw) {
+        if constexpr (Kind == ABLATION_BC_CONV) {
+          const double ch = blown_coefficient(ch0, 2 * L * mdot / (ch0 + kEps));
+          const double Bg = mdot / (ch + kEps);
+          const double hg = Bg > 0.0 ? eos_ablation_gas_lookup(t, Tw, Pf) : 0.0;
+          const double hw = eos_ablation_B_col5(t, Tw, Bg, Pf);
+          return ch * (Hr + Bg * hg - (1 + Bg) * hw) - radiation(p, Tw);
+        } else {
+          const double Bg0 = mdot / (ch0 + kEps);
+          const double Bc0 = eos_ablation_B_col4(t, Tw, Bg0, Pf);
+          const double ch = blown_coefficient(ch0, 2 * L * (Bc0 + Bg0));
+          const double Bg = mdot / (ch + kEps);
+          const double Bc = eos_ablation_B_col4(t, Tw, Bg, Pf);
+          const double hc = eos_ablation_char_lookup(t, Tw);
+          const double hg = Bg > 0.0 ? eos_ablation_gas_lookup(t, Tw, Pf) : 0.0;
+          const double hw = eos_ablation_B_col5(t, Tw, Bg, Pf);
+          consumption = Bc * ch;
+          return ch * (Hr + Bc * hc + Bg * hg - (1 + Bc + Bg) * hw) - radiation(p, Tw);
+        }
+      };
+      // Its derivative in T_f enters the matrix: without it a solid heated
+      // only through such walls would have no steady matrix to solve.
+      const double delta = 1e-4 * std::max(1.0, std::fabs(Tf));
+      const double slope = (flux(Tf + delta) - flux(Tf - delta)) / (2 * delta);
+      const double q = flux(Tf);
+      if constexpr (Kind == ABLATION_BC_SURFACE_BALANCE) {
         const double rho_wall = bc_ablation_energy_eq_wall_density(m);
         double rate = 0.0;
         for (std::uint32_t i = 0; i < f.n; ++i) {
           const double rho = v.density ? v.density[f.nodes[i]] : rho_wall;
-          rate += f.w[i] * Bc * ch / rho;
+          rate += f.w[i] * consumption / rho;
         }
         if (w->zone->index < g_rates.size() && f.face < g_rates[w->zone->index].size())
           g_rates[w->zone->index][f.face] = rate / f.area;
       }
+      for (std::uint32_t i = 0; i < f.n; ++i)
+        for (std::uint32_t j = 0; j < f.n; ++j) r->A[i][j] = -slope * f.w[i] * f.w[j] / f.area;
       for (std::uint32_t i = 0; i < f.n; ++i) r->b[i] = q * f.w[i];
     }
     return true;
@@ -498,6 +513,7 @@ int bc_ablation_energy_eq_check_walls(zone_worker_t* w, const ablation_material_
   }
   if (nbc > 0 && !mpi_allreduce_int_own(used.data(), static_cast<int>(nbc), MPI_REDUCE_MAX)) return 0;
   int ok = 1;
+  bool receding = false;
   auto refuse = [&](const char* text, const bc_t* bc) {
     std::string message = std::string(text) + " (boundary condition '" + (bc->name ? bc->name : "") + "')";
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3, message.c_str());
@@ -507,6 +523,7 @@ int bc_ablation_energy_eq_check_walls(zone_worker_t* w, const ablation_material_
     if (!used[b]) continue;
     const bc_t* bc = bc_get(b);
     const bool balance = bc_ablation_energy_eq_kind(bc) == ABLATION_BC_SURFACE_BALANCE;
+    receding = receding || balance;
     if (!m->tables.B_table.loaded()) {
       refuse("missing B table for ablation simulation", bc);
       continue;
@@ -518,6 +535,12 @@ int bc_ablation_energy_eq_check_walls(zone_worker_t* w, const ablation_material_
       refuse("the surface balance of a receding wall needs the char table of the material (-char)", bc);
     if (balance && !(bc_ablation_energy_eq_wall_density(m) > 0.0))
       refuse("the recession of a wall needs the density of the solid: components, or -rs with a -cp.table", bc);
+  }
+  static bool warned = false;
+  if (ok && receding && g_ablation_grid_movement != 1 && !warned) {
+    warned = true;
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173,
+               "the surface of the solid recedes without an ablation.grid.movement system: its grid stays in place");
   }
   return ok;
 }
