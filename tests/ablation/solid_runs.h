@@ -88,9 +88,11 @@ class SolidRuns : public testing::Test {
     return dir;
   }
 
+  // np 0: one rank without mpiexec.
   static kavex_test::command_result_t kavex(int np, const std::string& dir, const std::vector<std::string>& args)
   {
     std::vector<std::string> argv = {KAVEX_MPIEXEC, "--oversubscribe", "-n", std::to_string(np), KAVEX_EXECUTABLE};
+    if (np == 0) argv = {KAVEX_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
     return kavex_test::run_command(argv, dir, 240);
   }
@@ -101,7 +103,7 @@ class SolidRuns : public testing::Test {
     std::ofstream(dir + "/case.inp") << text;
     const auto r = kavex(np, dir, {"--f", "case.inp"});
     run_t out{r.status, r.out, r.err, {}};
-    if (r.status == 0) out.T = saved_nodes(dir + "/out", "block-solid", np);
+    if (r.status == 0) out.T = saved_nodes(dir + "/out", "block-solid", np > 0 ? np : 1);
     return out;
   }
 
