@@ -33,6 +33,7 @@ struct case_t {
   std::map<std::string, std::string> walls;  // side -> its thermal words
   std::string solve = "-iterations 8";
   std::string system;
+  std::string grid = "-prefix.starcd grid";  // the grid of the "--uns" line
   std::string cluster;                       // further words of the "--uns" line
   std::string extra;                         // further lines
   std::string march = "implicit.petsc";
@@ -48,7 +49,7 @@ inline std::string input_of(const case_t& c)
   }
   text += "--solve -eos pyro -time.march " + c.march + " -save.path out/ -save 100000 " + c.solve + "\n";
   text += "--system -name solid -type ablation.energy.eq " + c.system + "\n";
-  text += "--uns -name block -prefix.starcd grid -material cork " + c.cluster + "\n";
+  text += "--uns -name block " + c.grid + " -material cork " + c.cluster + "\n";
   text += c.extra;
   return text;
 }

@@ -6,13 +6,17 @@
 // convective face whose wall enthalpy is linear in T, alone and with
 // radiation, both with and without surface recession; the shell of an
 // axisymmetric solid, T = A + B ln r, at second order; the surface heat flux
-// items; and 1, 2 and 4 ranks agreeing.
+// items; and 1, 2 and 4 ranks agreeing. Every assembly of these runs adds
+// into the exact preallocation of its matrix: PETSc stops a run whose
+// insertion would allocate ("caused a malloc"), so each passing run is
+// also a run whose assembly never allocated.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "cgns_grid.h"
 #include "solid_runs.h"
 
 using namespace solid_test;
@@ -67,6 +71,14 @@ TEST_F(Steady, LinearTemperaturesAreExactOnDistortedElementsOfEveryShape)
       EXPECT_EQ(r.err, "");
       EXPECT_LT(worst(grid, r, [](double x, double, double) { return 300 + 200 * x; }), 1e-8);
     }
+  // The same grid from a CGNS file.
+  const star_test::grid_t grid = star_test::box(3, 3, 3, shape_e::hexa, {1, 1, 1}, bend);
+  const std::string dir = folder("cgns", grid);
+  cgns_test::write({grid}, dir + "/grid.cgns");
+  c.grid = "-prefix.cgns grid";
+  const run_t r = run_in(2, dir, input_of(c));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(worst(grid, r, [](double x, double, double) { return 300 + 200 * x; }), 1e-8);
 }
 
 TEST_F(Steady, RadiativeEquilibriumBehindAConductingSlab)
