@@ -166,15 +166,10 @@ int request_storage(system_t* system)
   const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
   const int vm = system->viscous_model;
   const bool viscous = vm != MF_INVISCID;
-  sys_ctor_request(solver->cell_slots, 0, 4, -2);
-  sys_ctor_request(solver->cell_slots, 5, 1, -2);
-  sys_ctor_request(solver->node_slots, SOLVER_NODE_SLOTS - SOLVER_NODE_SLOTS, 0);  // no node system of its own
-  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
-  sys_ctor_request(solver->cell_slots, MF_SLOT_Q, MF_EQUATIONS);
-  system->neq = MF_EQUATIONS;
-  system->first_slot = MF_SLOT_Q;
-  system->sets[SYSTEM_SET_Q] = MF_SLOT_Q;
-  system->node_slot = SOLVER_NODE_SLOTS;
+  sys_ctor_request_geometry(solver);
+  sys_ctor_request_sets(solver, system, MF_EQUATIONS,
+                        {MF_SLOT_Q, MF_SLOT_DT, MF_SLOT_RHS, MF_SLOT_LINRES, MF_SLOT_DQ, MF_SLOT_JACOBI, MF_SLOT_RKN,
+                         MF_SLOT_DT0, MF_SLOT_DT1});
   if (vm == MF_SA && !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_R, 3)) return 0;
   if (viscous && (!sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_U, 9) || !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_T, 3)))
     return 0;
@@ -182,40 +177,6 @@ int request_storage(system_t* system)
     const int groups[][2] = {{16, 3}, {19, 3}, {22, 3}, {13, 3}, {25, 3}, {MF_SLOT_LIMITER, 5}};
     for (const auto& g : groups)
       if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
-  }
-  // A system requests nothing it will not use and installs nothing that
-  // uses a set it lacks: a frozen system keeps no residual, increment or time
-  // step; the single pass keeps its residual in PETSc.
-  if (!system->frozen) {
-    sys_ctor_request(solver->cell_slots, MF_SLOT_DT, 1);
-    system->sets[SYSTEM_SET_DT0] = MF_SLOT_DT0;
-    system->sets[SYSTEM_SET_DT1] = MF_SLOT_DT1;
-    if (!single_pass) {
-      sys_ctor_request(solver->cell_slots, MF_SLOT_RHS, MF_EQUATIONS);
-      system->sets[SYSTEM_SET_RHS] = MF_SLOT_RHS;
-      if (system->test_linear_solver) {
-        sys_ctor_request(solver->cell_slots, MF_SLOT_LINRES, MF_EQUATIONS);
-        system->sets[SYSTEM_SET_LINRES] = MF_SLOT_LINRES;
-      }
-      sys_ctor_request(solver->cell_slots, MF_SLOT_DQ, MF_EQUATIONS);
-      system->sets[SYSTEM_SET_DQ] = MF_SLOT_DQ;
-      if (system->implicit_jacobi) {
-        sys_ctor_request(solver->cell_slots, MF_SLOT_JACOBI, MF_EQUATIONS);
-        system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_JACOBI;
-      } else {
-        for (int k = 0; k < MF_EQUATIONS; ++k) solver->cell_slots[MF_SLOT_JACOBI + k] = MF_SLOT_DQ + k;
-        system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_DQ;
-      }
-      system->sets[SYSTEM_SET_RKN] = MF_SLOT_RKN;
-      if (system_time_march_keeps_start_state(g_time_march))
-        sys_ctor_request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
-    }
-    // The two earlier time levels serve the dual-time terms of every march,
-    // the single pass's residual and operator included.
-    if (g_dual_time) {
-      sys_ctor_request(solver->cell_slots, MF_SLOT_DT0, MF_EQUATIONS);
-      sys_ctor_request(solver->cell_slots, MF_SLOT_DT1, MF_EQUATIONS);
-    }
   }
   // The expanded cell state is read across faces and by the boundary
   // kernels: per-cell storage of the zone. The face states, face viscosity
