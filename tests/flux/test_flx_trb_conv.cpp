@@ -40,8 +40,8 @@ std::vector<carrier_t> carriers(const flx_mf_settings_t& s)
        [=](auto& L, auto& R, auto n, auto) { return flx_trb_mass_hllc<S::roe_einfeldt, true>(gas, L, R, n, 0.0, eps); }},
       {"hllc.davis.preconditioned", [=](auto& L, auto& R, auto n, auto, double* F) { flx_mf_hllc<S::davis, true>(gas, L, R, n, 0.0, eps, F); },
        [=](auto& L, auto& R, auto n, auto) { return flx_trb_mass_hllc<S::davis, true>(gas, L, R, n, 0.0, eps); }},
-      {"ausm", [=](auto& L, auto& R, auto n, auto vg, double* F) { flx_mf_ausm_up(L, R, n, w_n(vg, n), flx_mf_ausm_mach_ref2_dof(s, vg), F); },
-       [=](auto& L, auto& R, auto n, auto vg) { return flx_trb_mass_ausm(L, R, n, w_n(vg, n), flx_mf_ausm_mach_ref2_dof(s, vg)); }},
+      {"ausm", [=](auto& L, auto& R, auto n, auto vg, double* F) { flx_mf_ausm_up(L, R, n, w_n(vg, n), flx_mf_ausm_reference_dof(s, vg), F); },
+       [=](auto& L, auto& R, auto n, auto vg) { return flx_trb_mass_ausm(L, R, n, w_n(vg, n), flx_mf_ausm_reference_dof(s, vg)); }},
   };
 }
 
@@ -236,9 +236,9 @@ TEST_F(FlxTrbConvKernels, NamedKernelsCarryTheSlotsVariablesOnTheInlineMassFlux)
     flx_trb_mass_t m;
   };
   const named_t table[] = {
-      {"ausm", flx_trb_kw_conv_ausm, flx_trb_dnu_conv_ausm, flx_trb_mass_ausm(L, R, n, 0.0, s.mach_inf2)},
+      {"ausm", flx_trb_kw_conv_ausm, flx_trb_dnu_conv_ausm, flx_trb_mass_ausm(L, R, n, 0.0, flx_mf_ausm_reference(s))},
       {"ausm.dof", flx_trb_kw_conv_ausm_dof, flx_trb_dnu_conv_ausm_dof,
-       flx_trb_mass_ausm(L, R, n, w_n, flx_mf_ausm_mach_ref2_dof(s, vg))},
+       flx_trb_mass_ausm(L, R, n, w_n, flx_mf_ausm_reference_dof(s, vg))},
       {"ausm.dv", flx_trb_kw_conv_ausm_dv, nullptr, flx_trb_mass_ausm_dv(L, R, n, 0.0)},
       {"ausm.dv.dof", flx_trb_kw_conv_ausm_dv_dof, nullptr, flx_trb_mass_ausm_dv(L, R, n, w_n)},
       {"steger", flx_trb_kw_conv_steger, nullptr, flx_trb_mass_steger(L, R, n, 0.0, 0.07)},

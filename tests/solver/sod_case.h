@@ -29,16 +29,16 @@ inline const double kEndTime = 0.2 / std::sqrt(1e5);
 
 inline bc_value_t given(double v) { return {v, 1}; }
 
-// The gas, the march over nx steps (CFL about 0.35 with the fastest wave),
-// the free stream and the driver domain. The init and domain registries
-// must be set up.
-inline void prepare(int nx)
+// The gas, the march over `steps` steps (nx: CFL about 0.35 with the
+// fastest wave on hexahedra), the free stream and the driver domain. The
+// init and domain registries must be set up.
+inline void prepare(int nx, int steps = 0)
 {
   EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
   g_eos_index = 0;
   g_spatial_order = 2;
-  g_steps = nx;
-  g_dt = kEndTime / nx;
+  g_steps = steps > 0 ? steps : nx;
+  g_dt = kEndTime / g_steps;
   g_iterations = 1;
   g_dual_time = 0;
   g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
@@ -58,16 +58,21 @@ inline void prepare(int nx)
   EXPECT_NE(domain_add(unique_next_id(), "driver", &box), nullptr);
 }
 
-// The tube [0, 1] x [0, h] x [0, h] of nx x 2 x 2 hexahedra, h = 2 / nx,
-// written for every rank under `prefix`. Its ends are open; its sides carry
-// the state across (the flow is one-dimensional, so no flux crosses them
-// but the pressure's). The boundary conditions must exist.
-inline void write_tube(const std::string& prefix, int nx)
+// The tube [0, 1] x [0, h] x [0, h] of nx x 2 x 2 hexahedra (or their
+// tetrahedra), h = 2 / nx, written for every rank under `prefix`. Its ends
+// are open; between hexahedra its sides carry the state across (the flow is
+// one-dimensional, so no flux crosses them but the pressure's). Between
+// tetrahedra the flow is one-dimensional only up to the truncation error:
+// there the sides are symmetry planes, which let no mass out. The boundary
+// conditions must exist.
+inline void write_tube(const std::string& prefix, int nx, grid_fixture::shape cells = grid_fixture::shape::hexa)
 {
-  for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_EXTRAP;
+  for (std::uint32_t b = 0; b < bc_count(); ++b) {
+    const bool end = bc_get(b)->name[0] == 'x';
+    bc_get(b)->type = end || cells == grid_fixture::shape::hexa ? BC_EXTRAP : BC_SYMMETRY;
+  }
   const double h = 2.0 / nx;
-  zone_env::write_shared(prefix, grid_fixture::make_box(nx, 2, 2, grid_fixture::shape::hexa, {1.0, h, h}),
-                         g_world_size);
+  zone_env::write_shared(prefix, grid_fixture::make_box(nx, 2, 2, cells, {1.0, h, h}), g_world_size);
 }
 
 inline const exact_riemann::solution_t& exact()
