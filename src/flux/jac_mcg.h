@@ -26,13 +26,6 @@
 
 struct zone_worker_t;
 
-// Cell slots of the expanded state beside those of flx_mf_state.h.
-enum : std::uint32_t {
-  JAC_CELL_H = 522,      // total specific enthalpy
-  JAC_CELL_C = 523,      // speed of sound
-  JAC_MCG_CELL_Y = 531,  // mass fraction of species s at 531 + s
-};
-
 // --- Zero blocks (module jac) ----------------------------------------------------
 // The fixed-grid face form; only the block is used. jac_12x12_zero belongs to
 // no supported combination: it writes nothing, reports message 9 naming

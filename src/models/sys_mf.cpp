@@ -191,13 +191,13 @@ int request_storage(system_t* system)
   const bool viscous = vm != MF_INVISCID;
   sys_ctor_request_geometry(solver);
   sys_ctor_request_sets(solver, system, MF_EQUATIONS,
-                        {MF_SLOT_Q, MF_SLOT_DT, MF_SLOT_RHS, MF_SLOT_LINRES, MF_SLOT_DQ, MF_SLOT_JACOBI, MF_SLOT_RKN,
-                         MF_SLOT_DT0, MF_SLOT_DT1});
-  if (vm == MF_SA && !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_R, 3)) return 0;
-  if (viscous && (!sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_U, 9) || !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_T, 3)))
+                        {ZONE_SLOT_Q, ZONE_CELL_DT_FACTOR, ZONE_SLOT_RHS, ZONE_SLOT_LINRES, ZONE_SLOT_DQ, ZONE_SLOT_JACOBI, ZONE_SLOT_RKN,
+                         ZONE_SLOT_DT0, ZONE_SLOT_DT1});
+  if (vm == MF_SA && !sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_R, 3)) return 0;
+  if (viscous && (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_U, 9) || !sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_T, 3)))
     return 0;
   if (g_spatial_order >= 2) {
-    const int groups[][2] = {{16, 3}, {19, 3}, {22, 3}, {13, 3}, {25, 3}, {MF_SLOT_LIMITER, 5}};
+    const int groups[][2] = {{16, 3}, {19, 3}, {22, 3}, {13, 3}, {25, 3}, {ZONE_SLOT_LIMITER, 5}};
     for (const auto& g : groups)
       if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
   }
@@ -205,13 +205,13 @@ int request_storage(system_t* system)
   // kernels: per-cell storage of the zone. The face states, face viscosity
   // and face grid velocity live in the locals of the face batch kernels and
   // are not stored per face.
-  sys_ctor_request(solver->cell_slots, MF_WORK_EXPANDED, 8);
-  if (viscous) sys_ctor_request(solver->cell_slots, MF_WORK_MU, 1);
-  if (g_moving_grid) sys_ctor_request(solver->cell_slots, MF_WORK_GRID_FLUX, 1);
+  sys_ctor_request(solver->cell_slots, ZONE_SLOT_EXPANDED, 8);
+  if (viscous) sys_ctor_request(solver->cell_slots, ZONE_SLOT_MU, 1);
+  if (g_moving_grid) sys_ctor_request(solver->cell_slots, ZONE_SLOT_FACE_SUM, 1);
   if (node_values_needed(system)) sys_ctor_request(solver->node_slots, 0, 6);
   if (single_pass && system->relax.adaptive) {
-    sys_ctor_request(solver->cell_slots, MF_SLOT_RELAX_MAP, 1);
-    system->relax_map_slot = MF_SLOT_RELAX_MAP;
+    sys_ctor_request(solver->cell_slots, ZONE_SLOT_RELAX_MAP, 1);
+    system->relax_map_slot = ZONE_SLOT_RELAX_MAP;
   }
   return 1;
 }

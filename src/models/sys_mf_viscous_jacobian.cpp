@@ -28,7 +28,7 @@ struct face_side_t {
   double d_n;
 };
 
-constexpr std::uint32_t kValues[4] = {FLX_CELL_U, FLX_CELL_V, FLX_CELL_W, FLX_CELL_T};
+constexpr std::uint32_t kValues[4] = {ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W, ZONE_SLOT_T};
 constexpr std::uint32_t kNodeValues[4] = {3, 4, 5, 2};
 constexpr std::uint32_t kStoredGradients[4] = {16, 19, 22, 28};
 

@@ -38,14 +38,14 @@ bool cell_inputs(const zone_worker_t* worker, double g[9], double* w, double* z)
   const zone_field_t& wf = zone->stack.cell[kStateW];
   *w = wf ? wf[c] : 0.0;
   *z = zone_cell_geometry(zone).of(c)[ZONE_CELL_Z];
-  return static_cast<bool>(zone->stack.cell[TRB_REALIZABILITY_SLOT]);
+  return static_cast<bool>(zone->stack.cell[ZONE_SLOT_REALIZABILITY]);
 }
 
 template <double (*Bound)(const double*, double, double)>
 success_t write_bound(zone_worker_t* worker)
 {
   double g[9], w = 0.0, z = 0.0;
-  if (cell_inputs(worker, g, &w, &z)) worker->zone->stack.cell[TRB_REALIZABILITY_SLOT][worker->cell] = Bound(g, w, z);
+  if (cell_inputs(worker, g, &w, &z)) worker->zone->stack.cell[ZONE_SLOT_REALIZABILITY][worker->cell] = Bound(g, w, z);
   return 1;
 }
 

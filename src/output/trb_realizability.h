@@ -15,8 +15,6 @@
 // du/dz, dv/dx, ... dw/dz), w from slot 520 and the centroid z.
 #include "core/kernel_forms.h"
 
-inline constexpr int TRB_REALIZABILITY_SLOT = 458;
-
 // The bounds of one velocity gradient (row-major, du/dx first) with the
 // third velocity component w and the centroid coordinate z.
 double trb_realizability_eigen_bound(const double gradient[9], double w, double z);
