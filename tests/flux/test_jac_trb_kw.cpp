@@ -92,7 +92,7 @@ TEST(JacTrbKw, AusmAndAusmDvBlocksWithTheirFaceSpeedAreExact)
   const flx_mf_settings_t s = default_settings(340.0);
   for (const pair_t& c : random_pairs(300, 5)) {
     double dig[2], odg[2], speed = 0.0;
-    const flx_trb_mass_t m = flx_trb_mass_ausm(c.L, c.R, c.n, 0.0, s.mach_inf2);
+    const flx_trb_mass_t m = flx_trb_mass_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s));
     fd_t d = central([&](const double* a, const double* b, double* o) { flx_trb_carry<2>(m, a, b, o); }, c.L.r,
                      c.R.r, c.QL, c.QR);
     jac_trb_kw_conv_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s), dig, odg, &speed);
