@@ -30,8 +30,8 @@ void axi_source(zone_worker_t* ctx, std::uint32_t cell, double mu_e, double rho_
   const double w = cell_value(ctx, ZONE_SLOT_W, cell);
   const double r = cell_value(ctx, ZONE_CELL_Z, cell);
   S[3] = flx_mf_axi_radial_source(cell_value(ctx, ZONE_SLOT_P, cell), w, r, mu_e, rho_k,
-                                  cell_value(ctx, ZONE_SLOT_GRAD_U, cell), cell_value(ctx, (ZONE_SLOT_GRAD_V + 1), cell),
-                                  cell_value(ctx, (ZONE_SLOT_GRAD_W + 2), cell), g_phys_table.hoop(w, r));
+                                  cell_value(ctx, ZONE_SLOT_GRAD_U, cell), cell_value(ctx, ZONE_SLOT_GRAD_V + 1, cell),
+                                  cell_value(ctx, ZONE_SLOT_GRAD_W + 2, cell), g_phys_table.hoop(w, r));
 }
 
 }  // namespace

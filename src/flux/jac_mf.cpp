@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kCellSound = 523;
 
 // The expanded values of one cell the blocks read.
 struct cell_t {
@@ -23,7 +22,7 @@ cell_t cell_of(const zone_worker_t* ctx, std::uint32_t c)
   const zone_field_t* f = ctx->pack->cell;
   return {f[ZONE_SLOT_R][c], f[ZONE_SLOT_P][c],
           f[ZONE_SLOT_T][c],   {f[ZONE_SLOT_U][c], f[ZONE_SLOT_V][c], f[ZONE_SLOT_W][c]},
-          f[ZONE_SLOT_E][c],   f[kCellSound][c]};
+          f[ZONE_SLOT_E][c],   f[ZONE_SLOT_C][c]};
 }
 
 double gamma_of(const zone_worker_t* ctx) { return ctx->eos->gamma_fn(ctx->eos); }

@@ -197,7 +197,8 @@ int request_storage(system_t* system)
   if (viscous && (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_U, 9) || !sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_T, 3)))
     return 0;
   if (g_spatial_order >= 2) {
-    const int groups[][2] = {{16, 3}, {19, 3}, {22, 3}, {13, 3}, {25, 3}, {ZONE_SLOT_LIMITER, 5}};
+    const int groups[][2] = {{ZONE_SLOT_GRAD_U, 3}, {ZONE_SLOT_GRAD_V, 3}, {ZONE_SLOT_GRAD_W, 3},
+                             {ZONE_SLOT_GRAD_R, 3}, {ZONE_SLOT_GRAD_P, 3}, {ZONE_SLOT_LIMITER, 5}};
     for (const auto& g : groups)
       if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
   }
@@ -205,10 +206,10 @@ int request_storage(system_t* system)
   // kernels: per-cell storage of the zone. The face states, face viscosity
   // and face grid velocity live in the locals of the face batch kernels and
   // are not stored per face.
-  sys_ctor_request(solver->cell_slots, ZONE_SLOT_EXPANDED, 8);
+  sys_ctor_request(solver->cell_slots, ZONE_SLOT_EXPANDED, ZONE_EXPANDED_VALUES);
   if (viscous) sys_ctor_request(solver->cell_slots, ZONE_SLOT_MU, 1);
   if (g_moving_grid) sys_ctor_request(solver->cell_slots, ZONE_SLOT_FACE_SUM, 1);
-  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, 0, 6);
+  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, ZONE_NODE_R, ZONE_NODE_VALUES);
   if (single_pass && system->relax.adaptive) {
     sys_ctor_request(solver->cell_slots, ZONE_SLOT_RELAX_MAP, 1);
     system->relax_map_slot = ZONE_SLOT_RELAX_MAP;

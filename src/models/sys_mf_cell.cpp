@@ -228,8 +228,8 @@ struct axi_view_t {
             cell[ZONE_CELL_Z],
             cell[ZONE_SLOT_MU],
             cell[ZONE_SLOT_GRAD_U],
-            cell[(ZONE_SLOT_GRAD_V + 1)],
-            cell[(ZONE_SLOT_GRAD_W + 2)],
+            cell[ZONE_SLOT_GRAD_V + 1],
+            cell[ZONE_SLOT_GRAD_W + 2],
             g_phys_table.hoop};
   }
   bool inviscid_complete() const { return r && p && u && v && w && radius && z; }

@@ -40,7 +40,7 @@ inline flx_mf_state_t state_of(const zone_set_view_t& q, const expanded_t& x, st
 inline constexpr std::uint32_t kExpanded = ZONE_SLOT_EXPANDED;
 inline constexpr std::uint32_t kReconValues[5] = {ZONE_SLOT_Q, kExpanded + MF_X_P, kExpanded + MF_X_U,
                                                   kExpanded + MF_X_V, kExpanded + MF_X_W};
-inline constexpr std::uint32_t kReconNodes[5] = {0, 1, 3, 4, 5};
+inline constexpr std::uint32_t kReconNodes[5] = {ZONE_NODE_R, ZONE_NODE_P, ZONE_NODE_U, ZONE_NODE_V, ZONE_NODE_W};
 inline constexpr std::uint32_t kReconGradients[5] = {ZONE_SLOT_GRAD_R, ZONE_SLOT_GRAD_P, ZONE_SLOT_GRAD_U,
                                                      ZONE_SLOT_GRAD_U + 3, ZONE_SLOT_GRAD_U + 6};
 inline constexpr std::uint32_t kReconPhi[5] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,

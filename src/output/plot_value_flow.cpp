@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr std::int32_t kCellWallStress = 444;  // stored by the wall-function conditions
 
 // The state slots of the expanded mean-flow values.
 constexpr std::int32_t expanded(mf_expanded_e k) { return static_cast<std::int32_t>(ZONE_SLOT_EXPANDED) + static_cast<std::int32_t>(k); }
@@ -168,7 +167,7 @@ constexpr std::uint64_t kWallFunctionMarks = BCF_AUTOMATIC_WF | BCF_NICHOLS_WF;
 // Mean wall shear stress: component -1 the magnitude, else x, y or z.
 double wall_stress(const zone_t* zone, std::uint32_t node, int component)
 {
-  const zone_field_t& stored = zone->stack.cell[kCellWallStress];
+  const zone_field_t& stored = zone->stack.cell[ZONE_SLOT_WALL_SHEAR];
   double sum = 0.0;
   std::uint32_t count = 0;
   for_wall_pairs(zone, node, kWallMarks, [&](const wall_pair_t& p) {

@@ -240,7 +240,7 @@ class FlxMfAxi : public FlxMfDiff {
     slots_.cell(ZONE_SLOT_MU)[0] = 2e-5;
     slots_.cell(ZONE_SLOT_MU_T)[0] = 8e-4;
     slots_.cell(ZONE_SLOT_K)[0] = 12.0;
-    for (std::uint32_t g = ZONE_SLOT_GRAD_U; g <= (ZONE_SLOT_GRAD_W + 2); ++g) slots_.cell(g)[0] = 0.0;
+    for (std::uint32_t g = ZONE_SLOT_GRAD_U; g <= ZONE_SLOT_GRAD_W + 2; ++g) slots_.cell(g)[0] = 0.0;
   }
   // Every source with a sentinel in the untouched components.
   struct sources_t {
@@ -284,7 +284,7 @@ TEST_F(FlxMfAxi, RadialExpansionRemovesTheHoopStress)
 {
   const double c = 40.0, r = 0.5;
   set_cell(0, 1.2, 1e5, 300.0, 0.0, 0.0, c * r);
-  slots_.cell((ZONE_SLOT_GRAD_W + 2))[0] = c;
+  slots_.cell(ZONE_SLOT_GRAD_W + 2)[0] = c;
   const sources_t s = sources();
   EXPECT_NEAR(s.laminar, 1e5 - 2.0 / 3.0 * 2e-5 * c, 1e-9);
   EXPECT_NEAR(s.dnu, 1e5 - 2.0 / 3.0 * (2e-5 + 8e-4) * c, 1e-9);
