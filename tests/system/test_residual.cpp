@@ -255,7 +255,7 @@ TEST_F(Residual, DualTimeIsExactForQuadraticStates)
 TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
 {
   solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
-  fv.cell_slots[SYS_UNS_CELL_FACE_SUM] = -2;
+  fv.cell_slots[ZONE_SLOT_FACE_SUM] = -2;
   sys.ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
   zone_env::write_shared(dir + "/box", grid_fixture::make_box(2 * g_world_size, 3, 2, shape::prism), g_world_size);
   ASSERT_TRUE(read(dir + "/box"));
@@ -268,7 +268,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
   std::vector<double> velocity[3];
   for (std::uint32_t i = 0; i < 3; ++i) {
     velocity[i].resize(zone->nfaces);
-    zone->stack.cell[SYS_UNS_FACE_GRID_U + i] = {velocity[i].data(), 1};
+    zone->stack.cell[ZONE_SLOT_FACE_GRID_U + i] = {velocity[i].data(), 1};
   }
   const zone_face_geometry_t fg = zone_face_geometry(zone);
   const zone_cell_geometry_t cg = zone_cell_geometry(zone);
@@ -285,7 +285,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
     const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
     for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
       const double want = -3.0 * eps * cg.of(c)[ZONE_CELL_VOLUME];
-      EXPECT_NEAR(zone->stack.cell[SYS_UNS_CELL_FACE_SUM][c], want, 1e-13) << c;
+      EXPECT_NEAR(zone->stack.cell[ZONE_SLOT_FACE_SUM][c], want, 1e-13) << c;
       for (std::uint32_t k = 0; k < kN; ++k) EXPECT_NEAR(rhs.of(c)[k], want * (1.0 + k), 1e-12);
     }
   }
@@ -312,7 +312,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
     ASSERT_EQ(form.op(&w, {0, zone->ncells, 1}), 1);
     for (std::uint32_t c = 0; c < own; ++c)
       for (std::uint32_t i = 0; i < form.width; ++i)
-        EXPECT_EQ(b[std::size_t{c} * form.width + i], zone->stack.cell[SYS_UNS_CELL_FACE_SUM][c] * (1.0 + form.keep[i]));
+        EXPECT_EQ(b[std::size_t{c} * form.width + i], zone->stack.cell[ZONE_SLOT_FACE_SUM][c] * (1.0 + form.keep[i]));
   }
   std::vector<std::vector<double>> scalars(kN, std::vector<double>(own, 0.0));
   std::vector<double*> arrays;
@@ -320,7 +320,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
   sys.b_loc = arrays.data();
   ASSERT_EQ(sys_uns_petsc_cell_add_rhs_scalar(&w, {own - 1, own, -1}), 1);
   for (std::uint32_t k = 0; k < kN; ++k)
-    for (std::uint32_t c = 0; c < own; ++c) EXPECT_EQ(scalars[k][c], zone->stack.cell[SYS_UNS_CELL_FACE_SUM][c] * (1.0 + k));
+    for (std::uint32_t c = 0; c < own; ++c) EXPECT_EQ(scalars[k][c], zone->stack.cell[ZONE_SLOT_FACE_SUM][c] * (1.0 + k));
   sys.b_loc = nullptr;
 }
 
