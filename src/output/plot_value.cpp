@@ -13,6 +13,7 @@
 namespace {
 
 plot_binder_f g_mean_flow_binder = nullptr;
+plot_binder_f g_ablation_binder = nullptr;
 
 constexpr int kLastCode = 62;
 
@@ -152,6 +153,7 @@ int bind_relaxation(const plot_variable_t& item)
 }  // namespace
 
 void plot_set_mean_flow_binder(plot_binder_f binder) { g_mean_flow_binder = binder; }
+void plot_set_ablation_binder(plot_binder_f binder) { g_ablation_binder = binder; }
 
 int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_order)
 {
@@ -178,6 +180,7 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
+    if (std::string(model) == "ablation" && g_ablation_binder) return g_ablation_binder(item, moving_grid);
     return refuse_model(*item, model);
   }
   if (code >= 8 && code <= 10) return refuse_model(*item, "state-slot");

@@ -17,6 +17,7 @@ struct cluster_t;
 struct eos_t;
 struct molecular_t;
 struct zone_worker_t;
+struct fe_element_work_t;
 struct str_grid_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
@@ -267,6 +268,9 @@ struct zone_worker_t {
   double* out_cell_0;
   double* out_cell_1;
   double face_scalar;
+  // The element matrices and load of the current finite element, owned by
+  // the finite-element assembly that fills them (null elsewhere).
+  fe_element_work_t* fe;
   // Scratch of the kernels.
   double fe_face_shape[16];
   double fe_face_weight[4];

@@ -13,6 +13,7 @@
 
 #include "system/phys_table.h"
 #include "gas/eos.h"
+#include "system/sys_uns_fe.h"
 #include "system/sys_uns_matrix_free.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_time.h"
@@ -456,9 +457,10 @@ TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
 
 namespace {
 
-// The node norm over the nodes of a zone: sum, count and extremes with
+// The node norm over the nodes a zone owns: sum, count and extremes with
 // their nodes; zero residuals keep the reset maximum and take the minimum
-// from the first node; a NaN enters only the sum.
+// from the first node; a NaN enters only the sum; a node the zone does not
+// own is left out (its owner counts it).
 TEST_F(Residual, NodeResidualNorm)
 {
   constexpr std::int32_t kNodeSet = 20;
@@ -469,8 +471,9 @@ TEST_F(Residual, NodeResidualNorm)
   zone_worker_t w;
   zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
   zone_sweep_set_system(&w, &sys);
-  w.kernels->t[11] = kNodeSet;
+  w.kernels->t[ZONE_NODE_SET_RESIDUAL] = kNodeSet;
   ASSERT_TRUE(zone->stack.node[kNodeSet + 4]);
+  for (std::uint32_t v = 0; v < zone->nnodes; ++v) zone->grid.uns.node.data[v].flags |= UNS_NODE_OWNED;
   zone_reset_residual_statistics(zone, PARALLEL_SOLVER_FV);
   ASSERT_EQ(sys_uns_node_residual_norm(&w, {0, zone->nnodes, 1}), 1);
   EXPECT_EQ(w.kernels->residual_sum, 0.0);
@@ -497,6 +500,11 @@ TEST_F(Residual, NodeResidualNorm)
   EXPECT_TRUE(std::isnan(w.kernels->residual_sum));
   EXPECT_EQ(w.kernels->residual_max_cell, -1);
   EXPECT_EQ(w.kernels->residual_min_cell, -1);
+  zone->grid.uns.node.data[0].flags &= static_cast<std::uint8_t>(~UNS_NODE_OWNED);
+  zone_reset_residual_statistics(zone, PARALLEL_SOLVER_FV);
+  ASSERT_EQ(sys_uns_node_residual_norm(&w, {0, 2, 1}), 1);
+  EXPECT_EQ(w.kernels->residual_count, 1u);
+  EXPECT_EQ(w.kernels->residual_max_cell, 1);
 }
 
 }  // namespace
