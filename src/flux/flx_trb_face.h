@@ -27,15 +27,6 @@ struct trb_kw_face_t {
 
 // The slots of the cells it reads, taken once per batch.
 struct trb_kw_face_view_t {
-  enum : std::uint32_t {
-    kRho = 7,
-    kPressure = 516,
-    kTemperature = 517,
-    kVelocityW = 520,
-    kK = 527,
-    kOmega = 528,
-    kGradU = 16,
-  };
   zone_field_t rho, p, T, k, w, d, velocity_w;
   zone_field_t grad_u[9];
   zone_face_geometry_t faces;
@@ -48,14 +39,14 @@ struct trb_kw_face_view_t {
   {
     const zone_field_t* c = w->pack->cell;
     trb_kw_face_view_t v{};
-    v.rho = c[kRho];
-    v.p = c[kPressure];
-    v.T = c[kTemperature];
-    v.k = c[kK];
-    v.w = c[kOmega];
+    v.rho = c[ZONE_SLOT_R];
+    v.p = c[ZONE_SLOT_P];
+    v.T = c[ZONE_SLOT_T];
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
     v.d = c[ZONE_CELL_WALL_DISTANCE];
-    v.velocity_w = c[kVelocityW];
-    for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[kGradU + i];
+    v.velocity_w = c[ZONE_SLOT_W];
+    for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[ZONE_SLOT_GRAD_U + i];
     v.faces = zone_face_geometry(w->zone);
     v.eos = w->eos;
     v.molecular = w->molecular;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kCellOmega = 528;
 constexpr std::uint32_t kCellNuTilde = 529;
 
 double mean(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t a, std::uint32_t b)
@@ -22,7 +21,7 @@ double mean(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t a, std::
 
 double face_eddy_viscosity(const zone_worker_t* ctx, std::uint32_t face)
 {
-  const zone_field_t& f = ctx->pack->cell[FLX_FACE_MU_T];
+  const zone_field_t& f = ctx->pack->cell[ZONE_SLOT_FACE_MU_T];
   return f ? f[face] : 0.0;
 }
 
@@ -41,14 +40,14 @@ void flx_trb_kw_diff_coef_sst(zone_worker_t* ctx, std::uint32_t c0, std::uint32_
                               const double*, double out[2])
 {
   flx_trb_kw_diff_sst(flx_mf_face_viscosity(ctx, c0, c1, face), face_eddy_viscosity(ctx, face),
-                      mean(ctx, FLX_CELL_RHO, c0, c1), mean(ctx, FLX_CELL_K, c0, c1), mean(ctx, kCellOmega, c0, c1),
+                      mean(ctx, ZONE_SLOT_R, c0, c1), mean(ctx, ZONE_SLOT_K, c0, c1), mean(ctx, ZONE_SLOT_OMEGA, c0, c1),
                       d_f, grad_k, grad_w, n, out);
 }
 
 void flx_trb_dnu_diff_coef(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
                            const double grad_nu[3], const double n[3], double, const double*, double out[1])
 {
-  out[0] = flx_trb_dnu_diff(flx_mf_face_viscosity(ctx, c0, c1, face), mean(ctx, FLX_CELL_RHO, c0, c1),
+  out[0] = flx_trb_dnu_diff(flx_mf_face_viscosity(ctx, c0, c1, face), mean(ctx, ZONE_SLOT_R, c0, c1),
                             mean(ctx, kCellNuTilde, c0, c1), grad_nu, n);
 }
 
@@ -72,7 +71,7 @@ void wall_velocity(const zone_worker_t* ctx, std::uint32_t face, double v[3])
     movement_grid_velocity(zone_face_geometry(ctx->zone).of(face) + ZONE_FACE_X, &ctx->cluster->movement, v);
     return;
   }
-  const zone_field_t* g = ctx->pack->cell + FLX_FACE_GRID_U;
+  const zone_field_t* g = ctx->pack->cell + ZONE_SLOT_FACE_GRID_U;
   if (g[0] && g[1] && g[2])
     for (int i = 0; i < 3; ++i) v[i] = g[i][face];
 }
@@ -84,16 +83,16 @@ int wall_function_flux(zone_worker_t* ctx, std::uint32_t cell, std::uint32_t fac
   const std::uint32_t a = ctx->pack->face_cell_0[face], b = ctx->pack->face_cell_1[face];
   flx_mf_wall_face_t f{};
   wall_velocity(ctx, face, f.v_wall);
-  const double v[3] = {c[FLX_CELL_U][cell] - f.v_wall[0], c[FLX_CELL_V][cell] - f.v_wall[1],
-                       c[FLX_CELL_W][cell] - f.v_wall[2]};
+  const double v[3] = {c[ZONE_SLOT_U][cell] - f.v_wall[0], c[ZONE_SLOT_V][cell] - f.v_wall[1],
+                       c[ZONE_SLOT_W][cell] - f.v_wall[2]};
   const double v_n = v[0] * n[0] + v[1] * n[1] + v[2] * n[2];
   for (int i = 0; i < 3; ++i) f.t[i] = v[i] - v_n * n[i];
-  f.tau_w = c[TRB_CELL_WALL_SHEAR][cell];
-  f.q_w = c[TRB_CELL_WALL_HEAT_FLUX] ? c[TRB_CELL_WALL_HEAT_FLUX][cell] : 0.0;
+  f.tau_w = c[ZONE_SLOT_WALL_SHEAR][cell];
+  f.q_w = c[ZONE_SLOT_WALL_HEAT_FLUX] ? c[ZONE_SLOT_WALL_HEAT_FLUX][cell] : 0.0;
   const molecular_t* m = ctx->molecular;
-  f.lambda = m->ka(ctx->eos, m, mean(ctx, FLX_CELL_RHO, a, b), mean(ctx, FLX_CELL_P, a, b), mean(ctx, FLX_CELL_T, a, b),
+  f.lambda = m->ka(ctx->eos, m, mean(ctx, ZONE_SLOT_R, a, b), mean(ctx, ZONE_SLOT_P, a, b), mean(ctx, ZONE_SLOT_T, a, b),
                    flx_mf_face_viscosity(ctx, a, b, face));
-  f.k_t = c[FLX_FACE_K_T] ? c[FLX_FACE_K_T][face] : 0.0;
+  f.k_t = c[ZONE_SLOT_FACE_K_T] ? c[ZONE_SLOT_FACE_K_T][face] : 0.0;
   flx_mf_diff_wall_function(f, grad_T, n, rule, F);
   return 1;
 }

@@ -239,7 +239,7 @@ struct zone_worker_t;
 // gradients of k and omega, the face wall distance d_f (read by SST), the
 // unit normal from cell_0 to cell_1 and the centroid offset (not read).
 // The face viscosity is flx_mf_face_viscosity's, the eddy viscosity the
-// face slot FLX_FACE_MU_T; SST takes F1 of the two cells' mean density, k
+// face slot ZONE_SLOT_FACE_MU_T; SST takes F1 of the two cells' mean density, k
 // and omega.
 void flx_trb_kw_diff_coef_tnt(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
                               const double grad_k[3], const double grad_w[3], double d_f, const double n[3],

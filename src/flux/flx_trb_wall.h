@@ -174,8 +174,5 @@ int flx_mf_diff_trb_kw_nichols_wf_adiabatic(zone_worker_t* ctx, std::uint32_t ce
 int flx_mf_diff_trb_kw_nichols_wf_isothermic(zone_worker_t* ctx, std::uint32_t cell, std::uint32_t face,
                                              const double grad_T[3], const double n[3], double F[5]);
 
-// Cell slots the wall functions write for the flow's wall-function fluxes.
-enum : std::uint32_t {
-  TRB_CELL_WALL_SHEAR = 444,
-  TRB_CELL_WALL_HEAT_FLUX = 445,
-};
+// The wall functions write ZONE_SLOT_WALL_SHEAR and ZONE_SLOT_WALL_HEAT_FLUX
+// of their cells for the flow's wall-function fluxes.

@@ -193,52 +193,52 @@ int request_storage(system_t* system)
   std::int32_t* cells = solver->cell_slots;
   const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
   constexpr int n = TRB_KW_EQUATIONS;
-  sys_ctor_request(cells, TRB_KW_SLOT_Q, n);
-  sys_ctor_request(cells, TRB_KW_SLOT_MU_T, 1);
+  sys_ctor_request(cells, ZONE_SLOT_RHO_K, n);
+  sys_ctor_request(cells, ZONE_SLOT_MU_T, 1);
   system->neq = n;
-  system->first_slot = TRB_KW_SLOT_Q;
-  system->sets[SYSTEM_SET_Q] = TRB_KW_SLOT_Q;
+  system->first_slot = ZONE_SLOT_RHO_K;
+  system->sets[SYSTEM_SET_Q] = ZONE_SLOT_RHO_K;
   system->node_slot = SOLVER_NODE_SLOTS;
   // The wall functions rewrite wall cells after the state's exchange: their
   // halo copies get the values with the packed states, as does the eddy
   // viscosity.
-  if (!single_pass && (!sys_ctor_append_exchange(TRB_KW_SLOT_Q, n) || !sys_ctor_append_exchange(TRB_KW_SLOT_MU_T, 1)))
+  if (!single_pass && (!sys_ctor_append_exchange(ZONE_SLOT_RHO_K, n) || !sys_ctor_append_exchange(ZONE_SLOT_MU_T, 1)))
     return 0;
-  if (wall_functions_declared()) sys_ctor_request(cells, TRB_KW_SLOT_WALL_SHEAR, 2);
-  if (!sys_ctor_request_gradient_group(solver, TRB_KW_SLOT_GRAD_K, 6)) return 0;
-  if (g_spatial_order >= 2 && !sys_ctor_request_gradient_group(solver, TRB_KW_SLOT_LIMITER, 2)) return 0;
-  if (g_trb_kw.realizability) sys_ctor_request(cells, TRB_KW_SLOT_OMEGA_FLOOR, 1);
+  if (wall_functions_declared()) sys_ctor_request(cells, ZONE_SLOT_WALL_SHEAR, 2);
+  if (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_K, 6)) return 0;
+  if (g_spatial_order >= 2 && !sys_ctor_request_gradient_group(solver, ZONE_SLOT_TRB_LIMITER, 2)) return 0;
+  if (g_trb_kw.realizability) sys_ctor_request(cells, ZONE_SLOT_REALIZABILITY, 1);
   if (g_wall_distance_method != WALL_DISTANCE_NONE) sys_ctor_request(cells, ZONE_CELL_WALL_DISTANCE, 1, -2);
   if (!system->frozen) {
-    system->sets[SYSTEM_SET_DT0] = TRB_KW_SLOT_DT0;
-    system->sets[SYSTEM_SET_DT1] = TRB_KW_SLOT_DT1;
+    system->sets[SYSTEM_SET_DT0] = ZONE_SLOT_TRB_DT0;
+    system->sets[SYSTEM_SET_DT1] = ZONE_SLOT_TRB_DT1;
     if (!single_pass) {
-      sys_ctor_request(cells, TRB_KW_SLOT_RHS, n);
-      system->sets[SYSTEM_SET_RHS] = TRB_KW_SLOT_RHS;
+      sys_ctor_request(cells, ZONE_SLOT_TRB_RHS, n);
+      system->sets[SYSTEM_SET_RHS] = ZONE_SLOT_TRB_RHS;
       if (system->test_linear_solver) {
-        sys_ctor_request(cells, TRB_KW_SLOT_LINRES, n);
-        system->sets[SYSTEM_SET_LINRES] = TRB_KW_SLOT_LINRES;
+        sys_ctor_request(cells, ZONE_SLOT_TRB_LINRES, n);
+        system->sets[SYSTEM_SET_LINRES] = ZONE_SLOT_TRB_LINRES;
       }
-      sys_ctor_request(cells, TRB_KW_SLOT_DQ, n);
-      system->sets[SYSTEM_SET_DQ] = TRB_KW_SLOT_DQ;
+      sys_ctor_request(cells, ZONE_SLOT_TRB_DQ, n);
+      system->sets[SYSTEM_SET_DQ] = ZONE_SLOT_TRB_DQ;
       if (system->implicit_jacobi) {
-        sys_ctor_request(cells, TRB_KW_SLOT_JACOBI, n);
-        system->sets[SYSTEM_SET_JACOBI] = TRB_KW_SLOT_JACOBI;
+        sys_ctor_request(cells, ZONE_SLOT_TRB_JACOBI, n);
+        system->sets[SYSTEM_SET_JACOBI] = ZONE_SLOT_TRB_JACOBI;
       } else {
-        for (int k = 0; k < n; ++k) cells[TRB_KW_SLOT_JACOBI + k] = TRB_KW_SLOT_DQ + k;
-        system->sets[SYSTEM_SET_JACOBI] = TRB_KW_SLOT_DQ;
+        for (int k = 0; k < n; ++k) cells[ZONE_SLOT_TRB_JACOBI + k] = ZONE_SLOT_TRB_DQ + k;
+        system->sets[SYSTEM_SET_JACOBI] = ZONE_SLOT_TRB_DQ;
       }
-      system->sets[SYSTEM_SET_RKN] = TRB_KW_SLOT_RKN;
-      if (system_time_march_keeps_start_state(g_time_march)) sys_ctor_request(cells, TRB_KW_SLOT_RKN, n);
+      system->sets[SYSTEM_SET_RKN] = ZONE_SLOT_TRB_RKN;
+      if (system_time_march_keeps_start_state(g_time_march)) sys_ctor_request(cells, ZONE_SLOT_TRB_RKN, n);
     }
     if (g_dual_time) {
-      sys_ctor_request(cells, TRB_KW_SLOT_DT0, n);
-      sys_ctor_request(cells, TRB_KW_SLOT_DT1, n);
+      sys_ctor_request(cells, ZONE_SLOT_TRB_DT0, n);
+      sys_ctor_request(cells, ZONE_SLOT_TRB_DT1, n);
     }
   }
-  sys_ctor_request(cells, TRB_KW_SLOT_K, 1);
-  sys_ctor_request(cells, TRB_KW_SLOT_OMEGA, 1);
-  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, TRB_KW_NODE_K, 2);
+  sys_ctor_request(cells, ZONE_SLOT_K, 1);
+  sys_ctor_request(cells, ZONE_SLOT_OMEGA, 1);
+  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, ZONE_NODE_K, 2);
   sys_ctor_request(solver->face_slots, ZONE_FACE_MASS_FLUX, 1);
   return 1;
 }
@@ -389,7 +389,7 @@ namespace {
 double speed_of(const bc_param_t& p, const double* state)
 {
   if (state) {
-    const double* u = state + TRB_KW_FLOW_W - 2;
+    const double* u = state + ZONE_SLOT_W - 2;
     return std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
   }
   if (p.velocity_magnitude.value > 0.0) return p.velocity_magnitude.value;
@@ -420,8 +420,8 @@ success_t sys_trb_kw_state_record(zone_worker_t* w, bc_param_t* param, double* f
   // The free stream and the conditions were checked by the constructor;
   // here an initial state.
   if (!check_turbulence_values(own ? "--solve" : "--init", *param)) return 0;
-  const double rho = first[TRB_KW_FLOW_RHO];
-  const double mu = m->mu(eos, m, rho, first[trb_kw_face_view_t::kPressure], first[trb_kw_face_view_t::kTemperature]);
+  const double rho = first[ZONE_SLOT_R];
+  const double mu = m->mu(eos, m, rho, first[ZONE_SLOT_P], first[ZONE_SLOT_T]);
   const double U = turbulence_speed(*param, first);
   const double k = 1.5 * (param->trb_intensity.value * U) * (param->trb_intensity.value * U);
   const double mu_t = param->trb_mt.value * mu;
@@ -433,9 +433,9 @@ success_t sys_trb_kw_state_record(zone_worker_t* w, bc_param_t* param, double* f
   }
   for (double* record : {first, second}) {
     if (!record) continue;
-    record[TRB_KW_SLOT_K] = k;
-    record[TRB_KW_SLOT_OMEGA] = omega;
-    record[TRB_KW_SLOT_MU_T] = mu_t;
+    record[ZONE_SLOT_K] = k;
+    record[ZONE_SLOT_OMEGA] = omega;
+    record[ZONE_SLOT_MU_T] = mu_t;
   }
   if (own) {
     g_trb_kw.floor_k = 1e-20 * rho * k;

@@ -15,31 +15,9 @@
 #include "core/system_list.h"
 #include "zone/zone.h"
 
-// Cell slots of the k-omega systems.
-enum trb_kw_slot_e : std::uint32_t {
-  TRB_KW_SLOT_Q = 440,               // rho k, rho omega
-  TRB_KW_SLOT_MU_T = 443,            // eddy viscosity
-  TRB_KW_SLOT_WALL_SHEAR = 444,      // wall-function cells: wall shear stress
-  TRB_KW_SLOT_WALL_HEAT_FLUX = 445,  // and wall heat flux
-  TRB_KW_SLOT_GRAD_K = 446,          // 446-448
-  TRB_KW_SLOT_GRAD_W = 449,          // 449-451
-  TRB_KW_SLOT_LIMITER = 455,         // k, omega
-  TRB_KW_SLOT_OMEGA_FLOOR = 458,     // realizability bound of omega
-  TRB_KW_SLOT_RHS = 494,
-  TRB_KW_SLOT_DQ = 497,
-  TRB_KW_SLOT_JACOBI = 500,
-  TRB_KW_SLOT_RKN = 503,
-  TRB_KW_SLOT_DT0 = 506,
-  TRB_KW_SLOT_DT1 = 509,
-  TRB_KW_SLOT_LINRES = 512,
-  TRB_KW_SLOT_K = 527,
-  TRB_KW_SLOT_OMEGA = 528,
-};
-// Node slots: k and omega at the nodes.
-enum trb_kw_node_slot_e : std::uint32_t {
-  TRB_KW_NODE_K = 7,
-  TRB_KW_NODE_OMEGA = 8,
-};
+// The k-omega slots are those of the zone's slot map: the conserved
+// ZONE_SLOT_RHO_K, ZONE_SLOT_RHO_OMEGA, the sets from ZONE_SLOT_TRB_RHS, the
+// expanded ZONE_SLOT_K, ZONE_SLOT_OMEGA, the nodes' ZONE_NODE_K, ZONE_NODE_OMEGA.
 
 inline constexpr std::uint32_t TRB_KW_EQUATIONS = 2;
 

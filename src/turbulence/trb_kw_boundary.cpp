@@ -23,12 +23,6 @@
 
 namespace {
 
-enum : std::uint32_t {
-  kFlowP = BC_MF_SLOT_P,
-  kFlowT = BC_MF_SLOT_T,
-  kFlowU = BC_MF_SLOT_U,
-};
-
 // What the boundary kernels read and write, taken once per batch.
 struct bc_view_t {
   zone_set_view_t q;
@@ -43,16 +37,16 @@ struct bc_view_t {
     const zone_field_t* c = wk->pack->cell;
     bc_view_t v{};
     v.q = zone_set_view(wk, ZONE_SET_Q);
-    v.k = c[TRB_KW_SLOT_K];
-    v.w = c[TRB_KW_SLOT_OMEGA];
-    v.mu_t = c[TRB_KW_SLOT_MU_T];
-    v.tau_w = c[TRB_KW_SLOT_WALL_SHEAR];
-    v.q_w = c[TRB_KW_SLOT_WALL_HEAT_FLUX];
-    v.rho = c[TRB_KW_FLOW_RHO];
-    v.mu = c[TRB_KW_FLOW_MU];
-    v.p = c[kFlowP];
-    v.T = c[kFlowT];
-    for (int i = 0; i < 3; ++i) v.u[i] = c[kFlowU + i];
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
+    v.mu_t = c[ZONE_SLOT_MU_T];
+    v.tau_w = c[ZONE_SLOT_WALL_SHEAR];
+    v.q_w = c[ZONE_SLOT_WALL_HEAT_FLUX];
+    v.rho = c[ZONE_SLOT_R];
+    v.mu = c[ZONE_SLOT_MU];
+    v.p = c[ZONE_SLOT_P];
+    v.T = c[ZONE_SLOT_T];
+    for (int i = 0; i < 3; ++i) v.u[i] = c[ZONE_SLOT_U + i];
     v.cells = zone_cell_geometry(wk->zone);
     v.faces = zone_face_geometry(wk->zone);
     v.cell_0 = wk->pack->face_cell_0;
@@ -94,8 +88,8 @@ struct reference_t {
 reference_t reference_of(const double* record)
 {
   if (!record) return {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
-  return {{record[TRB_KW_SLOT_K], record[TRB_KW_SLOT_OMEGA], record[TRB_KW_SLOT_MU_T]},
-          {record[kFlowU], record[kFlowU + 1], record[kFlowU + 2]}};
+  return {{record[ZONE_SLOT_K], record[ZONE_SLOT_OMEGA], record[ZONE_SLOT_MU_T]},
+          {record[ZONE_SLOT_U], record[ZONE_SLOT_U + 1], record[ZONE_SLOT_U + 2]}};
 }
 
 // The faces of a batch condition by condition (each bound once with its
@@ -218,7 +212,7 @@ trb_wall_status_e wall_values(zone_worker_t* wk, const bc_view_t& v, std::uint32
   double Tw;
   if (isothermal) {
     const double* record = bc_mf_cluster_record(wk->cluster, bc_mf_condition_of_face(wk->zone, e));
-    Tw = record ? record[kFlowT] : NAN;
+    Tw = record ? record[ZONE_SLOT_T] : NAN;
   } else {
     Tw = trb_wall_recovery_temperature(T, geo.U, eos->cp_fn(eos, v.rho[i], p, T));
   }

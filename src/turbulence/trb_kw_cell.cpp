@@ -44,16 +44,16 @@ struct kw_view_t {
     const zone_field_t* c = wk->pack->cell;
     kw_view_t v{};
     v.q = zone_set_view(wk, ZONE_SET_Q);
-    v.k = c[TRB_KW_SLOT_K];
-    v.w = c[TRB_KW_SLOT_OMEGA];
-    v.mu_t = c[TRB_KW_SLOT_MU_T];
-    v.floor = c[TRB_KW_SLOT_OMEGA_FLOOR];
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
+    v.mu_t = c[ZONE_SLOT_MU_T];
+    v.floor = c[ZONE_SLOT_REALIZABILITY];
     for (int d = 0; d < 3; ++d) {
-      v.grad_k[d] = c[TRB_KW_SLOT_GRAD_K + d];
-      v.grad_w[d] = c[TRB_KW_SLOT_GRAD_W + d];
+      v.grad_k[d] = c[ZONE_SLOT_GRAD_K + d];
+      v.grad_w[d] = c[ZONE_SLOT_GRAD_OMEGA + d];
     }
-    v.phi[0] = c[TRB_KW_SLOT_LIMITER];
-    v.phi[1] = c[TRB_KW_SLOT_LIMITER + 1];
+    v.phi[0] = c[ZONE_SLOT_TRB_LIMITER];
+    v.phi[1] = c[ZONE_SLOT_TRB_LIMITER + 1];
     return v;
   }
   bool complete() const { return q && k && w && mu_t; }
@@ -87,7 +87,7 @@ trb_kw_cell_t gather(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint3
 success_t trb_kw_expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const kw_view_t v = kw_view_t::of(w);
-  const zone_field_t rho = w->pack->cell[TRB_KW_FLOW_RHO];
+  const zone_field_t rho = w->pack->cell[ZONE_SLOT_R];
   if (!v.q || !v.k || !v.w || !rho) return 0;
   for (std::uint32_t c = first; c < first + count; ++c) {
     const double inv = 1.0 / rho[c];
@@ -101,10 +101,10 @@ success_t trb_kw_expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32
 
 namespace {
 
-constexpr std::uint32_t kValues[2] = {TRB_KW_SLOT_K, TRB_KW_SLOT_OMEGA};
-constexpr std::uint32_t kNodes[2] = {TRB_KW_NODE_K, TRB_KW_NODE_OMEGA};
-constexpr std::uint32_t kGradients[2] = {TRB_KW_SLOT_GRAD_K, TRB_KW_SLOT_GRAD_W};
-constexpr std::uint32_t kPhi[2] = {TRB_KW_SLOT_LIMITER, TRB_KW_SLOT_LIMITER + 1};
+constexpr std::uint32_t kValues[2] = {ZONE_SLOT_K, ZONE_SLOT_OMEGA};
+constexpr std::uint32_t kNodes[2] = {ZONE_NODE_K, ZONE_NODE_OMEGA};
+constexpr std::uint32_t kGradients[2] = {ZONE_SLOT_GRAD_K, ZONE_SLOT_GRAD_OMEGA};
+constexpr std::uint32_t kPhi[2] = {ZONE_SLOT_TRB_LIMITER, ZONE_SLOT_TRB_LIMITER + 1};
 
 success_t gradients_and_limiters(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
@@ -114,7 +114,7 @@ success_t gradients_and_limiters(zone_worker_t* w, std::uint32_t first, std::uin
   if (!g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, cells, gradients)) return 0;
   if (g_spatial_order < 2) return 1;
   const limiter_list_t limited{2, kValues, kGradients, kPhi, &s->limiter, s->reference_scale, s->reference_length,
-                               LIMITER_PRESSURE_SLOT};
+                               ZONE_SLOT_P};
   return g_limiter_table_stack[s->limiter.kind](w, cells, limited);
 }
 
@@ -217,9 +217,9 @@ enum class source_e { tnt, sst, sst_sas };
 // corrections of axisymmetric runs.
 bool velocity_laplacians(zone_worker_t* w, const trb_kw_flow_view_t& f, std::uint32_t c, double L[3])
 {
-  static constexpr std::uint32_t kFields[3][3] = {{TRB_KW_FLOW_GRAD_U, TRB_KW_FLOW_GRAD_U + 1, TRB_KW_FLOW_GRAD_U + 2},
-                                                  {TRB_KW_FLOW_GRAD_U + 3, TRB_KW_FLOW_GRAD_U + 4, TRB_KW_FLOW_GRAD_U + 5},
-                                                  {TRB_KW_FLOW_GRAD_U + 6, TRB_KW_FLOW_GRAD_U + 7, TRB_KW_FLOW_GRAD_U + 8}};
+  static constexpr std::uint32_t kFields[3][3] = {{ZONE_SLOT_GRAD_U, ZONE_SLOT_GRAD_U + 1, ZONE_SLOT_GRAD_U + 2},
+                                                  {ZONE_SLOT_GRAD_U + 3, ZONE_SLOT_GRAD_U + 4, ZONE_SLOT_GRAD_U + 5},
+                                                  {ZONE_SLOT_GRAD_U + 6, ZONE_SLOT_GRAD_U + 7, ZONE_SLOT_GRAD_U + 8}};
   if (!sys_uns_divergence_green_gauss(w, c, 3, kFields, L)) return false;
   const double z = f.z(c);
   const phys_hoop_f h = g_phys_table.hoop;
@@ -345,12 +345,12 @@ struct node_view_t {
   {
     const zone_t* zone = wk->zone;
     const zone_pack_record_t* pack = wk->pack;
-    return {pack->cell[TRB_KW_SLOT_K],
-            pack->cell[TRB_KW_SLOT_OMEGA],
-            pack->node[TRB_KW_NODE_K],
-            pack->node[TRB_KW_NODE_OMEGA],
-            pack->cell[TRB_KW_FLOW_RHO],
-            pack->cell[TRB_KW_FLOW_MU],
+    return {pack->cell[ZONE_SLOT_K],
+            pack->cell[ZONE_SLOT_OMEGA],
+            pack->node[ZONE_NODE_K],
+            pack->node[ZONE_NODE_OMEGA],
+            pack->cell[ZONE_SLOT_R],
+            pack->cell[ZONE_SLOT_MU],
             zone_cell_geometry(zone),
             zone->grid.uns.node.data,
             zone->grid.uns.node_cell.data,
@@ -440,9 +440,9 @@ void copy_to_levels(const zone_set_view_t& q, const zone_set_view_t& dt0, const 
 // rho k and rho omega of a state record (element k is slot k).
 void unknowns_of(const double* state, double* q)
 {
-  const double rho = state[TRB_KW_FLOW_RHO];
-  q[0] = rho * state[TRB_KW_SLOT_K];
-  q[1] = rho * state[TRB_KW_SLOT_OMEGA];
+  const double rho = state[ZONE_SLOT_R];
+  q[0] = rho * state[ZONE_SLOT_K];
+  q[1] = rho * state[ZONE_SLOT_OMEGA];
 }
 
 success_t init_freestream(zone_worker_t* w, zone_range_t range, bool levels)
@@ -569,8 +569,8 @@ template <bool Bound>
 success_t floors(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const zone_field_t rho = w->pack->cell[TRB_KW_FLOW_RHO];
-  const zone_field_t bound = w->pack->cell[TRB_KW_SLOT_OMEGA_FLOOR];
+  const zone_field_t rho = w->pack->cell[ZONE_SLOT_R];
+  const zone_field_t bound = w->pack->cell[ZONE_SLOT_REALIZABILITY];
   if (!q || (Bound && (!rho || !bound))) return 0;
   const double fk = g_trb_kw.floor_k, fw = g_trb_kw.floor_w;
   // A value that is not a number fails every comparison and stays.

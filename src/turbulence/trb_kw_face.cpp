@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr std::uint32_t kValues[2] = {TRB_KW_SLOT_K, TRB_KW_SLOT_OMEGA};
-constexpr std::uint32_t kNodes[2] = {TRB_KW_NODE_K, TRB_KW_NODE_OMEGA};
+constexpr std::uint32_t kValues[2] = {ZONE_SLOT_K, ZONE_SLOT_OMEGA};
+constexpr std::uint32_t kNodes[2] = {ZONE_NODE_K, ZONE_NODE_OMEGA};
 constexpr double kFaceFloor = 1e-20;
 
 // ---- convective fluxes -------------------------------------------------------------
@@ -39,14 +39,14 @@ struct conv_view_t {
     const zone_field_t* c = wk->pack->cell;
     conv_view_t v{};
     v.mass = wk->zone->stack.face[ZONE_FACE_MASS_FLUX];
-    v.k = c[TRB_KW_SLOT_K];
-    v.w = c[TRB_KW_SLOT_OMEGA];
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
     for (int d = 0; d < 3; ++d) {
-      v.grad[0][d] = c[TRB_KW_SLOT_GRAD_K + d];
-      v.grad[1][d] = c[TRB_KW_SLOT_GRAD_W + d];
+      v.grad[0][d] = c[ZONE_SLOT_GRAD_K + d];
+      v.grad[1][d] = c[ZONE_SLOT_GRAD_OMEGA + d];
     }
-    v.phi[0] = c[TRB_KW_SLOT_LIMITER];
-    v.phi[1] = c[TRB_KW_SLOT_LIMITER + 1];
+    v.phi[0] = c[ZONE_SLOT_TRB_LIMITER];
+    v.phi[1] = c[ZONE_SLOT_TRB_LIMITER + 1];
     v.cells = zone_cell_geometry(wk->zone);
     v.faces = zone_face_geometry(wk->zone);
     v.cell_0 = wk->pack->face_cell_0;
@@ -120,11 +120,11 @@ struct diff_view_t {
     const zone_field_t* c = wk->pack->cell;
     diff_view_t v{};
     v.face = trb_kw_face_view_t::of(wk, sst);
-    v.k = c[TRB_KW_SLOT_K];
-    v.w = c[TRB_KW_SLOT_OMEGA];
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
     for (int d = 0; d < 3; ++d) {
-      v.grad[0][d] = c[TRB_KW_SLOT_GRAD_K + d];
-      v.grad[1][d] = c[TRB_KW_SLOT_GRAD_W + d];
+      v.grad[0][d] = c[ZONE_SLOT_GRAD_K + d];
+      v.grad[1][d] = c[ZONE_SLOT_GRAD_OMEGA + d];
     }
     v.cells = zone_cell_geometry(wk->zone);
     v.geometry = zone_face_geometry(wk->zone);
@@ -310,7 +310,7 @@ struct flow_cells_t {
   zone_field_t rho;
   static flow_cells_t of(const zone_worker_t* w)
   {
-    return {mf_face::expanded_t::of(w->pack), w->pack->cell[TRB_KW_FLOW_RHO]};
+    return {mf_face::expanded_t::of(w->pack), w->pack->cell[ZONE_SLOT_R]};
   }
   bool complete() const { return x.complete() && rho; }
   flx_mf_state_t state(std::uint32_t c) const

@@ -8,13 +8,6 @@
 #include "system/phys_table.h"
 #include "zone/zone_stack.h"
 
-enum trb_kw_flow_slot_e : std::uint32_t {
-  TRB_KW_FLOW_RHO = 7,
-  TRB_KW_FLOW_MU = 12,
-  TRB_KW_FLOW_GRAD_U = 16,  // du/dx, du/dy, du/dz, dv/dx, ... dw/dz
-  TRB_KW_FLOW_W = 520,
-};
-
 struct trb_kw_flow_view_t {
   zone_field_t rho, mu, wall_distance, velocity_w;
   zone_field_t grad_u[9];
@@ -25,11 +18,11 @@ struct trb_kw_flow_view_t {
   {
     const zone_field_t* c = w->pack->cell;
     trb_kw_flow_view_t v{};
-    v.rho = c[TRB_KW_FLOW_RHO];
-    v.mu = c[TRB_KW_FLOW_MU];
+    v.rho = c[ZONE_SLOT_R];
+    v.mu = c[ZONE_SLOT_MU];
     v.wall_distance = c[ZONE_CELL_WALL_DISTANCE];
-    v.velocity_w = c[TRB_KW_FLOW_W];
-    for (std::uint32_t k = 0; k < 9; ++k) v.grad_u[k] = c[TRB_KW_FLOW_GRAD_U + k];
+    v.velocity_w = c[ZONE_SLOT_W];
+    for (std::uint32_t k = 0; k < 9; ++k) v.grad_u[k] = c[ZONE_SLOT_GRAD_U + k];
     v.cells = zone_cell_geometry(w->zone);
     v.hoop_of = g_phys_table.hoop;
     return v;

@@ -24,7 +24,7 @@ const char* const kAllTypes[] = {
 };
 const std::set<std::string> kBuilt = {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt",
                                       "ideal.gas.mf.sst",      "turbulent.kw.tnt",     "turbulent.kw.sst",
-                                      "turbulent.kw.sst.sas"};
+                                      "turbulent.kw.sst.sas",  "ablation.energy.eq"};
 
 TEST(system_types, EveryTypeOfTheInputIsRegisteredOnce)
 {

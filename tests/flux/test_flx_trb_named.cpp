@@ -32,23 +32,23 @@ class FlxTrbNamed : public ::testing::Test {
     ctx_.pack = slots_.pack.get();
     set_cell(0, 1.2, 1e5, 300.0, 0.5, 400.0, 0.01);
     set_cell(1, 1.0, 0.9e5, 310.0, 0.3, 900.0, 0.03);
-    slots_.cell(FLX_FACE_MU_T)[0] = 4e-4;
-    slots_.cell(FLX_FACE_K_T)[0] = 0.3;
+    slots_.cell(ZONE_SLOT_FACE_MU_T)[0] = 4e-4;
+    slots_.cell(ZONE_SLOT_FACE_K_T)[0] = 0.3;
     slots_.pack->face_cell_0 = cells_0_;
     slots_.pack->face_cell_1 = cells_1_;
   }
   void set_cell(std::uint32_t c, double r, double p, double T, double k, double w, double d)
   {
-    slots_.cell(FLX_CELL_RHO)[c] = r;
-    slots_.cell(FLX_CELL_P)[c] = p;
-    slots_.cell(FLX_CELL_T)[c] = T;
-    slots_.cell(FLX_CELL_K)[c] = k;
+    slots_.cell(ZONE_SLOT_R)[c] = r;
+    slots_.cell(ZONE_SLOT_P)[c] = p;
+    slots_.cell(ZONE_SLOT_T)[c] = T;
+    slots_.cell(ZONE_SLOT_K)[c] = k;
     slots_.cell(528)[c] = w;
     slots_.cell(529)[c] = 1e-4 * (c + 1);
     slots_.cell(ZONE_CELL_WALL_DISTANCE)[c] = d;
   }
   double mean(std::uint32_t slot) { return 0.5 * (slots_.cell(slot)[0] + slots_.cell(slot)[1]); }
-  double face_mu() { return mol_.mu(&gas_, &mol_, mean(FLX_CELL_RHO), mean(FLX_CELL_P), mean(FLX_CELL_T)); }
+  double face_mu() { return mol_.mu(&gas_, &mol_, mean(ZONE_SLOT_R), mean(ZONE_SLOT_P), mean(ZONE_SLOT_T)); }
 
   eos_t gas_;
   molecular_t mol_;
@@ -73,7 +73,7 @@ TEST_F(FlxTrbNamed, DiffusionHooksTakeTheFaceValuesOfThePureForms)
   EXPECT_DOUBLE_EQ(out[0], want[0]);
   EXPECT_DOUBLE_EQ(out[1], want[1]);
   // A face slot of the molecular viscosity wins over the mean state's.
-  slots_.cell(FLX_FACE_MU)[0] = 7e-5;
+  slots_.cell(ZONE_SLOT_FACE_MU)[0] = 7e-5;
   flx_trb_kw_diff_coef_tnt(&ctx_, 0, 1, 0, gk, gw, 0.0, n, dx, out);
   EXPECT_DOUBLE_EQ(out[0], (7e-5 + 2.0 / 3.0 * 4e-4) * (-0.6 + 0.4));
   double one[2] = {NAN, -5.0};
@@ -85,11 +85,11 @@ TEST_F(FlxTrbNamed, DiffusionHooksTakeTheFaceValuesOfThePureForms)
 TEST_F(FlxTrbNamed, WallFunctionFluxesOfThePerfectGas)
 {
   const double n[3] = {0.0, -1.0, 0.0}, gT[3] = {0.0, -100.0, 0.0};
-  slots_.cell(FLX_CELL_U)[0] = 10.0;
-  slots_.cell(FLX_CELL_V)[0] = -1.0;  // the normal part is no slip
-  slots_.cell(FLX_CELL_W)[0] = 0.0;
-  slots_.cell(TRB_CELL_WALL_SHEAR)[0] = 2.5;
-  slots_.cell(TRB_CELL_WALL_HEAT_FLUX)[0] = 40.0;
+  slots_.cell(ZONE_SLOT_U)[0] = 10.0;
+  slots_.cell(ZONE_SLOT_V)[0] = -1.0;  // the normal part is no slip
+  slots_.cell(ZONE_SLOT_W)[0] = 0.0;
+  slots_.cell(ZONE_SLOT_WALL_SHEAR)[0] = 2.5;
+  slots_.cell(ZONE_SLOT_WALL_HEAT_FLUX)[0] = 40.0;
   const double lambda = mol_.ka(&gas_, &mol_, 1.1, 0.95e5, 305.0, face_mu());
   double F[5];
   ASSERT_EQ(flx_mf_diff_trb_kw_automatic_wf_adiabatic(&ctx_, 0, 0, gT, n, F), 1);
@@ -102,13 +102,13 @@ TEST_F(FlxTrbNamed, WallFunctionFluxesOfThePerfectGas)
   ASSERT_EQ(flx_mf_diff_trb_kw_nichols_wf_isothermic(&ctx_, 0, 0, gT, n, F), 1);
   EXPECT_DOUBLE_EQ(F[4], -40.0);
   // A wall sliding at the gas's speed: no slip, no shear.
-  for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(FLX_FACE_GRID_U + i)[0] = i == 0 ? 10.0 : 0.0;
+  for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(ZONE_SLOT_FACE_GRID_U + i)[0] = i == 0 ? 10.0 : 0.0;
   ASSERT_EQ(flx_mf_diff_trb_kw_nichols_wf_adiabatic(&ctx_, 0, 0, gT, n, F), 1);
   EXPECT_EQ(F[1], 0.0);
   EXPECT_DOUBLE_EQ(F[4], lambda * 100.0);
   // Sliding at 4 m/s under the gas at 10 m/s: the shear of the slip of 6,
   // and the wall's work on the gas.
-  slots_.cell(FLX_FACE_GRID_U)[0] = 4.0;
+  slots_.cell(ZONE_SLOT_FACE_GRID_U)[0] = 4.0;
   ASSERT_EQ(flx_mf_diff_trb_kw_automatic_wf_adiabatic(&ctx_, 0, 0, gT, n, F), 1);
   EXPECT_DOUBLE_EQ(F[1], -2.5);
   EXPECT_DOUBLE_EQ(F[4], (lambda + 0.3) * 100.0 - 2.5 * 4.0);
