@@ -193,12 +193,12 @@ int request_storage(system_t* system)
   std::int32_t* cells = solver->cell_slots;
   const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
   constexpr int n = TRB_KW_EQUATIONS;
-  sys_ctor_request(cells, ZONE_SLOT_RHO_K, n);
+  // The local time step is the flow's (at unit CFL), scaled by each ramp.
+  sys_ctor_request_sets(solver, system, n,
+                        {ZONE_SLOT_RHO_K, ZONE_CELL_DT_FACTOR, ZONE_SLOT_TRB_RHS, ZONE_SLOT_TRB_LINRES,
+                         ZONE_SLOT_TRB_DQ, ZONE_SLOT_TRB_JACOBI, ZONE_SLOT_TRB_RKN, ZONE_SLOT_TRB_DT0,
+                         ZONE_SLOT_TRB_DT1});
   sys_ctor_request(cells, ZONE_SLOT_MU_T, 1);
-  system->neq = n;
-  system->first_slot = ZONE_SLOT_RHO_K;
-  system->sets[SYSTEM_SET_Q] = ZONE_SLOT_RHO_K;
-  system->node_slot = SOLVER_NODE_SLOTS;
   // The wall functions rewrite wall cells after the state's exchange: their
   // halo copies get the values with the packed states, as does the eddy
   // viscosity.
@@ -209,33 +209,6 @@ int request_storage(system_t* system)
   if (g_spatial_order >= 2 && !sys_ctor_request_gradient_group(solver, ZONE_SLOT_TRB_LIMITER, 2)) return 0;
   if (g_trb_kw.realizability) sys_ctor_request(cells, ZONE_SLOT_REALIZABILITY, 1);
   if (g_wall_distance_method != WALL_DISTANCE_NONE) sys_ctor_request(cells, ZONE_CELL_WALL_DISTANCE, 1, -2);
-  if (!system->frozen) {
-    system->sets[SYSTEM_SET_DT0] = ZONE_SLOT_TRB_DT0;
-    system->sets[SYSTEM_SET_DT1] = ZONE_SLOT_TRB_DT1;
-    if (!single_pass) {
-      sys_ctor_request(cells, ZONE_SLOT_TRB_RHS, n);
-      system->sets[SYSTEM_SET_RHS] = ZONE_SLOT_TRB_RHS;
-      if (system->test_linear_solver) {
-        sys_ctor_request(cells, ZONE_SLOT_TRB_LINRES, n);
-        system->sets[SYSTEM_SET_LINRES] = ZONE_SLOT_TRB_LINRES;
-      }
-      sys_ctor_request(cells, ZONE_SLOT_TRB_DQ, n);
-      system->sets[SYSTEM_SET_DQ] = ZONE_SLOT_TRB_DQ;
-      if (system->implicit_jacobi) {
-        sys_ctor_request(cells, ZONE_SLOT_TRB_JACOBI, n);
-        system->sets[SYSTEM_SET_JACOBI] = ZONE_SLOT_TRB_JACOBI;
-      } else {
-        for (int k = 0; k < n; ++k) cells[ZONE_SLOT_TRB_JACOBI + k] = ZONE_SLOT_TRB_DQ + k;
-        system->sets[SYSTEM_SET_JACOBI] = ZONE_SLOT_TRB_DQ;
-      }
-      system->sets[SYSTEM_SET_RKN] = ZONE_SLOT_TRB_RKN;
-      if (system_time_march_keeps_start_state(g_time_march)) sys_ctor_request(cells, ZONE_SLOT_TRB_RKN, n);
-    }
-    if (g_dual_time) {
-      sys_ctor_request(cells, ZONE_SLOT_TRB_DT0, n);
-      sys_ctor_request(cells, ZONE_SLOT_TRB_DT1, n);
-    }
-  }
   sys_ctor_request(cells, ZONE_SLOT_K, 1);
   sys_ctor_request(cells, ZONE_SLOT_OMEGA, 1);
   if (node_values_needed(system)) sys_ctor_request(solver->node_slots, ZONE_NODE_K, 2);
