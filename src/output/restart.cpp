@@ -244,7 +244,7 @@ int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks,
 {
   const std::string current = std::string(cluster->path ? cluster->path : "") + UNS_SUFFIX_CNV;
   const std::vector<std::string> candidates =
-      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path());
+      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path(), cluster->source);
   std::string saved;
   for (const std::string& c : candidates)
     if (file_exists((c + UNS_SUFFIX_CNV).c_str())) {
