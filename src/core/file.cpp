@@ -570,6 +570,18 @@ std::FILE* file_fopen_regular(const char* path, const char* mode)
 
 int file_open_read_message() { return errno == EINVAL ? 16 : 14; }
 
+int file_read_lines(const char* path, std::vector<std::string>* lines)
+{
+  std::string text;
+  if (!file_read_whole(path, &text)) return 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines->push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return 1;
+}
+
 int file_read_whole(const char* path, std::string* text)
 {
   std::FILE* f = file_fopen_regular(path, "rb");

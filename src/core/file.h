@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <utility>
 
 enum : int {
@@ -77,6 +78,8 @@ std::FILE* file_fopen_regular(const char* path, const char* mode);
 int file_open_read_message();
 // The whole of a regular file; 0 when it cannot be opened or read.
 int file_read_whole(const char* path, std::string* text);
+// Its lines (appended, without their '\n'; a last line without one too).
+int file_read_lines(const char* path, std::vector<std::string>* lines);
 
 // NULL for an unknown mode or width, a failed allocation or open (an input
 // file that is not regular included: see file_fopen_regular).

@@ -85,7 +85,7 @@ std::string product(const std::string& dir, const names_t& in, const std::string
 std::vector<std::string> read_words(const std::string& path)
 {
   std::vector<std::string> words;
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = file_fopen_regular(path.c_str(), "r");
   if (!f) return words;
   std::string word;
   bool too_long = false;
@@ -106,7 +106,7 @@ std::vector<std::string> read_words(const std::string& path)
 
 int copy_file(const std::string& source, const std::string& target)
 {
-  std::FILE* in = std::fopen(source.c_str(), "rb");
+  std::FILE* in = file_fopen_regular(source.c_str(), "rb");
   if (!in) return 0;
   std::FILE* out = std::fopen(target.c_str(), "wb");
   if (!out) {
