@@ -43,9 +43,9 @@ inline flx_trb_mass_t flx_trb_upwind(double mdot, bool left)
 }
 
 inline flx_trb_mass_t flx_trb_mass_ausm(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
-                                        double w_n, double mach_ref2)
+                                        double w_n, const flx_ausm_reference_t& ref)
 {
-  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, mach_ref2);
+  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, ref);
   return flx_trb_upwind(s.mass(L, R), s.left());
 }
 
@@ -104,16 +104,9 @@ inline flx_trb_mass_t flx_trb_mass_steger(const flx_mf_state_t& L, const flx_mf_
   return {flx_trb_steger_split(L, 1.0, n, w_n, delta), flx_trb_steger_split(R, -1.0, n, w_n, delta)};
 }
 
-// Face slots of the reconstructed turbulence variables: k, omega, nu~ of
-// the first cell's side from 875, of the second cell's side from 988.
-enum : std::uint32_t {
-  FLX_FACE_TRB_LEFT = 875,
-  FLX_FACE_TRB_RIGHT = 988,
-};
-
 // The named kernels (calling form of flx_conv_kernel_f with two outputs,
 // rho k and rho omega, or one, rho nu~): each gathers its face from the
-// reconstructed flow states (from FLX_FACE_LEFT, FLX_FACE_RIGHT), the
+// reconstructed flow states (from ZONE_SLOT_FACE_LEFT, ZONE_SLOT_FACE_RIGHT), the
 // reconstructed turbulence variables and, on moving faces, the face grid
 // velocity slots. The preconditioned forms of moving faces do not exist
 // (preconditioning on moving grids is refused at set-up).

@@ -126,7 +126,10 @@ struct jac_eqb_viscous_face_t {
 // by the variables of one cell a (density r_a, velocity u_a, dT/dQ = t):
 // every face gradient of u_i and T moves with a's value by P (-n/d for the
 // owner, +n/d for the neighbour), u_f by 1/2; the transport, the hoop part
-// and the turbulent normal stress are held. Every entry is written.
+// and the turbulent normal stress are held. The stress derivatives carry the
+// axis masks of the stresses, so that in two dimensions the momentum rows of
+// a switched-off component stay zero, as its flux does. Every entry is
+// written.
 inline void jac_eqb_viscous_block(const jac_eqb_viscous_face_t& f, const double P[3], const double nrm[3],
                                   double r_a, const double u_a[3], const double t[5], double J[25])
 {

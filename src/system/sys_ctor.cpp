@@ -11,6 +11,7 @@
 #include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/unique.h"
+#include "zone/zone.h"
 
 // ---- keyword tables ------------------------------------------------------------------------
 
@@ -115,8 +116,10 @@ int sys_ctor_read_ramp(sys_words_t& words, system_ramp_t* ramp)
   const sys_keyword_t* law = sys_keyword_find(kRampLaws, words.next());
   if (!law) return option_error_reason(words.line(), "incorrect CFL slow start function");
   if (!words.real("-time.step", &end, "missing cfl arguments")) return 0;
-  if (!(start > 0.0) || !(end > 0.0) || steps < 1)
-    return option_error_word(words.line(), "-time.step", "ramp start, end and steps must be positive");
+  // Zero steps: the start value at the first iteration, the end value from
+  // the second on.
+  if (!(start > 0.0) || !(end > 0.0) || steps < 0)
+    return option_error_word(words.line(), "-time.step", "ramp start and end must be positive, its steps not negative");
   *ramp = {steps, start, end, law->code};
   return 1;
 }
@@ -159,10 +162,11 @@ int add_group(const sys_plot_group_t& group, const system_t* system, output_colu
 int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t& items, output_column_kind_e kind,
               std::uint32_t index, const char* unknown)
 {
+  const bool table = kind == OUTPUT_COLUMN_TABLE;
   while (const char* item = words.next_item()) {
     const sys_plot_group_t* group = nullptr;
     for (const sys_plot_group_t& g : items.groups)
-      if (std::strcmp(g.keyword, item) == 0) group = &g;
+      if (!table && std::strcmp(g.keyword, item) == 0) group = &g;
     if (group) {
       if (!add_group(*group, system, kind, index)) return 0;
       continue;
@@ -171,7 +175,8 @@ int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t
     for (const sys_plot_item_t& f : items.items)
       if (std::strcmp(f.keyword, item) == 0) found = &f;
     if (!found) return option_error_word(words.line(), item, unknown);
-    if (!output_column_add(kind, index, found->code, static_cast<int>(system->global_index), found->text, system->name))
+    const char* text = table && found->table_text ? found->table_text : found->text;
+    if (!output_column_add(kind, index, found->code, static_cast<int>(system->global_index), text, system->name))
       return 0;
   }
   return 1;
@@ -212,10 +217,11 @@ int sys_ctor_parse_plot(sys_words_t& words, const system_t* system, const sys_pl
   return plot && add_items(words, system, items, OUTPUT_COLUMN_PLOT, plot->index, "unknown plot");
 }
 
-int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items)
+int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items,
+                         const char* unknown)
 {
   const unique_t* table = find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE);
-  return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, "unknown table");
+  return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, unknown);
 }
 
 int sys_ctor_parse_log(sys_words_t& words, system_t* system)
@@ -305,9 +311,16 @@ int sys_ctor_common_option(sys_words_t& words, const char* option, system_t* sys
   if (is("-damp")) return read_damp(words, w, system);
   if (is("-damp.convection")) return words.real(w, &system->damp_convection, "missing sor");
   if (is("-damp.diffusion")) return words.real(w, &system->damp_diffusion, "missing sor");
-  if (is("-relax")) return words.real(w, &system->relax.omega, "missing relax parameter");
+  if (is("-relax")) {
+    if (!words.real(w, &system->relax.omega, "missing relax parameter")) return 0;
+    return system->relax.omega > 0.0 ? 1 : option_error_word(words.line(), w, "must be above 0");
+  }
   if (is("-relax.adaptive")) return read_relax_adaptive(words, system);
-  if (is("-iteration.convergence")) return words.real(w, &system->convergence, "missing convergence");
+  if (is("-iteration.convergence")) {
+    // The decades the residual falls by: a positive value would be met at once.
+    if (!words.real(w, &system->convergence, "missing convergence")) return 0;
+    return system->convergence <= 0.0 ? 1 : option_error_word(words.line(), w, "must not be above 0");
+  }
   if (is("-mlp.k")) return read_mlp_k(words, w, system);
   if (is("-mlp.k1")) return words.non_negative(w, &system->limiter.k1, "missing mlp k1");
   if (is("-mlp.k2")) return words.non_negative(w, &system->limiter.k2, "missing mlp k2");
@@ -342,6 +355,51 @@ int sys_ctor_append_exchange(int first, int count)
     x.index[0][x.count[0]++] = static_cast<std::uint32_t>(k);
   }
   return 1;
+}
+
+void sys_ctor_request_geometry(solver_t* solver)
+{
+  sys_ctor_request(solver->cell_slots, ZONE_CELL_X, ZONE_CELL_VOLUME - ZONE_CELL_X + 1, -2);
+  sys_ctor_request(solver->cell_slots, ZONE_CELL_VOLUME_WEIGHT, 1, -2);
+  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+}
+
+void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq, const sys_set_slots_t& slots)
+{
+  std::int32_t* cells = solver->cell_slots;
+  const auto n = static_cast<int>(neq);
+  sys_ctor_request(cells, slots.q, n);
+  system->neq = neq;
+  system->first_slot = slots.q;
+  system->sets[SYSTEM_SET_Q] = slots.q;
+  system->node_slot = SOLVER_NODE_SLOTS;
+  if (system->frozen) return;
+  sys_ctor_request(cells, slots.time_step, 1);
+  system->sets[SYSTEM_SET_DT0] = slots.dt0;
+  system->sets[SYSTEM_SET_DT1] = slots.dt1;
+  if (!system_time_march_is_petsc_single_pass(g_time_march)) {
+    sys_ctor_request(cells, slots.rhs, n);
+    system->sets[SYSTEM_SET_RHS] = slots.rhs;
+    if (system->test_linear_solver) {
+      sys_ctor_request(cells, slots.linres, n);
+      system->sets[SYSTEM_SET_LINRES] = slots.linres;
+    }
+    sys_ctor_request(cells, slots.dq, n);
+    system->sets[SYSTEM_SET_DQ] = slots.dq;
+    if (system->implicit_jacobi) {
+      sys_ctor_request(cells, slots.jacobi, n);
+      system->sets[SYSTEM_SET_JACOBI] = slots.jacobi;
+    } else {
+      for (int k = 0; k < n; ++k) cells[slots.jacobi + k] = slots.dq + k;
+      system->sets[SYSTEM_SET_JACOBI] = slots.dq;
+    }
+    system->sets[SYSTEM_SET_RKN] = slots.rkn;
+    if (system_time_march_keeps_start_state(g_time_march)) sys_ctor_request(cells, slots.rkn, n);
+  }
+  if (g_dual_time) {
+    sys_ctor_request(cells, slots.dt0, n);
+    sys_ctor_request(cells, slots.dt1, n);
+  }
 }
 
 int sys_ctor_request_gradient_group(solver_t* solver, int first, int count)

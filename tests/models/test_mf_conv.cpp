@@ -403,7 +403,7 @@ TEST_F(MfConv, OwnResidualsSumToMinusTheBoundaryFluxes)
       for (std::uint32_t c = 0; c < own; ++c)
         for (int k = 0; k < 5; ++k) sums[k] += rhs.of(c)[k];
       const zone_face_geometry_t g = zone_face_geometry(zone);
-      const zone_field_t* x = zone->stack.cell + MF_WORK_EXPANDED;
+      const zone_field_t* x = zone->stack.cell + ZONE_SLOT_EXPANDED;
       auto state = [&](std::uint32_t c) {
         return flx_mf_state_t{q.of(c)[0], x[0][c], x[1][c], x[2][c], x[3][c], x[4][c], x[5][c], x[6][c], x[7][c]};
       };
@@ -420,7 +420,7 @@ TEST_F(MfConv, OwnResidualsSumToMinusTheBoundaryFluxes)
           else if (kinds[b] == BC_RIEMANN)
             flx_mf_state_flux(R, n, 0.0, F);
           else if (scheme.flux == CONVECTION_FLUX_AUSM)
-            flx_mf_ausm_up(L, R, n, 0.0, settings.mach_inf2, F);
+            flx_mf_ausm_up(L, R, n, 0.0, flx_mf_ausm_reference(settings), F);
           else
             flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, 0.0, 0.0, F);
           for (int k = 0; k < 5; ++k) {
@@ -452,7 +452,7 @@ TEST_F(MfConv, WallAndRiemannFluxesByHand)
   zone_t* zone = zone_zone(0);
   zone_worker_t w = worker_on(zone);
   const zone_face_geometry_t g = zone_face_geometry(zone);
-  const zone_field_t* x = zone->stack.cell + MF_WORK_EXPANDED;
+  const zone_field_t* x = zone->stack.cell + ZONE_SLOT_EXPANDED;
   const movement_state_t& m = w.cluster->movement.states[0];
   auto grid_velocity = [&](const double* at, double v[3]) {
     const double r[3] = {at[0] - m.origin[0], at[1] - m.origin[1], at[2] - m.origin[2]};
@@ -484,7 +484,7 @@ TEST_F(MfConv, WallAndRiemannFluxesByHand)
   ASSERT_GT(range.count, 0u);
   const std::uint32_t f = range.first, i = zone->stack.face_cell_0[f], gh = zone->stack.face_cell_1[f];
   const double* n = g.of(f) + ZONE_FACE_NX;
-  const double r = zone->stack.cell[MF_SLOT_Q][gh], p = x[MF_X_P][gh], H = x[MF_X_H][gh];
+  const double r = zone->stack.cell[ZONE_SLOT_Q][gh], p = x[MF_X_P][gh], H = x[MF_X_H][gh];
   const double u[3] = {x[MF_X_U][gh], x[MF_X_V][gh], x[MF_X_W][gh]};
   double v[3];
   grid_velocity(g.of(f) + ZONE_FACE_X, v);
@@ -501,11 +501,11 @@ TEST_F(MfConv, WallAndRiemannFluxesByHand)
     // The interior cell does not enter.
     const double saved = x[MF_X_P][i];
     x[MF_X_P][i] *= 3.0;
-    zone->stack.cell[MF_SLOT_Q][i] *= 0.5;
+    zone->stack.cell[ZONE_SLOT_Q][i] *= 0.5;
     w.out_cell = G;
     ASSERT_EQ(kernel(&w, f, 1), 1);
     x[MF_X_P][i] = saved;
-    zone->stack.cell[MF_SLOT_Q][i] *= 2.0;
+    zone->stack.cell[ZONE_SLOT_Q][i] *= 2.0;
     for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]) << k;
   }
 }
@@ -577,7 +577,9 @@ TEST(MfConvSelector, KernelByFaceFlagsSchemeAndOrder)
 // Venkatakrishnan limiter) with the halo cells brought up to date by the
 // halo exchange as the stage does it: every own cell's residual, named by
 // its cell in the grid file, is the residual the whole grid gives in one
-// part, to 1e-13 of the component's largest value.
+// part, to 1e-13 of the component's largest value. The split run cuts every
+// rank's cells into three parts, so one rank compares three zones and their
+// halos with the one zone of the whole grid.
 TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
 {
   const patches_t kinds = {BC_RIEMANN, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_INOUT, BC_SYMMETRY, BC_FIXED};
@@ -594,6 +596,7 @@ TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
     fv.designations[1] = EXCHANGE_MAP_FACE_NEIGHBOURS;
     fv.designations[2] = EXCHANGE_MAP_KINDS;
     if (!start(shape::prism, false, parts, "venka.3d") || !solver_send_sync()) return all;
+    if (parts != 1) EXPECT_EQ(zone_count(), 3u);
     set_freestream(10.0, 5.0);
     if (!prepare(kinds, kSchemes[0], 2, smooth)) return all;
     // Halo states the exchange must replace.
@@ -631,6 +634,7 @@ TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
   const std::vector<cell_rhs_t> whole = residuals(1);
   TearDown();
   SetUp();
+  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_parts(r, 3);
   const std::vector<cell_rhs_t> split = residuals(g_world_size);
   if (g_world_rank != 0) return;
   ASSERT_FALSE(whole.empty());
