@@ -368,7 +368,7 @@ std::vector<double> ramp_force_log(int ranks, const std::string& dir, const std:
     if (at != std::string::npos) text.insert(at + after.size(), words);
   };
   append("--log -name stdout -per iter", "\n--log -name forces -prefix ./");
-  append("--bc -name ramp -type impermeable.wall", " -log forces fx fy fz wet.surface lift drag cl cd mz p.center.x");
+  append("--bc -name ramp -type impermeable.wall", " -log forces fx fy fz wet.surface lift drag cl cd mz p.center.x fx.pressure fy.friction");
   append("--bc -name inflow -type fixed", " -log forces mass.flow");
   append("-Mach 5", " " + solve);
   append("--uns -name wedge -prefix $grid", " " + placement + " -log forces fx mass.flow");
@@ -381,7 +381,9 @@ std::vector<double> ramp_force_log(int ranks, const std::string& dir, const std:
 
 // The log's columns, as it sorts them: the cluster's, then the conditions'
 // in the order of the input, each by quantity code.
-enum ramp_log_e { UNS_FX, UNS_MASS, WET, PCX, CL, CD, LIFT, DRAG, FX, FY, FZ, MZ, INFLOW, RAMP_LOG_COLUMNS };
+enum ramp_log_e {
+  UNS_FX, UNS_MASS, WET, PCX, CL, CD, LIFT, DRAG, FX, FY, FZ, MZ, FX_PRESSURE, FY_FRICTION, INFLOW, RAMP_LOG_COLUMNS
+};
 
 // Behind the oblique shock the ramp carries p2 = 4.7808 p1 uniformly: on a
 // ramp of length 1 / cos 15 deg and width w = 1 / 40, with the reference
@@ -407,6 +409,8 @@ TEST_F(ExampleCases, RampForceLogsMatchTheObliqueShock)
     EXPECT_NEAR(flat[FX], dp * kWidth * t, 0.01 * dp * kWidth * t);
     EXPECT_NEAR(flat[FY], -dp * kWidth, 0.01 * dp * kWidth);
     EXPECT_EQ(flat[FZ], 0.0);
+    EXPECT_EQ(flat[FX_PRESSURE], flat[FX]);  // an inviscid wall: pressure alone
+    EXPECT_EQ(flat[FY_FRICTION], 0.0);
     EXPECT_NEAR(flat[WET], kWidth * std::sqrt(1.0 + t * t), 1e-12);
     EXPECT_NEAR(flat[MZ], -dp * kWidth * (1.0 + t * t) / 2.0, 0.03 * dp * kWidth);
     EXPECT_NEAR(flat[PCX], 0.5, 0.015);
