@@ -95,6 +95,17 @@ TEST_F(SolidInput, RefusalsStopEveryRankWithTheirMessage)
   }
 }
 
+TEST_F(SolidInput, ASolidWithoutAMaterialIsRefused)
+{
+  case_t c;
+  c.walls = {{"xmin", "-Ts 400"}};
+  std::string text = input_of(c);
+  text.replace(text.find(" -material cork"), 15, "");
+  const run_t r = run_in(2, folder("no-material", grid_), text);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the solid systems need a finite-element cluster with a material"), std::string::npos) << r.err;
+}
+
 // The nodes of the xmin face (x = 0) get their nearest file point's values.
 TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
 {
