@@ -207,8 +207,6 @@ success_t system_petsc_alloc_block(zone_worker_t* w, zone_range_t)
   return alloc_block(w, static_cast<PetscInt>(w->system->neq));
 }
 
-success_t system_petsc_alloc_block_2d(zone_worker_t* w, zone_range_t) { return alloc_block(w, 4); }
-
 success_t system_petsc_alloc_block_of(zone_worker_t* w, std::uint32_t bs)
 {
   return alloc_block(w, static_cast<PetscInt>(bs));

@@ -131,8 +131,9 @@ struct rows_t {
   // b -= the neighbour terms of cell i's row, at the Jacobi values J.
   void subtract_neighbours(const zone_set_view_t& J, std::uint32_t i, double* b) const
   {
-    const std::uint32_t m = n();
     for_cell_faces(w, i, [&](std::uint32_t f, int side, std::uint32_t nb) {
+      // The size is taken here, not captured: a compile-time N stays a constant.
+      const std::uint32_t m = n();
       const double* O = op.off.data() + nn() * (2 * std::size_t{f} + side);
       const double* x = J.of(nb);
       for (std::uint32_t r = 0; r < m; ++r) {

@@ -88,14 +88,14 @@ struct rows_t {
 
   success_t cell_row(const zone_set_view_t& R, std::uint32_t i, double* D, double* b) const
   {
-    const std::uint32_t m = n();
     const zone_face_geometry_t g = zone_face_geometry(w->zone);
     const double damping = w->system->damp_convection;
-    for (std::uint32_t k = 0; k < m; ++k) D[k] = op.diag_vector[std::size_t{m} * i + k], b[k] = R.of(i)[k];
+    for (std::uint32_t k = 0; k < n(); ++k) D[k] = op.diag_vector[std::size_t{n()} * i + k], b[k] = R.of(i)[k];
     double* dig = op.scratch_0.data();
     double* odg = op.scratch_1.data();
     int ok = 1;
     for_cell_faces(w, i, [&](std::uint32_t f, int side, std::uint32_t) {
+      const std::uint32_t m = n();  // not captured: a compile-time N stays a constant
       const zone_kernel_f kernel = op.sides[2 * std::size_t{f} + side];
       if (kernel == ZONE_KERNEL_NONE) return;
       for (std::uint32_t k = 0; k < m; ++k) dig[k] = odg[k] = 0.0;

@@ -54,25 +54,15 @@
 #include "solver/system_petsc.h"
 #include "solver/system_march.h"
 #include "system/cluster_pass.h"
+#include "support/petsc_environment.h"
 
 namespace {
 
 using grid_fixture::shape;
 
 // PETSc for the whole binary, solving tightly unless a test says otherwise.
-class petsc_environment : public testing::Environment {
- public:
-  void SetUp() override
-  {
-    static char name[] = "test", o1[] = "-ksp_rtol", v1[] = "1e-13", o2[] = "-ksp_max_it", v2[] = "300";
-    static char* args[] = {name, o1, v1, o2, v2, nullptr};
-    static int argc = 5;
-    static char** argv = args;
-    ASSERT_EQ(PetscInitialize(&argc, &argv, nullptr, ""), 0);
-  }
-  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
-};
-const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+const testing::Environment* const g_petsc =
+    testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment({"-ksp_rtol", "1e-13", "-ksp_max_it", "300"}));
 
 // The worker a zone pass would give (the run's gas), bound to the system.
 zone_worker_t worker_on(zone_t* zone, system_t* sys)
