@@ -31,6 +31,7 @@
 #include "output/table.h"
 #include "solver/solver.h"
 #include "solver/solver_outputs.h"
+#include "structured/str_zone.h"
 #include "system/sys_uns_reconstruction_options.h"
 #include "turbulence/pending.h"
 #include "zone/var.h"
@@ -120,4 +121,5 @@ void app_register_subsystems()
   services.print_and_table = print_plots_and_tables;
   services.point_clouds = pcd_output;
   solver_bind_services(services);
+  str_zone_install();
 }

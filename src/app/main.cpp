@@ -3,6 +3,7 @@
 #include <xmmintrin.h>
 
 #include <cfloat>
+#include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,7 @@
 #include "input/pending.h"
 #include "numerics/axis.h"
 #include "numerics/numutil_util.h"
+#include "output/output_folders.h"
 #include "solver/petsc.h"
 #include "zone/cluster_read.h"
 #include "zone/movement_nodes.h"
@@ -256,6 +258,8 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
   if (!mpi_and_reduce(PARALLEL_ALL, ops->global_print_reference_values(stdout))) return 0;
   if (!mpi_and_reduce(PARALLEL_ALL, ops->unique_print(stdout, nullptr))) return 0;
 
+  // A missing output folder stops the run before its first iteration.
+  if (!output_check_folders()) return 0;
   int solved = 1;
   if (g_designation == PARALLEL_SOLVER_FV)
     solved = ops->solver_main_finite_volume(args);
@@ -338,6 +342,13 @@ int main_spread_cluster_names(int (*store)(std::uint32_t id, const char* name))
 
 void main_set_fpu() { _mm_setcsr(_mm_getcsr() | 0x8040); }
 
+void main_ignore_file_size_signal()
+{
+  // A write beyond the file-size limit then fails with EFBIG, which every
+  // writer reports as a failed write, instead of killing the rank.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int global_clear_exchange_lists()
 {
   const solver_t& solver = g_solver.solver[g_designation < PARALLEL_MAX ? g_designation : 0];
@@ -392,6 +403,7 @@ int kavex_main(int argc, char** argv, const main_ops_t* ops)
 {
   app_register_subsystems();
   main_set_fpu();
+  main_ignore_file_size_signal();
   if (!ops->parallel_init(&argc, &argv)) return 1;
   if (!agree_start_time()) {
     MPI_Abort(MPI_COMM_WORLD, 1);

@@ -44,6 +44,8 @@ int global_clear_exchange_lists();
 // every entry (the caller agrees the flag).
 int main_spread_cluster_names(int (*store)(std::uint32_t id, const char* name));
 void main_set_fpu();
+// Lets writes beyond the file-size limit fail (EFBIG) instead of ending the process.
+void main_ignore_file_size_signal();
 
 // Start-up: the geometry of every zone, the run's bounding box and from it
 // the dimension of the case (message 160). 1 on success.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>
@@ -589,8 +590,19 @@ std::FILE* file_open_append_no_link(const char* path)
   return f;
 }
 
-int file_folder_writable(const char* path)
+int file_folder_writable(const char* path) { return file_folder_error(path) == 0 ? 1 : 0; }
+
+int file_folder_error(const char* path)
 {
   struct stat info {};
-  return path && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) && ::access(path, W_OK | X_OK) == 0 ? 1 : 0;
+  if (!path || ::stat(path, &info) != 0) return path ? errno : EINVAL;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  return ::access(path, W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::string file_folder_of(const std::string& path)
+{
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }

@@ -83,6 +83,11 @@ std::FILE* file_open_append_no_link(const char* path);
 
 // 1 when path names a folder in which files can be created.
 int file_folder_writable(const char* path);
+// 0 when it does, else why not (an errno: ENOENT, ENOTDIR, EACCES ...).
+int file_folder_error(const char* path);
+// The folder a file path (or a prefix of file names) writes into: what
+// comes before its last '/', "." without one.
+std::string file_folder_of(const std::string& path);
 // The same for writers: 1 when the buffered data reached the file.
 int file_close_checked(file_t* stream);
 

@@ -7,12 +7,9 @@
 
 #include "core/global_settings.h"
 #include "core/log.h"
-#include "core/log_monitor.h"
 #include "core/option_parse.h"
-#include "core/output_columns.h"
 #include "core/parallel.h"
 #include "core/solver_state.h"
-#include "core/unique.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_checks.h"
 #include "models/sys_mf_diffusive.h"
@@ -25,6 +22,7 @@
 #include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
+#include "system/sys_ctor.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
@@ -36,139 +34,11 @@ mf_reference_t g_mf_reference{};
 
 namespace {
 
-// ---- keyword tables --------------------------------------------------------------
+// ---- the mean flow's own words ---------------------------------------------------------
 
-struct keyword_t {
-  const char* word;
-  std::int32_t code;
-};
-
-const keyword_t kRampLaws[] = {{"cfl.linear", 0},      {"cfl.exponential", 1}, {"cfl.tangential", 2},
-                               {"dt.linear", 3},       {"dt.exponential", 4},  {"dt.tangential", 5}};
-const keyword_t kCellGradients[] = {{"green.gauss.cell", 0}, {"least.square.1", 1}, {"least.square.1.5", 2},
-                                    {"least.square.2", 3},   {"green.gauss.node", 4}};
-const keyword_t kFaceGradients[] = {{"hasselbacher", 0}, {"diamond", 1}, {"thin.layer", 2}};
-const keyword_t kLimiters[] = {{"none", 0},   {"1st", 1},    {"mlp.2d", 2},   {"mlp.3d", 3},
-                               {"mlp.norm", 4}, {"mlp.pw", 6}, {"venka.2d", 7}, {"venka.3d", 8}};
-const keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
-const keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous", MF_LAMINAR}, {"-tnt", MF_KW_TNT},
-                                    {"-sst", MF_KW_SST},         {"-sa", MF_SA}};
-
-template <std::size_t N>
-const keyword_t* find_keyword(const keyword_t (&table)[N], const char* word)
-{
-  for (const keyword_t& k : table)
-    if (std::strcmp(k.word, word) == 0) return &k;
-  return nullptr;
-}
-
-template <std::size_t N>
-const char* keyword_of(const keyword_t (&table)[N], std::int32_t code)
-{
-  for (const keyword_t& k : table)
-    if (k.code == code) return k.word;
-  return nullptr;
-}
-
-// ---- the words of a line -----------------------------------------------------------
-
-// The constructor's view of the collected words: the values of an option come
-// only from the words the user wrote, never from the model word appended last.
-class words_t {
- public:
-  words_t(const char* line, const std::vector<std::string>& args)
-      : line_(line), args_(args), user_(args.empty() ? 0 : args.size() - 1)
-  {
-  }
-  const char* line() const { return line_; }
-  bool at_end() const { return pos_ >= user_; }
-  const char* next() { return args_[pos_++].c_str(); }
-  const char* peek() const { return at_end() ? nullptr : args_[pos_].c_str(); }
-  const char* model_word() const { return args_.empty() ? "" : args_.back().c_str(); }
-  std::size_t remaining() const { return user_ - pos_; }
-
-  int word(const char** value, const char* missing)
-  {
-    if (at_end()) return option_error_reason(line_, missing);
-    *value = next();
-    return 1;
-  }
-  int real(const char* option, double* value, const char* missing)
-  {
-    const char* w = nullptr;
-    if (!word(&w, missing)) return 0;
-    if (!option_parse_double(w, value)) return option_error_word(line_, option, "not a number");
-    return 1;
-  }
-  int integer(const char* option, std::int32_t* value, const char* missing)
-  {
-    const char* w = nullptr;
-    if (!word(&w, missing)) return 0;
-    long v = 0;
-    if (!option_parse_long(w, &v) || v < INT32_MIN || v > INT32_MAX)
-      return option_error_word(line_, option, "not an integer");
-    *value = static_cast<std::int32_t>(v);
-    return 1;
-  }
-  // A keyword value of `table`; message 5 with `unknown` for any other word.
-  template <std::size_t N>
-  int keyword(const char* option, const keyword_t (&table)[N], std::int32_t* code, const char* missing,
-              const char* unknown)
-  {
-    const char* w = nullptr;
-    if (!word(&w, missing)) return 0;
-    const keyword_t* k = find_keyword(table, w);
-    if (!k) return option_error_word(line_, option, unknown);
-    *code = k->code;
-    return 1;
-  }
-  // The items of a "-plot", "-table" or "-log" list: up to the next option.
-  const char* next_item()
-  {
-    const char* w = peek();
-    if (!w || w[0] == '-') return nullptr;
-    return next();
-  }
-
- private:
-  const char* line_;
-  const std::vector<std::string>& args_;
-  std::size_t user_;
-  std::size_t pos_ = 0;
-};
-
-// ---- the time-step ramp --------------------------------------------------------------
-
-// start, steps, law, end: all four from the user's words.
-int read_ramp(words_t& words, system_ramp_t* ramp)
-{
-  if (words.remaining() < 4) return option_error_reason(words.line(), "missing cfl arguments");
-  double start = 0.0, end = 0.0;
-  std::int32_t steps = 0, law = 0;
-  if (!words.real("-time.step", &start, "missing cfl arguments")) return 0;
-  if (!words.integer("-time.step", &steps, "missing cfl arguments")) return 0;
-  const keyword_t* k = find_keyword(kRampLaws, words.next());
-  if (!k) return option_error_reason(words.line(), "incorrect CFL slow start function");
-  law = k->code;
-  if (!words.real("-time.step", &end, "missing cfl arguments")) return 0;
-  if (!(start > 0.0) || !(end > 0.0) || steps < 1)
-    return option_error_word(words.line(), "-time.step", "ramp start, end and steps must be positive");
-  *ramp = {steps, start, end, law};
-  return 1;
-}
-
-// The ramp errors come before the scheme errors: a first walk reads only the
-// complete "-time.step" groups.
-int ramp_pre_pass(system_t* system, const char* line, const std::vector<std::string>& args)
-{
-  words_t words(line, args);
-  while (!words.at_end()) {
-    const char* w = words.next();
-    if (std::strcmp(w, "-time.step") != 0 || words.remaining() < 4) continue;
-    if (!read_ramp(words, &system->ramp)) return 0;
-  }
-  return 1;
-}
+const sys_keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
+const sys_keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous", MF_LAMINAR}, {"-tnt", MF_KW_TNT},
+                                        {"-sst", MF_KW_SST},         {"-sa", MF_SA}};
 
 // ---- schemes ---------------------------------------------------------------------------
 
@@ -238,210 +108,70 @@ int check_combinations(const system_t* system)
   return 1;
 }
 
-// ---- plot, table and log items ---------------------------------------------------------
+// ---- plot and table items ---------------------------------------------------------------
 
-// The plot and table items of the mean flow: keyword, code and variable
-// text. "velocity" and "Tw.vec" add three items, the first carrying the
-// system name in its text and none of its own.
-struct flow_item_t {
-  const char* keyword;
-  std::int32_t code;
-  const char* text;
+// Tables head the state's columns "r", "p" and "T"; "velocity" and "Tw.vec"
+// add three plot items.
+const sys_plot_item_t kFlowItems[] = {
+    {"r", 0, "r-density", "r"},
+    {"p", 1, "p-pressure", "p"},
+    {"T", 2, "T-temperature", "T"},
+    {"u", 3, "u"},
+    {"v", 4, "v"},
+    {"w", 5, "w"},
+    {"residual", 13, "res"},
+    {"relax", 14, "relax"},
+    {"Cp", 16, "Cp"},
+    {"Cf", 17, "Cf"},
+    {"Tw", 18, "Tw"},
+    {"Twx", 19, "Twx"},
+    {"Twy", 20, "Twy"},
+    {"Twz", 21, "Twz"},
+    {"qflux", 22, "qflux"},
+    {"mach", 23, "mach"},
+    {"lim.r", 28, "lim-r"},
+    {"lim.p", 29, "lim-p"},
+    {"lim.u", 30, "lim-u"},
+    {"lim.v", 31, "lim-v"},
+    {"lim.w", 32, "lim-w"},
+    {"dudx", 36, "dudx"},
+    {"dudy", 37, "dudy"},
+    {"dudz", 38, "dudz"},
+    {"dvdx", 39, "dvdx"},
+    {"dvdy", 40, "dvdy"},
+    {"dvdz", 41, "dvdz"},
+    {"dwdx", 42, "dwdx"},
+    {"dwdy", 43, "dwdy"},
+    {"dwdz", 44, "dwdz"},
 };
 
-const flow_item_t kFlowItems[] = {
-    {"r", 0, "r-density"},   {"p", 1, "p-pressure"}, {"T", 2, "T-temperature"}, {"u", 3, "u"},
-    {"v", 4, "v"},           {"w", 5, "w"},          {"residual", 13, "res"},   {"relax", 14, "relax"},
-    {"Cp", 16, "Cp"},        {"Cf", 17, "Cf"},       {"Tw", 18, "Tw"},          {"Twx", 19, "Twx"},
-    {"Twy", 20, "Twy"},      {"Twz", 21, "Twz"},     {"qflux", 22, "qflux"},    {"mach", 23, "mach"},
-    {"lim.r", 28, "lim-r"},  {"lim.p", 29, "lim-p"}, {"lim.u", 30, "lim-u"},    {"lim.v", 31, "lim-v"},
-    {"lim.w", 32, "lim-w"},  {"dudx", 36, "dudx"},   {"dudy", 37, "dudy"},      {"dudz", 38, "dudz"},
-    {"dvdx", 39, "dvdx"},    {"dvdy", 40, "dvdy"},   {"dvdz", 41, "dvdz"},      {"dwdx", 42, "dwdx"},
-    {"dwdy", 43, "dwdy"},    {"dwdz", 44, "dwdz"},
-};
-
-struct flow_group_t {
-  const char* keyword;
-  const char* first_format;  // the first item's text, with the system name
-  std::int32_t codes[3];
-  const char* texts[3];
-};
-
-const flow_group_t kFlowGroups[] = {
+const sys_plot_group_t kFlowGroups[] = {
     {"velocity", "u@%s; velocity", {3, 4, 5}, {"u", "v", "w"}},
     {"Tw.vec", "Twx@%s; tao_wall", {19, 20, 21}, {"Twx", "Twy", "Twz"}},
 };
 
-const unique_t* find_object(words_t& words, const char* missing, const char* unknown, std::uint32_t kind)
-{
-  const char* name = nullptr;
-  if (!words.word(&name, missing)) return nullptr;
-  return option_find_named(words.line(), name, unknown, kind);
-}
-
-// The items after "-plot" or "-table" and the object's name, up to the next
-// option; an unknown keyword fails with `unknown`.
-int add_flow_items(words_t& words, const system_t* system, output_column_kind_e kind, std::uint32_t index,
-                   const char* unknown)
-{
-  const int owner = static_cast<int>(system->global_index);
-  while (const char* item = words.next_item()) {
-    const flow_group_t* group = nullptr;
-    for (const flow_group_t& g : kFlowGroups)
-      if (std::strcmp(g.keyword, item) == 0) group = &g;
-    if (group) {
-      char first[1024];
-      std::snprintf(first, sizeof(first), group->first_format, system->name);
-      if (!output_column_add(kind, index, group->codes[0], owner, first, "")) return 0;
-      for (int k = 1; k < 3; ++k)
-        if (!output_column_add(kind, index, group->codes[k], owner, group->texts[k], system->name)) return 0;
-      continue;
-    }
-    const flow_item_t* found = nullptr;
-    for (const flow_item_t& f : kFlowItems)
-      if (std::strcmp(f.keyword, item) == 0) found = &f;
-    if (!found) return option_error_word(words.line(), item, unknown);
-    if (!output_column_add(kind, index, found->code, owner, found->text, system->name)) return 0;
-  }
-  return 1;
-}
-
-int parse_plot(words_t& words, const system_t* system)
-{
-  const unique_t* plot = find_object(words, "missing plot name", "unable to find plot", UNIQUE_PLOT);
-  return plot && add_flow_items(words, system, OUTPUT_COLUMN_PLOT, plot->index, "unknown plot");
-}
-
-int parse_table(words_t& words, const system_t* system)
-{
-  const unique_t* table = find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE);
-  return table && add_flow_items(words, system, OUTPUT_COLUMN_TABLE, table->index, "unknown table");
-}
-
-struct log_item_t {
-  const char* item;
-  int width;
-  int code;
-  const char* label;
-  bool global;
-};
-
-const log_item_t kLogItems[] = {
-    {"cfl", 2, 5, "CFL", false},
-    {"time", 3, 3, "time", false},
-    {"dt", 3, 5, "dt", false},
-    {"residual", 3, 44, "res", false},
-    {"log.residual", 3, 45, "log", false},
-    {"orig(res)", 1, 46, "orig(res)", false},
-    {"cell(res)", 1, 47, "cell(res)", false},
-    {"zone(res)", 1, 48, "zone(res)", false},
-    {"minimal.timestep", 3, 49, "minimal.timestep", true},
-    {"orig(minimal.timestep)", 1, 50, "orig(minimal.timestep)", true},
-    {"cell(minimal.timestep)", 1, 51, "cell(minimal.timestep)", true},
-    {"zone(minimal.timestep)", 0, 52, "zone(minimal.timestep)", true},
-    {"petsc.residual", 3, 90, "petsc.res", false},
-    {"petsc.iters", 1, 91, "petsc.iters", false},
-};
-
-int parse_log(words_t& words, system_t* system)
-{
-  const unique_t* entry = find_object(words, "missing log name", "unable to find log", UNIQUE_LOG);
-  if (!entry) return 0;
-  log_t* log = log_get(entry->index);
-  const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
-  while (const char* item = words.next_item()) {
-    const log_item_t* found = nullptr;
-    for (const log_item_t& l : kLogItems)
-      if (std::strcmp(l.item, item) == 0 && !(l.global && single_pass)) found = &l;
-    if (!found) return option_error_word(words.line(), item, "unknown log");
-    if (found->global) g_log_minimal_timestep = 1;
-    if (found->code == 90) system->log_petsc_residual = 1;
-    const int ok = found->global
-                       ? log_add_variable(log, found->width, found->code, LOG_RUN, -1, found->label, "")
-                       : log_add_variable(log, found->width, found->code, LOG_SYSTEM,
-                                          static_cast<int>(system->global_index), found->label, system->name);
-    if (!ok) return 0;
-  }
-  return 1;
-}
+const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups};
 
 // ---- the main pass ---------------------------------------------------------------------
 
-int read_positive(words_t& words, const char* option, double* value, const char* missing)
+// The mean flow's own options, then those every flow system shares.
+int apply_option(sys_words_t& words, const char* w, system_t* system)
 {
-  if (!words.real(option, value, missing)) return 0;
-  if (*value < 0.0) return option_error_word(words.line(), option, "must not be negative");
-  return 1;
-}
-
-int read_relax_adaptive(words_t& words, system_t* system)
-{
-  double a = 0.0, b = 0.0;
-  std::int32_t orders = 0;
-  const char* missing = "missing adaptive relax parameters";
-  if (!words.real("-relax.adaptive", &a, missing) || !words.real("-relax.adaptive", &b, missing) ||
-      !words.integer("-relax.adaptive", &orders, missing))
-    return 0;
-  if (orders < 1)
-    return option_error_reason(words.line(), "adaptive relax e_t should be a positive integer (orders of magnitude)");
-  system->relax.a = a;
-  system->relax.b = b;
-  system->relax.orders = orders;
-  system->relax.adaptive = 1;
-  return 1;
-}
-
-int apply_option(words_t& words, const char* w, system_t* system)
-{
-  const auto is = [w](const char* option) { return std::strcmp(w, option) == 0; };
-  if (is("-time.step")) return read_ramp(words, &system->ramp);
-  if (is("-freeze")) return system->frozen = 1;
-  if (is("-implicit.jacobi")) return system->implicit_jacobi = 1;
-  if (is("-test.linear.solver")) return system->test_linear_solver = 1;
-  if (is("-convection.noslip.diagonal"))
+  if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
     return words.keyword(w, kWallDiagonals, &system->wall_convection_diagonal,
                          "missing wall convection diagonal estimation method",
                          "unknown wall convection diagonal estimation method");
-  if (is("-cell.gradient")) {
-    if (!words.keyword(w, kCellGradients, &system->cell_gradient, "missing cell gradient", "unknown cell gradient"))
-      return 0;
-    if (system->cell_gradient >= 1 && system->cell_gradient <= 3) g_least_squares_gradient = 1;
-    return 1;
-  }
-  if (is("-face.gradient"))
-    return words.keyword(w, kFaceGradients, &system->face_gradient, "missing face gradient", "unknown face gradient");
-  if (is("-limiter")) return words.keyword(w, kLimiters, &system->limiter.kind, "missing limiter", "unknown limiter");
-  if (is("-damp")) {
-    double d = 0.0;
-    if (!words.real(w, &d, "missing sor")) return 0;
-    system->damp_convection = system->damp_diffusion = d;
-    return 1;
-  }
-  if (is("-damp.convection")) return words.real(w, &system->damp_convection, "missing sor");
-  if (is("-damp.diffusion")) return words.real(w, &system->damp_diffusion, "missing sor");
-  if (is("-relax")) return words.real(w, &system->relax.omega, "missing relax parameter");
-  if (is("-relax.adaptive")) return read_relax_adaptive(words, system);
-  if (is("-rossow.delta")) return words.real(w, &system->rossow_delta, "missing delta");
-  if (is("-iteration.convergence")) return words.real(w, &system->convergence, "missing convergence");
-  if (is("-mlp.k")) {
-    double k = 0.0;
-    if (!read_positive(words, w, &k, "missing mlp k")) return 0;
-    system->limiter.k1 = system->limiter.k2 = k;
-    return 1;
-  }
-  if (is("-mlp.k1")) return read_positive(words, w, &system->limiter.k1, "missing mlp k1");
-  if (is("-mlp.k2")) return read_positive(words, w, &system->limiter.k2, "missing mlp k2");
-  if (is("-venka.k")) return read_positive(words, w, &system->limiter.venka_k, "missing venka k");
-  if (is("-plot")) return parse_plot(words, system);
-  if (is("-table")) return parse_table(words, system);
-  if (is("-log")) return parse_log(words, system);
+  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
+  bool taken = false;
+  const int ok = sys_ctor_common_option(words, w, system, kPlotItems, &taken);
+  if (taken) return ok;
   return option_error_word(words.line(), w, "unknown token");
 }
 
 int main_pass(system_t* system, const char* line, const std::vector<std::string>& args)
 {
-  words_t words(line, args);
-  const keyword_t* model = find_keyword(kViscousModels, words.model_word());
+  sys_words_t words(line, args);
+  const sys_keyword_t* model = sys_keyword_find(kViscousModels, words.model_word());
   if (!model) return option_error_reason(line, "missing system type");
   system->viscous_model = model->code;
   while (!words.at_end())
@@ -451,41 +181,6 @@ int main_pass(system_t* system, const char* line, const std::vector<std::string>
 
 // ---- storage requests -------------------------------------------------------------------
 
-void request(std::int32_t* table, int first, int count, std::int32_t mark = -1)
-{
-  for (int k = first; k < first + count; ++k) table[k] = mark;
-}
-
-int append_exchange(int first, int count)
-{
-  solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
-  for (int k = first; k < first + count; ++k) {
-    if (x.count[0] % 50 == 0) {
-      void* grown = std::realloc(x.index[0], (x.count[0] + 50) * sizeof(std::uint32_t));
-      if (!grown) {
-        log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
-                   (x.count[0] + 50) * sizeof(std::uint32_t));
-        return 0;
-      }
-      x.index[0] = static_cast<std::uint32_t*>(grown);
-    }
-    x.index[0][x.count[0]++] = static_cast<std::uint32_t>(k);
-  }
-  return 1;
-}
-
-// A gradient or limiter group: per-cell storage of the zone, exchanged with
-// the halos except under the single pass (there a halo cell that reads its
-// values recomputes them itself). A group already requested is left alone.
-int request_gradient_group(solver_t* solver, int first, int count)
-{
-  const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
-  std::int32_t* table = solver->cell_slots;
-  if (table[first] != SLOT_UNSET) return 1;
-  request(table, first, count);
-  return single_pass ? 1 : append_exchange(first, count);
-}
-
 bool node_values_needed(const system_t* system) { return system->cell_gradient == 4 || system->face_gradient == 1; }
 
 int request_storage(system_t* system)
@@ -494,66 +189,67 @@ int request_storage(system_t* system)
   const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
   const int vm = system->viscous_model;
   const bool viscous = vm != MF_INVISCID;
-  request(solver->cell_slots, 0, 4, -2);
-  request(solver->cell_slots, 5, 1, -2);
-  request(solver->node_slots, SOLVER_NODE_SLOTS - SOLVER_NODE_SLOTS, 0);  // no node system of its own
-  request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
-  request(solver->cell_slots, MF_SLOT_Q, MF_EQUATIONS);
+  sys_ctor_request(solver->cell_slots, 0, 4, -2);
+  sys_ctor_request(solver->cell_slots, 5, 1, -2);
+  sys_ctor_request(solver->node_slots, SOLVER_NODE_SLOTS - SOLVER_NODE_SLOTS, 0);  // no node system of its own
+  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  sys_ctor_request(solver->cell_slots, MF_SLOT_Q, MF_EQUATIONS);
   system->neq = MF_EQUATIONS;
   system->first_slot = MF_SLOT_Q;
   system->sets[SYSTEM_SET_Q] = MF_SLOT_Q;
   system->node_slot = SOLVER_NODE_SLOTS;
-  if (vm == MF_SA && !request_gradient_group(solver, MF_SLOT_GRAD_R, 3)) return 0;
-  if (viscous && (!request_gradient_group(solver, MF_SLOT_GRAD_U, 9) || !request_gradient_group(solver, MF_SLOT_GRAD_T, 3)))
+  if (vm == MF_SA && !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_R, 3)) return 0;
+  if (viscous && (!sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_U, 9) || !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_T, 3)))
     return 0;
   if (g_spatial_order >= 2) {
     const int groups[][2] = {{16, 3}, {19, 3}, {22, 3}, {13, 3}, {25, 3}, {MF_SLOT_LIMITER, 5}};
     for (const auto& g : groups)
-      if (!request_gradient_group(solver, g[0], g[1])) return 0;
+      if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
   }
   // A system requests nothing it will not use and installs nothing that
   // uses a set it lacks: a frozen system keeps no residual, increment or time
   // step; the single pass keeps its residual in PETSc.
   if (!system->frozen) {
-    request(solver->cell_slots, MF_SLOT_DT, 1);
+    sys_ctor_request(solver->cell_slots, MF_SLOT_DT, 1);
     system->sets[SYSTEM_SET_DT0] = MF_SLOT_DT0;
     system->sets[SYSTEM_SET_DT1] = MF_SLOT_DT1;
     if (!single_pass) {
-      request(solver->cell_slots, MF_SLOT_RHS, MF_EQUATIONS);
+      sys_ctor_request(solver->cell_slots, MF_SLOT_RHS, MF_EQUATIONS);
       system->sets[SYSTEM_SET_RHS] = MF_SLOT_RHS;
       if (system->test_linear_solver) {
-        request(solver->cell_slots, MF_SLOT_LINRES, MF_EQUATIONS);
+        sys_ctor_request(solver->cell_slots, MF_SLOT_LINRES, MF_EQUATIONS);
         system->sets[SYSTEM_SET_LINRES] = MF_SLOT_LINRES;
       }
-      request(solver->cell_slots, MF_SLOT_DQ, MF_EQUATIONS);
+      sys_ctor_request(solver->cell_slots, MF_SLOT_DQ, MF_EQUATIONS);
       system->sets[SYSTEM_SET_DQ] = MF_SLOT_DQ;
       if (system->implicit_jacobi) {
-        request(solver->cell_slots, MF_SLOT_JACOBI, MF_EQUATIONS);
+        sys_ctor_request(solver->cell_slots, MF_SLOT_JACOBI, MF_EQUATIONS);
         system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_JACOBI;
       } else {
         for (int k = 0; k < MF_EQUATIONS; ++k) solver->cell_slots[MF_SLOT_JACOBI + k] = MF_SLOT_DQ + k;
         system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_DQ;
       }
       system->sets[SYSTEM_SET_RKN] = MF_SLOT_RKN;
-      if (system_time_march_keeps_start_state(g_time_march)) request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
+      if (system_time_march_keeps_start_state(g_time_march))
+        sys_ctor_request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
     }
     // The two earlier time levels serve the dual-time terms of every march,
     // the single pass's residual and operator included.
     if (g_dual_time) {
-      request(solver->cell_slots, MF_SLOT_DT0, MF_EQUATIONS);
-      request(solver->cell_slots, MF_SLOT_DT1, MF_EQUATIONS);
+      sys_ctor_request(solver->cell_slots, MF_SLOT_DT0, MF_EQUATIONS);
+      sys_ctor_request(solver->cell_slots, MF_SLOT_DT1, MF_EQUATIONS);
     }
   }
   // The expanded cell state is read across faces and by the boundary
   // kernels: per-cell storage of the zone. The face states, face viscosity
   // and face grid velocity live in the locals of the face batch kernels and
   // are not stored per face.
-  request(solver->cell_slots, MF_WORK_EXPANDED, 8);
-  if (viscous) request(solver->cell_slots, MF_WORK_MU, 1);
-  if (g_moving_grid) request(solver->cell_slots, MF_WORK_GRID_FLUX, 1);
-  if (node_values_needed(system)) request(solver->node_slots, 0, 6);
+  sys_ctor_request(solver->cell_slots, MF_WORK_EXPANDED, 8);
+  if (viscous) sys_ctor_request(solver->cell_slots, MF_WORK_MU, 1);
+  if (g_moving_grid) sys_ctor_request(solver->cell_slots, MF_WORK_GRID_FLUX, 1);
+  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, 0, 6);
   if (single_pass && system->relax.adaptive) {
-    request(solver->cell_slots, MF_SLOT_RELAX_MAP, 1);
+    sys_ctor_request(solver->cell_slots, MF_SLOT_RELAX_MAP, 1);
     system->relax_map_slot = MF_SLOT_RELAX_MAP;
   }
   return 1;
@@ -636,7 +332,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   system->wall_convection_diagonal = 2;
   system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
   for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
-  if (!ramp_pre_pass(system, line, args)) return 0;
+  if (!sys_ctor_ramp_pre_pass(system, line, args)) return 0;
   if (!check_schemes(line)) return 0;
   if (!main_pass(system, line, args)) return 0;
   if (!check_combinations(system)) return 0;
@@ -674,9 +370,9 @@ int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, v
   const char* diagonal[] = {"normal diagonal", "implicit no-slip diagonal", "analytic wall diagonal"};
   if (system->wall_convection_diagonal >= 0 && system->wall_convection_diagonal <= 2)
     log_fprintf_local(stream, LOG_LEVEL_INF, 106, "conv noslip", diagonal[system->wall_convection_diagonal]);
-  const char* cell = keyword_of(kCellGradients, system->cell_gradient);
+  const char* cell = sys_keyword_of(sys_cell_gradients(), system->cell_gradient);
   if (cell) log_fprintf_local(stream, LOG_LEVEL_INF, 106, "cell grad", cell);
-  const char* face = keyword_of(kFaceGradients, system->face_gradient);
+  const char* face = sys_keyword_of(sys_face_gradients(), system->face_gradient);
   if (!face) return 1;
   log_fprintf_local(stream, LOG_LEVEL_INF, 106, "face grad", face);
   return 1;

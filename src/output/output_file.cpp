@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/parallel.h"
 
 output_file_t::output_file_t(std::string path, int mode, std::uint64_t int_width, std::uint64_t real_width,
                              std::uint64_t marker_width)
@@ -54,17 +55,47 @@ void output_file_t::marker()
   if (ok()) check(file_write_record_marker(stream_));
 }
 
-int output_file_t::commit()
+int output_file_t::commit() { return commit(nullptr); }
+
+int output_file_t::commit(output_staged_t* staged)
 {
   if (!stream_) return 0;
   done_ = true;
   const bool written = ok_;
   const int closed = file_close_checked(stream_);
   stream_ = nullptr;
+  if (written && closed && staged) {
+    staged->paths.push_back(path_);
+    return 1;
+  }
   if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
     std::remove(temp_.c_str());
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, path_.c_str());
     return 0;
   }
   return 1;
+}
+
+int output_rename_staged(const std::vector<std::string>& paths)
+{
+  int ok = 1;
+  for (const std::string& path : paths)
+    if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, path.c_str());
+      ok = 0;
+    }
+  return ok;
+}
+
+void output_remove_staged(const std::vector<std::string>& paths)
+{
+  for (const std::string& path : paths) std::remove((path + ".tmp").c_str());
+}
+
+int output_publish(output_staged_t* staged, int ok)
+{
+  ok = mpi_and_reduce_own(ok) && mpi_and_reduce_own(output_rename_staged(staged->paths));
+  if (!ok) output_remove_staged(staged->paths);
+  staged->paths.clear();
+  return ok;
 }

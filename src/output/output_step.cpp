@@ -4,6 +4,7 @@
 
 #include "core/parallel.h"
 #include "grid/cluster.h"
+#include "output/output_file.h"
 #include "output/plot.h"
 #include "output/plot_dispatch.h"
 #include "output/pcd_output.h"
@@ -16,6 +17,10 @@
 #include "zone/zone_worker.h"
 
 namespace {
+
+// The plot files written by the running pass, renamed into place only when
+// every rank has written its own.
+output_staged_t g_plot_files;
 
 const output_request_t& request_of(const zone_worker_t* worker)
 {
@@ -87,7 +92,8 @@ success_t solver_zone_print(zone_worker_t* w)
   ok = sample_due_tables(w) && ok;
   for (std::uint32_t i = 0; i < plot_count(); ++i) {
     const plot_t* plot = plot_get(i);
-    if (solver_plot_due(*plot, request_of(w))) ok = sys_uns_zone_plot(w, plot, request_of(w).counter) && ok;
+    if (solver_plot_due(*plot, request_of(w)))
+      ok = sys_uns_zone_plot(w, plot, request_of(w).counter, &g_plot_files) && ok;
   }
   return ok;
 }
@@ -113,16 +119,21 @@ int solver_print_and_table(output_request_t* request)
   if (!plots_due && !tables_due) return 1;
   for (std::uint32_t i = 0; i < table_count(); ++i) table_get(i)->sampled.clear();
   // One pass expands each zone once, samples the tables and writes the plots.
+  g_plot_files.paths.clear();
   int ok = plots_due ? zone_worker_run("solver_zone_print", __FILE__, __LINE__, g_designation, solver_zone_print, request)
                      : zone_worker_run("solver_zone_table", __FILE__, __LINE__, g_designation, solver_zone_table, request);
-  // A failed pass (agreed on every rank) leaves the files of the step unwritten.
-  if (ok && plots_due)
-    for (std::uint32_t i = 0; i < plot_count(); ++i) {
+  // The plots' files are renamed into place only when every rank wrote all
+  // of its own: a failure anywhere (agreed) leaves every previous file whole.
+  if (plots_due) {
+    int written = ok;
+    for (std::uint32_t i = 0; ok && i < plot_count(); ++i) {
       plot_t* plot = plot_get(i);
       if (!solver_plot_due(*plot, *request)) continue;
-      ok = plot_layouts_write(plot, request->counter) && ok;
+      written = plot_layouts_write(plot, request->counter, &g_plot_files) && written;
       plot->last = static_cast<std::int32_t>(request->counter);
     }
+    ok = output_publish(&g_plot_files, written);
+  }
   if (ok && tables_due) {
     ok = system_table_pass(write_due_table, request) && ok;
     for (std::uint32_t i = 0; i < table_count(); ++i) {

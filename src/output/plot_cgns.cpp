@@ -3,10 +3,12 @@
 #include <cgnslib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "core/bc_list.h"
 #include "core/log.h"
+#include "output/output_file.h"
 #include "output/plot.h"
 #include "output/plot_mesh.h"
 #include "output/plot_value.h"
@@ -16,6 +18,26 @@ namespace {
 
 static_assert(sizeof(cgsize_t) == 4, "the plot connectivities are built for the installed 32-bit CGNS size type");
 
+// A file whose close failed stays half-open inside the storage library,
+// whose own exit handler would then close it again and crash. The process
+// ends at once instead, with its status, once the standard streams are
+// flushed: everything of this program is finished by then, and the file is
+// a staged one that was removed.
+void end_without_storage_cleanup(int status, void*)
+{
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+void abandon_half_closed_file()
+{
+  static bool registered = false;
+  // Registered after the library's own handler (installed at its first
+  // open), so it runs before it.
+  if (!registered && ::on_exit(end_without_storage_cleanup, nullptr) == 0) registered = true;
+}
+
+// An open plot file; every failure path closes it (the destructor).
 struct cgns_file_t {
   std::string path;
   int fn = 0;
@@ -30,10 +52,21 @@ struct cgns_file_t {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 44, path.c_str(), cg_get_error(), "");
     return false;
   }
-  ~cgns_file_t()
+  bool open_for_writing(const std::string& file)
   {
-    if (open) cg_close(fn);
+    open = check(cg_open(file.c_str(), CG_MODE_WRITE, &fn));
+    return open;
   }
+  // 1 when the file was closed with everything written.
+  bool close()
+  {
+    if (!open) return true;
+    open = false;
+    if (check(cg_close(fn))) return true;
+    abandon_half_closed_file();
+    return false;
+  }
+  ~cgns_file_t() { close(); }
 };
 
 const char* const kCellSectionNames[PLOT_CELL_KINDS] = {"TetraCells", "PyramidCells", "PrismCells", "HexaCells"};
@@ -49,6 +82,54 @@ bool write_section(cgns_file_t& f, const std::string& name, CGNS_ENUMT(ElementTy
                                 &section)))
     return false;
   *next += count;
+  return true;
+}
+
+bool write_cells(cgns_file_t& f, const zone_t* zone, const plot_mesh_t& mesh, cgsize_t* next)
+{
+  for (int kind = 0; kind < PLOT_CELL_KINDS; ++kind) {
+    if (mesh.cells[kind].empty()) continue;
+    std::vector<cgsize_t> nodes;
+    nodes.reserve(mesh.cells[kind].size() * kPlotKindNodes[kind]);
+    for (std::uint32_t c : mesh.cells[kind]) {
+      const std::uint32_t* cell = plot_cell_nodes(zone, c);
+      for (std::uint32_t k = 0; k < kPlotKindNodes[kind]; ++k) nodes.push_back(static_cast<cgsize_t>(cell[k]) + 1);
+    }
+    if (!write_section(f, kCellSectionNames[kind], kCellTypes[kind], nodes, kPlotKindNodes[kind], next)) return false;
+  }
+  return true;
+}
+
+// Per boundary condition with faces: its triangles, its quadrilaterals, and
+// the condition over their element range.
+bool write_boundaries(cgns_file_t& f, const zone_t* zone, const plot_mesh_t& mesh, cgsize_t* next)
+{
+  for (std::uint32_t b = 0; b < mesh.bc_faces.size(); ++b) {
+    if (mesh.bc_faces[b].empty()) continue;
+    const cgsize_t first = *next;
+    const struct {
+      std::uint32_t nodes;
+      const char* suffix;
+      CGNS_ENUMT(ElementType_t) type;
+    } shapes[2] = {{3, "TriangleFaces", CGNS_ENUMV(TRI_3)}, {4, "QuadFaces", CGNS_ENUMV(QUAD_4)}};
+    for (const auto& shape : shapes) {
+      std::vector<cgsize_t> nodes;
+      for (std::uint32_t face : mesh.bc_faces[b]) {
+        const std::vector<std::uint32_t> ring = plot_face_nodes(zone, face);
+        if (ring.size() == shape.nodes)
+          for (std::uint32_t n : ring) nodes.push_back(static_cast<cgsize_t>(n) + 1);
+      }
+      if (nodes.empty()) continue;
+      const std::string name = std::string(bc_get(b)->name) + "-" + shape.suffix;
+      if (!write_section(f, name, shape.type, nodes, shape.nodes, next)) return false;
+    }
+    if (*next == first) continue;  // only faces of other shapes
+    const cgsize_t range[2] = {first, *next - 1};
+    int boco = 0;
+    if (!f.check(cg_boco_write(f.fn, f.base, f.zone, bc_get(b)->name, CGNS_ENUMV(BCTypeUserDefined),
+                               CGNS_ENUMV(ElementRange), 2, range, &boco)))
+      return false;
+  }
   return true;
 }
 
@@ -68,44 +149,10 @@ bool write_mesh(cgns_file_t& f, const zone_t* zone, const plot_mesh_t& mesh)
     if (!f.check(cg_coord_write(f.fn, f.base, f.zone, CGNS_ENUMV(RealDouble), axes[a], coordinate.data(), &index)))
       return false;
   }
+  // The cells first (elements 1 .. C), then the boundary faces: readers take
+  // the zone's first C elements for its volume.
   cgsize_t next = 1;
-  for (std::uint32_t b = 0; b < mesh.bc_faces.size(); ++b) {
-    if (mesh.bc_faces[b].empty()) continue;
-    const cgsize_t first = next;
-    const struct {
-      std::uint32_t nodes;
-      const char* suffix;
-      CGNS_ENUMT(ElementType_t) type;
-    } shapes[2] = {{3, "TriangleFaces", CGNS_ENUMV(TRI_3)}, {4, "QuadFaces", CGNS_ENUMV(QUAD_4)}};
-    for (const auto& shape : shapes) {
-      std::vector<cgsize_t> nodes;
-      for (std::uint32_t face : mesh.bc_faces[b]) {
-        const std::vector<std::uint32_t> ring = plot_face_nodes(zone, face);
-        if (ring.size() == shape.nodes)
-          for (std::uint32_t n : ring) nodes.push_back(static_cast<cgsize_t>(n) + 1);
-      }
-      if (nodes.empty()) continue;
-      const std::string name = std::string(bc_get(b)->name) + "-" + shape.suffix;
-      if (!write_section(f, name, shape.type, nodes, shape.nodes, &next)) return false;
-    }
-    if (next == first) continue;  // only faces of other shapes
-    const cgsize_t range[2] = {first, next - 1};
-    int boco = 0;
-    if (!f.check(cg_boco_write(f.fn, f.base, f.zone, bc_get(b)->name, CGNS_ENUMV(BCTypeUserDefined),
-                               CGNS_ENUMV(ElementRange), 2, range, &boco)))
-      return false;
-  }
-  for (int kind = 0; kind < PLOT_CELL_KINDS; ++kind) {
-    if (mesh.cells[kind].empty()) continue;
-    std::vector<cgsize_t> nodes;
-    nodes.reserve(mesh.cells[kind].size() * kPlotKindNodes[kind]);
-    for (std::uint32_t c : mesh.cells[kind]) {
-      const std::uint32_t* cell = plot_cell_nodes(zone, c);
-      for (std::uint32_t k = 0; k < kPlotKindNodes[kind]; ++k) nodes.push_back(static_cast<cgsize_t>(cell[k]) + 1);
-    }
-    if (!write_section(f, kCellSectionNames[kind], kCellTypes[kind], nodes, kPlotKindNodes[kind], &next)) return false;
-  }
-  return true;
+  return write_cells(f, zone, mesh, &next) && write_boundaries(f, zone, mesh, &next);
 }
 
 bool write_solution(cgns_file_t& f, const zone_worker_t* worker, const plot_t* plot, std::uint32_t nnodes)
@@ -125,30 +172,20 @@ bool write_solution(cgns_file_t& f, const zone_worker_t* worker, const plot_t* p
 
 }  // namespace
 
-int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig)
+int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig,
+                   output_staged_t* staged)
 {
   plot_mesh_t mesh;
   if (!plot_mesh_build(worker->zone, include_neig, &mesh)) return 0;
   const std::string temp = path + ".tmp";
-  // The library would report a missing folder in its own words; the
-  // project's message names the file.
-  if (std::FILE* probe = std::fopen(temp.c_str(), "wb"))
-    std::fclose(probe);
-  else {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
-    return 0;
-  }
-  bool ok;
-  {
-    cgns_file_t f;
-    f.path = path;
-    ok = f.check(cg_open(temp.c_str(), CG_MODE_WRITE, &f.fn));
-    f.open = ok;
-    ok = ok && write_mesh(f, worker->zone, mesh) && write_solution(f, worker, plot, mesh.nnodes);
-    if (f.open) {
-      f.open = false;
-      ok = f.check(cg_close(f.fn)) && ok;
-    }
+  cgns_file_t f;
+  f.path = path;
+  bool ok = f.open_for_writing(temp) && write_mesh(f, worker->zone, mesh) &&
+            write_solution(f, worker, plot, mesh.nnodes);
+  ok = f.close() && ok;
+  if (ok && staged) {
+    staged->paths.push_back(path);
+    return 1;
   }
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, path.c_str());

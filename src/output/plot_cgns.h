@@ -6,15 +6,20 @@
 // UserDefined BC over their element range; the cell sections
 // "TetraCells", "PyramidCells", "PrismCells", "HexaCells"; and a vertex
 // "Flow Solution" with one RealDouble field per plot item, named by its
-// text. Element numbers run from 1 over all sections, boundary sections
-// first; connectivities hold zone node indices plus 1 in the cells' own
-// node order, which is CGNS's.
+// text. Element numbers run from 1 over all sections, the cell sections
+// first (elements 1 .. C: readers take the zone's first C elements for its
+// volume), then the boundary sections; connectivities hold zone node
+// indices plus 1 in the cells' own node order, which is CGNS's.
 #include <string>
 
 struct zone_worker_t;
 struct plot_t;
+struct output_staged_t;
 
-// Writes mesh and solution under "<path>.tmp" and renames it to path. 1, or
-// 0 after message 14 (not creatable), 32 (cell of no CGNS kind) or 44 (a
-// library call failed, with its error text), leaving no file under path.
-int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig);
+// Writes mesh and solution under "<path>.tmp" and renames it to path, or
+// with a staged list leaves it there, listed. 1, or 0 after message 32
+// (cell of no CGNS kind), 44 (a library call failed, with its error text:
+// a missing folder included) or 17 (rename), leaving no file under path and
+// the file closed on every path.
+int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig,
+                   output_staged_t* staged = nullptr);

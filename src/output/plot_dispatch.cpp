@@ -16,6 +16,7 @@
 #include "output/plot_fieldview.h"
 #include "output/plot_vessa.h"
 #include "zone/zone.h"
+#include "zone/zone_structured.h"
 
 namespace {
 
@@ -51,15 +52,16 @@ std::string part_lines(const plot_t* plot, const cluster_t* cluster, const layou
   return lines;
 }
 
-int write_text(const std::string& path, const std::string& text)
+int write_text(const std::string& path, const std::string& text, output_staged_t* staged)
 {
   output_file_t f(path, FILE_ASCII, 4, 8, 0);
   if (!f.ok()) return 0;
   if (!file_write_text(f.stream(), text.c_str())) f.fail();
-  return f.commit();
+  return f.commit(staged);
 }
 
-int write_layouts(const plot_t* plot, long counter, const layout_kind_t* kinds, std::size_t nkinds)
+int write_layouts(const plot_t* plot, long counter, const layout_kind_t* kinds, std::size_t nkinds,
+                  output_staged_t* staged)
 {
   int ok = 1;
   for (std::size_t k = 0; k < nkinds; ++k) {
@@ -70,13 +72,13 @@ int write_layouts(const plot_t* plot, long counter, const layout_kind_t* kinds, 
       const std::string lines = part_lines(plot, cluster, kinds[k], counter);
       const std::string path = owned(global_file_name(cluster->name, kinds[k].suffix, plot->prefix.c_str(), "fvlayout",
                                                       stamp(plot, counter)));
-      ok = write_text(path, "FIELDVIEW LAYOUT 1\n" + lines) && ok;
+      ok = write_text(path, "FIELDVIEW LAYOUT 1\n" + lines, staged) && ok;
       combined += lines;
     }
     if (cluster_count() > 1) {
       const std::string path = owned(global_file_name(kinds[k].combined_name, kinds[k].combined_suffix,
                                                       plot->prefix.c_str(), "fvlayout", stamp(plot, counter)));
-      ok = write_text(path, combined) && ok;
+      ok = write_text(path, combined, staged) && ok;
     }
   }
   return ok;
@@ -90,28 +92,29 @@ std::string plot_zone_file(const plot_t* plot, const char* cluster, const char* 
   return owned(global_zone_file_name(cluster, suffix, part, plot->prefix.c_str(), extension, stamp(plot, counter)));
 }
 
-int sys_uns_zone_plot(const zone_worker_t* worker, const plot_t* plot, long counter)
+int sys_uns_zone_plot(const zone_worker_t* worker, const plot_t* plot, long counter, output_staged_t* staged)
 {
   const zone_t* zone = worker->zone;
+  if (zone->grid_kind == CLUSTER_STRUCTURED) return zone_structured_refuse("plots");
   if (zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
   const char* cluster = cluster_cluster(zone->cluster)->name;
   switch (plot->format) {
     case PLOT_FORMAT_FVUNS: {
       const int grid = uns_fvuns_grid_write(plot_zone_file(plot, cluster, "-grid", zone->part, "fvuns", counter), zone,
-                                            plot->include_neig);
+                                            plot->include_neig, staged);
       const int solution =
           uns_fvuns_solution_write(worker, plot, plot_zone_file(plot, cluster, "-sol", zone->part, "fvuns", counter),
-                                   g_freestream.mach.value, g_freestream.alpha.value);
+                                   g_freestream.mach.value, g_freestream.alpha.value, staged);
       return grid && solution;
     }
     case PLOT_FORMAT_CGNS:
       return uns_cgns_write(worker, plot, plot_zone_file(plot, cluster, "", zone->part, "cgns", counter),
-                            plot->include_neig);
+                            plot->include_neig, staged);
     case PLOT_FORMAT_VESSA: {
       const int grid = uns_vessa_grid_write(plot_zone_file(plot, cluster, "-grid", zone->part, "vessa", counter), zone,
-                                            plot->include_neig);
-      const int solution =
-          uns_vessa_solution_write(worker, plot, plot_zone_file(plot, cluster, "-sol", zone->part, "vessa", counter));
+                                            plot->include_neig, staged);
+      const int solution = uns_vessa_solution_write(
+          worker, plot, plot_zone_file(plot, cluster, "-sol", zone->part, "vessa", counter), staged);
       return grid && solution;
     }
     default:
@@ -120,12 +123,12 @@ int sys_uns_zone_plot(const zone_worker_t* worker, const plot_t* plot, long coun
   }
 }
 
-int plot_layouts_write(const plot_t* plot, long counter)
+int plot_layouts_write(const plot_t* plot, long counter, output_staged_t* staged)
 {
   int ok = 1;
   if (parallel_is_mstr()) {
-    if (plot->format == PLOT_FORMAT_FVUNS) ok = write_layouts(plot, counter, kFieldviewLayouts, 2);
-    if (plot->format == PLOT_FORMAT_CGNS) ok = write_layouts(plot, counter, kCgnsLayouts, 1);
+    if (plot->format == PLOT_FORMAT_FVUNS) ok = write_layouts(plot, counter, kFieldviewLayouts, 2, staged);
+    if (plot->format == PLOT_FORMAT_CGNS) ok = write_layouts(plot, counter, kCgnsLayouts, 1, staged);
   }
-  return mpi_and_reduce_own(ok);
+  return staged ? ok : mpi_and_reduce_own(ok);
 }

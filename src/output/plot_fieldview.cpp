@@ -35,7 +35,7 @@ const element_form_t kElementForms[] = {{PLOT_TETRA, 1u << 18, kFvunsTetra},
 
 }  // namespace
 
-int uns_fvuns_grid_write(const std::string& path, const zone_t* zone, int include_neig)
+int uns_fvuns_grid_write(const std::string& path, const zone_t* zone, int include_neig, output_staged_t* staged)
 {
   plot_mesh_t mesh;
   if (!plot_mesh_build(zone, include_neig, &mesh)) return 0;
@@ -69,11 +69,11 @@ int uns_fvuns_grid_write(const std::string& path, const zone_t* zone, int includ
       f.uint(form.header);
       for (std::uint32_t k = 0; k < kPlotKindNodes[form.kind]; ++k) f.uint(nodes[form.order[k]] + 1);
     }
-  return f.commit();
+  return f.commit(staged);
 }
 
 int uns_fvuns_solution_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, double mach,
-                             double alpha)
+                             double alpha, output_staged_t* staged)
 {
   const zone_t* zone = worker->zone;
   output_file_t f(path, FILE_BINARY, 4, 4, 0);
@@ -90,5 +90,5 @@ int uns_fvuns_solution_write(const zone_worker_t* worker, const plot_t* plot, co
     f.reals(values.data(), values.size());
   }
   f.ints({1006});
-  return f.commit();
+  return f.commit(staged);
 }

@@ -19,12 +19,15 @@
 struct zone_t;
 struct zone_worker_t;
 struct plot_t;
+struct output_staged_t;
 
-// 1 when written and renamed into place; 0 after message 14, 17 or 32 (a
-// cell of no FieldView kind), leaving no file under path.
-int uns_fvuns_grid_write(const std::string& path, const zone_t* zone, int include_neig);
+// 1 when written and renamed into place (with a staged list: left staged
+// in it, output/output_file.h); 0 after message 14, 17 or 32 (a cell of no
+// FieldView kind), leaving no file under path.
+int uns_fvuns_grid_write(const std::string& path, const zone_t* zone, int include_neig,
+                         output_staged_t* staged = nullptr);
 int uns_fvuns_solution_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, double mach,
-                             double alpha);
+                             double alpha, output_staged_t* staged = nullptr);
 
 // The node positions FieldView's element of each kind lists, in the
 // cell's own node order.

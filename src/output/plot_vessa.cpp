@@ -44,7 +44,7 @@ void write_head(output_file_t& f)
 
 }  // namespace
 
-int uns_vessa_grid_write(const std::string& path, const zone_t* zone, int include_neig)
+int uns_vessa_grid_write(const std::string& path, const zone_t* zone, int include_neig, output_staged_t* staged)
 {
   const uns_grid_t& g = zone->grid.uns;
   output_file_t f(path, FILE_BINARY, 4, 8, 4);
@@ -84,10 +84,11 @@ int uns_vessa_grid_write(const std::string& path, const zone_t* zone, int includ
     frame(&section, entry, 6);
   }
   f.uints(section);
-  return f.commit();
+  return f.commit(staged);
 }
 
-int uns_vessa_solution_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path)
+int uns_vessa_solution_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path,
+                             output_staged_t* staged)
 {
   const zone_t* zone = worker->zone;
   output_file_t f(path, FILE_BINARY, 4, 8, 4);
@@ -105,5 +106,5 @@ int uns_vessa_solution_write(const zone_worker_t* worker, const plot_t* plot, co
   f.marker();
   f.reals(values.data(), values.size());
   f.marker();
-  return f.commit();
+  return f.commit(staged);
 }

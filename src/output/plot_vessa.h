@@ -19,7 +19,11 @@
 struct zone_t;
 struct zone_worker_t;
 struct plot_t;
+struct output_staged_t;
 
-// 1 when written and renamed into place; 0 after message 14 or 17.
-int uns_vessa_grid_write(const std::string& path, const zone_t* zone, int include_neig);
-int uns_vessa_solution_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path);
+// 1 when written and renamed into place (with a staged list: left staged
+// in it, output/output_file.h); 0 after message 14 or 17.
+int uns_vessa_grid_write(const std::string& path, const zone_t* zone, int include_neig,
+                         output_staged_t* staged = nullptr);
+int uns_vessa_solution_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path,
+                             output_staged_t* staged = nullptr);

@@ -15,6 +15,7 @@
 #include "grid/cluster.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_structured.h"
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 
@@ -474,6 +475,7 @@ int restart_stage_all(unsigned sequence, int dual, restart_staged_t* staged)
   int ok = 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);
+    if (cluster->type == CLUSTER_STRUCTURED) ok = zone_structured_refuse("restart saves");
     if (cluster->type != CLUSTER_UNSTRUCTURED) continue;
     for (std::uint32_t s = 0; s < system_count(PARALLEL_SOLVER_FV); ++s) {
       const system_t* system = system_get(PARALLEL_SOLVER_FV, s);

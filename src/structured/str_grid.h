@@ -15,11 +15,14 @@
 // box, the high ends included; records outside these ranges belong to no
 // cell and keep NaN metrics.
 //
-// A face's cell 0 lies on its low-index side, cell 1 on its high side; its
-// vector S points from cell 0 to cell 1 (toward increasing index), |S| is
-// twice its area (S is the cross product of its diagonals), q = |S|^2 / 2,
-// n = S / |S| its unit normal and A = |S| / 2 its area (n = 0 and A = 0 for
-// a face without area). A boundary face's outer cell is a ghost cell.
+// A face's cell 0 lies on its low-index side, cell 1 on its high side. Its
+// vector S is the cross product of its diagonals (|S| twice its area), which
+// points toward increasing index when the index directions i, j, k form a
+// right-handed frame and toward decreasing index in a mirror-image block;
+// q = |S|^2 / 2. Its unit normal n = h S / |S| points from cell 0 to cell 1
+// in either kind of block (h = +1 or -1, the block's handedness), and
+// A = |S| / 2 is its area (n = 0 and A = 0 for a face without area). A
+// boundary face's outer cell is a ghost cell.
 //
 // Cell corners: corner c = 4 di + 2 dj + dk of cell (i, j, k) is node
 // (i + di, j + dj, k + dk).
@@ -138,6 +141,7 @@ struct str_grid_t {
   str_array_t<str_cell_t> cells;
   str_array_t<str_face_t> faces[3];  // i-, j- and k-faces, by direction
   str_cell_faces_t cell_faces;
+  double handedness;  // +1 right-handed index directions, -1 a mirror image (set by the face metrics)
   // Face states of the structured system, per family and face: the side of
   // cell 0 (left) and of cell 1 (right).
   std::vector<flx_mf_state_t> face_left[3];
@@ -160,3 +164,32 @@ int str_grid_set_block(str_grid_t* grid, int ni, int nj, int nk, const p3d_point
 // Counts of a block in the storage.
 std::uint32_t str_grid_interior_cells(const str_grid_t* grid);
 std::uint32_t str_grid_ghost_cells(const str_grid_t* grid);
+
+// ---- metrics ----------------------------------------------------------------------------------
+// Each pass resets what it computes to NaN in every record first, so values
+// outside the box stay NaN, then computes it for the box:
+//   centres   every interior cell: the mean of its distinct corners (a
+//             collapsed cell is not biased toward its repeated corners);
+//   faces     the block's handedness (the sign of the summed determinants
+//             of the cells' mean edge vectors), then every face of the box,
+//             high ends included: centre (the mean of its four corners), S,
+//             q, n and A;
+//   volumes   every interior cell: the tetrahedra from the cell centre to
+//             each edge of each face and the face's centre; then each ghost
+//             cell takes its interior cell's volume and the mirror image of
+//             its centre through the boundary face's centre.
+// str_grid_metrics runs the three in this order (only the faces when
+// faces_only is not 0); `name` is not read. All return 1.
+int str_grid_metrics(const char* name, str_grid_t* grid, int faces_only);
+int str_grid_cell_centres(str_grid_t* grid);
+int str_grid_face_metrics(str_grid_t* grid);
+int str_grid_cell_volumes(str_grid_t* grid);
+// One cell's centre, one face's metrics (direction 0 i, 1 j, 2 k).
+void str_cell_centre(str_grid_t* grid, std::uint32_t i, std::uint32_t j, std::uint32_t k);
+void str_face_metric(str_grid_t* grid, std::uint32_t i, std::uint32_t j, std::uint32_t k, int direction);
+
+// Operations with no effect, where an operation that does nothing is bound.
+int str_stub_false();
+int str_stub_true();
+// values[0 .. count) = value.
+void str_fill_real(double* values, std::size_t count, double value);

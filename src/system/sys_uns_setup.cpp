@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "grid/cluster.h"
 #include "system/sys_uns_flags.h"
+#include "zone/zone_structured.h"
 #include "zone/zone_sweep.h"
 
 namespace {
@@ -86,7 +87,8 @@ zone_task_f or_default(zone_task_f hook, zone_task_f fallback) { return hook_set
 
 success_t zone_initialize_flags_and_funcs(zone_worker_t* w)
 {
-  if (w->zone->grid_kind != 2) return 1;
+  if (w->zone->grid_kind == CLUSTER_STRUCTURED) return zone_structured_refuse("the kernel choice in a run");
+  if (w->zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
   const cluster_t* c = w->cluster;
   // Cells first: nodes and faces read the cell words.
   if (!ZONE_SWEEP(zone_sweep_all_cells_fn, w, or_default(c->cell_flags_task, sys_uns_cell_flags))) return 0;

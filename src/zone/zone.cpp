@@ -11,6 +11,7 @@
 #include "grid/cluster.h"
 #include "zone/zone_implicit.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_structured.h"
 
 global_array_t g_zones;
 
@@ -86,6 +87,9 @@ int grid_init(zone_t* zone)
   switch (zone->grid_kind) {
     case CLUSTER_UNSTRUCTURED:
       return uns_zone_grid_init(&zone->grid.uns);
+    case CLUSTER_STRUCTURED:
+      std::memset(&zone->grid, 0, sizeof(zone->grid));
+      return zone_structured_create(zone);
     default:
       std::memset(&zone->grid, 0, sizeof(zone->grid));
       return 1;
@@ -95,6 +99,7 @@ int grid_init(zone_t* zone)
 void grid_free(zone_t* zone)
 {
   if (zone->grid_kind == CLUSTER_UNSTRUCTURED) uns_zone_grid_free(&zone->grid.uns);
+  if (zone->grid_kind == CLUSTER_STRUCTURED) zone_structured_release(zone);
   zone->nodes = nullptr;
   zone->node_xyz = nullptr;
   zone->face_node_list = nullptr;

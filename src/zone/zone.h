@@ -16,6 +16,7 @@ struct cluster_t;
 struct eos_t;
 struct molecular_t;
 struct zone_worker_t;
+struct str_grid_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
@@ -219,6 +220,9 @@ struct zone_t {
   union {
     uns_grid_t uns;
   } grid;
+  // The structured storage of a zone of grid kind 1 (null for the other
+  // kinds), made and released through the operations of zone_structured.h.
+  str_grid_t* str;
   zone_pack_record_t stack;
   // Slots whose storage this zone allocated (the others are empty or shared).
   std::uint8_t own_cell[ZONE_CELL_PACK_SLOTS];
@@ -277,6 +281,7 @@ struct zone_worker_t {
   std::uint32_t face;
   const global_array_t* cell_group;
   std::uint32_t face_pass;
+  std::uint32_t face_direction;  // family of a structured zone's faces: 0 i, 1 j, 2 k
   std::uint32_t kernel_cell_0;
   std::uint32_t kernel_cell_1;
   double normal[3];

@@ -10,6 +10,7 @@
 #include "grid/cluster.h"
 #include "numerics/axis.h"
 #include "zone/uns_zone_geometry.h"
+#include "zone/zone_structured.h"
 #include "zone/zone_tasks.h"
 
 zone_span_t g_zone_span;
@@ -52,6 +53,8 @@ success_t zone_geom(zone_worker_t* worker)
     case CLUSTER_UNSTRUCTURED:
       if (!uns_zone_geometry(cluster->name, zone, 0, flags & 0xff)) return 0;
       return (flags & ZONE_GEOM_CELL_VOLUMES) ? check_volumes(zone, cluster) : 1;
+    case CLUSTER_STRUCTURED:
+      return zone_structured_geometry(zone);
     case 0:
       return uni_grid_geom(zone);
     default:
@@ -62,6 +65,15 @@ success_t zone_geom(zone_worker_t* worker)
 success_t zone_geom_span(zone_worker_t* worker)
 {
   zone_t* zone = worker->zone;
+  if (zone->grid_kind == CLUSTER_STRUCTURED) {
+    double lo[3], hi[3];
+    if (!zone_structured_bounds(zone, lo, hi)) return 0;
+    for (int a = 0; a < 3; ++a) {
+      if (lo[a] < g_zone_span.min[a]) g_zone_span.min[a] = lo[a];
+      if (hi[a] > g_zone_span.max[a]) g_zone_span.max[a] = hi[a];
+    }
+    return 1;
+  }
   kavex_assert_msg(zone->grid_kind == CLUSTER_UNSTRUCTURED, "(0)");
   if (!uns_zone_bounding_box(zone)) return 0;
   // A zone without own cells has no extent; its zero box must not widen the run's.

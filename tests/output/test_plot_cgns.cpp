@@ -1,5 +1,6 @@
 // CGNS plot files of boxes of every cell kind, on one and two ranks: each
-// file passes cgnscheck, and the CGNS library reads back the coordinates,
+// file passes cgnscheck, its cell sections come first (elements 1 .. C, the
+// zone's volume for readers), and the CGNS library reads back the coordinates,
 // the cell and boundary connectivities, the element ranges of the boundary
 // conditions and a node field that is a linear function of position, all
 // equal to what the zone holds.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/bc_list.h"
+#include "output/output_file.h"
 #include "output/plot.h"
 #include "output/plot_cgns.h"
 #include "output/plot_value.h"
@@ -107,12 +109,19 @@ TEST_P(Cgns, FilePassesCgnscheckAndReadsBackAsWritten)
   ASSERT_EQ(cg_nsections(fn, 1, 1, &nsections), CG_OK);
   std::map<std::string, section_t> sections;
   cgsize_t expected_first = 1;
+  bool faces_seen = false;
   for (int s = 1; s <= nsections; ++s) {
     section_t sec;
     int nbndry = 0, parent = 0;
     ASSERT_EQ(cg_section_read(fn, 1, 1, s, name, &sec.type, &sec.first, &sec.last, &nbndry, &parent), CG_OK);
     EXPECT_EQ(sec.first, expected_first);
     expected_first = sec.last + 1;
+    // The volume first: elements 1 .. C are the cells, the faces follow
+    // (readers take the zone's first C elements for its volume).
+    const bool face = sec.type == CGNS_ENUMV(TRI_3) || sec.type == CGNS_ENUMV(QUAD_4);
+    if (face && !faces_seen) EXPECT_EQ(sec.first, static_cast<cgsize_t>(own) + 1) << name;
+    EXPECT_FALSE(!face && faces_seen) << "cell section " << name << " after a face section";
+    faces_seen = faces_seen || face;
     cgsize_t length = 0;
     ASSERT_EQ(cg_ElementDataSize(fn, 1, 1, s, &length), CG_OK);
     sec.nodes.resize(length);
@@ -183,7 +192,8 @@ TEST_P(Cgns, FilePassesCgnscheckAndReadsBackAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Cgns, testing::Values(shape::hexa, shape::prism, shape::tetra, shape::pyramid));
 
-// A missing folder: message 14 naming the file, nothing written.
+// A missing folder: message 44 naming the file with the library's text,
+// nothing written.
 TEST_F(Cgns, MissingFolderIsReported)
 {
   zone_env::write_shared(dir + "/box", grid_fixture::make_box(2, 1, 1, shape::hexa), g_world_size);
@@ -194,7 +204,32 @@ TEST_F(Cgns, MissingFolderIsReported)
   testing::internal::CaptureStderr();
   EXPECT_EQ(uns_cgns_write(&w, plot, dir + "/none/box.cgns", 0), 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("unable to open file:'" + dir + "/none/box.cgns'"), std::string::npos) << err;
+  EXPECT_NE(err.find("err 0044: CGNS error: " + dir + "/none/box.cgns "), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir + "/none"));
+}
+
+// With a staged list the finished file stays under "<path>.tmp", listed by
+// its final path; a failed one is neither left nor listed.
+TEST_F(Cgns, StagedFileWaitsUnderItsTemporaryName)
+{
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(2, 1, 1, shape::hexa), g_world_size);
+  ASSERT_EQ(read(dir + "/box"), 1);
+  plot_t* plot = plot_ctor(1, "flow", "./", 1, 0, 0, PLOT_FORMAT_CGNS);
+  zone_worker_t w{};
+  w.zone = zone_zone(0);
+  const std::string path = dir + "/box-z" + std::to_string(w.zone->part) + ".cgns";
+  output_staged_t staged;
+  ASSERT_EQ(uns_cgns_write(&w, plot, path, 0, &staged), 1);
+  EXPECT_EQ(staged.paths, std::vector<std::string>{path});
+  EXPECT_TRUE(fs::exists(path + ".tmp"));
+  EXPECT_FALSE(fs::exists(path));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(uns_cgns_write(&w, plot, dir + "/none/box.cgns", 0, &staged), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(staged.paths.size(), 1u);
+  EXPECT_EQ(output_rename_staged(staged.paths), 1);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
 }  // namespace
