@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file.h"
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
@@ -22,9 +23,9 @@ char* copy_text(const char* text)
 int read_rank_starts(cluster_t* c, int nranks)
 {
   const std::string path = std::string(c->path) + ".rnk+32";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = file_fopen_regular(path.c_str(), "rb");
   if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     return 0;
   }
   std::int32_t nparts = 0;
@@ -71,7 +72,7 @@ int group_size(int designation)
 
 cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,
                        const transform_t* transform, const cluster_list_t* load_paths, const movement_t* movement,
-                       const ablation_material_t*, int designation)
+                       const ablation_material_t* material, int designation)
 {
   // The name is taken as it is, never as a format.
   if (!unique_add(id, cluster_count_of(PARALLEL_ALL), UNIQUE_CLUSTER, name)) return nullptr;
@@ -103,6 +104,14 @@ cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, con
   if (movement) {
     if (!movement_copy_laws(&c->movement, movement)) return nullptr;
     movement_init_state0(&c->movement);
+  }
+  if (material) {
+    const cluster_material_ops_t ops = cluster_material_ops();
+    if (!ops.copy) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+      return nullptr;
+    }
+    if (!(c->material = ops.copy(material))) return nullptr;
   }
   c->face_sum_clear_task = system_fptr_dummy_f;
   c->face_sum_task = system_fptr_dummy_f;

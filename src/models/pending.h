@@ -1,7 +1,8 @@
 #pragma once
 // Help printers of the flow systems (mean flow, equilibrium gas,
 // multi-component gas) that the help texts call before the system modules
-// are built. Each prints nothing and succeeds until its module replaces it.
+// are built. Until its module replaces it, each says that the types are not
+// available in this build.
 #include <cstdio>
 #include <span>
 

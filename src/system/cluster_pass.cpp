@@ -170,7 +170,8 @@ success_t cluster_initialize_freestream(zone_worker_t* w)
   attach_freestream(cluster);
   int ok = fill_states(w, &g_freestream, cluster->freestream[0].values, cluster->freestream[1].values, 1);
   if (!w->eos) return ok;
-  ok = eos_bind_system(w->eos, &g_freestream) && ok;
+  // A gas that refuses the run's systems has no reference state to complete.
+  if (!eos_bind_system(w->eos, &g_freestream)) return 0;
   // Reference values read the bound equation of state: stored after binding,
   // so one cluster or several give the free stream's, never the defaults.
   return each_system(w, [&](system_t* s) {
@@ -189,7 +190,7 @@ success_t cluster_bc_copy_type11_value(zone_worker_t* w)
   const std::uint64_t n = std::min<std::uint64_t>(bc_count(), cluster->bc_states.count);
   for (std::uint64_t i = 0; i < n; ++i) {
     const bc_t* condition = bc_get(static_cast<std::uint32_t>(i));
-    if (condition->type == BC_OUTLET) record_of(cluster, i)[CLUSTER_STATE_PRESSURE] = condition->param.p.value;
+    if (condition->type == BC_OUTLET) record_of(cluster, i)[ZONE_SLOT_P] = condition->param.p.value;
   }
   return 1;
 }

@@ -26,16 +26,6 @@
 
 #include "zone/zone.h"
 
-// Expanded cell slots the kernels read, and the stored time-split rates.
-enum : std::uint32_t {
-  MCG_CELL_RHO = 7,
-  MCG_CELL_P = 516,
-  MCG_CELL_T = 517,
-  MCG_CELL_U = 518,  // u, v, w
-  MCG_CELL_Y = 531,  // mass fraction of species s at MCG_CELL_Y + s
-  MCG_CELL_TIME_SPLIT_RATE = 636,  // rate of species s [1/s] at MCG_CELL_TIME_SPLIT_RATE + s
-};
-
 // Full coupling: the source, its Jacobian, and both in one call (the
 // PETSc marches); the three give the same values bit for bit.
 success_t mcg_kinetics_cell_rhs_sorc(zone_worker_t* worker, std::uint32_t first, std::uint32_t count);
