@@ -237,9 +237,8 @@ class ImplicitBlocks : public system_env::SystemEnv {
     zone_env::write_shared(dir + "/box", grid_fixture::make_box(total, 1, 1, shape::hexa,
                                                                 {1.0 * total, 1.0, 1.0}),
                            g_world_size);
-    if (g_world_rank == 0 && !grid_fixture::write_rnk(dir + "/box", starts)) return 0;
-    MPI_Barrier(MPI_COMM_WORLD);
-    if (!read_and_choose(dir + "/box")) return 0;
+    const int written = g_world_rank != 0 || grid_fixture::write_rnk(dir + "/box", starts);
+    if (!mpi_and_reduce(PARALLEL_ALL, written) || !read_and_choose(dir + "/box")) return 0;
     return solver_send_sync();
   }
 
