@@ -10,7 +10,9 @@
 // the mixture and its laws in chemistry/.
 //
 // Conserved set of the system: r u, r v, r w, r E, r_1 .. r_ns (n = 4 + ns),
-// the system's Q set; the expanded values of a cell sit in the slots below.
+// the system's Q set; the expanded values of a cell sit in the slots of
+// system/sys_mcg_slots.h (density, p, T, u, v, w, mass fractions) and the
+// time-split rates at MCG_CELL_TIME_SPLIT_RATE + s.
 //
 // Cell kernels (the batch form): the calling task points `out_cell` at
 // `count` cleared outputs, one per cell of the batch in order (a vector of n
@@ -24,17 +26,8 @@
 //   J[4 + i][j] -= sum_k (nu''_ki - nu'_ki) M_i (dR_f,k/dU_j - dR_b,k/dU_j)
 #include <cstdint>
 
+#include "system/sys_mcg_slots.h"
 #include "zone/zone.h"
-
-// Expanded cell slots the kernels read, and the stored time-split rates.
-enum : std::uint32_t {
-  MCG_CELL_RHO = 7,
-  MCG_CELL_P = 516,
-  MCG_CELL_T = 517,
-  MCG_CELL_U = 518,  // u, v, w
-  MCG_CELL_Y = 531,  // mass fraction of species s at MCG_CELL_Y + s
-  MCG_CELL_TIME_SPLIT_RATE = 636,  // rate of species s [1/s] at MCG_CELL_TIME_SPLIT_RATE + s
-};
 
 // Full coupling: the source, its Jacobian, and both in one call (the
 // PETSc marches); the three give the same values bit for bit.
