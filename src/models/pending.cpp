@@ -4,8 +4,6 @@
 
 int sys_uns_compressible_fluid_eqb_help(std::FILE*) { return 1; }
 int sys_uns_compressible_fluid_eqb_plot_names(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_mcg_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_mcg_plot_names(std::FILE*) { return 1; }
 
 namespace {
 
@@ -17,9 +15,7 @@ constexpr system_type_t unbuilt(const char* keyword, const char* word, bool wall
 
 const system_type_t kTypes[] = {
     unbuilt("eqb.inviscid", "-inviscid"), unbuilt("eqb.viscous", "-viscous"), unbuilt("eqb.tnt", "-tnt"),
-    unbuilt("eqb.sst", "-sst"),           unbuilt("eqb.sa", "-sa", false),    unbuilt("mcg.inviscid", "-inviscid"),
-    unbuilt("mcg.viscous", "-viscous"),   unbuilt("mcg.tnt", "-tnt"),         unbuilt("mcg.sst", "-sst"),
-    unbuilt("mcg.sa", "-sa", false),
+    unbuilt("eqb.sst", "-sst"),           unbuilt("eqb.sa", "-sa", false),
 };
 
 }  // namespace
