@@ -151,7 +151,7 @@ void run_named(benchmark::State& state, flx_conv_kernel_f kernel)
 }
 
 const flx_ideal_gas_t kGas{1.4, 0.0};
-const flx_mf_settings_t kSettings{3.0 * 23.0 * 23.0, 0.36, {200.0, 0.0, 0.0}, 340.0};
+const flx_mf_settings_t kSettings{3.0 * 23.0 * 23.0, 0.36, {200.0, 0.0, 0.0}, 340.0, 23.0, 23.0};
 using S = hllc_speeds_e;
 
 double wn(const double* vg, const double* n) { return vg[0] * n[0] + vg[1] * n[1] + vg[2] * n[2]; }
@@ -195,13 +195,13 @@ void BM_hllc_davis_preconditioned(benchmark::State& s)
 void BM_ausm(benchmark::State& s)
 {
   run_inline(s, [](auto& L, auto& R, const double* n, const double*, double* F) {
-    flx_mf_ausm_up(L, R, n, 0.0, kSettings.mach_inf2, F);
+    flx_mf_ausm_up(L, R, n, 0.0, flx_mf_ausm_reference(kSettings), F);
   });
 }
 void BM_ausm_dof(benchmark::State& s)
 {
   run_inline(s, [](auto& L, auto& R, const double* n, const double* vg, double* F) {
-    flx_mf_ausm_up(L, R, n, wn(vg, n), flx_mf_ausm_mach_ref2_dof(kSettings, vg), F);
+    flx_mf_ausm_up(L, R, n, wn(vg, n), flx_mf_ausm_reference_dof(kSettings, vg), F);
   });
 }
 void BM_aufsr(benchmark::State& s)

@@ -13,13 +13,15 @@ flx_mf_settings_t flx_mf_settings()
   return {3.0 * g_reference_velocity * g_reference_velocity,
           mach * mach,
           {g_freestream.u.value, g_freestream.v.value, g_freestream.w.value},
-          g_freestream.c};
+          g_freestream.c,
+          g_reference_velocity,
+          flx_ausm_cutoff_speed(g_steps > 0 && g_dual_time == 0, g_reference_velocity)};
 }
 
 void flx_mf_conv_ausm(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
 {
   const flx_mf_face_view_t v = flx_mf_face_view(ctx->pack);
-  flx_mf_ausm_up(v.left_of(face), v.right_of(face), n, 0.0, flx_mf_settings().mach_inf2, F);
+  flx_mf_ausm_up(v.left_of(face), v.right_of(face), n, 0.0, flx_mf_ausm_reference(flx_mf_settings()), F);
 }
 
 void flx_mf_conv_ausm_dof(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])
@@ -28,7 +30,7 @@ void flx_mf_conv_ausm_dof(zone_worker_t* ctx, std::uint32_t face, const double n
   double v_grid[3];
   v.grid_velocity(face, v_grid);
   flx_mf_ausm_up(v.left_of(face), v.right_of(face), n, flx_dot(v_grid, n),
-                 flx_mf_ausm_mach_ref2_dof(flx_mf_settings(), v_grid), F);
+                 flx_mf_ausm_reference_dof(flx_mf_settings(), v_grid), F);
 }
 
 void flx_mf_conv_aufsr(zone_worker_t* ctx, std::uint32_t face, const double n[3], double F[5])

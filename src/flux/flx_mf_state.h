@@ -53,6 +53,8 @@ struct flx_mf_settings_t {
   double mach_inf2;         // free-stream Mach number squared
   double v_inf[3];          // free-stream velocity
   double c_inf;             // free-stream speed of sound
+  double reference_velocity;  // U_ref
+  double ausm_cutoff_speed;   // U_ref, unbounded in explicit time-accurate marches
 };
 
 // The settings of the run: U_ref = g_reference_velocity, the free stream of

@@ -43,8 +43,8 @@ void ausm(zone_worker_t* ctx, std::uint32_t face, const double n[3], double* out
 {
   const face_t f = gather<Moving>(ctx, face, n);
   const flx_mf_settings_t s = flx_mf_settings();
-  const double mach_ref2 = Moving ? flx_mf_ausm_mach_ref2_dof(s, f.v_grid) : s.mach_inf2;
-  carry<N, First>(ctx, face, flx_trb_mass_ausm(f.L, f.R, n, f.w_n, mach_ref2), out);
+  const flx_ausm_reference_t ref = Moving ? flx_mf_ausm_reference_dof(s, f.v_grid) : flx_mf_ausm_reference(s);
+  carry<N, First>(ctx, face, flx_trb_mass_ausm(f.L, f.R, n, f.w_n, ref), out);
 }
 
 template <int N, int First, hllc_speeds_e S, bool Preconditioned, bool Moving>

@@ -43,9 +43,9 @@ inline flx_trb_mass_t flx_trb_upwind(double mdot, bool left)
 }
 
 inline flx_trb_mass_t flx_trb_mass_ausm(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
-                                        double w_n, double mach_ref2)
+                                        double w_n, const flx_ausm_reference_t& ref)
 {
-  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, mach_ref2);
+  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, ref);
   return flx_trb_upwind(s.mass(L, R), s.left());
 }
 

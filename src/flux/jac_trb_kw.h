@@ -45,9 +45,10 @@ inline void jac_trb_kw_set(double block[2], double value) { block[0] = block[1] 
 
 // AUSM+-up: writes dig, odg and the face speed.
 inline void jac_trb_kw_conv_ausm(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
-                                 double mach_ref2, double dig[2], double odg[2], double* face_speed)
+                                 const flx_ausm_reference_t& ref, double dig[2], double odg[2],
+                                 double* face_speed)
 {
-  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, mach_ref2);
+  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, ref);
   const double v = s.a * s.m12;
   jac_trb_kw_set(dig, flx_max(-v, 0.0));
   jac_trb_kw_set(odg, flx_min(v, 0.0));

@@ -206,14 +206,20 @@ int parse_line_search(option_reader_t& words)
 }
 
 // "-dual.time", "-time.accurate.explicit" and "-unsteady": steps, then the
-// step size; the steps are stored before the size is read.
+// step size; the steps are stored before the size is read. Zero steps make
+// a steady run, whatever the size; steps of a size not above zero would
+// change nothing.
 int read_steps(option_reader_t& words, const char* missing_steps, const char* missing_size, double* size)
 {
   std::int32_t steps = 0;
   if (!words.int32(&steps, missing_steps)) return 0;
   if (steps < 0) return option_error_word(words.line(), words.current(), "not a number of time steps");
   g_steps = steps;
-  return words.real(size, missing_size);
+  double value = 0.0;
+  if (!words.real(&value, missing_size)) return 0;
+  if (steps > 0 && !(value > 0.0)) return option_error_word(words.line(), words.current(), "not a time step above 0");
+  *size = value;
+  return 1;
 }
 
 int check_one_time_method(option_reader_t& words, bool dual)
@@ -404,7 +410,12 @@ int parse_numerics(option_reader_t& words, const char* w, bool* known)
     return 1;
   }
   if (std::strcmp(w, "-line.search") == 0) return parse_line_search(words);
-  if (std::strcmp(w, "-iterations") == 0) return words.int32(&g_iterations, "missing iterations");
+  if (std::strcmp(w, "-iterations") == 0) {
+    if (!words.int32(&i, "missing iterations")) return 0;
+    if (i < 1) return option_error_word(words.line(), words.current(), "not a number of iterations above 0");
+    g_iterations = i;
+    return 1;
+  }
   if (std::strcmp(w, "-send.recv.inside.sweep") == 0) return g_send_recv_inside_sweep = 1;
   if (std::strcmp(w, "-do.not.send.recv.inside.sweep") == 0) {
     g_send_recv_inside_sweep = 0;

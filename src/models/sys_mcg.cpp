@@ -115,7 +115,7 @@ const sys_plot_group_t kFlowGroups[] = {
 
 constexpr std::int32_t kSpeciesItem = 27;
 
-const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, false, "cy", kSpeciesItem};
+const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, "cy", kSpeciesItem};
 
 int apply_option(sys_words_t& words, const char* w, system_t* system)
 {

@@ -109,16 +109,39 @@ int check_combinations(const system_t* system)
 
 // ---- plot and table items ---------------------------------------------------------------
 
-// "velocity" and "Tw.vec" add three items.
+// Tables head the state's columns "r", "p" and "T"; "velocity" and "Tw.vec"
+// add three plot items.
 const sys_plot_item_t kFlowItems[] = {
-    {"r", 0, "r-density"},   {"p", 1, "p-pressure"}, {"T", 2, "T-temperature"}, {"u", 3, "u"},
-    {"v", 4, "v"},           {"w", 5, "w"},          {"residual", 13, "res"},   {"relax", 14, "relax"},
-    {"Cp", 16, "Cp"},        {"Cf", 17, "Cf"},       {"Tw", 18, "Tw"},          {"Twx", 19, "Twx"},
-    {"Twy", 20, "Twy"},      {"Twz", 21, "Twz"},     {"qflux", 22, "qflux"},    {"mach", 23, "mach"},
-    {"lim.r", 28, "lim-r"},  {"lim.p", 29, "lim-p"}, {"lim.u", 30, "lim-u"},    {"lim.v", 31, "lim-v"},
-    {"lim.w", 32, "lim-w"},  {"dudx", 36, "dudx"},   {"dudy", 37, "dudy"},      {"dudz", 38, "dudz"},
-    {"dvdx", 39, "dvdx"},    {"dvdy", 40, "dvdy"},   {"dvdz", 41, "dvdz"},      {"dwdx", 42, "dwdx"},
-    {"dwdy", 43, "dwdy"},    {"dwdz", 44, "dwdz"},
+    {"r", 0, "r-density", "r"},
+    {"p", 1, "p-pressure", "p"},
+    {"T", 2, "T-temperature", "T"},
+    {"u", 3, "u"},
+    {"v", 4, "v"},
+    {"w", 5, "w"},
+    {"residual", 13, "res"},
+    {"relax", 14, "relax"},
+    {"Cp", 16, "Cp"},
+    {"Cf", 17, "Cf"},
+    {"Tw", 18, "Tw"},
+    {"Twx", 19, "Twx"},
+    {"Twy", 20, "Twy"},
+    {"Twz", 21, "Twz"},
+    {"qflux", 22, "qflux"},
+    {"mach", 23, "mach"},
+    {"lim.r", 28, "lim-r"},
+    {"lim.p", 29, "lim-p"},
+    {"lim.u", 30, "lim-u"},
+    {"lim.v", 31, "lim-v"},
+    {"lim.w", 32, "lim-w"},
+    {"dudx", 36, "dudx"},
+    {"dudy", 37, "dudy"},
+    {"dudz", 38, "dudz"},
+    {"dvdx", 39, "dvdx"},
+    {"dvdy", 40, "dvdy"},
+    {"dvdz", 41, "dvdz"},
+    {"dwdx", 42, "dwdx"},
+    {"dwdy", 43, "dwdy"},
+    {"dwdz", 44, "dwdz"},
 };
 
 const sys_plot_group_t kFlowGroups[] = {

@@ -99,13 +99,20 @@ struct hllc_t {
 
 struct ausm_t {
   flx_mf_settings_t settings;
-  static ausm_t of(const zone_worker_t*) { return {flx_mf_settings()}; }
+  flx_ausm_reference_t fixed;
+  static ausm_t of(const zone_worker_t*)
+  {
+    const flx_mf_settings_t s = flx_mf_settings();
+    return {s, flx_mf_ausm_reference(s)};
+  }
   template <bool Moving>
   void apply(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], const double* v_g, double w_n,
              double F[5]) const
   {
-    const double mach_ref2 = Moving ? flx_mf_ausm_mach_ref2_dof(settings, v_g) : settings.mach_inf2;
-    flx_mf_ausm_up(L, R, n, w_n, mach_ref2, F);
+    if constexpr (Moving)
+      flx_mf_ausm_up(L, R, n, w_n, flx_mf_ausm_reference_dof(settings, v_g), F);
+    else
+      flx_mf_ausm_up(L, R, n, w_n, fixed, F);
   }
 };
 

@@ -15,7 +15,9 @@
 //                                   the moving preconditioned Roe-Einfeldt
 //                                   form does not exist (refused at set-up);
 //   ausm                            AUSM+-up, M_ref the free stream's (on a
-//                                   moving face the free stream seen from it);
+//                                   moving face the free stream seen from it),
+//                                   cut off at U_ref / a for a free stream
+//                                   slower than U_ref;
 //   aufsr, aufsr_plus               AUFSR and AUFSR+.
 //
 // Boundary faces keep the cells' states at every order except symmetry

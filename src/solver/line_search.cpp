@@ -100,7 +100,7 @@ double pass_norm(void*) { return g_petsc.rhs_norm(); }
 
 void line_search_bind_petsc(const line_search_petsc_t& petsc) { g_petsc = petsc; }
 
-int line_search_check_setup()
+success_t line_search_check_setup()
 {
   if (!g_line_search.enabled) return 1;
   if (!system_time_march_is_petsc(g_time_march)) {
@@ -120,7 +120,7 @@ int line_search_check_setup()
   return 1;
 }
 
-int line_search_run(const line_search_ops_t& ops, std::uint32_t step, std::uint32_t iteration)
+success_t line_search_run(const line_search_ops_t& ops, std::uint32_t step, std::uint32_t iteration)
 {
   const std::uint32_t nsystems = system_count(PARALLEL_SOLVER_FV);
   if (nsystems == 0) return 1;
@@ -164,7 +164,7 @@ int line_search_run(const line_search_ops_t& ops, std::uint32_t step, std::uint3
   return 1;
 }
 
-int line_search(std::uint32_t step, std::uint32_t iteration, zone_task_f state_exchange, zone_task_f packed_exchange,
+success_t line_search(std::uint32_t step, std::uint32_t iteration, zone_task_f state_exchange, zone_task_f packed_exchange,
                 void* user)
 {
   exchanges_t exchange{state_exchange, packed_exchange, user};

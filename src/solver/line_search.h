@@ -51,16 +51,16 @@ void line_search_bind_petsc(const line_search_petsc_t& petsc);
 // Set-up check: "-line.search" with a march that is not a PETSc march, or
 // before the PETSc systems are bound, is refused (message 9 or 12). The
 // same answer on every rank. 1 when the run may go on.
-int line_search_check_setup();
+success_t line_search_check_setup();
 
 // The search with the given operations; always 1 (failures of the passes
 // only shorten a trial). step and iteration count from 0.
-int line_search_run(const line_search_ops_t& ops, std::uint32_t step, std::uint32_t iteration);
+success_t line_search_run(const line_search_ops_t& ops, std::uint32_t step, std::uint32_t iteration);
 
 // The search with the real passes: "zone_forward" and the state exchange;
 // "zone_PACK", the packed exchange, "zone_RHS" and the PETSc store. The two
 // exchanges are cluster-pass callbacks, given `user`.
-int line_search(std::uint32_t step, std::uint32_t iteration, zone_task_f state_exchange, zone_task_f packed_exchange,
+success_t line_search(std::uint32_t step, std::uint32_t iteration, zone_task_f state_exchange, zone_task_f packed_exchange,
                 void* user);
 
 // After the loop's final update: the first system's own factor back.

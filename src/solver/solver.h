@@ -33,8 +33,8 @@ int solver_main_finite_elements(main_args_t* args);
 // zones themselves: the set-up (from the kernel choice to the last halo
 // synchronisation) and the loop over physical steps, iterations and stages,
 // which starts from the set-up's flag and returns the run's.
-int solver_finite_volume_setup(main_args_t* args);
-int solver_finite_volume_loop(int success);
+success_t solver_finite_volume_setup(main_args_t* args);
+success_t solver_finite_volume_loop(success_t success);
 
 // The ramp value at iteration `it` (1-based, as a double) of a ramp from
 // start to end over n iterations by law (0 cfl.linear, 1 cfl.exponential,
@@ -49,6 +49,7 @@ void solver_iteration_start(std::uint32_t m, std::uint32_t step);
 // End-of-iteration statistics: surface sums, residual norms and their
 // extrema gathered over the zones and reduced over the designation, then
 // (after the systems' iteration hooks) the residual roots and the
-// linear-residual line, and the pseudo time of a steady run.
-int solver_statistics_gather();
-void solver_statistics_finish(int steady_and_positive);
+// linear-residual line, and the pseudo time of a steady run. Collective:
+// 0 on every rank when a reduction failed.
+success_t solver_statistics_gather();
+success_t solver_statistics_finish(int steady_and_positive);

@@ -101,7 +101,7 @@ bool same_bytes(const std::vector<double>& a, const std::vector<double>& b)
 
 }  // namespace
 
-int solver_dump_cell_pack_load()
+success_t solver_dump_cell_pack_load()
 {
   const char* prefix = prefix_of("KAVEX_DUMP_LOAD");
   int ok = 1;
@@ -115,7 +115,7 @@ int solver_dump_cell_pack_load()
   return mpi_and_reduce_own(ok);
 }
 
-int solver_dump_cell_pack_save()
+success_t solver_dump_cell_pack_save()
 {
   const char* prefix = prefix_of("KAVEX_DUMP_SAVE");
   int ok = 1;
@@ -126,7 +126,7 @@ int solver_dump_cell_pack_save()
   return mpi_and_reduce_own(ok);
 }
 
-int solver_dump_cell_pack_test()
+success_t solver_dump_cell_pack_test()
 {
   const char* prefix = prefix_of("KAVEX_DUMP_TEST");
   int ok = 1;

@@ -22,10 +22,12 @@
 // file; every cell of the zone.
 #include <cstdint>
 
-int solver_dump_cell_pack_load();
-int solver_dump_cell_pack_save();
+#include "core/status.h"
+
+success_t solver_dump_cell_pack_load();
+success_t solver_dump_cell_pack_save();
 // Prints "comparing to dump: <file> equal" (or "NOT equal") per file.
-int solver_dump_cell_pack_test();
+success_t solver_dump_cell_pack_test();
 
 // The loop runs the test once: a pending flag, set at start, cleared when
 // the first stage starts (whether the variable is set or not).

@@ -497,7 +497,7 @@ success_t solver_exchange_node_packed(zone_worker_t* w)
   return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, send_slots());
 }
 
-int solver_exchange_run_local(success_t (*op)(zone_worker_t*), std::uint32_t kind)
+success_t solver_exchange_run_local(success_t (*op)(zone_worker_t*), std::uint32_t kind)
 {
   zone_worker_t w{};
   w.designation = own_designation();
@@ -505,7 +505,7 @@ int solver_exchange_run_local(success_t (*op)(zone_worker_t*), std::uint32_t kin
   return op(&w);
 }
 
-int solver_exchange_run(success_t (*op)(zone_worker_t*), std::uint32_t kind)
+success_t solver_exchange_run(success_t (*op)(zone_worker_t*), std::uint32_t kind)
 {
   return mpi_and_reduce_own(solver_exchange_run_local(op, kind));
 }

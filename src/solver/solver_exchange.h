@@ -85,10 +85,10 @@ std::int32_t solver_exchange_sweep_set(const system_t* system);
 
 // Runs one exchange callback outside a cluster pass over map `kind`; the
 // flag agreed over the designation.
-int solver_exchange_run(success_t (*exchange)(zone_worker_t*), std::uint32_t kind);
+success_t solver_exchange_run(success_t (*exchange)(zone_worker_t*), std::uint32_t kind);
 // The same exchange without the agreement: this rank's flag, which the
 // caller agrees over the designation later (zone_worker_run_local).
-int solver_exchange_run_local(success_t (*exchange)(zone_worker_t*), std::uint32_t kind);
+success_t solver_exchange_run_local(success_t (*exchange)(zone_worker_t*), std::uint32_t kind);
 
 // Single-slot primitives over map `kind`: a cell-storage slot, a
 // node-storage slot, the cells' global PETSc index. Collective; agreed flag.

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/log_monitor.h"
 #include "core/parallel.h"
+#include "core/status.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
 #include "solver/solver.h"
@@ -66,7 +67,7 @@ success_t solver_zone_copy_gauss_to_jacobi(zone_worker_t* w)
 }
 success_t solver_zone_copy_DT0_to_DT1_and_Q_to_DT0(zone_worker_t* w)
 {
-  int ok = group0(w, FPTR_SYSTEM_CELL_COPY_DT0_TO_DT1);
+  const success_t ok = group0(w, FPTR_SYSTEM_CELL_COPY_DT0_TO_DT1);
   return group0(w, FPTR_SYSTEM_CELL_COPY_Q_TO_DT0) && ok;
 }
 
@@ -74,7 +75,7 @@ success_t solver_zone_copy_DT0_to_DT1_and_Q_to_DT0(zone_worker_t* w)
 // system, from the geometry: at set-up and after every grid motion.
 success_t solver_zone_reconstruction_setup(zone_worker_t* w)
 {
-  int ok = 1;
+  success_t ok = KAVEX_SUCCESS;
   for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
     zone_sweep_set_system(w, system_get(w->designation, i));
     ok = sys_uns_gradient_least_square_setup(w) && ok;
@@ -96,13 +97,13 @@ void install_march_operations()
 
 // What this loop cannot run yet is refused before anything is computed, on
 // every rank alike (the settings are the same everywhere).
-int refuse(const char* what)
+success_t refuse(const char* what)
 {
   log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, what);
   return 0;
 }
 
-int refuse_unsupported()
+success_t refuse_unsupported()
 {
   // The sweep and PETSc marches run their solves here; the systems'
   // constructors refuse what their kernels cannot serve.
@@ -127,10 +128,10 @@ int refuse_unsupported()
 // The single pass calls the row fill (slot 37) of every system in its zone
 // task: a system without one would have its residual and its rows missing
 // from the solve. A frozen system solves nothing and needs none.
-int refuse_single_pass_without_fill()
+success_t refuse_single_pass_without_fill()
 {
   if (!system_time_march_is_petsc_single_pass(g_time_march)) return 1;
-  int ok = 1;
+  success_t ok = KAVEX_SUCCESS;
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     const system_t* s = fv_system(i);
     if (s->frozen || (s->ops[FPTR_SYSTEM_PETSC_STORE] && s->ops[FPTR_SYSTEM_PETSC_STORE] != SYSTEM_OP_NONE)) continue;
@@ -163,8 +164,8 @@ void adaptive_prepare()
 // ---- the run -------------------------------------------------------------------------------
 
 struct loop_t {
-  int success = 1;
-  int positivity_ok = 1;
+  success_t success = KAVEX_SUCCESS;
+  success_t positivity_ok = KAVEX_SUCCESS;
   bool exchange_pending = true;
   int stop_run = 0;
   bool stop_iterations = false;
@@ -173,12 +174,12 @@ struct loop_t {
   bool copy_q_to_rkn = false;
   bool restorable = false;  // a start state exists to go back to
   double step_dt = 0.0;     // the physical step size the current step runs with
-  int unagreed = 1;         // the AND of this rank's flags not yet agreed over the ranks
+  success_t unagreed = KAVEX_SUCCESS;  // the AND of this rank's flags not yet agreed over the ranks
 };
 
 bool steady() { return g_steps == 0; }
 
-void and_into(loop_t& L, int ok)
+void and_into(loop_t& L, success_t ok)
 {
   if (!ok) L.success = 0;
 }
@@ -188,7 +189,7 @@ void and_into(loop_t& L, int ok)
 // passes there need no agreement of their own: one collective per branch
 // serves them all, and a failure on any rank still fails every rank before
 // anything depends on it.
-void defer(loop_t& L, int ok)
+void defer(loop_t& L, success_t ok)
 {
   if (!ok) L.unagreed = 0;
 }
@@ -201,7 +202,7 @@ void agree(loop_t& L)
 
 // The positivity flag and the deferred ones in one collective: the first
 // decides the branch, the second joins the run's success.
-int agree_with_positivity(loop_t& L, int positive)
+success_t agree_with_positivity(loop_t& L, success_t positive)
 {
   std::int32_t flags[2] = {positive == 1 ? 1 : 0, L.unagreed == 1 ? 1 : 0};
   if (!mpi_allreduce_int_own(flags, 2, MPI_REDUCE_MIN)) flags[0] = flags[1] = 0;
@@ -214,7 +215,7 @@ int agree_with_positivity(loop_t& L, int positive)
 success_t solver_zone_minimal_timestep(zone_worker_t* w)
 {
   g_sys_uns_minimal_timestep = {DBL_MAX, -1, -1};
-  const int ok = zone_timestep_minimal_timestep_find(w);
+  const success_t ok = zone_timestep_minimal_timestep_find(w);
   w->zone->minimal_timestep = {g_sys_uns_minimal_timestep.value, g_sys_uns_minimal_timestep.cell,
                                g_sys_uns_minimal_timestep.orig};
   return ok;
@@ -222,12 +223,12 @@ success_t solver_zone_minimal_timestep(zone_worker_t* w)
 
 // The smallest local time step over the zones and the ranks, and its place;
 // with the global minimal time step every cell then takes it.
-int minimal_timestep()
+success_t minimal_timestep()
 {
   solver_report_t& r = g_solver.report;
   r.timestep_min = DBL_MAX;
   for (std::uint32_t z = 0; z < zone_count(); ++z) zone_zone(z)->minimal_timestep = {DBL_MAX, -1, -1};
-  int ok = PASS(solver_zone_minimal_timestep, nullptr);
+  success_t ok = PASS(solver_zone_minimal_timestep, nullptr);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
     if (zone->minimal_timestep.value < r.timestep_min) {
@@ -363,9 +364,9 @@ void run_petsc_solve(loop_t& L)
 // inserts the rows, the solve (x mapped), the increment's transform and the
 // face kernels after a solve. 0 when a step failed: the solution is then
 // not to be read.
-int run_single_pass(loop_t& L)
+success_t run_single_pass(loop_t& L)
 {
-  const int before = L.success;
+  const success_t before = L.success;
   L.success = 1;
   // Without a mapped b there is nothing to assemble into nor to give back.
   if (!system_pass(__FILE__, __LINE__, g_designation, system_petsc_single_pass_init, nullptr)) {
@@ -377,7 +378,7 @@ int run_single_pass(loop_t& L)
   and_into(L, system_pass(__FILE__, __LINE__, g_designation, system_petsc_solve_finite_volume, nullptr));
   if (L.success) and_into(L, PETSC_PASS(zone_lhs_transform, nullptr));
   and_into(L, PETSC_PASS(zone_petsc_single_pass_post_solve, nullptr));
-  const int solved = L.success;
+  const success_t solved = L.success;
   L.success = before && solved;
   return solved;
 }
@@ -431,6 +432,9 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       L.positivity_ok = 0;
       // A time-accurate step cannot change its size: no CFL cut helps.
       if (!system_is_time_accurate_explicit() && reductions < g_time_step_reduction) {
+        // The failure is handled here: its trace goes, unless something
+        // else has failed the run.
+        if (L.success) status_clear();
         reduce_cfl(m);
         restore_start_state(L);
         return stages_e::repeat;
@@ -507,9 +511,11 @@ bool run_iteration(loop_t& L, std::uint32_t m)
   defer(L, LOCAL_PASS(zone_massflow_summation, nullptr));
   agree(L);
   and_into(L, solver_statistics_gather());
+  // The systems' iteration hooks (the outlet mass-flow control) agree their
+  // flags themselves.
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
-    if (fv_system(i)->update_iteration) (void)fv_system(i)->update_iteration();
-  solver_statistics_finish(steady() && L.positivity_ok == 1);
+    if (fv_system(i)->update_iteration) and_into(L, fv_system(i)->update_iteration());
+  and_into(L, solver_statistics_finish(steady() && L.positivity_ok == 1));
   if (!g_dry_run && L.success && !residuals_finite()) fail_non_physical(L);
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
     if (fv_system(i)->res_ref <= 0.0) fv_system(i)->res_ref = fv_system(i)->res;
@@ -570,7 +576,7 @@ void step_end(loop_t& L)
 
 }  // namespace
 
-int solver_finite_volume_loop(int success)
+success_t solver_finite_volume_loop(success_t success)
 {
   loop_t L;
   L.success = success;
@@ -611,13 +617,13 @@ int solver_finite_volume_loop(int success)
   return system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr) && L.success;
 }
 
-int solver_finite_volume_setup(main_args_t* args)
+success_t solver_finite_volume_setup(main_args_t* args)
 {
   if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup())) return 0;
   solver_bind_log_sources();
   install_march_operations();
   if (!mpi_and_reduce_own(refuse_single_pass_without_fill())) return 0;
-  int ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
+  success_t ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
   // The PETSc systems of every system (none for a march without PETSc); a
   // sub-system that cannot be made fails the pass on every rank.
   if (system_time_march_is_petsc(g_time_march)) ok = solver_finite_volume_petsc_sync() && ok;

@@ -21,7 +21,7 @@ int wall_distance_task(void*) { return cluster_exact_wall_distance(); }
 void solver_bind_services(const solver_services_t& services) { g_services = services; }
 const solver_services_t& solver_services() { return g_services; }
 
-int solver_exchange(solver_exchange_e what)
+success_t solver_exchange(solver_exchange_e what)
 {
   switch (what) {
     case SOLVER_EXCHANGE_SYNC: {
@@ -44,11 +44,11 @@ int solver_exchange(solver_exchange_e what)
   return 0;
 }
 
-int solver_load_restart() { return g_services.load_restart ? g_services.load_restart() : 1; }
-int solver_bind_outputs() { return g_services.bind_outputs ? g_services.bind_outputs() : 1; }
-int solver_point_clouds() { return g_services.point_clouds ? g_services.point_clouds() : 1; }
+success_t solver_load_restart() { return g_services.load_restart ? g_services.load_restart() : 1; }
+success_t solver_bind_outputs() { return g_services.bind_outputs ? g_services.bind_outputs() : 1; }
+success_t solver_point_clouds() { return g_services.point_clouds ? g_services.point_clouds() : 1; }
 
-int solver_outputs()
+success_t solver_outputs()
 {
   solver_report_t& r = g_solver.report;
   if (g_no_restart_save) return 1;
@@ -63,7 +63,7 @@ int solver_outputs()
   return g_services.save_restart(sequence, counter, g_dual_time);
 }
 
-int solver_print_and_table()
+success_t solver_print_and_table()
 {
   solver_report_t& r = g_solver.report;
   int ok = 1;
@@ -73,7 +73,7 @@ int solver_print_and_table()
   return ok;
 }
 
-int solver_wall_distance()
+success_t solver_wall_distance()
 {
   static const char* const kTitles[] = {nullptr, "Zone Quick Wall Distance", "Zone Exact (hiorder) Wall Distance",
                                         "Zone Exact (center) Wall Distance", "Zone Exact Wall Distance"};
@@ -83,7 +83,7 @@ int solver_wall_distance()
   return parallel_run_all_own(wall_distance_task, nullptr);
 }
 
-int solver_global_log(main_args_t* args)
+success_t solver_global_log(main_args_t* args)
 {
   char* path = global_sequence_name(g_run.save_path, "global.log", 0);
   if (!path) return mpi_and_reduce(PARALLEL_ALL, 0);

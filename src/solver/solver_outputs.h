@@ -9,6 +9,7 @@
 // load, which is refused at set-up without a reader.
 #include <cstdio>
 
+#include "core/status.h"
 #include "solver/solver.h"
 
 enum solver_exchange_e : int {
@@ -35,20 +36,20 @@ void solver_bind_services(const solver_services_t& services);
 const solver_services_t& solver_services();
 
 // The halo exchange of the designation (collective; the agreed flag).
-int solver_exchange(solver_exchange_e what);
-int solver_load_restart();
-int solver_bind_outputs();
-int solver_point_clouds();
+success_t solver_exchange(solver_exchange_e what);
+success_t solver_load_restart();
+success_t solver_bind_outputs();
+success_t solver_point_clouds();
 
 // The restart save when due: at a multiple of the save interval or when
 // asked (the report's save_pending), once per counter, never with
 // "--no.restart.save". Collective; the agreed flag.
-int solver_outputs();
+success_t solver_outputs();
 // Plots and tables when due; the pending requests are cleared.
-int solver_print_and_table();
+success_t solver_print_and_table();
 // The wall distance by the solve options' method (none: nothing to do).
-int solver_wall_distance();
+success_t solver_wall_distance();
 // Appends the run's header to "global.log" under the save path (world rank
 // 0 writes; collective over every rank of the world). 0 after message 14.
-int solver_global_log(main_args_t* args);
+success_t solver_global_log(main_args_t* args);
 

@@ -81,7 +81,7 @@ int number_rows(solver_petsc_t* petsc)
 
 }  // namespace
 
-int solver_finite_volume_petsc_sync()
+success_t solver_finite_volume_petsc_sync()
 {
   solver_petsc_t* petsc = &g_solver.solver[PARALLEL_SOLVER_FV].petsc;
   petsc->N = 0;

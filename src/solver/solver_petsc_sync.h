@@ -18,9 +18,11 @@
 // (message 42 on every rank when a collective failed, 6 when memory ran out).
 #include <cstdint>
 
+#include "core/status.h"
+
 inline constexpr std::uint32_t UNS_PETSC_NONE = 0xFFFFFFFFu;
 
-int solver_finite_volume_petsc_sync();
+success_t solver_finite_volume_petsc_sync();
 
 // Node ownership of the finite-element zones. Every node of a cluster (key:
 // the cluster's node offset plus the node's number in the cluster) gets

@@ -114,7 +114,7 @@ int reduce_extremes(const std::vector<extreme_t>& e)
 
 }  // namespace
 
-int solver_statistics_gather()
+success_t solver_statistics_gather()
 {
   solver_report_t& r = g_solver.report;
   const std::uint32_t nsys = system_count(PARALLEL_SOLVER_FV);
@@ -130,7 +130,7 @@ int solver_statistics_gather()
     for (std::uint32_t i = 0; i < nsys; ++i)
       sums.push_back(static_cast<double>(system_get(PARALLEL_SOLVER_FV, i)->res_count));
   }
-  int ok = mpi_allreduce_double_own(sums.data(), static_cast<int>(sums.size()), MPI_REDUCE_SUM);
+  success_t ok = mpi_allreduce_double_own(sums.data(), static_cast<int>(sums.size()), MPI_REDUCE_SUM);
   const double* at = sums.data();
   for (double& x : r.sums) x = *at++;
   for (double& x : r.bc_sums) x = *at++;
@@ -155,9 +155,10 @@ int solver_statistics_gather()
   return ok;
 }
 
-void solver_statistics_finish(int steady_and_positive)
+success_t solver_statistics_finish(int steady_and_positive)
 {
   const solver_report_t& r = g_solver.report;
+  success_t ok = KAVEX_SUCCESS;
   for (std::uint32_t i = 0; i < system_count(PARALLEL_SOLVER_FV); ++i) {
     system_t* s = system_get(PARALLEL_SOLVER_FV, i);
     s->res = std::sqrt(s->res) / static_cast<double>(s->res_count);
@@ -166,7 +167,7 @@ void solver_statistics_finish(int steady_and_positive)
     // residual in PETSc and sums none here: it prints no line.
     if (linres_gathered(s)) {
       double sums[2] = {s->linres, static_cast<double>(s->linres_count)};
-      (void)mpi_allreduce_double_own(sums, 2, MPI_REDUCE_SUM);
+      ok = mpi_allreduce_double_own(sums, 2, MPI_REDUCE_SUM) && ok;
       s->linres = std::sqrt(sums[0]) / sums[1];
       s->linres_count = static_cast<std::int64_t>(sums[1]);
       if (parallel_is_mstr())
@@ -184,4 +185,5 @@ void solver_statistics_finish(int steady_and_positive)
       s->time += s->ramp_value;
     }
   }
+  return ok;
 }

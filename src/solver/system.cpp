@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/status.h"
 #include "core/global_settings.h"
 #include "core/unique.h"
 #include "gas/eos.h"
@@ -89,7 +90,7 @@ void system_install_march(system_t* system)
   if (type && type->install_boundary) type->install_boundary(system);
 }
 
-int system_pass(const char*, long, int designation, system_pass_f callback, void* user)
+success_t system_pass(const char* file, long line, int designation, system_pass_f callback, void* user)
 {
   zone_worker_t w{};
   w.designation = designation;
@@ -101,7 +102,10 @@ int system_pass(const char*, long, int designation, system_pass_f callback, void
     w.system = system;
     w.eos = g_eos_index >= 0 ? eos_get(static_cast<std::uint32_t>(g_eos_index)) : nullptr;
     w.molecular = w.eos && w.eos->molecular >= 0 ? molecular_get(static_cast<std::uint32_t>(w.eos->molecular)) : nullptr;
-    if (!callback(&w, system)) ok = 0;
+    if (!callback(&w, system)) {
+      if (ok) status_push(file, line, __func__, "system pass", 1);
+      ok = 0;
+    }
   }
   return mpi_and_reduce_own(ok);
 }

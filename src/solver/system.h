@@ -42,10 +42,11 @@ void system_free();
 // Runs callback for every system of list `designation`, in list order,
 // with one zeroed context (designation, user argument, the solve options'
 // equation of state and its molecular model) that is not cleared between
-// systems. A failure does not stop the walk. Collective over the rank's own
-// designation: the AND of every rank's result.
+// systems. A failure does not stop the walk; the first one records the
+// caller's file and line in the failure trace. Collective over the rank's
+// own designation: the AND of every rank's result.
 using system_pass_f = success_t (*)(zone_worker_t* w, system_t* system);
-int system_pass(const char* file, long line, int designation, system_pass_f callback, void* user);
+success_t system_pass(const char* file, long line, int designation, system_pass_f callback, void* user);
 
 // The "SYSTEM" summary (designated master only): message 98 per system,
 // then the model's own lines. Returns 1.

@@ -109,6 +109,7 @@ int str_grid_init(str_grid_t* grid)
   grid->i_end = grid->j_end = grid->k_end = 0;
   str_grid_free(grid);
   grid->cell_faces = str_cell_faces_t{};
+  grid->handedness = 1.0;
   return 1;
 }
 

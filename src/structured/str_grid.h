@@ -15,11 +15,14 @@
 // box, the high ends included; records outside these ranges belong to no
 // cell and keep NaN metrics.
 //
-// A face's cell 0 lies on its low-index side, cell 1 on its high side; its
-// vector S points from cell 0 to cell 1 (toward increasing index), |S| is
-// twice its area (S is the cross product of its diagonals), q = |S|^2 / 2,
-// n = S / |S| its unit normal and A = |S| / 2 its area (n = 0 and A = 0 for
-// a face without area). A boundary face's outer cell is a ghost cell.
+// A face's cell 0 lies on its low-index side, cell 1 on its high side. Its
+// vector S is the cross product of its diagonals (|S| twice its area), which
+// points toward increasing index when the index directions i, j, k form a
+// right-handed frame and toward decreasing index in a mirror-image block;
+// q = |S|^2 / 2. Its unit normal n = h S / |S| points from cell 0 to cell 1
+// in either kind of block (h = +1 or -1, the block's handedness), and
+// A = |S| / 2 is its area (n = 0 and A = 0 for a face without area). A
+// boundary face's outer cell is a ghost cell.
 //
 // Cell corners: corner c = 4 di + 2 dj + dk of cell (i, j, k) is node
 // (i + di, j + dj, k + dk).
@@ -138,6 +141,7 @@ struct str_grid_t {
   str_array_t<str_cell_t> cells;
   str_array_t<str_face_t> faces[3];  // i-, j- and k-faces, by direction
   str_cell_faces_t cell_faces;
+  double handedness;  // +1 right-handed index directions, -1 a mirror image (set by the face metrics)
   // Face states of the structured system, per family and face: the side of
   // cell 0 (left) and of cell 1 (right).
   std::vector<flx_mf_state_t> face_left[3];
@@ -166,8 +170,10 @@ std::uint32_t str_grid_ghost_cells(const str_grid_t* grid);
 // outside the box stay NaN, then computes it for the box:
 //   centres   every interior cell: the mean of its distinct corners (a
 //             collapsed cell is not biased toward its repeated corners);
-//   faces     every face of the box, high ends included: centre (the mean
-//             of its four corners), S, q, n and A;
+//   faces     the block's handedness (the sign of the summed determinants
+//             of the cells' mean edge vectors), then every face of the box,
+//             high ends included: centre (the mean of its four corners), S,
+//             q, n and A;
 //   volumes   every interior cell: the tetrahedra from the cell centre to
 //             each edge of each face and the face's centre; then each ghost
 //             cell takes its interior cell's volume and the mirror image of

@@ -103,7 +103,8 @@ void str_face_metric(str_grid_t* g, std::uint32_t i, std::uint32_t j, std::uint3
   const double s = std::sqrt(s2);
   f.q = 0.5 * s2;
   f.area = 0.5 * s;
-  for (int x = 0; x < 3; ++x) f.n[x] = s > 0.0 ? f.S[x] / s : 0.0;
+  const double h = g->handedness < 0.0 ? -1.0 : 1.0;
+  for (int x = 0; x < 3; ++x) f.n[x] = s > 0.0 ? h * f.S[x] / s : 0.0;
 }
 
 int str_grid_cell_centres(str_grid_t* g)
@@ -114,6 +115,35 @@ int str_grid_cell_centres(str_grid_t* g)
   return 1;
 }
 
+namespace {
+
+// +1 when i, j, k form a right-handed frame: the sign of the sum over the
+// cells of det(e_i, e_j, e_k), e_d the mean of a cell's four edges along d.
+double handedness(const str_grid_t* g)
+{
+  double sum = 0.0;
+  for_each_box_cell(g, [&](std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+    const double* c[8];
+    cell_corners(g, i, j, k, c);
+    double e[3][3] = {};
+    for (int a = 0; a < 4; ++a)
+      for (int x = 0; x < 3; ++x) {
+        // Edges along i join corner a (di = 0) to a + 4; along j, corner
+        // (di, 0, dk) to (di, 1, dk); along k, (di, dj, 0) to (di, dj, 1).
+        const int ej = (a & 1) + 4 * (a >> 1), ek = 2 * (a & 1) + 4 * (a >> 1);
+        e[0][x] += 0.25 * (c[a + 4][x] - c[a][x]);
+        e[1][x] += 0.25 * (c[ej + 2][x] - c[ej][x]);
+        e[2][x] += 0.25 * (c[ek + 1][x] - c[ek][x]);
+      }
+    double cross[3];
+    geom_cross(e[1], e[2], cross);
+    sum += geom_dot(e[0], cross);
+  });
+  return sum < 0.0 ? -1.0 : 1.0;
+}
+
+}  // namespace
+
 int str_grid_face_metrics(str_grid_t* g)
 {
   for (auto& family : g->faces)
@@ -122,6 +152,7 @@ int str_grid_face_metrics(str_grid_t* g)
       f.q = f.area = kNaN;
     }
   if (empty_box(g)) return 1;
+  g->handedness = handedness(g);
   for (int d = 0; d < 3; ++d) {
     const std::uint32_t ie = g->i_end + (d == 0), je = g->j_end + (d == 1), ke = g->k_end + (d == 2);
     for (std::uint32_t i = g->i_begin; i < ie; ++i)

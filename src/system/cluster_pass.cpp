@@ -9,6 +9,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/status.h"
 #include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
@@ -30,7 +31,7 @@ void prepare(zone_worker_t* w, int designation, cluster_t* cluster, void* user)
   }
 }
 
-success_t run(int designation, zone_task_f callback, void* user)
+success_t run(const char* file, long line, const char* pass, int designation, zone_task_f callback, void* user)
 {
   int flag = 1;
   const int own = parallel_designation();
@@ -39,7 +40,10 @@ success_t run(int designation, zone_task_f callback, void* user)
     // the next one.
     zone_worker_t w;
     prepare(&w, designation, cluster_of(own, i), user);
-    flag = callback(&w) && flag;
+    if (!callback(&w)) {
+      if (flag) status_push(file, line, pass, "cluster pass", 1);
+      flag = 0;
+    }
   }
   return mpi_and_reduce_own(flag);
 }
@@ -190,14 +194,14 @@ success_t cluster_bc_copy_type11_value(zone_worker_t* w)
   return 1;
 }
 
-success_t cluster_worker_run(const char*, long, int designation, zone_task_f callback, void* user)
+success_t cluster_worker_run(const char* file, long line, int designation, zone_task_f callback, void* user)
 {
-  return run(designation, callback, user);
+  return run(file, line, __func__, designation, callback, user);
 }
 
-success_t cluster_worker_run_setup(const char*, long, int designation, zone_task_f callback, void* user)
+success_t cluster_worker_run_setup(const char* file, long line, int designation, zone_task_f callback, void* user)
 {
-  return run(designation, callback, user);
+  return run(file, line, __func__, designation, callback, user);
 }
 
 void cluster_bc_merge_freestream(bc_param_t* merged, bc_param_t* condition)

@@ -118,8 +118,10 @@ int sys_ctor_read_ramp(sys_words_t& words, system_ramp_t* ramp)
   const sys_keyword_t* law = sys_keyword_find(kRampLaws, words.next());
   if (!law) return option_error_reason(words.line(), "incorrect CFL slow start function");
   if (!words.real("-time.step", &end, "missing cfl arguments")) return 0;
-  if (!(start > 0.0) || !(end > 0.0) || steps < 1)
-    return option_error_word(words.line(), "-time.step", "ramp start, end and steps must be positive");
+  // Zero steps: the start value at the first iteration, the end value from
+  // the second on.
+  if (!(start > 0.0) || !(end > 0.0) || steps < 0)
+    return option_error_word(words.line(), "-time.step", "ramp start and end must be positive, its steps not negative");
   *ramp = {steps, start, end, law->code};
   return 1;
 }
@@ -172,7 +174,7 @@ int add_species(const sys_plot_items_t& items, const system_t* system, output_co
 int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t& items, output_column_kind_e kind,
               std::uint32_t index, const char* unknown)
 {
-  const bool groups = kind == OUTPUT_COLUMN_PLOT || items.groups_in_tables;
+  const bool table = kind == OUTPUT_COLUMN_TABLE;
   while (const char* item = words.next_item()) {
     if (items.species_keyword && std::strcmp(items.species_keyword, item) == 0) {
       if (!add_species(items, system, kind, index)) return 0;
@@ -180,7 +182,7 @@ int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t
     }
     const sys_plot_group_t* group = nullptr;
     for (const sys_plot_group_t& g : items.groups)
-      if (groups && std::strcmp(g.keyword, item) == 0) group = &g;
+      if (!table && std::strcmp(g.keyword, item) == 0) group = &g;
     if (group) {
       if (!add_group(*group, system, kind, index)) return 0;
       continue;
@@ -189,7 +191,8 @@ int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t
     for (const sys_plot_item_t& f : items.items)
       if (std::strcmp(f.keyword, item) == 0) found = &f;
     if (!found) return option_error_word(words.line(), item, unknown);
-    if (!output_column_add(kind, index, found->code, static_cast<int>(system->global_index), found->text, system->name))
+    const char* text = table && found->table_text ? found->table_text : found->text;
+    if (!output_column_add(kind, index, found->code, static_cast<int>(system->global_index), text, system->name))
       return 0;
   }
   return 1;
@@ -230,10 +233,11 @@ int sys_ctor_parse_plot(sys_words_t& words, const system_t* system, const sys_pl
   return plot && add_items(words, system, items, OUTPUT_COLUMN_PLOT, plot->index, "unknown plot");
 }
 
-int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items)
+int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items,
+                         const char* unknown)
 {
   const unique_t* table = find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE);
-  return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, "unknown table");
+  return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, unknown);
 }
 
 int sys_ctor_parse_log(sys_words_t& words, system_t* system)
@@ -323,9 +327,16 @@ int sys_ctor_common_option(sys_words_t& words, const char* option, system_t* sys
   if (is("-damp")) return read_damp(words, w, system);
   if (is("-damp.convection")) return words.real(w, &system->damp_convection, "missing sor");
   if (is("-damp.diffusion")) return words.real(w, &system->damp_diffusion, "missing sor");
-  if (is("-relax")) return words.real(w, &system->relax.omega, "missing relax parameter");
+  if (is("-relax")) {
+    if (!words.real(w, &system->relax.omega, "missing relax parameter")) return 0;
+    return system->relax.omega > 0.0 ? 1 : option_error_word(words.line(), w, "must be above 0");
+  }
   if (is("-relax.adaptive")) return read_relax_adaptive(words, system);
-  if (is("-iteration.convergence")) return words.real(w, &system->convergence, "missing convergence");
+  if (is("-iteration.convergence")) {
+    // The decades the residual falls by: a positive value would be met at once.
+    if (!words.real(w, &system->convergence, "missing convergence")) return 0;
+    return system->convergence <= 0.0 ? 1 : option_error_word(words.line(), w, "must not be above 0");
+  }
   if (is("-mlp.k")) return read_mlp_k(words, w, system);
   if (is("-mlp.k1")) return words.non_negative(w, &system->limiter.k1, "missing mlp k1");
   if (is("-mlp.k2")) return words.non_negative(w, &system->limiter.k2, "missing mlp k2");

@@ -93,14 +93,16 @@ int sys_ctor_ramp_pre_pass(system_t* system, const char* line, const std::vector
 
 // ---- plot, table and log items -------------------------------------------------------------
 
-// A plot or table item of a model: keyword, plot code and variable text.
+// A plot or table item of a model: keyword, plot code and variable text (a
+// table heads its column with `table_text` where one is given).
 struct sys_plot_item_t {
   const char* keyword;
   std::int32_t code;
   const char* text;
+  const char* table_text = nullptr;
 };
-// An item that adds three (a vector): the first carries the system name in
-// its text and none of its own.
+// An item that adds three (a vector) to a plot: the first carries the system
+// name in its text and none of its own. Tables take no vectors.
 struct sys_plot_group_t {
   const char* keyword;
   const char* first_format;  // the first item's text, "%s" the system name
@@ -110,7 +112,6 @@ struct sys_plot_group_t {
 struct sys_plot_items_t {
   std::span<const sys_plot_item_t> items;
   std::span<const sys_plot_group_t> groups;
-  bool groups_in_tables = true;  // the vector items are table items too
   // An item that adds one per species of the gas mixture, each with the
   // species' name as its text (none when null).
   const char* species_keyword = nullptr;
@@ -118,9 +119,11 @@ struct sys_plot_items_t {
 };
 
 // The items after "-plot <plot>" and "-table <table>" up to the next option;
-// an unknown one fails with message 5 ("unknown plot", "unknown table").
+// an unknown one fails with message 5: "unknown plot", or for a table the
+// model's text `unknown` ("unknown plot" unless the model says otherwise).
 int sys_ctor_parse_plot(sys_words_t& words, const system_t* system, const sys_plot_items_t& items);
-int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items);
+int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items,
+                         const char* unknown = "unknown plot");
 // The items after "-log <log>": the residual, time-step and PETSc columns
 // every system offers ("minimal.timestep" and its places are the run's, and
 // not offered with the single pass).

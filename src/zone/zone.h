@@ -279,6 +279,7 @@ struct zone_worker_t {
   std::uint32_t face;
   const global_array_t* cell_group;
   std::uint32_t face_pass;
+  std::uint32_t face_direction;  // family of a structured zone's faces: 0 i, 1 j, 2 k
   std::uint32_t kernel_cell_0;
   std::uint32_t kernel_cell_1;
   double normal[3];

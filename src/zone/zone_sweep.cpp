@@ -3,11 +3,43 @@
 #include <algorithm>
 
 #include "core/kavex.h"
+#include "core/status.h"
 #include "core/system_list.h"
 
 namespace {
 
 enum class entity { cell, node, face };
+
+// Where a sweep was called from: the first call of the sweep that fails
+// records the caller's file and line, the sweep and the slot it called, so
+// the trace of a stopped run leads from the loop's task through the sweep to
+// the operation or kernel.
+struct place_t {
+  const char* file;
+  long line;
+  const char* sweep;
+  bool traced = false;
+};
+
+success_t trace(place_t& at, success_t result, const char* what)
+{
+  if (!result && !at.traced) {
+    status_push(at.file, at.line, at.sweep, what, 0);
+    at.traced = true;
+  }
+  return result;
+}
+
+const char* slot_name(entity kind, int k)
+{
+  const auto slot = static_cast<std::uint32_t>(k);
+  switch (kind) {
+    case entity::cell: return zone_fptr_cell_name(slot);
+    case entity::node: return zone_fptr_node_name(slot);
+    case entity::face: break;
+  }
+  return zone_fptr_face_name(slot);
+}
 
 system_t* designated_system(const zone_worker_t* w, std::uint32_t j) { return system_get(w->designation, j); }
 
@@ -23,18 +55,19 @@ success_t for_systems(zone_worker_t* w, Call call)
   return result;
 }
 
-success_t call_slots(zone_worker_t* w, zone_slots_t slots, zone_range_t range)
+success_t call_slots(place_t& at, zone_worker_t* w, zone_slots_t slots, zone_range_t range)
 {
   int result = 1;
-  for (int k : slots) result *= w->system->ops[k](w, range);
+  for (int k : slots)
+    result *= trace(at, w->system->ops[k](w, range), zone_fptr_system_name(static_cast<std::uint32_t>(k)));
   return result;
 }
 
 // An operation over a whole domain; an empty domain calls nothing.
-success_t call_slots_over(zone_worker_t* w, zone_slots_t slots, std::uint32_t n)
+success_t call_slots_over(place_t& at, zone_worker_t* w, zone_slots_t slots, std::uint32_t n)
 {
   if (n == 0) return 1;
-  return call_slots(w, slots, {0, n, 1});
+  return call_slots(at, w, slots, {0, n, 1});
 }
 
 const zone_batch_list_t& batches_of(const kernel_array_set_t* set, entity kind, int k)
@@ -57,7 +90,7 @@ void set_entity(zone_worker_t* w, entity kind, std::uint32_t e)
   }
 }
 
-success_t call_batches(zone_worker_t* w, entity kind, zone_slots_t slots)
+success_t call_batches(place_t& at, zone_worker_t* w, entity kind, zone_slots_t slots)
 {
   if (!w->kernels) return 1;
   int result = 1;
@@ -66,7 +99,7 @@ success_t call_batches(zone_worker_t* w, entity kind, zone_slots_t slots)
     for (std::uint32_t b = 0; b < list.count; ++b) {
       const zone_batch_t& batch = list.data[b];
       set_entity(w, kind, batch.first);
-      result *= batch.kernel(w, batch.first, batch.count);
+      result *= trace(at, batch.kernel(w, batch.first, batch.count), slot_name(kind, k));
     }
   }
   return result;
@@ -86,7 +119,8 @@ own_faces_t own_faces_of(const zone_t* zone)
 }
 
 // The batches of the roles clipped to the entities [lo, hi).
-success_t call_batches_in(zone_worker_t* w, entity kind, zone_slots_t slots, std::uint32_t lo, std::uint32_t hi)
+success_t call_batches_in(place_t& at, zone_worker_t* w, entity kind, zone_slots_t slots, std::uint32_t lo,
+                          std::uint32_t hi)
 {
   if (!w->kernels || lo >= hi) return 1;
   int result = 1;
@@ -98,7 +132,7 @@ success_t call_batches_in(zone_worker_t* w, entity kind, zone_slots_t slots, std
       const std::uint32_t last = std::min(hi, batch.first + batch.count);
       if (first >= last) continue;
       set_entity(w, kind, first);
-      result *= batch.kernel(w, first, last - first);
+      result *= trace(at, batch.kernel(w, first, last - first), slot_name(kind, k));
     }
   }
   return result;
@@ -164,189 +198,225 @@ void zone_sweep_set_system(zone_worker_t* w, system_t* system)
     w->kernels = static_cast<kernel_array_set_t*>(w->zone->kernels.data) + system->global_index;
 }
 
-success_t zone_sweep_systems_by_system_allcells(const char*, long, zone_worker_t* w, std::uint32_t group,
+#define AT place_t at{file, line, __func__}
+
+success_t zone_sweep_systems_by_system_allcells(const char* file, long line, zone_worker_t* w, std::uint32_t group,
                                                 zone_slots_t slots)
 {
+  AT;
   return for_systems(w, [&] {
-    return for_group_ranges(w, group, [&](zone_range_t r) { return call_slots(w, slots, r); });
+    return for_group_ranges(w, group, [&](zone_range_t r) { return call_slots(at, w, slots, r); });
   });
 }
 
-success_t zone_sweep_systems_by_system_allcells_nonvariadic(const char*, long, zone_worker_t* w, std::uint32_t group,
-                                                            std::uint32_t nslots, int slot)
+success_t zone_sweep_systems_by_system_allcells_nonvariadic(const char* file, long line, zone_worker_t* w,
+                                                            std::uint32_t group, std::uint32_t nslots, int slot)
 {
   kavex_assert_msg(nslots == 1, "(0)");
+  AT;
   w->cell_group = group_of(w->zone, group);
-  return for_systems(w, [&] { return w->system->ops[slot](w, ZONE_RANGE_NONE); });
+  return for_systems(w, [&] { return call_slots(at, w, {slot}, ZONE_RANGE_NONE); });
 }
 
-success_t zone_sweep_interior_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_interior_cells(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return call_slots_over(w, slots, zone_interior_cells(w->zone)); });
+  AT;
+  return for_systems(w, [&] { return call_slots_over(at, w, slots, zone_interior_cells(w->zone)); });
 }
 
-success_t zone_sweep_interior_halo_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_interior_halo_cells(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return call_slots_over(w, slots, zone_interior_halo_cells(w->zone)); });
+  AT;
+  return for_systems(w, [&] { return call_slots_over(at, w, slots, zone_interior_halo_cells(w->zone)); });
 }
 
-success_t zone_sweep_all_cells(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_all_cells(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return call_slots_over(w, slots, w->zone->ncells); });
+  AT;
+  return for_systems(w, [&] { return call_slots_over(at, w, slots, w->zone->ncells); });
 }
 
-success_t zone_sweep_cells_by_system(const char*, long, zone_worker_t* w, const int* mask, zone_slots_t slots)
+success_t zone_sweep_cells_by_system(const char* file, long line, zone_worker_t* w, const int* mask,
+                                     zone_slots_t slots)
 {
+  AT;
   int result = 1;
   for (std::uint32_t j = 0; j < w->nsystems; ++j) {
     if (!mask[j]) continue;
     zone_sweep_set_system(w, designated_system(w, j));
-    result *= call_slots_over(w, slots, w->zone->ncells);
+    result *= call_slots_over(at, w, slots, w->zone->ncells);
   }
   return result;
 }
 
-success_t zone_sweep_nodes(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_nodes(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return call_slots_over(w, slots, w->zone->nnodes); });
+  AT;
+  return for_systems(w, [&] { return call_slots_over(at, w, slots, w->zone->nnodes); });
 }
 
-success_t zone_sweep_faces(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_faces(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return for_face_passes(w, [&] { return call_slots_over(w, slots, w->zone->nfaces); }); });
+  AT;
+  return for_systems(w, [&] {
+    return for_face_passes(w, [&] { return call_slots_over(at, w, slots, w->zone->nfaces); });
+  });
 }
 
-success_t zone_sweep_own_faces(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_own_faces(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
   const own_faces_t own = own_faces_of(w->zone);
-  if (w->zone->grid.uns.faces.halo_pairs == 0) return zone_sweep_faces(nullptr, 0, w, slots);
+  if (w->zone->grid.uns.faces.halo_pairs == 0) return zone_sweep_faces(file, line, w, slots);
+  AT;
   return for_systems(w, [&] {
     return for_face_passes(w, [&] {
       int result = 1;
       for (const zone_range_t& r : {own.interior, own.boundary})
-        if (r.count > 0) result *= call_slots(w, slots, r);
+        if (r.count > 0) result *= call_slots(at, w, slots, r);
       return result;
     });
   });
 }
 
-success_t zone_sweep_systems(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_systems(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return call_slots(w, slots, ZONE_RANGE_NONE); });
+  AT;
+  return for_systems(w, [&] { return call_slots(at, w, slots, ZONE_RANGE_NONE); });
 }
 
-success_t zone_sweep_cell_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_cell_kernels(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return call_batches(w, entity::cell, slots); });
+  AT;
+  return for_systems(w, [&] { return call_batches(at, w, entity::cell, slots); });
 }
 
-success_t zone_sweep_group_cell_kernels(const char*, long, zone_worker_t* w, std::uint32_t group, zone_slots_t slots)
+success_t zone_sweep_group_cell_kernels(const char* file, long line, zone_worker_t* w, std::uint32_t group,
+                                        zone_slots_t slots)
 {
+  AT;
   return for_systems(w, [&]() -> int {
     if (!w->kernels) return 1;
     return for_group_ranges(w, group, [&](zone_range_t r) {
       // The cells of the run, ascending, clipped against each role's batches.
       const std::uint32_t lo = r.stride > 0 ? r.first : r.first - (r.count - 1);
-      return call_batches_in(w, entity::cell, slots, lo, lo + r.count);
+      return call_batches_in(at, w, entity::cell, slots, lo, lo + r.count);
     });
   });
 }
 
-success_t zone_sweep_node_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_node_kernels(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return call_batches(w, entity::node, slots); });
+  AT;
+  return for_systems(w, [&] { return call_batches(at, w, entity::node, slots); });
 }
 
-success_t zone_sweep_face_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_face_kernels(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
-  return for_systems(w, [&] { return for_face_passes(w, [&] { return call_batches(w, entity::face, slots); }); });
+  AT;
+  return for_systems(w, [&] {
+    return for_face_passes(w, [&] { return call_batches(at, w, entity::face, slots); });
+  });
 }
 
-success_t zone_sweep_own_face_kernels(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
+  AT;
   const own_faces_t own = own_faces_of(w->zone);
   return for_systems(w, [&] {
     return for_face_passes(w, [&] {
       const zone_range_t& a = own.interior, & b = own.boundary;
-      return call_batches_in(w, entity::face, slots, a.first, a.first + a.count) *
-             call_batches_in(w, entity::face, slots, b.first, b.first + b.count);
+      return call_batches_in(at, w, entity::face, slots, a.first, a.first + a.count) *
+             call_batches_in(at, w, entity::face, slots, b.first, b.first + b.count);
     });
   });
 }
 
-success_t zone_sweep_faces_of_system(const char*, long, zone_worker_t* w, int slot)
+success_t zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* w, int slot)
 {
+  AT;
   zone_sweep_set_system(w, w->system);
-  return for_face_passes(w, [&] { return call_slots_over(w, {slot}, w->zone->nfaces); });
+  return for_face_passes(w, [&] { return call_slots_over(at, w, {slot}, w->zone->nfaces); });
 }
 
-success_t zone_sweep_group_of_system(const char*, long, zone_worker_t* w, std::uint32_t group, zone_slots_t slots)
+success_t zone_sweep_group_of_system(const char* file, long line, zone_worker_t* w, std::uint32_t group,
+                                     zone_slots_t slots)
 {
+  AT;
   zone_sweep_set_system(w, w->system);
-  return for_group_ranges(w, group, [&](zone_range_t r) { return call_slots(w, slots, r); });
+  return for_group_ranges(w, group, [&](zone_range_t r) { return call_slots(at, w, slots, r); });
 }
 
-success_t zone_sweep_nodes_of_system(const char*, long, zone_worker_t* w, zone_slots_t slots)
+success_t zone_sweep_nodes_of_system(const char* file, long line, zone_worker_t* w, zone_slots_t slots)
 {
+  AT;
   zone_sweep_set_system(w, w->system);
-  return call_slots_over(w, slots, w->zone->nnodes);
+  return call_slots_over(at, w, slots, w->zone->nnodes);
 }
 
 namespace {
 
-success_t over_fn(zone_worker_t* w, entity kind, std::uint32_t n, zone_task_f fn)
+success_t over_fn(place_t& at, zone_worker_t* w, entity kind, std::uint32_t n, zone_task_f fn)
 {
   int result = 1;
   for (std::uint32_t e = 0; e < n; ++e) {
     set_entity(w, kind, e);
-    result *= fn(w);
+    result *= trace(at, fn(w), "task function");
   }
   return result;
 }
 
 }  // namespace
 
-success_t zone_sweep_all_cells_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
+success_t zone_sweep_all_cells_fn(const char* file, long line, zone_worker_t* w, zone_task_f fn)
 {
-  return over_fn(w, entity::cell, w->zone->ncells, fn);
+  AT;
+  return over_fn(at, w, entity::cell, w->zone->ncells, fn);
 }
 
-success_t zone_sweep_interior_cells_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
+success_t zone_sweep_interior_cells_fn(const char* file, long line, zone_worker_t* w, zone_task_f fn)
 {
-  return over_fn(w, entity::cell, zone_interior_cells(w->zone), fn);
+  AT;
+  return over_fn(at, w, entity::cell, zone_interior_cells(w->zone), fn);
 }
 
-success_t zone_sweep_nodes_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
+success_t zone_sweep_nodes_fn(const char* file, long line, zone_worker_t* w, zone_task_f fn)
 {
-  return over_fn(w, entity::node, w->zone->nnodes, fn);
+  AT;
+  return over_fn(at, w, entity::node, w->zone->nnodes, fn);
 }
 
-success_t zone_sweep_faces_fn(const char*, long, zone_worker_t* w, zone_task_f fn)
+success_t zone_sweep_faces_fn(const char* file, long line, zone_worker_t* w, zone_task_f fn)
 {
-  return for_face_passes(w, [&] { return over_fn(w, entity::face, w->zone->nfaces, fn); });
+  AT;
+  return for_face_passes(w, [&] { return over_fn(at, w, entity::face, w->zone->nfaces, fn); });
 }
 
-success_t zone_sweep_all_cells_kernel(const char*, long, zone_worker_t* w, zone_kernel_f kernel)
+success_t zone_sweep_all_cells_kernel(const char* file, long line, zone_worker_t* w, zone_kernel_f kernel)
 {
   if (w->zone->ncells == 0) return KAVEX_SUCCESS;
+  AT;
   w->cell = 0;
-  return kernel(w, 0, w->zone->ncells);
+  return trace(at, kernel(w, 0, w->zone->ncells), "cell kernel");
 }
 
-success_t zone_sweep_faces_kernel(const char*, long, zone_worker_t* w, zone_kernel_f kernel)
+success_t zone_sweep_faces_kernel(const char* file, long line, zone_worker_t* w, zone_kernel_f kernel)
 {
+  AT;
   return for_face_passes(w, [&] {
     if (w->zone->nfaces == 0) return 1;
     w->face = 0;
-    return static_cast<int>(kernel(w, 0, w->zone->nfaces));
+    return static_cast<int>(trace(at, kernel(w, 0, w->zone->nfaces), "face kernel"));
   });
 }
 
-success_t zone_sweep_systems_fn(const char*, long, zone_worker_t* w, std::initializer_list<zone_task_f> fns)
+success_t zone_sweep_systems_fn(const char* file, long line, zone_worker_t* w, std::initializer_list<zone_task_f> fns)
 {
+  AT;
   return for_systems(w, [&] {
     int result = 1;
-    for (zone_task_f fn : fns) result *= fn(w);
+    for (zone_task_f fn : fns) result *= trace(at, fn(w), "system function");
     return result;
   });
 }
+
+#undef AT

@@ -15,8 +15,9 @@
 // nothing. Systems are looped outside the entities: a kernel or operation
 // must not depend on the order in which another system visits its entities.
 // Each sweep returns the product of every result it collected and makes
-// every call even after a failure. The file and line only identify the
-// caller.
+// every call even after a failure. The file and line are the caller's: the
+// first failing call of a sweep records them in the failure trace
+// (core/status.h) with the sweep and the slot it called.
 #include <cstdint>
 #include <initializer_list>
 

@@ -133,7 +133,7 @@ inline std::vector<scheme_t> fixed_schemes()
        }},
       {"ausm", false,
        [](const eos_t&, auto& L, auto& R, const double* n, const double*, auto& s, double* F) {
-         flx_mf_ausm_up(L, R, n, 0.0, s.mach_inf2, F);
+         flx_mf_ausm_up(L, R, n, 0.0, flx_mf_ausm_reference(s), F);
        }},
       {"aufsr", false,
        [](const eos_t& g, auto& L, auto& R, const double* n, const double*, auto&, double* F) {
@@ -160,7 +160,7 @@ inline std::vector<scheme_t> moving_schemes()
        }},
       {"ausm.dof", true,
        [](const eos_t&, auto& L, auto& R, const double* n, const double* vg, auto& s, double* F) {
-         flx_mf_ausm_up(L, R, n, grid_speed(vg, n), flx_mf_ausm_mach_ref2_dof(s, vg), F);
+         flx_mf_ausm_up(L, R, n, grid_speed(vg, n), flx_mf_ausm_reference_dof(s, vg), F);
        }},
       {"aufsr.dof", true,
        [](const eos_t& g, auto& L, auto& R, const double* n, const double* vg, auto&, double* F) {
@@ -180,10 +180,10 @@ inline std::vector<scheme_t> all_schemes()
   return all;
 }
 
-// Settings of a run at the defaults: U_ref 23 m/s, M_inf 0.6 along x.
+// Settings of a steady run at the defaults: U_ref 23 m/s, M_inf 0.6 along x.
 inline flx_mf_settings_t default_settings(double c_inf)
 {
-  return {3.0 * 23.0 * 23.0, 0.36, {0.6 * c_inf, 0.0, 0.0}, c_inf};
+  return {3.0 * 23.0 * 23.0, 0.36, {0.6 * c_inf, 0.0, 0.0}, c_inf, 23.0, 23.0};
 }
 
 // Zone slots for the named kernels: every slot a kernel may read holds an

@@ -156,8 +156,8 @@ TEST(FlxMfConv, MovingMassFluxIsTheFixedOneSeenFromTheFace)
     flx_mf_hllc<hllc_speeds_e::davis, false>(gas, L0, R0, n, 0.0, 0.0, G);
     pairs.push_back({"hllc.davis", F[0], G[0]});
     expect_hllc_carried_to_the_ground(F, G, vg, std::string("hllc.davis ") + c.name);
-    flx_mf_ausm_up(L, R, n, w_n, flx_mf_ausm_mach_ref2_dof(s, vg), F);
-    flx_mf_ausm_up(L0, R0, n, 0.0, s0.mach_inf2, G);
+    flx_mf_ausm_up(L, R, n, w_n, flx_mf_ausm_reference_dof(s, vg), F);
+    flx_mf_ausm_up(L0, R0, n, 0.0, flx_mf_ausm_reference(s0), G);
     pairs.push_back({"ausm", F[0], G[0]});
     flx_mf_aufsr<false>(gas, L, R, n, w_n, F);
     flx_mf_aufsr<false>(gas, L0, R0, n, 0.0, G);
@@ -293,7 +293,9 @@ class FlxMfConvKernels : public ::testing::Test {
   {
     saved_freestream_ = g_freestream;
     saved_u_ref_ = g_reference_velocity;
+    saved_steps_ = g_steps, saved_dual_ = g_dual_time;
     g_reference_velocity = 23.0;
+    g_steps = 0, g_dual_time = 0;
     g_freestream.mach.value = 0.6;
     g_freestream.u.value = 200.0;
     g_freestream.v.value = 10.0;
@@ -307,6 +309,7 @@ class FlxMfConvKernels : public ::testing::Test {
   {
     g_freestream = saved_freestream_;
     g_reference_velocity = saved_u_ref_;
+    g_steps = saved_steps_, g_dual_time = saved_dual_;
   }
   void set_face(std::uint32_t face, const flx_mf_state_t& L, const flx_mf_state_t& R, const double vg[3])
   {
@@ -317,6 +320,7 @@ class FlxMfConvKernels : public ::testing::Test {
 
   bc_param_t saved_freestream_;
   double saved_u_ref_ = 23.0;
+  std::int32_t saved_steps_ = 0, saved_dual_ = 0;
   eos_t gas_;
   slot_record_t slots_{4};
   zone_worker_t ctx_{};
@@ -355,9 +359,10 @@ TEST_F(FlxMfConvKernels, NamedKernelsAgreeWithTheInlinePerfectGas)
        [&](double* F) { flx_mf_hllc<S::davis, true>(gas, L, R, n, 0.0, s.precondition_eps, F); }},
       {"wall", flx_mf_conv_wall, [&](double* F) { flx_mf_wall(L, R, n, 0.0, F); }},
       {"wall.dof", flx_mf_conv_wall_dof, [&](double* F) { flx_mf_wall(L, R, n, w_n, F); }},
-      {"ausm", flx_mf_conv_ausm, [&](double* F) { flx_mf_ausm_up(L, R, n, 0.0, 0.36, F); }},
+      {"ausm", flx_mf_conv_ausm,
+       [&](double* F) { flx_mf_ausm_up(L, R, n, 0.0, flx_ausm_reference_t{0.36, 0.0}, F); }},
       {"ausm.dof", flx_mf_conv_ausm_dof,
-       [&](double* F) { flx_mf_ausm_up(L, R, n, w_n, flx_mf_ausm_mach_ref2_dof(s, vg), F); }},
+       [&](double* F) { flx_mf_ausm_up(L, R, n, w_n, flx_mf_ausm_reference_dof(s, vg), F); }},
       {"aufsr", flx_mf_conv_aufsr, [&](double* F) { flx_mf_aufsr<false>(gas, L, R, n, 0.0, F); }},
       {"aufsr.dof", flx_mf_conv_aufsr_dof, [&](double* F) { flx_mf_aufsr<false>(gas, L, R, n, w_n, F); }},
       {"aufsr+", flx_mf_conv_aufsr_plus, [&](double* F) { flx_mf_aufsr<true>(gas, L, R, n, 0.0, F); }},
@@ -369,6 +374,35 @@ TEST_F(FlxMfConvKernels, NamedKernelsAgreeWithTheInlinePerfectGas)
     t.kernel(&ctx_, 2, n, F);
     t.inline_form(G);
     expect_flux_near(F, G, 1e-13, t.name);
+  }
+}
+
+// Under a free stream at rest the AUSM kernels take the cut-off of the
+// run's march: U_ref (or a pressure jump's speed) when steady or in dual
+// time, Mo = 1 in an explicit time-accurate march.
+TEST_F(FlxMfConvKernels, AusmAtRestTakesTheCutOffOfTheMarch)
+{
+  g_freestream.mach.value = 0.0;
+  g_freestream.u.value = g_freestream.v.value = g_freestream.w.value = 0.0;
+  const double rest[3] = {0.0, 0.0, 0.0}, n[3] = {1.0, 0.0, 0.0};
+  const flx_mf_state_t L = state(gas_, 1.2, 0, 0, 0, 1.0e5), R = state(gas_, 1.2, 0, 0, 0, 1.0e5 + 1.0);
+  set_face(1, L, R, rest);
+  struct march_t {
+    const char* name;
+    std::int32_t steps, dual;
+    double mo;  // expected
+  };
+  const double a = 0.5 * (L.c + R.c);
+  for (const march_t& m : {march_t{"steady", 0, 0, 23.0 / a}, march_t{"dual time", 5, 1, 23.0 / a},
+                           march_t{"explicit time-accurate", 5, 0, 1.0}}) {
+    g_steps = m.steps, g_dual_time = m.dual;
+    const double fa = m.mo * (2.0 - m.mo);
+    const double mdot = -a * (0.25 / fa) * 1.0 / (1.2 * a * a) * R.r;
+    for (flx_conv_kernel_f kernel : {flx_mf_conv_ausm, flx_mf_conv_ausm_dof}) {
+      double F[5] = {NAN, NAN, NAN, NAN, NAN};
+      kernel(&ctx_, 1, n, F);
+      EXPECT_NEAR(F[0], mdot, 1e-12 * std::fabs(mdot)) << m.name;
+    }
   }
 }
 

@@ -236,25 +236,103 @@ TEST(AusmUp, ScalingFactorAndRest)
   const flx_mf_state_t L = state(kAir, 1.2, 0, 0, 0, 1e5), R = state(kAir, 1.2, 0, 0, 0, 1.001e5);
   const double n[3] = {1, 0, 0};
   double F[5];
-  flx_mf_ausm_up(L, R, n, 0.0, 0.36, F);
+  flx_mf_ausm_up(L, R, n, 0.0, flx_ausm_reference_t{0.36, 0.0}, F);
   const double a = 0.5 * (L.c + R.c), fa = 0.84;
   EXPECT_NEAR(F[0], -a * (0.25 / fa) * 100.0 / (1.2 * a * a) * R.r, 1e-9 * std::fabs(F[0]));
-  // At rest with a free stream at rest ("-Mach 0"): finite, zero mass flux
-  // for equal pressures, and the flux of a pressure jump stays finite.
-  flx_mf_ausm_up(L, L, n, 0.0, 0.0, F);
-  for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(F[k])) << k;
-  EXPECT_EQ(F[0], 0.0);
-  EXPECT_EQ(F[1], 1e5);
-  flx_mf_ausm_up(L, R, n, 0.0, 0.0, F);
-  for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(F[k])) << k;
-  EXPECT_LT(F[0], 0.0);  // towards the lower pressure, with rho_R
   // Moving with the gas: no mass flux, energy p w_n.
   const flx_mf_state_t G = state(kAir, 1.2, 30, -10, 5, 1e5);
   const double vg[3] = {30, -10, 5};
   const flx_mf_settings_t s = default_settings(G.c);
-  flx_mf_ausm_up(G, G, n, 30.0, flx_mf_ausm_mach_ref2_dof(s, vg), F);
+  flx_mf_ausm_up(G, G, n, 30.0, flx_mf_ausm_reference_dof(s, vg), F);
   EXPECT_EQ(F[0], 0.0);
   EXPECT_DOUBLE_EQ(F[4], 1e5 * 30.0);
+}
+
+// A free stream slower than the reference velocity U_ref takes the cut-off
+// Mo = U_cut / a; a faster one leaves the flux as it was (Mo from M_inf).
+TEST(AusmUp, ReferenceOfTheFreeStreamAndItsCutOff)
+{
+  const double u_ref = 23.0, c = 340.0, a2 = 300.0 * 300.0;
+  struct case_t {
+    double speed;  // of the free stream
+    bool cut;
+  };
+  for (const case_t& k : {case_t{0.0, true}, case_t{1.0, true}, case_t{22.9, true}, case_t{23.0, false},
+                          case_t{23.1, false}, case_t{200.0, false}}) {
+    const double mach2 = k.speed * k.speed / (c * c);
+    const flx_ausm_reference_t ref = flx_ausm_reference(mach2, k.speed * k.speed, u_ref, u_ref);
+    EXPECT_EQ(ref.mach2, mach2);
+    EXPECT_EQ(ref.cutoff_speed2, k.cut ? u_ref * u_ref : 0.0) << k.speed;
+    // A face at rest without pressure jump: the larger of M_inf^2 and (U_ref / a)^2 when cut.
+    EXPECT_DOUBLE_EQ(flx_ausm_mo2(ref, 0.0, a2, 0.0, 1.2), k.cut ? std::fmax(mach2, u_ref * u_ref / a2) : mach2)
+        << k.speed;
+    // A pressure jump of 1 % of rho a^2 drives a speed sqrt(dp / rho) / Kp = 0.4 a.
+    EXPECT_DOUBLE_EQ(flx_ausm_mo2(ref, 0.0, a2, -0.01 * 1.2 * a2, 1.2), k.cut ? 0.16 : mach2) << k.speed;
+    // A fast face is never cut below its own Mach number, nor above 1.
+    EXPECT_DOUBLE_EQ(flx_ausm_mo2(ref, 0.5, a2, 0.0, 1.2), std::fmax(0.5, mach2)) << k.speed;
+    EXPECT_EQ(flx_ausm_mo2(ref, 4.0, a2, 0.0, 1.2), 1.0) << k.speed;
+    EXPECT_EQ(flx_ausm_mo2(ref, 0.0, a2, 10.0 * 1.2 * a2, 1.2), k.cut ? 1.0 : mach2) << k.speed;
+    // An explicit time-accurate march: Mo = 1 wherever the cut-off acts.
+    const flx_ausm_reference_t timed =
+        flx_ausm_reference(mach2, k.speed * k.speed, u_ref, flx_ausm_cutoff_speed(true, u_ref));
+    EXPECT_EQ(flx_ausm_mo2(timed, 0.0, a2, 0.0, 1.2), k.cut ? 1.0 : mach2) << k.speed;
+  }
+  EXPECT_EQ(flx_ausm_cutoff_speed(false, u_ref), u_ref);
+  // Moving grids: the free stream as seen from the face decides.
+  flx_mf_settings_t s{3.0 * u_ref * u_ref, 0.0, {0.0, 0.0, 0.0}, c, u_ref, u_ref};
+  const double still[3] = {0.0, 0.0, 0.0}, flying[3] = {100.0, 0.0, 0.0};
+  EXPECT_EQ(flx_mf_ausm_reference_dof(s, still).cutoff_speed2, u_ref * u_ref);
+  EXPECT_EQ(flx_mf_ausm_reference_dof(s, flying).cutoff_speed2, 0.0);
+  EXPECT_DOUBLE_EQ(flx_mf_ausm_reference_dof(s, flying).mach2, 100.0 * 100.0 / (c * c));
+}
+
+// Gas at rest under a free stream at rest: the flux is finite, exact for
+// equal states, its pressure diffusion the hand value with fa from the
+// cut-off (U_ref / a for a weak jump, 1 for a strong one), and continuous
+// as the face and free-stream Mach numbers go to zero.
+TEST(AusmUp, GasAtRestUnderAFreeStreamAtRest)
+{
+  const double n[3] = {1, 0, 0}, u_ref = 23.0;
+  const flx_ausm_reference_t rest = flx_ausm_reference(0.0, 0.0, u_ref, u_ref);
+  const flx_mf_state_t L = state(kAir, 1.2, 0, 0, 0, 1e5);
+  double F[5];
+  flx_mf_ausm_up(L, L, n, 0.0, rest, F);
+  const double exact[5] = {0.0, 1e5, 0.0, 0.0, 0.0};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], exact[k]) << k;
+  // A pressure jump at rest: M12 = -(Kp / fa) dp / (rho12 a^2), carried with
+  // rho_R; P+ = P- = 1/2 and no velocity diffusion.
+  for (double dp : {10.0, 2e4}) {
+    const flx_mf_state_t R = state(kAir, 1.0, 0, 0, 0, 1e5 + dp);
+    flx_mf_ausm_up(L, R, n, 0.0, rest, F);
+    const double a = 0.5 * (L.c + R.c), rho12 = 1.1;
+    const double mo = std::fmin(1.0, std::fmax(u_ref, std::sqrt(dp / rho12) / 0.25) / a);
+    const double fa = mo * (2.0 - mo);
+    const double m12 = -(0.25 / fa) * dp / (rho12 * a * a);
+    EXPECT_NEAR(F[0], a * m12 * R.r, 1e-12 * std::fabs(F[0])) << dp;
+    EXPECT_NEAR(F[1], 1e5 + 0.5 * dp, 1e-12 * 1e5) << dp;
+    EXPECT_NEAR(F[4], F[0] * R.H, 1e-12 * std::fabs(F[0] * R.H)) << dp;
+    // The pressure diffusion's Mach number stays below the jump's acoustic
+    // one times 1 / (4 fa) <= 1 / (4 Mo).
+    EXPECT_LE(std::fabs(m12), 0.25 / mo * dp / (rho12 * a * a)) << dp;
+    if (dp > 1e3) EXPECT_EQ(mo, 1.0);
+    if (dp < 1e3) EXPECT_DOUBLE_EQ(mo, u_ref / a);
+    // As the face velocities and the free stream go to zero the flux tends
+    // to the flux at rest.
+    double F0[5];
+    std::copy(F, F + 5, F0);
+    for (double eps : {1e-3, 1e-6, 1e-9}) {
+      const flx_mf_state_t Le = state(kAir, 1.2, eps, 0, 0, 1e5), Re = state(kAir, 1.0, -eps, 0, 0, 1e5 + dp);
+      const double M2 = eps * eps / (L.c * L.c);
+      flx_mf_ausm_up(Le, Re, n, 0.0, flx_ausm_reference(M2, eps * eps, u_ref, u_ref), F);
+      for (int k = 0; k < 5; ++k) {
+        EXPECT_TRUE(std::isfinite(F[k])) << k;
+        EXPECT_NEAR(F[k], F0[k], 10.0 * eps * (std::fabs(F0[k]) + 1.0)) << k << " " << eps << " " << dp;
+      }
+    }
+  }
+  // Without a reference velocity only the floor keeps fa positive: still finite.
+  flx_mf_ausm_up(L, state(kAir, 1.0, 0, 0, 0, 1.00001e5), n, 0.0, flx_ausm_reference(0.0, 0.0, 0.0, 0.0), F);
+  for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(F[k])) << k;
 }
 
 TEST(AusmUp, CompressionRaisesTheInterfacePressure)
@@ -267,7 +345,7 @@ TEST(AusmUp, CompressionRaisesTheInterfacePressure)
   double mp, pp, mm, pm, F[5];
   ausm_split_plus(&mp, &pp, M, fa);
   ausm_split_minus(&mm, &pm, -M, fa);
-  flx_mf_ausm_up(L, R, n, 0.0, 0.36, F);
+  flx_mf_ausm_up(L, R, n, 0.0, flx_ausm_reference_t{0.36, 0.0}, F);
   EXPECT_NEAR(F[0], 0.0, 1e-12);
   const double p12 = 1e5 * (pp + pm) + 0.75 * pp * pm * 2.4 * fa * a * 20.0;
   EXPECT_NEAR(F[1], p12, 1e-9 * p12);

@@ -40,8 +40,8 @@ std::vector<carrier_t> carriers(const flx_mf_settings_t& s)
        [=](auto& L, auto& R, auto n, auto) { return flx_trb_mass_hllc<S::roe_einfeldt, true>(gas, L, R, n, 0.0, eps); }},
       {"hllc.davis.preconditioned", [=](auto& L, auto& R, auto n, auto, double* F) { flx_mf_hllc<S::davis, true>(gas, L, R, n, 0.0, eps, F); },
        [=](auto& L, auto& R, auto n, auto) { return flx_trb_mass_hllc<S::davis, true>(gas, L, R, n, 0.0, eps); }},
-      {"ausm", [=](auto& L, auto& R, auto n, auto vg, double* F) { flx_mf_ausm_up(L, R, n, w_n(vg, n), flx_mf_ausm_mach_ref2_dof(s, vg), F); },
-       [=](auto& L, auto& R, auto n, auto vg) { return flx_trb_mass_ausm(L, R, n, w_n(vg, n), flx_mf_ausm_mach_ref2_dof(s, vg)); }},
+      {"ausm", [=](auto& L, auto& R, auto n, auto vg, double* F) { flx_mf_ausm_up(L, R, n, w_n(vg, n), flx_mf_ausm_reference_dof(s, vg), F); },
+       [=](auto& L, auto& R, auto n, auto vg) { return flx_trb_mass_ausm(L, R, n, w_n(vg, n), flx_mf_ausm_reference_dof(s, vg)); }},
   };
 }
 
@@ -93,15 +93,15 @@ TEST(FlxTrbConv, AusmAtRestUnderAFreeStreamAtRestStaysFinite)
   // factor is 0 and the pressure term divides by it.
   const double n[3] = {1.0, 0.0, 0.0};
   const flx_mf_state_t L = state(kAir, 1.2, 0.0, 0.0, 0.0, 1.0e5), R = state(kAir, 1.2, 0.0, 0.0, 0.0, 1.001e5);
-  const flx_trb_mass_t m = flx_trb_mass_ausm(L, R, n, 0.0, 0.0);
+  const flx_trb_mass_t m = flx_trb_mass_ausm(L, R, n, 0.0, flx_ausm_reference_t{0.0, 0.0});
   EXPECT_TRUE(std::isfinite(m.minus));
   EXPECT_EQ(m.plus, 0.0);
   EXPECT_LT(m.minus, 0.0);  // from the high pressure on the right
   double F[5];
-  flx_mf_ausm_up(L, R, n, 0.0, 0.0, F);
+  flx_mf_ausm_up(L, R, n, 0.0, flx_ausm_reference_t{0.0, 0.0}, F);
   EXPECT_EQ(m.minus, F[0]);
   // Equal pressures: no mass flux at all.
-  const flx_trb_mass_t z = flx_trb_mass_ausm(L, L, n, 0.0, 0.0);
+  const flx_trb_mass_t z = flx_trb_mass_ausm(L, L, n, 0.0, flx_ausm_reference_t{0.0, 0.0});
   EXPECT_EQ(z.plus + z.minus, 0.0);
 }
 
@@ -236,9 +236,9 @@ TEST_F(FlxTrbConvKernels, NamedKernelsCarryTheSlotsVariablesOnTheInlineMassFlux)
     flx_trb_mass_t m;
   };
   const named_t table[] = {
-      {"ausm", flx_trb_kw_conv_ausm, flx_trb_dnu_conv_ausm, flx_trb_mass_ausm(L, R, n, 0.0, s.mach_inf2)},
+      {"ausm", flx_trb_kw_conv_ausm, flx_trb_dnu_conv_ausm, flx_trb_mass_ausm(L, R, n, 0.0, flx_mf_ausm_reference(s))},
       {"ausm.dof", flx_trb_kw_conv_ausm_dof, flx_trb_dnu_conv_ausm_dof,
-       flx_trb_mass_ausm(L, R, n, w_n, flx_mf_ausm_mach_ref2_dof(s, vg))},
+       flx_trb_mass_ausm(L, R, n, w_n, flx_mf_ausm_reference_dof(s, vg))},
       {"ausm.dv", flx_trb_kw_conv_ausm_dv, nullptr, flx_trb_mass_ausm_dv(L, R, n, 0.0)},
       {"ausm.dv.dof", flx_trb_kw_conv_ausm_dv_dof, nullptr, flx_trb_mass_ausm_dv(L, R, n, w_n)},
       {"steger", flx_trb_kw_conv_steger, nullptr, flx_trb_mass_steger(L, R, n, 0.0, 0.07)},

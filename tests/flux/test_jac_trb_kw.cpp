@@ -92,10 +92,10 @@ TEST(JacTrbKw, AusmAndAusmDvBlocksWithTheirFaceSpeedAreExact)
   const flx_mf_settings_t s = default_settings(340.0);
   for (const pair_t& c : random_pairs(300, 5)) {
     double dig[2], odg[2], speed = 0.0;
-    const flx_trb_mass_t m = flx_trb_mass_ausm(c.L, c.R, c.n, 0.0, s.mach_inf2);
+    const flx_trb_mass_t m = flx_trb_mass_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s));
     fd_t d = central([&](const double* a, const double* b, double* o) { flx_trb_carry<2>(m, a, b, o); }, c.L.r,
                      c.R.r, c.QL, c.QR);
-    jac_trb_kw_conv_ausm(c.L, c.R, c.n, 0.0, s.mach_inf2, dig, odg, &speed);
+    jac_trb_kw_conv_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s), dig, odg, &speed);
     for (int e = 0; e < 2; ++e) {
       expect_near_rel(dig[e] + speed, d.dL[e], 1e-7, "ausm dig + face speed");
       expect_near_rel(odg[e], d.dR[e], 1e-7, "ausm odg");
@@ -251,7 +251,7 @@ TEST(JacTrbKw, AssembledDiagonalBoundsTheConvectiveOffDiagonals)
         const double A = area(rng);
         double dig[2], odg[2], speed = 0.0;
         if (scheme == 0)
-          jac_trb_kw_conv_ausm(c.L, c.R, c.n, 0.0, s.mach_inf2, dig, odg, &speed);
+          jac_trb_kw_conv_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s), dig, odg, &speed);
         else
           jac_trb_kw_conv_hllc_advective(
               jac_trb_hllc_speed(hllc_signal_of_states<hllc_speeds_e::roe_einfeldt, false>(gas, c.L, c.R, c.n, 0.0, 0.0),

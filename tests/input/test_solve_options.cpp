@@ -245,6 +245,16 @@ TEST_F(solve_test, RefusedLinesNameTheProblem)
       {"a spatial order of 3", {"--solve", "-eos", "air", "-spatial.order", "3"}, "'spatial order can be 1 or 2'"},
       {"a zero save interval", {"--solve", "-eos", "air", "-save", "0"}, "'save # must be greater than zero'"},
       {"a negative 2d tolerance", {"--solve", "-eos", "air", "-2d.tolerance", "-1"}, "'incorrect 2d tolerance'"},
+      // Values the options give no meaning to.
+      {"explicit steps of no time", {"--solve", "-eos", "air", "-time.accurate.explicit", "20", "0"},
+       "err 0005: error in input: '--solve -eos air -time.accurate.explicit 20 0 '; '0'; not a time step above 0"},
+      {"explicit steps back in time", {"--solve", "-eos", "air", "-time.accurate.explicit", "20", "-1e-3"},
+       "'-1e-3'; not a time step above 0"},
+      {"dual-time steps of no time", {"--solve", "-eos", "air", "-dual.time", "5", "0"}, "'0'; not a time step above 0"},
+      {"unsteady steps of no time", {"--solve", "-eos", "air", "-unsteady", "5", "0"}, "'0'; not a time step above 0"},
+      {"no iterations", {"--solve", "-eos", "air", "-iterations", "0"},
+       "err 0005: error in input: '--solve -eos air -iterations 0 '; '0'; not a number of iterations above 0"},
+      {"negative iterations", {"--solve", "-eos", "air", "-iterations", "-5"}, "'-5'; not a number of iterations above 0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(solve(c.args), 0) << c.what;

@@ -286,7 +286,7 @@ TEST_F(system_lines_test, OptionsSetTheirWords)
   ASSERT_EQ(declare(std::string(kInviscid) +
                     " -name flow -limiter mlp.pw -mlp.k 3 -mlp.k2 7 -time.step 0.5 100 cfl.tangential 50"
                     " -damp 0.3 -damp.diffusion 0.7 -relax 0.5 -relax.adaptive 2 3 4 -rossow.delta 0.1"
-                    " -iteration.convergence 1e-8 -venka.k 2.5 -cell.gradient least.square.2"
+                    " -iteration.convergence -8 -venka.k 2.5 -cell.gradient least.square.2"
                     " -face.gradient thin.layer -convection.noslip.diagonal normal"),
             1)
       << err_;
@@ -308,7 +308,7 @@ TEST_F(system_lines_test, OptionsSetTheirWords)
   EXPECT_EQ(s->relax.b, 3.0);
   EXPECT_EQ(s->relax.orders, 4);
   EXPECT_EQ(s->rossow_delta, 0.1);
-  EXPECT_EQ(s->convergence, 1e-8);
+  EXPECT_EQ(s->convergence, -8.0);
   EXPECT_EQ(s->cell_gradient, 3);
   EXPECT_EQ(g_least_squares_gradient, 1);
   EXPECT_EQ(s->face_gradient, 2);
@@ -316,6 +316,16 @@ TEST_F(system_lines_test, OptionsSetTheirWords)
   // Neither node gradient nor diamond: no node values.
   EXPECT_EQ(fv().node_slots[0], SLOT_UNSET);
   EXPECT_EQ(fv().diamond, 0);
+}
+
+// A ramp of zero steps: the start value at the first iteration, the end
+// value from the second on.
+TEST_F(system_lines_test, ARampOfZeroStepsIsAccepted)
+{
+  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -time.step 1 0 cfl.linear 4"), 1) << err_;
+  EXPECT_EQ(last()->ramp.steps, 0);
+  EXPECT_EQ(last()->ramp.start, 1.0);
+  EXPECT_EQ(last()->ramp.end, 4.0);
 }
 
 TEST_F(system_lines_test, LogItemsAddColumns)
@@ -338,7 +348,7 @@ TEST_F(system_lines_test, LogItemsAddColumns)
 TEST_F(system_lines_test, PlotAndTableItemsAddColumns)
 {
   ASSERT_TRUE(declare_field_plot_and_wall_table());
-  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -plot field p velocity Cp mach -table wall T Tw.vec -relax 0.9"),
+  ASSERT_EQ(declare(std::string(kInviscid) + " -name flow -plot field p velocity Cp mach -table wall r p T Twx lim.r -relax 0.9"),
             1)
       << err_;
   const plot_t* plot = plot_get(unique_find_name("field")->index);
@@ -353,10 +363,12 @@ TEST_F(system_lines_test, PlotAndTableItemsAddColumns)
   const expected_t plot_items[] = {{1, "p-pressure@flow", "p-pressure", "flow"}, {3, "u@flow; velocity", "u@flow; velocity", ""},
                                    {4, "v@flow", "v", "flow"},                  {5, "w@flow", "w", "flow"},
                                    {16, "Cp@flow", "Cp", "flow"},               {23, "mach@flow", "mach", "flow"}};
-  const expected_t table_items[] = {{2, "T-temperature@flow", "T-temperature", "flow"},
-                                    {19, "Twx@flow; tao_wall", "Twx@flow; tao_wall", ""},
-                                    {20, "Twy@flow", "Twy", "flow"},
-                                    {21, "Twz@flow", "Twz", "flow"}};
+  // Table columns take the plot texts, but "r", "p" and "T" for the state.
+  const expected_t table_items[] = {{0, "r@flow", "r", "flow"},
+                                    {1, "p@flow", "p", "flow"},
+                                    {2, "T@flow", "T", "flow"},
+                                    {19, "Twx@flow", "Twx", "flow"},
+                                    {28, "lim-r@flow", "lim-r", "flow"}};
   const auto check = [owner](const std::vector<plot_variable_t>& got, std::span<const expected_t> expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -377,8 +389,12 @@ TEST_F(system_lines_test, UnknownPlotAndTableItemsFail)
   ASSERT_TRUE(declare_field_plot_and_wall_table());
   EXPECT_EQ(declare(std::string(kInviscid) + " -name other -plot field pressure"), 0);
   EXPECT_EQ(err_, header(5) + "error in input: '" + kInviscid + " -name other -plot field pressure'; 'pressure'; unknown plot\n");
-  EXPECT_EQ(declare(std::string(kInviscid) + " -name third -table wall rho"), 0);
-  EXPECT_NE(err_.find("'rho'; unknown table"), std::string::npos) << err_;
+  // Tables have no vectors: "velocity" and "Tw.vec" are no table items.
+  for (const char* item : {"rho", "velocity", "Tw.vec"}) {
+    const std::string line = std::string(kInviscid) + " -name third -table wall " + item;
+    EXPECT_EQ(declare(line), 0) << item;
+    EXPECT_EQ(err_, header(5) + "error in input: '" + line + "'; '" + item + "'; unknown plot\n");
+  }
 }
 
 TEST_F(system_lines_test, GlobalTimeStepSearchesAndSets)
@@ -505,9 +521,15 @@ TEST_F(system_lines_test, BadLinesFailWithTheirMessage)
        nullptr},
       {"--system -type ideal.gas.mf.inviscid -time.step 0.5 100", 4, "missing cfl arguments", nullptr},
       {"--system -type ideal.gas.mf.inviscid -time.step 0 100 cfl.linear 5", 5, "-time.step",
-       "ramp start, end and steps must be positive"},
+       "ramp start and end must be positive, its steps not negative"},
       {"--system -type ideal.gas.mf.inviscid -time.step 1 10 cfl.linear -5", 5, "-time.step",
-       "ramp start, end and steps must be positive"},
+       "ramp start and end must be positive, its steps not negative"},
+      {"--system -type ideal.gas.mf.inviscid -time.step 1 -1 cfl.linear 5", 5, "-time.step",
+       "ramp start and end must be positive, its steps not negative"},
+      {"--system -type ideal.gas.mf.inviscid -relax 0", 5, "-relax", "must be above 0"},
+      {"--system -type ideal.gas.mf.inviscid -relax -0.5", 5, "-relax", "must be above 0"},
+      {"--system -type ideal.gas.mf.inviscid -iteration.convergence 2", 5, "-iteration.convergence",
+       "must not be above 0"},
       {"--system -type ideal.gas.mf.inviscid -relax.adaptive 1 1 0", 4,
        "adaptive relax e_t should be a positive integer (orders of magnitude)", nullptr},
       {"--system -type ideal.gas.mf.inviscid -relax.adaptive 1 1", 4, "missing adaptive relax parameters", nullptr},

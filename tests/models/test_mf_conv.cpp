@@ -420,7 +420,7 @@ TEST_F(MfConv, OwnResidualsSumToMinusTheBoundaryFluxes)
           else if (kinds[b] == BC_RIEMANN)
             flx_mf_state_flux(R, n, 0.0, F);
           else if (scheme.flux == CONVECTION_FLUX_AUSM)
-            flx_mf_ausm_up(L, R, n, 0.0, settings.mach_inf2, F);
+            flx_mf_ausm_up(L, R, n, 0.0, flx_mf_ausm_reference(settings), F);
           else
             flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, 0.0, 0.0, F);
           for (int k = 0; k < 5; ++k) {
@@ -577,7 +577,9 @@ TEST(MfConvSelector, KernelByFaceFlagsSchemeAndOrder)
 // Venkatakrishnan limiter) with the halo cells brought up to date by the
 // halo exchange as the stage does it: every own cell's residual, named by
 // its cell in the grid file, is the residual the whole grid gives in one
-// part, to 1e-13 of the component's largest value.
+// part, to 1e-13 of the component's largest value. The split run cuts every
+// rank's cells into three parts, so one rank compares three zones and their
+// halos with the one zone of the whole grid.
 TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
 {
   const patches_t kinds = {BC_RIEMANN, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_INOUT, BC_SYMMETRY, BC_FIXED};
@@ -594,6 +596,7 @@ TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
     fv.designations[1] = EXCHANGE_MAP_FACE_NEIGHBOURS;
     fv.designations[2] = EXCHANGE_MAP_KINDS;
     if (!start(shape::prism, false, parts, "venka.3d") || !solver_send_sync()) return all;
+    if (parts != 1) EXPECT_EQ(zone_count(), 3u);
     set_freestream(10.0, 5.0);
     if (!prepare(kinds, kSchemes[0], 2, smooth)) return all;
     // Halo states the exchange must replace.
@@ -631,6 +634,7 @@ TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
   const std::vector<cell_rhs_t> whole = residuals(1);
   TearDown();
   SetUp();
+  for (int r = 0; r < g_world_size; ++r) parallel_set_rank_parts(r, 3);
   const std::vector<cell_rhs_t> split = residuals(g_world_size);
   if (g_world_rank != 0) return;
   ASSERT_FALSE(whole.empty());

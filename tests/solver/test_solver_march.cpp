@@ -354,7 +354,13 @@ TEST(Ramp, ValuesOfTheLaws)
   EXPECT_NEAR(solver_ramp_value(1, 3, 1.0, 4.0, 2.0), 2.0, 1e-15);  // geometric mean
   EXPECT_EQ(solver_ramp_value(0, 11, 1.0, 3.0, 1.0), 1.0);
   EXPECT_EQ(solver_ramp_value(0, 11, 1.0, 3.0, 11.0), 3.0);
-  EXPECT_EQ(solver_ramp_value(0, 0, 1.0, 3.0, 2.0), 3.0);
+  // Ramps of zero or one step: the start at iteration 1, the end from 2 on.
+  for (double n : {0.0, 1.0})
+    for (std::uint32_t law : {0u, 1u, 2u, 3u}) {
+      EXPECT_EQ(solver_ramp_value(law, n, 1.0, 3.0, 1.0), 1.0) << n << " " << law;
+      EXPECT_EQ(solver_ramp_value(law, n, 1.0, 3.0, 2.0), 3.0) << n << " " << law;
+      EXPECT_EQ(solver_ramp_value(law, n, 1.0, 3.0, 7.0), 3.0) << n << " " << law;
+    }
   EXPECT_EQ(solver_ramp_value(6, 11, 1.0, 3.0, 5.0), 0.0);
   EXPECT_NEAR(solver_ramp_value(2, 11, 1.0, 3.0, 11.0 - 1e-12), 3.0, 1e-9);
 }

@@ -8,7 +8,9 @@
 // Checked: the L1 error of the density (and its fall from 200 cells), the
 // shock and contact positions (mid-level crossings) within a cell, mass and
 // energy kept to round-off, the momentum gained through the ends equal to
-// (pL - pR) A t, and a repeated run equal bit for bit.
+// (pL - pR) A t, and a repeated run equal bit for bit. AUSM+-up starts from
+// the same gas at rest (a free stream at rest) on hexahedra and tetrahedra
+// and meets the same thresholds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,13 +35,12 @@
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
 #include "solver_support.h"
+#include "sod_case.h"
 #include "whole_run.h"
 
 namespace {
 
-constexpr double kR = 287.22, kGamma = 1.4;
-constexpr double kLeftP = 1e5, kLeftRho = 1.0, kRightP = 1e4, kRightRho = 0.125;
-const double kEndTime = 0.2 / std::sqrt(1e5);
+using namespace sod_case;
 
 // What one run leaves: per x-column of cells the mean density, and the
 // totals over every own cell of every rank.
@@ -66,40 +67,20 @@ class SodTube : public solver_test::WholeRun {
     init_registry_free();
   }
 
-  static bc_value_t given(double v) { return {v, 1}; }
-
   // Explicit rk3, or with `dual` the point-implicit march in dual time
   // (second-order backward differences, inner iterations in pseudo-time).
-  sod_result_t run(int nx, bool dual = false)
+  sod_result_t run(int nx, bool dual = false, convection_flux_e flux = CONVECTION_FLUX_HLLC_ROE,
+                   grid_fixture::shape cells = grid_fixture::shape::hexa)
   {
     sod_result_t result;
-    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
-    g_eos_index = 0;
-    g_spatial_order = 2;
-    g_steps = nx;  // CFL about 0.35 with the fastest wave
-    g_dt = kEndTime / nx;
-    g_iterations = 1;
-    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+    // The tetrahedra of a hexahedron are thinner: twice the steps.
+    prepare(nx, cells == grid_fixture::shape::tetra ? 2 * nx : nx);
+    g_convection_flux = flux;
     g_dual_time = dual ? 1 : 0;
     if (dual) {
       g_time_march = TIME_MARCH_IMPLICIT_PGS;
       g_iterations = 30;
     }
-    g_freestream.p = given(kRightP);
-    g_freestream.T = given(kRightP / (kRightRho * kR));
-    g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
-
-    init_registry_t high{};
-    high.param = g_freestream;
-    high.param.p = given(kLeftP);
-    high.param.T = given(kLeftP / (kLeftRho * kR));
-    const init_registry_t* state = init_registry_add(unique_next_id(), "high", &high);
-    EXPECT_NE(state, nullptr);
-    domain_t box{};
-    domain_defaults(&box);
-    box.init = init_registry_get(0);
-    box.max[0] = 0.5;
-    EXPECT_NE(domain_add(unique_next_id(), "driver", &box), nullptr);
 
     // Green-Gauss gradients by nodes (the default) and the Venkatakrishnan
     // limiter: a stencil symmetric across the tube, so the flow stays
@@ -112,13 +93,8 @@ class SodTube : public solver_test::WholeRun {
     EXPECT_NE(sys, nullptr);
     if (!sys) return result;
     bc_mf_install_dispatch(sys);
-    // The ends are open; the sides carry the state across (the flow is
-    // one-dimensional, so no flux crosses them but the pressure's).
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_EXTRAP;
-
+    write_tube(dir_ + "/tube", nx, cells);
     const double h = 2.0 / nx;
-    zone_env::write_shared(dir_ + "/tube", grid_fixture::make_box(nx, 2, 2, grid_fixture::shape::hexa, {1.0, h, h}),
-                           g_world_size);
     EXPECT_EQ(read(dir_ + "/tube"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
@@ -159,20 +135,7 @@ class SodTube : public solver_test::WholeRun {
 
 };
 
-const exact_riemann::solution_t& exact()
-{
-  static const exact_riemann::solution_t s({kLeftRho, 0.0, kLeftP}, {kRightRho, 0.0, kRightP}, kGamma);
-  return s;
-}
-
-double exact_density(double x) { return exact().density((x - 0.5) / kEndTime); }
-
-double l1_error(const sod_result_t& r)
-{
-  double sum = 0.0;
-  for (std::size_t i = 0; i < r.x.size(); ++i) sum += std::fabs(r.rho[i] - exact_density(r.x[i]));
-  return sum / static_cast<double>(r.x.size());
-}
+double l1_error(const sod_result_t& r) { return sod_case::l1_error(r.x, r.rho); }
 
 // Where the density profile, walked from the right, first crosses a level.
 double crossing_from_right(const sod_result_t& r, double level)
@@ -196,18 +159,19 @@ TEST(ExactRiemann, SodValuesOfTheUnitProblem)
   EXPECT_NEAR(unit.r_star_right(), 0.26557, 1e-5);
 }
 
-TEST_F(SodTube, MatchesTheExactSolutionAndConserves)
+// The exact-solution thresholds of the explicit run of `nx` cells: the L1
+// error of the density, the shock and contact within a cell, mass and
+// energy kept, the momentum gained equal to the ends' pressure impulse.
+double expect_matches_the_exact_solution(const sod_result_t& r, int nx, const char* what)
 {
-  const sod_result_t r = run(400);
-  ASSERT_EQ(r.status, 1);
-  ASSERT_EQ(r.x.size(), 400u);
-  const double dx = 1.0 / 400;
+  SCOPED_TRACE(what);
+  EXPECT_EQ(r.x.size(), static_cast<std::size_t>(nx));
+  if (r.x.size() != static_cast<std::size_t>(nx)) return 1.0;
+  const double dx = 1.0 / nx;
   const double l1 = l1_error(r);
   EXPECT_LE(l1, 3e-3);
   const double shock = 0.5 + exact().shock_speed() * kEndTime;
   const double contact = 0.5 + exact().u_star() * kEndTime;
-  EXPECT_NEAR(shock, 0.85043, 1e-5);
-  EXPECT_NEAR(contact, 0.68549, 1e-5);
   const double at_shock = crossing_from_right(r, 0.5 * (kRightRho + exact().r_star_right()));
   const double at_contact = crossing_from_right(r, 0.5 * (exact().r_star_right() + exact().r_star_left()));
   EXPECT_NEAR(at_shock, shock, dx);
@@ -221,7 +185,21 @@ TEST_F(SodTube, MatchesTheExactSolutionAndConserves)
   EXPECT_NEAR(r.energy, energy0, 1e-12 * energy0);
   const double impulse = (kLeftP - kRightP) * r.area * kEndTime;
   EXPECT_NEAR(r.momentum, impulse, 1e-10 * impulse);
-  if (g_world_rank == 0) std::printf("Sod 400 cells: L1(rho) = %.4e\n", l1);
+  if (g_world_rank == 0) std::printf("Sod %d cells, %s: L1(rho) = %.4e\n", nx, what, l1);
+  return l1;
+}
+
+TEST(ExactRiemann, WavePositionsOfTheScaledProblem)
+{
+  EXPECT_NEAR(0.5 + exact().shock_speed() * kEndTime, 0.85043, 1e-5);
+  EXPECT_NEAR(0.5 + exact().u_star() * kEndTime, 0.68549, 1e-5);
+}
+
+TEST_F(SodTube, MatchesTheExactSolutionAndConserves)
+{
+  const sod_result_t r = run(400);
+  ASSERT_EQ(r.status, 1);
+  const double l1 = expect_matches_the_exact_solution(r, 400, "hllc.roe");
 
   TearDown();
   SetUp();
@@ -230,6 +208,24 @@ TEST_F(SodTube, MatchesTheExactSolutionAndConserves)
   const double l1_coarse = l1_error(coarse);
   if (g_world_rank == 0) std::printf("Sod 200 cells: L1(rho) = %.4e (ratio %.3f)\n", l1_coarse, l1_coarse / l1);
   EXPECT_GE(l1_coarse / l1, 1.6);
+}
+
+// AUSM+-up from gas at rest: the free stream is at rest, so the low-Mach
+// scaling takes its reference from the cut-off.
+TEST_F(SodTube, AusmFromRestMatchesTheExactSolution)
+{
+  struct case_t {
+    grid_fixture::shape cells;
+    const char* name;
+  };
+  for (const case_t& c : {case_t{grid_fixture::shape::hexa, "ausm hexahedra"},
+                          case_t{grid_fixture::shape::tetra, "ausm tetrahedra"}}) {
+    const sod_result_t r = run(400, false, CONVECTION_FLUX_AUSM, c.cells);
+    EXPECT_EQ(r.status, 1) << c.name;
+    if (r.status == 1) expect_matches_the_exact_solution(r, 400, c.name);
+    TearDown();
+    SetUp();
+  }
 }
 
 // Dual time (point-implicit sweeps, second-order backward differences in

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/parallel.h"
 #include "grid/cluster.h"
 #include "structured/p3d.h"
 #include "structured/str_grid.h"

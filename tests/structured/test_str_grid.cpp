@@ -357,3 +357,31 @@ TEST(StructuredMetrics, TheCellFaceTemplateReachesEveryFaceOfEveryCell)
 }
 
 }  // namespace
+
+namespace {
+
+// A mirror image of a block: its index directions form a left-handed frame,
+// its face vectors point toward decreasing index, and its unit normals still
+// point from cell 0 to cell 1.
+TEST(StructuredMetrics, MirrorImagesKeepNormalsFromCellZeroToCellOne)
+{
+  for (double mirror : {1.0, -1.0}) {
+    grid_t m(5, 4, 4, [&](int i, int j, int k) {
+      p3d_point_t p = shell(i, j, k);
+      p.x *= mirror;
+      return p;
+    });
+    EXPECT_EQ(m.g.handedness, mirror);
+    for (int d = 0; d < 3; ++d)
+      for (const str_face_t& f : m.g.faces[d].data) {
+        if (f.cell_0 == STR_NONE) continue;
+        const str_cell_t& a = m.g.cells[f.cell_0];
+        const str_cell_t& b = m.g.cells[f.cell_1];
+        const double step[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+        EXPECT_GT(f.n[0] * step[0] + f.n[1] * step[1] + f.n[2] * step[2], 0.0);
+        for (int x = 0; x < 3; ++x) EXPECT_NEAR(f.S[x], mirror * 2.0 * f.area * f.n[x], 1e-14);
+      }
+  }
+}
+
+}  // namespace
