@@ -100,8 +100,8 @@ int check_boundaries()
 // ---- options ----------------------------------------------------------------------------------
 
 const sys_plot_item_t kFlowItems[] = {
-    {"u", 3, "u"},           {"v", 4, "v"},           {"w", 5, "w"},           {"p", 1, "p-pressure"},
-    {"r", 0, "r-density"},   {"T", 2, "T-temperature"}, {"residual", 13, "res"}, {"relax", 14, "relax"},
+    {"u", 3, "u"},           {"v", 4, "v"},           {"w", 5, "w"},           {"p", 1, "p-pressure", "p"},
+    {"r", 0, "r-density", "r"}, {"T", 2, "T-temperature", "T"}, {"residual", 13, "res"}, {"relax", 14, "relax"},
     {"Cp", 16, "Cp"},        {"Cf", 17, "Cf"},        {"lim.r", 28, "lim-r"},  {"lim.p", 29, "lim-p"},
     {"lim.u", 30, "lim-u"},  {"lim.v", 31, "lim-v"},  {"lim.w", 32, "lim-w"},  {"Tw", 18, "Tw"},
     {"Twx", 19, "Twx"},      {"Twy", 20, "Twy"},      {"Twz", 21, "Twz"},      {"qflux", 25, "qflux"},
@@ -125,6 +125,7 @@ int apply_option(sys_words_t& words, const char* w, system_t* system)
                          "missing wall convection diagonal estimation method",
                          "unknown wall convection diagonal estimation method");
   if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
+  if (std::strcmp(w, "-table") == 0) return sys_ctor_parse_table(words, system, kPlotItems, "unknown table");
   bool taken = false;
   const int ok = sys_ctor_common_option(words, w, system, kPlotItems, &taken);
   if (taken) return ok;

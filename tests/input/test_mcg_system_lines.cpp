@@ -266,7 +266,7 @@ TEST_F(mcg_lines_test, OptionValues)
   ASSERT_EQ(declare(std::string(kViscous) +
                     " -mlp.k 2 -venka.k 3 -damp 0.5 -damp.diffusion 0.25 -relax 0.8 -convection.noslip.diagonal normal"
                     " -cell.gradient least.square.1.5 -face.gradient thin.layer -time.step 2 10 cfl.exponential 50"
-                    " -implicit.jacobi -test.linear.solver -rossow.delta 0.1 -iteration.convergence 6"),
+                    " -implicit.jacobi -test.linear.solver -rossow.delta 0.1 -iteration.convergence -6"),
             1)
       << err_;
   const system_t* s = last();
@@ -287,7 +287,7 @@ TEST_F(mcg_lines_test, OptionValues)
   EXPECT_EQ(s->implicit_jacobi, 1);
   EXPECT_EQ(s->test_linear_solver, 1);
   EXPECT_EQ(s->rossow_delta, 0.1);
-  EXPECT_EQ(s->convergence, 6.0);
+  EXPECT_EQ(s->convergence, -6.0);
   EXPECT_EQ(fv().diamond, 0);
 }
 
@@ -630,6 +630,12 @@ TEST_F(mcg_lines_test, PlotAndTableItems)
   ASSERT_EQ(plot->variables.size(), 5u + 3u + 1u);
   EXPECT_STREQ(plot->variables[5].variable, "u@s; velocity");
   EXPECT_EQ(plot->variables[8].code, 26);
+  // The table heads its pressure column "p" and has a column per species.
+  const output_table_t* table = table_get(0);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->columns.size(), 6u);
+  EXPECT_STREQ(table->columns[0].variable, "N2");
+  EXPECT_STREQ(table->columns[5].variable, "p");
   system_free();
   system_init();
   EXPECT_EQ(declare(std::string(kInviscid) + " -name t -table wall velocity"), 0);
