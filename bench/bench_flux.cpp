@@ -89,27 +89,27 @@ struct faces_t {
       return pack->cell[slot];
     };
     for (std::uint32_t k = 0; k < 9; ++k) {
-      zone_field_t& a = field(FLX_FACE_LEFT + k, kFaces);
-      zone_field_t& b = field(FLX_FACE_RIGHT + k, kFaces);
+      zone_field_t& a = field(ZONE_SLOT_FACE_LEFT + k, kFaces);
+      zone_field_t& b = field(ZONE_SLOT_FACE_RIGHT + k, kFaces);
       for (std::uint32_t f = 0; f < kFaces; ++f) {
         a[f] = (&L[f].r)[k];
         b[f] = (&R[f].r)[k];
       }
     }
     for (std::uint32_t i = 0; i < 3; ++i) {
-      zone_field_t& g = field(FLX_FACE_GRID_U + i, kFaces);
+      zone_field_t& g = field(ZONE_SLOT_FACE_GRID_U + i, kFaces);
       for (std::uint32_t f = 0; f < kFaces; ++f) g[f] = vg[3 * f + i];
     }
-    const std::uint32_t cells[] = {FLX_CELL_RHO, FLX_CELL_P, FLX_CELL_T, FLX_CELL_U, FLX_CELL_V, FLX_CELL_W, FLX_CELL_E};
+    const std::uint32_t cells[] = {ZONE_SLOT_R, ZONE_SLOT_P, ZONE_SLOT_T, ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W, ZONE_SLOT_E};
     for (std::uint32_t slot : cells) {
       zone_field_t& c = field(slot, 2 * kFaces);
       for (std::uint32_t f = 0; f < kFaces; ++f) {
-        const std::uint32_t k = slot == FLX_CELL_RHO ? 0 : slot - FLX_CELL_P + 1;
+        const std::uint32_t k = slot == ZONE_SLOT_R ? 0 : slot - ZONE_SLOT_P + 1;
         c[2 * f] = (&L[f].r)[k];
         c[2 * f + 1] = (&R[f].r)[k];
       }
     }
-    zone_field_t& mu = field(FLX_FACE_MU, kFaces);
+    zone_field_t& mu = field(ZONE_SLOT_FACE_MU, kFaces);
     for (std::uint32_t f = 0; f < kFaces; ++f) mu[f] = 1.8e-5;
     storage.emplace_back(kFaces, 0.0);
     pack->face[ZONE_FACE_Z] = {storage.back().data(), 1};

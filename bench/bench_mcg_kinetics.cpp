@@ -73,14 +73,14 @@ struct cells_t {
       const double T = 3000.0 + 3000.0 * x;
       double r = 0.0, Y[kNs];
       for (double v : rho) r += v;
-      for (std::uint32_t i = 0; i < kNs; ++i) f[MCG_CELL_Y + i][c] = Y[i] = rho[i] / r;
+      for (std::uint32_t i = 0; i < kNs; ++i) f[ZONE_SLOT_Y + i][c] = Y[i] = rho[i] / r;
       for (std::uint32_t i = 0; i < kNs; ++i) q[c * kNeq + 4 + i] = rho[i];
       q[c * kNeq + 0] = r * 300.0;
       q[c * kNeq + 3] = r * (mcg_e(gas, Y, T) + 0.5 * 300.0 * 300.0);
-      f[MCG_CELL_RHO][c] = r;
-      f[MCG_CELL_U][c] = 300.0;
-      f[MCG_CELL_T][c] = T;
-      f[MCG_CELL_P][c] = r * mcg_gas_constant(gas, Y) * T;
+      f[ZONE_SLOT_R][c] = r;
+      f[ZONE_SLOT_U][c] = 300.0;
+      f[ZONE_SLOT_T][c] = T;
+      f[ZONE_SLOT_P][c] = r * mcg_gas_constant(gas, Y) * T;
     }
     worker.out_cell = out.data();
     worker.out_cell_1 = block.data();
@@ -140,10 +140,10 @@ void BM_time_split_integration(benchmark::State& state)
   for (auto _ : state) {
     for (std::uint32_t c = 0; c < kCells; c += kCells / kSample) {
       double Y[kNs], Y_star[kNs];
-      for (std::uint32_t i = 0; i < kNs; ++i) Y[i] = f[MCG_CELL_Y + i][c];
+      for (std::uint32_t i = 0; i < kNs; ++i) Y[i] = f[ZONE_SLOT_Y + i][c];
       int flag = 0;
       mcg_reactor_stats_t stats{};
-      if (!cantera_mcg_integrate_ode(gas, Y, Y_star, f[MCG_CELL_T][c], f[MCG_CELL_P][c], dt, &flag, &stats))
+      if (!cantera_mcg_integrate_ode(gas, Y, Y_star, f[ZONE_SLOT_T][c], f[ZONE_SLOT_P][c], dt, &flag, &stats))
         std::abort();
       steps += static_cast<double>(stats.steps);
       rhs += static_cast<double>(stats.rhs_evals);

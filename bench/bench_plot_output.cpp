@@ -54,8 +54,8 @@ void expand(const zone_t* zone, std::uint32_t c, const double* q)
   const double r = q[0], u = q[1] / r, v = q[2] / r, w = q[3] / r;
   const double p = 0.4 * (q[4] - 0.5 * r * (u * u + v * v + w * w));
   const double values[8] = {p, p / (287.0 * r), u, v, w, q[4] / r, (q[4] + p) / r, std::sqrt(1.4 * p / r)};
-  zone->stack.cell[MF_WORK_R][c] = r;
-  for (int k = 0; k < 8; ++k) zone->stack.cell[MF_WORK_EXPANDED + k][c] = values[k];
+  zone->stack.cell[ZONE_SLOT_R][c] = r;
+  for (int k = 0; k < 8; ++k) zone->stack.cell[ZONE_SLOT_EXPANDED + k][c] = values[k];
 }
 
 int read(const std::string& prefix, system_t* flow)
@@ -66,8 +66,8 @@ int read(const std::string& prefix, system_t* flow)
   for (std::string name; names >> name;) bc_pending_add(name.c_str(), 0);
   solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
   for (std::int32_t k = kQ; k < kRhs + 5; ++k) fv.cell_slots[k] = -2;
-  fv.cell_slots[MF_WORK_R] = -2;
-  for (int k = 0; k < 8; ++k) fv.cell_slots[MF_WORK_EXPANDED + k] = -2;
+  fv.cell_slots[ZONE_SLOT_R] = -2;
+  for (int k = 0; k < 8; ++k) fv.cell_slots[ZONE_SLOT_EXPANDED + k] = -2;
   system_pending_defaults(flow);
   flow->designation = PARALLEL_SOLVER_FV;
   flow->neq = rusanov::kNeq;

@@ -3,6 +3,9 @@
 //   kavex_gridgen tube <nx> <ny> <nz> <lx> <ly> <lz> <prefix>
 //       a box [0, lx] x [0, ly] x [0, lz] of hexahedra; its ends are named
 //       "left" (x = 0) and "right" (x = lx), its four sides "side";
+//   kavex_gridgen column <n> <length> <width> <prefix>
+//       a solid column [0, length] x [0, width] x [0, width] of n hexahedra
+//       along x; x = 0 is "heated", x = length "back", the four sides "side";
 //   kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>
 //       one cell thick (z in [0, height / ny]): the bottom y = x tan(angle)
 //       from the leading edge x = 0 is "ramp", x = 0 "inflow", x = length
@@ -21,6 +24,7 @@ int usage()
 {
   std::fprintf(stderr,
                "usage: kavex_gridgen tube <nx> <ny> <nz> <lx> <ly> <lz> <prefix>\n"
+               "       kavex_gridgen column <n> <length> <width> <prefix>\n"
                "       kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>\n");
   return 2;
 }
@@ -74,6 +78,16 @@ int main(int argc, char** argv)
     rename(&grid, {{"xmin", "left"}, {"xmax", "right"}, {"ymin", "side"}, {"ymax", "side"}, {"zmin", "side"},
                    {"zmax", "side"}});
     prefix = argv[8];
+  } else if (kind == "column" && argc == 6) {
+    int n = 0;
+    double length = 0, width = 0;
+    if (!positive_int(argv[2], &n) || !finite_real(argv[3], &length) || !finite_real(argv[4], &width) || length <= 0 ||
+        width <= 0)
+      return usage();
+    grid = star_test::box(n, 1, 1, star_test::shape_e::hexa, {length, width, width});
+    rename(&grid, {{"xmin", "heated"}, {"xmax", "back"}, {"ymin", "side"}, {"ymax", "side"}, {"zmin", "side"},
+                   {"zmax", "side"}});
+    prefix = argv[5];
   } else if (kind == "ramp" && argc == 8) {
     int nx = 0, ny = 0;
     double angle = 0, length = 0, height = 0;

@@ -2,7 +2,8 @@
 
 #include <iterator>
 
-#include "ablation/pending.h"
+#include "ablation/ablation_register.h"
+#include "ablation/ablation_system_types.h"
 #include "bc/bc.h"
 #include "bc/bc_mcg_system_types.h"
 #include "bc/bc_mf_system_types.h"
@@ -68,7 +69,7 @@ const subsystem_t kSubsystems[] = {
     {"hype_link", hype_link_init, hype_link_dealloc},
     {"mcg", mcg_init, mcg_dealloc},
     {"mcg_specie", mcg_specie_init, mcg_specie_dealloc},
-    {"ablation_material", ablation_material_init, ablation_material_free},
+    {"ablation_material", ablation_init, ablation_free},
     {"init_registry", init_registry_init, init_registry_free},
     {"molecular", molecular_init, molecular_dealloc},
     {"zone", zone_init, zone_free},
@@ -113,7 +114,7 @@ void app_register_subsystems()
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
   // The "--system" types of every layer that builds or still refuses some.
   for (const auto types : {bc_mf_system_types(), bc_mcg_system_types(), models_pending_system_types(),
-                           turbulence_pending_system_types(), ablation_pending_system_types()})
+                           turbulence_pending_system_types(), ablation_system_types()})
     system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;
@@ -121,6 +122,9 @@ void app_register_subsystems()
   services.bind_outputs = bind_plots_and_tables;
   services.print_and_table = print_plots_and_tables;
   services.point_clouds = pcd_output;
+  services.save_restart_fe = solver_restart_save_fe;
+  services.load_restart_fe = solver_restart_load_fe;
   solver_bind_services(services);
   str_zone_install();
+  ablation_register();
 }

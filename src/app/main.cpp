@@ -44,7 +44,7 @@
 #include "input/global_parse_bc_lines.h"
 #include "input/global_parse_domain_lines.h"
 #include "input/global_parse_init_lines.h"
-#include "input/pending.h"
+#include "input/global_parse_material_lines.h"
 #include "numerics/axis.h"
 #include "numerics/numutil_util.h"
 #include "output/output_folders.h"

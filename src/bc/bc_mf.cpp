@@ -391,9 +391,9 @@ void bc_mf_warnings_reset() { g_warned.clear(); }
 
 bc_mf_state_t bc_mf_state_of_record(const double* record)
 {
-  return {record[BC_MF_SLOT_R], record[BC_MF_SLOT_P], record[BC_MF_SLOT_T],
-          record[BC_MF_SLOT_U], record[BC_MF_SLOT_V], record[BC_MF_SLOT_W],
-          record[BC_MF_SLOT_E], record[BC_MF_SLOT_H], record[BC_MF_SLOT_C]};
+  return {record[ZONE_SLOT_R], record[ZONE_SLOT_P], record[ZONE_SLOT_T],
+          record[ZONE_SLOT_U], record[ZONE_SLOT_V], record[ZONE_SLOT_W],
+          record[ZONE_SLOT_E], record[ZONE_SLOT_H], record[ZONE_SLOT_C]};
 }
 
 const double* bc_mf_cluster_record(const cluster_t* cluster, std::uint32_t b)
@@ -426,9 +426,9 @@ struct expanded_view_t {
   static expanded_view_t of(const zone_pack_record_t* pack)
   {
     const zone_field_t* f = pack->cell;
-    return {f[BC_MF_SLOT_R], f[BC_MF_SLOT_P], f[BC_MF_SLOT_T], f[BC_MF_SLOT_U], f[BC_MF_SLOT_V],
-            f[BC_MF_SLOT_W], f[BC_MF_SLOT_E], f[BC_MF_SLOT_H], f[BC_MF_SLOT_C],
-            {f[BC_MF_SLOT_R], f[BC_MF_SLOT_R + 1], f[BC_MF_SLOT_R + 2], f[BC_MF_SLOT_R + 3], f[BC_MF_SLOT_R + 4]}};
+    return {f[ZONE_SLOT_R], f[ZONE_SLOT_P], f[ZONE_SLOT_T], f[ZONE_SLOT_U], f[ZONE_SLOT_V],
+            f[ZONE_SLOT_W], f[ZONE_SLOT_E], f[ZONE_SLOT_H], f[ZONE_SLOT_C],
+            {f[ZONE_SLOT_R], f[ZONE_SLOT_R + 1], f[ZONE_SLOT_R + 2], f[ZONE_SLOT_R + 3], f[ZONE_SLOT_R + 4]}};
   }
   bc_mf_state_t load(std::uint32_t c_) const { return {r[c_], p[c_], T[c_], u[c_], v[c_], w[c_], E[c_], H[c_], c[c_]}; }
   void store(std::uint32_t g, const bc_mf_state_t& s) const

@@ -49,19 +49,11 @@ struct zone_t;
 // The nine values of a state: r, p, T, u, v, w, E, H, c.
 using bc_mf_state_t = flx_mf_state_t;
 
-// Slots of the expanded values in a zone's stack and in a BC state record
-// (element k of a record is slot k).
+// A BC state record holds the expanded values at their slots (element k of
+// a record is slot k): r and the packed r u, r v, r w, r E from ZONE_SLOT_R,
+// p, T, u, v, w, E, H, c from ZONE_SLOT_EXPANDED.
 enum : std::uint32_t {
-  BC_MF_SLOT_R = 7,  // also the first packed conserved value; r u, r v, r w, r E follow
-  BC_MF_SLOT_P = 516,
-  BC_MF_SLOT_T = 517,
-  BC_MF_SLOT_U = 518,
-  BC_MF_SLOT_V = 519,
-  BC_MF_SLOT_W = 520,
-  BC_MF_SLOT_E = 521,
-  BC_MF_SLOT_H = 522,
-  BC_MF_SLOT_C = 523,
-  BC_MF_RECORD_DOUBLES = 524,  // doubles of a state record that hold the nine values
+  BC_MF_RECORD_DOUBLES = ZONE_SLOT_C + 1,  // doubles of a state record that hold the nine values
 };
 
 // What a ghost computation had to correct; the kernels warn once per

@@ -32,10 +32,10 @@ success_t bc_mf_state_record(zone_worker_t* w, bc_param_t* param, double* first,
   for (double* record : {first, second}) {
     if (!record) continue;
     const double packed[5] = {r, r * u, r * v, r * wv, r * E};
-    for (int k = 0; k < 5; ++k) record[BC_MF_SLOT_R + k] = packed[k];
-    record[BC_MF_SLOT_P] = s.p, record[BC_MF_SLOT_T] = s.T;
-    record[BC_MF_SLOT_U] = s.u, record[BC_MF_SLOT_V] = s.v, record[BC_MF_SLOT_W] = s.w;
-    record[BC_MF_SLOT_E] = s.E, record[BC_MF_SLOT_H] = s.H, record[BC_MF_SLOT_C] = s.c;
+    for (int k = 0; k < 5; ++k) record[ZONE_SLOT_R + k] = packed[k];
+    record[ZONE_SLOT_P] = s.p, record[ZONE_SLOT_T] = s.T;
+    record[ZONE_SLOT_U] = s.u, record[ZONE_SLOT_V] = s.v, record[ZONE_SLOT_W] = s.w;
+    record[ZONE_SLOT_E] = s.E, record[ZONE_SLOT_H] = s.H, record[ZONE_SLOT_C] = s.c;
   }
   return 1;
 }

@@ -22,7 +22,18 @@ success_t missing_vector(system_t*, petsc_vector_e, double**) { return missing_o
 constexpr petsc_hooks_t kMissing{missing_op,  missing_op,     missing_op,   missing_row,
                                  missing_vector, missing_vector, missing_solve};
 
+success_t missing_fe_values(system_t*, int, int, const std::int32_t*, int, const std::int32_t*, const double*)
+{
+  return missing_op(nullptr, ZONE_RANGE_NONE);
+}
+success_t missing_fe_rhs(system_t*, int, int, const std::int32_t*, const double*)
+{
+  return missing_op(nullptr, ZONE_RANGE_NONE);
+}
+success_t missing_fe_array(system_t*, int, double**) { return missing_op(nullptr, ZONE_RANGE_NONE); }
+
 petsc_hooks_t g_hooks = kMissing;
+petsc_fe_hooks_t g_fe_hooks{missing_fe_values, missing_fe_rhs, missing_fe_array, missing_fe_array};
 int g_installed = 0;
 
 }  // namespace
@@ -36,3 +47,7 @@ void petsc_hooks_install(const petsc_hooks_t& hooks)
 const petsc_hooks_t& petsc_hooks() { return g_hooks; }
 
 int petsc_hooks_installed() { return g_installed; }
+
+void petsc_fe_hooks_install(const petsc_fe_hooks_t& hooks) { g_fe_hooks = hooks; }
+
+const petsc_fe_hooks_t& petsc_fe_hooks() { return g_fe_hooks; }

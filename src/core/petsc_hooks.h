@@ -40,3 +40,20 @@ void petsc_hooks_install(const petsc_hooks_t& hooks);
 const petsc_hooks_t& petsc_hooks();
 // 1 once the solver layer installed the operations.
 int petsc_hooks_installed();
+
+// The scalar node rows of the finite-element systems: one PETSc sub-system
+// per equation, one row per owned node. Rows and columns are global node
+// rows (fe_global_row); a negative column is skipped. Values are added
+// (PETSc's ADD mode). A vector position is the node's fe_owned_row. Each
+// returns 1, or 0 after message 43. Before the solver layer installs them
+// every call fails with message 12.
+struct petsc_fe_hooks_t {
+  success_t (*add_values)(system_t* system, int sub, int nrows, const std::int32_t* rows, int ncols,
+                          const std::int32_t* cols, const double* values);
+  success_t (*add_rhs)(system_t* system, int sub, int nrows, const std::int32_t* rows, const double* values);
+  success_t (*map_solution)(system_t* system, int sub, double** array);
+  success_t (*unmap_solution)(system_t* system, int sub, double** array);
+};
+
+void petsc_fe_hooks_install(const petsc_fe_hooks_t& hooks);
+const petsc_fe_hooks_t& petsc_fe_hooks();

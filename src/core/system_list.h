@@ -192,6 +192,13 @@ struct system_t {
   double* b_loc_table[SYSTEM_PETSC_SYSTEMS];  // what b_loc points to while a single pass runs
   std::int32_t first_slot;  // cell slot of the first conserved variable
   std::int32_t node_slot;   // first slot of a node system (SOLVER_NODE_SLOTS: none)
+  // Finite-element systems: 1 when their PETSc operations assemble and solve
+  // (0 leaves the system out of the finite-element solve pass); per PETSc
+  // sub-system 1 when that pass runs its Krylov solve; 1 when every node of
+  // a cluster whose material does not decompose is an identity row.
+  std::int32_t fe_petsc;
+  std::int32_t fe_solve_subsystem[3];
+  std::int32_t fe_decomposing_only;
   std::int32_t relax_map_slot;
   // Hooks outside the operation slots: the run summary and the completion of
   // the free-stream and reference state (once the equation of state is bound).

@@ -64,7 +64,7 @@ double flx_mf_face_grid_speed(const zone_worker_t* ctx, std::uint32_t face, cons
     movement_grid_velocity(zone_face_geometry(ctx->zone).of(face) + ZONE_FACE_X, &ctx->cluster->movement, v_g);
     return v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2];
   }
-  const zone_field_t* grid = ctx->pack->cell + FLX_FACE_GRID_U;
+  const zone_field_t* grid = ctx->pack->cell + ZONE_SLOT_FACE_GRID_U;
   if (!grid[0] || !grid[1] || !grid[2]) return 0.0;
   return flx_mf_face_view(ctx->pack).grid_speed(face, n);
 }

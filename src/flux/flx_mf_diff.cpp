@@ -27,11 +27,11 @@ double cell_value(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t ce
 // The viscous sources: mu_e and rho k of the cell by the model.
 void axi_source(zone_worker_t* ctx, std::uint32_t cell, double mu_e, double rho_k, double* S)
 {
-  const double w = cell_value(ctx, FLX_CELL_W, cell);
+  const double w = cell_value(ctx, ZONE_SLOT_W, cell);
   const double r = cell_value(ctx, ZONE_CELL_Z, cell);
-  S[3] = flx_mf_axi_radial_source(cell_value(ctx, FLX_CELL_P, cell), w, r, mu_e, rho_k,
-                                  cell_value(ctx, FLX_CELL_DUDX, cell), cell_value(ctx, FLX_CELL_DVDY, cell),
-                                  cell_value(ctx, FLX_CELL_DWDZ, cell), g_phys_table.hoop(w, r));
+  S[3] = flx_mf_axi_radial_source(cell_value(ctx, ZONE_SLOT_P, cell), w, r, mu_e, rho_k,
+                                  cell_value(ctx, ZONE_SLOT_GRAD_U, cell), cell_value(ctx, ZONE_SLOT_GRAD_V + 1, cell),
+                                  cell_value(ctx, ZONE_SLOT_GRAD_W + 2, cell), g_phys_table.hoop(w, r));
 }
 
 }  // namespace
@@ -41,15 +41,15 @@ int flx_mf_diff_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std:
                     const double grad_w[3], const double grad_T[3], const double n[3], const double*, double F[5])
 {
   const zone_pack_record_t* pack = ctx->pack;
-  const double rho = face_mean(pack, FLX_CELL_RHO, c0, c1);
-  const double p = face_mean(pack, FLX_CELL_P, c0, c1);
-  const double T = face_mean(pack, FLX_CELL_T, c0, c1);
-  const double mu = pack->cell[FLX_FACE_MU][face];
+  const double rho = face_mean(pack, ZONE_SLOT_R, c0, c1);
+  const double p = face_mean(pack, ZONE_SLOT_P, c0, c1);
+  const double T = face_mean(pack, ZONE_SLOT_T, c0, c1);
+  const double mu = pack->cell[ZONE_SLOT_FACE_MU][face];
   const molecular_t* m = ctx->molecular;
   flx_mf_diff_face_t f;
-  f.u = face_mean(pack, FLX_CELL_U, c0, c1);
-  f.v = face_mean(pack, FLX_CELL_V, c0, c1);
-  f.w = face_mean(pack, FLX_CELL_W, c0, c1);
+  f.u = face_mean(pack, ZONE_SLOT_U, c0, c1);
+  f.v = face_mean(pack, ZONE_SLOT_V, c0, c1);
+  f.w = face_mean(pack, ZONE_SLOT_W, c0, c1);
   f.mu_e = mu + mu_t;
   f.lambda_e = m->ka(ctx->eos, m, rho, p, T, mu) + k_t;
   f.rho_k = rho * k;
@@ -70,8 +70,8 @@ int flx_mf_diff_trb_kw(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, s
                        const double grad_T[3], const double n[3], const double d[3], double F[5])
 {
   const zone_pack_record_t* pack = ctx->pack;
-  return flx_mf_diff_trb(ctx, c0, c1, face, grad_u, grad_v, pack->cell[FLX_FACE_MU_T][face],
-                         pack->cell[FLX_FACE_K_T][face], face_mean(pack, FLX_CELL_K, c0, c1), grad_w, grad_T, n, d,
+  return flx_mf_diff_trb(ctx, c0, c1, face, grad_u, grad_v, pack->cell[ZONE_SLOT_FACE_MU_T][face],
+                         pack->cell[ZONE_SLOT_FACE_K_T][face], face_mean(pack, ZONE_SLOT_K, c0, c1), grad_w, grad_T, n, d,
                          F);
 }
 
@@ -80,27 +80,27 @@ int flx_mf_diff_trb_dnu(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, 
                         const double grad_T[3], const double n[3], const double d[3], double F[5])
 {
   const zone_pack_record_t* pack = ctx->pack;
-  return flx_mf_diff_trb(ctx, c0, c1, face, grad_u, grad_v, pack->cell[FLX_FACE_MU_T][face],
-                         pack->cell[FLX_FACE_K_T][face], 0.0, grad_w, grad_T, n, d, F);
+  return flx_mf_diff_trb(ctx, c0, c1, face, grad_u, grad_v, pack->cell[ZONE_SLOT_FACE_MU_T][face],
+                         pack->cell[ZONE_SLOT_FACE_K_T][face], 0.0, grad_w, grad_T, n, d, F);
 }
 
 void flx_mf_axi_sorc_inviscid(zone_worker_t* ctx, std::uint32_t cell, double* S)
 {
-  S[3] = cell_value(ctx, FLX_CELL_P, cell);
+  S[3] = cell_value(ctx, ZONE_SLOT_P, cell);
 }
 
 void flx_mf_axi_sorc_laminar(zone_worker_t* ctx, std::uint32_t cell, double* S)
 {
-  axi_source(ctx, cell, cell_value(ctx, FLX_CELL_MU, cell), 0.0, S);
+  axi_source(ctx, cell, cell_value(ctx, ZONE_SLOT_MU, cell), 0.0, S);
 }
 
 void flx_mf_axi_sorc_trb_kw(zone_worker_t* ctx, std::uint32_t cell, double* S)
 {
-  axi_source(ctx, cell, cell_value(ctx, FLX_CELL_MU, cell) + cell_value(ctx, FLX_CELL_MU_T, cell),
-             cell_value(ctx, FLX_CELL_RHO, cell) * cell_value(ctx, FLX_CELL_K, cell), S);
+  axi_source(ctx, cell, cell_value(ctx, ZONE_SLOT_MU, cell) + cell_value(ctx, ZONE_SLOT_MU_T, cell),
+             cell_value(ctx, ZONE_SLOT_R, cell) * cell_value(ctx, ZONE_SLOT_K, cell), S);
 }
 
 void flx_mf_axi_sorc_trb_dnu(zone_worker_t* ctx, std::uint32_t cell, double* S)
 {
-  axi_source(ctx, cell, cell_value(ctx, FLX_CELL_MU, cell) + cell_value(ctx, FLX_CELL_MU_T, cell), 0.0, S);
+  axi_source(ctx, cell, cell_value(ctx, ZONE_SLOT_MU, cell) + cell_value(ctx, ZONE_SLOT_MU_T, cell), 0.0, S);
 }

@@ -17,29 +17,6 @@
 #include "gas/eos.h"
 #include "zone/zone.h"
 
-// Slot numbers of the zone quantities the flux wrappers read.
-enum : std::uint32_t {
-  FLX_CELL_RHO = 7,
-  FLX_CELL_MU = 12,
-  FLX_CELL_DUDX = 16,  // the nine velocity-gradient components run from here, du/dx .. dw/dz
-  FLX_CELL_DVDY = 20,
-  FLX_CELL_DWDZ = 24,
-  FLX_CELL_MU_T = 443,
-  FLX_CELL_P = 516,
-  FLX_CELL_T = 517,
-  FLX_CELL_U = 518,
-  FLX_CELL_V = 519,
-  FLX_CELL_W = 520,
-  FLX_CELL_E = 521,  // total specific energy
-  FLX_CELL_K = 527,
-  FLX_FACE_MU_T = 858,    // eddy viscosity of the face
-  FLX_FACE_K_T = 859,     // turbulent heat conductivity of the face
-  FLX_FACE_MU = 860,      // molecular viscosity of the face
-  FLX_FACE_GRID_U = 862,  // grid velocity x, y, z
-  FLX_FACE_LEFT = 865,    // reconstructed state of the first cell's side: rho, p, T, u, v, w, E, H, c
-  FLX_FACE_RIGHT = 978,   // the same of the second cell's side
-};
-
 // One side of a face, in the order of its slots: density, pressure,
 // temperature, velocity, total specific energy, total specific enthalpy and
 // speed of sound.
@@ -114,9 +91,9 @@ using flx_diff_kernel_f = int (*)(zone_worker_t* ctx, std::uint32_t cell_0, std:
 // The face slots of the convective fluxes, taken once per batch: the two
 // reconstructed states and the grid velocity of every face.
 struct flx_mf_face_view_t {
-  const zone_field_t* left;   // 9 fields from FLX_FACE_LEFT
-  const zone_field_t* right;  // 9 fields from FLX_FACE_RIGHT
-  const zone_field_t* grid;   // 3 fields from FLX_FACE_GRID_U
+  const zone_field_t* left;   // 9 fields from ZONE_SLOT_FACE_LEFT
+  const zone_field_t* right;  // 9 fields from ZONE_SLOT_FACE_RIGHT
+  const zone_field_t* grid;   // 3 fields from ZONE_SLOT_FACE_GRID_U
 
   static flx_mf_state_t state(const zone_field_t* f, std::uint32_t face)
   {
@@ -137,7 +114,7 @@ struct flx_mf_face_view_t {
 
 inline flx_mf_face_view_t flx_mf_face_view(const zone_pack_record_t* pack)
 {
-  return {pack->cell + FLX_FACE_LEFT, pack->cell + FLX_FACE_RIGHT, pack->cell + FLX_FACE_GRID_U};
+  return {pack->cell + ZONE_SLOT_FACE_LEFT, pack->cell + ZONE_SLOT_FACE_RIGHT, pack->cell + ZONE_SLOT_FACE_GRID_U};
 }
 
 // The normal grid speed v_g . n of a face for the Jacobians of moving faces:

@@ -32,8 +32,8 @@ void carry(const zone_worker_t* ctx, std::uint32_t face, const flx_trb_mass_t& m
 {
   double L[N], R[N];
   for (int e = 0; e < N; ++e) {
-    L[e] = ctx->pack->cell[FLX_FACE_TRB_LEFT + First + e][face];
-    R[e] = ctx->pack->cell[FLX_FACE_TRB_RIGHT + First + e][face];
+    L[e] = ctx->pack->cell[ZONE_SLOT_FACE_TRB_LEFT + First + e][face];
+    R[e] = ctx->pack->cell[ZONE_SLOT_FACE_TRB_RIGHT + First + e][face];
   }
   flx_trb_carry<N>(m, L, R, out);
 }

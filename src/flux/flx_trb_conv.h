@@ -104,16 +104,9 @@ inline flx_trb_mass_t flx_trb_mass_steger(const flx_mf_state_t& L, const flx_mf_
   return {flx_trb_steger_split(L, 1.0, n, w_n, delta), flx_trb_steger_split(R, -1.0, n, w_n, delta)};
 }
 
-// Face slots of the reconstructed turbulence variables: k, omega, nu~ of
-// the first cell's side from 875, of the second cell's side from 988.
-enum : std::uint32_t {
-  FLX_FACE_TRB_LEFT = 875,
-  FLX_FACE_TRB_RIGHT = 988,
-};
-
 // The named kernels (calling form of flx_conv_kernel_f with two outputs,
 // rho k and rho omega, or one, rho nu~): each gathers its face from the
-// reconstructed flow states (from FLX_FACE_LEFT, FLX_FACE_RIGHT), the
+// reconstructed flow states (from ZONE_SLOT_FACE_LEFT, ZONE_SLOT_FACE_RIGHT), the
 // reconstructed turbulence variables and, on moving faces, the face grid
 // velocity slots. The preconditioned forms of moving faces do not exist
 // (preconditioning on moving grids is refused at set-up).

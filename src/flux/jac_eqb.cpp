@@ -38,11 +38,11 @@ double mean(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t c0, std:
 jac_eqb_state_t state_of(const zone_worker_t* ctx, std::uint32_t cell)
 {
   jac_eqb_state_t s;
-  s.r = value(ctx, FLX_CELL_RHO, cell);
-  s.p = value(ctx, FLX_CELL_P, cell);
-  for (int i = 0; i < 3; ++i) s.u[i] = value(ctx, FLX_CELL_U + i, cell);
-  s.H = value(ctx, JAC_CELL_H, cell);
-  s.c = value(ctx, JAC_CELL_C, cell);
+  s.r = value(ctx, ZONE_SLOT_R, cell);
+  s.p = value(ctx, ZONE_SLOT_P, cell);
+  for (int i = 0; i < 3; ++i) s.u[i] = value(ctx, ZONE_SLOT_U + i, cell);
+  s.H = value(ctx, ZONE_SLOT_H, cell);
+  s.c = value(ctx, ZONE_SLOT_C, cell);
   s.P_r = value(ctx, JAC_EQB_CELL_P_R, cell);
   s.P_e = value(ctx, JAC_EQB_CELL_P_E, cell);
   return s;
@@ -151,8 +151,8 @@ struct turbulence_t {
 turbulence_t face_turbulence(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
                              bool with_k)
 {
-  const double k = with_k ? 0.5 * (value_or_zero(ctx, FLX_CELL_K, c0) + value_or_zero(ctx, FLX_CELL_K, c1)) : 0.0;
-  return {value_or_zero(ctx, FLX_FACE_MU_T, face), value_or_zero(ctx, FLX_FACE_K_T, face), k};
+  const double k = with_k ? 0.5 * (value_or_zero(ctx, ZONE_SLOT_K, c0) + value_or_zero(ctx, ZONE_SLOT_K, c1)) : 0.0;
+  return {value_or_zero(ctx, ZONE_SLOT_FACE_MU_T, face), value_or_zero(ctx, ZONE_SLOT_FACE_K_T, face), k};
 }
 
 // sign -1: the owner's block (cell_0), +1: the neighbour's (cell_1).
@@ -162,23 +162,23 @@ void viscous_block(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const
 {
   const eos_t* eos = ctx->eos;
   const molecular_t* m = ctx->molecular;
-  const double p = mean(ctx, FLX_CELL_P, c0, c1), T = mean(ctx, FLX_CELL_T, c0, c1);
+  const double p = mean(ctx, ZONE_SLOT_P, c0, c1), T = mean(ctx, ZONE_SLOT_T, c0, c1);
   jac_eqb_viscous_face_t f;
-  for (int i = 0; i < 3; ++i) f.u[i] = mean(ctx, FLX_CELL_U + i, c0, c1);
-  f.mu = value(ctx, FLX_FACE_MU, ctx->face) + trb.mu_t;
+  for (int i = 0; i < 3; ++i) f.u[i] = mean(ctx, ZONE_SLOT_U + i, c0, c1);
+  f.mu = value(ctx, ZONE_SLOT_FACE_MU, ctx->face) + trb.mu_t;
   f.kappa = m->ka_pT(eos, m, p, T) + trb.kappa_t;
   f.mask = flx_axis_mask();
-  const double rho_k = trb.k == 0.0 ? 0.0 : mean(ctx, FLX_CELL_RHO, c0, c1) * trb.k;
+  const double rho_k = trb.k == 0.0 ? 0.0 : mean(ctx, ZONE_SLOT_R, c0, c1) * trb.k;
   const zone_field_t& zf = ctx->pack->face[ZONE_FACE_Z];
   const double hoop = g_phys_table.hoop(f.u[2], zf ? zf[ctx->face] : 0.0);
   const jac_mf_viscous_face_t stress{{gu, gv, gw}, hoop, rho_k, f.mu, f.kappa, {f.u[0], f.u[1], f.u[2]}, f.mask};
   double traction[3];
   jac_mf_viscous_stress(stress, n, f.tau, traction);
   const std::uint32_t a = sign < 0.0 ? c0 : c1;
-  const double r = value(ctx, FLX_CELL_RHO, a);
-  const double u[3] = {value(ctx, FLX_CELL_U, a), value(ctx, FLX_CELL_V, a), value(ctx, FLX_CELL_W, a)};
+  const double r = value(ctx, ZONE_SLOT_R, a);
+  const double u[3] = {value(ctx, ZONE_SLOT_U, a), value(ctx, ZONE_SLOT_V, a), value(ctx, ZONE_SLOT_W, a)};
   double t[5];
-  const double e = eos->epsilon_pT(eos, value(ctx, FLX_CELL_P, a), value(ctx, FLX_CELL_T, a));
+  const double e = eos->epsilon_pT(eos, value(ctx, ZONE_SLOT_P, a), value(ctx, ZONE_SLOT_T, a));
   jac_eqb_dTdU(eos, t, r, e, u[0], u[1], u[2], trb.k);
   const double P[3] = {sign * Nx, sign * Ny, sign * Nz};
   jac_eqb_viscous_block(f, P, n, r, u, t, J);
@@ -235,11 +235,11 @@ void axi_row(zone_worker_t* ctx, std::uint32_t cell, double mu_e, double A[25])
 void jac_eqb_axi_sorc_inviscid(zone_worker_t* ctx, std::uint32_t cell, double A[25]) { axi_row(ctx, cell, 0.0, A); }
 void jac_eqb_axi_sorc_laminar(zone_worker_t* ctx, std::uint32_t cell, double A[25])
 {
-  axi_row(ctx, cell, value(ctx, FLX_CELL_MU, cell), A);
+  axi_row(ctx, cell, value(ctx, ZONE_SLOT_MU, cell), A);
 }
 void jac_eqb_axi_sorc_trb(zone_worker_t* ctx, std::uint32_t cell, double A[25])
 {
-  axi_row(ctx, cell, value(ctx, FLX_CELL_MU, cell) + value_or_zero(ctx, FLX_CELL_MU_T, cell), A);
+  axi_row(ctx, cell, value(ctx, ZONE_SLOT_MU, cell) + value_or_zero(ctx, ZONE_SLOT_MU_T, cell), A);
 }
 
 // --- Analytic ----------------------------------------------------------------------------
@@ -247,8 +247,8 @@ void jac_eqb_axi_sorc_trb(zone_worker_t* ctx, std::uint32_t cell, double A[25])
 success_t jac_eqb_conv_analytic_dr_ru_rv_rw_re(zone_worker_t* ctx, std::uint32_t cell, const double n[3],
                                                double A[25])
 {
-  const double u[3] = {value(ctx, FLX_CELL_U, cell), value(ctx, FLX_CELL_V, cell), value(ctx, FLX_CELL_W, cell)};
-  jac_mf_euler_block(u, value(ctx, FLX_CELL_E, cell), ctx->eos->gamma_fn(ctx->eos), n, 0.0, A);
+  const double u[3] = {value(ctx, ZONE_SLOT_U, cell), value(ctx, ZONE_SLOT_V, cell), value(ctx, ZONE_SLOT_W, cell)};
+  jac_mf_euler_block(u, value(ctx, ZONE_SLOT_E, cell), ctx->eos->gamma_fn(ctx->eos), n, 0.0, A);
   return jac_eqb_unsupported("jac_eqb_analytic", "jac_eqb_conv_analytic_dr_ru_rv_rw_re");
 }
 
@@ -261,8 +261,8 @@ namespace {
 double viscous_radius(zone_worker_t* ctx, std::uint32_t ci, std::uint32_t cj, const char* function)
 {
   const molecular_t* m = ctx->molecular;
-  (void)m->mu(ctx->eos, m, mean(ctx, FLX_CELL_RHO, ci, cj), mean(ctx, FLX_CELL_P, ci, cj),
-              mean(ctx, FLX_CELL_T, ci, cj));
+  (void)m->mu(ctx->eos, m, mean(ctx, ZONE_SLOT_R, ci, cj), mean(ctx, ZONE_SLOT_P, ci, cj),
+              mean(ctx, ZONE_SLOT_T, ci, cj));
   (void)jac_eqb_unsupported("jac_eqb_matrixfree", function);
   return std::numeric_limits<double>::quiet_NaN();
 }

@@ -5,12 +5,12 @@
 // cells from the zone's slots, reads the gas through the context's records
 // and calls the pure form of jac_eqb_blocks.h.
 //
-// Cell slots read: density 7, pressure 516, temperature 517, velocity
-// 518-520, total energy 521, total enthalpy 522, speed of sound 523, the
-// pressure derivatives P_r 525 and P_e 526 that the expansion stores;
-// molecular viscosity 12, eddy viscosity 443, turbulent kinetic energy 527;
-// the centroid's z. Face slots: eddy viscosity 858, turbulent conductivity
-// 859, molecular viscosity 860; the face centroid's z.
+// Cell slots read: the density ZONE_SLOT_R, the expanded state ZONE_SLOT_P
+// to ZONE_SLOT_C, the pressure derivatives P_r and P_e the expansion stores
+// after it; the molecular viscosity ZONE_SLOT_MU, the eddy viscosity
+// ZONE_SLOT_MU_T, the turbulent kinetic energy ZONE_SLOT_K; the centroid's
+// z. Face slots: ZONE_SLOT_FACE_MU_T, ZONE_SLOT_FACE_K_T, ZONE_SLOT_FACE_MU;
+// the face centroid's z.
 //
 // Blocks are 5 x 5 (jac_eqb_blocks.h); n is the unit normal from cell_0
 // (owner) into cell_1 (neighbour), dig the owner's block, odg the
@@ -78,8 +78,8 @@ void jac_eqb_conv_wall_pressure_dr_ru_rv_rw_re(zone_worker_t* ctx, std::uint32_t
 
 // --- Viscous -----------------------------------------------------------------------------
 // The thin-layer blocks of jac_eqb_viscous_block at the face means of p, T
-// and u of cell_0 and cell_1: the face's stored molecular viscosity (slot 860
-// of the context's face), the molecular model's conductivity at the mean p
+// and u of cell_0 and cell_1: the face's stored molecular viscosity
+// (ZONE_SLOT_FACE_MU of the context's face), the molecular model's conductivity at the mean p
 // and T, the face gradients as the kernel formed them and N = n / d with d
 // the guarded distance of jac_thin_layer_weights. dig: P = -N at cell_0;
 // odg: P = +N at cell_1 (both take N with the same sign). Turbulent forms:

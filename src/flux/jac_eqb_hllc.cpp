@@ -27,11 +27,11 @@ side_t side_of(const zone_worker_t* ctx, std::uint32_t cell)
 {
   const zone_field_t* f = ctx->pack->cell;
   side_t s;
-  s.r = f[FLX_CELL_RHO][cell];
-  s.p = f[FLX_CELL_P][cell];
-  s.T = f[FLX_CELL_T][cell];
-  s.E = f[FLX_CELL_E][cell];
-  for (int i = 0; i < 3; ++i) s.u[i] = f[FLX_CELL_U + i][cell];
+  s.r = f[ZONE_SLOT_R][cell];
+  s.p = f[ZONE_SLOT_P][cell];
+  s.T = f[ZONE_SLOT_T][cell];
+  s.E = f[ZONE_SLOT_E][cell];
+  for (int i = 0; i < 3; ++i) s.u[i] = f[ZONE_SLOT_U + i][cell];
   return s;
 }
 

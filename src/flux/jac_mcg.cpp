@@ -12,7 +12,7 @@
 #include "system/phys_table.h"
 #include "zone/zone.h"
 
-static_assert(static_cast<std::uint32_t>(JAC_MCG_CELL_Y) == static_cast<std::uint32_t>(MCG_CELL_Y), "the mass fractions of the expanded state");
+static_assert(static_cast<std::uint32_t>(ZONE_SLOT_Y) == static_cast<std::uint32_t>(ZONE_SLOT_Y), "the mass fractions of the expanded state");
 
 // --- Zero blocks -----------------------------------------------------------------------
 
@@ -52,13 +52,13 @@ struct mcg_cell_t {
 
 void gather(const zone_worker_t* ctx, std::uint32_t cell, std::uint32_t ns, mcg_cell_t* c)
 {
-  c->r = value(ctx, FLX_CELL_RHO, cell);
-  c->p = value(ctx, FLX_CELL_P, cell);
-  c->T = value(ctx, FLX_CELL_T, cell);
-  for (int i = 0; i < 3; ++i) c->u[i] = value(ctx, FLX_CELL_U + i, cell);
-  c->H = value(ctx, JAC_CELL_H, cell);
-  c->c = value(ctx, JAC_CELL_C, cell);
-  for (std::uint32_t s = 0; s < ns; ++s) c->Y[s] = value(ctx, JAC_MCG_CELL_Y + s, cell);
+  c->r = value(ctx, ZONE_SLOT_R, cell);
+  c->p = value(ctx, ZONE_SLOT_P, cell);
+  c->T = value(ctx, ZONE_SLOT_T, cell);
+  for (int i = 0; i < 3; ++i) c->u[i] = value(ctx, ZONE_SLOT_U + i, cell);
+  c->H = value(ctx, ZONE_SLOT_H, cell);
+  c->c = value(ctx, ZONE_SLOT_C, cell);
+  for (std::uint32_t s = 0; s < ns; ++s) c->Y[s] = value(ctx, ZONE_SLOT_Y + s, cell);
 }
 
 // dp/dQ of a cell (exact for the mixture's equation of state).
@@ -166,8 +166,8 @@ struct turbulence_t {
 turbulence_t face_turbulence(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
                              bool with_k)
 {
-  const double K = with_k ? 0.5 * (value_or_zero(ctx, FLX_CELL_K, c0) + value_or_zero(ctx, FLX_CELL_K, c1)) : 0.0;
-  return {value_or_zero(ctx, FLX_FACE_MU_T, face), value_or_zero(ctx, FLX_FACE_K_T, face), K};
+  const double K = with_k ? 0.5 * (value_or_zero(ctx, ZONE_SLOT_K, c0) + value_or_zero(ctx, ZONE_SLOT_K, c1)) : 0.0;
+  return {value_or_zero(ctx, ZONE_SLOT_FACE_MU_T, face), value_or_zero(ctx, ZONE_SLOT_FACE_K_T, face), K};
 }
 
 // The face state and transport of one viscous face, with their storage.
@@ -186,12 +186,12 @@ struct viscous_face_t {
   {
     const std::uint32_t ns = n - 4;
     const auto mean = [&](std::uint32_t slot) { return 0.5 * (value(ctx, slot, c0) + value(ctx, slot, c1)); };
-    const double r = mean(FLX_CELL_RHO), p = mean(FLX_CELL_P), T = mean(FLX_CELL_T);
-    for (int i = 0; i < 3; ++i) f.u[i] = mean(FLX_CELL_U + i);
+    const double r = mean(ZONE_SLOT_R), p = mean(ZONE_SLOT_P), T = mean(ZONE_SLOT_T);
+    for (int i = 0; i < 3; ++i) f.u[i] = mean(ZONE_SLOT_U + i);
     double Y[MCG_SPECIES_MAX], h[MCG_SPECIES_MAX], cp[MCG_SPECIES_MAX], D[MCG_SPECIES_MAX];
     double g[MCG_SPECIES_MAX][3];
-    for (std::uint32_t s = 0; s < ns; ++s) Y[s] = mean(JAC_MCG_CELL_Y + s);
-    const double mu = value(ctx, FLX_FACE_MU, ctx->face);
+    for (std::uint32_t s = 0; s < ns; ++s) Y[s] = mean(ZONE_SLOT_Y + s);
+    const double mu = value(ctx, ZONE_SLOT_FACE_MU, ctx->face);
     f.mu = mu + trb.mu_t;
     f.kappa = gas->ka(gas, Y, T, p) + trb.kappa_t;
     gas->h(gas, T, h);
@@ -321,9 +321,9 @@ void axi_row(zone_worker_t* ctx, std::uint32_t cell, double mu_e, double* block)
 void jac_mcg_axi_sorc_inviscid(zone_worker_t* ctx, std::uint32_t cell, double* block) { axi_row(ctx, cell, 0.0, block); }
 void jac_mcg_axi_sorc_laminar(zone_worker_t* ctx, std::uint32_t cell, double* block)
 {
-  axi_row(ctx, cell, value(ctx, FLX_CELL_MU, cell), block);
+  axi_row(ctx, cell, value(ctx, ZONE_SLOT_MU, cell), block);
 }
 void jac_mcg_axi_sorc_trb(zone_worker_t* ctx, std::uint32_t cell, double* block)
 {
-  axi_row(ctx, cell, value(ctx, FLX_CELL_MU, cell) + value_or_zero(ctx, FLX_CELL_MU_T, cell), block);
+  axi_row(ctx, cell, value(ctx, ZONE_SLOT_MU, cell) + value_or_zero(ctx, ZONE_SLOT_MU_T, cell), block);
 }

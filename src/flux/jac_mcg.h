@@ -9,12 +9,13 @@
 // cell_1 (neighbour); dig is the owner's block, odg the neighbour's. The
 // functions allocate nothing and keep no state.
 //
-// Cell slots read: density 7, pressure 516, temperature 517, velocity
-// 518-520, total enthalpy 522, speed of sound 523, mass fractions
-// 531 + s; molecular viscosity 12, eddy viscosity 443 and turbulent kinetic
-// energy 527 (when the turbulence system keeps it). Face slots: eddy
-// viscosity 858, turbulent conductivity 859, molecular viscosity 860, grid
-// velocity 862-864; face centroid z from the face geometry.
+// Cell slots read: the density ZONE_SLOT_R, pressure, temperature, velocity,
+// total enthalpy and speed of sound of the expanded state, the mass
+// fractions ZONE_SLOT_Y + s; the molecular viscosity ZONE_SLOT_MU, the eddy
+// viscosity ZONE_SLOT_MU_T and the turbulent kinetic energy ZONE_SLOT_K
+// (when the turbulence system keeps it). Face slots: ZONE_SLOT_FACE_MU_T,
+// ZONE_SLOT_FACE_K_T, ZONE_SLOT_FACE_MU and the grid velocity
+// ZONE_SLOT_FACE_GRID_U; face centroid z from the face geometry.
 //
 // A block that a kernel does not write is zero: the assembling passes clear
 // all n x n entries of every block before the kernels run, so no kernel
@@ -25,13 +26,6 @@
 #include "flux/jac_mcg_blocks.h"
 
 struct zone_worker_t;
-
-// Cell slots of the expanded state beside those of flx_mf_state.h.
-enum : std::uint32_t {
-  JAC_CELL_H = 522,      // total specific enthalpy
-  JAC_CELL_C = 523,      // speed of sound
-  JAC_MCG_CELL_Y = 531,  // mass fraction of species s at 531 + s
-};
 
 // --- Zero blocks (module jac) ----------------------------------------------------
 // The fixed-grid face form; only the block is used. jac_12x12_zero belongs to
@@ -73,7 +67,7 @@ void jac_mcg_conv_wall_dru_rv_rw_re_rs_dof(zone_worker_t* ctx, std::uint32_t cel
 // --- Viscous -----------------------------------------------------------------------
 // The thin-layer blocks of jac_mcg_viscous_block at the face state of cell_0
 // and cell_1: face means of r, p, T, u and Y; the face's stored molecular
-// viscosity (slot 860 of the context's face) and the mixture's conductivity,
+// viscosity (ZONE_SLOT_FACE_MU of the context's face) and the mixture's conductivity,
 // species enthalpies, heat capacities and diffusivities there; the face
 // gradients grad_u, grad_v, grad_w and grad_rs (row s: the gradient of the
 // partial density r_s) as the kernel formed them; N = n / d with d the

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kCellSound = 523;
 
 // The expanded values of one cell the blocks read.
 struct cell_t {
@@ -21,9 +20,9 @@ struct cell_t {
 cell_t cell_of(const zone_worker_t* ctx, std::uint32_t c)
 {
   const zone_field_t* f = ctx->pack->cell;
-  return {f[FLX_CELL_RHO][c], f[FLX_CELL_P][c],
-          f[FLX_CELL_T][c],   {f[FLX_CELL_U][c], f[FLX_CELL_V][c], f[FLX_CELL_W][c]},
-          f[FLX_CELL_E][c],   f[kCellSound][c]};
+  return {f[ZONE_SLOT_R][c], f[ZONE_SLOT_P][c],
+          f[ZONE_SLOT_T][c],   {f[ZONE_SLOT_U][c], f[ZONE_SLOT_V][c], f[ZONE_SLOT_W][c]},
+          f[ZONE_SLOT_E][c],   f[ZONE_SLOT_C][c]};
 }
 
 double gamma_of(const zone_worker_t* ctx) { return ctx->eos->gamma_fn(ctx->eos); }
@@ -49,12 +48,12 @@ double face_value(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t fa
 // operator would lose its wall-normal diffusion.
 double face_viscosity(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face)
 {
-  const zone_field_t& stored = ctx->pack->cell[FLX_FACE_MU];
+  const zone_field_t& stored = ctx->pack->cell[ZONE_SLOT_FACE_MU];
   if (stored) return stored[face];
   const molecular_t* m = ctx->molecular;
   if (!m) return 0.0;
-  return m->mu(ctx->eos, m, face_mean(ctx, FLX_CELL_RHO, c0, c1), face_mean(ctx, FLX_CELL_P, c0, c1),
-               face_mean(ctx, FLX_CELL_T, c0, c1));
+  return m->mu(ctx->eos, m, face_mean(ctx, ZONE_SLOT_R, c0, c1), face_mean(ctx, ZONE_SLOT_P, c0, c1),
+               face_mean(ctx, ZONE_SLOT_T, c0, c1));
 }
 
 double grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3])
@@ -124,15 +123,15 @@ double jac_mf_analytic_diff_eig_inviscid(zone_worker_t*, std::uint32_t, std::uin
 double jac_mf_analytic_diff_eig_laminar(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
 {
   const zone_field_t* f = ctx->pack->cell;
-  return jac_mf_diff_eig(face_viscosity(ctx, c0, c1, ctx->face), f[FLX_CELL_RHO][c0], f[FLX_CELL_RHO][c1],
+  return jac_mf_diff_eig(face_viscosity(ctx, c0, c1, ctx->face), f[ZONE_SLOT_R][c0], f[ZONE_SLOT_R][c1],
                          normal_distance(ctx, c0, c1, n));
 }
 
 double jac_mf_analytic_diff_eig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
 {
   const zone_field_t* f = ctx->pack->cell;
-  const double mu = face_viscosity(ctx, c0, c1, ctx->face) + face_value(ctx, FLX_FACE_MU_T, ctx->face);
-  return jac_mf_diff_eig(mu, f[FLX_CELL_RHO][c0], f[FLX_CELL_RHO][c1], normal_distance(ctx, c0, c1, n));
+  const double mu = face_viscosity(ctx, c0, c1, ctx->face) + face_value(ctx, ZONE_SLOT_FACE_MU_T, ctx->face);
+  return jac_mf_diff_eig(mu, f[ZONE_SLOT_R][c0], f[ZONE_SLOT_R][c1], normal_distance(ctx, c0, c1, n));
 }
 
 double jac_mf_diffusive_spectral_radius(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
@@ -234,12 +233,12 @@ void axi_row(zone_worker_t* ctx, std::uint32_t cell, double mu_e, double A[25])
 void jac_mf_axi_sorc_inviscid(zone_worker_t* ctx, std::uint32_t cell, double A[25]) { axi_row(ctx, cell, 0.0, A); }
 void jac_mf_axi_sorc_laminar(zone_worker_t* ctx, std::uint32_t cell, double A[25])
 {
-  axi_row(ctx, cell, ctx->pack->cell[FLX_CELL_MU][cell], A);
+  axi_row(ctx, cell, ctx->pack->cell[ZONE_SLOT_MU][cell], A);
 }
 void jac_mf_axi_sorc_trb(zone_worker_t* ctx, std::uint32_t cell, double A[25])
 {
   const zone_field_t* f = ctx->pack->cell;
-  axi_row(ctx, cell, f[FLX_CELL_MU][cell] + f[FLX_CELL_MU_T][cell], A);
+  axi_row(ctx, cell, f[ZONE_SLOT_MU][cell] + f[ZONE_SLOT_MU_T][cell], A);
 }
 
 // --- Viscous, conservative ---------------------------------------------------------------
@@ -252,9 +251,9 @@ jac_mf_viscous_face_t viscous_face(zone_worker_t* ctx, std::uint32_t c0, std::ui
                                    const double* grad_u, const double* grad_v, const double* grad_w, double mu_t,
                                    double kappa_t, double k)
 {
-  const double r = face_mean(ctx, FLX_CELL_RHO, c0, c1);
-  const double p = face_mean(ctx, FLX_CELL_P, c0, c1);
-  const double T = face_mean(ctx, FLX_CELL_T, c0, c1);
+  const double r = face_mean(ctx, ZONE_SLOT_R, c0, c1);
+  const double p = face_mean(ctx, ZONE_SLOT_P, c0, c1);
+  const double T = face_mean(ctx, ZONE_SLOT_T, c0, c1);
   const double mu = face_viscosity(ctx, c0, c1, face);
   const molecular_t* m = ctx->molecular;
   jac_mf_viscous_face_t f{{grad_u, grad_v, grad_w},
@@ -262,8 +261,8 @@ jac_mf_viscous_face_t viscous_face(zone_worker_t* ctx, std::uint32_t c0, std::ui
                           r * k,
                           mu + mu_t,
                           m->ka(ctx->eos, m, r, p, T, mu) + kappa_t,
-                          {face_mean(ctx, FLX_CELL_U, c0, c1), face_mean(ctx, FLX_CELL_V, c0, c1),
-                           face_mean(ctx, FLX_CELL_W, c0, c1)},
+                          {face_mean(ctx, ZONE_SLOT_U, c0, c1), face_mean(ctx, ZONE_SLOT_V, c0, c1),
+                           face_mean(ctx, ZONE_SLOT_W, c0, c1)},
                           flx_axis_mask()};
   const zone_field_t& z = ctx->pack->face[ZONE_FACE_Z];
   f.hoop = g_phys_table.hoop ? g_phys_table.hoop(f.u[2], z ? z[face] : 0.0) : 0.0;
@@ -284,7 +283,7 @@ void viscous_block(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::
 
 double turbulent_k(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1)
 {
-  return ctx->pack->cell[FLX_CELL_K] ? face_mean(ctx, FLX_CELL_K, c0, c1) : 0.0;
+  return ctx->pack->cell[ZONE_SLOT_K] ? face_mean(ctx, ZONE_SLOT_K, c0, c1) : 0.0;
 }
 
 }  // namespace
@@ -307,8 +306,8 @@ void jac_mf_diff_odg_laminar(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t
                                     const double gu[3], const double gv[3], const double gw[3], const double W[3], \
                                     const double n[3], double A[25])                                              \
   {                                                                                                               \
-    viscous_block(ctx, c0, c1, face, gu, gv, gw, W, face_value(ctx, FLX_FACE_MU_T, face),                         \
-                  face_value(ctx, FLX_FACE_K_T, face), K, SIGN, n, A);                                            \
+    viscous_block(ctx, c0, c1, face, gu, gv, gw, W, face_value(ctx, ZONE_SLOT_FACE_MU_T, face),                         \
+                  face_value(ctx, ZONE_SLOT_FACE_K_T, face), K, SIGN, n, A);                                            \
   }
 KAVEX_JAC_DIFF_TRB(dig, trb_kw, -1, turbulent_k(ctx, c0, c1))
 KAVEX_JAC_DIFF_TRB(odg, trb_kw, +1, turbulent_k(ctx, c0, c1))
@@ -335,8 +334,8 @@ void primitive_viscous(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, s
                        double mu_t, double kappa_t, double k, prim_kind_e kind, double A[25])
 {
   jac_mf_viscous_face_t f = viscous_face(ctx, c0, c1, face, gu, gv, gw, mu_t, kappa_t, 0.0);
-  const double r_f = face_mean(ctx, FLX_CELL_RHO, c0, c1);
-  const double T_f = face_mean(ctx, FLX_CELL_T, c0, c1);
+  const double r_f = face_mean(ctx, ZONE_SLOT_R, c0, c1);
+  const double T_f = face_mean(ctx, ZONE_SLOT_T, c0, c1);
   const cell_t c = cell_of(ctx, sign < 0 ? c0 : c1);
   const double gamma = gamma_of(ctx);
   const double sigma_t = 2.0 / 3.0 * r_f * k;
@@ -372,16 +371,16 @@ void primitive_viscous(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, s
                                         const double gw[3], double d, const double*, const double n[3],           \
                                         int work_switch, double A[25])                                            \
   {                                                                                                               \
-    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, -1, work_switch, face_value(ctx, FLX_FACE_MU_T, face), \
-                      face_value(ctx, FLX_FACE_K_T, face), K, KENUM, A);                                          \
+    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, -1, work_switch, face_value(ctx, ZONE_SLOT_FACE_MU_T, face), \
+                      face_value(ctx, ZONE_SLOT_FACE_K_T, face), K, KENUM, A);                                          \
   }                                                                                                               \
   void jac_mf_diff_odg_##MODEL##_##KIND(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,                  \
                                         std::uint32_t face, const double gu[3], const double gv[3],               \
                                         const double gw[3], double d, const double*, const double n[3],           \
                                         double A[25])                                                             \
   {                                                                                                               \
-    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, +1, 1.0, face_value(ctx, FLX_FACE_MU_T, face),         \
-                      face_value(ctx, FLX_FACE_K_T, face), K, KENUM, A);                                          \
+    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, +1, 1.0, face_value(ctx, ZONE_SLOT_FACE_MU_T, face),         \
+                      face_value(ctx, ZONE_SLOT_FACE_K_T, face), K, KENUM, A);                                          \
   }
 KAVEX_JAC_DIFF_PRIM_LAMINAR(rossow_lowmach, prim_kind_e::lowmach)
 KAVEX_JAC_DIFF_PRIM_LAMINAR(rossow_lowmach_pelto, prim_kind_e::pelto)

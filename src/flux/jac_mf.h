@@ -2,10 +2,11 @@
 // The named Jacobian kernels of the mean-flow system (besides the HLLC family
 // of jac_mf_hllc.h): analytic, matrix-free, axisymmetric, viscous (conservative
 // and primitive), low-Mach, slip-wall and van Leer blocks and the increment
-// maps. Each gathers its cells from the context's zone slots (density 7,
-// pressure 516, temperature 517, velocity 518-520, total energy 521, speed
-// of sound 523; face viscosities 858-860; grid velocity 862-864), reads the
-// gas from the context's record and calls the pure form of jac_mf_blocks.h.
+// maps. Each gathers its cells from the context's zone slots (ZONE_SLOT_R
+// and the expanded state ZONE_SLOT_P to ZONE_SLOT_C; the face viscosities
+// from ZONE_SLOT_FACE_MU_T and the grid velocity ZONE_SLOT_FACE_GRID_U),
+// reads the gas from the context's record and calls the pure form of
+// jac_mf_blocks.h.
 //
 // The calling forms are those of jac_mf_hllc.h: cell_0 is the cell of the
 // row being built, cell_1 the other cell of the face, n the unit normal out

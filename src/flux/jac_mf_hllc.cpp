@@ -10,8 +10,8 @@ namespace {
 flx_mf_state_t cell_state(const zone_pack_record_t* pack, std::uint32_t cell)
 {
   const zone_field_t* c = pack->cell;
-  return {c[FLX_CELL_RHO][cell], c[FLX_CELL_P][cell], c[FLX_CELL_T][cell], c[FLX_CELL_U][cell], c[FLX_CELL_V][cell],
-          c[FLX_CELL_W][cell],   c[FLX_CELL_E][cell], 0.0,                 0.0};
+  return {c[ZONE_SLOT_R][cell], c[ZONE_SLOT_P][cell], c[ZONE_SLOT_T][cell], c[ZONE_SLOT_U][cell], c[ZONE_SLOT_V][cell],
+          c[ZONE_SLOT_W][cell],   c[ZONE_SLOT_E][cell], 0.0,                 0.0};
 }
 
 // The blocks of one face; A1 or A2 is null when its block is not asked for.

@@ -13,6 +13,8 @@
 
 #include "core/global.h"
 #include "core/log.h"
+#include "core/system_list.h"
+#include "grid/str2bin.h"
 #include "grid/uns_bin.h"
 #include "grid/uns_cell.h"
 #include "grid/uns_face.h"
@@ -108,7 +110,7 @@ class converter_t {
   int run(const char* base, const char* zone)
   {
     return open() && select(base, zone) && check_zones() && write_nodes() && read_bcs() && write_cells() &&
-           write_boundaries() && assemble();
+           write_boundaries() && assemble() && counts();
   }
 
  private:
@@ -442,6 +444,9 @@ class converter_t {
     nbnd_ = static_cast<std::uint32_t>(count);
     return 1;
   }
+
+  // The node counts of the finite elements, when their systems are declared.
+  int counts() { return system_count(1) == 0 || str2bin_write_counts(out_.c_str(), nnodes_, ncells_, nbnd_); }
 
   int assemble()
   {

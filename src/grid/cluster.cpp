@@ -14,6 +14,7 @@ constexpr int kLists = 6;
 global_array_t g_clusters;
 cluster_list_t g_cluster_lists[kLists];
 global_array_t g_cluster_names;
+cluster_material_ops_t g_material_ops{};
 
 void list_setup(cluster_list_t* l, std::uint64_t step)
 {
@@ -70,7 +71,7 @@ void release_record(cluster_t* c)
   c->rank_starts.data = nullptr;
   c->rank_starts.count = 0;
   movement_free(&c->movement);
-  std::free(c->material);
+  if (c->material && g_material_ops.release) g_material_ops.release(c->material);
   c->material = nullptr;
 }
 
@@ -102,6 +103,10 @@ void cluster_free()
   global_array_release(&g_clusters);
   global_array_release(&g_cluster_names);
 }
+
+void cluster_set_material_ops(const cluster_material_ops_t& ops) { g_material_ops = ops; }
+
+cluster_material_ops_t cluster_material_ops() { return g_material_ops; }
 
 std::uint32_t cluster_count() { return cluster_count_of(parallel_designation()); }
 

@@ -117,6 +117,18 @@ int cluster_table(std::FILE* stream);
 // the ranks of the cluster's designation: message 61 when its part
 // count is no multiple of them, warning 69 when it is another multiple.
 // Null after a message.
+// A named material gives the cluster a copy of its own (the material
+// operations below make it; without them a material is an internal error).
 cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,
                        const transform_t* transform, const cluster_list_t* load_paths, const movement_t* movement,
                        const ablation_material_t* material, int designation);
+
+// The cluster's copy of its ablation material is made and released by the
+// layer that knows the record, which installs these operations at its
+// initialisation. copy returns null after a reported failure.
+struct cluster_material_ops_t {
+  ablation_material_t* (*copy)(const ablation_material_t* material);
+  void (*release)(ablation_material_t* material);
+};
+void cluster_set_material_ops(const cluster_material_ops_t& ops);
+cluster_material_ops_t cluster_material_ops();

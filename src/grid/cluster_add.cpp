@@ -71,7 +71,7 @@ int group_size(int designation)
 
 cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, const char* key, int type,
                        const transform_t* transform, const cluster_list_t* load_paths, const movement_t* movement,
-                       const ablation_material_t*, int designation)
+                       const ablation_material_t* material, int designation)
 {
   // The name is taken as it is, never as a format.
   if (!unique_add(id, cluster_count_of(PARALLEL_ALL), UNIQUE_CLUSTER, name)) return nullptr;
@@ -103,6 +103,14 @@ cluster_t* cluster_add(std::uint32_t id, const char* name, const char* path, con
   if (movement) {
     if (!movement_copy_laws(&c->movement, movement)) return nullptr;
     movement_init_state0(&c->movement);
+  }
+  if (material) {
+    const cluster_material_ops_t ops = cluster_material_ops();
+    if (!ops.copy) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+      return nullptr;
+    }
+    if (!(c->material = ops.copy(material))) return nullptr;
   }
   c->face_sum_clear_task = system_fptr_dummy_f;
   c->face_sum_task = system_fptr_dummy_f;

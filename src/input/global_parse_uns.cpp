@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ablation/pending.h"
+#include "ablation/ablation_material.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"

@@ -97,7 +97,7 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
     const std::uint32_t m = std::min(RECONSTRUCTION_VARIABLES_MAX, limited - k);
     ok = limiter(w, cells,
                  {m, v.slot + k, v.gradient + k, v.phi + k, &s->limiter, v.scale + k, s->reference_length,
-                  LIMITER_PRESSURE_SLOT}) &&
+                  ZONE_SLOT_P}) &&
          ok;
   }
   return ok;

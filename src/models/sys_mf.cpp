@@ -188,68 +188,30 @@ int request_storage(system_t* system)
   const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
   const int vm = system->viscous_model;
   const bool viscous = vm != MF_INVISCID;
-  sys_ctor_request(solver->cell_slots, 0, 4, -2);
-  sys_ctor_request(solver->cell_slots, 5, 1, -2);
-  sys_ctor_request(solver->node_slots, SOLVER_NODE_SLOTS - SOLVER_NODE_SLOTS, 0);  // no node system of its own
-  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
-  sys_ctor_request(solver->cell_slots, MF_SLOT_Q, MF_EQUATIONS);
-  system->neq = MF_EQUATIONS;
-  system->first_slot = MF_SLOT_Q;
-  system->sets[SYSTEM_SET_Q] = MF_SLOT_Q;
-  system->node_slot = SOLVER_NODE_SLOTS;
-  if (vm == MF_SA && !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_R, 3)) return 0;
-  if (viscous && (!sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_U, 9) || !sys_ctor_request_gradient_group(solver, MF_SLOT_GRAD_T, 3)))
+  sys_ctor_request_geometry(solver);
+  sys_ctor_request_sets(solver, system, MF_EQUATIONS,
+                        {ZONE_SLOT_Q, ZONE_CELL_DT_FACTOR, ZONE_SLOT_RHS, ZONE_SLOT_LINRES, ZONE_SLOT_DQ, ZONE_SLOT_JACOBI, ZONE_SLOT_RKN,
+                         ZONE_SLOT_DT0, ZONE_SLOT_DT1});
+  if (vm == MF_SA && !sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_R, 3)) return 0;
+  if (viscous && (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_U, 9) || !sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_T, 3)))
     return 0;
   if (g_spatial_order >= 2) {
-    const int groups[][2] = {{16, 3}, {19, 3}, {22, 3}, {13, 3}, {25, 3}, {MF_SLOT_LIMITER, 5}};
+    const int groups[][2] = {{ZONE_SLOT_GRAD_U, 3}, {ZONE_SLOT_GRAD_V, 3}, {ZONE_SLOT_GRAD_W, 3},
+                             {ZONE_SLOT_GRAD_R, 3}, {ZONE_SLOT_GRAD_P, 3}, {ZONE_SLOT_LIMITER, 5}};
     for (const auto& g : groups)
       if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
-  }
-  // A system requests nothing it will not use and installs nothing that
-  // uses a set it lacks: a frozen system keeps no residual, increment or time
-  // step; the single pass keeps its residual in PETSc.
-  if (!system->frozen) {
-    sys_ctor_request(solver->cell_slots, MF_SLOT_DT, 1);
-    system->sets[SYSTEM_SET_DT0] = MF_SLOT_DT0;
-    system->sets[SYSTEM_SET_DT1] = MF_SLOT_DT1;
-    if (!single_pass) {
-      sys_ctor_request(solver->cell_slots, MF_SLOT_RHS, MF_EQUATIONS);
-      system->sets[SYSTEM_SET_RHS] = MF_SLOT_RHS;
-      if (system->test_linear_solver) {
-        sys_ctor_request(solver->cell_slots, MF_SLOT_LINRES, MF_EQUATIONS);
-        system->sets[SYSTEM_SET_LINRES] = MF_SLOT_LINRES;
-      }
-      sys_ctor_request(solver->cell_slots, MF_SLOT_DQ, MF_EQUATIONS);
-      system->sets[SYSTEM_SET_DQ] = MF_SLOT_DQ;
-      if (system->implicit_jacobi) {
-        sys_ctor_request(solver->cell_slots, MF_SLOT_JACOBI, MF_EQUATIONS);
-        system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_JACOBI;
-      } else {
-        for (int k = 0; k < MF_EQUATIONS; ++k) solver->cell_slots[MF_SLOT_JACOBI + k] = MF_SLOT_DQ + k;
-        system->sets[SYSTEM_SET_JACOBI] = MF_SLOT_DQ;
-      }
-      system->sets[SYSTEM_SET_RKN] = MF_SLOT_RKN;
-      if (system_time_march_keeps_start_state(g_time_march))
-        sys_ctor_request(solver->cell_slots, MF_SLOT_RKN, MF_EQUATIONS);
-    }
-    // The two earlier time levels serve the dual-time terms of every march,
-    // the single pass's residual and operator included.
-    if (g_dual_time) {
-      sys_ctor_request(solver->cell_slots, MF_SLOT_DT0, MF_EQUATIONS);
-      sys_ctor_request(solver->cell_slots, MF_SLOT_DT1, MF_EQUATIONS);
-    }
   }
   // The expanded cell state is read across faces and by the boundary
   // kernels: per-cell storage of the zone. The face states, face viscosity
   // and face grid velocity live in the locals of the face batch kernels and
   // are not stored per face.
-  sys_ctor_request(solver->cell_slots, MF_WORK_EXPANDED, 8);
-  if (viscous) sys_ctor_request(solver->cell_slots, MF_WORK_MU, 1);
-  if (g_moving_grid) sys_ctor_request(solver->cell_slots, MF_WORK_GRID_FLUX, 1);
-  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, 0, 6);
+  sys_ctor_request(solver->cell_slots, ZONE_SLOT_EXPANDED, ZONE_EXPANDED_VALUES);
+  if (viscous) sys_ctor_request(solver->cell_slots, ZONE_SLOT_MU, 1);
+  if (g_moving_grid) sys_ctor_request(solver->cell_slots, ZONE_SLOT_FACE_SUM, 1);
+  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, ZONE_NODE_R, ZONE_NODE_VALUES);
   if (single_pass && system->relax.adaptive) {
-    sys_ctor_request(solver->cell_slots, MF_SLOT_RELAX_MAP, 1);
-    system->relax_map_slot = MF_SLOT_RELAX_MAP;
+    sys_ctor_request(solver->cell_slots, ZONE_SLOT_RELAX_MAP, 1);
+    system->relax_map_slot = ZONE_SLOT_RELAX_MAP;
   }
   return 1;
 }

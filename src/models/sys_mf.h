@@ -8,40 +8,12 @@
 #include <vector>
 
 #include "core/system_list.h"
+#include "zone/zone_slots.h"
 
-// Cell-storage slots the system requests.
-enum mf_cell_slot_e : int {
-  MF_SLOT_Q = 7,               // r, ru, rv, rw, re
-  MF_SLOT_GRAD_R = 13,         // 13-15
-  MF_SLOT_GRAD_U = 16,         // 16-24: du/dx ... dw/dz
-  MF_SLOT_GRAD_P = 25,         // 25-27
-  MF_SLOT_GRAD_T = 28,         // 28-30
-  MF_SLOT_LIMITER = 334,       // 334-338: r, u, v, w, p
-  MF_SLOT_DT = 6,              // local time step
-  MF_SLOT_RHS = 459,           // 459-463
-  MF_SLOT_LINRES = 464,        // 464-468
-  MF_SLOT_DQ = 469,            // 469-473
-  MF_SLOT_JACOBI = 474,        // 474-478
-  MF_SLOT_RKN = 479,           // 479-483
-  MF_SLOT_DT0 = 484,           // 484-488
-  MF_SLOT_DT1 = 489,           // 489-493
-  MF_SLOT_RELAX_MAP = 1482,    // adaptive relaxation map (single pass)
-  MF_SLOT_NODE_VALUES = 1484,  // the first six node slots
-};
-
-// Work slots: the expanded cell state and the viscous and grid-motion words.
-enum mf_work_slot_e : int {
-  MF_WORK_R = 7,
-  MF_WORK_MU = 12,
-  MF_WORK_EXPANDED = 516,  // 516-523: p, T, u, v, w, E, H, c
-  MF_WORK_GRID_FLUX = 530,
-  MF_WORK_VISCOUS_FACE = 860,
-  MF_WORK_FACE_GRID_VELOCITY = 862,  // 862-864
-  MF_WORK_FACE_STATES = 865,         // 865-873
-};
-
-// The expanded values from MF_WORK_EXPANDED on, in this order.
+// The expanded values from ZONE_SLOT_EXPANDED on, in this order.
 enum mf_expanded_e : int { MF_X_P = 0, MF_X_T, MF_X_U, MF_X_V, MF_X_W, MF_X_E, MF_X_H, MF_X_C };
+static_assert(ZONE_SLOT_EXPANDED + MF_X_T == ZONE_SLOT_T && ZONE_SLOT_EXPANDED + MF_X_U == ZONE_SLOT_U);
+static_assert(ZONE_SLOT_EXPANDED + MF_X_E == ZONE_SLOT_E && ZONE_SLOT_EXPANDED + MF_X_C == ZONE_SLOT_C);
 
 inline constexpr int MF_EQUATIONS = 5;
 

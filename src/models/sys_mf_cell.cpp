@@ -218,18 +218,18 @@ struct axi_view_t {
   static axi_view_t of(const zone_worker_t* wk)
   {
     const zone_field_t* cell = wk->pack->cell;
-    const zone_field_t* x = cell + MF_WORK_EXPANDED;
-    return {cell[MF_SLOT_Q],
+    const zone_field_t* x = cell + ZONE_SLOT_EXPANDED;
+    return {cell[ZONE_SLOT_Q],
             x[MF_X_P],
             x[MF_X_U],
             x[MF_X_V],
             x[MF_X_W],
             cell[ZONE_CELL_VOLUME_WEIGHT],
             cell[ZONE_CELL_Z],
-            cell[MF_WORK_MU],
-            cell[FLX_CELL_DUDX],
-            cell[FLX_CELL_DVDY],
-            cell[FLX_CELL_DWDZ],
+            cell[ZONE_SLOT_MU],
+            cell[ZONE_SLOT_GRAD_U],
+            cell[ZONE_SLOT_GRAD_V + 1],
+            cell[ZONE_SLOT_GRAD_W + 2],
             g_phys_table.hoop};
   }
   bool inviscid_complete() const { return r && p && u && v && w && radius && z; }
@@ -315,7 +315,7 @@ success_t init_freestream(zone_worker_t* w, zone_range_t range, bool levels)
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   const cluster_t* cluster = w->cluster;
   if (!q || !cluster || !cluster->freestream[0].values) return 0;
-  const double* f = cluster->freestream[0].values + MF_SLOT_Q;
+  const double* f = cluster->freestream[0].values + ZONE_SLOT_Q;
   const zone_set_view_t dt0 = zone_set_view(w, ZONE_SET_DT0), dt1 = zone_set_view(w, ZONE_SET_DT1);
   if (levels && (!dt0 || !dt1)) return 0;
   for_cells(range, [&](std::uint32_t c) {
@@ -342,7 +342,7 @@ int complete_domain_state(zone_worker_t* w, const init_registry_t* init, std::ui
   init_registry_t local = *init;
   if (local.from_defaults) {
     const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-    const zone_field_t* x = w->pack->cell + MF_WORK_EXPANDED;
+    const zone_field_t* x = w->pack->cell + ZONE_SLOT_EXPANDED;
     double cell[7] = {q.of(c)[0], x[MF_X_P][c], x[MF_X_T][c], q.of(c)[1], q.of(c)[2], q.of(c)[3], q.of(c)[4]};
     double* values[7] = {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6]};
     sys_uns_cell_state_fill(&local, values, 0);
@@ -381,7 +381,7 @@ success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)
         ok = 0;
         break;
       }
-      for (std::uint32_t k = 0; k < q.n; ++k) q.of(c)[k] = state.first[MF_SLOT_Q + k];
+      for (std::uint32_t k = 0; k < q.n; ++k) q.of(c)[k] = state.first[ZONE_SLOT_Q + k];
       rewritten = true;
     }
     if (ok && (every_cell_levels || (levels && rewritten))) copy_to_levels(q, dt0, dt1, c);

@@ -22,12 +22,12 @@ namespace {
 // The variables of the face gradients, in the order the flux takes them.
 enum diff_variable_e : int { DIFF_U = 0, DIFF_V, DIFF_W, DIFF_T, DIFF_VARIABLES };
 
-constexpr std::uint32_t kDiffValues[DIFF_VARIABLES] = {std::uint32_t{MF_WORK_EXPANDED} + MF_X_U, std::uint32_t{MF_WORK_EXPANDED} + MF_X_V,
-                                                       std::uint32_t{MF_WORK_EXPANDED} + MF_X_W, std::uint32_t{MF_WORK_EXPANDED} + MF_X_T};
+constexpr std::uint32_t kDiffValues[DIFF_VARIABLES] = {std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_U, std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_V,
+                                                       std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_W, std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_T};
 // Node slots of u, v, w and T (the node pack's r, p, T, u, v, w).
 constexpr std::uint32_t kDiffNodes[DIFF_VARIABLES] = {3, 4, 5, 2};
-constexpr std::uint32_t kDiffGradients[DIFF_VARIABLES] = {MF_SLOT_GRAD_U, MF_SLOT_GRAD_U + 3, MF_SLOT_GRAD_U + 6,
-                                                          MF_SLOT_GRAD_T};
+constexpr std::uint32_t kDiffGradients[DIFF_VARIABLES] = {ZONE_SLOT_GRAD_U, ZONE_SLOT_GRAD_U + 3, ZONE_SLOT_GRAD_U + 6,
+                                                          ZONE_SLOT_GRAD_T};
 
 enum class face_gradient_e { thin_layer, hasselbacher, diamond };
 
@@ -46,7 +46,7 @@ struct diff_view_t {
 
   static diff_view_t of(const zone_worker_t* w)
   {
-    const zone_field_t* x = w->pack->cell + MF_WORK_EXPANDED;
+    const zone_field_t* x = w->pack->cell + ZONE_SLOT_EXPANDED;
     diff_view_t v{};
     v.q = zone_set_view(w, ZONE_SET_Q);
     v.p = x[MF_X_P];
@@ -215,8 +215,8 @@ zone_kernel_f select_turbulent(std::uint64_t flags)
   return (flags & BCF_2D_AXIS) ? ZONE_KERNEL_NONE : SYS_UNS_UNSUPPORTED;
 }
 
-const std::uint32_t kTemperatureGradient[1] = {MF_SLOT_GRAD_T};
-const std::uint32_t kTemperatureValue[1] = {std::uint32_t{MF_WORK_EXPANDED} + MF_X_T};
+const std::uint32_t kTemperatureGradient[1] = {ZONE_SLOT_GRAD_T};
+const std::uint32_t kTemperatureValue[1] = {std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_T};
 const std::uint32_t kTemperatureNode[1] = {2};
 
 success_t gradients_of(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const gradient_list_t& list)
@@ -317,8 +317,8 @@ success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std
 {
   if (!sys_mf_expand_cells(w, first, count)) return 0;
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const zone_field_t* x = w->pack->cell + MF_WORK_EXPANDED;
-  const zone_field_t p = x[MF_X_P], T = x[MF_X_T], mu = w->pack->cell[MF_WORK_MU];
+  const zone_field_t* x = w->pack->cell + ZONE_SLOT_EXPANDED;
+  const zone_field_t p = x[MF_X_P], T = x[MF_X_T], mu = w->pack->cell[ZONE_SLOT_MU];
   const eos_t* eos = w->eos;
   const molecular_t* m = w->molecular;
   if (!mu || !m) return 0;

@@ -24,7 +24,7 @@ struct expanded_t {
   zone_field_t p, T, u, v, w, E, H, c;
   static expanded_t of(const zone_pack_record_t* pack)
   {
-    const zone_field_t* x = pack->cell + MF_WORK_EXPANDED;
+    const zone_field_t* x = pack->cell + ZONE_SLOT_EXPANDED;
     return {x[MF_X_P], x[MF_X_T], x[MF_X_U], x[MF_X_V], x[MF_X_W], x[MF_X_E], x[MF_X_H], x[MF_X_C]};
   }
   bool complete() const { return p && T && u && v && w && E && H && c; }
@@ -37,14 +37,14 @@ inline flx_mf_state_t state_of(const zone_set_view_t& q, const expanded_t& x, st
 
 // The reconstructed variables r, p, u, v, w: their cell slots, node slots,
 // gradient slots (x; y and z follow) and limiter-value slots.
-inline constexpr std::uint32_t kExpanded = MF_WORK_EXPANDED;
-inline constexpr std::uint32_t kReconValues[5] = {MF_SLOT_Q, kExpanded + MF_X_P, kExpanded + MF_X_U,
+inline constexpr std::uint32_t kExpanded = ZONE_SLOT_EXPANDED;
+inline constexpr std::uint32_t kReconValues[5] = {ZONE_SLOT_Q, kExpanded + MF_X_P, kExpanded + MF_X_U,
                                                   kExpanded + MF_X_V, kExpanded + MF_X_W};
-inline constexpr std::uint32_t kReconNodes[5] = {0, 1, 3, 4, 5};
-inline constexpr std::uint32_t kReconGradients[5] = {MF_SLOT_GRAD_R, MF_SLOT_GRAD_P, MF_SLOT_GRAD_U,
-                                                     MF_SLOT_GRAD_U + 3, MF_SLOT_GRAD_U + 6};
-inline constexpr std::uint32_t kReconPhi[5] = {MF_SLOT_LIMITER, MF_SLOT_LIMITER + 4, MF_SLOT_LIMITER + 1,
-                                               MF_SLOT_LIMITER + 2, MF_SLOT_LIMITER + 3};
+inline constexpr std::uint32_t kReconNodes[5] = {ZONE_NODE_R, ZONE_NODE_P, ZONE_NODE_U, ZONE_NODE_V, ZONE_NODE_W};
+inline constexpr std::uint32_t kReconGradients[5] = {ZONE_SLOT_GRAD_R, ZONE_SLOT_GRAD_P, ZONE_SLOT_GRAD_U,
+                                                     ZONE_SLOT_GRAD_U + 3, ZONE_SLOT_GRAD_U + 6};
+inline constexpr std::uint32_t kReconPhi[5] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,
+                                               ZONE_SLOT_LIMITER + 2, ZONE_SLOT_LIMITER + 3};
 
 // Gradients and limiter values of the zone, taken once per batch.
 struct recon_view_t {

@@ -49,7 +49,7 @@ success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std:
   const double* ref = s->reference_scale;
   const double scale[5] = {ref[0], ref[2], ref[4], ref[4], ref[4]};
   const limiter_list_t limited{5,     kReconValues,        kReconGradients, kReconPhi, &s->limiter,
-                               scale, s->reference_length, LIMITER_PRESSURE_SLOT};
+                               scale, s->reference_length, ZONE_SLOT_P};
   return g_limiter_table_stack[s->limiter.kind](w, cells, limited);
 }
 

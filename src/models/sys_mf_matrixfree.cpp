@@ -34,7 +34,7 @@ expanded_flux_t expanded_flux(zone_worker_t* w, std::uint32_t face, std::uint32_
 {
   expanded_flux_t e;
   jac_mf_conv_physical_flux(w, face, cell, n, e.F);
-  e.p = w->pack->cell[FLX_CELL_P][cell];
+  e.p = w->pack->cell[ZONE_SLOT_P][cell];
   return e;
 }
 

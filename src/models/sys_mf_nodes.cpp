@@ -35,10 +35,10 @@ struct node_view_t {
   {
     const zone_t* zone = wk->zone;
     const zone_pack_record_t* pack = wk->pack;
-    const zone_field_t* x = pack->cell + MF_WORK_EXPANDED;
+    const zone_field_t* x = pack->cell + ZONE_SLOT_EXPANDED;
     node_view_t v{};
     for (int k = 0; k < NODE_VALUES; ++k) v.out[k] = pack->node[k];
-    v.r = pack->cell[MF_SLOT_Q];
+    v.r = pack->cell[ZONE_SLOT_Q];
     v.p = x[MF_X_P], v.T = x[MF_X_T], v.u = x[MF_X_U], v.v = x[MF_X_V], v.w = x[MF_X_W];
     v.flags = static_cast<const flag_word_t*>(zone->cell_flags.data);
     v.nodes = zone->grid.uns.node.data;

@@ -1,6 +1,6 @@
 #pragma once
-// Node values of the mean flow (r, p, T, u, v, w in node slots 0 to 5) for
-// the gradients from nodes: inverse-distance means (w = 1 / |x_n - x_c|) of
+// Node values of the mean flow (r, p, T, u, v, w in node slots ZONE_NODE_R
+// to ZONE_NODE_W) for the gradients from nodes: inverse-distance means (w = 1 / |x_n - x_c|) of
 // the cells around the node, two-dimensional side and axis ghosts left out,
 // with the wall conditions imposed:
 //   interior: the weighted means of r, p, u, v, w; T = T(r, p);

@@ -28,9 +28,9 @@ struct face_side_t {
   double d_n;
 };
 
-constexpr std::uint32_t kValues[4] = {FLX_CELL_U, FLX_CELL_V, FLX_CELL_W, FLX_CELL_T};
-constexpr std::uint32_t kNodeValues[4] = {3, 4, 5, 2};
-constexpr std::uint32_t kStoredGradients[4] = {16, 19, 22, 28};
+constexpr std::uint32_t kValues[4] = {ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W, ZONE_SLOT_T};
+constexpr std::uint32_t kNodeValues[4] = {ZONE_NODE_U, ZONE_NODE_V, ZONE_NODE_W, ZONE_NODE_T};
+constexpr std::uint32_t kStoredGradients[4] = {ZONE_SLOT_GRAD_U, ZONE_SLOT_GRAD_V, ZONE_SLOT_GRAD_W, ZONE_SLOT_GRAD_T};
 
 void zero_absent_axes(double G[4][3])
 {

@@ -13,8 +13,8 @@
 namespace {
 
 plot_binder_f g_mean_flow_binder = nullptr;
+plot_binder_f g_ablation_binder = nullptr;
 
-constexpr std::int32_t kCellWallDistance = 4;
 constexpr int kLastCode = 62;
 
 // Codes 28 to 44: the cell slot and the keyword of the limiters and the
@@ -23,10 +23,14 @@ struct cell_item_t {
   std::int32_t slot;
   const char* keyword;
 };
+constexpr std::int32_t kLimiter = ZONE_SLOT_LIMITER, kTrbLimiter = ZONE_SLOT_TRB_LIMITER;
+constexpr std::int32_t kDu = ZONE_SLOT_GRAD_U, kDv = ZONE_SLOT_GRAD_V, kDw = ZONE_SLOT_GRAD_W;
 const cell_item_t kCellItems[] = {
-    {334, "lim.r"},     {338, "lim.p"},     {335, "lim.u"},       {336, "lim.v"}, {337, "lim.w"}, {455, "trb.lim.k"},
-    {456, "trb.lim.w"}, {457, "trb.lim.dnu"}, {16, "dudx"},       {17, "dudy"},   {18, "dudz"},  {19, "dvdx"},
-    {20, "dvdy"},       {21, "dvdz"},       {22, "dwdx"},         {23, "dwdy"},   {24, "dwdz"},
+    {kLimiter, "lim.r"},         {kLimiter + 4, "lim.p"},       {kLimiter + 1, "lim.u"},         {kLimiter + 2, "lim.v"},
+    {kLimiter + 3, "lim.w"},     {kTrbLimiter, "trb.lim.k"},    {kTrbLimiter + 1, "trb.lim.w"},  {kTrbLimiter + 2, "trb.lim.dnu"},
+    {kDu, "dudx"},               {kDu + 1, "dudy"},             {kDu + 2, "dudz"},               {kDv, "dvdx"},
+    {kDv + 1, "dvdy"},           {kDv + 2, "dvdz"},             {kDw, "dwdx"},                   {kDw + 1, "dwdy"},
+    {kDw + 2, "dwdz"},
 };
 
 // The model a code belongs to when this layer cannot evaluate it alone.
@@ -84,7 +88,7 @@ double owner_value(const zone_t* zone, std::uint32_t node)
 // Mean over the node's cells up to the first boundary ghost.
 double wall_distance_value(const zone_t* zone, std::uint32_t node)
 {
-  const zone_field_t& field = zone->stack.cell[kCellWallDistance];
+  const zone_field_t& field = zone->stack.cell[ZONE_CELL_WALL_DISTANCE];
   if (!field) return 0.0;
   double sum = 0.0;
   std::uint32_t count = 0;
@@ -149,6 +153,7 @@ int bind_relaxation(const plot_variable_t& item)
 }  // namespace
 
 void plot_set_mean_flow_binder(plot_binder_f binder) { g_mean_flow_binder = binder; }
+void plot_set_ablation_binder(plot_binder_f binder) { g_ablation_binder = binder; }
 
 int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_order)
 {
@@ -175,6 +180,7 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
+    if (std::string(model) == "ablation" && g_ablation_binder) return g_ablation_binder(item, moving_grid);
     return refuse_model(*item, model);
   }
   if (code >= 8 && code <= 10) return refuse_model(*item, "state-slot");

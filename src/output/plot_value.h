@@ -24,6 +24,9 @@ using plot_binder_f = int (*)(plot_variable_t* item, int moving_grid);
 // The mean-flow system registers its binder when it is built (codes 0..5 and 16..23).
 void plot_set_mean_flow_binder(plot_binder_f binder);
 
+// The ablation systems register theirs (codes 49..62) when they are built.
+void plot_set_ablation_binder(plot_binder_f binder);
+
 // The mean-flow binder: codes 0..5 and 16..23. Velocity components bind to
 // the grid-velocity location on a moving grid.
 int plot_mean_flow_bind(plot_variable_t* item, int moving_grid);

@@ -28,10 +28,9 @@
 
 namespace {
 
-constexpr std::int32_t kCellWallStress = 444;  // stored by the wall-function conditions
 
 // The state slots of the expanded mean-flow values.
-constexpr std::int32_t expanded(mf_expanded_e k) { return static_cast<std::int32_t>(MF_WORK_EXPANDED) + static_cast<std::int32_t>(k); }
+constexpr std::int32_t expanded(mf_expanded_e k) { return static_cast<std::int32_t>(ZONE_SLOT_EXPANDED) + static_cast<std::int32_t>(k); }
 
 // The items of the mean-flow system and where they live.
 struct flow_binding_t {
@@ -40,7 +39,7 @@ struct flow_binding_t {
   std::int32_t state_slot;
 };
 const flow_binding_t kFlowBindings[] = {
-    {0, PLOT_LOCATION_STATE, MF_WORK_R},
+    {0, PLOT_LOCATION_STATE, ZONE_SLOT_R},
     {1, PLOT_LOCATION_STATE, expanded(MF_X_P)},
     {2, PLOT_LOCATION_STATE, expanded(MF_X_T)},
     {3, PLOT_LOCATION_VELOCITY, expanded(MF_X_U)},
@@ -128,7 +127,7 @@ wall_pair_t make_pair(const zone_t* zone, std::uint32_t in, std::uint32_t f)
   double d[3], u_in[3], u_gh[3];
   for (int a = 0; a < 3; ++a) d[a] = g.of(in)[ZONE_CELL_X + a] - g.of(p.gh)[ZONE_CELL_X + a];
   p.L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + 1e-20;
-  const zone_field_t* q = &s.cell[MF_SLOT_Q];
+  const zone_field_t* q = &s.cell[ZONE_SLOT_Q];
   for (int a = 0; a < 3; ++a) {
     u_in[a] = q[1 + a] && q[0] ? q[1 + a][in] / q[0][in] : 0.0;
     u_gh[a] = q[1 + a] && q[0] ? q[1 + a][p.gh] / q[0][p.gh] : 0.0;
@@ -158,7 +157,7 @@ void for_wall_pairs(const zone_t* zone, std::uint32_t node, std::uint64_t marks,
 
 double viscosity(const zone_t* zone, std::uint32_t c)
 {
-  const zone_field_t& mu = zone->stack.cell[MF_WORK_MU];
+  const zone_field_t& mu = zone->stack.cell[ZONE_SLOT_MU];
   return mu ? mu[c] : 0.0;
 }
 
@@ -168,7 +167,7 @@ constexpr std::uint64_t kWallFunctionMarks = BCF_AUTOMATIC_WF | BCF_NICHOLS_WF;
 // Mean wall shear stress: component -1 the magnitude, else x, y or z.
 double wall_stress(const zone_t* zone, std::uint32_t node, int component)
 {
-  const zone_field_t& stored = zone->stack.cell[kCellWallStress];
+  const zone_field_t& stored = zone->stack.cell[ZONE_SLOT_WALL_SHEAR];
   double sum = 0.0;
   std::uint32_t count = 0;
   for_wall_pairs(zone, node, kWallMarks, [&](const wall_pair_t& p) {
@@ -191,8 +190,8 @@ double wall_heat_flux(const zone_worker_t* worker, std::uint32_t node)
 {
   const zone_t* zone = worker->zone;
   const zone_pack_record_t& s = zone->stack;
-  const zone_field_t &r = s.cell[MF_WORK_R], &p = s.cell[expanded(MF_X_P)], &T = s.cell[expanded(MF_X_T)];
-  if (!worker->molecular || !worker->eos || !s.cell[MF_WORK_MU] || !r || !p || !T) return 0.0;
+  const zone_field_t &r = s.cell[ZONE_SLOT_R], &p = s.cell[expanded(MF_X_P)], &T = s.cell[expanded(MF_X_T)];
+  if (!worker->molecular || !worker->eos || !s.cell[ZONE_SLOT_MU] || !r || !p || !T) return 0.0;
   double sum = 0.0;
   std::uint32_t count = 0;
   for_wall_pairs(zone, node, BCF_NOSLIP, [&](const wall_pair_t& w) {
@@ -219,7 +218,7 @@ double pressure_coefficient(const zone_t* zone, std::uint32_t node, const plot_v
 double mach_number(const zone_t* zone, std::uint32_t node)
 {
   const zone_pack_record_t& s = zone->stack;
-  const zone_field_t* x = &s.cell[MF_WORK_EXPANDED];
+  const zone_field_t* x = &s.cell[ZONE_SLOT_EXPANDED];
   if (!x[MF_X_U] || !x[MF_X_V] || !x[MF_X_W] || !x[MF_X_C]) return 0.0;
   double sum = 0.0;
   std::uint32_t count = 0;
@@ -308,7 +307,7 @@ double criterion_mach(const zone_t* zone, std::uint32_t c)
   return a > 0.0 ? speed(zone, c) / a : 0.0;
 }
 double criterion_pressure(const zone_t* zone, std::uint32_t c) { return criterion_field(zone, c, expanded(MF_X_P)); }
-double criterion_density(const zone_t* zone, std::uint32_t c) { return criterion_field(zone, c, MF_WORK_R); }
+double criterion_density(const zone_t* zone, std::uint32_t c) { return criterion_field(zone, c, ZONE_SLOT_R); }
 
 }  // namespace
 

@@ -136,6 +136,12 @@ std::string restart_header_name(const char* prefix, unsigned sequence)
   return name ? name.get() : std::string();
 }
 
+std::string restart_header_name_fe(const char* prefix, unsigned sequence)
+{
+  std::unique_ptr<char, decltype(&std::free)> name(global_sequence_name(prefix, "restart.fe", sequence), &std::free);
+  return name ? name.get() : std::string();
+}
+
 int restart_header_write(const std::string& path, const restart_header_t& header)
 {
   // Nothing that is not finite is ever saved: a later run would start from it.
@@ -170,7 +176,8 @@ int restart_header_write(const std::string& path, const restart_header_t& header
   return ok;
 }
 
-int restart_header_read(const std::string& path, std::uint32_t nsystems, restart_header_t* header)
+int restart_header_read(const std::string& path, std::uint32_t nsystems, restart_header_t* header,
+                        std::uint32_t designation)
 {
   file_owner_t f(file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0), path);
   if (!f) return RESTART_HEADER_MISSING;
@@ -193,7 +200,7 @@ int restart_header_read(const std::string& path, std::uint32_t nsystems, restart
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path.c_str());
     return RESTART_HEADER_BAD;
   }
-  if (words[3] != 0) {
+  if (words[3] != designation) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(words[3]));
     return RESTART_HEADER_BAD;
   }
@@ -301,6 +308,88 @@ int solver_restart_load()
 {
   g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
   if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, solver_cluster_load_restart, nullptr)) return 0;
+  g_run.load_sequence = static_cast<unsigned>(g_run.loaded_iteration);
+  return 1;
+}
+
+namespace {
+
+std::uint32_t fe_systems() { return system_count(PARALLEL_SOLVER_FE); }
+
+int stage_headers_fe(unsigned sequence, long counter, restart_staged_t* staged)
+{
+  if (!parallel_is_mstr()) return 1;
+  restart_header_t header{static_cast<std::uint32_t>(counter), sequence,
+                          static_cast<std::uint32_t>(mpi_designated_comm_size()), PARALLEL_SOLVER_FE,
+                          g_solver.report.dualtime, {}};
+  for (std::uint32_t s = 0; s < fe_systems(); ++s) {
+    const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+    header.systems.push_back({system->res_ref, system->time});
+  }
+  for (unsigned s : {sequence, 0u}) {
+    const std::string name = restart_header_name_fe(global_save_path(), s);
+    if (!restart_header_write(name + ".tmp", header)) return 0;
+    staged->last.push_back(name);
+    if (s == 0) break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int solver_restart_save_fe(unsigned sequence, long counter)
+{
+  restart_staged_t staged;
+  int ok = 1;
+  for (std::uint32_t c = 0; c < cluster_count(); ++c) {
+    const cluster_t* cluster = cluster_cluster(c);
+    if (cluster->type != CLUSTER_UNSTRUCTURED) continue;
+    for (std::uint32_t s = 0; s < fe_systems(); ++s)
+      ok = restart_stage_cluster(system_get(PARALLEL_SOLVER_FE, s), cluster, sequence, RESTART_NODES, &staged) && ok;
+  }
+  ok = stage_headers_fe(sequence, counter, &staged) && ok;
+  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+    restart_discard(staged);
+    return 0;
+  }
+  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
+  return 1;
+}
+
+success_t solver_cluster_load_restart_fe(zone_worker_t* w)
+{
+  const cluster_t* cluster = w->cluster;
+  if (!global_load_path()) return KAVEX_SUCCESS;
+  unsigned counter = global_load_sequence(), sequence = counter;
+  restart_header_t header;
+  const std::string name = restart_header_name_fe(global_load_path(), global_load_sequence());
+  const int read = restart_header_read(name, fe_systems(), &header, PARALLEL_SOLVER_FE);
+  if (read == RESTART_HEADER_BAD) return KAVEX_FAILURE;
+  if (read == RESTART_HEADER_READ) {
+    counter = header.counter;
+    sequence = header.sequence;
+    g_solver.report.dualtime = header.dualtime;
+    for (std::uint32_t s = 0; s < fe_systems(); ++s) {
+      system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+      system->res_ref = header.systems[s].res_ref;
+      system->time = header.systems[s].time;
+    }
+  } else {
+    log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 72, global_load_path());
+  }
+  if (cluster->type == CLUSTER_UNSTRUCTURED)
+    for (std::uint32_t s = 0; s < fe_systems(); ++s)
+      if (!restart_load_set(system_get(PARALLEL_SOLVER_FE, s), cluster, RESTART_NODES, sequence, nullptr))
+        return KAVEX_FAILURE;
+  g_run.loaded_iteration = static_cast<int>(counter);
+  return KAVEX_SUCCESS;
+}
+
+int solver_restart_load_fe()
+{
+  g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
+  if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FE, solver_cluster_load_restart_fe, nullptr))
+    return 0;
   g_run.load_sequence = static_cast<unsigned>(g_run.loaded_iteration);
   return 1;
 }

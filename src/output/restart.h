@@ -47,8 +47,11 @@ struct restart_header_t {
   std::vector<restart_system_values_t> systems;
 };
 
-// "<prefix>[<sequence>]restart".
+// "<prefix>[<sequence>]restart"; the finite-element run's header is
+// "<prefix>[<sequence>]restart.fe", so that a flow and a solid run side by
+// side under one save path keep headers of their own.
 std::string restart_header_name(const char* prefix, unsigned sequence);
+std::string restart_header_name_fe(const char* prefix, unsigned sequence);
 
 // Writes the header (native binary). 0 after message 14 or 17.
 int restart_header_write(const std::string& path, const restart_header_t& header);
@@ -62,7 +65,10 @@ enum restart_header_read_e : int {
 // one of another length, a designation word other than 0 or a physical time
 // that is not finite is message 18 (with the length or the word). A reference
 // residual or pseudo time that is negative or not finite reads as 0.
-int restart_header_read(const std::string& path, std::uint32_t nsystems, restart_header_t* header);
+// The designation word must be the expected one (0 finite volume, 1 finite
+// elements).
+int restart_header_read(const std::string& path, std::uint32_t nsystems, restart_header_t* header,
+                        std::uint32_t designation = 0);
 
 // The header of the current state: the counter and sequence given, the
 // report's physical time, the finite-volume systems' res_ref and time.
@@ -93,3 +99,19 @@ success_t solver_cluster_load_restart(zone_worker_t* w);
 // finite-volume designation, then the loaded counter becomes the load
 // sequence. Collective; the agreed flag.
 int solver_restart_load();
+
+// ---- the finite-element run -------------------------------------------------------------------
+// Header "restart.fe" (designation 1, per finite-element system its res_ref
+// and time) and per cluster and finite-element system the node set of its
+// solution (RESTART_NODES): node numbers are the grid's, so a set loads on
+// any rank count. The step's start level is the loaded solution.
+// Collective over the designation; the agreed flag; message 138 after a save.
+int solver_restart_save_fe(unsigned sequence, long counter);
+// The load task of one cluster (cluster_worker_run_setup): the header when
+// there is one (its counter, physical time, res_ref and time; without one
+// the node sets of the load sequence), then every system's node set. Not
+// collective; the pass agrees.
+success_t solver_cluster_load_restart_fe(zone_worker_t* w);
+// The load pass of the finite-element set-up; the loaded counter becomes the
+// load sequence. Collective; the agreed flag.
+int solver_restart_load_fe();

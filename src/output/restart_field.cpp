@@ -74,7 +74,7 @@ bool values_of(zone_t* zone, const system_t* system, int kind, zone_values_t* va
   values->neq = system->neq;
   for (zone_set_e set : sets_of(kind)) {
     if (values->nodes) {
-      const std::int32_t first = system->sets[zone_set_in_record(set)];
+      const std::int32_t first = system->sets[kind == RESTART_UNSTEADY ? SYSTEM_NODE_SET_QN : SYSTEM_NODE_SET_Q];
       if (first < 0 || first + system->neq > ZONE_NODE_PACK_SLOTS) return false;
       for (std::uint32_t k = 0; k < system->neq; ++k)
         if (!zone->stack.node[first + k]) return false;

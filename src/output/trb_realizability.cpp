@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kGradientSlot = 16;  // du/dx .. dw/dz
-constexpr int kStateW = 520;
 constexpr double kStrainFactor = 1.8073573644196992;  // sqrt(3) 24/23
 
 struct strain_t {
@@ -31,21 +29,21 @@ bool cell_inputs(const zone_worker_t* worker, double g[9], double* w, double* z)
   const zone_t* zone = worker->zone;
   const std::uint32_t c = worker->cell;
   for (int k = 0; k < 9; ++k) {
-    const zone_field_t& f = zone->stack.cell[kGradientSlot + k];
+    const zone_field_t& f = zone->stack.cell[ZONE_SLOT_GRAD_U + k];
     if (!f) return false;
     g[k] = f[c];
   }
-  const zone_field_t& wf = zone->stack.cell[kStateW];
+  const zone_field_t& wf = zone->stack.cell[ZONE_SLOT_W];
   *w = wf ? wf[c] : 0.0;
   *z = zone_cell_geometry(zone).of(c)[ZONE_CELL_Z];
-  return static_cast<bool>(zone->stack.cell[TRB_REALIZABILITY_SLOT]);
+  return static_cast<bool>(zone->stack.cell[ZONE_SLOT_REALIZABILITY]);
 }
 
 template <double (*Bound)(const double*, double, double)>
 success_t write_bound(zone_worker_t* worker)
 {
   double g[9], w = 0.0, z = 0.0;
-  if (cell_inputs(worker, g, &w, &z)) worker->zone->stack.cell[TRB_REALIZABILITY_SLOT][worker->cell] = Bound(g, w, z);
+  if (cell_inputs(worker, g, &w, &z)) worker->zone->stack.cell[ZONE_SLOT_REALIZABILITY][worker->cell] = Bound(g, w, z);
   return 1;
 }
 

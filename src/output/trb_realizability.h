@@ -3,7 +3,7 @@
 // dissipation rate omega per cell, from the deviatoric strain rate
 //   S = (grad u + grad u^T) / 2 - D / 3 I,  D = div u (with the hoop strain
 //   H = w / r added to S_yy and to D in axisymmetric runs, else 0),
-// written to cell slot 458, which the realizability operation of those
+// written to ZONE_SLOT_REALIZABILITY, which the realizability operation of those
 // systems enforces (rho omega >= rho times the bound). Selected by the
 // system's realizability mode:
 //   0 off:    nothing;
@@ -11,11 +11,9 @@
 //             principal blocks (xy, xz, yz) of S) - three times a lower
 //             estimate of the largest eigenvalue of S, never negative;
 //   2 strain: sqrt(3) 24/23 sqrt(2 S:S).
-// The velocity gradients are read from cell slots 16..24 (du/dx, du/dy,
-// du/dz, dv/dx, ... dw/dz), w from slot 520 and the centroid z.
+// The velocity gradients are read from ZONE_SLOT_GRAD_U on (du/dx, du/dy,
+// du/dz, dv/dx, ... dw/dz), w from ZONE_SLOT_W and the centroid z.
 #include "core/kernel_forms.h"
-
-inline constexpr int TRB_REALIZABILITY_SLOT = 458;
 
 // The bounds of one velocity gradient (row-major, du/dx first) with the
 // third velocity component w and the centroid coordinate z.

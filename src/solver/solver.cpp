@@ -90,6 +90,17 @@ int value_residual_zone(const log_variable_t* c, log_value_t* v)
   return s && int_value(v, s->res_max_where[2]);
 }
 
+int value_petsc_residual(const log_variable_t* c, log_value_t* v)
+{
+  const system_t* s = system_of(c);
+  return s && real_value(v, s->petsc_residual);
+}
+int value_petsc_iters(const log_variable_t* c, log_value_t* v)
+{
+  const system_t* s = system_of(c);
+  return s && int_value(v, s->petsc_iters);
+}
+
 int value_timestep_min(const log_variable_t*, log_value_t* v) { return real_value(v, g_solver.report.timestep_min); }
 int value_timestep_orig(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_orig); }
 int value_timestep_cell(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_cell); }
@@ -120,6 +131,8 @@ void bind_log_sources()
   (void)log_bind_quantity(50, value_timestep_orig);
   (void)log_bind_quantity(51, value_timestep_cell);
   (void)log_bind_quantity(52, value_timestep_zone);
+  (void)log_bind_quantity(90, value_petsc_residual);
+  (void)log_bind_quantity(91, value_petsc_iters);
 }
 
 }  // namespace
@@ -157,12 +170,4 @@ int solver_alloc_work(int, solver_t*)
     return 0;
   }
   return 1;
-}
-
-// The finite-element run (the ablation solids) is not built: a run that
-// reaches it stops with a message instead of ending as if it had computed.
-int solver_main_finite_elements(main_args_t*)
-{
-  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "the finite-element time loop");
-  return 0;
 }

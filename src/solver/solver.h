@@ -27,7 +27,23 @@ void solver_bind_log_sources();
 // The whole run of a finite-volume rank: set-up, then the time loop. 1 for
 // success. Collective over the designation.
 int solver_main_finite_volume(main_args_t* args);
+// The whole run of a finite-element rank (the solid of an ablation case):
+// set-up, physical steps, iterations, convergence, logs, outputs and
+// restarts of the finite-element systems. 1 for success. Collective over
+// the designation.
 int solver_main_finite_elements(main_args_t* args);
+
+// What the finite-element run calls of the layer that owns the systems of
+// the solid: the check of the clusters first (the same data on every rank;
+// 0 after a message), the per-boundary wall files, loaded after
+// "zone_initialize_ablation" (this rank's flag; the run agrees it), and
+// their release with the default property tables at the end of the run.
+struct solver_fe_hooks_t {
+  int (*check)();
+  int (*load_tables)();
+  void (*free_tables)();
+};
+void solver_bind_finite_element_hooks(const solver_fe_hooks_t& hooks);
 
 // The two halves of the finite-volume run, for callers that prepare the
 // zones themselves: the set-up (from the kernel choice to the last halo

@@ -423,6 +423,10 @@ std::span<const std::uint32_t> node_q_slots()
 {
   return system_set_slots([](const system_t* s) { return s->node_slot; }, ZONE_NODE_PACK_SLOTS);
 }
+std::span<const std::uint32_t> node_jacobi_slots()
+{
+  return system_set_slots([](const system_t* s) { return s->sets[SYSTEM_NODE_SET_JACOBI]; }, ZONE_NODE_PACK_SLOTS);
+}
 
 }  // namespace
 
@@ -490,6 +494,11 @@ success_t solver_exchange_petsc_idx_global(zone_worker_t* w)
 success_t solver_exchange_node_q(zone_worker_t* w)
 {
   return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, node_q_slots());
+}
+
+success_t solver_exchange_node_dq_jacobi(zone_worker_t* w)
+{
+  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::node, node_jacobi_slots());
 }
 
 success_t solver_exchange_node_packed(zone_worker_t* w)

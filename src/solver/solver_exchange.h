@@ -44,6 +44,7 @@
 //   solver_exchange_geometry           the cell volume; with a wall-distance method also the wall distance
 //   solver_exchange_petsc_idx_global   the cells' global PETSc indices (cell records)
 //   solver_exchange_node_q             per system with a node set: its node Q set
+//   solver_exchange_node_dq_jacobi     per system with node sets: its node Jacobi increment set
 //   solver_exchange_node_packed        the packed-state slots, read as node slots
 //
 // A system without the set is skipped. A slot without storage reads as 0 and
@@ -76,6 +77,7 @@ success_t solver_exchange_dq_jacobi(zone_worker_t* w);
 success_t solver_exchange_geometry(zone_worker_t* w);
 success_t solver_exchange_petsc_idx_global(zone_worker_t* w);
 success_t solver_exchange_node_q(zone_worker_t* w);
+success_t solver_exchange_node_dq_jacobi(zone_worker_t* w);
 success_t solver_exchange_node_packed(zone_worker_t* w);
 
 // The first cell slot of the set solver_exchange_dq_jacobi sends for a

@@ -48,20 +48,42 @@ success_t solver_load_restart() { return g_services.load_restart ? g_services.lo
 success_t solver_bind_outputs() { return g_services.bind_outputs ? g_services.bind_outputs() : 1; }
 success_t solver_point_clouds() { return g_services.point_clouds ? g_services.point_clouds() : 1; }
 
-success_t solver_outputs()
+namespace {
+
+// The counter and sequence of a restart save that is due now, or false.
+bool save_due(long* counter, unsigned* sequence)
 {
   solver_report_t& r = g_solver.report;
-  if (g_no_restart_save) return 1;
-  const long counter = static_cast<long>(r.counter);
-  const bool due = g_save_interval > 0 && counter % g_save_interval == 0;
-  if (!due && !r.save_pending) return 1;
+  if (g_no_restart_save) return false;
+  *counter = static_cast<long>(r.counter);
+  const bool due = g_save_interval > 0 && *counter % g_save_interval == 0;
+  if (!due && !r.save_pending) return false;
   r.save_pending = 0;
-  if (r.save_last >= counter) return 1;
-  r.save_last = static_cast<std::int32_t>(counter);
-  if (!g_services.save_restart) return 1;
-  const unsigned sequence = r.save_sequence > 0 ? static_cast<unsigned>(r.save_sequence) : 0u;
+  if (r.save_last >= *counter) return false;
+  r.save_last = static_cast<std::int32_t>(*counter);
+  *sequence = r.save_sequence > 0 ? static_cast<unsigned>(r.save_sequence) : 0u;
+  return true;
+}
+
+}  // namespace
+
+success_t solver_outputs()
+{
+  long counter = 0;
+  unsigned sequence = 0;
+  if (!save_due(&counter, &sequence) || !g_services.save_restart) return 1;
   return g_services.save_restart(sequence, counter, g_dual_time);
 }
+
+success_t solver_outputs_finite_elements()
+{
+  long counter = 0;
+  unsigned sequence = 0;
+  if (!save_due(&counter, &sequence) || !g_services.save_restart_fe) return 1;
+  return g_services.save_restart_fe(sequence, counter);
+}
+
+int solver_load_restart_finite_elements() { return g_services.load_restart_fe ? g_services.load_restart_fe() : 1; }
 
 success_t solver_print_and_table()
 {

@@ -30,6 +30,11 @@ struct solver_services_t {
   // Binds the plot and table variables once the storage is known.
   int (*bind_outputs)();
   int (*point_clouds)();
+  // The restart of the finite-element systems (their node sets): the save
+  // of the set at a counter, and the load by the set-up of the
+  // finite-element run (sets the run's load sequence).
+  int (*save_restart_fe)(unsigned sequence, long counter);
+  int (*load_restart_fe)();
 };
 
 void solver_bind_services(const solver_services_t& services);
@@ -45,6 +50,11 @@ success_t solver_point_clouds();
 // asked (the report's save_pending), once per counter, never with
 // "--no.restart.save". Collective; the agreed flag.
 success_t solver_outputs();
+// The same for the finite-element run: its restart set when due.
+success_t solver_outputs_finite_elements();
+// The finite-element restart load of the set-up (nothing without a reader
+// or without a load path).
+int solver_load_restart_finite_elements();
 // Plots and tables when due; the pending requests are cleared.
 success_t solver_print_and_table();
 // The wall distance by the solve options' method (none: nothing to do).

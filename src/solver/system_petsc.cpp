@@ -15,6 +15,7 @@
 #include "core/petsc_hooks.h"
 #include "core/solver_state.h"
 #include "solver/petsc.h"
+#include "solver/system_petsc_dump.h"
 #include "zone/zone.h"
 
 namespace {
@@ -80,14 +81,23 @@ std::string dump_name(const char* what, const zone_worker_t* w, const system_t* 
   return name;
 }
 
-// Steps of one solve; each returns PETSc's code.
-PetscErrorCode dump(const zone_worker_t* w, const system_t* s, int k, const char* what, Vec v, Mat A = nullptr)
+}  // namespace
+
+PetscErrorCode system_petsc_dump(const zone_worker_t* w, const system_t* s, int k, const char* what, Vec v, Mat A)
 {
   if (g_dump_prefix.empty()) return 0;
   const std::string name = dump_name(what, w, s, k);
   const PetscErrorCode rc = A ? petsc_dump_Mat(A, name.c_str()) : petsc_dump_Vec(v, name.c_str());
   if (rc != 0) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, name.c_str());
   return rc;
+}
+
+namespace {
+
+// Steps of one solve; each returns PETSc's code.
+PetscErrorCode dump(const zone_worker_t* w, const system_t* s, int k, const char* what, Vec v, Mat A = nullptr)
+{
+  return system_petsc_dump(w, s, k, what, v, A);
 }
 
 PetscErrorCode solve_one(const zone_worker_t* w, system_t* s, int k, bool sp)

@@ -59,6 +59,23 @@ success_t system_petsc_alloc_block_2d(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_alloc_scalar(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_dealloc(zone_worker_t* w, zone_range_t range);
 
+// The finite-element systems: one scalar sub-system per equation, one row
+// per node this rank owns (the numbering of solver_finite_elements_petsc_sync),
+// preallocated exactly from the elements around each node. A node whose fixed
+// marker is exactly 1.0, and with fe_decomposing_only every node of a
+// cluster whose material does not decompose, is an identity row and no
+// column of other rows. The allocation operation (FPTR_SYSTEM_PETSC_ALLOC)
+// also installs the finite-element operations of core/petsc_hooks.h.
+// The solve pass (after the assembly task): assembles A and b of every
+// active sub-system, dumps them (DUMPPETSC), res = sum of |b|^2, solves the
+// sub-systems whose fe_solve_subsystem is 1, then zeroes A and b for the
+// next assembly. A system without fe_petsc is skipped. Every PETSc failure is
+// message 43; a Krylov solve that breaks down (any divergence but the
+// iteration limit) is message 173 naming the system and its reason; both
+// fail the pass.
+success_t system_petsc_alloc_finite_elements(zone_worker_t* w, zone_range_t range);
+success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* system);
+
 // The single-zone path of a PETSc march (the solve slot fills, solves and
 // reads back in one zone task) serves only when every rank of the
 // designation holds exactly one zone: collective, the agreed flag.

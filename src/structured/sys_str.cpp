@@ -28,8 +28,8 @@ namespace {
 
 // Cell storage of the system (the mean flow's slot numbers, so that the
 // mean flow's kernels read it where they expect it).
-constexpr int kQ = MF_SLOT_Q, kRhs = MF_SLOT_RHS, kDq = MF_SLOT_DQ, kJacobi = MF_SLOT_JACOBI, kRkn = MF_SLOT_RKN;
-constexpr int kDt0 = MF_SLOT_DT0, kDt1 = MF_SLOT_DT1, kExpanded = MF_WORK_EXPANDED;
+constexpr int kQ = ZONE_SLOT_Q, kRhs = ZONE_SLOT_RHS, kDq = ZONE_SLOT_DQ, kJacobi = ZONE_SLOT_JACOBI, kRkn = ZONE_SLOT_RKN;
+constexpr int kDt0 = ZONE_SLOT_DT0, kDt1 = ZONE_SLOT_DT1, kExpanded = ZONE_SLOT_EXPANDED;
 
 bool flux_served(convection_flux_e flux)
 {

@@ -35,10 +35,11 @@
 
 // ---- constructor and hooks -------------------------------------------------------------------
 
-// Requests the storage (Q 7-11, the local step 6, R 459-463, dQ 469-473, the
-// previous increment 474-478 of its own under Jacobi sweeps or shared with
-// dQ, the stage copy 479-483 for the marches that keep one, the two time
-// levels 484-493 under dual time, the expanded state 516-523), binds the
+// Requests the storage (Q at ZONE_SLOT_Q, the local step, R at
+// ZONE_SLOT_RHS, dQ at ZONE_SLOT_DQ, the previous increment at
+// ZONE_SLOT_JACOBI of its own under Jacobi sweeps or shared with dQ, the
+// stage copy at ZONE_SLOT_RKN for the marches that keep one, the two time
+// levels from ZONE_SLOT_DT0 under dual time, the expanded state), binds the
 // selectors, the operations and the hooks. Refuses (message 10 or 11 with
 // the line, 12 otherwise; 0) the convective fluxes and Jacobians it has no
 // kernels for, second-order reconstruction, moving grids and the PETSc

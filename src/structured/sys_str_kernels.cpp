@@ -28,8 +28,8 @@ struct expanded_view_t {
   static expanded_view_t of(const zone_pack_record_t* pack)
   {
     const zone_field_t* f = pack->cell;
-    return {f[BC_MF_SLOT_R], f[BC_MF_SLOT_P], f[BC_MF_SLOT_T], f[BC_MF_SLOT_U], f[BC_MF_SLOT_V],
-            f[BC_MF_SLOT_W], f[BC_MF_SLOT_E], f[BC_MF_SLOT_H], f[BC_MF_SLOT_C]};
+    return {f[ZONE_SLOT_R], f[ZONE_SLOT_P], f[ZONE_SLOT_T], f[ZONE_SLOT_U], f[ZONE_SLOT_V],
+            f[ZONE_SLOT_W], f[ZONE_SLOT_E], f[ZONE_SLOT_H], f[ZONE_SLOT_C]};
   }
   bool complete() const { return r && p && T && u && v && w && E && H && c; }
   flx_mf_state_t load(std::uint32_t k) const { return {r[k], p[k], T[k], u[k], v[k], w[k], E[k], H[k], c[k]}; }

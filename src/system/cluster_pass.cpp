@@ -189,7 +189,7 @@ success_t cluster_bc_copy_type11_value(zone_worker_t* w)
   const std::uint64_t n = std::min<std::uint64_t>(bc_count(), cluster->bc_states.count);
   for (std::uint64_t i = 0; i < n; ++i) {
     const bc_t* condition = bc_get(static_cast<std::uint32_t>(i));
-    if (condition->type == BC_OUTLET) record_of(cluster, i)[CLUSTER_STATE_PRESSURE] = condition->param.p.value;
+    if (condition->type == BC_OUTLET) record_of(cluster, i)[ZONE_SLOT_P] = condition->param.p.value;
   }
   return 1;
 }

@@ -28,8 +28,6 @@ void cluster_bc_merge_freestream(bc_param_t* merged, bc_param_t* condition);
 // slot k). A record of a cluster's `bc_states` holds two of them, first and
 // second; the cluster's `freestream` is one such pair.
 inline constexpr std::size_t CLUSTER_STATE_DOUBLES = ZONE_CELL_PACK_SLOTS;
-// The slot where the free-stream operations keep the pressure.
-inline constexpr std::size_t CLUSTER_STATE_PRESSURE = 516;
 
 // Callbacks of a cluster pass. Each one calls a hook of every system of the
 // context's designation, in order, with the system as the context's current

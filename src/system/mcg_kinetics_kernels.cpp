@@ -35,12 +35,12 @@ cell_view_t cell_view(const zone_worker_t* w)
           gas->ns,
           4 + gas->ns,
           zone_set_view(w, ZONE_SET_Q),
-          cell[MCG_CELL_RHO],
-          cell[MCG_CELL_P],
-          cell[MCG_CELL_T],
-          cell + MCG_CELL_U,
-          cell + MCG_CELL_Y,
-          cell + MCG_CELL_TIME_SPLIT_RATE};
+          cell[ZONE_SLOT_R],
+          cell[ZONE_SLOT_P],
+          cell[ZONE_SLOT_T],
+          cell + ZONE_SLOT_U,
+          cell + ZONE_SLOT_Y,
+          cell + ZONE_SLOT_TIME_SPLIT_RATE};
 }
 
 void mass_fractions(const cell_view_t& v, std::uint32_t c, double* Y)
@@ -175,8 +175,8 @@ double mcg_kinetics_residence_time(const zone_worker_t* w, std::uint32_t cell)
 {
   const zone_t* zone = w->zone;
   const zone_field_t* f = zone->stack.cell;
-  const zone_field_t rho = f[MCG_CELL_RHO];
-  const zone_field_t* u = f + MCG_CELL_U;
+  const zone_field_t rho = f[ZONE_SLOT_R];
+  const zone_field_t* u = f + ZONE_SLOT_U;
   const zone_face_geometry_t g = zone_face_geometry(zone);
   const uns_cell_t& record = zone->grid.uns.cell.data[cell];
   const std::uint32_t* faces = zone->grid.uns.cell_face.data + record.cell_face_first;

@@ -12,6 +12,7 @@
 #include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/unique.h"
+#include "zone/zone.h"
 
 // ---- keyword tables ------------------------------------------------------------------------
 
@@ -371,6 +372,51 @@ int sys_ctor_append_exchange(int first, int count)
     x.index[0][x.count[0]++] = static_cast<std::uint32_t>(k);
   }
   return 1;
+}
+
+void sys_ctor_request_geometry(solver_t* solver)
+{
+  sys_ctor_request(solver->cell_slots, ZONE_CELL_X, ZONE_CELL_VOLUME - ZONE_CELL_X + 1, -2);
+  sys_ctor_request(solver->cell_slots, ZONE_CELL_VOLUME_WEIGHT, 1, -2);
+  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+}
+
+void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq, const sys_set_slots_t& slots)
+{
+  std::int32_t* cells = solver->cell_slots;
+  const auto n = static_cast<int>(neq);
+  sys_ctor_request(cells, slots.q, n);
+  system->neq = neq;
+  system->first_slot = slots.q;
+  system->sets[SYSTEM_SET_Q] = slots.q;
+  system->node_slot = SOLVER_NODE_SLOTS;
+  if (system->frozen) return;
+  sys_ctor_request(cells, slots.time_step, 1);
+  system->sets[SYSTEM_SET_DT0] = slots.dt0;
+  system->sets[SYSTEM_SET_DT1] = slots.dt1;
+  if (!system_time_march_is_petsc_single_pass(g_time_march)) {
+    sys_ctor_request(cells, slots.rhs, n);
+    system->sets[SYSTEM_SET_RHS] = slots.rhs;
+    if (system->test_linear_solver) {
+      sys_ctor_request(cells, slots.linres, n);
+      system->sets[SYSTEM_SET_LINRES] = slots.linres;
+    }
+    sys_ctor_request(cells, slots.dq, n);
+    system->sets[SYSTEM_SET_DQ] = slots.dq;
+    if (system->implicit_jacobi) {
+      sys_ctor_request(cells, slots.jacobi, n);
+      system->sets[SYSTEM_SET_JACOBI] = slots.jacobi;
+    } else {
+      for (int k = 0; k < n; ++k) cells[slots.jacobi + k] = slots.dq + k;
+      system->sets[SYSTEM_SET_JACOBI] = slots.dq;
+    }
+    system->sets[SYSTEM_SET_RKN] = slots.rkn;
+    if (system_time_march_keeps_start_state(g_time_march)) sys_ctor_request(cells, slots.rkn, n);
+  }
+  if (g_dual_time) {
+    sys_ctor_request(cells, slots.dt0, n);
+    sys_ctor_request(cells, slots.dt1, n);
+  }
 }
 
 int sys_ctor_request_gradient_group(solver_t* solver, int first, int count)

@@ -149,6 +149,34 @@ void sys_ctor_request(std::int32_t* table, int first, int count, std::int32_t ma
 // Appends the slots to the exchange list of the packed states of the
 // finite-volume designation; message 6 when memory runs out.
 int sys_ctor_append_exchange(int first, int count);
+// The geometry every finite-volume system reads, arrays of the zone's own:
+// the cell centroids, volumes and volume weights, and every face slot.
+void sys_ctor_request_geometry(solver_t* solver);
+
+// The first cell slots of a system's variable sets (each as many slots as
+// the system has equations) and the slot of the local time step.
+struct sys_set_slots_t {
+  std::int32_t q;
+  std::int32_t time_step;
+  std::int32_t rhs;
+  std::int32_t linres;
+  std::int32_t dq;
+  std::int32_t jacobi;
+  std::int32_t rkn;
+  std::int32_t dt0;
+  std::int32_t dt1;
+};
+
+// The state of `neq` equations and the sets the run needs, entered in the
+// record (equation count, first slot, sets). A system requests nothing it
+// will not use: a frozen system keeps no residual, increment or time step;
+// the single pass keeps its residual and increment in PETSc; the linear
+// residual is kept for "-test.linear.solver", a Jacobi set of its own for
+// "-implicit.jacobi" (else the Jacobi set is the increment), the start state
+// for the marches that update from it and the two earlier time levels with
+// dual time stepping (every march, the single pass included).
+void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq, const sys_set_slots_t& slots);
+
 // A gradient or limiter group: per-cell storage of the zone, exchanged with
 // the halos except under the single pass (there a halo cell that reads its
 // values recomputes them itself). A group already requested is left alone.

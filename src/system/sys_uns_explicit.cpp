@@ -15,10 +15,6 @@ sys_uns_minimal_timestep_t g_sys_uns_minimal_timestep{DBL_MAX, -1, -1};
 
 namespace {
 
-// Expanded values the time step reads: velocity (three slots) and sound speed.
-constexpr std::uint32_t kVelocity = 518;
-constexpr std::uint32_t kSoundSpeed = 523;
-
 template <typename Each>
 void for_cells(zone_range_t range, Each each)
 {
@@ -58,12 +54,6 @@ success_t system_zero_dq(zone_worker_t* w, zone_range_t range)
 
 namespace {
 
-// Expanded values the viscous forms read: density (first conserved slot),
-// molecular viscosity, and the eddy viscosity the turbulence system keeps.
-constexpr std::uint32_t kDensity = 7;
-constexpr std::uint32_t kViscosity = 12;
-constexpr std::uint32_t kEddyViscosity = 443;
-
 // Largest finite double: the step of a cell without faces.
 constexpr double kNoLimit = DBL_MAX;
 
@@ -88,8 +78,8 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
   const zone_face_geometry_t faces = zone_face_geometry(zone);
   const zone_field_t dt = dt_field(w);
   const zone_field_t* f = w->pack->cell;
-  const zone_field_t c_of = f[kSoundSpeed], u = f[kVelocity], v = f[kVelocity + 1], wv = f[kVelocity + 2];
-  const zone_field_t rho = f[kDensity], mu = f[kViscosity], mu_t = f[kEddyViscosity];
+  const zone_field_t c_of = f[ZONE_SLOT_C], u = f[ZONE_SLOT_U], v = f[ZONE_SLOT_V], wv = f[ZONE_SLOT_W];
+  const zone_field_t rho = f[ZONE_SLOT_R], mu = f[ZONE_SLOT_MU], mu_t = f[ZONE_SLOT_MU_T];
   if (!dt || !c_of || !u || !v || !wv) return missing_field(__LINE__);
   if (Mode >= 1 && (!rho || !mu)) return missing_field(__LINE__);
   if (Mode == 2 && !mu_t) return missing_field(__LINE__);

@@ -145,7 +145,7 @@ void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values
     double t[3];
     tangent(D, face.n, t);
     const double size = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-    const zone_field_t tau = w->zone->stack.cell[SYS_UNS_CELL_WALL_SHEAR];
+    const zone_field_t tau = w->zone->stack.cell[ZONE_SLOT_WALL_SHEAR];
     const double tau_w = tau ? tau[face.interior] : 0.0;
     for (int i = 0; i < 3; ++i) out[i] = size > 0.0 ? S * tau_w * t[i] / size : 0.0;
     return;

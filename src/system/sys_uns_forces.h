@@ -56,9 +56,6 @@ enum wall_total_e : int {
   WALL_TOTALS
 };
 
-// Stack slot of the wall shear stress the wall-function kernels store per cell.
-inline constexpr std::uint32_t SYS_UNS_CELL_WALL_SHEAR = 444;
-
 success_t sys_uns_force_summation_pressure(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_force_summation_viscous(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range);

@@ -59,9 +59,6 @@ struct limiter_list_t {
   std::uint32_t pressure_slot;  // mlp.pw weights its bounds by this cell slot
 };
 
-// The cell slot of the pressure that mlp.pw reads, whatever it limits.
-inline constexpr std::uint32_t LIMITER_PRESSURE_SLOT = 516;
-
 using limiter_kernel_f = success_t (*)(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
 
 // Indexed by a system's limiter kind: kinds 0 to 8, slots 9 to 11 empty.

@@ -55,37 +55,6 @@ zone_kernel_f sys_uns_select_cell_lhs_mf(zone_worker_t*, std::uint64_t, std::uin
   return sys_uns_cell_lhs_to_rhs_physical_flux;
 }
 
-namespace {
-// Position of the residual among the node sets of a finite-element system.
-constexpr int kNodeResidualSet = 11;
-}  // namespace
-
-success_t sys_uns_node_residual_norm(zone_worker_t* w, zone_range_t range)
-{
-  kernel_array_set_t* set = w->kernels;
-  const zone_field_t* x = w->zone->stack.node + set->t[kNodeResidualSet];
-  const std::uint32_t n = w->system->neq;
-  std::uint32_t v = range.first;
-  for (std::uint32_t i = 0; i < range.count; ++i, v += static_cast<std::uint32_t>(range.stride)) {
-    double s = 0.0;
-    for (std::uint32_t k = 0; k < n; ++k) s += x[k][v] * x[k][v];
-    set->residual_sum += s;
-    ++set->residual_count;
-    const auto orig = static_cast<std::int32_t>(w->zone->grid.uns.node.data[v].orig);
-    if (set->residual_max < s) {
-      set->residual_max = s;
-      set->residual_max_cell = static_cast<std::int32_t>(v);
-      set->residual_max_orig = orig;
-    }
-    if (set->residual_min > s) {
-      set->residual_min = s;
-      set->residual_min_cell = static_cast<std::int32_t>(v);
-      set->residual_min_orig = orig;
-    }
-  }
-  return 1;
-}
-
 success_t sys_uns_iteration_noop() { return 1; }
 
 void sys_uns_setup_noop(system_t*) {}

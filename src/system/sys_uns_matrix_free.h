@@ -21,12 +21,6 @@ void sys_uns_physical_flux(const zone_worker_t* w, const double q[5], const doub
 success_t sys_uns_cell_lhs_to_rhs_physical_flux(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 zone_kernel_f sys_uns_select_cell_lhs_mf(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
 
-// Residual norm of the finite-element systems (slot 48), per node of the
-// range: s = sum of the squares of the node's residual variables (the third
-// node set of the system); s enters the sum and the count, and replaces the
-// maximum or minimum it exceeds (with the node's index and input number). A
-// NaN enters the sum but neither extreme.
-success_t sys_uns_node_residual_norm(zone_worker_t* w, zone_range_t range);
 
 // The hooks of systems that have nothing to do there: the per-iteration
 // hook (1), and the after-input hook, whose slot gives no result.

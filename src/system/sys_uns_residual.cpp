@@ -221,7 +221,7 @@ success_t add_gcl(zone_worker_t* w, zone_range_t range, const Target& target)
 {
   const span_t s = ascending(range);
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const zone_field_t sum = w->zone->stack.cell[SYS_UNS_CELL_FACE_SUM];
+  const zone_field_t sum = w->zone->stack.cell[ZONE_SLOT_FACE_SUM];
   if (!target.ready() || !q || !sum) return missing_destination(__LINE__);
   const std::uint32_t end = std::min(s.hi, own_end(w));
   for (std::uint32_t c = s.lo; c < end; ++c) {

@@ -27,7 +27,7 @@ success_t sys_uns_cell_rhs_dualtime_bdf2(zone_worker_t* w, std::uint32_t first, 
 
 success_t sys_uns_cell_zero_face_sum(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  const zone_field_t sum = w->zone->stack.cell[SYS_UNS_CELL_FACE_SUM];
+  const zone_field_t sum = w->zone->stack.cell[ZONE_SLOT_FACE_SUM];
   if (!sum) return 1;
   for (std::uint32_t c = first; c < first + count; ++c) sum[c] = 0.0;
   return 1;
@@ -36,8 +36,8 @@ success_t sys_uns_cell_zero_face_sum(zone_worker_t* w, std::uint32_t first, std:
 success_t sys_uns_face_sum_normal_flux(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_t* zone = w->zone;
-  const zone_field_t sum = zone->stack.cell[SYS_UNS_CELL_FACE_SUM];
-  const zone_field_t* u = zone->stack.cell + SYS_UNS_FACE_GRID_U;
+  const zone_field_t sum = zone->stack.cell[ZONE_SLOT_FACE_SUM];
+  const zone_field_t* u = zone->stack.cell + ZONE_SLOT_FACE_GRID_U;
   if (!sum || !u[0] || !u[1] || !u[2]) return 1;
   const zone_face_geometry_t geometry = zone_face_geometry(zone);
   for (std::uint32_t f = first; f < first + count; ++f) {

@@ -14,11 +14,6 @@
 
 struct cluster_t;
 
-// Stack slots: the per-cell face sum, and the grid velocity of every face
-// (three slots, indexed by face).
-inline constexpr std::uint32_t SYS_UNS_CELL_FACE_SUM = 530;
-inline constexpr std::uint32_t SYS_UNS_FACE_GRID_U = 862;
-
 // Cell kernel of role FPTR_CELL_RHS_DUAL (output contract of the residual
 // drivers), with the physical step g_dt. Fails with message 0 when the
 // system lacks its two earlier time levels.

@@ -12,6 +12,7 @@
 #include "core/kernel_forms.h"
 
 struct zone_worker_t;
+struct zone_t;
 
 // The finite-element solver's axisymmetric switch is the "--solve" option's
 // g_ablation_axisymmetric (core/global_settings.h).
@@ -75,6 +76,34 @@ double fe_quad_shape(std::uint16_t k, double r, double s);
 void fe_quad_shape_deriv(std::uint16_t k, double out[2], double r, double s);
 void fe_quad_shape_hessian(std::uint16_t k, double out[4]);
 void fe_quad_point_weights(const double p[3], const double x[12], double w[4]);
+
+// ---- the element kernels of the finite-element systems ---------------------
+// Rows of the element matrices: eight nodes of up to three components.
+inline constexpr int FE_ELEMENT_ROWS = 24;
+
+// What the element kernels of a system read and write for one element: its
+// nodes and finite-element values (gathered once per element from the
+// zone's arrays), and the matrices and load they fill. Scalar systems use
+// the first nnodes rows and columns: entry (a, b) at a * FE_ELEMENT_ROWS + b.
+struct fe_element_work_t {
+  std::uint32_t cell;
+  std::uint32_t nnodes;
+  const std::uint32_t* nodes;  // the element's zone nodes, nnodes of them
+  int code;                    // shape code (FE_SHAPE_TETRA: closed forms)
+  std::uint32_t equation;      // the equation the kernels fill for
+  fe_cell_values_t values;
+  double K[FE_ELEMENT_ROWS * FE_ELEMENT_ROWS];  // stiffness (with the grid-advection part)
+  double M[FE_ELEMENT_ROWS * FE_ELEMENT_ROWS];  // mass (heat capacity) over the time step
+  double J[FE_ELEMENT_ROWS * FE_ELEMENT_ROWS];  // Jacobian of the load
+  double f[FE_ELEMENT_ROWS];                    // load
+};
+inline double& fe_entry(double* m, std::uint32_t a, std::uint32_t b) { return m[a * FE_ELEMENT_ROWS + b]; }
+inline double fe_entry(const double* m, std::uint32_t a, std::uint32_t b) { return m[a * FE_ELEMENT_ROWS + b]; }
+
+// Gathers an own or halo cell of an unstructured zone: its nodes, shape code
+// and the values the cell kernels left in the zone's arrays. 0 for a cell
+// that is no element (ghost) or whose arrays are missing.
+int fe_element_gather(const zone_t* zone, std::uint32_t cell, fe_element_work_t* work);
 
 // ---- kernels of a zone's cells and faces ----------------------------------
 // The cell kernels write the cell's entries of the zone's finite-element

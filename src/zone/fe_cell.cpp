@@ -151,3 +151,38 @@ void fe_face_shape_functions(zone_worker_t* w)
   const std::uint64_t flags = static_cast<const std::uint64_t*>(zone->face_flags.data)[w->face];
   g_fe_face_kernels[(flags & FE_FACE_FOUR_NODES) ? 1 : 0](w);
 }
+
+int fe_element_gather(const zone_t* zone, std::uint32_t cell, fe_element_work_t* work)
+{
+  if (zone->grid_kind != CLUSTER_UNSTRUCTURED || cell >= zone->grid.uns.build.idx_last_neig) return 0;
+  if (!zone->cell_flags.data || cell >= zone->cell_flags.count) return 0;
+  const std::uint32_t type = static_cast<const flag_word_t*>(zone->cell_flags.data)[cell].type;
+  if (type >= static_cast<std::uint32_t>(FE_SHAPE_GHOST)) return 0;
+  const uns_grid_t& grid = zone->grid.uns;
+  const uns_cell_t& rec = grid.cell.data[cell];
+  const int code = static_cast<int>(type);
+  const int nnodes = fe_shape_node_count(code);
+  if (rec.cell_node_count < static_cast<std::uint32_t>(nnodes) || !fe_arrays_hold(zone, rec, cell)) return 0;
+  work->cell = cell;
+  work->code = code;
+  work->nnodes = static_cast<std::uint32_t>(nnodes);
+  work->nodes = grid.cell_node.data + rec.cell_node_first;
+  fe_cell_values_t& v = work->values;
+  v.nnodes = nnodes;
+  for (int g = 0; g < FE_GAUSS_POINTS; ++g) {
+    const zone_doubles_t* family = zone->fe_gauss[g];
+    const double* n = family[ZONE_FE_SHAPE].data + rec.cell_node_first;
+    const double* dx = family[ZONE_FE_DSHAPE_DX].data + rec.cell_node_first;
+    const double* dy = family[ZONE_FE_DSHAPE_DY].data + rec.cell_node_first;
+    const double* dz = family[ZONE_FE_DSHAPE_DZ].data + rec.cell_node_first;
+    for (int k = 0; k < nnodes; ++k) {
+      v.shape[g][k] = n[k];
+      v.dshape[g][k][0] = dx[k];
+      v.dshape[g][k][1] = dy[k];
+      v.dshape[g][k][2] = dz[k];
+    }
+    v.weight[g] = family[ZONE_FE_WEIGHT].data[cell];
+    v.radius[g] = family[ZONE_FE_RADIUS].data[cell];
+  }
+  return 1;
+}

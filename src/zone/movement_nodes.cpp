@@ -16,7 +16,7 @@ double* node_coordinates(zone_t* zone) { return zone->node_xyz; }
 // The zone's backup arrays, or false when the layout gave it none.
 bool backups_of(zone_t* zone, zone_field_t b[3])
 {
-  for (int a = 0; a < 3; ++a) b[a] = zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT + a];
+  for (int a = 0; a < 3; ++a) b[a] = zone->stack.node[ZONE_NODE_BACKUP + a];
   return b[0] && b[1] && b[2];
 }
 
@@ -31,7 +31,7 @@ int internal_error(long line)
 int movement_prepare()
 {
   if (g_moving_grid != 1) return 1;
-  for (std::uint32_t a = 0; a < 3; ++a) g_solver.solver[PARALLEL_SOLVER_FV].node_slots[MOVEMENT_NODE_BACKUP_SLOT + a] = -2;
+  for (std::uint32_t a = 0; a < 3; ++a) g_solver.solver[PARALLEL_SOLVER_FV].node_slots[ZONE_NODE_BACKUP + a] = -2;
   return 1;
 }
 

@@ -10,9 +10,6 @@
 
 struct zone_worker_t;
 
-// Node storage slots of the saved coordinates x, y, z in the finite-volume layout.
-inline constexpr std::uint32_t MOVEMENT_NODE_BACKUP_SLOT = 182;
-
 // Asks for the node backup arrays when the run has moving grids: their slots
 // of the finite-volume layout get arrays of their own. Returns 1.
 int movement_prepare();

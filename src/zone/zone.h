@@ -10,39 +10,20 @@
 #include "core/march.h"
 #include "grid/uns_grid.h"
 #include "zone/zone_fptr.h"
+#include "zone/zone_slots.h"
 
 struct system_t;
 struct cluster_t;
 struct eos_t;
 struct molecular_t;
 struct zone_worker_t;
+struct fe_element_work_t;
 struct str_grid_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1588;  // SOLVER_CELL_SLOTS
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
 inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 8;
 inline constexpr std::uint32_t ZONE_NONE = 0xFFFFFFFFu;  // failure value of zone_new
-
-// Fixed pack slots of the geometry.
-enum : std::uint32_t {
-  ZONE_CELL_X = 0,  // cell centroid
-  ZONE_CELL_Y = 1,
-  ZONE_CELL_Z = 2,
-  ZONE_CELL_VOLUME = 3,
-  ZONE_CELL_WALL_DISTANCE = 4,
-  ZONE_CELL_VOLUME_WEIGHT = 5,  // radius of the centroid in axisymmetric runs, else 1
-  ZONE_CELL_DT_FACTOR = 6,
-};
-enum : std::uint32_t {
-  ZONE_FACE_X = 0,  // face centroid
-  ZONE_FACE_Y = 1,
-  ZONE_FACE_Z = 2,
-  ZONE_FACE_NX = 3,  // unit normal from the first cell to the second
-  ZONE_FACE_NY = 4,
-  ZONE_FACE_NZ = 5,
-  ZONE_FACE_AREA = 6,
-  ZONE_FACE_AREA_WEIGHT = 7,
-};
 
 // The nodes as the geometry kernels address them.
 using node_record_t = uns_node_t;
@@ -287,6 +268,9 @@ struct zone_worker_t {
   double* out_cell_0;
   double* out_cell_1;
   double face_scalar;
+  // The element matrices and load of the current finite element, owned by
+  // the finite-element assembly that fills them (null elsewhere).
+  fe_element_work_t* fe;
   // Scratch of the kernels.
   double fe_face_shape[16];
   double fe_face_weight[4];

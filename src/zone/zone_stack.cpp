@@ -170,12 +170,15 @@ void zone_copy_set_numbers(kernel_array_set_t* set, const system_t* s)
   if (s->designation == PARALLEL_SOLVER_FV) {
     for (int i = 0; i < ZONE_FV_SETS; ++i) set->t[i] = v[zone_set_in_record(static_cast<zone_set_e>(i))];
   } else if (s->designation == PARALLEL_SOLVER_FE) {
-    for (int i = 0; i < 4; ++i) set->t[9 + i] = v[10 + i];
-    set->t[13] = v[15];
-    set->t[14] = v[14];
-    set->t[15] = v[16];
-    set->t[16] = v[9];
-    set->t[17] = v[17];
+    set->t[ZONE_NODE_SET_Q] = v[SYSTEM_NODE_SET_Q];
+    set->t[ZONE_NODE_SET_RHS] = v[SYSTEM_NODE_SET_RHS];
+    set->t[ZONE_NODE_SET_RESIDUAL] = v[SYSTEM_NODE_SET_RESIDUAL];
+    set->t[ZONE_NODE_SET_LINRES] = v[SYSTEM_NODE_SET_LINRES];
+    set->t[ZONE_NODE_SET_DQ] = v[SYSTEM_NODE_SET_DQ];
+    set->t[ZONE_NODE_SET_JACOBI] = v[SYSTEM_NODE_SET_JACOBI];
+    set->t[ZONE_NODE_SET_QN] = v[SYSTEM_NODE_SET_QN];
+    set->t[ZONE_NODE_SET_FIXED] = v[SYSTEM_NODE_SET_FIXED];
+    set->t[ZONE_NODE_SET_AUX] = v[SYSTEM_NODE_SET_AUX];
   } else {
     kavex_assert_msg(0, "(0)");
   }
@@ -226,6 +229,20 @@ zone_set_view_t zone_set_view_of(const zone_t* zone, const kernel_array_set_t* k
   for (std::uint32_t i = 1; i < neq; ++i)
     if (zone->stack.cell[first + i].base != f.base + i) return {nullptr, 0};
   return {f.base, neq};
+}
+
+zone_field_t zone_node_field_of(const zone_t* zone, const kernel_array_set_t* kernels, zone_node_set_e set,
+                                std::uint32_t e)
+{
+  if (!kernels) return {nullptr, 0};
+  const std::int32_t first = kernels->t[set];
+  if (first < 0 || static_cast<std::uint32_t>(first) + e >= ZONE_NODE_PACK_SLOTS) return {nullptr, 0};
+  return zone->stack.node[static_cast<std::uint32_t>(first) + e];
+}
+
+zone_field_t zone_node_field(const zone_worker_t* w, zone_node_set_e set, std::uint32_t e)
+{
+  return zone_node_field_of(w->zone, w->kernels, set, e);
 }
 
 zone_set_view_t zone_set_view(const zone_worker_t* w, zone_set_e set)

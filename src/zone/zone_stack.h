@@ -55,6 +55,38 @@ constexpr system_set_e zone_set_in_record(zone_set_e set)
 // the system, each into its place of the kernel order.
 void zone_copy_set_numbers(kernel_array_set_t* set, const system_t* system);
 
+// The node sets of a finite-element system: where system_t::sets names
+// their first node slot (one slot per equation)...
+enum system_node_set_e : int {
+  SYSTEM_NODE_SET_FIXED = 9,  // fixed-value marker (1.0: the value is imposed)
+  SYSTEM_NODE_SET_Q = 10,     // solution
+  SYSTEM_NODE_SET_RHS = 11,   // right-hand side of the node sweeps
+  SYSTEM_NODE_SET_RESIDUAL = 12,
+  SYSTEM_NODE_SET_LINRES = 13,
+  SYSTEM_NODE_SET_JACOBI = 14,  // Jacobi copy of the increment (the increment itself unless separate)
+  SYSTEM_NODE_SET_DQ = 15,      // increment
+  SYSTEM_NODE_SET_QN = 16,      // solution at the start of the physical step
+  SYSTEM_NODE_SET_AUX = 17,
+};
+// ... and their positions in the kernel-array set.
+enum zone_node_set_e : int {
+  ZONE_NODE_SET_Q = 9,
+  ZONE_NODE_SET_RHS = 10,
+  ZONE_NODE_SET_RESIDUAL = 11,
+  ZONE_NODE_SET_LINRES = 12,
+  ZONE_NODE_SET_DQ = 13,
+  ZONE_NODE_SET_JACOBI = 14,
+  ZONE_NODE_SET_QN = 15,
+  ZONE_NODE_SET_FIXED = 16,
+  ZONE_NODE_SET_AUX = 17,
+};
+
+// Equation e of a node set of the context's system in its zone: an empty
+// field when the system has no such set.
+zone_field_t zone_node_field(const zone_worker_t* worker, zone_node_set_e set, std::uint32_t e = 0);
+zone_field_t zone_node_field_of(const zone_t* zone, const kernel_array_set_t* kernels, zone_node_set_e set,
+                                std::uint32_t e = 0);
+
 // A variable set: n doubles per cell.
 struct zone_set_view_t {
   double* __restrict__ data;

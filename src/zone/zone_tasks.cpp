@@ -191,10 +191,7 @@ success_t zone_LHS_sweep(zone_worker_t* w)
   // The state does not change between the sweeps of a stage: the first
   // sweep expands it, the others reuse the expansion.
   int ok = group == 0 ? static_cast<int>(lhs_expansions(w)) : 1;
-  if (system_time_march_is_petsc(g_time_march))
-    ok = SWEEP(zone_sweep_systems, {FPTR_SYSTEM_LHS_PGS}) && ok;
-  else
-    ok = SWEEP(zone_sweep_systems_by_system_allcells_nonvariadic, group, 1, FPTR_SYSTEM_LHS_PGS) && ok;
+  ok = SWEEP(zone_sweep_systems_by_system_allcells_nonvariadic, group, 1, FPTR_SYSTEM_LHS_PGS) && ok;
   return SWEEP(zone_sweep_face_kernels, {FPTR_FACE_DELTA_ZERO}) && ok;
 }
 

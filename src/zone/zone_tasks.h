@@ -70,12 +70,6 @@ success_t zone_force_summation(zone_worker_t* worker);
 success_t zone_massflow_summation(zone_worker_t* worker);
 
 // The zone tasks of the finite-element solver and of its grid movement.
-// Node storage slots of the grid movement, x, y, z from each.
-enum : std::uint32_t {
-  ZONE_NODE_DISPLACEMENT_INCREMENT = 157,
-  ZONE_NODE_RECESSION_MASK = 172,  // 1.0: the node does not move along that axis
-  ZONE_NODE_DISPLACEMENT = 178,    // accumulated since the start
-};
 success_t zone_initialize_ablation(zone_worker_t* worker);
 success_t zone_finite_elements_bc_init(zone_worker_t* worker);
 success_t zone_calc_shape_functions(zone_worker_t* worker);

@@ -22,7 +22,7 @@
 #include "input/global_parse_domain_lines.h"
 #include "input/global_parse_init_lines.h"
 #include "input/global_parse_tabulate_lines.h"
-#include "input/pending.h"
+#include "input/global_parse_material_lines.h"
 
 TEST(MainOps, OptionPassesInTheirFixedOrder)
 {

@@ -66,9 +66,9 @@ struct zone_fixture_t {
   zone_worker_t worker{};
   std::uint32_t n;
 
-  static constexpr std::uint32_t kSlots[14] = {BC_MF_SLOT_R, 8, 9, 10, 11, BC_MF_SLOT_P, BC_MF_SLOT_T,
-                                               BC_MF_SLOT_U, BC_MF_SLOT_V, BC_MF_SLOT_W, BC_MF_SLOT_E,
-                                               BC_MF_SLOT_H, BC_MF_SLOT_C, 0};
+  static constexpr std::uint32_t kSlots[14] = {ZONE_SLOT_R, 8, 9, 10, 11, ZONE_SLOT_P, ZONE_SLOT_T,
+                                               ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W, ZONE_SLOT_E,
+                                               ZONE_SLOT_H, ZONE_SLOT_C, 0};
 
   zone_fixture_t(const eos_t* eos, std::uint32_t faces) : n(faces)
   {
@@ -97,22 +97,22 @@ struct zone_fixture_t {
   void set_cell(std::uint32_t c, const bc_mf_state_t& s)
   {
     const double v[9] = {s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c};
-    const std::uint32_t slots[9] = {BC_MF_SLOT_R, BC_MF_SLOT_P, BC_MF_SLOT_T, BC_MF_SLOT_U, BC_MF_SLOT_V,
-                                    BC_MF_SLOT_W, BC_MF_SLOT_E, BC_MF_SLOT_H, BC_MF_SLOT_C};
+    const std::uint32_t slots[9] = {ZONE_SLOT_R, ZONE_SLOT_P, ZONE_SLOT_T, ZONE_SLOT_U, ZONE_SLOT_V,
+                                    ZONE_SLOT_W, ZONE_SLOT_E, ZONE_SLOT_H, ZONE_SLOT_C};
     for (int k = 0; k < 9; ++k) zone->stack.cell[slots[k]][c] = v[k];
   }
   bc_mf_state_t cell(std::uint32_t c) const
   {
     const auto& f = zone->stack.cell;
-    return {f[BC_MF_SLOT_R][c], f[BC_MF_SLOT_P][c], f[BC_MF_SLOT_T][c], f[BC_MF_SLOT_U][c], f[BC_MF_SLOT_V][c],
-            f[BC_MF_SLOT_W][c], f[BC_MF_SLOT_E][c], f[BC_MF_SLOT_H][c], f[BC_MF_SLOT_C][c]};
+    return {f[ZONE_SLOT_R][c], f[ZONE_SLOT_P][c], f[ZONE_SLOT_T][c], f[ZONE_SLOT_U][c], f[ZONE_SLOT_V][c],
+            f[ZONE_SLOT_W][c], f[ZONE_SLOT_E][c], f[ZONE_SLOT_H][c], f[ZONE_SLOT_C][c]};
   }
-  double packed(std::uint32_t c, int k) const { return zone->stack.cell[BC_MF_SLOT_R + k][c]; }
+  double packed(std::uint32_t c, int k) const { return zone->stack.cell[ZONE_SLOT_R + k][c]; }
   void set_bc(const bc_mf_state_t& s)
   {
     const double v[9] = {s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c};
-    const std::uint32_t slots[9] = {BC_MF_SLOT_R, BC_MF_SLOT_P, BC_MF_SLOT_T, BC_MF_SLOT_U, BC_MF_SLOT_V,
-                                    BC_MF_SLOT_W, BC_MF_SLOT_E, BC_MF_SLOT_H, BC_MF_SLOT_C};
+    const std::uint32_t slots[9] = {ZONE_SLOT_R, ZONE_SLOT_P, ZONE_SLOT_T, ZONE_SLOT_U, ZONE_SLOT_V,
+                                    ZONE_SLOT_W, ZONE_SLOT_E, ZONE_SLOT_H, ZONE_SLOT_C};
     for (int k = 0; k < 9; ++k) bc_record[slots[k]] = v[k];
   }
   void set_normal(std::uint32_t f, const double nn[3])
@@ -137,8 +137,8 @@ struct zone_fixture_t {
   void set_bc_of(std::uint32_t b, const bc_mf_state_t& s)
   {
     const double v[9] = {s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c};
-    const std::uint32_t slots[9] = {BC_MF_SLOT_R, BC_MF_SLOT_P, BC_MF_SLOT_T, BC_MF_SLOT_U, BC_MF_SLOT_V,
-                                    BC_MF_SLOT_W, BC_MF_SLOT_E, BC_MF_SLOT_H, BC_MF_SLOT_C};
+    const std::uint32_t slots[9] = {ZONE_SLOT_R, ZONE_SLOT_P, ZONE_SLOT_T, ZONE_SLOT_U, ZONE_SLOT_V,
+                                    ZONE_SLOT_W, ZONE_SLOT_E, ZONE_SLOT_H, ZONE_SLOT_C};
     for (int k = 0; k < 9; ++k) bc_record[std::size_t{b} * BC_MF_RECORD_DOUBLES + slots[k]] = v[k];
   }
   // Face f stored the other way round: the ghost first, the normal reversed,

@@ -703,8 +703,8 @@ TEST(BcMfRecord, StateHookWritesTheCompletedState)
   EXPECT_NEAR(s.E, E, 1e-12 * E);
   EXPECT_NEAR(s.H, s.E + s.p / s.r, 1e-12 * E);
   EXPECT_NEAR(s.c, std::sqrt(gas.gamma * 8.0e4 / r), 1e-12);
-  EXPECT_NEAR(first[BC_MF_SLOT_R + 1], r * u, 1e-10);
-  EXPECT_NEAR(first[BC_MF_SLOT_R + 4], r * E, 1e-9);
+  EXPECT_NEAR(first[ZONE_SLOT_R + 1], r * u, 1e-10);
+  EXPECT_NEAR(first[ZONE_SLOT_R + 4], r * E, 1e-9);
   EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(double)));
   EXPECT_EQ(int(bc_mf_state_record(&w, &block, nullptr, nullptr, 0)), 0);
 }

@@ -24,7 +24,7 @@ const char* const kAllTypes[] = {
 };
 const std::set<std::string> kBuilt = {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt",
                                       "ideal.gas.mf.sst",      "mcg.inviscid",         "mcg.viscous",
-                                      "mcg.tnt",               "mcg.sst"};
+                                      "mcg.tnt",               "mcg.sst",              "ablation.energy.eq"};
 
 TEST(system_types, EveryTypeOfTheInputIsRegisteredOnce)
 {

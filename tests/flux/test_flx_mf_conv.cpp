@@ -313,9 +313,9 @@ class FlxMfConvKernels : public ::testing::Test {
   }
   void set_face(std::uint32_t face, const flx_mf_state_t& L, const flx_mf_state_t& R, const double vg[3])
   {
-    slots_.set_state(FLX_FACE_LEFT, face, L);
-    slots_.set_state(FLX_FACE_RIGHT, face, R);
-    for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(FLX_FACE_GRID_U + i)[face] = vg[i];
+    slots_.set_state(ZONE_SLOT_FACE_LEFT, face, L);
+    slots_.set_state(ZONE_SLOT_FACE_RIGHT, face, R);
+    for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(ZONE_SLOT_FACE_GRID_U + i)[face] = vg[i];
   }
 
   bc_param_t saved_freestream_;

@@ -50,7 +50,7 @@ class FlxMfDiff : public ::testing::Test {
     ctx_.pack = slots_.pack.get();
     set_cell(0, 1.2, 1e5, 300.0, 10.0, 2.0, -1.0);
     set_cell(1, 1.0, 0.9e5, 310.0, 14.0, 4.0, 3.0);
-    slots_.cell(FLX_FACE_MU)[0] = mol_.mu(&gas_, &mol_, 1.1, 0.95e5, 305.0);
+    slots_.cell(ZONE_SLOT_FACE_MU)[0] = mol_.mu(&gas_, &mol_, 1.1, 0.95e5, 305.0);
     slots_.face_geometry(ZONE_FACE_Z)[0] = 2.0;
   }
   void TearDown() override
@@ -60,14 +60,14 @@ class FlxMfDiff : public ::testing::Test {
   }
   void set_cell(std::uint32_t c, double r, double p, double T, double u, double v, double w)
   {
-    slots_.cell(FLX_CELL_RHO)[c] = r;
-    slots_.cell(FLX_CELL_P)[c] = p;
-    slots_.cell(FLX_CELL_T)[c] = T;
-    slots_.cell(FLX_CELL_U)[c] = u;
-    slots_.cell(FLX_CELL_V)[c] = v;
-    slots_.cell(FLX_CELL_W)[c] = w;
+    slots_.cell(ZONE_SLOT_R)[c] = r;
+    slots_.cell(ZONE_SLOT_P)[c] = p;
+    slots_.cell(ZONE_SLOT_T)[c] = T;
+    slots_.cell(ZONE_SLOT_U)[c] = u;
+    slots_.cell(ZONE_SLOT_V)[c] = v;
+    slots_.cell(ZONE_SLOT_W)[c] = w;
   }
-  double mu() { return slots_.cell(FLX_FACE_MU)[0]; }
+  double mu() { return slots_.cell(ZONE_SLOT_FACE_MU)[0]; }
   double mean(std::uint32_t slot) { return 0.5 * (slots_.cell(slot)[0] + slots_.cell(slot)[1]); }
   void set_2d_without(int axis)
   {
@@ -94,7 +94,7 @@ TEST_F(FlxMfDiff, CouetteFlowGivesTheShearStressAndHeatFlux)
   double F[5];
   ASSERT_EQ(flx_mf_diff_laminar(&ctx_, 0, 1, 0, gu, gv, gw, gT, n, d_, F), 1);
   // Sutherland laws at the face means written out.
-  const double T = mean(FLX_CELL_T);
+  const double T = mean(ZONE_SLOT_T);
   const double mu_f = 1.458e-6 * std::pow(305.0, 1.5) / (305.0 + 110.4);
   const double lambda = 2.495e-3 * std::pow(T, 1.5) / (T + 194.0);
   EXPECT_NEAR(mu(), mu_f, 1e-15);
@@ -102,7 +102,7 @@ TEST_F(FlxMfDiff, CouetteFlowGivesTheShearStressAndHeatFlux)
   EXPECT_NEAR(F[1], mu_f * s, 1e-12);
   EXPECT_NEAR(F[2], 0.0, 1e-15);
   EXPECT_NEAR(F[3], 0.0, 1e-15);
-  EXPECT_NEAR(F[4], mean(FLX_CELL_U) * mu_f * s + lambda * dTdy, 1e-10);
+  EXPECT_NEAR(F[4], mean(ZONE_SLOT_U) * mu_f * s + lambda * dTdy, 1e-10);
 }
 
 TEST_F(FlxMfDiff, UniformFlowDilatationAndRigidRotationAreStressFree)
@@ -199,10 +199,10 @@ TEST_F(FlxMfDiff, TurbulentFormsReduceAndAddTheirParts)
   for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]) << k;
 
   // The named k-omega and eddy-viscosity kernels read mu_t, k_t and k.
-  slots_.cell(FLX_FACE_MU_T)[0] = 4e-4;
-  slots_.cell(FLX_FACE_K_T)[0] = 0.3;
-  slots_.cell(FLX_CELL_K)[0] = 20.0;
-  slots_.cell(FLX_CELL_K)[1] = 30.0;
+  slots_.cell(ZONE_SLOT_FACE_MU_T)[0] = 4e-4;
+  slots_.cell(ZONE_SLOT_FACE_K_T)[0] = 0.3;
+  slots_.cell(ZONE_SLOT_K)[0] = 20.0;
+  slots_.cell(ZONE_SLOT_K)[1] = 30.0;
   flx_mf_diff_trb_kw(&ctx_, 0, 1, 0, gu, gv, gw, gT, n, d_, F);
   flx_mf_diff_trb(&ctx_, 0, 1, 0, gu, gv, 4e-4, 0.3, 25.0, gw, gT, n, d_, G);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]) << k;
@@ -213,9 +213,9 @@ TEST_F(FlxMfDiff, TurbulentFormsReduceAndAddTheirParts)
   // Uniform flow: k-omega leaves the isotropic part -2/3 rho k n.
   const double zero[3] = {0, 0, 0};
   flx_mf_diff_trb_kw(&ctx_, 0, 1, 0, zero, zero, zero, zero, n, d_, F);
-  const double iso = -2.0 / 3.0 * mean(FLX_CELL_RHO) * 25.0;
+  const double iso = -2.0 / 3.0 * mean(ZONE_SLOT_R) * 25.0;
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(F[1 + i], iso * n[i], 1e-12);
-  EXPECT_NEAR(F[4], iso * (mean(FLX_CELL_U) * n[0] + mean(FLX_CELL_V) * n[1] + mean(FLX_CELL_W) * n[2]), 1e-10);
+  EXPECT_NEAR(F[4], iso * (mean(ZONE_SLOT_U) * n[0] + mean(ZONE_SLOT_V) * n[1] + mean(ZONE_SLOT_W) * n[2]), 1e-10);
 }
 
 TEST_F(FlxMfDiff, PrandtlLawConductsWithTheMolecularViscosity)
@@ -237,10 +237,10 @@ class FlxMfAxi : public FlxMfDiff {
     FlxMfDiff::SetUp();
     g_phys_table.hoop = sys_uns_axisymmetric_ratio;
     slots_.cell(ZONE_CELL_Z)[0] = 0.5;  // radius of the cell centroid
-    slots_.cell(FLX_CELL_MU)[0] = 2e-5;
-    slots_.cell(FLX_CELL_MU_T)[0] = 8e-4;
-    slots_.cell(FLX_CELL_K)[0] = 12.0;
-    for (std::uint32_t g = FLX_CELL_DUDX; g <= FLX_CELL_DWDZ; ++g) slots_.cell(g)[0] = 0.0;
+    slots_.cell(ZONE_SLOT_MU)[0] = 2e-5;
+    slots_.cell(ZONE_SLOT_MU_T)[0] = 8e-4;
+    slots_.cell(ZONE_SLOT_K)[0] = 12.0;
+    for (std::uint32_t g = ZONE_SLOT_GRAD_U; g <= ZONE_SLOT_GRAD_W + 2; ++g) slots_.cell(g)[0] = 0.0;
   }
   // Every source with a sentinel in the untouched components.
   struct sources_t {
@@ -284,7 +284,7 @@ TEST_F(FlxMfAxi, RadialExpansionRemovesTheHoopStress)
 {
   const double c = 40.0, r = 0.5;
   set_cell(0, 1.2, 1e5, 300.0, 0.0, 0.0, c * r);
-  slots_.cell(FLX_CELL_DWDZ)[0] = c;
+  slots_.cell(ZONE_SLOT_GRAD_W + 2)[0] = c;
   const sources_t s = sources();
   EXPECT_NEAR(s.laminar, 1e5 - 2.0 / 3.0 * 2e-5 * c, 1e-9);
   EXPECT_NEAR(s.dnu, 1e5 - 2.0 / 3.0 * (2e-5 + 8e-4) * c, 1e-9);
@@ -327,7 +327,7 @@ TEST(FlxMfAxiBalance, SourceBalancesTheFacesOfAClosedCell)
   const double p = 7.3e4;
   eos_t gas = ideal_gas(1.4, 287.0, 0.0);
   slot_record_t slots(1);
-  slots.cell(FLX_CELL_P)[0] = p;
+  slots.cell(ZONE_SLOT_P)[0] = p;
   zone_worker_t ctx{};
   ctx.eos = &gas;
   ctx.pack = slots.pack.get();

@@ -216,13 +216,13 @@ TEST_F(FlxTrbConvKernels, NamedKernelsCarryTheSlotsVariablesOnTheInlineMassFlux)
   double n[3] = {0.3, 0.9, -0.2};
   normalise(n);
   const flx_mf_state_t L = state(gas_, 1.1, 40, -20, 10, 1.1e5), R = state(gas_, 0.9, 25, 5, -4, 0.95e5);
-  slots_.set_state(FLX_FACE_LEFT, face, L);
-  slots_.set_state(FLX_FACE_RIGHT, face, R);
-  for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(FLX_FACE_GRID_U + i)[face] = vg[i];
+  slots_.set_state(ZONE_SLOT_FACE_LEFT, face, L);
+  slots_.set_state(ZONE_SLOT_FACE_RIGHT, face, R);
+  for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(ZONE_SLOT_FACE_GRID_U + i)[face] = vg[i];
   const double left[3] = {0.5, 900.0, 3e-5}, right[3] = {0.2, 1500.0, 7e-5};  // k, omega, nu~
   for (std::uint32_t e = 0; e < 3; ++e) {
-    slots_.cell(FLX_FACE_TRB_LEFT + e)[face] = left[e];
-    slots_.cell(FLX_FACE_TRB_RIGHT + e)[face] = right[e];
+    slots_.cell(ZONE_SLOT_FACE_TRB_LEFT + e)[face] = left[e];
+    slots_.cell(ZONE_SLOT_FACE_TRB_RIGHT + e)[face] = right[e];
   }
   const flx_mf_settings_t s = flx_mf_settings();
   const flx_ideal_gas_t gas = flx_ideal_gas_t::of(&gas_);

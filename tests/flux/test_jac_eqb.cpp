@@ -119,13 +119,13 @@ class JacEqb : public ::testing::Test {
 
   void set_cell(std::uint32_t i, const cell_t& c)
   {
-    rec_.cell(FLX_CELL_RHO)[i] = c.r;
-    rec_.cell(FLX_CELL_P)[i] = c.p;
-    rec_.cell(FLX_CELL_T)[i] = c.T;
-    for (int k = 0; k < 3; ++k) rec_.cell(FLX_CELL_U + k)[i] = c.u[k];
-    rec_.cell(FLX_CELL_E)[i] = c.E;
-    rec_.cell(JAC_CELL_H)[i] = c.H;
-    rec_.cell(JAC_CELL_C)[i] = c.c;
+    rec_.cell(ZONE_SLOT_R)[i] = c.r;
+    rec_.cell(ZONE_SLOT_P)[i] = c.p;
+    rec_.cell(ZONE_SLOT_T)[i] = c.T;
+    for (int k = 0; k < 3; ++k) rec_.cell(ZONE_SLOT_U + k)[i] = c.u[k];
+    rec_.cell(ZONE_SLOT_E)[i] = c.E;
+    rec_.cell(ZONE_SLOT_H)[i] = c.H;
+    rec_.cell(ZONE_SLOT_C)[i] = c.c;
     rec_.cell(JAC_EQB_CELL_P_R)[i] = c.P_r;
     rec_.cell(JAC_EQB_CELL_P_E)[i] = c.P_e;
   }
@@ -227,7 +227,7 @@ TEST_F(JacEqb, SignedZeroEigenvalueGoesToTheSideOfItsSign)
     const double creep[3] = {std::copysign(1e-9, zero), zero, zero};
     set_cell(0, expand(conserved(1.0, 500.0, u).data()));
     set_cell(1, expand(conserved(1.0, 500.0, creep).data()));
-    ASSERT_EQ(std::signbit(rec_.cell(FLX_CELL_U)[0]), std::signbit(zero));
+    ASSERT_EQ(std::signbit(rec_.cell(ZONE_SLOT_U)[0]), std::signbit(zero));
     const cell_t c = expand(conserved(1.0, 500.0, u).data());
     for (int sigma : {+1, -1}) {
       double J[25], L[25];
@@ -370,11 +370,11 @@ class JacEqbViscous : public JacEqb {
       Q_[i] = conserved(1.0 - 0.2 * j, T_[j], u_[j].data(), kk);
       c_[i] = expand(Q_[i].data(), kk);
       set_cell(i, c_[i]);
-      rec_.cell(FLX_CELL_K)[i] = kk;
+      rec_.cell(ZONE_SLOT_K)[i] = kk;
     }
-    rec_.cell(FLX_FACE_MU)[0] = mu_f_;
-    rec_.cell(FLX_FACE_MU_T)[0] = k.mu_t;
-    rec_.cell(FLX_FACE_K_T)[0] = k.kappa_t;
+    rec_.cell(ZONE_SLOT_FACE_MU)[0] = mu_f_;
+    rec_.cell(ZONE_SLOT_FACE_MU_T)[0] = k.mu_t;
+    rec_.cell(ZONE_SLOT_FACE_K_T)[0] = k.kappa_t;
     rec_.face_geometry(ZONE_FACE_Z)[0] = z_f_;
     ctx_.face = 0;
     g_axis_active = axis_;
@@ -540,8 +540,8 @@ TEST_F(JacEqb, AxisymmetricRowsDifferentiateTheRadialSource)
   const cell_t c = expand(Q.data());
   set_cell(0, c);
   const double mu = 3e-5, mu_t = 2e-4, r_c = 0.04;
-  rec_.cell(FLX_CELL_MU)[0] = mu;
-  rec_.cell(FLX_CELL_MU_T)[0] = mu_t;
+  rec_.cell(ZONE_SLOT_MU)[0] = mu;
+  rec_.cell(ZONE_SLOT_MU_T)[0] = mu_t;
   rec_.cell(ZONE_CELL_Z)[0] = r_c;
   struct {
     const char* name;
@@ -586,8 +586,8 @@ class JacEqbPerfect : public ::testing::Test {
     const double E = p / ((g - 1.0) * r) + q;
     const double v[] = {r, p, p / (r * gas_.R), u[0], u[1], u[2], E, E + p / r, std::sqrt(g * p / r),
                         (g - 1.0) * q, g - 1.0};
-    const std::uint32_t slots[] = {FLX_CELL_RHO, FLX_CELL_P, FLX_CELL_T, FLX_CELL_U, FLX_CELL_V, FLX_CELL_W,
-                                   FLX_CELL_E,   JAC_CELL_H, JAC_CELL_C, JAC_EQB_CELL_P_R, JAC_EQB_CELL_P_E};
+    const std::uint32_t slots[] = {ZONE_SLOT_R, ZONE_SLOT_P, ZONE_SLOT_T, ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W,
+                                   ZONE_SLOT_E,   ZONE_SLOT_H, ZONE_SLOT_C, JAC_EQB_CELL_P_R, JAC_EQB_CELL_P_E};
     for (std::size_t k = 0; k < std::size(slots); ++k) rec_.cell(slots[k])[i] = v[k];
   }
   eos_t gas_;
@@ -657,7 +657,7 @@ TEST_F(JacEqbPerfect, MatrixFreeHelpers)
   EXPECT_EQ(F[4], 0.0);
   for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(F[1 + i], 1.0e5 * n[i]);
   jac_eqb_conv_physical_flux(&ctx_, 99, 1, x, F);
-  const double H = rec_.cell(JAC_CELL_H)[1];
+  const double H = rec_.cell(ZONE_SLOT_H)[1];
   const double expected[5] = {0.9 * 70.0, 0.9 * 70.0 * 70.0 + 0.8e5, 0.9 * 70.0 * -20.0, 0.9 * 70.0 * 5.0,
                               0.9 * H * 70.0};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(F[i], expected[i], 1e-12 * std::fabs(expected[4])) << i;

@@ -174,19 +174,19 @@ class JacMcg : public kavex_test::MixtureTest {
 
   void set_cell(std::uint32_t i, const cell_t& c)
   {
-    rec_.cell(FLX_CELL_RHO)[i] = c.r;
-    rec_.cell(FLX_CELL_P)[i] = c.p;
-    rec_.cell(FLX_CELL_T)[i] = c.T;
-    for (int k = 0; k < 3; ++k) rec_.cell(FLX_CELL_U + k)[i] = c.u[k];
-    rec_.cell(FLX_CELL_E)[i] = c.E;
-    rec_.cell(JAC_CELL_H)[i] = c.H;
-    rec_.cell(JAC_CELL_C)[i] = c.c;
-    for (std::size_t s = 0; s < c.Y.size(); ++s) rec_.cell(JAC_MCG_CELL_Y + s)[i] = c.Y[s];
+    rec_.cell(ZONE_SLOT_R)[i] = c.r;
+    rec_.cell(ZONE_SLOT_P)[i] = c.p;
+    rec_.cell(ZONE_SLOT_T)[i] = c.T;
+    for (int k = 0; k < 3; ++k) rec_.cell(ZONE_SLOT_U + k)[i] = c.u[k];
+    rec_.cell(ZONE_SLOT_E)[i] = c.E;
+    rec_.cell(ZONE_SLOT_H)[i] = c.H;
+    rec_.cell(ZONE_SLOT_C)[i] = c.c;
+    for (std::size_t s = 0; s < c.Y.size(); ++s) rec_.cell(ZONE_SLOT_Y + s)[i] = c.Y[s];
   }
 
   void set_grid_velocity(const double v[3])
   {
-    for (int k = 0; k < 3; ++k) rec_.cell(FLX_FACE_GRID_U + k)[0] = v[k];
+    for (int k = 0; k < 3; ++k) rec_.cell(ZONE_SLOT_FACE_GRID_U + k)[0] = v[k];
   }
 
   double eps_;
@@ -637,11 +637,11 @@ class JacMcgViscous : public JacMcg {
   void set_face(const mcg_t* gas, const viscous_face_t& v, const viscous_case_t& k)
   {
     for (int i = 0; i < 2; ++i) set_cell(i, expand(gas, v.Q[i].data(), v.T[i]));
-    rec_.cell(FLX_FACE_MU)[0] = v.mu_f;
-    rec_.cell(FLX_FACE_MU_T)[0] = k.mu_t;
-    rec_.cell(FLX_FACE_K_T)[0] = k.kappa_t;
-    rec_.cell(FLX_CELL_K)[0] = k.k0;
-    rec_.cell(FLX_CELL_K)[1] = k.k1;
+    rec_.cell(ZONE_SLOT_FACE_MU)[0] = v.mu_f;
+    rec_.cell(ZONE_SLOT_FACE_MU_T)[0] = k.mu_t;
+    rec_.cell(ZONE_SLOT_FACE_K_T)[0] = k.kappa_t;
+    rec_.cell(ZONE_SLOT_K)[0] = k.k0;
+    rec_.cell(ZONE_SLOT_K)[1] = k.k1;
     rec_.face_geometry(ZONE_FACE_Z)[0] = v.z_f;
     ctx_.face = 0;
     g_axis_active = axis_;
@@ -823,8 +823,8 @@ TEST_F(JacMcg, AxisymmetricRowsDifferentiateTheRadialSource)
     const cell_t c = expand(gas, Q.data(), 2200.0);
     set_cell(0, c);
     const double mu = 7e-5, mu_t = 3e-4, r_c = 0.04;
-    rec_.cell(FLX_CELL_MU)[0] = mu;
-    rec_.cell(FLX_CELL_MU_T)[0] = mu_t;
+    rec_.cell(ZONE_SLOT_MU)[0] = mu;
+    rec_.cell(ZONE_SLOT_MU_T)[0] = mu_t;
     rec_.cell(ZONE_CELL_Z)[0] = r_c;
     struct {
       const char* name;

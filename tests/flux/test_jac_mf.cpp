@@ -511,18 +511,18 @@ class JacMfNamed : public ::testing::Test {
     const flx_mf_state_t s[2] = {state(gas_, 1.2, 120, -30, 10, 1.0e5), state(gas_, 0.9, 80, 20, -15, 0.8e5)};
     for (std::uint32_t c = 0; c < 2; ++c) {
       states_[c] = s[c];
-      slots_.cell(FLX_CELL_RHO)[c] = s[c].r;
-      slots_.cell(FLX_CELL_P)[c] = s[c].p;
-      slots_.cell(FLX_CELL_T)[c] = s[c].T;
-      slots_.cell(FLX_CELL_U)[c] = s[c].u;
-      slots_.cell(FLX_CELL_V)[c] = s[c].v;
-      slots_.cell(FLX_CELL_W)[c] = s[c].w;
-      slots_.cell(FLX_CELL_E)[c] = s[c].E;
+      slots_.cell(ZONE_SLOT_R)[c] = s[c].r;
+      slots_.cell(ZONE_SLOT_P)[c] = s[c].p;
+      slots_.cell(ZONE_SLOT_T)[c] = s[c].T;
+      slots_.cell(ZONE_SLOT_U)[c] = s[c].u;
+      slots_.cell(ZONE_SLOT_V)[c] = s[c].v;
+      slots_.cell(ZONE_SLOT_W)[c] = s[c].w;
+      slots_.cell(ZONE_SLOT_E)[c] = s[c].E;
       slots_.cell(523)[c] = s[c].c;
       slots_.cell(ZONE_CELL_X)[c] = 0.3 * c;
     }
-    slots_.cell(FLX_FACE_MU)[0] = 1.8e-5;
-    for (int i = 0; i < 3; ++i) slots_.cell(FLX_FACE_GRID_U + i)[0] = 5.0 * (i + 1);
+    slots_.cell(ZONE_SLOT_FACE_MU)[0] = 1.8e-5;
+    for (int i = 0; i < 3; ++i) slots_.cell(ZONE_SLOT_FACE_GRID_U + i)[0] = 5.0 * (i + 1);
     slots_.face_geometry(ZONE_FACE_Z)[0] = 1.0;
   }
 

@@ -674,15 +674,15 @@ class JacMfHllcNamed : public ::testing::Test {
   {
     const flx_mf_state_t* s[2] = {&L, &R};
     for (std::uint32_t c = 0; c < 2; ++c) {
-      slots_.cell(FLX_CELL_RHO)[c] = s[c]->r;
-      slots_.cell(FLX_CELL_P)[c] = s[c]->p;
-      slots_.cell(FLX_CELL_T)[c] = s[c]->T;
-      slots_.cell(FLX_CELL_U)[c] = s[c]->u;
-      slots_.cell(FLX_CELL_V)[c] = s[c]->v;
-      slots_.cell(FLX_CELL_W)[c] = s[c]->w;
-      slots_.cell(FLX_CELL_E)[c] = s[c]->E;
+      slots_.cell(ZONE_SLOT_R)[c] = s[c]->r;
+      slots_.cell(ZONE_SLOT_P)[c] = s[c]->p;
+      slots_.cell(ZONE_SLOT_T)[c] = s[c]->T;
+      slots_.cell(ZONE_SLOT_U)[c] = s[c]->u;
+      slots_.cell(ZONE_SLOT_V)[c] = s[c]->v;
+      slots_.cell(ZONE_SLOT_W)[c] = s[c]->w;
+      slots_.cell(ZONE_SLOT_E)[c] = s[c]->E;
     }
-    for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(FLX_FACE_GRID_U + i)[0] = vg[i];
+    for (std::uint32_t i = 0; i < 3; ++i) slots_.cell(ZONE_SLOT_FACE_GRID_U + i)[0] = vg[i];
   }
 
   double saved_ = 23.0;

@@ -194,7 +194,7 @@ TEST_P(kavex_run_test, InputErrorsAreReportedOnceAndStopEveryRank)
       {{"--star2metis", "grid", "2", "out"}, "unable to open file:'grid.vrt'"},
       {{"--bc", "-name", "w", "-type", "Symmetry"}, "'bad bc type'"},
       {{"--bc", "-name", "w", "-type", "inlet", "-p", "-5"}, "'-p'; value must be positive"},
-      {{"--material", "-name", "carbon"}, "err 0012: unimplemented: ablation materials (\"--material\")"},
+      {{"--material", "-name", "carbon", "-kappa", "0"}, "'-kappa'; value must be positive"},
       // Preconditioning needs a positive reference velocity, also when a
       // Rossow Jacobian switches it on, and a fixed grid.
       {with_flow("-precondition -reference.velocity 0"),

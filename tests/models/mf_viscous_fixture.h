@@ -141,8 +141,8 @@ class Fixture : public zone_env::Env {
       for (std::uint32_t c = 0; c < zone->ncells; ++c) conserved(eos, field(g.of(c) + ZONE_CELL_X), q.of(c));
       zone_worker_t w = worker_on(zone);
       ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone->ncells), 1);
-      if (zone->stack.cell[MF_WORK_MU])
-        for (std::uint32_t c = 0; c < zone->ncells; ++c) zone->stack.cell[MF_WORK_MU][c] = kMu;
+      if (zone->stack.cell[ZONE_SLOT_MU])
+        for (std::uint32_t c = 0; c < zone->ncells; ++c) zone->stack.cell[ZONE_SLOT_MU][c] = kMu;
       if (!zone->stack.node[0]) continue;
       for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
         const double* x = zone_node_xyz(zone, n);

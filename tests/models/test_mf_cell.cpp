@@ -259,7 +259,7 @@ TEST_F(MeanFlowCell, MassFlowControlThroughTheSurfaceIntegrals)
   const cluster_t* cluster = cluster_of(parallel_designation(), 0);
   auto record_p = [&](std::uint32_t b) {
     return static_cast<const double*>(cluster->bc_states.data)[b * cluster->bc_states.elem_size / sizeof(double) +
-                                                               CLUSTER_STATE_PRESSURE];
+                                                               ZONE_SLOT_P];
   };
   EXPECT_EQ(record_p(1), xmax->param.p.value);
   EXPECT_EQ(record_p(0), 12345.0);

@@ -403,7 +403,7 @@ TEST_F(MfConv, OwnResidualsSumToMinusTheBoundaryFluxes)
       for (std::uint32_t c = 0; c < own; ++c)
         for (int k = 0; k < 5; ++k) sums[k] += rhs.of(c)[k];
       const zone_face_geometry_t g = zone_face_geometry(zone);
-      const zone_field_t* x = zone->stack.cell + MF_WORK_EXPANDED;
+      const zone_field_t* x = zone->stack.cell + ZONE_SLOT_EXPANDED;
       auto state = [&](std::uint32_t c) {
         return flx_mf_state_t{q.of(c)[0], x[0][c], x[1][c], x[2][c], x[3][c], x[4][c], x[5][c], x[6][c], x[7][c]};
       };
@@ -452,7 +452,7 @@ TEST_F(MfConv, WallAndRiemannFluxesByHand)
   zone_t* zone = zone_zone(0);
   zone_worker_t w = worker_on(zone);
   const zone_face_geometry_t g = zone_face_geometry(zone);
-  const zone_field_t* x = zone->stack.cell + MF_WORK_EXPANDED;
+  const zone_field_t* x = zone->stack.cell + ZONE_SLOT_EXPANDED;
   const movement_state_t& m = w.cluster->movement.states[0];
   auto grid_velocity = [&](const double* at, double v[3]) {
     const double r[3] = {at[0] - m.origin[0], at[1] - m.origin[1], at[2] - m.origin[2]};
@@ -484,7 +484,7 @@ TEST_F(MfConv, WallAndRiemannFluxesByHand)
   ASSERT_GT(range.count, 0u);
   const std::uint32_t f = range.first, i = zone->stack.face_cell_0[f], gh = zone->stack.face_cell_1[f];
   const double* n = g.of(f) + ZONE_FACE_NX;
-  const double r = zone->stack.cell[MF_SLOT_Q][gh], p = x[MF_X_P][gh], H = x[MF_X_H][gh];
+  const double r = zone->stack.cell[ZONE_SLOT_Q][gh], p = x[MF_X_P][gh], H = x[MF_X_H][gh];
   const double u[3] = {x[MF_X_U][gh], x[MF_X_V][gh], x[MF_X_W][gh]};
   double v[3];
   grid_velocity(g.of(f) + ZONE_FACE_X, v);
@@ -501,11 +501,11 @@ TEST_F(MfConv, WallAndRiemannFluxesByHand)
     // The interior cell does not enter.
     const double saved = x[MF_X_P][i];
     x[MF_X_P][i] *= 3.0;
-    zone->stack.cell[MF_SLOT_Q][i] *= 0.5;
+    zone->stack.cell[ZONE_SLOT_Q][i] *= 0.5;
     w.out_cell = G;
     ASSERT_EQ(kernel(&w, f, 1), 1);
     x[MF_X_P][i] = saved;
-    zone->stack.cell[MF_SLOT_Q][i] *= 2.0;
+    zone->stack.cell[ZONE_SLOT_Q][i] *= 2.0;
     for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]) << k;
   }
 }

@@ -408,12 +408,12 @@ TEST_F(MeanFlowSecondOrder, NonPositiveSideKeepsItsCellState)
   zone_worker_t w = worker_on(zone, sys_);
   ASSERT_EQ(sys_mf_pack_cells_ghost(&w, 0, zone->ncells), 1);  // zero gradients, limiter 1
   const std::uint32_t f = 0, a = zone->stack.face_cell_0[f];
-  for (int d = 0; d < 3; ++d) zone->stack.cell[MF_SLOT_GRAD_R + d][a] = -1.0e6 * zone_face_geometry(zone).of(f)[ZONE_FACE_NX + d];
+  for (int d = 0; d < 3; ++d) zone->stack.cell[ZONE_SLOT_GRAD_R + d][a] = -1.0e6 * zone_face_geometry(zone).of(f)[ZONE_FACE_NX + d];
   flx_mf_state_t L, R;
   sys_mf_face_states(&w, f, &L, &R);
   EXPECT_EQ(L.r, kUniform.r);
-  EXPECT_EQ(L.p, zone->stack.cell[MF_WORK_EXPANDED + MF_X_P][a]);
-  EXPECT_EQ(L.c, zone->stack.cell[MF_WORK_EXPANDED + MF_X_C][a]);
+  EXPECT_EQ(L.p, zone->stack.cell[ZONE_SLOT_EXPANDED + MF_X_P][a]);
+  EXPECT_EQ(L.c, zone->stack.cell[ZONE_SLOT_EXPANDED + MF_X_C][a]);
   EXPECT_NEAR(R.r, kUniform.r, 1e-14);
 }
 
@@ -545,7 +545,7 @@ namespace {
 // 0.375 rho h^2 / mu_eff.
 class MeanFlowTimeStep : public MeanFlowRhs {
  protected:
-  static constexpr std::uint32_t kMu = MF_WORK_MU, kMuT = 443;
+  static constexpr std::uint32_t kMu = ZONE_SLOT_MU, kMuT = 443;
   void SetUp() override
   {
     MeanFlowRhs::SetUp();
@@ -952,9 +952,9 @@ namespace {
 std::vector<std::uint32_t> cell_slots()
 {
   std::vector<std::uint32_t> s;
-  for (std::uint32_t k = MF_SLOT_GRAD_R; k < MF_SLOT_GRAD_P + 3; ++k) s.push_back(k);
-  for (std::uint32_t k = 0; k < 5; ++k) s.push_back(MF_SLOT_LIMITER + k);
-  for (std::uint32_t k = 0; k < 8; ++k) s.push_back(MF_WORK_EXPANDED + k);
+  for (std::uint32_t k = ZONE_SLOT_GRAD_R; k < ZONE_SLOT_GRAD_P + 3; ++k) s.push_back(k);
+  for (std::uint32_t k = 0; k < 5; ++k) s.push_back(ZONE_SLOT_LIMITER + k);
+  for (std::uint32_t k = 0; k < 8; ++k) s.push_back(ZONE_SLOT_EXPANDED + k);
   return s;
 }
 constexpr int kStateValues = 9;
@@ -1095,10 +1095,10 @@ bool close(double a, double b, double scale = 0.0) { return std::fabs(a - b) <= 
 // ~ 0.2); limiter values and expanded values their own size.
 double scale_of(std::uint32_t slot)
 {
-  if (slot >= MF_SLOT_GRAD_R && slot < MF_SLOT_GRAD_U) return 10.0;
-  if (slot >= MF_SLOT_GRAD_U && slot < MF_SLOT_GRAD_P) return 1.0e3;
-  if (slot >= MF_SLOT_GRAD_P && slot < MF_SLOT_GRAD_T) return 1.0e6;
-  if (slot >= MF_SLOT_GRAD_T && slot < MF_SLOT_GRAD_T + 3) return 1.0e4;
+  if (slot >= ZONE_SLOT_GRAD_R && slot < ZONE_SLOT_GRAD_U) return 10.0;
+  if (slot >= ZONE_SLOT_GRAD_U && slot < ZONE_SLOT_GRAD_P) return 1.0e3;
+  if (slot >= ZONE_SLOT_GRAD_P && slot < ZONE_SLOT_GRAD_T) return 1.0e6;
+  if (slot >= ZONE_SLOT_GRAD_T && slot < ZONE_SLOT_GRAD_T + 3) return 1.0e4;
   return 0.0;
 }
 

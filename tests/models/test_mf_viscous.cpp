@@ -63,7 +63,7 @@ template <typename Want>
 void expect_face_fluxes(mf_viscous::Fixture* fx, zone_t* zone, double scale, Want want)
 {
   const zone_face_geometry_t g = zone_face_geometry(zone);
-  const zone_field_t u = zone->stack.cell[std::uint32_t{MF_WORK_EXPANDED} + MF_X_U];
+  const zone_field_t u = zone->stack.cell[std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_U];
   const std::uint32_t own = zone->grid.uns.build.idx_last_own;
   int checked = 0;
   for (std::uint32_t f = 0; f < zone->grid.uns.faces.first_boundary; ++f) {

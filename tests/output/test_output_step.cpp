@@ -36,12 +36,12 @@ class OutputStep : public zone_env::Env {
     system_table_init();
     plot_mean_flow_register();
     solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
-    for (int k = 0; k < 8; ++k) fv.cell_slots[MF_WORK_EXPANDED + k] = -1;
+    for (int k = 0; k < 8; ++k) fv.cell_slots[ZONE_SLOT_EXPANDED + k] = -1;
     dir = zone_env::shared_dir("output_step");
     zone_env::write_shared(dir + "/box", grid_fixture::make_box(4, 1, 1, shape::hexa, {4, 1, 1}), g_world_size);
     ASSERT_EQ(read(dir + "/box"), 1);
     for (std::uint32_t z = 0; z < zone_count(); ++z)
-      for (std::uint32_t c = 0; c < zone_zone(z)->ncells; ++c) zone_zone(z)->stack.cell[MF_WORK_EXPANDED + MF_X_P][c] = 7.0;
+      for (std::uint32_t c = 0; c < zone_zone(z)->ncells; ++c) zone_zone(z)->stack.cell[ZONE_SLOT_EXPANDED + MF_X_P][c] = 7.0;
     plot = plot_ctor(1, "field", (dir + "/f").c_str(), 10, 1, 0, PLOT_FORMAT_FVUNS);
     ASSERT_EQ(plot_add_variable(plot, 1, 0, "p", "flow"), 1);
     const double point[3] = {-1, 0.5, 0.5}, vector[3] = {1, 0, 0};
@@ -116,7 +116,7 @@ TEST_F(OutputStep, BindingRefusalsAreAgreedOnEveryRank)
             std::string::npos);
   EXPECT_EQ(output_bind(0, 2), 1);
   EXPECT_EQ(plot->variables[0].location, PLOT_LOCATION_STATE);
-  EXPECT_EQ(plot->variables[0].state_slot, MF_WORK_EXPANDED + MF_X_P);
+  EXPECT_EQ(plot->variables[0].state_slot, ZONE_SLOT_EXPANDED + MF_X_P);
 }
 
 }  // namespace

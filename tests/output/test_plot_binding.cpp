@@ -43,9 +43,9 @@ class PlotBinding : public zone_env::Env {
     zone_env::Env::SetUp();
     plot_init();
     solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
-    for (int k = 0; k < MF_EQUATIONS; ++k) fv.cell_slots[MF_SLOT_Q + k] = -1;
-    fv.cell_slots[MF_WORK_MU] = -1;
-    for (int k = 0; k < 8; ++k) fv.cell_slots[MF_WORK_EXPANDED + k] = -1;
+    for (int k = 0; k < MF_EQUATIONS; ++k) fv.cell_slots[ZONE_SLOT_Q + k] = -1;
+    fv.cell_slots[ZONE_SLOT_MU] = -1;
+    for (int k = 0; k < 8; ++k) fv.cell_slots[ZONE_SLOT_EXPANDED + k] = -1;
     const std::string dir = zone_env::shared_dir("plot_binding");
     zone_env::write_shared(dir + "/box", grid_fixture::make_box(4, 2, 1, shape::hexa, {4, 2, 1}), 1);
     ASSERT_EQ(read(dir + "/box"), 1);
@@ -72,14 +72,14 @@ class PlotBinding : public zone_env::Env {
     zone_field_t* s = zone->stack.cell;
     for (std::uint32_t c = 0; c < zone->ncells; ++c) {
       const double x = g.of(c)[ZONE_CELL_X], y = g.of(c)[ZONE_CELL_Y];
-      s[MF_SLOT_Q][c] = 1.0;
-      s[MF_SLOT_Q + 1][c] = kGamma * y;
-      s[MF_SLOT_Q + 2][c] = kAlpha * y;
-      s[MF_SLOT_Q + 3][c] = kBeta * y;
-      s[MF_WORK_MU][c] = kMu;
-      s[MF_WORK_EXPANDED + MF_X_P][c] = g_freestream.p.value + g_freestream.q * x;
-      s[MF_WORK_EXPANDED + MF_X_T][c] = 300.0 + kTheta * y;
-      s[MF_WORK_EXPANDED + MF_X_U][c] = kGamma * y;
+      s[ZONE_SLOT_Q][c] = 1.0;
+      s[ZONE_SLOT_Q + 1][c] = kGamma * y;
+      s[ZONE_SLOT_Q + 2][c] = kAlpha * y;
+      s[ZONE_SLOT_Q + 3][c] = kBeta * y;
+      s[ZONE_SLOT_MU][c] = kMu;
+      s[ZONE_SLOT_EXPANDED + MF_X_P][c] = g_freestream.p.value + g_freestream.q * x;
+      s[ZONE_SLOT_EXPANDED + MF_X_T][c] = 300.0 + kTheta * y;
+      s[ZONE_SLOT_EXPANDED + MF_X_U][c] = kGamma * y;
     }
     auto* cells = static_cast<flag_word_t*>(zone->cell_flags.data);
     auto* faces = static_cast<std::uint64_t*>(zone->face_flags.data);
@@ -183,10 +183,10 @@ TEST_F(PlotBinding, WallStressHeatFluxAndVelocityOfAShearFlow)
   }
   EXPECT_EQ(walls, 5 * 2);
   // An inviscid system carries no viscosity: no stress and no heat flux.
-  const zone_field_t mu = zone->stack.cell[MF_WORK_MU];
-  zone->stack.cell[MF_WORK_MU] = {};
+  const zone_field_t mu = zone->stack.cell[ZONE_SLOT_MU];
+  zone->stack.cell[ZONE_SLOT_MU] = {};
   for (std::uint32_t n = 0; n < zone->nnodes; ++n) EXPECT_EQ(at(n, tau) + at(n, q), 0.0);
-  zone->stack.cell[MF_WORK_MU] = mu;
+  zone->stack.cell[ZONE_SLOT_MU] = mu;
 }
 
 }  // namespace

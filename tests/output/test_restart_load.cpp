@@ -165,7 +165,7 @@ TEST_F(Nodes, NodeSetRoundTrip)
   MPI_Allreduce(MPI_IN_PLACE, holder.data(), static_cast<int>(holder.size()), MPI_INT, MPI_MIN, MPI_COMM_WORLD);
   for (std::uint32_t n = 0; n < zone->nnodes; ++n)
     if (holder[zone->grid.uns.node.data[n].orig] == g_world_rank) zone->grid.uns.node.data[n].flags |= UNS_NODE_OWNED;
-  flow.sets[SYSTEM_SET_Q] = kFirst;
+  flow.sets[SYSTEM_NODE_SET_Q] = kFirst;  // a node system keeps its solution in its node set
   set_paths(dir + "/", dir + "/");
   fill_nodes(zone, true);
   ASSERT_EQ(restart_save_cluster(&flow, cluster_cluster(0), 3, RESTART_NODES), 1);

@@ -38,8 +38,8 @@ class TableSample : public zone_env::Env {
     plot_set_mean_flow_binder(plot_mean_flow_bind);
     // The mean flow's expanded state: r, then p, T, u, v, w, E, H, c.
     solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
-    fv.cell_slots[MF_WORK_R] = -1;
-    for (int k = 0; k < 8; ++k) fv.cell_slots[MF_WORK_EXPANDED + k] = -1;
+    fv.cell_slots[ZONE_SLOT_R] = -1;
+    for (int k = 0; k < 8; ++k) fv.cell_slots[ZONE_SLOT_EXPANDED + k] = -1;
     dir = zone_env::shared_dir("table_sample");
     zone_env::write_shared(dir + "/box", grid_fixture::make_box(8, 2, 2, shape::hexa, {8, 2, 2}), 4);
     ASSERT_EQ(read(dir + "/box"), 1);
@@ -62,13 +62,13 @@ class TableSample : public zone_env::Env {
       const zone_face_geometry_t faces = zone_face_geometry(zone);
       zone_field_t* s = zone->stack.cell;
       const auto set = [&](std::uint32_t c, double x) {
-        s[MF_WORK_R][c] = 1.2;
-        s[MF_WORK_EXPANDED + MF_X_P][c] = pressure_of(x);
-        s[MF_WORK_EXPANDED + MF_X_T][c] = kT;
-        s[MF_WORK_EXPANDED + MF_X_U][c] = kU;
-        s[MF_WORK_EXPANDED + MF_X_V][c] = 0.0;
-        s[MF_WORK_EXPANDED + MF_X_W][c] = 0.0;
-        s[MF_WORK_EXPANDED + MF_X_C][c] = kC;
+        s[ZONE_SLOT_R][c] = 1.2;
+        s[ZONE_SLOT_EXPANDED + MF_X_P][c] = pressure_of(x);
+        s[ZONE_SLOT_EXPANDED + MF_X_T][c] = kT;
+        s[ZONE_SLOT_EXPANDED + MF_X_U][c] = kU;
+        s[ZONE_SLOT_EXPANDED + MF_X_V][c] = 0.0;
+        s[ZONE_SLOT_EXPANDED + MF_X_W][c] = 0.0;
+        s[ZONE_SLOT_EXPANDED + MF_X_C][c] = kC;
       };
       for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_neig; ++c) set(c, cells.of(c)[ZONE_CELL_X]);
       for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
@@ -171,7 +171,7 @@ TEST_F(TableSample, WallTableOfAUniformFlowHoldsItsStateAtEveryNodeOnce)
 {
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
-    for (std::uint32_t c = 0; c < zone->ncells; ++c) zone->stack.cell[MF_WORK_EXPANDED + MF_X_P][c] = 101325.0;
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) zone->stack.cell[ZONE_SLOT_EXPANDED + MF_X_P][c] = 101325.0;
   }
   const double none[3] = {0, 0, 0};
   const output_table_t* t = table("wall", TABLE_BC, none, none, 2, {0, 1, 2, 3, 4, 5, 23});

@@ -34,8 +34,9 @@ namespace {
 
 // ---- the test-only system type ------------------------------------------------------------
 
-// Its cell slots: far from every slot the mean flow requests.
-constexpr std::int32_t kQ = 1000, kRhs = 1001, kDq = 1002, kRkn = 1003;
+// Its sets (one slot each): far from every slot the mean flow requests; the
+// local time step is the one every system shares.
+const sys_set_slots_t kSets = {1000, ZONE_CELL_DT_FACTOR, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
 
 struct decay_t {
   double lambda = 0.0;
@@ -86,15 +87,7 @@ int decay_ctor(system_t* system, const char* line, const std::vector<std::string
     if (!sys_ctor_common_option(words, w, system, {}, &taken)) return 0;
     if (!taken) return 0;
   }
-  solver_t& solver = g_solver.solver[PARALLEL_SOLVER_FV];
-  for (std::int32_t slot : {kQ, kRhs, kDq, kRkn}) sys_ctor_request(solver.cell_slots, slot, 1);
-  system->neq = 1;
-  system->first_slot = kQ;
-  system->sets[SYSTEM_SET_Q] = kQ;
-  system->sets[SYSTEM_SET_RHS] = kRhs;
-  system->sets[SYSTEM_SET_DQ] = kDq;
-  system->sets[SYSTEM_SET_JACOBI] = kDq;
-  system->sets[SYSTEM_SET_RKN] = kRkn;
+  sys_ctor_request_sets(&g_solver.solver[PARALLEL_SOLVER_FV], system, 1, kSets);
   system_op_f* ops = system->ops;
   ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = decay_initial_state;
   ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;

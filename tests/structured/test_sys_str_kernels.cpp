@@ -119,7 +119,7 @@ TEST_F(StructuredKernels, AUniformStreamKeepsAZeroResidual)
                     return p;
                   }, sides), 1);
         const double* f = w_.cluster->freestream[0].values;
-        const primitive_t u{f[BC_MF_SLOT_R], f[BC_MF_SLOT_U], f[BC_MF_SLOT_V], f[BC_MF_SLOT_W], f[BC_MF_SLOT_P]};
+        const primitive_t u{f[ZONE_SLOT_R], f[ZONE_SLOT_U], f[ZONE_SLOT_V], f[ZONE_SLOT_W], f[ZONE_SLOT_P]};
         fill([&](double, double, double) { return u; });
         ASSERT_EQ(residual(), 1);
         const zone_set_view_t rhs = view(ZONE_SET_RHS);

@@ -171,11 +171,11 @@ TEST_F(StructuredSetup, SummaryAndFreeStream)
       EXPECT_NEAR(p.drag_direction[a], k.drag[a], 1e-12) << a;
       EXPECT_NEAR(p.lift_direction[a], k.lift[a], 1e-12) << a;
     }
-    const double vel[3] = {first[BC_MF_SLOT_U], first[BC_MF_SLOT_V], first[BC_MF_SLOT_W]};
+    const double vel[3] = {first[ZONE_SLOT_U], first[ZONE_SLOT_V], first[ZONE_SLOT_W]};
     const double speed = std::sqrt(vel[0] * vel[0] + vel[1] * vel[1] + vel[2] * vel[2]);
     if (speed > 0.0)
       for (int a = 0; a < 3; ++a) EXPECT_NEAR(vel[a] / speed, p.drag_direction[a], 1e-12);
-    EXPECT_NEAR(first[BC_MF_SLOT_P], 1.0e5, 1e-9);
+    EXPECT_NEAR(first[ZONE_SLOT_P], 1.0e5, 1e-9);
   }
 }
 
@@ -416,9 +416,9 @@ TEST_F(StructuredSetup, BoundaryEntriesOfEveryKindForAnyConditionInBothOrientati
           const double n[3] = {s * f.n[0], s * f.n[1], s * f.n[2]};
           const zone_field_t* x = zone_->stack.cell;
           auto load = [&](std::uint32_t c) {
-            return bc_mf_state_t{x[BC_MF_SLOT_R][c], x[BC_MF_SLOT_P][c], x[BC_MF_SLOT_T][c],
-                                 x[BC_MF_SLOT_U][c], x[BC_MF_SLOT_V][c], x[BC_MF_SLOT_W][c],
-                                 x[BC_MF_SLOT_E][c], x[BC_MF_SLOT_H][c], x[BC_MF_SLOT_C][c]};
+            return bc_mf_state_t{x[ZONE_SLOT_R][c], x[ZONE_SLOT_P][c], x[ZONE_SLOT_T][c],
+                                 x[ZONE_SLOT_U][c], x[ZONE_SLOT_V][c], x[ZONE_SLOT_W][c],
+                                 x[ZONE_SLOT_E][c], x[ZONE_SLOT_H][c], x[ZONE_SLOT_C][c]};
           };
           const bc_mf_state_t state =
               bc_mf_state_of_record(bc_mf_cluster_record(w_.cluster, static_cast<std::uint32_t>(index)));

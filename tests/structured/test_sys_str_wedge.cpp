@@ -39,7 +39,7 @@ TEST_F(StructuredWedge, ConvergesPointImplicitlyToTheObliqueShockAngle)
   ASSERT_NE(declare(), nullptr);
   ASSERT_EQ(build(kNi + 1, kNj + 1, 2, wedge, sides), 1);
   const double* f = w_.cluster->freestream[0].values;
-  const primitive_t stream{f[BC_MF_SLOT_R], f[BC_MF_SLOT_U], f[BC_MF_SLOT_V], f[BC_MF_SLOT_W], f[BC_MF_SLOT_P]};
+  const primitive_t stream{f[ZONE_SLOT_R], f[ZONE_SLOT_U], f[ZONE_SLOT_V], f[ZONE_SLOT_W], f[ZONE_SLOT_P]};
   ASSERT_NEAR(stream.u / std::sqrt(1.4 * stream.p / stream.r), 5.0, 1e-9);
   fill([&](double, double, double) { return stream; });
 
@@ -70,7 +70,7 @@ TEST_F(StructuredWedge, ConvergesPointImplicitlyToTheObliqueShockAngle)
   const double beta = 24.322 * kPi / 180.0, mn = 5.0 * std::sin(beta);
   const double jump = 1.0 + 2.0 * 1.4 / 2.4 * (mn * mn - 1.0);
   const double level = 0.5 * (1.0 + jump) * stream.p;
-  const zone_field_t p = zone_->stack.cell[BC_MF_SLOT_P];
+  const zone_field_t p = zone_->stack.cell[ZONE_SLOT_P];
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   int points = 0;
   for (int i = 0; i < kNi; ++i) {

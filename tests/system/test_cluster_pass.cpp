@@ -85,7 +85,7 @@ TEST(FreestreamMerge, OnlyTIsKept)
 
 // ---- the callbacks that call the systems' hooks ----------------------------
 
-constexpr std::size_t kT = CLUSTER_STATE_PRESSURE + 1;
+constexpr std::size_t kT = ZONE_SLOT_P + 1;
 int g_failing_rank = -1;
 int g_setups = 0;
 
@@ -94,7 +94,7 @@ int g_setups = 0;
 // flag `own`. It derives c = 300 + T and a lift direction into the block.
 success_t closed_form_state(zone_worker_t* w, bc_param_t* param, double* first, double* second, int own)
 {
-  first[CLUSTER_STATE_PRESSURE] = param->p.value;
+  first[ZONE_SLOT_P] = param->p.value;
   first[kT] = param->T.value;
   first[10 + w->system->global_index] = param->mach.value;
   second[0] = own;
@@ -167,7 +167,7 @@ TEST_F(ClusterHooks, ABoundaryConditionThatGivesOnlyTTakesTheRestFromTheFreeStre
   ASSERT_EQ(cluster->bc_states.count, bc_count());
   EXPECT_EQ(cluster->bc_states.elem_size, 2 * CLUSTER_STATE_DOUBLES * sizeof(double));
   const double* state = record(0);
-  EXPECT_EQ(state[CLUSTER_STATE_PRESSURE], g_freestream.p.value);
+  EXPECT_EQ(state[ZONE_SLOT_P], g_freestream.p.value);
   EXPECT_EQ(state[kT], 250.0);
   EXPECT_EQ(state[10 + first_system.global_index], g_freestream.mach.value);
   EXPECT_EQ(state[10 + second_system.global_index], g_freestream.mach.value);
@@ -180,22 +180,22 @@ TEST_F(ClusterHooks, ABoundaryConditionThatGivesOnlyTTakesTheRestFromTheFreeStre
   EXPECT_EQ(only_t.Y[0], 0.3);  // no mixture: the composition is not touched
   EXPECT_EQ(g_freestream.T.value, 105.0);
   EXPECT_EQ(g_freestream.c, saved_freestream.c);
-  EXPECT_EQ(record(1)[CLUSTER_STATE_PRESSURE], 50000.0);
+  EXPECT_EQ(record(1)[ZONE_SLOT_P], 50000.0);
   EXPECT_EQ(record(1)[kT], g_freestream.T.value);
 
   // A refreshed outlet pressure reaches its first state; other kinds keep theirs.
   bc_get(1)->param.p.value = 42000.0;
   bc_get(0)->param.p.value = 1.0;
   ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_bc_copy_type11_value, nullptr), 1);
-  EXPECT_EQ(record(1)[CLUSTER_STATE_PRESSURE], 42000.0);
-  EXPECT_EQ(record(0)[CLUSTER_STATE_PRESSURE], g_freestream.p.value);
+  EXPECT_EQ(record(1)[ZONE_SLOT_P], 42000.0);
+  EXPECT_EQ(record(0)[ZONE_SLOT_P], g_freestream.p.value);
 }
 
 TEST_F(ClusterHooks, TheClustersFreeStreamAndSetUp)
 {
   ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_freestream, nullptr), 1);
   ASSERT_NE(cluster->freestream[0].values, nullptr);
-  EXPECT_EQ(cluster->freestream[0].values[CLUSTER_STATE_PRESSURE], g_freestream.p.value);
+  EXPECT_EQ(cluster->freestream[0].values[ZONE_SLOT_P], g_freestream.p.value);
   EXPECT_EQ(cluster->freestream[1].values[0], 1.0);  // the cluster's own
   EXPECT_EQ(g_freestream.c, 300.0 + g_freestream.T.value);
 

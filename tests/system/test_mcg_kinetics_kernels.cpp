@@ -75,10 +75,10 @@ class ChemistryKernels : public Env {
     const auto own = [&](std::int32_t first, std::uint32_t count) {
       for (std::uint32_t k = 0; k < count; ++k) fv.cell_slots[first + k] = -2;
     };
-    own(MCG_CELL_RHO, 1);
-    own(MCG_CELL_P, 5);
-    own(MCG_CELL_Y, kNs);
-    own(MCG_CELL_TIME_SPLIT_RATE, kNs);
+    own(ZONE_SLOT_R, 1);
+    own(ZONE_SLOT_P, 5);
+    own(ZONE_SLOT_Y, kNs);
+    own(ZONE_SLOT_TIME_SPLIT_RATE, kNs);
     own(kQ, kNeq);
     own(kDt0, kNeq);
     system_pending_defaults(&flow);
@@ -118,13 +118,13 @@ class ChemistryKernels : public Env {
     double r = 0.0, Y[kNs];
     for (std::uint32_t k = 0; k < kNeq; ++k) q[k] = U[k];
     for (std::uint32_t i = 0; i < kNs; ++i) r += U[4 + i];
-    for (std::uint32_t i = 0; i < kNs; ++i) f[MCG_CELL_Y + i][c] = Y[i] = U[4 + i] / r;
-    f[MCG_CELL_RHO][c] = r;
-    for (int a = 0; a < 3; ++a) f[MCG_CELL_U + a][c] = U[a] / r;
+    for (std::uint32_t i = 0; i < kNs; ++i) f[ZONE_SLOT_Y + i][c] = Y[i] = U[4 + i] / r;
+    f[ZONE_SLOT_R][c] = r;
+    for (int a = 0; a < 3; ++a) f[ZONE_SLOT_U + a][c] = U[a] / r;
     const double e = U[3] / r - 0.5 * (U[0] * U[0] + U[1] * U[1] + U[2] * U[2]) / (r * r);
     const double T = eos_mcg_T_from_e(nullptr, Y, e);
-    f[MCG_CELL_T][c] = T;
-    f[MCG_CELL_P][c] = r * mcg_gas_constant(gas, Y) * T;
+    f[ZONE_SLOT_T][c] = T;
+    f[ZONE_SLOT_P][c] = r * mcg_gas_constant(gas, Y) * T;
   }
 
   // A conserved set of reacting air at (x, y, z): every species present,
@@ -160,7 +160,7 @@ class ChemistryKernels : public Env {
       const zone_set_view_t q = zone_set_view(&w, ZONE_SET_Q), dt0 = zone_set_view(&w, ZONE_SET_DT0);
       for (std::uint32_t c = 0; c < w.zone->ncells; ++c) {
         for (std::uint32_t k = 0; k < kNeq; ++k) dt0.of(c)[k] = q.of(c)[k];
-        for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
+        for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][c] = kSentinel;
       }
     }
   }
@@ -297,16 +297,16 @@ TEST_F(ChemistryKernels, NoReactionsGiveNothing)
   const zone_set_view_t dt0 = zone_set_view(&w, ZONE_SET_DT0);
   for (std::uint32_t c = 0; c < w.zone->ncells; ++c) {
     for (std::uint32_t k = 0; k < kNeq; ++k) dt0.of(c)[k] = 1.1 * zone_set_view(&w, ZONE_SET_Q).of(c)[k];
-    for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
+    for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][c] = kSentinel;
   }
   ASSERT_EQ(mcg_kinetics_time_split_dualtime(&w, zone_range_t{n - 1, n, -1}), 1);
   for (std::uint32_t c = 0; c < n; ++c)
-    for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c], 0.0);
+    for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(w.zone->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][c], 0.0);
   for (std::uint32_t c = 0; c < w.zone->ncells; ++c)
-    for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c] = kSentinel;
+    for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][c] = kSentinel;
   ASSERT_EQ(mcg_kinetics_time_split_steady(&w, zone_range_t{0, n, 1}), 1);
   for (std::uint32_t c = 0; c < n; ++c)
-    for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][c], 0.0);
+    for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(w.zone->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][c], 0.0);
 }
 
 // One closed cell of constant volume and energy, marched implicitly with the
@@ -345,12 +345,12 @@ TEST_F(ChemistryKernels, ConstantVolumeCellReachesEquilibrium)
   set_cell(w, 0, U.data());
   EXPECT_EQ(U[3], rE);
   const zone_field_t* f = w.zone->stack.cell;
-  const double T = f[MCG_CELL_T][0], p = f[MCG_CELL_P][0], T_eff = mcg_kinetics_T_eff(T, nullptr);
+  const double T = f[ZONE_SLOT_T][0], p = f[ZONE_SLOT_P][0], T_eff = mcg_kinetics_T_eff(T, nullptr);
   std::vector<double> Y_eq(kNs);
   mcg_state_t st{};
   st.Y = Y_eq.data();
   ASSERT_EQ(mcg_equilibrium_pT(gas, &st, p * T_eff / T, T_eff), 1);
-  for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_NEAR(f[MCG_CELL_Y + i][0], Y_eq[i], 1e-6) << gas->species[i].name;
+  for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_NEAR(f[ZONE_SLOT_Y + i][0], Y_eq[i], 1e-6) << gas->species[i].name;
   for (std::uint32_t e = 0; e < gas->ne; ++e) {
     double b = 0.0;
     for (std::uint32_t i = 0; i < kNs; ++i) b += gas->species[i].atoms[e] * U[4 + i] / gas->species[i].M;
@@ -369,20 +369,20 @@ TEST_F(ChemistryKernels, ResidenceTimeOfAUniformFlow)
   } cases[] = {{{10.0, 0.0, 0.0}}, {{0.0, -4.0, 0.0}}, {{3.0, 4.0, -2.0}}};
   for (const auto& c : cases) {
     for (std::uint32_t cell = 0; cell < w.zone->ncells; ++cell) {
-      w.zone->stack.cell[MCG_CELL_RHO][cell] = 1.2;
-      for (int a = 0; a < 3; ++a) w.zone->stack.cell[MCG_CELL_U + a][cell] = c.u[a];
+      w.zone->stack.cell[ZONE_SLOT_R][cell] = 1.2;
+      for (int a = 0; a < 3; ++a) w.zone->stack.cell[ZONE_SLOT_U + a][cell] = c.u[a];
     }
     const double speed = std::fabs(c.u[0]) + std::fabs(c.u[1]) + std::fabs(c.u[2]);
     EXPECT_NEAR(mcg_kinetics_residence_time(&w, 0), 2.0 / speed, 1e-14);
   }
   fill_air(w);
   for (std::uint32_t cell = 0; cell < w.zone->ncells; ++cell) {
-    for (int a = 0; a < 3; ++a) w.zone->stack.cell[MCG_CELL_U + a][cell] = 0.0;
-    for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][cell] = kSentinel;
+    for (int a = 0; a < 3; ++a) w.zone->stack.cell[ZONE_SLOT_U + a][cell] = 0.0;
+    for (std::uint32_t i = 0; i < kNs; ++i) w.zone->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][cell] = kSentinel;
   }
   EXPECT_TRUE(std::isinf(mcg_kinetics_residence_time(&w, 0)));
   ASSERT_EQ(mcg_kinetics_time_split_steady(&w, zone_range_t{0, 1, 1}), 1);
-  for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(w.zone->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][0], 0.0);
+  for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(w.zone->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][0], 0.0);
 }
 
 // The stored rates as sources: r S_i, and -S_i in every species column.
@@ -399,15 +399,15 @@ TEST_F(ChemistryKernels, StoredRateSources)
     for (std::uint32_t i = 4; i < kNeq; ++i) EXPECT_EQ(S[c * kNeq + i], 0.0);
   zone_field_t* f = w.zone->stack.cell;
   for (std::uint32_t c = 0; c < n; ++c)
-    for (std::uint32_t i = 0; i < kNs; ++i) f[MCG_CELL_TIME_SPLIT_RATE + i][c] = 0.1 * (i + 1) - 0.01 * c;
+    for (std::uint32_t i = 0; i < kNs; ++i) f[ZONE_SLOT_TIME_SPLIT_RATE + i][c] = 0.1 * (i + 1) - 0.01 * c;
   ASSERT_EQ(mcg_kinetics_time_split_cell_rhs_sorc(&w, 0, n), 1);
   w.out_cell = J.data();
   ASSERT_EQ(mcg_kinetics_time_split_cell_lhs_sorc(&w, 0, n), 1);
   for (std::uint32_t c = 0; c < n; ++c) {
     for (std::uint32_t j = 0; j < 4; ++j) EXPECT_EQ(S[c * kNeq + j], kSentinel);
     for (std::uint32_t i = 0; i < kNs; ++i) {
-      const double rate = f[MCG_CELL_TIME_SPLIT_RATE + i][c];
-      EXPECT_EQ(S[c * kNeq + 4 + i], f[MCG_CELL_RHO][c] * rate);
+      const double rate = f[ZONE_SLOT_TIME_SPLIT_RATE + i][c];
+      EXPECT_EQ(S[c * kNeq + 4 + i], f[ZONE_SLOT_R][c] * rate);
       for (std::uint32_t j = 0; j < kNeq; ++j)
         EXPECT_EQ(J[c * kNeq * kNeq + (4 + i) * kNeq + j], j < 4 ? kSentinel : -rate);
     }
@@ -429,7 +429,7 @@ TEST_F(ChemistryKernels, DualTimeSplitThroughTheTask)
     ASSERT_LT(own, w.zone->ncells);
     for (std::uint32_t c = 0; c < w.zone->ncells; ++c) {
       if (c >= own) {
-        for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(f[MCG_CELL_TIME_SPLIT_RATE + i][c], kSentinel) << c;
+        for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(f[ZONE_SLOT_TIME_SPLIT_RATE + i][c], kSentinel) << c;
         continue;
       }
       // The rate is (Y* - Y^n) / dt of the integrator, and over a short step
@@ -439,11 +439,11 @@ TEST_F(ChemistryKernels, DualTimeSplitThroughTheTask)
       for (std::uint32_t i = 0; i < kNs; ++i) r += Un[4 + i];
       for (std::uint32_t i = 0; i < kNs; ++i) Yn[i] = Un[4 + i] / r;
       int flag = 0;
-      ASSERT_EQ(cantera_mcg_integrate_ode(gas, Yn, Y_star, f[MCG_CELL_T][c], f[MCG_CELL_P][c], g_dt, &flag), 1);
+      ASSERT_EQ(cantera_mcg_integrate_ode(gas, Yn, Y_star, f[ZONE_SLOT_T][c], f[ZONE_SLOT_P][c], g_dt, &flag), 1);
       zone_worker_t one = w;
       std::vector<double> S = sources(&one, c, 1);
       for (std::uint32_t i = 0; i < kNs; ++i) {
-        const double rate = f[MCG_CELL_TIME_SPLIT_RATE + i][c], expected = S[4 + i] / f[MCG_CELL_RHO][c];
+        const double rate = f[ZONE_SLOT_TIME_SPLIT_RATE + i][c], expected = S[4 + i] / f[ZONE_SLOT_R][c];
         EXPECT_EQ(rate, (Y_star[i] - Yn[i]) / g_dt);
         EXPECT_NEAR(rate, expected, 1e-2 * std::fabs(expected) + 10.0) << c << " " << i;
       }
@@ -459,14 +459,14 @@ TEST_F(ChemistryKernels, FailedIntegrationFailsTheStepEverywhere)
   read_box(1);
   prepare_dual_time(1e-7);
   const int bad_rank = g_world_size - 1;
-  if (g_world_rank == bad_rank) zone_zone(0)->stack.cell[MCG_CELL_T][0] = std::nan("");
+  if (g_world_rank == bad_rank) zone_zone(0)->stack.cell[ZONE_SLOT_T][0] = std::nan("");
   testing::internal::CaptureStderr();
   const int ok = ZONE_WORKER_RUN(g_designation, zone_time_split, nullptr);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ok, 0);
   if (g_world_rank == bad_rank) {
     EXPECT_NE(err.find("time-split chemistry: integration failed in cell 0 at T = nan K"), std::string::npos) << err;
-    for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(zone_zone(0)->stack.cell[MCG_CELL_TIME_SPLIT_RATE + i][0], kSentinel);
+    for (std::uint32_t i = 0; i < kNs; ++i) EXPECT_EQ(zone_zone(0)->stack.cell[ZONE_SLOT_TIME_SPLIT_RATE + i][0], kSentinel);
   }
 }
 

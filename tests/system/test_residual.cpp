@@ -13,6 +13,7 @@
 
 #include "system/phys_table.h"
 #include "gas/eos.h"
+#include "system/sys_uns_fe.h"
 #include "system/sys_uns_matrix_free.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_time.h"
@@ -254,7 +255,7 @@ TEST_F(Residual, DualTimeIsExactForQuadraticStates)
 TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
 {
   solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
-  fv.cell_slots[SYS_UNS_CELL_FACE_SUM] = -2;
+  fv.cell_slots[ZONE_SLOT_FACE_SUM] = -2;
   sys.ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
   zone_env::write_shared(dir + "/box", grid_fixture::make_box(2 * g_world_size, 3, 2, shape::prism), g_world_size);
   ASSERT_TRUE(read(dir + "/box"));
@@ -267,7 +268,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
   std::vector<double> velocity[3];
   for (std::uint32_t i = 0; i < 3; ++i) {
     velocity[i].resize(zone->nfaces);
-    zone->stack.cell[SYS_UNS_FACE_GRID_U + i] = {velocity[i].data(), 1};
+    zone->stack.cell[ZONE_SLOT_FACE_GRID_U + i] = {velocity[i].data(), 1};
   }
   const zone_face_geometry_t fg = zone_face_geometry(zone);
   const zone_cell_geometry_t cg = zone_cell_geometry(zone);
@@ -284,7 +285,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
     const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
     for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
       const double want = -3.0 * eps * cg.of(c)[ZONE_CELL_VOLUME];
-      EXPECT_NEAR(zone->stack.cell[SYS_UNS_CELL_FACE_SUM][c], want, 1e-13) << c;
+      EXPECT_NEAR(zone->stack.cell[ZONE_SLOT_FACE_SUM][c], want, 1e-13) << c;
       for (std::uint32_t k = 0; k < kN; ++k) EXPECT_NEAR(rhs.of(c)[k], want * (1.0 + k), 1e-12);
     }
   }
@@ -311,7 +312,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
     ASSERT_EQ(form.op(&w, {0, zone->ncells, 1}), 1);
     for (std::uint32_t c = 0; c < own; ++c)
       for (std::uint32_t i = 0; i < form.width; ++i)
-        EXPECT_EQ(b[std::size_t{c} * form.width + i], zone->stack.cell[SYS_UNS_CELL_FACE_SUM][c] * (1.0 + form.keep[i]));
+        EXPECT_EQ(b[std::size_t{c} * form.width + i], zone->stack.cell[ZONE_SLOT_FACE_SUM][c] * (1.0 + form.keep[i]));
   }
   std::vector<std::vector<double>> scalars(kN, std::vector<double>(own, 0.0));
   std::vector<double*> arrays;
@@ -319,7 +320,7 @@ TEST_F(Residual, GeometricConservationUnderRigidAndScalingMotion)
   sys.b_loc = arrays.data();
   ASSERT_EQ(sys_uns_petsc_cell_add_rhs_scalar(&w, {own - 1, own, -1}), 1);
   for (std::uint32_t k = 0; k < kN; ++k)
-    for (std::uint32_t c = 0; c < own; ++c) EXPECT_EQ(scalars[k][c], zone->stack.cell[SYS_UNS_CELL_FACE_SUM][c] * (1.0 + k));
+    for (std::uint32_t c = 0; c < own; ++c) EXPECT_EQ(scalars[k][c], zone->stack.cell[ZONE_SLOT_FACE_SUM][c] * (1.0 + k));
   sys.b_loc = nullptr;
 }
 
@@ -456,9 +457,10 @@ TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
 
 namespace {
 
-// The node norm over the nodes of a zone: sum, count and extremes with
+// The node norm over the nodes a zone owns: sum, count and extremes with
 // their nodes; zero residuals keep the reset maximum and take the minimum
-// from the first node; a NaN enters only the sum.
+// from the first node; a NaN enters only the sum; a node the zone does not
+// own is left out (its owner counts it).
 TEST_F(Residual, NodeResidualNorm)
 {
   constexpr std::int32_t kNodeSet = 20;
@@ -469,8 +471,9 @@ TEST_F(Residual, NodeResidualNorm)
   zone_worker_t w;
   zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
   zone_sweep_set_system(&w, &sys);
-  w.kernels->t[11] = kNodeSet;
+  w.kernels->t[ZONE_NODE_SET_RESIDUAL] = kNodeSet;
   ASSERT_TRUE(zone->stack.node[kNodeSet + 4]);
+  for (std::uint32_t v = 0; v < zone->nnodes; ++v) zone->grid.uns.node.data[v].flags |= UNS_NODE_OWNED;
   zone_reset_residual_statistics(zone, PARALLEL_SOLVER_FV);
   ASSERT_EQ(sys_uns_node_residual_norm(&w, {0, zone->nnodes, 1}), 1);
   EXPECT_EQ(w.kernels->residual_sum, 0.0);
@@ -497,6 +500,11 @@ TEST_F(Residual, NodeResidualNorm)
   EXPECT_TRUE(std::isnan(w.kernels->residual_sum));
   EXPECT_EQ(w.kernels->residual_max_cell, -1);
   EXPECT_EQ(w.kernels->residual_min_cell, -1);
+  zone->grid.uns.node.data[0].flags &= static_cast<std::uint8_t>(~UNS_NODE_OWNED);
+  zone_reset_residual_statistics(zone, PARALLEL_SOLVER_FV);
+  ASSERT_EQ(sys_uns_node_residual_norm(&w, {0, 2, 1}), 1);
+  EXPECT_EQ(w.kernels->residual_count, 1u);
+  EXPECT_EQ(w.kernels->residual_max_cell, 1);
 }
 
 }  // namespace

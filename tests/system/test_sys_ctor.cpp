@@ -3,7 +3,8 @@
 // taken and read, the model's own options are left to it, the model word
 // never serves as a value, the ramp is read before anything else, the plot
 // and table items come from the model's table, and the gradient groups are
-// requested and exchanged once.
+// requested and exchanged once; the sets a system gets follow the run's
+// march and its own words.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +164,59 @@ TEST_F(Toolkit, GradientGroupsAreRequestedAndExchangedOnce)
   EXPECT_EQ(x.count[0], before + 3);
   EXPECT_EQ(solver.cell_slots[201], -1);
   g_time_march = saved;
+}
+
+struct sets_case_t {
+  const char* what;
+  time_march_e march;
+  int dual, frozen, linres, jacobi;
+  // Expected: the sets entered (1) and the sets whose slots are requested.
+  int has_rhs, has_linres, has_dq, own_jacobi, requested_rkn, requested_levels;
+};
+
+TEST(ToolkitSets, TheRunsMarchAndTheSystemsWordsDecideTheSets)
+{
+  const sys_set_slots_t slots = {100, 6, 110, 120, 130, 140, 150, 160, 170};
+  const sets_case_t cases[] = {
+      {"steady explicit rk3", TIME_MARCH_EXPLICIT_RK3, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0},
+      {"point implicit", TIME_MARCH_IMPLICIT_PGS, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0},
+      {"jacobi sweeps and the linear residual", TIME_MARCH_IMPLICIT_PGS, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0},
+      {"dual time", TIME_MARCH_IMPLICIT_PGS, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1},
+      {"single pass in dual time", TIME_MARCH_IMPLICIT_SP_PETSC, 1, 0, 1, 1, 0, 0, 0, 0, 0, 1},
+      {"frozen", TIME_MARCH_EXPLICIT_RK3, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+  };
+  const auto saved = std::make_tuple(g_time_march, g_dual_time);
+  for (const sets_case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_time_march = c.march, g_dual_time = c.dual;
+    solver_t solver{};
+    for (auto& k : solver.cell_slots) k = SLOT_UNSET;
+    system_t sys{};
+    system_pending_defaults(&sys);
+    sys.frozen = c.frozen, sys.test_linear_solver = c.linres, sys.implicit_jacobi = c.jacobi;
+    sys_ctor_request_sets(&solver, &sys, 2, slots);
+    const auto requested = [&](std::int32_t first) { return solver.cell_slots[first] == -1 && solver.cell_slots[first + 1] == -1; };
+    const auto entered = [&](system_set_e set) { return sys.sets[set] != SOLVER_CELL_SLOTS; };
+    EXPECT_EQ(sys.neq, 2u);
+    EXPECT_EQ(sys.first_slot, 100);
+    EXPECT_EQ(sys.sets[SYSTEM_SET_Q], 100);
+    EXPECT_TRUE(requested(100));
+    EXPECT_EQ(solver.cell_slots[6] == -1, !c.frozen) << "the local time step";
+    EXPECT_EQ(entered(SYSTEM_SET_RHS) && requested(110), c.has_rhs != 0);
+    EXPECT_EQ(entered(SYSTEM_SET_LINRES) && requested(120), c.has_linres != 0);
+    EXPECT_EQ(entered(SYSTEM_SET_DQ) && requested(130), c.has_dq != 0);
+    if (c.has_dq && c.own_jacobi) {
+      EXPECT_EQ(sys.sets[SYSTEM_SET_JACOBI], 140);
+      EXPECT_TRUE(requested(140));
+    } else if (c.has_dq) {
+      // The Jacobi set is the increment: its slots share the increment's.
+      EXPECT_EQ(sys.sets[SYSTEM_SET_JACOBI], 130);
+      EXPECT_EQ(std::make_tuple(solver.cell_slots[140], solver.cell_slots[141]), std::make_tuple(130, 131));
+    }
+    EXPECT_EQ(requested(150), c.requested_rkn != 0);
+    EXPECT_EQ(requested(160) && requested(170), c.requested_levels != 0);
+  }
+  std::tie(g_time_march, g_dual_time) = saved;
 }
 
 }  // namespace

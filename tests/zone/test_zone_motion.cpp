@@ -116,10 +116,10 @@ TEST_F(Motion, StillRunsAskForNoBackups)
 {
   ASSERT_EQ(start(false), 1);
   const solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
-  for (std::uint32_t a = 0; a < 3; ++a) EXPECT_EQ(fv.node_slots[MOVEMENT_NODE_BACKUP_SLOT + a], SLOT_UNSET);
+  for (std::uint32_t a = 0; a < 3; ++a) EXPECT_EQ(fv.node_slots[ZONE_NODE_BACKUP + a], SLOT_UNSET);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
-    EXPECT_FALSE(zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT]);
+    EXPECT_FALSE(zone->stack.node[ZONE_NODE_BACKUP]);
     for (int a = 0; a < 3; ++a) EXPECT_TRUE(zone->centroid_backup[a] == zone->stack.cell[ZONE_CELL_X + a]);
   }
   // Without backups a moving zone cannot be placed: an internal error on every rank, not a crash.
@@ -132,7 +132,7 @@ TEST_F(Motion, NodesFollowTheClosedFormMotionAndStayRigid)
   g_moving_grid = 1;
   ASSERT_EQ(start(true), 1);
   for (std::uint32_t a = 0; a < 3; ++a)
-    EXPECT_EQ(g_solver.solver[PARALLEL_SOLVER_FV].node_slots[MOVEMENT_NODE_BACKUP_SLOT + a], -2);
+    EXPECT_EQ(g_solver.solver[PARALLEL_SOLVER_FV].node_slots[ZONE_NODE_BACKUP + a], -2);
 
   // The backups hold the nodes as read; only the moving cluster's are written.
   std::vector<std::vector<double>> saved, volumes;
@@ -144,7 +144,7 @@ TEST_F(Motion, NodesFollowTheClosedFormMotionAndStayRigid)
     volumes.push_back(v);
     for (std::uint32_t i = 0; i < zone->nnodes; ++i)
       for (std::uint32_t a = 0; a < 3; ++a)
-        EXPECT_EQ(zone->stack.node[MOVEMENT_NODE_BACKUP_SLOT + a][i], spins(zone) ? zone_node_xyz(zone, i)[a] : 0.0);
+        EXPECT_EQ(zone->stack.node[ZONE_NODE_BACKUP + a][i], spins(zone) ? zone_node_xyz(zone, i)[a] : 0.0);
   }
 
   const double dt = 1e-3;

@@ -1,12 +1,8 @@
-#include "ablation/pending.h"
+#include "ablation/ablation_system_types.h"
 
+#include "ablation/sys_ablation_energy_eq.h"
 #include "core/global_settings.h"
 #include "core/parallel.h"
-
-int ablation_material_init() { return 1; }
-void ablation_material_free() {}
-
-ablation_material_t* ablation_material_find(const char*) { return nullptr; }
 
 namespace {
 
@@ -19,8 +15,11 @@ int declare_grid_movement(const system_type_t* type, const char* line)
 
 constexpr int kFe = PARALLEL_SOLVER_FE;
 
+// The energy equation is the first system of the solid; its constructor
+// refuses a second one with its own message.
 const system_type_t kTypes[] = {
-    system_type_unbuilt("ablation.energy.eq", kFe, SYSTEM_PRE_FIRST, "-ablation"),
+    {"ablation.energy.eq", kFe, SYSTEM_PRE_NONE, "-ablation", sys_uns_ablation_energy_eq_ctor,
+     sys_uns_ablation_energy_eq_install_boundary, sys_uns_ablation_energy_eq_install_march, nullptr, nullptr, nullptr},
     system_type_unbuilt("ablation.decomposition", kFe, SYSTEM_PRE_NONE, "-ablation"),
     system_type_unbuilt("ablation.gas.typeI", kFe, SYSTEM_PRE_NONE, "-ablation"),
     system_type_unbuilt("ablation.gas", kFe, SYSTEM_PRE_NONE, "-ablation"),
@@ -29,4 +28,4 @@ const system_type_t kTypes[] = {
 
 }  // namespace
 
-std::span<const system_type_t> ablation_pending_system_types() { return kTypes; }
+std::span<const system_type_t> ablation_system_types() { return kTypes; }

@@ -1,0 +1,324 @@
+// The finite-element run: the set-up of the finite-element systems of a
+// solid, then physical steps (none in a steady run) of iterations that
+// assemble, solve and update the node values, with logs, the control file,
+// outputs, restarts and the convergence test. Like the finite-volume loop it
+// only orders zone tasks and passes; every collective decision is taken on
+// agreed flags, so every rank of the designation takes every branch.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/log_monitor.h"
+#include "core/parallel.h"
+#include "solver/solver.h"
+#include "solver/solver_control.h"
+#include "solver/solver_exchange.h"
+#include "solver/solver_outputs.h"
+#include "solver/solver_petsc_sync.h"
+#include "solver/system_petsc.h"
+#include "system/cluster_pass.h"
+#include "system/sys_uns_setup.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+#define PASS(task, user) zone_worker_run(#task, __FILE__, __LINE__, g_designation, (task), (user))
+
+solver_fe_hooks_t g_hooks{};
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+std::uint32_t fe_count() { return system_count(PARALLEL_SOLVER_FE); }
+system_t* fe_system(std::uint32_t i) { return system_get(PARALLEL_SOLVER_FE, i); }
+
+bool steady() { return g_fe_steps == 0; }
+bool petsc_march() { return system_time_march_is_petsc(g_time_march) != 0; }
+bool sweep_march()
+{
+  const int m = g_time_march;
+  return (m >= TIME_MARCH_IMPLICIT_PGS && m <= TIME_MARCH_IMPLICIT_B2_PGS) ||
+         (m >= TIME_MARCH_IMPLICIT_RK3_Q_PGS && m <= TIME_MARCH_IMPLICIT_HEUN_PGS);
+}
+
+struct fe_loop_t {
+  int success = 1;
+  bool stop_iterations = false;
+  bool stop_run = false;
+  bool converged = false;
+};
+
+void and_into(fe_loop_t& L, int ok)
+{
+  if (!ok) L.success = 0;
+}
+
+// The marches the finite-element systems run: a PETSc march other than the
+// single pass, or a point-implicit sweep march.
+int refuse_march()
+{
+  if (system_time_march_is_petsc_single_pass(g_time_march) || !(petsc_march() || sweep_march())) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3,
+               "the finite-element systems need a PETSc time march (implicit.petsc) or a point-implicit one");
+    return 0;
+  }
+  return 1;
+}
+
+int exchange_nodes(success_t (*op)(zone_worker_t*)) { return solver_exchange_run(op, EXCHANGE_MAP_NODES); }
+
+// ---- residuals and convergence -----------------------------------------------------------
+
+// Every system's residual root, from the zones' node sums for the systems
+// the PETSc solve does not measure; a residual that is not a number ends the
+// run as a divergence.
+int gather_residuals()
+{
+  const std::uint32_t n = fe_count();
+  std::vector<double> sums(n, 0.0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const system_t* s = fe_system(i);
+    if (s->fe_petsc == 1) continue;
+    for (std::uint32_t z = 0; z < zone_count(); ++z)
+      if (const kernel_array_set_t* k = zone_kernel_set_of(zone_zone(z), s)) sums[i] += k->residual_sum;
+  }
+  if (n > 0 && !mpi_allreduce_double_own(sums.data(), static_cast<int>(n), MPI_REDUCE_SUM)) return 0;
+  int finite = 1;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    system_t* s = fe_system(i);
+    if (s->fe_petsc != 1) s->res = sums[i];
+    s->res = std::sqrt(s->res);
+    if (!std::isfinite(s->res)) {
+      char text[256];
+      std::snprintf(text, sizeof text, "the residual of system '%s' is not a number: the solution diverged",
+                    s->name ? s->name : "");
+      log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 173, text);
+      finite = 0;
+      continue;
+    }
+    if (s->res_ref <= 0.0) s->res_ref = s->res;
+    if (s->res > s->res_ref) s->res_ref = s->res;
+  }
+  return finite;
+}
+
+double residual_decades(const system_t* s)
+{
+  if (std::fabs(s->res) <= 0.0) return 0.0;
+  if (std::fabs(s->res_ref) <= 0.0) return 20.0;
+  return std::log10(std::fabs(s->res) / std::fabs(s->res_ref));
+}
+
+// Strictly below every threshold; a residual that is not a number never converges.
+bool converged()
+{
+  for (std::uint32_t i = 0; i < fe_count(); ++i) {
+    const system_t* s = fe_system(i);
+    if (!(residual_decades(s) < s->convergence)) return false;
+  }
+  return true;
+}
+
+void write_logs(fe_loop_t& L, bool step_end)
+{
+  for (std::uint32_t i = 0; i < log_count(); ++i) {
+    log_t* log = log_get(i);
+    const bool due = step_end ? (log->per != LOG_PER_ITER) : (log->per == LOG_PER_ITER || (log->per == LOG_PER_POS && steady()));
+    if (due && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
+  }
+}
+
+// ---- one iteration ---------------------------------------------------------------------------
+
+int solve_petsc()
+{
+  int ok = PASS(zone_petsc_finite_elements_assemble, nullptr);
+  ok = system_pass(__FILE__, __LINE__, g_designation, system_petsc_solve_finite_elements, nullptr) && ok;
+  return PASS(zone_petsc_finite_elements_get_solution, nullptr) && ok;
+}
+
+int run_sweeps()
+{
+  int ok = 1;
+  for (std::uint32_t s = 0; s < g_sweeps; ++s) {
+    ok = PASS(zone_LHS_finite_elements_sweep, &s) && ok;
+    ok = PASS(zone_node_linres, nullptr) && ok;
+    ok = PASS(zone_node_copy_gauss_to_jacobi, nullptr) && ok;
+    ok = exchange_nodes(solver_exchange_node_dq_jacobi) && ok;
+  }
+  return ok;
+}
+
+int iteration_hooks()
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (fe_system(i)->update_iteration) ok = fe_system(i)->update_iteration() && ok;
+  return mpi_and_reduce_own(ok);
+}
+
+// One iteration of step j; false when the step's iterations end here.
+bool run_iteration(fe_loop_t& L, std::uint32_t m, std::uint32_t j)
+{
+  const double start = now();
+  solver_iteration_start(m, j);
+  int ok = PASS(zone_PACK_finite_elements, nullptr);
+  ok = exchange_nodes(solver_exchange_node_packed) && ok;
+  ok = PASS(zone_RHS_finite_elements, nullptr) && ok;
+  if (!g_dry_run) {
+    ok = PASS(zone_LHS_finite_elements_explicit, nullptr) && ok;
+    ok = (petsc_march() ? solve_petsc() : run_sweeps()) && ok;
+    ok = PASS(zone_finite_elements_calc_residual, nullptr) && ok;
+  }
+  ok = PASS(zone_node_forward, nullptr) && ok;
+  ok = exchange_nodes(solver_exchange_node_q) && ok;
+  ok = iteration_hooks() && ok;
+  and_into(L, ok);
+  and_into(L, gather_residuals());
+  write_logs(L, false);
+
+  switch (solver_runtime_control(stdout)) {
+    case 127: L.success = 0; break;
+    case 128:
+      if (steady())
+        L.stop_iterations = true;
+      else
+        L.stop_run = true;
+      break;
+    default: break;
+  }
+  if (steady() && L.success) {
+    and_into(L, solver_print_and_table());
+    and_into(L, solver_outputs_finite_elements());
+  }
+  if (!g_dry_run && L.success && g_solver.report.iteration >= 2 && converged()) {
+    log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 135);
+    L.converged = true;
+  }
+  const double elapsed = now() - start;
+  g_run.iteration_time_last = elapsed;
+  g_run.iteration_time_sum += elapsed;
+  g_run.iteration_count += 1;
+  return L.success && !L.converged && !L.stop_iterations;
+}
+
+void step_end(fe_loop_t& L)
+{
+  if (steady()) return;
+  solver_report_t& r = g_solver.report;
+  r.dualtime += r.dt;
+  and_into(L, PASS(zone_node_copy_Q_to_RKn, nullptr));
+  for (std::uint32_t i = 0; i < fe_count(); ++i) fe_system(i)->time = r.dualtime;
+  write_logs(L, true);
+  for (std::uint32_t i = 0; i < fe_count(); ++i) fe_system(i)->res_ref = 0.0;
+  if (L.success) {
+    and_into(L, solver_print_and_table());
+    and_into(L, solver_outputs_finite_elements());
+  }
+}
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+int load_tables() { return mpi_and_reduce_own(!g_hooks.load_tables || g_hooks.load_tables()); }
+
+// The node numbering (and with PETSc the rows) of the finite-element zones.
+int number_nodes() { return petsc_march() ? solver_finite_elements_petsc_sync() : solver_finite_elements_node_owners(); }
+
+void free_counts()
+{
+  solver_petsc_t& p = g_solver.solver[PARALLEL_SOLVER_FE].petsc;
+  p.rank_diag.clear();
+  p.rank_diag.shrink_to_fit();
+  p.rank_off_diag.clear();
+  p.rank_off_diag.shrink_to_fit();
+}
+
+// The set-up; 0 when the run must end at once (the flag of the rest is L's).
+int setup(main_args_t* args, fe_loop_t& L)
+{
+  solver_bind_log_sources();
+  solver_t& fe = g_solver.solver[PARALLEL_SOLVER_FE];
+  if (fe.ndesignations == 0) {
+    fe.ndesignations = 1;
+    fe.designations[0] = EXCHANGE_MAP_NODES;
+  }
+  if (!mpi_and_reduce_own(refuse_march() && (!g_hooks.check || g_hooks.check()))) return 0;
+  for (std::uint32_t i = 0; i < fe_count(); ++i) system_install_march(fe_system(i));
+  if (!cluster_worker_run(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr)) return 0;
+  int ok = PASS(zone_initialize_flags_and_funcs, nullptr);
+  ok = PASS(zone_calc_shape_functions, nullptr) && ok;
+  ok = number_nodes() && ok;
+  ok = cluster_worker_run(__FILE__, __LINE__, g_designation, cluster_initialize_freestream, nullptr) && ok;
+  ok = PASS(zone_initialize_ablation, nullptr) && ok;
+  ok = load_tables() && ok;
+  ok = PASS(zone_finite_elements_bc_init, nullptr) && ok;
+  // The fixed markers and imposed values of every copy of a node agree with
+  // its owner's before the rows are counted.
+  ok = solver_send_sync() && ok;
+  ok = exchange_nodes(solver_exchange_node_packed) && ok;
+  ok = exchange_nodes(solver_exchange_node_q) && ok;
+  ok = system_pass(__FILE__, __LINE__, g_designation, system_petsc_alloc, nullptr) && ok;
+  free_counts();
+  if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
+  ok = solver_load_restart_finite_elements() && ok;
+  ok = PASS(zone_PACK_finite_elements, nullptr) && ok;
+  ok = PASS(zone_node_copy_Q_to_RKn, nullptr) && ok;
+  log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Initializing tables");
+  ok = solver_bind_outputs() && ok;
+  ok = exchange_nodes(solver_exchange_node_q) && ok;
+  if (!solver_global_log(args)) return 0;
+  and_into(L, mpi_and_reduce_own(ok));
+  return 1;
+}
+
+int finish(fe_loop_t& L)
+{
+  if (g_hooks.free_tables) g_hooks.free_tables();
+  const int released = system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr);
+  return L.success && released;
+}
+
+}  // namespace
+
+void solver_bind_finite_element_hooks(const solver_fe_hooks_t& hooks) { g_hooks = hooks; }
+
+int solver_main_finite_elements(main_args_t* args)
+{
+  fe_loop_t L;
+  solver_report_t& r = g_solver.report;
+  if (!setup(args, L)) {
+    L.success = 0;
+    return finish(L);
+  }
+  if (L.success) {
+    const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_fe_steps);
+    const std::uint32_t limit = static_cast<std::uint32_t>(g_iterations > 0 ? g_iterations : 0);
+    for (std::uint32_t j = 0; j < steps && !L.stop_run && L.success; ++j) {
+      const double step_start = now();
+      r.step = j;
+      r.dt = g_fe_dt;
+      for (std::uint32_t i = 0; i < fe_count(); ++i) fe_system(i)->ramp_value = r.dt;
+      L.stop_iterations = false;
+      L.converged = false;
+      for (std::uint32_t m = 0; m < limit; ++m)
+        if (!run_iteration(L, m, j)) break;
+      step_end(L);
+      const double elapsed = now() - step_start;
+      g_run.step_time_last = elapsed;
+      g_run.step_time_sum += elapsed;
+      g_run.step_count += 1;
+    }
+  }
+  r.plot_pending = r.table_pending = r.save_pending = 1;
+  if (L.success) {
+    and_into(L, solver_print_and_table());
+    and_into(L, solver_outputs_finite_elements());
+  }
+  return finish(L);
+}

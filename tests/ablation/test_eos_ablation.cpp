@@ -1,0 +1,276 @@
+// The property tables of an ablating solid: readers against hand-written
+// files (counts, axes, every refusal with its message), lookups exact on
+// linear, bilinear and trilinear data and clamped at the ends, and shared
+// values that outlive whichever holder is released first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ablation/eos_ablation.h"
+#include "support/run_command.h"
+
+namespace {
+
+class TableFiles : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("tables"); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string write(const std::string& name, const std::string& text)
+  {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  // A reader on a file; its stderr kept.
+  template <class Table>
+  int read(int (*reader)(const char*, Table*), const std::string& path, Table* t)
+  {
+    testing::internal::CaptureStderr();
+    const int ok = reader(path.c_str(), t);
+    err_ = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+  std::string dir_, err_;
+};
+
+// A solid row at T: every column a different linear function of T.
+std::string solid_row(double T)
+{
+  char line[256];
+  std::snprintf(line, sizeof line, "%g %g %g %g %g %g %g %g\n", T, 1000 + T, 2e5 + 3 * T, 0.1 + 1e-3 * T,
+                0.2 + 2e-3 * T, 0.3 + 3e-3 * T, 7.0, 8.0);
+  return line;
+}
+
+TEST_F(TableFiles, SolidLookupsInterpolateAndClampToTheEnds)
+{
+  const std::string path = write("solid.dat", "/ T cp h kx ky kz\n\n" + solid_row(300) + "  " + solid_row(600) +
+                                                  solid_row(900) + "\t/ indented comment\n");
+  eos_ablation_t t;
+  ASSERT_EQ(read(eos_ablation_read_table_solid, path, &t.virgin_table), 1) << err_;
+  EXPECT_EQ(t.virgin_table.n, 3u);
+  EXPECT_EQ(t.virgin_table.path, path);
+  // Linear data: exact inside, the end rows outside.
+  for (double T : {300.0, 450.0, 512.5, 600.0, 899.0})
+    EXPECT_NEAR(eos_ablation_virgin_lookup(&t, T), 2e5 + 3 * T, 1e-9) << T;
+  EXPECT_DOUBLE_EQ(eos_ablation_virgin_lookup(&t, 200.0), 2e5 + 900);
+  EXPECT_DOUBLE_EQ(eos_ablation_virgin_lookup(&t, 1000.0), 2e5 + 2700);
+  double c4 = 0, c5 = 0, c6 = 0, c2 = 0;
+  eos_ablation_virgin_cols(&t, 450.0, &c4, &c5, &c6, &c2);
+  EXPECT_NEAR(c4, 0.55, 1e-12);
+  EXPECT_NEAR(c5, 1.1, 1e-12);
+  EXPECT_NEAR(c6, 1.65, 1e-12);
+  EXPECT_NEAR(c2, 1450, 1e-9);
+  EXPECT_NEAR(eos_ablation_virgin_col2(&t, 450.0), c2, 1e-12);
+  EXPECT_NEAR(eos_ablation_virgin_col4(&t, 450.0), c4, 1e-12);
+  EXPECT_NEAR(eos_ablation_virgin_col5(&t, 450.0), c5, 1e-12);
+  EXPECT_NEAR(eos_ablation_virgin_col6(&t, 450.0), c6, 1e-12);
+  EXPECT_NEAR(eos_ablation_virgin_col6_at(&t, 1, 450.0), c6, 1e-12);
+  // The char table is another record: empty, it reads 0.
+  EXPECT_EQ(eos_ablation_char_lookup(&t, 450.0), 0.0);
+}
+
+TEST_F(TableFiles, EqualNeighboursGiveTheUpperRowOnTheirTemperature)
+{
+  eos_ablation_t t;
+  const std::string path = write("s.dat", solid_row(600) + "600 0 9e9 0 0 0 0 0\n" + solid_row(900));
+  ASSERT_EQ(read(eos_ablation_read_table_solid, path, &t.char_table), 1) << err_;
+  EXPECT_DOUBLE_EQ(eos_ablation_char_lookup(&t, 600.0), 9e9);
+  EXPECT_NEAR(eos_ablation_char_lookup(&t, 750.0), (9e9 + 2e5 + 2700) / 2, 1e-3);
+}
+
+TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
+{
+  struct case_t {
+    const char* text;
+    const char* message;
+  };
+  const case_t cases[] = {
+      {"300 1 2 3 4 5 6 7\n600 1 2 3 4 5 6\n", "bad file format: '%s':2"},        // short row
+      {"300 1 2 3 4 5 6 7\n600 1 2 x 4 5 6 7\n", "bad file format: '%s':2"},      // not a number
+      {"/ c\n300 1 2 3 4 5 6 7\n600 1 2 3e 4 5 6 7\n", "bad file format: '%s':3"},  // cut number
+      {"300 1 2 3 4 5 6 inf\n", "bad file format: '%s':1"},                        // not finite
+      {"300 1 2 3 4 5 6 nan\n", "bad file format: '%s':1"},
+      {"/ nothing\n\n", "bad file format: '%s':0"},                                // no rows
+      {"600 1 2 3 4 5 6 7\n300 1 2 3 4 5 6 7\n", "table: %s, must be in ascending order"},
+  };
+  for (const case_t& c : cases) {
+    const std::string path = write("bad.dat", c.text);
+    eos_ablation_table_solid_t t;
+    EXPECT_EQ(read(eos_ablation_read_table_solid, path, &t), 0) << c.text;
+    EXPECT_FALSE(t.loaded());
+    EXPECT_EQ(t.n, 0u);
+    char expected[512];
+    std::snprintf(expected, sizeof expected, c.message, path.c_str());
+    EXPECT_NE(err_.find(expected), std::string::npos) << err_;
+  }
+  eos_ablation_table_1d_t curve;
+  EXPECT_EQ(read(eos_ablation_read_table_1d, dir_ + "/none.dat", &curve), 0);
+  EXPECT_NE(err_.find("unable to open file:'" + dir_ + "/none.dat'"), std::string::npos) << err_;
+  EXPECT_EQ(read(eos_ablation_read_table_1d, write("c.dat", "1 2\n0 3\n"), &curve), 0);
+  EXPECT_NE(err_.find("must be in ascending order"), std::string::npos) << err_;
+}
+
+// Gas rows of 4 temperatures by 3 pressures of a bilinear f(T, p).
+double gas_f(double T, double p) { return 10 + 2 * T + 3e-5 * p + 1e-7 * T * p; }
+std::string gas_rows(int pressures)
+{
+  std::string text;
+  for (int j = 0; j < pressures; ++j)
+    for (double T : {300.0, 500.0, 800.0, 1200.0}) {
+      const double p = 1e4 * (1 + j * j);
+      char line[256];
+      std::snprintf(line, sizeof line, "%.17g %.17g 0 %.17g %.17g %.17g\n", p, T, gas_f(T, p), 2 * gas_f(T, p),
+                    1 + 0.001 * T);
+      text += line;
+    }
+  return text;
+}
+
+TEST_F(TableFiles, GasTableIsReadAsBlocksAndLookedUpBilinearly)
+{
+  eos_ablation_t t;
+  ASSERT_EQ(read(eos_ablation_read_table_gas, write("gas.dat", gas_rows(3)), &t.gas_table), 1) << err_;
+  EXPECT_EQ(t.gas_table.n_inner, 4u);
+  EXPECT_EQ(t.gas_table.n_outer, 3u);
+  for (double T : {300.0, 420.0, 650.0, 1200.0})
+    for (double p : {1e4, 1.5e4, 3e4, 5e4}) {
+      EXPECT_NEAR(eos_ablation_gas_lookup(&t, T, p), gas_f(T, p), 1e-9 * gas_f(T, p)) << T << " " << p;
+      EXPECT_NEAR(eos_ablation_gas_ratio(&t, T, p),
+                  eos_ablation_gas_col5(&t, T, p) / eos_ablation_gas_col6(&t, T, p), 1e-12);
+    }
+  // Clamped on both axes.
+  EXPECT_NEAR(eos_ablation_gas_lookup(&t, 100.0, 1e6), gas_f(300, 5e4), 1e-9);
+  EXPECT_NEAR(eos_ablation_gas_col5_at(&t, 1, 1, 300.0, 1e4), 2 * gas_f(300, 1e4), 1e-9);
+
+  eos_ablation_table_gas_t bad;
+  EXPECT_EQ(read(eos_ablation_read_table_gas, write("gas13.dat", gas_rows(3) + "9e4 300 0 1 1 1\n"), &bad), 0);
+  EXPECT_NE(err_.find("gas13.dat':12"), std::string::npos) << err_;
+  EXPECT_FALSE(bad.loaded());
+}
+
+TEST_F(TableFiles, GasTableWithOneTemperatureIsConstantInTemperature)
+{
+  eos_ablation_t t;
+  const std::string text = "1e4 300 0 5 1 1\n2e4 300 0 7 1 1\n4e4 300 0 11 1 1\n";
+  ASSERT_EQ(read(eos_ablation_read_table_gas, write("g1.dat", text), &t.gas_table), 1) << err_;
+  EXPECT_EQ(t.gas_table.n_inner, 1u);
+  EXPECT_EQ(t.gas_table.n_outer, 3u);
+  EXPECT_DOUBLE_EQ(eos_ablation_gas_lookup(&t, 2000.0, 1.5e4), 6.0);
+  EXPECT_DOUBLE_EQ(eos_ablation_gas_lookup(&t, 10.0, 3e4), 9.0);
+  EXPECT_DOUBLE_EQ(eos_ablation_gas_lookup(&t, 10.0, 1e6), 11.0);
+}
+
+// B' rows of 3 temperatures x 2 blowing rates x 2 pressures of a trilinear f.
+double b_f(double T, double B, double p) { return 1 + 1e-3 * T + 0.5 * B + 1e-6 * p + 1e-4 * T * B + 1e-9 * T * B * p; }
+std::string b_rows(bool drop_last)
+{
+  std::string text = "/ T B'g p B'c hw\n";
+  int rows = 0;
+  for (double p : {1e4, 1e5})
+    for (double B : {0.0, 0.4})
+      for (double T : {1000.0, 2000.0, 3500.0}) {
+        if (drop_last && ++rows == 12) break;
+        char line[256];
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g %.17g\n", T, B, p, b_f(T, B, p), -b_f(T, B, p));
+        text += line;
+      }
+  return text;
+}
+
+TEST_F(TableFiles, BTableDimensionsAndTrilinearLookup)
+{
+  eos_ablation_t t;
+  ASSERT_EQ(read(bc_ablation_energy_eq_read_table_B, write("b.dat", b_rows(false)), &t.B_table), 1) << err_;
+  EXPECT_EQ(t.B_table.n_T, 3u);
+  EXPECT_EQ(t.B_table.n_B, 2u);
+  EXPECT_EQ(t.B_table.n_p, 2u);
+  for (double T : {1000.0, 1500.0, 3100.0})
+    for (double B : {0.0, 0.13, 0.4})
+      for (double p : {1e4, 4e4, 1e5}) {
+        EXPECT_NEAR(eos_ablation_B_col4(&t, T, B, p), b_f(T, B, p), 1e-12 * std::fabs(b_f(T, B, p)));
+        EXPECT_NEAR(eos_ablation_B_col5(&t, T, B, p), -b_f(T, B, p), 1e-12 * std::fabs(b_f(T, B, p)));
+      }
+  // Beyond the largest blowing rate: the value there.
+  EXPECT_NEAR(eos_ablation_B_col4(&t, 1500.0, 2.0, 4e4), b_f(1500, 0.4, 4e4), 1e-12);
+
+  bc_ablation_energy_eq_table_B_t bad;
+  EXPECT_EQ(read(bc_ablation_energy_eq_read_table_B, write("b11.dat", b_rows(true)), &bad), 0);
+  EXPECT_NE(err_.find("b11.dat':"), std::string::npos) << err_;
+  EXPECT_FALSE(bad.loaded());
+
+  bc_ablation_energy_eq_table_B_t line;
+  ASSERT_EQ(read(bc_ablation_energy_eq_read_table_B, write("b1.dat", "1000 0 1e5 0.1 1\n2000 0 1e5 0.3 2\n"), &line), 1);
+  EXPECT_EQ(line.n_T, 2u);
+  EXPECT_EQ(line.n_B, 1u);
+  EXPECT_EQ(line.n_p, 1u);
+  eos_ablation_t u;
+  u.B_table = line;
+  EXPECT_NEAR(eos_ablation_B_col4(&u, 1500, 5.0, 1.0), 0.2, 1e-15);
+}
+
+TEST_F(TableFiles, CurvesOfOneOrMorePoints)
+{
+  eos_ablation_table_1d_t one, two;
+  ASSERT_EQ(read(eos_ablation_read_table_1d, write("one.dat", "400 2.5\n"), &one), 1) << err_;
+  for (double x : {-1e30, 0.0, 400.0, 1e30}) EXPECT_EQ(eos_ablation_table_1d_lookup(&one, x), 2.5);
+  ASSERT_EQ(read(eos_ablation_read_table_1d, write("two.dat", "   300 1\n700 3 extra words\n"), &two), 1) << err_;
+  EXPECT_DOUBLE_EQ(eos_ablation_table_1d_lookup(&two, 400.0), 1.5);
+  EXPECT_DOUBLE_EQ(eos_ablation_table_1d_lookup(&two, 0.0), 1.0);
+  eos_ablation_table_1d_t flat;
+  eos_ablation_table_1d_constant(&flat, -3.4028234663852886e+38, 3.4028234663852886e+38, 0.7);
+  for (double T : {0.0, 300.0, 3000.0}) EXPECT_EQ(eos_ablation_table_1d_lookup(&flat, T), 0.7);
+}
+
+TEST(TableBracket, BracketsOnEveryAxisLength)
+{
+  const double a[] = {1, 2, 4, 8};
+  EXPECT_EQ(eos_ablation_bracket(a, 1, 1, 5.0), 0u);
+  EXPECT_EQ(eos_ablation_bracket(a, 2, 1, 0.0), 1u);
+  EXPECT_EQ(eos_ablation_bracket(a, 2, 1, 9.0), 1u);
+  EXPECT_EQ(eos_ablation_bracket(a, 4, 1, 0.0), 1u);
+  EXPECT_EQ(eos_ablation_bracket(a, 4, 1, 2.0), 1u);
+  EXPECT_EQ(eos_ablation_bracket(a, 4, 1, 2.5), 2u);
+  EXPECT_EQ(eos_ablation_bracket(a, 4, 1, 5.0), 3u);
+  EXPECT_EQ(eos_ablation_bracket(a, 4, 1, 100.0), 3u);
+  EXPECT_EQ(eos_ablation_bracket(a, 2, 2, 3.0), 1u);  // strided: 1, 4
+  EXPECT_DOUBLE_EQ(eos_ablation_interp_1d(2, a, a, 3.0), 3.0);
+  // The generic forms on a 2 x 2 x 2 grid of f = x + 10 y + 100 z.
+  const double x[] = {0, 1, 0, 1, 0, 1, 0, 1}, y[] = {0, 0, 1, 1, 0, 0, 1, 1}, z[] = {0, 0, 0, 0, 1, 1, 1, 1};
+  double f[8];
+  for (int k = 0; k < 8; ++k) f[k] = x[k] + 10 * y[k] + 100 * z[k];
+  EXPECT_DOUBLE_EQ(eos_ablation_interp_3d(1, 1, 1, 2, 2, 0.25, 0.5, 0.75, x, y, z, f), 0.25 + 5 + 75);
+  EXPECT_DOUBLE_EQ(eos_ablation_interp_2d(1, 1, 2, x, y, 0.25, 0.5, f), 0.25 + 5);
+}
+
+TEST_F(TableFiles, ACopyKeepsTheValuesAfterItsSourceIsReleased)
+{
+  eos_ablation_t source, copy;
+  ASSERT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "300 1\n700 3\n"), &source.kappa_table), 1);
+  copy = source;
+  eos_ablation_destroy_table_1d(&source.kappa_table);
+  EXPECT_FALSE(source.kappa_table.loaded());
+  ASSERT_TRUE(copy.kappa_table.loaded());
+  EXPECT_DOUBLE_EQ(eos_ablation_table_1d_lookup(&copy.kappa_table, 500.0), 2.0);
+  eos_ablation_destroy_table_1d(&copy.kappa_table);
+  eos_ablation_destroy_table_1d(&copy.kappa_table);  // a second release frees nothing
+  EXPECT_FALSE(copy.kappa_table.loaded());
+
+  // An installed default stays valid in the copy until the defaults are freed.
+  ASSERT_EQ(read(bc_ablation_energy_eq_read_table_B, write("b.dat", b_rows(false)), &bc_ablation_energy_eq_default_B), 1);
+  copy.B_table = bc_ablation_energy_eq_default_B;
+  eos_ablation_free_defaults();
+  EXPECT_FALSE(bc_ablation_energy_eq_default_B.loaded());
+  EXPECT_NEAR(eos_ablation_B_col4(&copy, 1000, 0, 1e4), b_f(1000, 0, 1e4), 1e-12);
+}
+
+}  // namespace
