@@ -2,8 +2,17 @@
 
 #include "core/parallel.h"
 
-int sys_uns_compressible_fluid_eqb_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_eqb_plot_names(std::FILE*) { return 1; }
+namespace {
+
+const char* const kEquilibriumTypes[] = {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa"};
+
+}  // namespace
+
+int sys_uns_compressible_fluid_eqb_help(std::FILE* stream)
+{
+  return system_type_help_unavailable(stream, kEquilibriumTypes);
+}
+int sys_uns_compressible_fluid_eqb_plot_names(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// Help printers of the flow systems (mean flow, equilibrium gas) that the help texts call before the system modules
-// are built. Each prints nothing and succeeds until its module replaces it.
+// Help printers of the equilibrium-gas systems that the help texts call
+// before the system module is built. Until its module replaces them, they
+// say that the types are not available in this build.
 #include <cstdio>
 #include <span>
 

@@ -9,6 +9,7 @@
 #include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/solver_state.h"
+#include "core/system_type.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
 #include "grid/cluster.h"
@@ -434,10 +435,13 @@ const plot_name_t kPlotNames[] = {
     {"lim.w", "spatial 2nd order limiters (w)"},
 };
 
+const char* const kTypes[] = {"mcg.inviscid", "mcg.viscous", "mcg.tnt", "mcg.sst", "mcg.sa"};
+
 }  // namespace
 
 int sys_uns_compressible_fluid_mcg_help(std::FILE* stream)
 {
+  if (!sys_mcg_model_built()) return system_type_help_unavailable(stream, kTypes);
   std::fputs("#########################################\n", stream);
   std::fputs("The following options are explicitly for:\n", stream);
   std::fprintf(stream, "\t%s\n", "mcg.inviscid");
@@ -459,6 +463,7 @@ int sys_uns_compressible_fluid_mcg_help(std::FILE* stream)
 
 int sys_uns_compressible_fluid_mcg_plot_names(std::FILE* stream)
 {
+  if (!sys_mcg_model_built()) return system_type_help_lists_unavailable(stream);
   for (const plot_name_t& p : kPlotNames) log_help_item(stream, p.description, p.item);
   return 1;
 }

@@ -32,6 +32,7 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
 void sys_mcg_install_march_operations(system_t* system);
 
 int sys_uns_compressible_fluid_mcg_print_summary(const system_t* system, void* stream);
-// The help block of the system's options and the list of its plot items.
+// The help block of the system's options and the list of its plot items
+// (while the model's kernels are not built, lines saying so).
 int sys_uns_compressible_fluid_mcg_help(std::FILE* stream);
 int sys_uns_compressible_fluid_mcg_plot_names(std::FILE* stream);

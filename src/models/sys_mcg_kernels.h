@@ -82,6 +82,10 @@ extern mcg_kernels_t g_mcg_kernels;
 // kinds without a ghost state of their own (overset, connector).
 mcg_boundary_e sys_mcg_boundary_family(std::int32_t bc_type);
 
+// 1 when the model's fluxes, ghost states and cell initialisations are in
+// the table, so that a system of the model can run in this build.
+bool sys_mcg_model_built();
+
 // The name of the first kernel the system's settings need that is not
 // built, or null when every one is there. Called by the constructor once
 // the options are read.

@@ -256,6 +256,13 @@ void sys_mcg_install_selectors(system_t* system)
 
 // ---- what the settings need -----------------------------------------------------------------
 
+bool sys_mcg_model_built()
+{
+  const mcg_kernels_t& k = g_mcg_kernels;
+  return k.conv[MCG_CONV_AUSM][MCG_FIXED] && k.boundary[MCG_BC_EXTRAP][MCG_FIXED] && k.init_freestream[0] &&
+         k.cell_lhs_dt;
+}
+
 const char* sys_mcg_missing_kernel(const system_t* s)
 {
   const mcg_kernels_t& k = g_mcg_kernels;

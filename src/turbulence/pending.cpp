@@ -2,12 +2,22 @@
 
 #include "core/parallel.h"
 
-int sys_uns_compressible_fluid_trb_kw_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_kw_help_plot(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_kw_help_log(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_dnu_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_dnu_help_plot(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_dnu_help_log(std::FILE*) { return 1; }
+namespace {
+
+const char* const kKOmegaTypes[] = {"turbulent.kw.tnt", "turbulent.kw.sst", "turbulent.kw.sst.sas"};
+const char* const kSpalartAllmarasTypes[] = {"ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"};
+
+}  // namespace
+
+int sys_uns_compressible_fluid_trb_kw_help(std::FILE* stream) { return system_type_help_unavailable(stream, kKOmegaTypes); }
+int sys_uns_compressible_fluid_trb_kw_help_plot(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
+int sys_uns_compressible_fluid_trb_kw_help_log(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
+int sys_uns_compressible_fluid_trb_dnu_help(std::FILE* stream)
+{
+  return system_type_help_unavailable(stream, kSpalartAllmarasTypes);
+}
+int sys_uns_compressible_fluid_trb_dnu_help_plot(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
+int sys_uns_compressible_fluid_trb_dnu_help_log(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
 
 namespace {
 

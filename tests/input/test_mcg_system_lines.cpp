@@ -701,6 +701,14 @@ TEST_F(mcg_lines_test, HelpTexts)
   EXPECT_NE(items.find("species mass fraction"), std::string::npos);
   EXPECT_EQ(items.find("qflux.species"), std::string::npos);
   EXPECT_EQ(items.find("residual"), std::string::npos);
+  // Until the model's fluxes and ghost states are built in, the help says
+  // that the types cannot run.
+  g_mcg_kernels = mcg_kernels_t{};
+  EXPECT_EQ(captured(sys_uns_compressible_fluid_mcg_help),
+            "\tmcg.inviscid: not available in this build\n\tmcg.viscous: not available in this build\n"
+            "\tmcg.tnt: not available in this build\n\tmcg.sst: not available in this build\n"
+            "\tmcg.sa: not available in this build\n");
+  EXPECT_EQ(captured(sys_uns_compressible_fluid_mcg_plot_names), "\tthe type is not available in this build\n");
 }
 
 }  // namespace
