@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "chemistry/mcg_kinetics.h"
+#include "core/file.h"
 #include "core/log.h"
 #include "core/option_parse.h"
 
@@ -58,14 +58,11 @@ int report3(const char* text)
   return 0;
 }
 
-// The lines of the file, or false when it cannot be opened.
+// The lines of the file, or false when it cannot be opened (errno tells
+// why: EINVAL for one that is not a regular file).
 bool read_lines(const std::string& path, std::vector<std::string>* lines)
 {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) lines->push_back(line);
-  return true;
+  return file_read_lines(path.c_str(), lines) != 0;
 }
 
 // The reader state of one file.
@@ -339,6 +336,7 @@ class reader_t {
 bool open_file(mcg_t* gas, std::vector<std::string>* lines)
 {
   if (read_lines(gas->react_db, lines)) return true;
+  if (file_open_read_message() == 16) return false;  // there, but not a file to read
   const char* data = std::getenv("VONTAR_DATA");
   if (!data) return false;
   const std::string path = std::string(data) + "/hype/" + gas->react_db;
@@ -392,7 +390,7 @@ int mcg_read_reactions(mcg_t* gas)
   }
   std::vector<std::string> lines;
   if (!open_file(gas, &lines)) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 14, gas->react_db);
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, file_open_read_message(), gas->react_db);
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, "-react.db", "unable to open reactions database file");
     return 0;
   }
