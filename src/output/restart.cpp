@@ -345,6 +345,8 @@ int stage_headers_fe(unsigned sequence, long counter, restart_staged_t* staged)
 
 int solver_restart_save_fe(unsigned sequence, long counter)
 {
+  // What an interrupted save left is completed before this one stages a file.
+  if (!restart_pending_complete()) return 0;
   restart_staged_t staged;
   int ok = 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
@@ -354,10 +356,11 @@ int solver_restart_save_fe(unsigned sequence, long counter)
       ok = restart_stage_cluster(system_get(PARALLEL_SOLVER_FE, s), cluster, sequence, RESTART_NODES, &staged) && ok;
   }
   ok = stage_headers_fe(sequence, counter, &staged) && ok;
-  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+  if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
+  if (!restart_publish(staged)) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
 }
@@ -369,7 +372,7 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
   unsigned counter = global_load_sequence(), sequence = counter;
   restart_header_t header;
   const std::string name = restart_header_name_fe(global_load_path(), global_load_sequence());
-  const int read = restart_header_read(name, fe_systems(), &header, PARALLEL_SOLVER_FE);
+  const int read = restart_header_read(restart_load_source(name), fe_systems(), &header, PARALLEL_SOLVER_FE);
   if (read == RESTART_HEADER_BAD) return KAVEX_FAILURE;
   if (read == RESTART_HEADER_READ) {
     counter = header.counter;
@@ -393,6 +396,7 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
 
 int solver_restart_load_fe()
 {
+  restart_pending_forget();
   g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
   if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FE, solver_cluster_load_restart_fe, nullptr))
     return 0;

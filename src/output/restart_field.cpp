@@ -238,7 +238,7 @@ int write_data(const std::string& path, const system_t* system, const cluster_t*
 
 // ---- the record of a save being renamed into place ----
 
-const char* const kPendingName = "restart.pending";
+const char* const kPendingName = ".pending";
 
 std::string prefix_text(const char* prefix) { return prefix ? prefix : ""; }
 
@@ -532,11 +532,16 @@ int restart_publish(const restart_staged_t& staged)
   // the record and what is still staged: loads read the save from them.
   for (const auto* list : {&staged.data, &staged.ranges, &staged.last})
     if (!mpi_and_reduce_own(output_rename_staged(*list))) return 0;
-  if (parallel_is_mstr() && std::remove(record.c_str()) != 0) report(17, record);
-  return 1;
+  int removed = 1;
+  if (parallel_is_mstr() && std::remove(record.c_str()) != 0) removed = report(17, record);
+  return mpi_and_reduce_own(removed);
 }
 
-std::string restart_pending_name(const char* prefix) { return prefix_text(prefix) + kPendingName; }
+std::string restart_pending_name(const char* prefix)
+{
+  // Each designation saves a set of its own (headers "restart", "restart.fe").
+  return prefix_text(prefix) + (g_designation == PARALLEL_SOLVER_FE ? "restart.fe" : "restart") + kPendingName;
+}
 
 int restart_pending_complete()
 {

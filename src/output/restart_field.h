@@ -24,7 +24,8 @@
 // after every rank wrote its part, so a failed save leaves the previous set
 // as it was. The renames of one save cannot happen at once: before the
 // first, the master records every file of the save, one name per line
-// relative to the save path, in "<save path>restart.pending" (itself
+// relative to the save path, in "<save path>restart.pending" (for the
+// finite-element designation "<save path>restart.fe.pending"; itself
 // written under a temporary name), and removes the record after the last.
 // A run killed between the renames leaves the record: a load then takes
 // each listed file from its "<name>.tmp" while that still exists, so it
@@ -88,7 +89,8 @@ int restart_stage_all(unsigned sequence, int dual, restart_staged_t* staged);
 int restart_publish(const restart_staged_t& staged);
 void restart_discard(const restart_staged_t& staged);
 
-// "<prefix>restart.pending".
+// "<prefix>restart.pending" ("<prefix>restart.fe.pending" on the
+// finite-element designation).
 std::string restart_pending_name(const char* prefix);
 // Collective: completes the renames of a save interrupted in the save
 // folder (the master renames every listed "<name>.tmp" still there, then

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -259,6 +260,22 @@ TEST_F(Kinetics, FilesThatCannotBeRead)
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("unable to open file:'/nowhere/reactions.dat'"), std::string::npos) << err;
   EXPECT_NE(err.find("error in input: '-react.db'; 'unable to open reactions database file'"), std::string::npos);
+
+  // What is there but no file to read is refused at once (message 16), a
+  // FIFO never blocking the reader (the alarm ends a test whose reader blocks).
+  const std::string fifo = testing::TempDir() + std::to_string(getpid()) + "_kavex_reactions.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {fifo, testing::TempDir()}) {
+    set_file(path);
+    ::alarm(20);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mcg_read_reactions(gas), 0);
+    err = testing::internal::GetCapturedStderr();
+    ::alarm(0);
+    EXPECT_NE(err.find("unable to read file:'" + path + "'"), std::string::npos) << err;
+  }
+  std::remove(fifo.c_str());
 }
 
 // The shipped air set, found under $VONTAR_DATA/hype: 15 dissociations, one
