@@ -121,7 +121,7 @@ TEST_P(kavex_run_test, QuantityListsUseTheItemForm)
   EXPECT_NE(r.out.find("<mass.flow>" + std::string(29, ' ') + "\t\t\t\tmassflow [kg/s]\n{DOF}\n"), std::string::npos);
   EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.inviscid]\n{-plot}\n"), 1);
   // A type whose model is not built says so in place of its lists.
-  for (const char* type : {"ideal.gas.mf.sa", "eqb.inviscid", "mcg.sst"})
+  for (const char* type : {"ideal.gas.mf.sa", "eqb.inviscid", "eqb.sst"})
     EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n\tthe type is not available in this build\n"), 1)
         << type;
 }
