@@ -138,6 +138,11 @@ struct flx_mf_ausm_interface_t {
   double p_plus, p_minus;  // pressure split polynomials P5+(M_L), P5-(M_R)
   bool left() const { return m12 > 0.0; }
   double mass(const flx_mf_state_t& L, const flx_mf_state_t& R) const { return a * m12 * (left() ? L.r : R.r); }
+  // The interface pressure p12 (Ku = 0.75).
+  double pressure(const flx_mf_state_t& L, const flx_mf_state_t& R) const
+  {
+    return p_plus * L.p + p_minus * R.p - FLX_AUSM_KU * p_plus * p_minus * (L.r + R.r) * fa * a * (q_R - q_L);
+  }
 };
 
 inline flx_mf_ausm_interface_t flx_mf_ausm_up_interface(const flx_mf_state_t& L, const flx_mf_state_t& R,
@@ -165,12 +170,10 @@ inline flx_mf_ausm_interface_t flx_mf_ausm_up_interface(const flx_mf_state_t& L,
 inline void flx_mf_ausm_up(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
                            const flx_ausm_reference_t& ref, double F[5])
 {
-  constexpr double ku = FLX_AUSM_KU;
   const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, ref);
   const flx_mf_state_t& K = s.left() ? L : R;
   const double mdot = s.a * s.m12 * K.r;
-  const double p12 =
-      s.p_plus * L.p + s.p_minus * R.p - ku * s.p_plus * s.p_minus * (L.r + R.r) * s.fa * s.a * (s.q_R - s.q_L);
+  const double p12 = s.pressure(L, R);
   F[0] = mdot;
   F[1] = mdot * K.u + p12 * n[0];
   F[2] = mdot * K.v + p12 * n[1];

@@ -89,7 +89,7 @@ int load_header(unsigned* counter, unsigned* sequence, std::uint32_t* ranks)
 {
   restart_header_t header;
   const std::string name = restart_header_name(global_load_path(), global_load_sequence());
-  const int read = restart_header_read(name, fv_systems(), &header);
+  const int read = restart_header_read(restart_load_source(name), fv_systems(), &header);
   if (read == RESTART_HEADER_BAD) return 0;
   if (read == RESTART_HEADER_MISSING) {
     log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 72, global_load_path());
@@ -180,6 +180,10 @@ int restart_header_read(const std::string& path, std::uint32_t nsystems, restart
                         std::uint32_t designation)
 {
   file_owner_t f(file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0), path);
+  if (!f && file_open_read_message() == 16) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path.c_str());
+    return RESTART_HEADER_BAD;
+  }
   if (!f) return RESTART_HEADER_MISSING;
   std::int64_t size = 0;
   if (!file_size(f.get(), &size) || size < header_bytes(nsystems)) {
@@ -231,10 +235,11 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
   restart_staged_t staged;
   int ok = restart_stage_all(sequence, dual, &staged);
   ok = stage_headers(sequence, counter, &staged) && ok;
-  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+  if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
+  if (!restart_publish(staged)) return 0;
   // The motion histories are written whole or not at all, each on its own.
   if (!mpi_and_reduce_own(save_motion(sequence))) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
@@ -246,7 +251,7 @@ int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks,
 {
   const std::string current = std::string(cluster->path ? cluster->path : "") + UNS_SUFFIX_CNV;
   const std::vector<std::string> candidates =
-      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path());
+      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path(), cluster->source);
   std::string saved;
   for (const std::string& c : candidates)
     if (file_exists((c + UNS_SUFFIX_CNV).c_str())) {
@@ -306,6 +311,7 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
 
 int solver_restart_load()
 {
+  restart_pending_forget();
   g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
   if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, solver_cluster_load_restart, nullptr)) return 0;
   g_run.load_sequence = static_cast<unsigned>(g_run.loaded_iteration);
@@ -339,6 +345,8 @@ int stage_headers_fe(unsigned sequence, long counter, restart_staged_t* staged)
 
 int solver_restart_save_fe(unsigned sequence, long counter)
 {
+  // What an interrupted save left is completed before this one stages a file.
+  if (!restart_pending_complete()) return 0;
   restart_staged_t staged;
   int ok = 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
@@ -348,10 +356,11 @@ int solver_restart_save_fe(unsigned sequence, long counter)
       ok = restart_stage_cluster(system_get(PARALLEL_SOLVER_FE, s), cluster, sequence, RESTART_NODES, &staged) && ok;
   }
   ok = stage_headers_fe(sequence, counter, &staged) && ok;
-  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+  if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
+  if (!restart_publish(staged)) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
 }
@@ -363,7 +372,7 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
   unsigned counter = global_load_sequence(), sequence = counter;
   restart_header_t header;
   const std::string name = restart_header_name_fe(global_load_path(), global_load_sequence());
-  const int read = restart_header_read(name, fe_systems(), &header, PARALLEL_SOLVER_FE);
+  const int read = restart_header_read(restart_load_source(name), fe_systems(), &header, PARALLEL_SOLVER_FE);
   if (read == RESTART_HEADER_BAD) return KAVEX_FAILURE;
   if (read == RESTART_HEADER_READ) {
     counter = header.counter;
@@ -387,6 +396,7 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
 
 int solver_restart_load_fe()
 {
+  restart_pending_forget();
   g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
   if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FE, solver_cluster_load_restart_fe, nullptr))
     return 0;

@@ -55,8 +55,8 @@ bool read_doubles(std::FILE* f, std::vector<double>* v, std::size_t n)
 
 int read_grid(const std::string& path, pelto_block_t* b)
 {
-  file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
-  if (!f) return fail(14, path);
+  file_stream_owner_t f(file_fopen_regular(path.c_str(), "rb"), path);
+  if (!f) return fail(file_open_read_message(), path);
   const long size = file_bytes(f.get());
   std::int32_t n[3] = {0, 0, 0};
   if (size < 12 || std::fread(n, 4, 3, f.get()) != 3) return fail(16, path);
@@ -73,8 +73,8 @@ int read_grid(const std::string& path, pelto_block_t* b)
 
 int read_flow(const std::string& path, bool equilibrium, pelto_block_t* b)
 {
-  file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
-  if (!f) return fail(14, path);
+  file_stream_owner_t f(file_fopen_regular(path.c_str(), "rb"), path);
+  if (!f) return fail(file_open_read_message(), path);
   const long size = file_bytes(f.get());
   std::uint64_t words[4] = {0, 0, 0, 0};
   double header[4];
@@ -163,7 +163,7 @@ std::uint32_t grids_checksum(const std::vector<pelto_block_t>& blocks)
 bool read_cache(const std::string& path, const std::vector<pelto_block_t>& blocks, std::uint32_t n,
                 std::vector<pelto_point_t>* matches)
 {
-  file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
+  file_stream_owner_t f(file_fopen_regular(path.c_str(), "rb"), path);
   if (!f) return false;
   std::vector<std::int32_t> block(n), position(n);
   const bool read = file_bytes(f.get()) == static_cast<long>(8) * n && std::fread(block.data(), 4, n, f.get()) == n &&

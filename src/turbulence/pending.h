@@ -1,7 +1,7 @@
 #pragma once
 // Help printers of the turbulence systems that the help texts call before the
-// turbulence modules are built. Each prints nothing and succeeds until its
-// module replaces it.
+// turbulence modules are built. Until its module replaces it, each says
+// that the types are not available in this build.
 #include <cstdio>
 #include <span>
 

@@ -1,0 +1,106 @@
+#pragma once
+// Ghost states of the multi-component boundary conditions.
+//
+// Every kind is one pure function of the interior state I, the unit normal
+// n (out of the domain, from the interior cell into the ghost), the
+// condition's BC state B (its parameters completed by the system's
+// free-stream operation) and the environment: the mixture, the free-stream
+// speed of sound c_ref, the grid velocity v_g (null on fixed grids) and the
+// interior cell's turbulent kinetic energy k (0 without a k-omega system).
+// A state holds r, p, T, u, v, w, E, H, c and the ns mass fractions; mass
+// fractions are never clipped or renormalised.
+//
+// Completion of a state from p, T, velocity and Y: R = R(Y), r = p / (R T),
+// E = e(Y, T) + |V|^2/2 + k, H = p / r + E, c = sqrt(gamma(Y, T) p / r). From
+// r, p, velocity and Y: T = p / (r R) first, then the same.
+//
+//   no-slip wall   face state F: p = I.p, T = T_w (given) or I.T, V = v_g or 0,
+//                  Y = the wall composition (given) or I.Y, completed with
+//                  k = 0; the ghost is the reflection X_g = 2 F.X - I.X of every
+//                  field (r, E, H and c too), so the face means are the wall's.
+//   impermeable    the velocity mirrored (relative to v_g on a moving wall,
+//                  where E = I.E + (|V_g|^2 - |I.V|^2)/2 keeps e and k); a given
+//                  temperature is not supported (BC_MCG_EVENT_UNSUPPORTED).
+//   riemann        supersonic faces only: s = (B.V - v_g) . n; s > c(I) copies I,
+//                  s < -c_ref copies B; a subsonic face, and every face of
+//                  riemann.outlet and riemann.inlet, is unsupported.
+//   turkel         outlet rule: I.V, B.p, r = I.r + (B.p - I.p)/B.c^2 (the isentrope
+//                  I.r (B.p/I.p)^(1/gamma) where that is not positive), I.Y;
+//                  inlet rule: B.r, B.V, B.Y, p = (I.p / I.r) B.r; the choice as
+//                  riemann's with the two rules on the subsonic faces.
+//   outlet         B.p with I.T, I.V, I.Y; I.V . n > c of that state copies I.
+//   inlet          B.T, B.V, B.Y with I.p; B.V . n < -B.c copies B.
+//   inout          outlet when (B.V - v_g) . n >= 0, else inlet.
+//   fixed          B.
+//   stagnation     p0 = B.p, T0 = B.T, gamma = B.r B.c^2 / p0, R = p0 / (T0 B.r);
+//                  the outgoing invariant |I.V| - 2 I.c/(gamma - 1) and the
+//                  energy T0 = T + V^2 (gamma - 1)/(2 gamma R) give T, c and V;
+//                  p isentropic from p0, flow -V n, Y = B.Y. No real root, or a
+//                  sonic or supersonic result: the reservoir at rest (p0, T0,
+//                  V = 0, B.Y), reported once per condition (message 173).
+//   symmetry       the velocity mirrored as on an impermeable wall.
+//   extrap         I (2d and axis faces too).
+#include <cstdint>
+
+#include "chemistry/mcg.h"
+#include "core/kernel_forms.h"
+
+struct cluster_t;
+
+// An expanded state: the nine values and room for the species limit.
+struct bc_mcg_state_t {
+  double r, p, T, u, v, w, E, H, c;
+  double Y[MCG_SPECIES_MAX];
+};
+
+// What a ghost computation met; the kernels report each kind once per
+// condition.
+enum bc_mcg_event_e : unsigned {
+  BC_MCG_EVENT_NONE = 0,
+  BC_MCG_EVENT_STAGNATION_REST = 1,  // the stagnation inlet fell back to the reservoir at rest
+  BC_MCG_EVENT_UNSUPPORTED = 2,      // no ghost: a combination this gas does not support
+};
+
+struct bc_mcg_env_t {
+  const mcg_t* gas;
+  std::uint32_t ns;
+  double c_ref;          // free-stream speed of sound
+  const double* v_grid;  // grid velocity of the face, null on fixed grids
+  double k;              // turbulent kinetic energy of the interior cell
+};
+
+// ---- the pure ghost functions ---------------------------------------------------
+// Each writes *g (nothing when it reports BC_MCG_EVENT_UNSUPPORTED) and
+// returns the events it met.
+
+unsigned bc_mcg_noslip_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                             bool temperature_given, bool species_given, bc_mcg_state_t* g);
+unsigned bc_mcg_impermeable_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                                  bc_mcg_state_t* g);
+unsigned bc_mcg_riemann_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                              const bc_mcg_state_t& b, bc_mcg_state_t* g);
+unsigned bc_mcg_turkel_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                             const bc_mcg_state_t& b, bc_mcg_state_t* g);
+unsigned bc_mcg_turkel_outlet_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                                    bc_mcg_state_t* g);
+unsigned bc_mcg_turkel_inlet_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                                   bc_mcg_state_t* g);
+unsigned bc_mcg_outlet_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                             const bc_mcg_state_t& b, bc_mcg_state_t* g);
+unsigned bc_mcg_inlet_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                            const bc_mcg_state_t& b, bc_mcg_state_t* g);
+unsigned bc_mcg_inout_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                            const bc_mcg_state_t& b, bc_mcg_state_t* g);
+unsigned bc_mcg_fixed_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& b, bc_mcg_state_t* g);
+unsigned bc_mcg_stagnation_inlet_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                                       const bc_mcg_state_t& b, bc_mcg_state_t* g);
+unsigned bc_mcg_symmetry_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
+                               bc_mcg_state_t* g);
+unsigned bc_mcg_extrap_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, bc_mcg_state_t* g);
+
+// The symmetry reflection of a reconstructed face state (fixed grid): the
+// outer face state of a symmetry face.
+void bc_mcg_idealgas_mirror_state(std::uint32_t ns, const double n[3], const bc_mcg_state_t& i, bc_mcg_state_t* g);
+
+// Completion of a state whose p, T, velocity and Y are set (k added to E).
+void bc_mcg_complete_pT(const mcg_t* gas, double k, bc_mcg_state_t* s);
