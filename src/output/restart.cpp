@@ -121,24 +121,21 @@ const system_t* k_omega_system()
   return nullptr;
 }
 
-// The sister solver's flow field mapped onto the cluster (the mean flow of
-// the perfect or the equilibrium gas and a k-omega system's k and omega),
-// then the oldest time level from it.
+// The sister solver's flow field mapped onto the cluster (the flow of the
+// perfect, equilibrium or multi-component gas and a k-omega system's k and
+// omega), then the oldest time level from it.
 int sister_solution(zone_worker_t* w)
 {
   const system_t* k_omega = k_omega_system();
-  if (g_system_gas_kind == 2 || fv_systems() != (k_omega ? 2u : 1u)) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with a multi-component gas or turbulence systems");
+  if (fv_systems() != (k_omega ? 2u : 1u)) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with Spalart-Allmaras systems");
     return 0;
   }
   const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
   const pelto_options_t options{g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2],
-                                g_axisymmetric != 0,
-                                g_system_gas_kind == 1,
-                                w->eos,
-                                global_save_path(),
-                                k_omega};
-  if (!options.equilibrium && (!w->eos || !w->eos->T || !w->eos->e)) {
+                                g_axisymmetric != 0, g_system_gas_kind == 1, g_system_gas_kind == 2, w->eos,
+                                global_save_path(), k_omega};
+  if (!options.equilibrium && !options.mixture && (!w->eos || !w->eos->T || !w->eos->e)) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix without an equation of state");
     return 0;
   }
