@@ -21,16 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "ablation/ablation_material.h"
-#include "ablation/ablation_register.h"
-#include "ablation/sys_ablation_energy_eq.h"
 #include "bench_grid.h"
 #include "bench_support.h"
 #include "core/global_settings.h"
 #include "grid/str2bin.h"
 #include "solver/petsc.h"
-#include "solver/system.h"
-#include "zone/zone_tasks.h"
+#include "solid_env.h"
 
 namespace {
 
@@ -51,44 +47,16 @@ double per_item(int repeats, std::uint64_t items, Body body)
 
 system_t* setup(const std::string& prefix)
 {
-  unique_init();
-  solver_init();
-  system_init();
-  bc_init();
-  cluster_init();
-  zone_init();
-  ablation_init();
-  ablation_register();
-  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  solid_env::start_lists();
   g_steps = g_fe_steps = 1;
   g_fe_dt = 1.0;
   g_solver.report.dt = 1.0;
   g_iterations = 1;
-  for (std::uint32_t p = 0; p < 6; ++p) bc_pending_add(grid_fixture::kPatches[p], BC_SOLID_WALL);
-  bc_get(0)->param.Ts = {400.0, 1};
-  bc_get(0)->param.thermal_mode = BC_THERMAL_TS;
-  bc_get(1)->param.qs = {1e4, 1};
-  bc_get(1)->param.thermal_mode = BC_THERMAL_QS;
   ablation_material_t m;
   m.kappa = 1.0, m.kappa_given = 1;
   m.rho_cp_factor = 1e6, m.rho_cp_factor_given = 1;
   m.Ts = 300.0, m.Ts_given = 1;
-  const ablation_material_t* material = ablation_material_add(unique_next_id(), "bench-solid", m);
-  system_t* sys = system_ctor(unique_next_id(), "energy", PARALLEL_SOLVER_FE, sys_uns_ablation_energy_eq_ctor,
-                              "--system -type ablation.energy.eq", {"-ablation"});
-  if (!material || !sys) return nullptr;
-  sys_uns_ablation_energy_eq_install_boundary(sys);
-  transform_t t;
-  numutil_affine_identity(&t);
-  int ok = cluster_add(1, "bench", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, material,
-                       PARALLEL_SOLVER_FE) != nullptr;
-  ok = ok && parallel_run_world_mstr_first(cluster_read, nullptr) && parallel_run_world_all(cluster_split, nullptr);
-  ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
-  ok = ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
-       ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
-  int success = 0;
-  ok = ok && solver_finite_elements_setup(nullptr, &success) && success;
-  return ok ? sys : nullptr;
+  return solid_env::start(prefix, m, {{0, BC_THERMAL_TS, 400.0}, {1, BC_THERMAL_QS, 1e4}}, TIME_MARCH_IMPLICIT_PETSC);
 }
 
 }  // namespace

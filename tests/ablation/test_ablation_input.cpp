@@ -95,6 +95,17 @@ TEST_F(SolidInput, RefusalsStopEveryRankWithTheirMessage)
   }
 }
 
+TEST_F(SolidInput, ASolidWithoutAMaterialIsRefused)
+{
+  case_t c;
+  c.walls = {{"xmin", "-Ts 400"}};
+  std::string text = input_of(c);
+  text.replace(text.find(" -material cork"), 15, "");
+  const run_t r = run_in(2, folder("no-material", grid_), text);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the solid systems need a finite-element cluster with a material"), std::string::npos) << r.err;
+}
+
 // The nodes of the xmin face (x = 0) get their nearest file point's values.
 TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
 {
@@ -132,6 +143,37 @@ TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
     for (const auto& [n, T] : a.T) hottest = std::max(hottest, T);
     EXPECT_GT(hottest, 350.0);
   }
+}
+
+// A steady solid under flux walls alone has no fixed temperature: its
+// matrix is singular, and a direct solve meets a zero pivot. The run stops
+// at once with the system's name and PETSc's reason, status 1.
+TEST_F(SolidInput, ABrokenDownLinearSolveStopsTheRun)
+{
+  case_t c;
+  c.walls = {{"xmin", "-qs 1e4"}, {"xmax", "-qs -1e4"}};
+  c.extra = "--petsc -sys_ablation_energy_eq_ksp_type preonly -sys_ablation_energy_eq_pc_type lu\n";
+  const run_t r = run_in(0, folder("breakdown", grid_), input_of(c));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("err 0173: the linear solve of system 'solid' diverged (PETSc reason"), std::string::npos)
+      << r.out << r.err;
+}
+
+// "stop" in the control file ends a steady run after the iteration that
+// reads it, with the final save.
+TEST_F(SolidInput, TheControlFileStopsASteadyRun)
+{
+  case_t c;
+  c.walls = {{"xmin", "-Ts 400"}, {"xmax", "-Ts 300"}};
+  c.solve = "-iterations 500";
+  c.system = "-iteration.convergence -100";
+  const std::string dir = folder("control", grid_);
+  std::ofstream(dir + "/kavex.ins") << "stop\n";
+  const run_t r = run_in(2, dir, input_of(c));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("received stop instruction"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("save: 1 iteration"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/kavex.ins"));
 }
 
 TEST_F(SolidInput, PetscOptionsReachTheSystemThroughItsPrefix)
