@@ -114,8 +114,9 @@ struct zone_batch_list_t {
 };
 
 // The kernels a system chose for the entities of one zone, as batches per
-// role; its variable-set numbers and the zone's residual statistics of the
-// system.
+// role; its variable-set numbers, the zone's residual statistics of the
+// system and its implicit operator in the zone.
+struct zone_implicit_t;
 struct kernel_array_set_t {
   zone_batch_list_t cell[FPTR_CELL_MAX];
   zone_batch_list_t face[FPTR_FACE_MAX];
@@ -131,6 +132,7 @@ struct kernel_array_set_t {
   double residual_min;
   std::int32_t residual_min_orig;
   std::int32_t residual_min_cell;
+  zone_implicit_t* implicit;  // the system's implicit operator in the zone (zone/zone_implicit.h), or null
 };
 
 // One run of a cell group: count cells from first, stepping by stride.

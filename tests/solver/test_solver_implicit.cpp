@@ -42,6 +42,7 @@
 #include "whole_run.h"
 #include "support/run_command.h"
 #include "wedge_grid.h"
+#include "support/petsc_environment.h"
 
 namespace {
 
@@ -54,12 +55,8 @@ constexpr std::uint32_t kIterationLimit = 3000;
 // The oblique shock of a wedge: its published angle and jumps.
 // PETSc, as the program starts it when it reads its "--petsc" lines (the
 // PETSc march below solves through it).
-class petsc_environment : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(PetscInitializeNoArguments(), 0); }
-  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
-};
-const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+const testing::Environment* const g_petsc =
+    testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
 struct wedge_t {
   double mach, angle, beta, pressure_ratio, density_ratio;
