@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chemistry/mcg.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
@@ -22,6 +23,7 @@ const sys_keyword_t kRampLaws[] = {{"cfl.linear", 0},      {"cfl.exponential", 1
 const sys_keyword_t kCellGradients[] = {{"green.gauss.cell", 0}, {"least.square.1", 1}, {"least.square.1.5", 2},
                                         {"least.square.2", 3},   {"green.gauss.node", 4}};
 const sys_keyword_t kFaceGradients[] = {{"hasselbacher", 0}, {"diamond", 1}, {"thin.layer", 2}};
+const sys_keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
 const sys_keyword_t kLimiters[] = {{"none", 0},     {"1st", 1},    {"mlp.2d", 2},   {"mlp.3d", 3},
                                    {"mlp.norm", 4}, {"mlp.pw", 6}, {"venka.2d", 7}, {"venka.3d", 8}};
 
@@ -45,6 +47,7 @@ std::span<const sys_keyword_t> sys_ramp_laws() { return kRampLaws; }
 std::span<const sys_keyword_t> sys_cell_gradients() { return kCellGradients; }
 std::span<const sys_keyword_t> sys_face_gradients() { return kFaceGradients; }
 std::span<const sys_keyword_t> sys_limiters() { return kLimiters; }
+std::span<const sys_keyword_t> sys_wall_diagonals() { return kWallDiagonals; }
 
 // ---- the words of a line -------------------------------------------------------------------
 
@@ -159,11 +162,25 @@ int add_group(const sys_plot_group_t& group, const system_t* system, output_colu
 
 // The items of the object's list up to the next option; an unknown keyword
 // fails with `unknown`.
+int add_species(const sys_plot_items_t& items, const system_t* system, output_column_kind_e kind, std::uint32_t index)
+{
+  const mcg_t* gas = mcg_get(0);
+  for (std::uint32_t s = 0; gas && s < gas->ns; ++s)
+    if (!output_column_add(kind, index, items.species_code, static_cast<int>(system->global_index),
+                           gas->species[s].name, system->name))
+      return 0;
+  return 1;
+}
+
 int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t& items, output_column_kind_e kind,
               std::uint32_t index, const char* unknown)
 {
   const bool table = kind == OUTPUT_COLUMN_TABLE;
   while (const char* item = words.next_item()) {
+    if (items.species_keyword && std::strcmp(items.species_keyword, item) == 0) {
+      if (!add_species(items, system, kind, index)) return 0;
+      continue;
+    }
     const sys_plot_group_t* group = nullptr;
     for (const sys_plot_group_t& g : items.groups)
       if (!table && std::strcmp(g.keyword, item) == 0) group = &g;

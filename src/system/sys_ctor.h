@@ -43,6 +43,8 @@ std::span<const sys_keyword_t> sys_ramp_laws();
 std::span<const sys_keyword_t> sys_cell_gradients();
 std::span<const sys_keyword_t> sys_face_gradients();
 std::span<const sys_keyword_t> sys_limiters();
+// The estimates of the convective diagonal at walls ("-convection.noslip.diagonal").
+std::span<const sys_keyword_t> sys_wall_diagonals();
 
 // ---- the words of a line -------------------------------------------------------------------
 
@@ -110,6 +112,10 @@ struct sys_plot_group_t {
 struct sys_plot_items_t {
   std::span<const sys_plot_item_t> items;
   std::span<const sys_plot_group_t> groups;
+  // An item that adds one per species of the gas mixture, each with the
+  // species' name as its text (none when null).
+  const char* species_keyword = nullptr;
+  std::int32_t species_code = 0;
 };
 
 // The items after "-plot <plot>" and "-table <table>" up to the next option;

@@ -14,6 +14,8 @@
 #include "core/system_list.h"
 #include "zone/zone_tasks.h"
 
+static_assert(ZONE_CELL_PACK_SLOTS == static_cast<std::uint32_t>(SOLVER_CELL_SLOTS), "one cell slot table");
+
 namespace {
 
 constexpr std::size_t kBlockAlignment = 64;
