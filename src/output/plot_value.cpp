@@ -178,6 +178,7 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
   }
   if (code == 14) return bind_relaxation(*item);
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
+  if (code >= 25 && code <= 27) return plot_mixture_bind(item);
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
     if (std::string(model) == "ablation" && g_ablation_binder) return g_ablation_binder(item, moving_grid);
@@ -226,6 +227,8 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
     case 21:
     case 22:
     case 23:
+    case 25:
+    case 26:
       return plot_flow_value(worker, node, item);
     case 15:
       return wall_distance_value(zone, node);

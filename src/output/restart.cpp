@@ -108,18 +108,20 @@ int load_header(unsigned* counter, unsigned* sequence, std::uint32_t* ranks)
   return 1;
 }
 
-// The sister solver's flow field mapped onto the cluster (the mean flow of
-// the perfect or the equilibrium gas), then the oldest time level from it.
+// The sister solver's flow field mapped onto the cluster (the flow of the
+// perfect, equilibrium or multi-component gas), then the oldest time level
+// from it.
 int sister_solution(zone_worker_t* w)
 {
-  if (g_system_gas_kind == 2 || fv_systems() != 1) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with a multi-component gas or turbulence systems");
+  if (fv_systems() != 1) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with turbulence systems");
     return 0;
   }
   const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
   const pelto_options_t options{g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2],
-                                g_axisymmetric != 0, g_system_gas_kind == 1, w->eos, global_save_path()};
-  if (!options.equilibrium && (!w->eos || !w->eos->T || !w->eos->e)) {
+                                g_axisymmetric != 0, g_system_gas_kind == 1, g_system_gas_kind == 2, w->eos,
+                                global_save_path()};
+  if (!options.equilibrium && !options.mixture && (!w->eos || !w->eos->T || !w->eos->e)) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix without an equation of state");
     return 0;
   }
