@@ -35,6 +35,8 @@ struct batch_t {
   const std::uint32_t* __restrict__ cell_0;
   const std::uint32_t* __restrict__ cell_1;
   const movement_t* motion;
+  mf_face::recon_rows_t rows;  // valid when `by_rows`
+  bool by_rows;
 };
 
 bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b)
@@ -48,17 +50,19 @@ bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b
   b->cell_0 = w->pack->face_cell_0;
   b->cell_1 = w->pack->face_cell_1;
   b->motion = moving && w->cluster ? &w->cluster->movement : nullptr;
+  b->by_rows = reconstructs && mf_face::recon_rows_t::of(b->rv, &b->rows);
   return b->q && b->x.complete() && b->eos && w->out_cell && (!reconstructs || b->rv.complete()) &&
          (!moving || b->motion);
 }
 
-template <class Gas>
+template <bool Rows, class Gas>
 flx_mf_state_t side(const Gas& gas, const batch_t& b, std::uint32_t c, const double* xf)
 {
+  if constexpr (Rows) return mf_face::reconstruct_side_rows(gas, b.rows, b.q, b.x, c, b.cells.of(c) + ZONE_CELL_X, xf);
   return mf_face::reconstruct_side(gas, b.rv, mf_face::state_of(b.q, b.x, c), c, b.cells.of(c) + ZONE_CELL_X, xf);
 }
 
-template <sides_e Sides, class Gas>
+template <sides_e Sides, bool Rows, class Gas>
 void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state_t* L, flx_mf_state_t* R)
 {
   const std::uint32_t c0 = b.cell_0[f], c1 = b.cell_1[f];
@@ -67,13 +71,13 @@ void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state
     *R = mf_face::state_of(b.q, b.x, c1);
   } else if constexpr (Sides == sides_e::reconstructed) {
     const double* xf = b.faces.of(f) + ZONE_FACE_X;
-    *L = side(gas, b, c0, xf);
-    *R = side(gas, b, c1, xf);
+    *L = side<Rows>(gas, b, c0, xf);
+    *R = side<Rows>(gas, b, c1, xf);
   } else {
     // The mirror differs from the interior side only in the normal
     // velocity, which the wall flux does not read: both sides carry the
     // interior side's values.
-    *L = side(gas, b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, b.faces.of(f) + ZONE_FACE_X);
+    *L = side<Rows>(gas, b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, b.faces.of(f) + ZONE_FACE_X);
     *R = *L;
   }
 }
@@ -152,7 +156,7 @@ struct analytic_ghost_t {
   }
 };
 
-template <class Flux, sides_e Sides, bool Moving, class Gas>
+template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
 void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t first, std::uint32_t count)
 {
   const Flux flux = Flux::of(w);
@@ -161,7 +165,7 @@ void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t
     const double* g = b.faces.of(f);
     const double* n = g + ZONE_FACE_NX;
     flx_mf_state_t L, R;
-    face_states<Sides>(gas, b, f, &L, &R);
+    face_states<Sides, Rows>(gas, b, f, &L, &R);
     double v_g[3] = {0.0, 0.0, 0.0};
     if constexpr (Moving) movement_grid_velocity(g + ZONE_FACE_X, b.motion, v_g);
     const double w_n = Moving ? flx_dot(v_g, n) : 0.0;
@@ -175,10 +179,13 @@ success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   batch_t b;
   if (!batch_of(w, Sides != sides_e::cells, Moving, &b)) return 0;
-  if (Sides == sides_e::cells || mf_face::ideal_gas_t::serves(b.eos))
-    conv_loop<Flux, Sides, Moving>(w, b, mf_face::ideal_gas_t::of(b.eos), first, count);
+  const bool ideal = Sides == sides_e::cells || mf_face::ideal_gas_t::serves(b.eos);
+  if (ideal && b.by_rows)
+    conv_loop<Flux, Sides, Moving, true>(w, b, mf_face::ideal_gas_t::of(b.eos), first, count);
+  else if (ideal)
+    conv_loop<Flux, Sides, Moving, false>(w, b, mf_face::ideal_gas_t::of(b.eos), first, count);
   else
-    conv_loop<Flux, Sides, Moving>(w, b, mf_face::slot_gas_t::of(b.eos), first, count);
+    conv_loop<Flux, Sides, Moving, false>(w, b, mf_face::slot_gas_t::of(b.eos), first, count);
   return 1;
 }
 
