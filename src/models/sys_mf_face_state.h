@@ -144,11 +144,13 @@ inline flx_mf_state_t reconstruct_side(const Gas& gas, const recon_view_t& rv, c
 }
 
 // reconstruct_side read through the rows: the same operations in the same
-// order; the cell's own state is read only when the side keeps it.
+// order; the cell's own state is read only when the side keeps it, and
+// `formed` is then set false (it is left alone otherwise: c and H are then
+// the gas's own c(r, p, T) and h(r, p, E) of the side's values).
 template <class Gas>
 inline flx_mf_state_t reconstruct_side_rows(const Gas& gas, const recon_rows_t& rows, const zone_set_view_t& state,
                                             const expanded_t& expanded, std::uint32_t c, const double* xc,
-                                            const double* xf)
+                                            const double* xf, bool* formed)
 {
   const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
   const double* x = rows.x + c * rows.x_stride;
@@ -162,7 +164,10 @@ inline flx_mf_state_t reconstruct_side_rows(const Gas& gas, const recon_rows_t& 
                         g[recon_rows_t::grad_offset(k, 2)] * d[2]);
   }
   const double r = q[0], p = q[1];
-  if (!(r > 0.0) || !(p > 0.0)) return state_of(state, expanded, c);
+  if (!(r > 0.0) || !(p > 0.0)) {
+    *formed = false;
+    return state_of(state, expanded, c);
+  }
   const double u = q[2], v = q[3], w = q[4];
   const double T = gas.T(r, p);
   const double E = gas.e(r, p, T, u * u + v * v + w * w);
