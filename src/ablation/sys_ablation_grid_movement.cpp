@@ -27,9 +27,9 @@
 #include "zone/zone_slots.h"
 #include "zone/zone_stack.h"
 
-static_assert(ABLATION_NODE_DISPLACEMENT == ZONE_NODE_DISPLACEMENT_INCREMENT);
-static_assert(ABLATION_NODE_GRID_FIXED == ZONE_NODE_RECESSION_MASK);
-static_assert(ABLATION_NODE_GRID_TOTAL == ZONE_NODE_DISPLACEMENT);
+static_assert(std::uint32_t{ABLATION_NODE_DISPLACEMENT} == std::uint32_t{ZONE_NODE_DISPLACEMENT_INCREMENT});
+static_assert(std::uint32_t{ABLATION_NODE_GRID_FIXED} == std::uint32_t{ZONE_NODE_RECESSION_MASK});
+static_assert(std::uint32_t{ABLATION_NODE_GRID_TOTAL} == std::uint32_t{ZONE_NODE_DISPLACEMENT});
 
 namespace {
 
