@@ -166,9 +166,12 @@ void ablation_grid_stiffness(fe_element_work_t* e)
         const double* gb = d[b];
         const double dot = ga[0] * gb[0] + ga[1] * gb[1] + ga[2] * gb[2];
         for (int k = 0; k < 3; ++k)
-          for (int m = 0; m < 3; ++m)
+          for (int m = 0; m < 3; ++m) {
+            // The products first: a diagonal block is then symmetric to the last bit.
+            const double p = ga[k] * gb[m], q = ga[m] * gb[k];
             fe_entry(e->K, 3 * a + k, 3 * b + m) +=
-                w * (ABLATION_GRID_LAMBDA * ga[k] * gb[m] + ABLATION_GRID_MU * (ga[m] * gb[k] + (k == m ? dot : 0.0)));
+                w * (ABLATION_GRID_LAMBDA * p + ABLATION_GRID_MU * (q + (k == m ? dot : 0.0)));
+          }
       }
   }
   for (std::uint32_t a = 0; a < n; ++a)
