@@ -167,7 +167,7 @@ void ablation_claim_element_geometry()
   solver_t& fe = g_solver.solver[PARALLEL_SOLVER_FE];
   for (std::uint32_t k : {ZONE_CELL_X, ZONE_CELL_Y, ZONE_CELL_Z, ZONE_CELL_VOLUME, ZONE_CELL_VOLUME_WEIGHT})
     fe.cell_slots[k] = -2;
-  for (auto& k : fe.face_slots) k = -2;
+  for (std::uint32_t k = 0; k < ZONE_FACE_GEOMETRY_SLOTS; ++k) fe.face_slots[k] = -2;
 }
 
 int ablation_exchange_node_slot(std::uint32_t slot)

@@ -73,7 +73,7 @@ void claim_in(solver_t& t, const system_t* s)
         s->implicit_jacobi == 1 ? -1 : static_cast<std::int32_t>(ABLATION_NODE_GRID_DQ + k);
   for (std::uint32_t k : {ZONE_CELL_X, ZONE_CELL_Y, ZONE_CELL_Z, ZONE_CELL_VOLUME, ZONE_CELL_VOLUME_WEIGHT})
     t.cell_slots[k] = -2;
-  for (auto& k : t.face_slots) k = -2;
+  for (std::uint32_t k = 0; k < ZONE_FACE_GEOMETRY_SLOTS; ++k) t.face_slots[k] = -2;
   t.work_slots[ABLATION_WORK_RECESSION] = SLOT_WORK_PER_FACE;
 }
 

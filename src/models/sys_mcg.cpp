@@ -26,6 +26,9 @@
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_setup.h"
 #include "system/system_update.h"
+#include "system/sys_uns_implicit.h"
+#include "system/sys_uns_implicit_matrixfree.h"
+#include "system/sys_uns_implicit_petsc.h"
 #include "zone/zone.h"
 #include "zone/zone_fptr.h"
 
@@ -177,8 +180,6 @@ int check_combinations(const system_t* system)
     return refuse("-coupling time.split with -unsteady or -time.accurate.explicit (the rates are never integrated)");
   if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
     return refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
-  if (system_time_march_is_implicit(g_time_march) && !system->frozen)
-    return refuse("implicit time marches of the multi-component gas");
   if (const char* missing = sys_mcg_missing_kernel(system)) return refuse(missing);
   return 1;
 }
@@ -306,9 +307,57 @@ void install_operations(system_t* system)
 
 }  // namespace
 
+success_t sys_uns_petsc_fill_row_jac_mcg(zone_worker_t* w, zone_range_t)
+{
+  return sys_uns_implicit_petsc_fill(w, sys_uns_implicit_shape_of(w), false);
+}
+
+success_t sys_uns_solve_matrixfree_mcg(zone_worker_t* w, zone_range_t range) { return sys_uns_matrixfree_sweep(w, range); }
+
+namespace {
+
+// The implicit solves on the shared machinery, blocks of 4 + ns: the sweeps,
+// the PETSc rows (block size 4 + ns), or the single pass, whose residual
+// drivers add into b and whose update reads the solution.
+void install_implicit(system_t* system)
+{
+  system_op_f* ops = system->ops;
+  if (system->frozen || !system_time_march_is_implicit(g_time_march)) return;
+  if (!system_time_march_is_petsc(g_time_march)) {
+    sys_uns_install_sweeps(system, sys_uns_solve_point_implicit, sys_uns_linear_residual);
+    return;
+  }
+  sys_uns_install_petsc(system, {sys_uns_petsc_solve, sys_uns_petsc_alloc, sys_uns_petsc_fill_row,
+                                 sys_uns_petsc_set_rhs, sys_uns_petsc_get_dq});
+  if (!system_time_march_is_petsc_single_pass(g_time_march)) return;
+  ops[FPTR_SYSTEM_LHS_PGS] = SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_PETSC_STORE] = sys_uns_petsc_fill_row_jac_mcg;
+  ops[FPTR_SYSTEM_PETSC_STORE_RHS] = SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_PETSC_RESTORE] = SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_petsc_face_residual_block;
+  ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_petsc_cell_residual_block;
+  ops[FPTR_SYSTEM_CELL_GCL] = g_moving_grid ? sys_uns_petsc_cell_add_rhs_block : SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity_petsc_block;
+  ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward_petsc_block;
+}
+
+void install_realizability(system_t* system)
+{
+  system_op_f& op = system->ops[FPTR_SYSTEM_CELL_REALIZABILITY];
+  switch (sys_mcg_realize_mode(g_cy_cutoff, g_steps > 0)) {
+    case MCG_REALIZE_FLOOR: op = sys_uns_compressible_fluid_mcg_cell_realizability_floor; break;
+    case MCG_REALIZE_CUTOFF: op = sys_uns_compressible_fluid_mcg_cell_realizability_cutoff; break;
+    case MCG_REALIZE_NONE: op = SYSTEM_OP_NONE; break;
+  }
+}
+
+}  // namespace
+
 void sys_mcg_install_march_operations(system_t* system)
 {
   system_op_f* ops = system->ops;
+  install_implicit(system);
+  if (!system->frozen) install_realizability(system);
   if (!system->frozen && has(system, SYSTEM_SET_DQ)) {
     const march_update_e update = march_properties(g_time_march).update;
     if (update == MARCH_UPDATE_FROM_START)
@@ -317,11 +366,6 @@ void sys_mcg_install_march_operations(system_t* system)
       ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity_explicit;
     else
       ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity;
-    switch (sys_mcg_realize_mode(g_cy_cutoff, g_steps > 0)) {
-      case MCG_REALIZE_FLOOR: ops[FPTR_SYSTEM_CELL_REALIZABILITY] = sys_uns_compressible_fluid_mcg_cell_realizability_floor; break;
-      case MCG_REALIZE_CUTOFF: ops[FPTR_SYSTEM_CELL_REALIZABILITY] = sys_uns_compressible_fluid_mcg_cell_realizability_cutoff; break;
-      case MCG_REALIZE_NONE: break;
-    }
   }
   system_install_update_operations(system);
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kernel_forms.h"
 #include "core/system_list.h"
 
 // The model constructor of the "mcg.*" types: the line's own words without
@@ -30,6 +31,14 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
 // The operations that follow the run's time march (once it is settled):
 // positivity, updates, realizability and the implicit solves.
 void sys_mcg_install_march_operations(system_t* system);
+
+// Slot 37 of the single pass: the block rows of 4 + ns without the
+// right-hand side (the pass has added it into the mapped b).
+success_t sys_uns_petsc_fill_row_jac_mcg(zone_worker_t* w, zone_range_t range);
+// The matrix-free sweep of the multi-component system (vector kernels of
+// 4 + ns values); installed nowhere, since the system's only Jacobian is
+// Steger-Warming's.
+success_t sys_uns_solve_matrixfree_mcg(zone_worker_t* w, zone_range_t range);
 
 int sys_uns_compressible_fluid_mcg_print_summary(const system_t* system, void* stream);
 // The help block of the system's options and the list of its plot items

@@ -102,8 +102,6 @@ int check_combinations(const system_t* system)
       return refuse("van.leer, rossow.low.mach and matrix.free jacobians on a moving grid");
   }
   if (!jac_mf_hllc_check_settings("--solve", g_precondition, g_reference_velocity, g_moving_grid)) return 0;
-  if (system->viscous_model != MF_INVISCID && system->viscous_model != MF_LAMINAR)
-    return refuse("turbulent mean-flow systems (the turbulence models are not built yet)");
   return 1;
 }
 

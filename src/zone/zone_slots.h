@@ -71,6 +71,17 @@ enum : std::uint32_t {
   ZONE_SLOT_DT0 = ZONE_SLOT_RKN + 5,
   ZONE_SLOT_DT1 = ZONE_SLOT_DT0 + 5,
 
+  // The k-omega system's variable sets, three slots apart (r k, r omega):
+  // right-hand side, increment, Jacobi set, Runge-Kutta start state, the
+  // two earlier physical time levels and the linear residual.
+  ZONE_SLOT_TRB_RHS = ZONE_SLOT_DT1 + 5,
+  ZONE_SLOT_TRB_DQ = ZONE_SLOT_TRB_RHS + 3,
+  ZONE_SLOT_TRB_JACOBI = ZONE_SLOT_TRB_DQ + 3,
+  ZONE_SLOT_TRB_RKN = ZONE_SLOT_TRB_JACOBI + 3,
+  ZONE_SLOT_TRB_DT0 = ZONE_SLOT_TRB_RKN + 3,
+  ZONE_SLOT_TRB_DT1 = ZONE_SLOT_TRB_DT0 + 3,
+  ZONE_SLOT_TRB_LINRES = ZONE_SLOT_TRB_DT1 + 3,
+
   // The expanded state every kernel reads across faces: p, T, u, v, w, the
   // total specific energy E and enthalpy H and the speed of sound c.
   ZONE_SLOT_EXPANDED = 516,
@@ -118,6 +129,7 @@ static_assert(ZONE_SLOT_GRAD_OMEGA == 449 && ZONE_SLOT_GRAD_NU == 452 && ZONE_SL
 static_assert(ZONE_SLOT_REALIZABILITY == 458 && ZONE_SLOT_REALIZABILITY < ZONE_SLOT_RHS);
 static_assert(ZONE_SLOT_LINRES == 464 && ZONE_SLOT_DQ == 469 && ZONE_SLOT_JACOBI == 474);
 static_assert(ZONE_SLOT_RKN == 479 && ZONE_SLOT_DT0 == 484 && ZONE_SLOT_DT1 + 5 == 494);
+static_assert(ZONE_SLOT_TRB_RHS == 494 && ZONE_SLOT_TRB_DT1 == 509 && ZONE_SLOT_TRB_LINRES + 2 < ZONE_SLOT_EXPANDED);
 static_assert(ZONE_SLOT_T == 517 && ZONE_SLOT_U == 518 && ZONE_SLOT_W == 520 && ZONE_SLOT_C == 523);
 static_assert(ZONE_SLOT_EQB_LIMITED == 524 && ZONE_SLOT_NU == 529);
 static_assert(ZONE_SLOT_FACE_SUM == 530 && ZONE_SLOT_Y == 531);
@@ -168,6 +180,10 @@ enum : std::uint32_t {
   ZONE_FACE_NZ = 5,
   ZONE_FACE_AREA = 6,
   ZONE_FACE_AREA_WEIGHT = 7,
+  // The mass flux of the flow's convective flux through the face (per unit
+  // area along the normal), where a turbulence system carries its variables
+  // on it: the flow's convective kernels fill it when a system requested it.
+  ZONE_FACE_MASS_FLUX = 8,
 };
 
 // ---- node slots -----------------------------------------------------------------------------
@@ -180,6 +196,9 @@ enum : std::uint32_t {
   ZONE_NODE_U = 3,
   ZONE_NODE_V = 4,
   ZONE_NODE_W = 5,
+  // k and omega of the k-omega systems.
+  ZONE_NODE_K = 7,
+  ZONE_NODE_OMEGA = 8,
   // The partial densities of the multi-component gas, one per species.
   ZONE_NODE_SPECIES = 10,
   // The grid movement, x, y, z from each: the displacement increment, the
