@@ -25,8 +25,9 @@ constexpr int kFe = PARALLEL_SOLVER_FE;
 const system_type_t kTypes[] = {
     {"ablation.energy.eq", kFe, SYSTEM_PRE_NONE, "-ablation", sys_uns_ablation_energy_eq_ctor,
      sys_uns_ablation_energy_eq_install_boundary, sys_uns_ablation_energy_eq_install_march, nullptr, nullptr, nullptr},
-    {"ablation.decomposition", kFe, SYSTEM_PRE_NONE, "-ablation", sys_uns_ablation_decomposition_ctor, nullptr,
-     sys_uns_ablation_decomposition_install_march, nullptr, nullptr, nullptr},
+    {"ablation.decomposition", kFe, SYSTEM_PRE_NONE, "-ablation", sys_uns_ablation_decomposition_ctor,
+     sys_uns_ablation_decomposition_install_boundary, sys_uns_ablation_decomposition_install_march, nullptr, nullptr,
+     nullptr},
     {"ablation.gas.typeI", kFe, SYSTEM_PRE_NONE, "-ablation", sys_uns_ablation_gas_typeI_ctor,
      sys_uns_ablation_gas_typeI_install_boundary, sys_uns_ablation_gas_typeI_install_march, nullptr, nullptr, nullptr},
     {"ablation.gas", kFe, SYSTEM_PRE_NONE, "-ablation", sys_uns_ablation_gas_typeI_ctor,

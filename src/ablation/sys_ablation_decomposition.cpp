@@ -601,6 +601,12 @@ int sys_uns_ablation_decomposition_ctor(system_t* system, const char* line, cons
   return 1;
 }
 
+void sys_uns_ablation_decomposition_install_boundary(system_t* s)
+{
+  s->select.boundary = nullptr;
+  s->ops[FPTR_SYSTEM_FACEF_INIT_BC] = SYSTEM_OP_NONE;
+}
+
 void sys_uns_ablation_decomposition_install_march(system_t* s)
 {
   // With recession the densities are coupled finite-element equations, each

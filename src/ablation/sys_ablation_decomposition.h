@@ -41,6 +41,8 @@ struct cluster_t;
 int sys_uns_ablation_decomposition_ctor(system_t* system, const char* line, const std::vector<std::string>& args);
 // The operations that follow the recession setting and the march.
 void sys_uns_ablation_decomposition_install_march(system_t* system);
+// The decomposition has no boundary terms: no face kernel, no face set-up.
+void sys_uns_ablation_decomposition_install_boundary(system_t* system);
 // Forgets the declared systems and the module's options (global initialisation, tests).
 void ablation_decomposition_reset();
 // Whether a decomposition system was declared.
