@@ -5,6 +5,7 @@
 #include "ablation/ablation_register.h"
 #include "ablation/ablation_system_types.h"
 #include "bc/bc.h"
+#include "bc/bc_eqb_system.h"
 #include "bc/bc_mf_system_types.h"
 #include "chemistry/mcg.h"
 #include "core/action.h"
@@ -112,8 +113,8 @@ void app_register_subsystems()
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
   // The "--system" types of every layer that builds or still refuses some.
-  for (const auto types : {bc_mf_system_types(), models_pending_system_types(), turbulence_pending_system_types(),
-                           ablation_system_types()})
+  for (const auto types : {bc_mf_system_types(), bc_eqb_system_types(), models_pending_system_types(),
+                           turbulence_pending_system_types(), ablation_system_types()})
     system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;

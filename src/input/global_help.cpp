@@ -17,6 +17,7 @@
 #include "grid/movement.h"
 #include "input/global_main_options.h"
 #include "models/pending.h"
+#include "models/sys_eqb.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
 #include "turbulence/pending.h"

@@ -174,6 +174,14 @@ int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t
     const sys_plot_item_t* found = nullptr;
     for (const sys_plot_item_t& f : items.items)
       if (std::strcmp(f.keyword, item) == 0) found = &f;
+    if (!found && items.expand) {
+      bool taken = false;
+      const int ok = items.expand(item, system, kind, index, &taken);
+      if (taken) {
+        if (!ok) return 0;
+        continue;
+      }
+    }
     if (!found) return option_error_word(words.line(), item, unknown);
     const char* text = table && found->table_text ? found->table_text : found->text;
     if (!output_column_add(kind, index, found->code, static_cast<int>(system->global_index), text, system->name))

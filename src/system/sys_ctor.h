@@ -107,9 +107,15 @@ struct sys_plot_group_t {
   std::int32_t codes[3];
   const char* texts[3];
 };
+// An item the model expands itself (one column per species, say): it adds
+// its columns to the object of `kind` at `index` and returns 1, or 0 after
+// its message; it leaves *taken false for an item that is not its own.
+using sys_plot_expand_f = int (*)(const char* item, const system_t* system, output_column_kind_e kind,
+                                  std::uint32_t index, bool* taken);
 struct sys_plot_items_t {
   std::span<const sys_plot_item_t> items;
   std::span<const sys_plot_group_t> groups;
+  sys_plot_expand_f expand = nullptr;
 };
 
 // The items after "-plot <plot>" and "-table <table>" up to the next option;
