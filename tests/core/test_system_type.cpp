@@ -23,7 +23,7 @@ const char* const kAllTypes[] = {
     "mcg.sa",
 };
 const std::set<std::string> kBuilt = {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt",
-                                      "ideal.gas.mf.sst", "ablation.energy.eq"};
+                                      "ideal.gas.mf.sst", "ablation.energy.eq", "eqb.inviscid", "eqb.viscous"};
 
 TEST(system_types, EveryTypeOfTheInputIsRegisteredOnce)
 {
