@@ -47,6 +47,11 @@ int plot_bind_all(int moving_grid, int spatial_order);
 // cluster's rigid-body motion), and of the mean flow's derived items 16..23.
 double plot_state_value(const zone_t* zone, std::uint32_t node, const plot_variable_t& item);
 double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);
+// Code 24 of the equilibrium gas: the mass fraction of the item's species
+// (its variable names it) from the species' (pressure, temperature) table
+// at the mean pressure and temperature of the node's cells (2d and axis
+// ghosts left out); 0 without the table.
+double plot_species_mass_fraction(const zone_t* zone, std::uint32_t node, const plot_variable_t& item);
 
 // The value of a bound item at node n of the worker's zone.
 double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);

@@ -126,8 +126,22 @@ void tangent(const double v[3], const double n[3], double t[3])
   for (int i = 0; i < 3; ++i) t[i] = v[i] - vn * n[i];
 }
 
+// The molecular viscosity of the interior cell: the perfect gas's from its
+// density and pressure; the equilibrium gas's from its internal energy, the
+// temperature of (r, epsilon) and the model's viscosity at (p, T).
+double wall_cell_viscosity(const zone_worker_t* w, double rho, double p, const double u[3], double E, double k)
+{
+  const eos_t* eos = w->eos;
+  const molecular_t* m = w->molecular;
+  if (g_system_gas_kind == 1) {
+    const double epsilon = eos->epsilon_E(eos, E, u[0], u[1], u[2], k);
+    return m->mu_pT(eos, m, p, eos->T_repsilon(eos, rho, epsilon));
+  }
+  return m->mu(eos, m, rho, p, eos->T(eos, rho, p));
+}
+
 // Friction force of a no-slip face on the wall.
-void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values_t& cell, double p, double S,
+void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values_t& cell, double p, double k, double S,
               std::uint64_t ghost_word, double out[3])
 {
   const zone_cell_geometry_t cg = zone_cell_geometry(w->zone);
@@ -152,8 +166,7 @@ void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values
   }
   const double d = std::sqrt((xi[0] - xg[0]) * (xi[0] - xg[0]) + (xi[1] - xg[1]) * (xi[1] - xg[1]) +
                              (xi[2] - xg[2]) * (xi[2] - xg[2]));
-  const double T = w->eos->T(w->eos, rho, p);
-  const double mu = w->molecular->mu(w->eos, w->molecular, rho, p, T);
+  const double mu = wall_cell_viscosity(w, rho, p, u, cell.v[PHYS_VALUE_RE] / rho, k);
   const double D[3] = {2.0 * (u[0] - vg[0]), 2.0 * (u[1] - vg[1]), 2.0 * (u[2] - vg[2])};
   double t[3];
   tangent(D, face.n, t);
@@ -199,7 +212,7 @@ success_t force_summation(zone_worker_t* w, zone_range_t range, bool viscous)
     if (viscous && (ghost_word & BCF_NOSLIP)) {
       w->cell = face.interior;
       double force[3];
-      friction(w, face, cell, p, S, ghost_word, force);
+      friction(w, face, cell, p, k, S, ghost_word, force);
       add_friction(zone->totals, face, force);
       if (record) add_friction(record, face, force);
     }
@@ -240,8 +253,8 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
 
 int sys_uns_install_force_summation(system_t* system, bool viscous)
 {
-  if (viscous && (g_system_gas_kind == 1 || g_system_gas_kind == 2)) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "wall friction of the equilibrium and multi-component gases");
+  if (viscous && g_system_gas_kind == 2) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "wall friction of the multi-component gas");
     return 0;
   }
   system->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
