@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "bc/bc_eqb_system.h"
+#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/domain.h"
 #include "core/global.h"
 #include "core/init_registry.h"
 #include "gas/hype_table.h"
 #include "models/sys_eqb.h"
+#include "models/sys_mf.h"
 #include "solver/solver.h"
 #include "solver/system_march.h"
 #include "support/eqb_gas.h"
@@ -173,6 +175,59 @@ class EqbSod : public EqbRun {
     return t;
   }
 };
+
+// The tube of the perfect gas at first order: every own cell's state, in the
+// partition's order (both runs read the same grid on the same ranks).
+class EqbFirstOrder : public EqbSod {
+ protected:
+  std::vector<double> states(bool equilibrium)
+  {
+    prepare(100);
+    g_spatial_order = 1;
+    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_jacobian = equilibrium ? CONVECTION_JACOBIAN_STEGER : CONVECTION_JACOBIAN_HLLC_ROE;
+    system_t* sys = equilibrium ? flow({"-inviscid"}) : nullptr;
+    if (!equilibrium) {
+      sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                        "--system -type ideal.gas.mf.inviscid", {"-inviscid"});
+      EXPECT_NE(sys, nullptr);
+      if (sys) bc_mf_install_dispatch(sys);
+    }
+    if (!sys) return {};
+    write_tube(dir_ + "/tube", 100);
+    EXPECT_EQ(read(dir_ + "/tube"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    std::vector<double> out;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+        for (int k = 0; k < 5; ++k) out.push_back(q.of(c)[k]);
+    }
+    return out;
+  }
+};
+
+// The equilibrium gas on a perfect gas's closed forms is the mean flow:
+// first order, AUSM+-up, the same tube, the same states to 1e-10.
+TEST_F(EqbFirstOrder, PerfectGasGivesTheMeanFlowsAusmStates)
+{
+  const std::vector<double> mean_flow = states(false);
+  TearDown();
+  SetUp();
+  const std::vector<double> equilibrium = states(true);
+  ASSERT_EQ(mean_flow.size(), equilibrium.size());
+  ASSERT_FALSE(mean_flow.empty());
+  double largest = 0.0;
+  for (std::size_t i = 0; i < mean_flow.size(); ++i) {
+    const double scale = i % 5 == 4 ? 2.5e5 : (i % 5 == 0 ? 1.0 : 300.0);  // r E, r, r u
+    largest = std::fmax(largest, std::fabs(equilibrium[i] - mean_flow[i]) / scale);
+  }
+  EXPECT_LT(largest, 1e-10);
+  if (g_world_rank == 0) std::printf("first order, perfect gas: largest relative gap to the mean flow %.3e\n", largest);
+}
 
 // Where the density profile, walked from the right, first crosses a level.
 double crossing_from_right(const tube_t& r, double level)
