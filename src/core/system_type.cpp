@@ -6,6 +6,7 @@
 
 #include "core/kavex.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 
 namespace {
 

@@ -142,30 +142,9 @@ const sys_plot_group_t kFlowGroups[] = {
     {"Tw.vec", "Twx@%s; tao_wall", {19, 20, 21}, {"Twx", "Twy", "Twz"}},
 };
 
-constexpr int kSpeciesCode = 24;
-
-// "cy": one column per species of the mixture, each read from its
-// mass-fraction table; a species without its table fails (message 66). No
-// mixture: nothing to add.
-int expand_species(const char* item, const system_t* system, output_column_kind_e kind, std::uint32_t index,
-                   bool* taken)
-{
-  *taken = std::strcmp(item, "cy") == 0;
-  if (!*taken) return 1;
-  const mcg_t* gas = mcg_get(0);
-  for (std::uint32_t i = 0; gas && i < gas->ns; ++i) {
-    if (!hype_table_cy_find(i)) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 66, hype_table_cy_name(i).c_str());
-      return 0;
-    }
-    if (!output_column_add(kind, index, kSpeciesCode, static_cast<int>(system->global_index), gas->species[i].name,
-                           system->name))
-      return 0;
-  }
-  return 1;
-}
-
-const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, expand_species};
+// "cy": one column per species of the mixture (code 24, each read from its
+// mass-fraction table when the plots bind).
+const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, "cy", 24};
 
 // ---- the main pass ---------------------------------------------------------------------
 

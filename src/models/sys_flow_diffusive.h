@@ -133,47 +133,80 @@ struct diamond_view_t {
   }
 };
 
+// The face gradients of the variables [from, DIFF_VARIABLES) by the method.
+template <face_gradient_e Method>
+void face_gradients(const diff_view_t& v, const cell_gradient_view_t& cg, const diamond_view_t& dv, std::uint32_t f,
+                    int from, double grad[DIFF_VARIABLES][3])
+{
+  const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
+  const double* n = v.faces.of(f) + ZONE_FACE_NX;
+  const double* xa = v.cells.of(a) + ZONE_CELL_X;
+  const double* xb = v.cells.of(b) + ZONE_CELL_X;
+  const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+  const std::uint32_t m = static_cast<std::uint32_t>(DIFF_VARIABLES - from);
+  double* g[DIFF_VARIABLES] = {grad[from], nullptr, nullptr, nullptr};
+  for (std::uint32_t k = 1; k < m; ++k) g[k] = grad[from + static_cast<int>(k)];
+  if constexpr (Method == face_gradient_e::diamond) {
+    geom_face_diamond_gradient(dv.face(f), a, b, dv.cell + from, dv.node + from, m, g);
+  } else {
+    double s[DIFF_VARIABLES];
+    for (std::uint32_t k = 0; k < m; ++k) s[k] = v.value[from + k][b] - v.value[from + k][a];
+    if constexpr (Method == face_gradient_e::thin_layer) {
+      geom_face_normal_scaled(n, d, m, s, g);
+    } else {
+      double ga[DIFF_VARIABLES][3], gb[DIFF_VARIABLES][3];
+      cg.load(a, ga);
+      cg.load(b, gb);
+      const double* pa[DIFF_VARIABLES] = {ga[from], nullptr, nullptr, nullptr};
+      const double* pb[DIFF_VARIABLES] = {gb[from], nullptr, nullptr, nullptr};
+      for (std::uint32_t k = 1; k < m; ++k) {
+        pa[k] = ga[from + static_cast<int>(k)];
+        pb[k] = gb[from + static_cast<int>(k)];
+      }
+      geom_plane_project_midpoints(d, m, s, pa, pb, g);
+    }
+  }
+}
+
+// Whether the method's inputs are there.
+template <face_gradient_e Method>
+bool method_complete(const cell_gradient_view_t& cg, const diamond_view_t& dv)
+{
+  if constexpr (Method == face_gradient_e::hasselbacher) return cg.complete();
+  if constexpr (Method == face_gradient_e::diamond) return dv.complete();
+  return true;
+}
+
+// The diffusive fluxes of a batch of faces; the caller has checked what its
+// FaceValues read besides the views.
 template <face_gradient_e Method, class FaceValues>
 success_t face_diff(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const FaceValues& face_values)
 {
   const diff_view_t v = diff_view_t::of(w);
   const cell_gradient_view_t cg = cell_gradient_view_t::of(w->pack);
   const diamond_view_t dv = diamond_view_t::of(w);
-  if (!v.complete() || !w->out_cell) return 0;
-  if constexpr (Method == face_gradient_e::hasselbacher)
-    if (!cg.complete()) return 0;
-  if constexpr (Method == face_gradient_e::diamond)
-    if (!dv.complete()) return 0;
+  if (!v.complete() || !w->out_cell || !method_complete<Method>(cg, dv)) return 0;
   double* __restrict__ out = w->out_cell;
   for (std::uint32_t f = first; f < first + count; ++f) {
     const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
-    const double* n = v.faces.of(f) + ZONE_FACE_NX;
-    const double* xa = v.cells.of(a) + ZONE_CELL_X;
-    const double* xb = v.cells.of(b) + ZONE_CELL_X;
-    const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
     double grad[DIFF_VARIABLES][3];
-    double* g[DIFF_VARIABLES] = {grad[0], grad[1], grad[2], grad[3]};
-    if constexpr (Method == face_gradient_e::diamond) {
-      geom_face_diamond_gradient(dv.face(f), a, b, dv.cell, dv.node, DIFF_VARIABLES, g);
-    } else {
-      double s[DIFF_VARIABLES];
-      for (int k = 0; k < DIFF_VARIABLES; ++k) s[k] = v.value[k][b] - v.value[k][a];
-      if constexpr (Method == face_gradient_e::thin_layer) {
-        geom_face_normal_scaled(n, d, DIFF_VARIABLES, s, g);
-      } else {
-        double ga[DIFF_VARIABLES][3], gb[DIFF_VARIABLES][3];
-        cg.load(a, ga);
-        cg.load(b, gb);
-        const double* pa[DIFF_VARIABLES] = {ga[0], ga[1], ga[2], ga[3]};
-        const double* pb[DIFF_VARIABLES] = {gb[0], gb[1], gb[2], gb[3]};
-        geom_plane_project_midpoints(d, DIFF_VARIABLES, s, pa, pb, g);
-      }
-    }
+    face_gradients<Method>(v, cg, dv, f, DIFF_U, grad);
     const flx_mf_diff_face_t face = face_values(v, f, a, b);
-    flx_mf_diff(face, grad[DIFF_U], grad[DIFF_V], grad[DIFF_W], grad[DIFF_T], n, v.mask,
+    flx_mf_diff(face, grad[DIFF_U], grad[DIFF_V], grad[DIFF_W], grad[DIFF_T], v.faces.of(f) + ZONE_FACE_NX, v.mask,
                 out + 5 * static_cast<std::size_t>(f - first));
   }
   return 1;
+}
+
+// The method a face takes: the selector's, or the thin layer on faces whose
+// centres are misplaced (the skewed bit) and, for the Hasselbacher method,
+// on boundary faces.
+inline face_gradient_e method_of(std::uint64_t flags, face_gradient_e method)
+{
+  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
+  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
+  if (skewed || (method == face_gradient_e::hasselbacher && boundary)) return face_gradient_e::thin_layer;
+  return method;
 }
 
 // The kernels of one viscous model by face-gradient method.
@@ -181,18 +214,14 @@ struct method_kernels_t {
   zone_kernel_f thin_layer, hasselbacher, diamond;
 };
 
-// The selection rules of a face: no kernel on a 2d or axis face; the
-// Hasselbacher method takes the thin layer on boundary faces and on faces
-// whose centres are misplaced (the skewed bit), the diamond method on the
-// latter only.
+// The selection rules of a face: no kernel on a 2d or axis face, else the
+// kernel of the method the face takes.
 inline zone_kernel_f select_by_method(std::uint64_t flags, face_gradient_e method, const method_kernels_t& k)
 {
   if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
-  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
-  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
-  switch (method) {
-    case face_gradient_e::hasselbacher: return boundary || skewed ? k.thin_layer : k.hasselbacher;
-    case face_gradient_e::diamond: return skewed ? k.thin_layer : k.diamond;
+  switch (method_of(flags, method)) {
+    case face_gradient_e::hasselbacher: return k.hasselbacher;
+    case face_gradient_e::diamond: return k.diamond;
     case face_gradient_e::thin_layer: break;
   }
   return k.thin_layer;
