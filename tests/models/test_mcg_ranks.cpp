@@ -8,7 +8,8 @@
 // it. The expanded values and the first-order face states are compared bit
 // for bit. Gradients are sums over a cell's faces or nodes whose order
 // follows the partition, so they, the limiters and the second-order states
-// are compared within 1e-11 of each column's largest magnitude.
+// are compared within 1e-11 of each column's largest magnitude. The
+// system's summary is checked on the master and the other ranks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,12 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "mcg_env.h"
+#include "models/sys_mcg.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_recon.h"
 #include "solver/solver_exchange.h"
@@ -192,6 +195,96 @@ TEST_F(McgRanks, PackAndFaceStatesAgreeOnAnyRankCount)
     for (std::size_t k = 0; k < want.size(); ++k)
       EXPECT_LE(std::fabs(got[k] - want[k]), 1e-11 * scale[kind][k]) << key << " column " << k;
   }
+}
+
+// The summary: nothing and 0 off the master; 1 and nothing on a master
+// without zones; with zones the seventeen lines of the first cluster's free
+// stream, the reference block and the system's settings, the values against
+// the mixture's own relations.
+TEST_F(McgRanks, SummaryOnTheMaster)
+{
+  const mcg_t* gas = mixture();
+  ASSERT_NE(gas, nullptr);
+  ASSERT_EQ(declare({"-implicit.jacobi", "-convection.noslip.diagonal", "analytic", "-cell.gradient",
+                     "least.square.1", "-face.gradient", "hasselbacher"}),
+            1);
+  const auto summary = [&](int* result) {
+    std::FILE* out = std::tmpfile();
+    *result = sys_uns_compressible_fluid_mcg_print_summary(sys_, out);
+    std::rewind(out);
+    std::vector<std::string> lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) lines.emplace_back(buffer);
+    std::fclose(out);
+    return lines;
+  };
+  int result = -1;
+  EXPECT_TRUE(summary(&result).empty());
+  EXPECT_EQ(result, g_world_rank == 0 ? 1 : 0);
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  g_freestream = bc_param_t{};
+  g_freestream.p = {5000.0, 1};
+  g_freestream.T = {1500.0, 1};
+  g_freestream.mach = {3.0, 1};
+  g_freestream.alpha = {5.0, 1};
+  ASSERT_EQ(cluster_worker_run(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_freestream, nullptr), 1);
+  const std::vector<std::string> lines = summary(&result);
+  if (g_world_rank != 0) {
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(lines.empty());
+    return;
+  }
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(lines.size(), 17u);
+  std::vector<double> Y(gas->ns);
+  for (std::uint32_t k = 0; k < gas->ns; ++k) Y[k] = gas->species[k].Y;
+  const double R = mcg_gas_constant(gas, Y.data()), cp = mcg_cp(gas, Y.data(), 1500.0);
+  const double r = 5000.0 / (R * 1500.0), c = std::sqrt(cp / (cp - R) * R * 1500.0), V = 3.0 * c;
+  const double a = 5.0 * std::acos(-1.0) / 180.0;
+  struct number_line_t {
+    const char* name;
+    std::vector<double> values;
+    const char* unit;
+  };
+  const number_line_t numbers_[] = {
+      {"r", {r}, "[kg]/[m]^3"},
+      {"p", {5000.0}, "[pa]"},
+      {"T", {1500.0}, "[K]"},
+      {"u", {V * std::cos(a)}, "[m]/[s]"},
+      {"v", {0.0}, "[m]/[s]"},
+      {"w", {V * std::sin(a)}, "[m]/[s]"},
+      {"c", {c}, "[m]/[s]"},
+      {"q", {0.5 * r * V * V}, "[pa]"},
+      {"mu", {gas->mu(gas, Y.data(), 1500.0, 5000.0)}, "[pa][s]"},
+  };
+  EXPECT_NE(lines[0].find("unstructured; Chemical Non-Equilibrium"), std::string::npos) << lines[0];
+  // " %16s = value unit": the name right-aligned in 16 columns.
+  const auto field = [](const std::string& line, const char* name) {
+    const std::string head = std::string(16 - std::strlen(name), ' ') + name + " = ";
+    const std::size_t at = line.find(head);
+    return at == std::string::npos ? std::string() : line.substr(at + head.size());
+  };
+  for (std::size_t k = 0; k < std::size(numbers_); ++k) {
+    const number_line_t& n = numbers_[k];
+    const std::string rest = field(lines[1 + k], n.name);
+    ASSERT_FALSE(rest.empty()) << lines[1 + k];
+    char* end = nullptr;
+    const double x = std::strtod(rest.c_str(), &end);
+    EXPECT_NEAR(x, n.values[0], 1e-9 * std::fabs(n.values[0]) + 1e-12) << n.name;
+    EXPECT_EQ(std::string(end), std::string(" ") + n.unit + "\n") << n.name;
+  }
+  EXPECT_EQ(field(lines[10], "cY (mass)"), std::string(gas->composition) + "\n");
+  const double lift[3] = {-std::sin(a), 0.0, std::cos(a)}, drag[3] = {std::cos(a), 0.0, std::sin(a)};
+  for (int d = 0; d < 2; ++d) {
+    const std::string rest = field(lines[11 + d], d == 0 ? "lift" : "drag");
+    double x[3];
+    ASSERT_EQ(std::sscanf(rest.c_str(), "[%lf, %lf, %lf]", &x[0], &x[1], &x[2]), 3) << lines[11 + d];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(x[k], (d == 0 ? lift : drag)[k], 1e-13);
+  }
+  EXPECT_EQ(field(lines[13], "jacobi"), "yes\n");
+  EXPECT_EQ(field(lines[14], "conv noslip"), "analytic wall diagonal\n");
+  EXPECT_EQ(field(lines[15], "cell grad"), "least.square.1\n");
+  EXPECT_EQ(field(lines[16], "face grad"), "hasselbacher\n");
 }
 
 }  // namespace
