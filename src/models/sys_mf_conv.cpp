@@ -37,6 +37,7 @@ struct batch_t {
   const std::uint32_t* __restrict__ cell_0;
   const std::uint32_t* __restrict__ cell_1;
   const movement_t* motion;
+  zone_field_t mass;  // the face mass flux a turbulence system reads, where one asked for it
   mf_face::recon_rows_t rows;  // valid when `by_rows`
   bool by_rows;
 };
@@ -52,6 +53,7 @@ bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b
   b->cell_0 = w->pack->face_cell_0;
   b->cell_1 = w->pack->face_cell_1;
   b->motion = moving && w->cluster ? &w->cluster->movement : nullptr;
+  b->mass = w->zone->stack.face[ZONE_FACE_MASS_FLUX];
   b->by_rows = reconstructs && mf_face::recon_rows_t::of(b->rv, &b->rows);
   return b->q && b->x.complete() && b->eos && w->out_cell && (!reconstructs || b->rv.complete()) &&
          (!moving || b->motion);
@@ -202,13 +204,13 @@ void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t
     if constexpr (Moving) movement_grid_velocity(g + ZONE_FACE_X, b.motion, v_g);
     const double w_n = Moving ? flx_dot(v_g, n) : 0.0;
     double* F = out + 5 * static_cast<std::size_t>(f - first);
+    bool done = false;
     if constexpr (kFormed) {
-      if (formed) {
-        flux.apply_formed(L, R, n, w_n, F);
-        continue;
-      }
+      if (formed) flux.apply_formed(L, R, n, w_n, F);
+      done = formed;
     }
-    flux.template apply<Moving>(L, R, n, v_g, w_n, F);
+    if (!done) flux.template apply<Moving>(L, R, n, v_g, w_n, F);
+    if (b.mass) b.mass[f] = F[0];
   }
 }
 

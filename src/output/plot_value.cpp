@@ -4,7 +4,9 @@
 #include <string>
 
 #include "chemistry/mcg.h"
+#include "core/global_settings.h"
 #include "core/log.h"
+#include "core/parallel.h"
 #include "core/system_list.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
@@ -14,6 +16,7 @@ namespace {
 
 plot_binder_f g_mean_flow_binder = nullptr;
 plot_binder_f g_ablation_binder = nullptr;
+plot_value_f g_ablation_value = nullptr;
 
 constexpr int kLastCode = 62;
 
@@ -33,11 +36,33 @@ const cell_item_t kCellItems[] = {
     {kDw + 2, "dwdz"},
 };
 
+// The k-omega items: k at the nodes (0 at no-slip walls), omega, the eddy
+// viscosity of the cells; y+ is derived.
+struct turbulence_item_t {
+  int code;
+  std::int32_t location;
+  std::int32_t slot;
+};
+const turbulence_item_t kTurbulenceItems[] = {
+    {6, PLOT_LOCATION_VELOCITY, ZONE_SLOT_K},
+    {7, PLOT_LOCATION_STATE, ZONE_SLOT_OMEGA},
+    {11, PLOT_LOCATION_CELL, ZONE_SLOT_MU_T},
+};
+
+int bind_turbulence(plot_variable_t* item)
+{
+  for (const turbulence_item_t& t : kTurbulenceItems) {
+    if (t.code != item->code) continue;
+    item->location = t.location;
+    (t.location == PLOT_LOCATION_CELL ? item->cell_slot : item->state_slot) = t.slot;
+  }
+  return 1;
+}
+
 // The model a code belongs to when this layer cannot evaluate it alone.
 const char* model_of(int code)
 {
   if ((code >= 0 && code <= 5) || (code >= 16 && code <= 23)) return "mean-flow";
-  if (code == 6 || code == 7 || code == 11 || code == 12 || (code >= 33 && code <= 35)) return "k-omega turbulence";
   if (code == 24) return "equilibrium-gas";
   if (code >= 25 && code <= 27) return "multi-component gas";
   if (code >= 49 && code <= 62) return "ablation";
@@ -100,12 +125,20 @@ double wall_distance_value(const zone_t* zone, std::uint32_t node)
   return count ? sum / count : 0.0;
 }
 
-// The root of the summed squared residuals of the node's own cells, divided by their count.
+// The root of the summed squared residuals of the node's own cells, divided
+// by their count; of a finite-element system, of its node residuals.
 double residual_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item)
 {
   const system_t* system = item.system >= 0 ? system_get(4, static_cast<std::uint32_t>(item.system)) : nullptr;
   if (!system) return 0.0;
   const zone_t* zone = worker->zone;
+  if (system->designation == PARALLEL_SOLVER_FE) {
+    const kernel_array_set_t* kernels = zone_kernel_set_of(const_cast<zone_t*>(zone), system);
+    double sum = 0.0;
+    for (std::uint32_t k = 0; k < system->neq; ++k)
+      if (const zone_field_t r = zone_node_field_of(zone, kernels, ZONE_NODE_SET_RESIDUAL, k)) sum += r[node] * r[node];
+    return std::sqrt(sum);
+  }
   const zone_set_view_t rhs =
       zone_set_view_of(zone, zone_kernel_set_of(const_cast<zone_t*>(zone), system), system->neq, ZONE_SET_RHS);
   if (!rhs) return 0.0;
@@ -154,6 +187,7 @@ int bind_relaxation(const plot_variable_t& item)
 
 void plot_set_mean_flow_binder(plot_binder_f binder) { g_mean_flow_binder = binder; }
 void plot_set_ablation_binder(plot_binder_f binder) { g_ablation_binder = binder; }
+void plot_set_ablation_value(plot_value_f value) { g_ablation_value = value; }
 
 int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_order)
 {
@@ -173,11 +207,13 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, kCellItems[code - 28].keyword, "unavailale in current spatial order");
       return 0;
     }
-    if (code >= 33 && code <= 35) return refuse_model(*item, "k-omega turbulence");
+    if (code == 35) return refuse_model(*item, "Spalart-Allmaras turbulence");
     return 1;
   }
+  if (code == 6 || code == 7 || code == 11 || code == 12) return bind_turbulence(item);
   if (code == 14) return bind_relaxation(*item);
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
+  if (code == 24 && g_system_gas_kind == 1) return plot_equilibrium_species_bind(item);
   if (code >= 25 && code <= 27) return plot_mixture_bind(item);
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
@@ -213,6 +249,8 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
       break;
   }
   switch (item.code) {
+    case 12:
+      return plot_flow_value(worker, node, item);
     case 13:
       return residual_value(worker, node, item);
     case 14: {
@@ -232,6 +270,8 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
       return plot_flow_value(worker, node, item);
     case 15:
       return wall_distance_value(zone, node);
+    case 24:
+      return plot_species_mass_fraction(zone, node, item);
     case 45:
       return zone->rank + 1.0;
     case 46:
@@ -241,6 +281,7 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
     case 48:
       return zone->grid.uns.node.data[node].orig;
     default:
+      if (item.code >= 49 && item.code <= 62 && g_ablation_value) return g_ablation_value(worker, node, item);
       return 0.0;  // a binding never leaves another derived code
   }
 }

@@ -11,14 +11,18 @@
 //   tau_k = mu_in du_t,k / L             (wall-function faces: tau du_t,k / |du_t|)
 //   q     = ka(r_f, p_f, T_f, mu_f) (T_in - T_gh) / L   on no-slip faces,
 // with the face means (in + gh) / 2; with a mixture the heat flux carries the
-// enthalpy of the species' diffusion too (codes 25 and 26). A system without a viscosity field is
-// inviscid: it carries no shear stress and no heat flux, so both are 0.
+// enthalpy of the species' diffusion too (codes 25 and 26); on no-slip faces
+//   y+    = sqrt(r_in y |u_t| / mu_in),  y = L / 2, u_t = u_in - (u_in . e) e.
+// A system without a viscosity field is inviscid: it carries no shear
+// stress and no heat flux, so both are 0 (and y+ too).
 #include <cmath>
 
 #include "chemistry/mcg.h"
 #include "core/bc_param.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "gas/hype_table_create.h"
+#include "gas/hype_table_lookup.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
 #include "models/sys_mf.h"
@@ -205,6 +209,31 @@ double wall_heat_flux(const zone_worker_t* worker, std::uint32_t node)
   return count ? sum / count : 0.0;
 }
 
+// Mean y+ of the first cells over the node's no-slip pairs.
+double wall_yplus(const zone_t* zone, std::uint32_t node)
+{
+  const zone_field_t& r = zone->stack.cell[ZONE_SLOT_R];
+  if (!r || !zone->stack.cell[ZONE_SLOT_MU]) return 0.0;
+  double sum = 0.0;
+  std::uint32_t count = 0;
+  for_wall_pairs(zone, node, BCF_NOSLIP, [&](const wall_pair_t& w) {
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    const zone_field_t* q = &zone->stack.cell[ZONE_SLOT_Q];
+    double e[3], u[3], along = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      e[a] = (g.of(w.in)[ZONE_CELL_X + a] - g.of(w.gh)[ZONE_CELL_X + a]) / w.L;
+      u[a] = q[0] && q[1 + a] ? q[1 + a][w.in] / q[0][w.in] : 0.0;
+      along += u[a] * e[a];
+    }
+    double ut2 = 0.0;
+    for (int a = 0; a < 3; ++a) ut2 += (u[a] - along * e[a]) * (u[a] - along * e[a]);
+    const double mu = viscosity(zone, w.in);
+    sum += mu > 0.0 ? std::sqrt(r[w.in] * 0.5 * w.L * std::sqrt(ut2) / mu) : 0.0;
+    ++count;
+  });
+  return count ? sum / count : 0.0;
+}
+
 // The wall heat flux of a mixture at the node: over its no-slip wall pairs,
 // with the face means Y_f, T_f, p_f, r_f, mu_f, the mixture's conductivity
 // ka, diffusivities D_s and species enthalpies h_s there,
@@ -267,6 +296,27 @@ double mach_number(const zone_t* zone, std::uint32_t node)
 
 }  // namespace
 
+double plot_species_mass_fraction(const zone_t* zone, std::uint32_t node, const plot_variable_t& item)
+{
+  const mcg_t* gas = mcg_get(0);
+  const std::uint32_t s = gas ? mcg_find_specie(gas, item.variable) : MCG_NONE;
+  const hype_table_t* table = s != MCG_NONE ? hype_table_cy_find(s) : nullptr;
+  if (!table) return 0.0;
+  const auto not_2d_ghost = [zone](std::uint32_t c) { return !(is_ghost(zone, c) && (cell_bits(zone, c) & BCF_2D_AXIS)); };
+  const double p = mean_over_cells(zone, node, zone->stack.cell[ZONE_SLOT_P], not_2d_ghost);
+  const double T = mean_over_cells(zone, node, zone->stack.cell[ZONE_SLOT_T], not_2d_ghost);
+  return hype_table_interpolate_2d(table, p, T);
+}
+
+int plot_equilibrium_species_bind(plot_variable_t* item)
+{
+  const mcg_t* gas = mcg_get(0);
+  const std::uint32_t s = gas ? mcg_find_specie(gas, item->variable) : MCG_NONE;
+  if (s == MCG_NONE || hype_table_cy_find(s)) return 1;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 66, hype_table_cy_name(s).c_str());
+  return 0;
+}
+
 int plot_mean_flow_bind(plot_variable_t* item, int moving_grid)
 {
   for (const flow_binding_t& b : kFlowBindings) {
@@ -301,6 +351,8 @@ double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const pl
 {
   const zone_t* zone = worker->zone;
   switch (item.code) {
+    case 12:
+      return wall_yplus(zone, node);
     case 16:
       return pressure_coefficient(zone, node, item);
     case 17:

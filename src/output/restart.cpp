@@ -1,6 +1,7 @@
 #include "output/restart.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
+#include "core/system_type.h"
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/uns_bin.h"
@@ -108,25 +110,40 @@ int load_header(unsigned* counter, unsigned* sequence, std::uint32_t* ranks)
   return 1;
 }
 
+// The run's k-omega system: the first system after the flow whose type is
+// one of "turbulent.kw"; null without one.
+const system_t* k_omega_system()
+{
+  for (std::uint32_t s = 1; s < fv_systems(); ++s) {
+    const system_t* system = system_get(PARALLEL_SOLVER_FV, s);
+    if (system->type && std::strncmp(system->type->keyword, "turbulent.kw", 12) == 0) return system;
+  }
+  return nullptr;
+}
+
 // The sister solver's flow field mapped onto the cluster (the flow of the
-// perfect, equilibrium or multi-component gas), then the oldest time level
-// from it.
+// perfect, equilibrium or multi-component gas and a k-omega system's k and
+// omega), then the oldest time level from it.
 int sister_solution(zone_worker_t* w)
 {
-  if (fv_systems() != 1) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with turbulence systems");
+  const system_t* k_omega = k_omega_system();
+  if (fv_systems() != (k_omega ? 2u : 1u)) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with Spalart-Allmaras systems");
     return 0;
   }
   const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
   const pelto_options_t options{g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2],
                                 g_axisymmetric != 0, g_system_gas_kind == 1, g_system_gas_kind == 2, w->eos,
-                                global_save_path()};
+                                global_save_path(), k_omega};
   if (!options.equilibrium && !options.mixture && (!w->eos || !w->eos->T || !w->eos->e)) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix without an equation of state");
     return 0;
   }
   if (!match_pelto_to_kavex(w->cluster, flow, options)) return 0;
-  if (g_dual_time) time_level_from_state(flow, w->cluster);
+  if (g_dual_time) {
+    time_level_from_state(flow, w->cluster);
+    if (k_omega) time_level_from_state(k_omega, w->cluster);
+  }
   return 1;
 }
 
@@ -354,8 +371,12 @@ int solver_restart_save_fe(unsigned sequence, long counter)
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);
     if (cluster->type != CLUSTER_UNSTRUCTURED) continue;
-    for (std::uint32_t s = 0; s < fe_systems(); ++s)
-      ok = restart_stage_cluster(system_get(PARALLEL_SOLVER_FE, s), cluster, sequence, RESTART_NODES, &staged) && ok;
+    for (std::uint32_t s = 0; s < fe_systems(); ++s) {
+      const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+      ok = restart_stage_cluster(system, cluster, sequence, RESTART_NODES, &staged) && ok;
+      if (system->fe_restart_step_level)
+        ok = restart_stage_cluster(system, cluster, sequence, RESTART_UNSTEADY, &staged) && ok;
+    }
   }
   ok = stage_headers_fe(sequence, counter, &staged) && ok;
   if (!mpi_and_reduce_own(ok)) {
@@ -389,9 +410,12 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
     log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 72, global_load_path());
   }
   if (cluster->type == CLUSTER_UNSTRUCTURED)
-    for (std::uint32_t s = 0; s < fe_systems(); ++s)
-      if (!restart_load_set(system_get(PARALLEL_SOLVER_FE, s), cluster, RESTART_NODES, sequence, nullptr))
+    for (std::uint32_t s = 0; s < fe_systems(); ++s) {
+      const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+      if (!restart_load_set(system, cluster, RESTART_NODES, sequence, nullptr)) return KAVEX_FAILURE;
+      if (system->fe_restart_step_level && !restart_load_set(system, cluster, RESTART_UNSTEADY, sequence, nullptr))
         return KAVEX_FAILURE;
+    }
   g_run.loaded_iteration = static_cast<int>(counter);
   return KAVEX_SUCCESS;
 }

@@ -89,6 +89,13 @@ int sys_words_t::non_negative(const char* option, double* value, const char* mis
   return 1;
 }
 
+int sys_words_t::positive(const char* option, double* value, const char* missing)
+{
+  if (!real(option, value, missing)) return 0;
+  if (!(*value > 0.0)) return option_error_word(line_, option, "must be positive");
+  return 1;
+}
+
 int sys_words_t::keyword(const char* option, std::span<const sys_keyword_t> table, std::int32_t* code,
                          const char* missing, const char* unknown)
 {
@@ -241,7 +248,7 @@ int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_p
   return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, unknown);
 }
 
-int sys_ctor_parse_log(sys_words_t& words, system_t* system)
+int sys_ctor_parse_log(sys_words_t& words, system_t* system, std::span<const sys_log_item_t> logs)
 {
   const unique_t* entry = find_object(words, "missing log name", "unable to find log", UNIQUE_LOG);
   if (!entry) return 0;
@@ -251,6 +258,15 @@ int sys_ctor_parse_log(sys_words_t& words, system_t* system)
     const log_item_t* found = nullptr;
     for (const log_item_t& l : kLogItems)
       if (std::strcmp(l.item, item) == 0 && !(l.global && single_pass)) found = &l;
+    const sys_log_item_t* own = nullptr;
+    for (const sys_log_item_t& l : logs)
+      if (!found && std::strcmp(l.item, item) == 0) own = &l;
+    if (own) {
+      if (!log_add_variable(log, own->width, own->code, LOG_SYSTEM, static_cast<int>(system->global_index),
+                            own->label, system->name))
+        return 0;
+      continue;
+    }
     if (!found) return option_error_word(words.line(), item, "unknown log");
     if (found->global) g_log_minimal_timestep = 1;
     if (found->code == kLogPetscResidual) system->log_petsc_residual = 1;
@@ -344,7 +360,7 @@ int sys_ctor_common_option(sys_words_t& words, const char* option, system_t* sys
   if (is("-venka.k")) return words.non_negative(w, &system->limiter.venka_k, "missing venka k");
   if (is("-plot")) return sys_ctor_parse_plot(words, system, items);
   if (is("-table")) return sys_ctor_parse_table(words, system, items);
-  if (is("-log")) return sys_ctor_parse_log(words, system);
+  if (is("-log")) return sys_ctor_parse_log(words, system, items.logs);
   *taken = false;
   return 1;
 }
@@ -378,7 +394,8 @@ void sys_ctor_request_geometry(solver_t* solver)
 {
   sys_ctor_request(solver->cell_slots, ZONE_CELL_X, ZONE_CELL_VOLUME - ZONE_CELL_X + 1, -2);
   sys_ctor_request(solver->cell_slots, ZONE_CELL_VOLUME_WEIGHT, 1, -2);
-  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  // The face slots past the geometry belong to the systems that request them.
+  sys_ctor_request(solver->face_slots, 0, ZONE_FACE_GEOMETRY_SLOTS, -2);
 }
 
 void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq, const sys_set_slots_t& slots)

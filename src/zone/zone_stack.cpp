@@ -16,6 +16,7 @@
 #include "zone/zone_tasks.h"
 
 static_assert(ZONE_CELL_PACK_SLOTS == static_cast<std::uint32_t>(SOLVER_CELL_SLOTS), "one cell slot table");
+static_assert(ZONE_WORK_SLOTS == static_cast<std::uint32_t>(SOLVER_WORK_SLOTS), "one work slot table");
 
 namespace {
 
@@ -62,10 +63,10 @@ double* aligned_zeroed(std::uint64_t n)
 bool own_kind(std::int32_t kind) { return kind == -1 || kind == -2; }
 
 // The geometry runs on every zone at start-up, so its slots (cell centroid,
-// volume and volume weight; all eight face slots) always exist, whatever the
-// systems asked for.
+// volume and volume weight; the eight geometry slots of the faces) always
+// exist, whatever the systems asked for.
 bool required_cell_slot(std::uint32_t k) { return k <= ZONE_CELL_VOLUME || k == ZONE_CELL_VOLUME_WEIGHT; }
-bool every_face_slot(std::uint32_t) { return true; }
+bool face_geometry_slot(std::uint32_t k) { return k < ZONE_FACE_GEOMETRY_SLOTS; }
 bool no_required(std::uint32_t) { return false; }
 
 // One kind of slots (cell, node or face) and how its blocks are cut.
@@ -127,6 +128,25 @@ int allocate_slots(zone_t* zone, slot_plan_t& p)
   for (std::uint32_t s = 0; s < p.nslots; ++s) {
     const std::int32_t j = p.table[s];
     if (j >= 0 && static_cast<std::uint32_t>(j) < p.nslots) p.fields[s] = p.fields[j];
+  }
+  return 1;
+}
+
+// The work slots of one entity kind (the claims of that kind, and the aliases
+// of such claims) make a plan of their own, sized to the kind's entities.
+int allocate_work(zone_t* zone, const std::int32_t* table)
+{
+  const std::int32_t kinds[2] = {SLOT_WORK_PER_NODE, SLOT_WORK_PER_FACE};
+  const std::uint64_t entities[2] = {zone->nnodes, zone->nfaces};
+  std::vector<std::int32_t> of_kind(ZONE_WORK_SLOTS);
+  for (int k = 0; k < 2; ++k) {
+    for (std::uint32_t s = 0; s < ZONE_WORK_SLOTS; ++s) {
+      const std::int32_t t = table[s];
+      const bool alias = t >= 0 && static_cast<std::uint32_t>(t) < ZONE_WORK_SLOTS && table[t] == kinds[k];
+      of_kind[s] = t == kinds[k] ? -1 : alias ? t : SLOT_UNSET;
+    }
+    slot_plan_t plan{zone->stack.work, zone->own_work, of_kind.data(), ZONE_WORK_SLOTS, entities[k], no_required, {}};
+    if (!allocate_slots(zone, plan)) return 0;
   }
   return 1;
 }
@@ -207,9 +227,11 @@ success_t zone_alloc_stack(zone_worker_t* worker)
                     no_required, {}};
   slot_plan_t cells{zone->stack.cell, zone->own_cell, solver.cell_slots, ZONE_CELL_PACK_SLOTS, zone->ncells,
                     required_cell_slot, cell_cuts()};
+  // The face geometry is one block, eight doubles per face.
   slot_plan_t faces{zone->stack.face, zone->own_face, solver.face_slots, ZONE_FACE_PACK_SLOTS, zone->nfaces,
-                    every_face_slot, {}};
+                    face_geometry_slot, {ZONE_FACE_GEOMETRY_SLOTS}};
   if (!allocate_slots(zone, nodes) || !allocate_slots(zone, cells) || !allocate_slots(zone, faces)) return 0;
+  if (!allocate_work(zone, solver.work_slots)) return 0;
 
   if (!size_counted(&zone->cell_flags, zone->ncells) || !size_counted(&zone->node_flags, zone->nnodes) ||
       !size_counted(&zone->face_flags, zone->nfaces))
