@@ -35,6 +35,9 @@ enum : std::uint32_t {
   ZONE_SLOT_GRAD_W = ZONE_SLOT_GRAD_V + 3,
   ZONE_SLOT_GRAD_P = ZONE_SLOT_GRAD_W + 3,
   ZONE_SLOT_GRAD_T = ZONE_SLOT_GRAD_P + 3,
+  // The Spalart-Allmaras model's own gradient of the density (its sources
+  // read it; the flow's reconstruction keeps its own).
+  ZONE_SLOT_TRB_GRAD_R = ZONE_SLOT_GRAD_T + 3,
 
   // Limiter values of r, u, v, w, p.
   ZONE_SLOT_LIMITER = 334,
@@ -44,6 +47,7 @@ enum : std::uint32_t {
   // limiters of k, omega and nu~ and the realizability bound.
   ZONE_SLOT_RHO_K = 440,
   ZONE_SLOT_RHO_OMEGA = ZONE_SLOT_RHO_K + 1,
+  ZONE_SLOT_RHO_NU = ZONE_SLOT_RHO_K + 2,  // rho nu~ of the Spalart-Allmaras model
   ZONE_SLOT_MU_T = 443,
   ZONE_SLOT_WALL_SHEAR = 444,
   ZONE_SLOT_WALL_HEAT_FLUX = ZONE_SLOT_WALL_SHEAR + 1,
@@ -51,6 +55,7 @@ enum : std::uint32_t {
   ZONE_SLOT_GRAD_OMEGA = ZONE_SLOT_GRAD_K + 3,
   ZONE_SLOT_GRAD_NU = ZONE_SLOT_GRAD_OMEGA + 3,
   ZONE_SLOT_TRB_LIMITER = ZONE_SLOT_GRAD_NU + 3,
+  ZONE_SLOT_TRB_LIMITER_NU = ZONE_SLOT_TRB_LIMITER + 2,
   ZONE_SLOT_REALIZABILITY = ZONE_SLOT_TRB_LIMITER + 3,
 
   // The mean flow's variable sets, five slots each: right-hand side, linear
@@ -93,7 +98,8 @@ enum : std::uint32_t {
 inline constexpr std::uint32_t ZONE_EXPANDED_VALUES = ZONE_SLOT_C - ZONE_SLOT_EXPANDED + 1;
 
 static_assert(ZONE_SLOT_GRAD_U == 16 && ZONE_SLOT_GRAD_P == 25 && ZONE_SLOT_GRAD_T + 2 == 30);
-static_assert(ZONE_SLOT_RHO_OMEGA == 441 && ZONE_SLOT_WALL_HEAT_FLUX == 445);
+static_assert(ZONE_SLOT_RHO_OMEGA == 441 && ZONE_SLOT_RHO_NU == 442 && ZONE_SLOT_WALL_HEAT_FLUX == 445);
+static_assert(ZONE_SLOT_TRB_GRAD_R == 31 && ZONE_SLOT_TRB_GRAD_R + 3 <= 34 && ZONE_SLOT_TRB_LIMITER_NU == 457);
 static_assert(ZONE_SLOT_GRAD_OMEGA == 449 && ZONE_SLOT_GRAD_NU == 452 && ZONE_SLOT_TRB_LIMITER == 455);
 static_assert(ZONE_SLOT_REALIZABILITY == 458 && ZONE_SLOT_REALIZABILITY < ZONE_SLOT_RHS);
 static_assert(ZONE_SLOT_LINRES == 464 && ZONE_SLOT_DQ == 469 && ZONE_SLOT_JACOBI == 474);
@@ -122,15 +128,18 @@ enum : std::uint32_t {
   ZONE_SLOT_FACE_GRID_U = 862,
   ZONE_SLOT_FACE_LEFT = 865,
   ZONE_SLOT_FACE_TRB_LEFT = ZONE_SLOT_FACE_LEFT + 10,
+  ZONE_SLOT_FACE_NU_LEFT = ZONE_SLOT_FACE_TRB_LEFT + 2,  // nu~ of the first cell's side
   ZONE_SLOT_FACE_Y_LEFT = ZONE_SLOT_FACE_TRB_LEFT + 3,
   ZONE_FACE_SIDE_STRIDE = 113,
   ZONE_SLOT_FACE_RIGHT = ZONE_SLOT_FACE_LEFT + ZONE_FACE_SIDE_STRIDE,
   ZONE_SLOT_FACE_TRB_RIGHT = ZONE_SLOT_FACE_TRB_LEFT + ZONE_FACE_SIDE_STRIDE,
+  ZONE_SLOT_FACE_NU_RIGHT = ZONE_SLOT_FACE_NU_LEFT + ZONE_FACE_SIDE_STRIDE,
   ZONE_SLOT_FACE_Y_RIGHT = ZONE_SLOT_FACE_Y_LEFT + ZONE_FACE_SIDE_STRIDE,
 };
 
 static_assert(ZONE_SLOT_FACE_MU == 860 && ZONE_SLOT_FACE_TRB_LEFT == 875 && ZONE_SLOT_FACE_Y_LEFT == 878);
 static_assert(ZONE_SLOT_FACE_RIGHT == 978 && ZONE_SLOT_FACE_TRB_RIGHT == 988 && ZONE_SLOT_FACE_Y_RIGHT == 991);
+static_assert(ZONE_SLOT_FACE_NU_LEFT == 877 && ZONE_SLOT_FACE_NU_RIGHT == 990);
 
 // ---- face geometry slots --------------------------------------------------------------------
 
@@ -155,6 +164,8 @@ enum : std::uint32_t {
   ZONE_NODE_U = 3,
   ZONE_NODE_V = 4,
   ZONE_NODE_W = 5,
+  // nu~ of the Spalart-Allmaras model.
+  ZONE_NODE_NU = 9,
   // The grid movement, x, y, z from each: the displacement increment, the
   // recession mask (1.0: the node does not move along that axis), the
   // displacement accumulated since the start, and the saved coordinates of
@@ -168,7 +179,7 @@ enum : std::uint32_t {
 inline constexpr std::uint32_t ZONE_NODE_VALUES = ZONE_NODE_W - ZONE_NODE_R + 1;
 
 // The node blocks do not overlap, and the last fits the node-slot table.
-static_assert(ZONE_NODE_VALUES <= ZONE_NODE_DISPLACEMENT_INCREMENT);
+static_assert(ZONE_NODE_VALUES <= ZONE_NODE_NU && ZONE_NODE_NU < ZONE_NODE_DISPLACEMENT_INCREMENT);
 static_assert(ZONE_NODE_DISPLACEMENT_INCREMENT + 3 <= ZONE_NODE_RECESSION_MASK);
 static_assert(ZONE_NODE_RECESSION_MASK + 3 <= ZONE_NODE_DISPLACEMENT && ZONE_NODE_DISPLACEMENT + 3 <= ZONE_NODE_BACKUP);
 static_assert(ZONE_NODE_BACKUP + 3 == 185);
