@@ -35,6 +35,7 @@
 #include "structured/str_zone.h"
 #include "system/sys_uns_reconstruction_options.h"
 #include "turbulence/pending.h"
+#include "turbulence/sys_trb_sa.h"
 #include "zone/var.h"
 #include "zone/vertex.h"
 #include "zone/zone.h"
@@ -112,8 +113,8 @@ void app_register_subsystems()
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
   // The "--system" types of every layer that builds or still refuses some.
-  for (const auto types : {bc_mf_system_types(), models_pending_system_types(), turbulence_pending_system_types(),
-                           ablation_system_types()})
+  for (const auto types : {bc_mf_system_types(), models_pending_system_types(), turbulence_sa_system_types(),
+                           turbulence_pending_system_types(), ablation_system_types()})
     system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;

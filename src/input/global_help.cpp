@@ -20,6 +20,7 @@
 #include "models/sys_mf.h"
 #include "solver/solver.h"
 #include "turbulence/pending.h"
+#include "turbulence/sys_trb_sa.h"
 
 namespace {
 
