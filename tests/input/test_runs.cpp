@@ -121,9 +121,13 @@ TEST_P(kavex_run_test, QuantityListsUseTheItemForm)
   EXPECT_NE(r.out.find("<mass.flow>" + std::string(29, ' ') + "\t\t\t\tmassflow [kg/s]\n{DOF}\n"), std::string::npos);
   EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.inviscid]\n{-plot}\n"), 1);
   // A type whose model is not built says so in place of its lists.
-  for (const char* type : {"ideal.gas.mf.sa", "ideal.gas.mf.tnt", "turbulent.kw.tnt", "eqb.inviscid", "mcg.sst"})
+  for (const char* type : {"ideal.gas.mf.tnt", "turbulent.kw.tnt", "eqb.inviscid", "mcg.sst"})
     EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n\tthe type is not available in this build\n"), 1)
         << type;
+  // The Spalart-Allmaras mean flow, refused by design, shows its model's lists.
+  EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.sa]\n\tthe type is not available in this build\n"), 0);
+  EXPECT_NE(r.out.find("<trb.dnu>" + std::string(31, ' ') + "\t\t\t\tturbulence spalart variable (dnu)\n<wall.distance>"),
+            std::string::npos);
 }
 
 // The help lists the system types; those whose model is not built say so,
@@ -140,9 +144,14 @@ TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
             std::string::npos)
       << r.out;
   for (const char* type : {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa", "mcg.inviscid", "mcg.viscous",
-                           "mcg.tnt", "mcg.sst", "mcg.sa", "turbulent.kw.tnt", "turbulent.kw.sst", "turbulent.kw.sst.sas",
-                           "ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+                           "mcg.tnt", "mcg.sst", "mcg.sa", "turbulent.kw.tnt", "turbulent.kw.sst", "turbulent.kw.sst.sas"})
     EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 1) << type;
+  // The Spalart-Allmaras types stay refused, and their section is the model's own help.
+  for (const char* type : {"ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+    EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 0) << type;
+  EXPECT_EQ(count_occurrences(r.out, "The following options are explicitly for turbulent.sa:\n"
+                                     "\tit requires a previous defined system repectively of ideal.gas.mf.sa\n"),
+            1);
 }
 
 TEST_P(kavex_run_test, ListingShowsOptionsAndSubOptions)
