@@ -4,6 +4,7 @@
 
 #include "core/kavex.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ int system_type_refuse_unbuilt(const system_type_t* type, const char*)
 {
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, type->keyword);
   return 0;
+}
+
+int system_type_refuse_spalart_allmaras(const system_type_t*, const char* line)
+{
+  return option_error_reason(line, "Spalart-Allmaras turbulence model not implemented yet (planned for next release)");
 }
 
 bool system_type_available(const char* keyword)

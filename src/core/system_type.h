@@ -81,6 +81,8 @@ const system_type_t* system_type_at(std::uint32_t k);
 
 // The refusal of a type whose model is not built: message 12 naming it.
 int system_type_refuse_unbuilt(const system_type_t* type, const char* line);
+// The refusal of the Spalart-Allmaras types: message 4 with the line.
+int system_type_refuse_spalart_allmaras(const system_type_t* type, const char* line);
 
 // 1 when a system of the type can be made in this build: its model is built,
 // and so is the model of the type it requires on a later line.

@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "flux/flx_mf_ausm.h"
 #include "flux/flx_mf_state.h"
-#include "gas/molecular.h"
 #include "system/phys_table.h"
 #include "zone/zone_stack.h"
 
@@ -280,23 +279,17 @@ double jac_trb_dnu_conv_coefficient(double a, double b, double c, double d, doub
 
 // ---- diffusive Jacobians ----------------------------------------------------------------
 
-double trb_sa_face_viscosity(const zone_worker_t* ctx, std::uint32_t face)
-{
-  const zone_field_t& mu = ctx->pack->cell[ZONE_SLOT_FACE_MU];
-  if (mu) return mu[face];
-  const molecular_t* m = ctx->molecular;
-  if (!m) return 0.0;
-  const std::uint32_t a = ctx->pack->face_cell_0[face], b = ctx->pack->face_cell_1[face];
-  const auto mean = [&](std::uint32_t slot) { return 0.5 * (value(ctx, slot, a) + value(ctx, slot, b)); };
-  return m->mu(ctx->eos, m, mean(ZONE_SLOT_R), mean(ZONE_SLOT_P), mean(ZONE_SLOT_T));
-}
-
 namespace {
+
+double face_viscosity(const zone_worker_t* ctx, std::uint32_t face)
+{
+  return flx_mf_face_viscosity(ctx, ctx->pack->face_cell_0[face], ctx->pack->face_cell_1[face], face);
+}
 
 jac_trb_sa_face_t face_of(const zone_worker_t* ctx, std::uint32_t A, std::uint32_t B, std::uint32_t face)
 {
   return {value(ctx, ZONE_SLOT_R, A), value(ctx, ZONE_SLOT_R, B), value(ctx, ZONE_SLOT_NU, A),
-          value(ctx, ZONE_SLOT_NU, B), trb_sa_face_viscosity(ctx, face)};
+          value(ctx, ZONE_SLOT_NU, B), face_viscosity(ctx, face)};
 }
 
 }  // namespace
@@ -318,6 +311,6 @@ success_t jac_trb_dnu_diff_odg(zone_worker_t* ctx, std::uint32_t A, std::uint32_
 success_t jac_trb_dnu_diff_dig_wall(zone_worker_t* ctx, std::uint32_t A, std::uint32_t face, double inv_delta,
                                     double* dig)
 {
-  *dig = jac_trb_sa_diff_dig_wall(trb_sa_face_viscosity(ctx, face), value(ctx, ZONE_SLOT_R, A), inv_delta);
+  *dig = jac_trb_sa_diff_dig_wall(face_viscosity(ctx, face), value(ctx, ZONE_SLOT_R, A), inv_delta);
   return 1;
 }

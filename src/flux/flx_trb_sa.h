@@ -314,8 +314,7 @@ inline bool trb_sa_bc_inflow(const double n[3], const double u_b[3]) { return tr
 // gradients of u, v, w (ZONE_SLOT_GRAD_U ...), of nu~ (ZONE_SLOT_GRAD_NU) and
 // the model's own gradient of the density (ZONE_SLOT_TRB_GRAD_R), the third
 // velocity component and speed of sound of the expanded state, the face's
-// molecular viscosity ZONE_SLOT_FACE_MU (the viscosity of the two cells' mean
-// state where no face slot is kept), and the cell geometry. A is the row
+// molecular viscosity of flx_mf_face_viscosity, and the cell geometry. A is the row
 // cell, B the other one, n the unit normal out of A. Every function returns
 // 1, except those of an unsupported combination, which report it (message 9
 // or 12) and return 0 without writing.
@@ -414,6 +413,3 @@ success_t jac_trb_dnu_diff_odg(zone_worker_t* ctx, std::uint32_t A, std::uint32_
                                const double n[3], const double G[3], double inv_delta, double* odg);
 success_t jac_trb_dnu_diff_dig_wall(zone_worker_t* ctx, std::uint32_t A, std::uint32_t face, double inv_delta,
                                     double* dig);
-
-// The molecular viscosity of a face: its slot, else that of the mean state.
-double trb_sa_face_viscosity(const zone_worker_t* ctx, std::uint32_t face);

@@ -17,9 +17,10 @@
 #include "grid/movement.h"
 #include "input/global_main_options.h"
 #include "models/pending.h"
+#include "models/sys_mcg.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
-#include "turbulence/pending.h"
+#include "turbulence/sys_trb_kw.h"
 #include "turbulence/sys_trb_sa.h"
 
 namespace {

@@ -5,7 +5,6 @@
 namespace {
 
 const char* const kEquilibriumTypes[] = {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa"};
-const char* const kMixtureTypes[] = {"mcg.inviscid", "mcg.viscous", "mcg.tnt", "mcg.sst", "mcg.sa"};
 
 }  // namespace
 
@@ -14,8 +13,6 @@ int sys_uns_compressible_fluid_eqb_help(std::FILE* stream)
   return system_type_help_unavailable(stream, kEquilibriumTypes);
 }
 int sys_uns_compressible_fluid_eqb_plot_names(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
-int sys_uns_compressible_fluid_mcg_help(std::FILE* stream) { return system_type_help_unavailable(stream, kMixtureTypes); }
-int sys_uns_compressible_fluid_mcg_plot_names(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
 
 namespace {
 
@@ -27,9 +24,7 @@ constexpr system_type_t unbuilt(const char* keyword, const char* word, bool wall
 
 const system_type_t kTypes[] = {
     unbuilt("eqb.inviscid", "-inviscid"), unbuilt("eqb.viscous", "-viscous"), unbuilt("eqb.tnt", "-tnt"),
-    unbuilt("eqb.sst", "-sst"),           unbuilt("eqb.sa", "-sa", false),    unbuilt("mcg.inviscid", "-inviscid"),
-    unbuilt("mcg.viscous", "-viscous"),   unbuilt("mcg.tnt", "-tnt"),         unbuilt("mcg.sst", "-sst"),
-    unbuilt("mcg.sa", "-sa", false),
+    unbuilt("eqb.sst", "-sst"),           unbuilt("eqb.sa", "-sa", false),
 };
 
 }  // namespace

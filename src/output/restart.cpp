@@ -1,6 +1,7 @@
 #include "output/restart.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
+#include "core/system_type.h"
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/uns_bin.h"
@@ -108,23 +110,40 @@ int load_header(unsigned* counter, unsigned* sequence, std::uint32_t* ranks)
   return 1;
 }
 
-// The sister solver's flow field mapped onto the cluster (the mean flow of
-// the perfect or the equilibrium gas), then the oldest time level from it.
+// The run's k-omega system: the first system after the flow whose type is
+// one of "turbulent.kw"; null without one.
+const system_t* k_omega_system()
+{
+  for (std::uint32_t s = 1; s < fv_systems(); ++s) {
+    const system_t* system = system_get(PARALLEL_SOLVER_FV, s);
+    if (system->type && std::strncmp(system->type->keyword, "turbulent.kw", 12) == 0) return system;
+  }
+  return nullptr;
+}
+
+// The sister solver's flow field mapped onto the cluster (the flow of the
+// perfect, equilibrium or multi-component gas and a k-omega system's k and
+// omega), then the oldest time level from it.
 int sister_solution(zone_worker_t* w)
 {
-  if (g_system_gas_kind == 2 || fv_systems() != 1) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with a multi-component gas or turbulence systems");
+  const system_t* k_omega = k_omega_system();
+  if (fv_systems() != (k_omega ? 2u : 1u)) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with Spalart-Allmaras systems");
     return 0;
   }
   const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
   const pelto_options_t options{g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2],
-                                g_axisymmetric != 0, g_system_gas_kind == 1, w->eos, global_save_path()};
-  if (!options.equilibrium && (!w->eos || !w->eos->T || !w->eos->e)) {
+                                g_axisymmetric != 0, g_system_gas_kind == 1, g_system_gas_kind == 2, w->eos,
+                                global_save_path(), k_omega};
+  if (!options.equilibrium && !options.mixture && (!w->eos || !w->eos->T || !w->eos->e)) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix without an equation of state");
     return 0;
   }
   if (!match_pelto_to_kavex(w->cluster, flow, options)) return 0;
-  if (g_dual_time) time_level_from_state(flow, w->cluster);
+  if (g_dual_time) {
+    time_level_from_state(flow, w->cluster);
+    if (k_omega) time_level_from_state(k_omega, w->cluster);
+  }
   return 1;
 }
 

@@ -107,6 +107,13 @@ int value_timestep_orig(const log_variable_t*, log_value_t* v) { return int_valu
 int value_timestep_cell(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_cell); }
 int value_timestep_zone(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_zone); }
 
+// The largest eddy viscosity of the iteration over the designation's own
+// cells, and where it is.
+int value_mut_max(const log_variable_t*, log_value_t* v) { return real_value(v, g_solver.report.mut_max); }
+int value_mut_cell(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_cell); }
+int value_mut_orig(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_orig); }
+int value_mut_zone(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_zone); }
+
 // ---- log sources: the force and mass-flow sums of the iteration ---------------------------
 
 // The 25 sums of a force column: its boundary condition's (subject LOG_BC),
@@ -175,6 +182,10 @@ void bind_log_sources()
   (void)log_bind_quantity(2, counter_iteration);
   (void)log_bind_quantity(3, value_time);
   (void)log_bind_quantity(5, value_cfl);
+  (void)log_bind_quantity(40, value_mut_max);
+  (void)log_bind_quantity(41, value_mut_cell);
+  (void)log_bind_quantity(42, value_mut_orig);
+  (void)log_bind_quantity(43, value_mut_zone);
   (void)log_bind_quantity(44, value_residual);
   (void)log_bind_quantity(45, value_log_residual);
   (void)log_bind_quantity(46, value_residual_orig);

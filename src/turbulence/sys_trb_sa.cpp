@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/log.h"
-#include "core/option_parse.h"
 #include "core/parallel.h"
 #include "flux/flx_trb_sa.h"
 #include "gas/eos.h"
@@ -17,8 +16,6 @@
 trb_sa_run_t g_trb_sa{TRB_SA_FLOOR_FACTOR, 0.0};
 
 namespace {
-
-constexpr char kNotImplemented[] = "Spalart-Allmaras turbulence model not implemented yet (planned for next release)";
 
 int refuse(const system_type_t*, const char* line) { return sys_uns_compressible_fluid_trb_dnu_ctor(nullptr, line, {}); }
 
@@ -58,8 +55,7 @@ double viscosity_of(const zone_worker_t* w, const double* state)
 
 int sys_uns_compressible_fluid_trb_dnu_ctor(system_t*, const char* line, const std::vector<std::string>&)
 {
-  option_error_reason(line, kNotImplemented);
-  return 0;
+  return system_type_refuse_spalart_allmaras(nullptr, line);
 }
 
 success_t sys_uns_compressible_fluid_trb_dnu_init_freestream(zone_worker_t* w, bc_param_t* block, double* state,

@@ -15,7 +15,17 @@
 // ZONE_SLOT_FACE_MU_T, ZONE_SLOT_FACE_K_T and the node value ZONE_NODE_NU.
 #include <cstdint>
 
+#include "system/sys_ctor.h"
+#include "zone/zone_slots.h"
+
 inline constexpr std::uint32_t TRB_SA_EQUATIONS = 1;
+
+// The slots of the system's variable sets: rho nu~, then the third slot of
+// each of the turbulence systems' set triples (r k, r omega, r nu~); the
+// local time step is the flow's.
+inline constexpr sys_set_slots_t TRB_SA_SETS{ZONE_SLOT_RHO_NU,        ZONE_CELL_DT_FACTOR,     ZONE_SLOT_TRB_RHS + 2,
+                                             ZONE_SLOT_TRB_LINRES + 2, ZONE_SLOT_TRB_DQ + 2,    ZONE_SLOT_TRB_JACOBI + 2,
+                                             ZONE_SLOT_TRB_RKN + 2,    ZONE_SLOT_TRB_DT0 + 2,   ZONE_SLOT_TRB_DT1 + 2};
 
 // The model words of the system: viscous model 5, variant 5 (the plain
 // model) or 6 (with the compressibility correction).

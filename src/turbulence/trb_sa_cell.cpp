@@ -1,12 +1,17 @@
 // The cell and node kernels of the Spalart-Allmaras system, its per-cell
 // operations and its cell and node selectors.
 #include <cmath>
+#include <vector>
 
+#include "core/domain.h"
+#include "core/global.h"
 #include "core/global_settings.h"
+#include "core/init_registry.h"
 #include "core/log.h"
 #include "core/solver_state.h"
 #include "flux/flx_trb_sa.h"
 #include "grid/cluster.h"
+#include "models/sys_mf_cell.h"
 #include "solver/petsc.h"
 #include "system/cluster_pass.h"
 #include "system/sys_uns_flags.h"
@@ -343,7 +348,50 @@ success_t init_freestream(zone_worker_t* w, zone_range_t range, bool levels)
   return 1;
 }
 
+// Whether a domain's state sets nu~: always on a fresh start; on a loaded
+// solution only when it gives "-trb.dnu" of its own.
+bool sets_nu(const init_registry_t* init) { return !init->from_defaults || init->param.trb_dnu.given; }
+
+// Every domain holding the centroid, in input order, rewrites rho nu~ with rho
+// and nu~ of its state as every system's free-stream operation completes it.
+// A failing operation fails the call. The unsteady form fills both time
+// levels of the cells it rewrote, and of every cell on a fresh start.
+success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_set_view_t dt0 = zone_set_view(w, ZONE_SET_DT0), dt1 = zone_set_view(w, ZONE_SET_DT1);
+  if (!q || (levels && (!dt0 || !dt1))) return 0;
+  const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
+  const std::uint32_t domains = domain_count();
+  const bool every_cell_levels = levels && g_run.load_path == nullptr;
+  std::vector<double> first(CLUSTER_STATE_DOUBLES), second(CLUSTER_STATE_DOUBLES);
+  int ok = 1;
+  for_cells(range, [&](std::uint32_t c) {
+    if (!ok) return;
+    const double* x = g.of(c) + ZONE_CELL_X;
+    bool rewritten = false;
+    for (std::uint32_t i = 0; i < domains; ++i) {
+      const domain_t* d = domain_get(i);
+      if (!d->init || !domain_is_point_in_domain(d, x) || !sets_nu(d->init)) continue;
+      if (!sys_mf_domain_state(w, d->init, c, first.data(), second.data())) {
+        ok = 0;
+        return;
+      }
+      q.of(c)[0] = unknown_of(first.data());
+      rewritten = true;
+    }
+    if (every_cell_levels || (levels && rewritten)) copy_to_levels(q, dt0, dt1, c);
+  });
+  return ok;
+}
+
 }  // namespace
+
+success_t sys_uns_trb_dnu_cell_init_domain(zone_worker_t* w, zone_range_t range) { return init_domain(w, range, false); }
+success_t sys_uns_trb_dnu_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range)
+{
+  return init_domain(w, range, true);
+}
 
 success_t sys_uns_trb_dnu_cell_init_freestream(zone_worker_t* w, zone_range_t range)
 {

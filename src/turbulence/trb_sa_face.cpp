@@ -6,7 +6,9 @@
 #include <initializer_list>
 
 #include "core/global_settings.h"
+#include "flux/flx_mf_state.h"
 #include "flux/flx_trb_conv.h"
+#include "flux/flx_trb_kw.h"
 #include "flux/flx_trb_sa.h"
 #include "gas/eos.h"
 #include "numerics/geom_face_gradient.h"
@@ -91,7 +93,7 @@ success_t sys_uns_compressible_fluid_trb_dnu_expand_face(zone_worker_t* w, std::
   for (std::uint32_t f = first; f < first + count; ++f) {
     const std::uint32_t a = c0[f], b = c1[f];
     const double rho_f = 0.5 * (rho[a] + rho[b]);
-    const double m = trb_sa_eddy_viscosity(rho_f, 0.5 * (nu[a] + nu[b]), trb_sa_face_viscosity(w, f));
+    const double m = trb_sa_eddy_viscosity(rho_f, 0.5 * (nu[a] + nu[b]), flx_mf_face_viscosity(w, a, b, f));
     mu_t[f] = m;
     k_t[f] = trb_sa_conductivity(eos->cp_fn(eos, rho_f, 0.5 * (p[a] + p[b]), 0.5 * (T[a] + T[b])), m);
   }
@@ -170,7 +172,7 @@ namespace {
 enum class method_e { thin_layer, hasselbacher, diamond };
 
 struct diff_view_t {
-  zone_field_t rho, nu, node_nu;
+  zone_field_t rho, nu, node_nu, wall_distance;
   zone_field_t grad[3];
   zone_cell_geometry_t cells;
   zone_face_geometry_t faces;
@@ -186,6 +188,7 @@ struct diff_view_t {
     return {c[ZONE_SLOT_R],
             c[ZONE_SLOT_NU],
             w->pack->node[ZONE_NODE_NU],
+            c[ZONE_CELL_WALL_DISTANCE],
             {c[ZONE_SLOT_GRAD_NU], c[ZONE_SLOT_GRAD_NU + 1], c[ZONE_SLOT_GRAD_NU + 2]},
             zone_cell_geometry(w->zone),
             zone_face_geometry(w->zone),
@@ -244,8 +247,11 @@ success_t diff(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
     const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
     double g[3];
     v.gradient<Method>(f, a, b, g);
-    out[f - first] = flx_trb_dnu_diff(trb_sa_face_viscosity(w, f), 0.5 * (v.rho[a] + v.rho[b]),
-                                      0.5 * (v.nu[a] + v.nu[b]), g, v.faces.of(f) + ZONE_FACE_NX);
+    const double* xa = v.cells.of(a) + ZONE_CELL_X;
+    const double* xb = v.cells.of(b) + ZONE_CELL_X;
+    const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+    const double d_f = v.wall_distance ? 0.5 * (v.wall_distance[a] + v.wall_distance[b]) : 0.0;
+    flx_trb_dnu_diff_coef(w, a, b, f, g, v.faces.of(f) + ZONE_FACE_NX, d_f, d, out + (f - first));
   }
   return 1;
 }

@@ -7,7 +7,10 @@
 // "--petsc" reaches the solver through the system's prefix.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "solid_runs.h"
@@ -126,6 +129,32 @@ TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
   ASSERT_EQ(fixed.status, 0) << fixed.err;
   for (const auto& [n, T] : fixed.T)
     if (grid_.vertices.at(n)[0] == 0.0) EXPECT_NEAR(T, 300 + 1e4 * grid_.vertices.at(n)[1], 1e-9) << n;
+
+  // Many scattered points: each node takes the nearest, the earlier of
+  // equally near ones, as a search of every point finds it.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> u(-0.01, 0.03);
+  std::vector<std::array<double, 4>> points;
+  for (int k = 0; k < 600; ++k) points.push_back({u(random) * 0.2, u(random), u(random), 300 + k});
+  points.push_back(points[17]);  // a later twin of row 17 never wins
+  points.back()[3] = 1e4;
+  std::ofstream scattered(dir + "/scattered.dat");
+  scattered.precision(17);
+  for (const auto& p : points) scattered << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << " 0\n";
+  scattered.close();
+  c.walls["xmin"] = "-Ts.from.file scattered.dat";
+  const run_t many = run_in(2, dir, input_of(c));
+  ASSERT_EQ(many.status, 0) << many.err;
+  for (const auto& [n, T] : many.T) {
+    const auto& v = grid_.vertices.at(n);
+    if (v[0] != 0.0) continue;
+    double best = INFINITY, want = 0.0;
+    for (const auto& p : points) {
+      const double d = (p[0] - v[0]) * (p[0] - v[0]) + (p[1] - v[1]) * (p[1] - v[1]) + (p[2] - v[2]) * (p[2] - v[2]);
+      if (d < best) best = d, want = p[3];
+    }
+    EXPECT_EQ(T, want) << n;
+  }
 
   // A uniform file is the value form.
   const std::pair<std::string, std::string> pairs[] = {{"-qs.from.file uniform.dat", "-qs 2e4"},

@@ -121,7 +121,7 @@ TEST_P(kavex_run_test, QuantityListsUseTheItemForm)
   EXPECT_NE(r.out.find("<mass.flow>" + std::string(29, ' ') + "\t\t\t\tmassflow [kg/s]\n{DOF}\n"), std::string::npos);
   EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.inviscid]\n{-plot}\n"), 1);
   // A type whose model is not built says so in place of its lists.
-  for (const char* type : {"ideal.gas.mf.tnt", "turbulent.kw.tnt", "eqb.inviscid", "mcg.sst"})
+  for (const char* type : {"eqb.inviscid", "eqb.sst"})
     EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n\tthe type is not available in this build\n"), 1)
         << type;
   // The Spalart-Allmaras mean flow, refused by design, shows its model's lists.
@@ -137,14 +137,12 @@ TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
   const auto r = run({"--h"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\tideal.gas.mf.inviscid\n\tideal.gas.mf.viscous\n"
-                       "\tideal.gas.mf.tnt (not available in this build)\n"
-                       "\tideal.gas.mf.sst (not available in this build)\n"
-                       "\tturbulent.kw.tnt (not available in this build)\n"
+                       "\tideal.gas.mf.tnt\n\tideal.gas.mf.sst\n\tturbulent.kw.tnt\n"
                        "\tideal.gas.mf.sa (not available in this build)\n"),
             std::string::npos)
       << r.out;
   for (const char* type : {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa", "mcg.inviscid", "mcg.viscous",
-                           "mcg.tnt", "mcg.sst", "mcg.sa", "turbulent.kw.tnt", "turbulent.kw.sst", "turbulent.kw.sst.sas"})
+                           "mcg.tnt", "mcg.sst", "mcg.sa"})
     EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 1) << type;
   // The Spalart-Allmaras types stay refused, and their section is the model's own help.
   for (const char* type : {"ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
