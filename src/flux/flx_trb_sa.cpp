@@ -281,15 +281,18 @@ double jac_trb_dnu_conv_coefficient(double a, double b, double c, double d, doub
 
 namespace {
 
-double face_viscosity(const zone_worker_t* ctx, std::uint32_t face)
-{
-  return flx_mf_face_viscosity(ctx, ctx->pack->face_cell_0[face], ctx->pack->face_cell_1[face], face);
-}
-
 jac_trb_sa_face_t face_of(const zone_worker_t* ctx, std::uint32_t A, std::uint32_t B, std::uint32_t face)
 {
   return {value(ctx, ZONE_SLOT_R, A), value(ctx, ZONE_SLOT_R, B), value(ctx, ZONE_SLOT_NU, A),
-          value(ctx, ZONE_SLOT_NU, B), face_viscosity(ctx, face)};
+          value(ctx, ZONE_SLOT_NU, B), flx_mf_face_viscosity(ctx, A, B, face)};
+}
+
+// The cell across the face from A (A itself without a face table).
+std::uint32_t other_cell(const zone_worker_t* ctx, std::uint32_t A, std::uint32_t face)
+{
+  const zone_pack_record_t* p = ctx->pack;
+  if (!p->face_cell_0 || !p->face_cell_1) return A;
+  return p->face_cell_0[face] == A ? p->face_cell_1[face] : p->face_cell_0[face];
 }
 
 }  // namespace
@@ -311,6 +314,7 @@ success_t jac_trb_dnu_diff_odg(zone_worker_t* ctx, std::uint32_t A, std::uint32_
 success_t jac_trb_dnu_diff_dig_wall(zone_worker_t* ctx, std::uint32_t A, std::uint32_t face, double inv_delta,
                                     double* dig)
 {
-  *dig = jac_trb_sa_diff_dig_wall(face_viscosity(ctx, face), value(ctx, ZONE_SLOT_R, A), inv_delta);
+  *dig = jac_trb_sa_diff_dig_wall(flx_mf_face_viscosity(ctx, A, other_cell(ctx, A, face), face),
+                                  value(ctx, ZONE_SLOT_R, A), inv_delta);
   return 1;
 }
