@@ -240,7 +240,7 @@ TEST_F(SaZone, TheModelsSlotsAreClaimedOnEveryZone)
   ASSERT_EQ(make(2), 1);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
-    for (std::uint32_t slot : {442u, 443u, 452u, 453u, 454u, 457u, 529u, 31u, 32u, 33u})
+    for (std::uint32_t slot : {442u, 443u, 446u, 447u, 448u, 452u, 453u, 454u, 457u, 529u})
       EXPECT_TRUE(zone->stack.cell[slot]) << slot;
     EXPECT_TRUE(zone->stack.node[9]);
     EXPECT_EQ(zone->stack.cell[ZONE_SLOT_RHO_NU].base, sa_view(zone_zone(z), ZONE_SET_Q).data);
