@@ -228,7 +228,7 @@ int main(int argc, char** argv)
   });
   const std::uint64_t own = zone->grid.uns.build.idx_last_own;
   const double assembly = per_item(repeats, own, [&] {
-    if (!sys_mf_implicit_assemble(&w)) std::abort();
+    if (!sys_uns_implicit_assemble(&w, sys_mf_implicit_shape())) std::abort();
   });
   std::uint32_t group = 1;  // a sweep that reuses the stage's operator
   const double sweep = per_item(repeats, own, [&] {
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
   });
   blocks_sink = sink;  // the blocks are used: the routines are not optimised away
   const double stack = zone_bytes_per_cell(zone);
-  const double stored = sys_mf_implicit_bytes_per_cell(&w);
+  const double stored = sys_uns_implicit_bytes_per_cell(&w);
   const double matrixfree = matrixfree_sweep(sys, repeats, own);
   // The same stage through PETSc.
   g_time_march = TIME_MARCH_IMPLICIT_PETSC;

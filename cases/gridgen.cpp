@@ -9,7 +9,13 @@
 //   kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>
 //       one cell thick (z in [0, height / ny]): the bottom y = x tan(angle)
 //       from the leading edge x = 0 is "ramp", x = 0 "inflow", x = length
-//       "outflow", y = height "top", the two z planes "side".
+//       "outflow", y = height "top", the two z planes "side";
+//   kavex_gridgen plate <nx runup> <nx plate> <ny> <runup> <length> <height>
+//                       <edge dx> <wall dy> <prefix>
+//       a flat plate one cell thick (z in [0, wall dy]): x in [-runup, length],
+//       the bottom "runup" for x < 0 and "plate" for x > 0, "inflow",
+//       "outflow", "top", "side"; cells shrink geometrically to edge dx at the
+//       leading edge and to wall dy at the bottom.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +31,9 @@ int usage()
   std::fprintf(stderr,
                "usage: kavex_gridgen tube <nx> <ny> <nz> <lx> <ly> <lz> <prefix>\n"
                "       kavex_gridgen column <n> <length> <width> <prefix>\n"
-               "       kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>\n");
+               "       kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>\n"
+               "       kavex_gridgen plate <nx runup> <nx plate> <ny> <runup> <length> <height> <edge dx> <wall dy> "
+               "<prefix>\n");
   return 2;
 }
 
@@ -106,6 +114,17 @@ int main(int argc, char** argv)
     rename(&grid, {{"xmin", "inflow"}, {"xmax", "outflow"}, {"ymin", "ramp"}, {"ymax", "top"}, {"zmin", "side"},
                    {"zmax", "side"}});
     prefix = argv[7];
+  } else if (kind == "plate" && argc == 11) {
+    star_test::plate_layout_t g{};
+    double* reals[5] = {&g.runup, &g.length, &g.height, &g.leading_edge_dx, &g.wall_dy};
+    if (!positive_int(argv[2], &g.runup_cells) || !positive_int(argv[3], &g.plate_cells) ||
+        !positive_int(argv[4], &g.wall_normal_cells))
+      return usage();
+    for (int k = 0; k < 5; ++k)
+      if (!finite_real(argv[5 + k], reals[k]) || *reals[k] <= 0) return usage();
+    g.thickness = g.wall_dy;
+    grid = star_test::plate(g);
+    prefix = argv[10];
   } else {
     return usage();
   }

@@ -1,5 +1,6 @@
 #include "ablation/bc_ablation_energy_eq.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,9 +29,20 @@ constexpr double kEps = 2.220446049250313e-16;
 
 // ---- wall files ---------------------------------------------------------------------------------
 
+// The points of a wall file binned on a uniform lattice over their box
+// (about two points per bin): bin b holds rows[first[b] .. first[b + 1]),
+// in file order.
+struct wall_bins_t {
+  double lo[3] = {0, 0, 0};
+  double h = 1.0;
+  int n[3] = {1, 1, 1};
+  std::vector<std::uint32_t> first, rows;
+};
+
 struct wall_table_t {
   std::vector<double> x, y, z, T, q;
   std::vector<std::uint32_t> nearest;  // table row per node: rank-wide node number (zone offset + node)
+  wall_bins_t bins;
 };
 
 std::vector<wall_table_t> g_walls;               // by boundary-condition index
@@ -92,18 +104,81 @@ int read_wall_file(const char* path, wall_table_t* t)
   return 1;
 }
 
-// The row nearest to p; the earlier row on ties.
+void bin_points(wall_table_t* t)
+{
+  wall_bins_t& b = t->bins;
+  const std::size_t m = t->x.size();
+  double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (int a = 0; a < 3; ++a) b.lo[a] = INFINITY;
+  const std::vector<double>* c[3] = {&t->x, &t->y, &t->z};
+  for (std::size_t r = 0; r < m; ++r)
+    for (int a = 0; a < 3; ++a) b.lo[a] = std::min(b.lo[a], (*c[a])[r]), hi[a] = std::max(hi[a], (*c[a])[r]);
+  double extent = 0.0;
+  for (int a = 0; a < 3; ++a) extent = std::max(extent, hi[a] - b.lo[a]);
+  // Bins of one size along every axis, about m / 2 of them over the box.
+  double volume = 1.0;
+  int axes = 0;
+  for (int a = 0; a < 3; ++a)
+    if (hi[a] - b.lo[a] > 1e-12 * extent) volume *= hi[a] - b.lo[a], ++axes;
+  b.h = extent > 0.0 && axes > 0 ? std::pow(volume / std::max<double>(1.0, m / 2.0), 1.0 / axes) : 1.0;
+  b.h = std::max(b.h, extent / 1000.0);
+  if (!(b.h > 0.0)) b.h = 1.0;
+  std::size_t bins = 1;
+  for (int a = 0; a < 3; ++a) {
+    b.n[a] = 1 + static_cast<int>((hi[a] - b.lo[a]) / b.h);
+    bins *= static_cast<std::size_t>(b.n[a]);
+  }
+  auto bin_of = [&](std::size_t r) {
+    std::size_t at = 0;
+    for (int a = 2; a >= 0; --a)
+      at = at * static_cast<std::size_t>(b.n[a]) +
+           static_cast<std::size_t>(std::min(b.n[a] - 1, static_cast<int>(((*c[a])[r] - b.lo[a]) / b.h)));
+    return at;
+  };
+  b.first.assign(bins + 1, 0);
+  for (std::size_t r = 0; r < m; ++r) ++b.first[bin_of(r) + 1];
+  for (std::size_t k = 0; k < bins; ++k) b.first[k + 1] += b.first[k];
+  b.rows.assign(m, 0);
+  std::vector<std::uint32_t> fill(b.first.begin(), b.first.end() - 1);
+  for (std::size_t r = 0; r < m; ++r) b.rows[fill[bin_of(r)]++] = static_cast<std::uint32_t>(r);
+}
+
+// The row nearest to p; the earlier row on ties. The bins are visited in
+// shells around p's bin until no farther shell can hold a point as near.
 std::uint32_t nearest_row(const wall_table_t& t, const double* p)
 {
+  const wall_bins_t& b = t.bins;
+  int home[3];
+  for (int a = 0; a < 3; ++a) home[a] = std::clamp(static_cast<int>(std::floor((p[a] - b.lo[a]) / b.h)), 0, b.n[a] - 1);
+  // Outside the box, shells start at the distance of p from it.
+  double outside = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    const double below = b.lo[a] - p[a], above = p[a] - (b.lo[a] + b.n[a] * b.h);
+    const double d = std::max({below, above, 0.0});
+    outside += d * d;
+  }
   std::uint32_t best = 0;
   double d_best = INFINITY;
-  for (std::size_t r = 0; r < t.x.size(); ++r) {
-    const double dx = p[0] - t.x[r], dy = p[1] - t.y[r], dz = p[2] - t.z[r];
-    const double d = dx * dx + dy * dy + dz * dz;
-    if (d < d_best) {
-      d_best = d;
-      best = static_cast<std::uint32_t>(r);
-    }
+  const int most = std::max({b.n[0], b.n[1], b.n[2]});
+  for (int shell = 0; shell <= most; ++shell) {
+    const double reach = std::max(0.0, (shell - 1) * b.h);
+    if (reach * reach + outside > d_best) break;
+    for (int k = home[2] - shell; k <= home[2] + shell; ++k)
+      for (int j = home[1] - shell; j <= home[1] + shell; ++j) {
+        // Inside the shell's faces along j and k only its two ends along i.
+        const bool rim = std::abs(j - home[1]) == shell || std::abs(k - home[2]) == shell;
+        const int step = rim || shell == 0 ? 1 : 2 * shell;
+        for (int i = home[0] - shell; i <= home[0] + shell; i += step) {
+          if (i < 0 || j < 0 || k < 0 || i >= b.n[0] || j >= b.n[1] || k >= b.n[2]) continue;
+          const std::size_t bin = (static_cast<std::size_t>(k) * b.n[1] + j) * b.n[0] + i;
+          for (std::uint32_t q = b.first[bin]; q < b.first[bin + 1]; ++q) {
+            const std::uint32_t r = b.rows[q];
+            const double dx = p[0] - t.x[r], dy = p[1] - t.y[r], dz = p[2] - t.z[r];
+            const double d = dx * dx + dy * dy + dz * dz;
+            if (d < d_best || (d == d_best && r < best)) d_best = d, best = r;
+          }
+        }
+      }
   }
   return best;
 }
@@ -460,6 +535,7 @@ int bc_ablation_energy_eq_read_bc_tables()
         bc_ablation_energy_eq_free_bc_tables();
         return 0;
       }
+      bin_points(&g_walls[b]);
       g_walls[b].nearest.assign(nodes, 0);
     }
   } catch (const std::bad_alloc&) {

@@ -53,8 +53,10 @@ extern std::int32_t g_ablation_grid_movement;
 // model word "-ablation" last). 1, or 0 after message 3, 4 or 5.
 int sys_uns_ablation_energy_eq_ctor(system_t* system, const char* line, const std::vector<std::string>& args);
 // The installers of the type: the thermal boundary selector and face set-up;
-// the operations that follow the march and "-lumped.mass" (PETSc rows, or
-// the explicit node update), the forward update and the common flags.
+// the operations that follow the march and "-lumped.mass" (PETSc rows, the
+// explicit node update, or point-implicit node sweeps under a march without
+// PETSc, which the constructor refuses to users), the forward update and the
+// common flags.
 void sys_uns_ablation_energy_eq_install_boundary(system_t* system);
 void sys_uns_ablation_energy_eq_install_march(system_t* system);
 // Message 166 on the designated master.

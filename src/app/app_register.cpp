@@ -5,6 +5,7 @@
 #include "ablation/ablation_register.h"
 #include "ablation/ablation_system_types.h"
 #include "bc/bc.h"
+#include "bc/bc_mcg_system_types.h"
 #include "bc/bc_mf_system_types.h"
 #include "chemistry/mcg.h"
 #include "core/action.h"
@@ -35,6 +36,8 @@
 #include "structured/str_zone.h"
 #include "system/sys_uns_reconstruction_options.h"
 #include "turbulence/pending.h"
+#include "turbulence/sys_trb_kw.h"
+#include "turbulence/trb_implicit.h"
 #include "zone/var.h"
 #include "zone/vertex.h"
 #include "zone/zone.h"
@@ -77,13 +80,16 @@ const subsystem_t kSubsystems[] = {
     {"reconstruction", nullptr, sys_uns_reconstruction_free},
     // The toolkit prepares nothing at set-up (the start-up checks it before).
     {"numutil", nullptr, numutil_release},
+    // The stored operators of the turbulence systems' implicit stages.
+    {"turbulence", nullptr, trb_implicit_release},
 };
 
-// Release order: the solver and the zones before the lists they point into,
+// Release order: the solver, the turbulence operators it used and the zones
+// before the lists they point into,
 // the plug-in libraries after every list that may hold their functions, and
 // the unique-name registry after every named object.
 const char* const kReleaseOrder[] = {
-    "solver", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
+    "solver", "turbulence", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
     "molecular", "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain", "vertex",
     "action", "init_registry", "library", "unique", "numutil",
 };
@@ -112,8 +118,8 @@ void app_register_subsystems()
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
   // The "--system" types of every layer that builds or still refuses some.
-  for (const auto types : {bc_mf_system_types(), models_pending_system_types(), turbulence_pending_system_types(),
-                           ablation_system_types()})
+  for (const auto types : {bc_mf_system_types(), bc_mcg_system_types(), models_pending_system_types(),
+                           turbulence_system_types(), turbulence_pending_system_types(), ablation_system_types()})
     system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;

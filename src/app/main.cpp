@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/status.h"
 #include "core/parallel.h"
+#include "core/run_lock.h"
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/hype_table.h"
@@ -258,8 +259,10 @@ int run_sequence(main_args_t* args, const main_ops_t* ops)
   if (!mpi_and_reduce(PARALLEL_ALL, ops->global_print_reference_values(stdout))) return 0;
   if (!mpi_and_reduce(PARALLEL_ALL, ops->unique_print(stdout, nullptr))) return 0;
 
-  // A missing output folder stops the run before its first iteration.
+  // A missing output folder stops the run before its first iteration, and
+  // a second run saving under the same path before it writes anything.
   if (!output_check_folders()) return 0;
+  if (!run_lock_take(global_save_path())) return 0;
   int solved = 1;
   if (g_designation == PARALLEL_SOLVER_FV)
     solved = ops->solver_main_finite_volume(args);
@@ -294,6 +297,7 @@ int shutdown(int succeeded, const main_ops_t* ops)
   g_run.finish = std::time(nullptr);
   log_execution_time_t finish{"finish", &g_run.finish};
   parallel_print_world_mstr(log_print_execution_time, stdout, g_run.stdout_path, &finish);
+  run_lock_release();
   global_free();
   if (ops->petsc_finalize() != 0) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 43, __FILE__, __LINE__, "petsc_finalize", "");

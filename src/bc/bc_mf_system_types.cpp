@@ -12,9 +12,8 @@ constexpr system_model_ctor_f kCtor = sys_uns_compressible_fluid_mf_ctor;
 constexpr system_install_f kBoundary = bc_mf_install_dispatch;
 constexpr system_install_f kMarch = sys_mf_install_march_operations;
 
-// The turbulent mean flows are built with their turbulence system declared
-// on a later line (their constructor refuses them until the turbulence
-// models exist).
+// The turbulent mean flows need their turbulence system declared on a later
+// line.
 const system_type_t kTypes[] = {
     {"ideal.gas.mf.inviscid", PARALLEL_SOLVER_FV, SYSTEM_PRE_FIRST, "-inviscid", kCtor, kBoundary, kMarch, nullptr,
      nullptr, nullptr},

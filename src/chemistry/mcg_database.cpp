@@ -1,15 +1,14 @@
 #include "chemistry/mcg_database.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/log.h"
 
 namespace {
@@ -134,19 +133,14 @@ int database_path(char** field, const char* file, std::string* path)
   return 1;
 }
 
-// Lines of a regular file; 0 when it cannot be opened or read.
+// Lines of a regular file; 0 when it cannot be opened or read (errno tells
+// why: EINVAL for one that is not a regular file).
 int read_lines(const std::string& path, lines_t* lines)
 {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  std::ifstream in(path);
-  if (!in) return 0;
-  std::string line;
-  while (std::getline(in, line)) {
+  if (!file_read_lines(path.c_str(), lines)) return 0;
+  for (std::string& line : *lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines->push_back(line);
-  }
-  return in.bad() ? 0 : 1;
+  return 1;
 }
 
 int open_database(char** field, const char* file, const char* what, lines_t* lines)
@@ -155,7 +149,7 @@ int open_database(char** field, const char* file, const char* what, lines_t* lin
   const int have = database_path(field, file, &path);
   if (have < 0) return 0;
   if (have == 0 || !read_lines(path, lines)) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 14, path.c_str());
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, have == 0 ? 14 : file_open_read_message(), path.c_str());
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 3, what);
     return 0;
   }

@@ -43,6 +43,7 @@
 // numbers the mixture's eqconst chooses the reverse law ("gibbs" or
 // "none"); A_r = 0 makes the reaction irreversible; "A_r b_r E_r Global X
 // Y" with A_r = 0 names two species of a global reaction.
+#include <cstddef>
 #include <cstdint>
 
 #include "chemistry/mcg.h"
@@ -52,8 +53,13 @@ inline constexpr double MCG_T_EFF_WIDTH2 = 6400.0;   // square of the transition
 inline constexpr double MCG_P0_OVER_RU = MCG_P_STANDARD / MCG_RU;  // [K kmol/m^3]
 
 // Reads the mixture's react_db into nr and reactions and sizes the derivative
-// work area. 1, or 0 after a numbered message naming the word or line.
-int mcg_read_reactions(mcg_t* gas);
+// work area; *lines_read, when given, receives the number of lines read. 1,
+// or 0 after a numbered message naming the word, then message 18 naming the
+// file and the line.
+int mcg_read_reactions(mcg_t* gas, std::size_t* lines_read = nullptr);
+// Message 18 naming the reaction file and its line (0-based index given);
+// returns 0.
+int mcg_reactions_bad_line(const mcg_t* gas, std::size_t line_index);
 
 // The effective temperature and dT_eff/dT.
 double mcg_kinetics_T_eff(double T, double* dT_eff_dT);

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "chemistry/mcg_kinetics.h"
+#include "core/file.h"
 #include "core/log.h"
 #include "core/option_parse.h"
 
@@ -58,14 +58,11 @@ int report3(const char* text)
   return 0;
 }
 
-// The lines of the file, or false when it cannot be opened.
+// The lines of the file, or false when it cannot be opened (errno tells
+// why: EINVAL for one that is not a regular file).
 bool read_lines(const std::string& path, std::vector<std::string>* lines)
 {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) lines->push_back(line);
-  return true;
+  return file_read_lines(path.c_str(), lines) != 0;
 }
 
 // The reader state of one file.
@@ -166,6 +163,7 @@ class reader_t {
     make_third_body();
     if (text.size() == 1) return 1;
     if (text[1] != '(') return report(text, kParseError);
+    if (text.back() != ')') return report(text, "missing ')' of a third body in chemical reactions file");
     const words_t entries = split(text.substr(1), "()\r\n,");
     if (entries.empty()) return report(text, kParseError);
     for (const std::string& e : entries) {
@@ -221,7 +219,29 @@ class reader_t {
       n_r_ += nu;
     }
     if (k == words.size()) return report("", kParseError);
+    if (!balanced(text)) return 0;
     return rate_numbers(text.substr(text.find('|') + 1));
+  }
+
+  // Every element, and the charge (the electron counts as the element "E"),
+  // must balance between the reactants and the products. Species without an
+  // element table (read through another database) are not checked.
+  int balanced(const std::string& text)
+  {
+    for (std::uint32_t i = 0; i < ns(); ++i)
+      if (!gas_->species[i].atoms) return 1;
+    const mcg_reaction_t& rec = r();
+    for (std::uint32_t e = 0; e < gas_->ne; ++e) {
+      double change = 0.0, size = 0.0;
+      for (std::uint32_t i = 0; i < ns(); ++i) {
+        const double atoms = gas_->species[i].atoms[e];
+        change += (rec.nu_p[i] - rec.nu_r[i]) * atoms;
+        size += (rec.nu_p[i] + rec.nu_r[i]) * std::fabs(atoms);
+      }
+      if (std::fabs(change) > 1e-12 * size)
+        return report(text, "elements or charge do not balance in chemical reactions file");
+    }
+    return 1;
   }
 
   int rate_numbers(const std::string& rest)
@@ -339,6 +359,7 @@ class reader_t {
 bool open_file(mcg_t* gas, std::vector<std::string>* lines)
 {
   if (read_lines(gas->react_db, lines)) return true;
+  if (file_open_read_message() == 16) return false;  // there, but not a file to read
   const char* data = std::getenv("VONTAR_DATA");
   if (!data) return false;
   const std::string path = std::string(data) + "/hype/" + gas->react_db;
@@ -384,7 +405,13 @@ bool allocate_reactions(mcg_t* gas, std::uint32_t nr)
 
 }  // namespace
 
-int mcg_read_reactions(mcg_t* gas)
+int mcg_reactions_bad_line(const mcg_t* gas, std::size_t line_index)
+{
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 18, gas->react_db, static_cast<long>(line_index + 1));
+  return 0;
+}
+
+int mcg_read_reactions(mcg_t* gas, std::size_t* lines_read)
 {
   if (!gas->react_db || !*gas->react_db) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 3, "missing reactions database file");
@@ -392,14 +419,17 @@ int mcg_read_reactions(mcg_t* gas)
   }
   std::vector<std::string> lines;
   if (!open_file(gas, &lines)) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 14, gas->react_db);
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, file_open_read_message(), gas->react_db);
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, "-react.db", "unable to open reactions database file");
     return 0;
   }
   std::uint32_t nr = 0;
-  for (const std::string& line : lines) {
-    const words_t words = split(line, kDelimiters);
-    if (words.empty()) return report("", kParseError);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const words_t words = split(lines[k], kDelimiters);
+    if (words.empty()) {
+      report("", kParseError);
+      return mcg_reactions_bad_line(gas, k);
+    }
     if (kind_of(words[0]) == line_kind::reaction) ++nr;
   }
   if (!allocate_reactions(gas, nr)) {
@@ -408,8 +438,9 @@ int mcg_read_reactions(mcg_t* gas)
     return 0;
   }
   reader_t reader(gas);
-  for (const std::string& line : lines)
-    if (!reader.line(line)) return 0;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (!reader.line(lines[k])) return mcg_reactions_bad_line(gas, k);
+  if (lines_read) *lines_read = lines.size();
   mcg_kinetics_prepare(gas);
   return 1;
 }

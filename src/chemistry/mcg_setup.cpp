@@ -105,7 +105,13 @@ int read_kinetics(mcg_t* gas, const mcg_setup_t& o)
   if (gas->kinetics != MCG_KINETICS_LAMINAR) return 1;
   gas->eqconst = o.eqconst;
   if (!set_path(&gas->react_db, o.react_db)) return 0;
-  return mcg_read_reactions(gas);
+  std::size_t lines = 0;
+  if (!mcg_read_reactions(gas, &lines)) return 0;
+  if (gas->nr > 0) return 1;
+  // A file without reactions (empty, or units alone) would run the laminar
+  // kinetics without chemistry: refused where a reaction was looked for.
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 4, "-react.db", "no reaction in chemical reactions file");
+  return mcg_reactions_bad_line(gas, lines);
 }
 
 void print_text(std::FILE* f, const char* label, const char* text)

@@ -344,7 +344,7 @@ file_t* open_stream(const char* path, const char* how, int mode, std::uint64_t i
   auto* f = static_cast<file_t*>(std::calloc(1, sizeof(file_t)));
   if (!f) return nullptr;
   f->path = strdup(path);
-  f->stream = f->path ? std::fopen(path, how) : nullptr;
+  if (f->path) f->stream = how[0] == 'r' ? file_fopen_regular(path, how) : std::fopen(path, how);
   if (!f->stream) {
     std::free(f->path);
     std::free(f);
@@ -542,12 +542,57 @@ int file_eof(file_t* s) { return std::feof(s->stream) ? 1 : 0; }
 
 const char* file_path(const file_t* s) { return s->path; }
 
-int file_exists(const char* path)
+int file_exists(const char* path) { return path && ::access(path, R_OK) == 0 ? 1 : 0; }
+
+std::FILE* file_fopen_regular(const char* path, const char* mode)
 {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return 0;
-  std::fclose(f);
+  if (!path || !mode || mode[0] != 'r' || std::strchr(mode, '+')) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  std::FILE* f = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, mode);
+  if (!f) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+  }
+  return f;
+}
+
+int file_open_read_message() { return errno == EINVAL ? 16 : 14; }
+
+int file_read_lines(const char* path, std::vector<std::string>* lines)
+{
+  std::string text;
+  if (!file_read_whole(path, &text)) return 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines->push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
   return 1;
+}
+
+int file_read_whole(const char* path, std::string* text)
+{
+  std::FILE* f = file_fopen_regular(path, "rb");
+  if (!f) return 0;
+  text->clear();
+  char block[kBlock];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text->append(block, n);
+  const bool read = !std::ferror(f);
+  std::fclose(f);
+  return read ? 1 : 0;
 }
 
 int file_link(const char* existing, const char* created) { return link(existing, created); }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <utility>
 
 enum : int {
@@ -65,7 +66,23 @@ struct file_t {
   std::int32_t appending;  // opened for appending: writes always land at the end
 };
 
-// NULL for an unknown mode or width, a failed allocation or open.
+// Input files are read only when they are regular files. The file is opened
+// without blocking (a FIFO would block the open until a writer came, on
+// every rank) and tested on the open descriptor, so that it cannot be
+// exchanged between the test and the read. A file that is not regular
+// (a FIFO, a folder, a device) fails with errno EINVAL.
+std::FILE* file_fopen_regular(const char* path, const char* mode);
+// The message for an input file that did not open, from errno: 16 ("unable
+// to read file") for one that is not a regular file, else 14 ("unable to
+// open file").
+int file_open_read_message();
+// The whole of a regular file; 0 when it cannot be opened or read.
+int file_read_whole(const char* path, std::string* text);
+// Its lines (appended, without their '\n'; a last line without one too).
+int file_read_lines(const char* path, std::vector<std::string>* lines);
+
+// NULL for an unknown mode or width, a failed allocation or open (an input
+// file that is not regular included: see file_fopen_regular).
 file_t* file_open_read(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
                        std::uint64_t marker_width);
 file_t* file_open_write(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
@@ -125,6 +142,7 @@ int file_tell(file_t* stream, std::uint64_t* offset);
 int file_seek(file_t* stream, std::uint64_t offset);
 int file_eof(file_t* stream);
 const char* file_path(const file_t* stream);
+// 1 when path names a file this process may read; nothing is opened.
 int file_exists(const char* path);
 // The link() result: 0 on success.
 int file_link(const char* existing, const char* created);

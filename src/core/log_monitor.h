@@ -30,6 +30,7 @@ enum : int { LOG_WIDTH_5 = 0, LOG_WIDTH_9 = 1, LOG_WIDTH_9_NARROW_RULE = 2, LOG_
 inline constexpr int LOG_QUANTITY_COUNT = 92;
 inline constexpr int LOG_FORCE_FIRST = 6;
 inline constexpr int LOG_FORCE_LAST = 38;
+inline constexpr int LOG_MASS_FLOW = 39;
 inline constexpr int LOG_MOTION_FIRST = 57;
 inline constexpr int LOG_MOTION_LAST = 87;
 inline constexpr int LOG_HEADER_ROWS = 25;            // rows between headers

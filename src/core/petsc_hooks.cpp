@@ -12,6 +12,8 @@ success_t missing_op(zone_worker_t*, zone_range_t)
 
 success_t missing_solve(zone_worker_t* w, system_t*) { return missing_op(w, ZONE_RANGE_NONE); }
 
+success_t missing_alloc(zone_worker_t* w, std::uint32_t) { return missing_op(w, ZONE_RANGE_NONE); }
+
 success_t missing_row(system_t*, std::int32_t, std::span<const std::int32_t>, const double*)
 {
   return missing_op(nullptr, ZONE_RANGE_NONE);
@@ -19,7 +21,7 @@ success_t missing_row(system_t*, std::int32_t, std::span<const std::int32_t>, co
 
 success_t missing_vector(system_t*, petsc_vector_e, double**) { return missing_op(nullptr, ZONE_RANGE_NONE); }
 
-constexpr petsc_hooks_t kMissing{missing_op,  missing_op,     missing_op,   missing_row,
+constexpr petsc_hooks_t kMissing{missing_alloc,  missing_op,     missing_row,
                                  missing_vector, missing_vector, missing_solve};
 
 success_t missing_fe_values(system_t*, int, int, const std::int32_t*, int, const std::int32_t*, const double*)

@@ -19,9 +19,8 @@ struct system_t;
 enum petsc_vector_e : int { PETSC_VECTOR_B = 0, PETSC_VECTOR_X = 1 };
 
 struct petsc_hooks_t {
-  // Operation slot 35 with block size neq / with block size 4 (two-dimensional).
-  success_t (*alloc_block)(zone_worker_t* w, zone_range_t range);
-  success_t (*alloc_block_2d)(zone_worker_t* w, zone_range_t range);
+  // Operation slot 35 with block size bs (the context's system).
+  success_t (*alloc_block)(zone_worker_t* w, std::uint32_t bs);
   // Operation slot 36.
   success_t (*dealloc)(zone_worker_t* w, zone_range_t range);
   // One block row: blocks[k] (bs x bs, row-major, bs the matrix's block

@@ -17,11 +17,13 @@ struct solver_exchange_t {
 // Slot kinds of the storage tables: no array, an array of the zone's own
 // (-2 and -1 alike), or k >= 0 to share the array of slot k.
 inline constexpr std::int32_t SLOT_UNSET = -4;
-inline constexpr int SOLVER_CELL_SLOTS = 1484;
+// The union of the packed and the expanded values of every system: the last
+// 104 hold the multi-component conserved set (system/sys_mcg_slots.h).
+inline constexpr int SOLVER_CELL_SLOTS = 1588;
 inline constexpr int SOLVER_NODE_SLOTS = 185;
-inline constexpr int SOLVER_FACE_SLOTS = 8;
+inline constexpr int SOLVER_FACE_SLOTS = 9;
 // Work slots: per-entity scratch of the kernels, numbered like the cell slots.
-inline constexpr int SOLVER_WORK_SLOTS = 1484;
+inline constexpr int SOLVER_WORK_SLOTS = SOLVER_CELL_SLOTS;
 
 // The PETSc rows of a designation: N global and n local block rows (one per
 // own cell of the finite-volume zones) and, per local row, the number of

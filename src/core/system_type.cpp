@@ -4,6 +4,7 @@
 
 #include "core/kavex.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 
 namespace {
 
@@ -47,4 +48,28 @@ int system_type_refuse_unbuilt(const system_type_t* type, const char*)
 {
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, type->keyword);
   return 0;
+}
+
+int system_type_refuse_spalart_allmaras(const system_type_t*, const char* line)
+{
+  return option_error_reason(line, "Spalart-Allmaras turbulence model not implemented yet (planned for next release)");
+}
+
+bool system_type_available(const char* keyword)
+{
+  const system_type_t* t = system_type_find(keyword);
+  if (!t || !t->ctor) return false;
+  return !t->requires_later || std::strcmp(t->requires_later, keyword) == 0 || system_type_available(t->requires_later);
+}
+
+int system_type_help_unavailable(std::FILE* stream, std::span<const char* const> keywords)
+{
+  for (const char* keyword : keywords) std::fprintf(stream, "\t%s: not available in this build\n", keyword);
+  return 1;
+}
+
+int system_type_help_lists_unavailable(std::FILE* stream)
+{
+  std::fputs("\tthe type is not available in this build\n", stream);
+  return 1;
 }

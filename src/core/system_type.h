@@ -12,6 +12,7 @@
 // layer's list at start-up (app/app_register.cpp), so a lower layer never
 // names an upper one. A new type is one entry in its own folder's list.
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,3 +81,14 @@ const system_type_t* system_type_at(std::uint32_t k);
 
 // The refusal of a type whose model is not built: message 12 naming it.
 int system_type_refuse_unbuilt(const system_type_t* type, const char* line);
+// The refusal of the Spalart-Allmaras types: message 4 with the line.
+int system_type_refuse_spalart_allmaras(const system_type_t* type, const char* line);
+
+// 1 when a system of the type can be made in this build: its model is built,
+// and so is the model of the type it requires on a later line.
+bool system_type_available(const char* keyword);
+// The help section of a family of types whose model is not built: one line
+// per keyword, saying so. Returns 1.
+int system_type_help_unavailable(std::FILE* stream, std::span<const char* const> keywords);
+// The line a type's plot and log lists show while its model is not built.
+int system_type_help_lists_unavailable(std::FILE* stream);

@@ -123,3 +123,9 @@ inline flx_mf_face_view_t flx_mf_face_view(const zone_pack_record_t* pack)
 // on a bare worker without a cluster, the face grid-velocity slots, 0 when
 // they are absent.
 double flx_mf_face_grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3]);
+
+// The molecular viscosity of a face: the face slot ZONE_SLOT_FACE_MU where a
+// system keeps one, else the viscosity of the two cells' mean density,
+// pressure and temperature (0 without a molecular model). The diffusive
+// fluxes and their Jacobians take it alike.
+double flx_mf_face_viscosity(const zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face);

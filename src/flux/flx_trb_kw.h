@@ -30,6 +30,7 @@
 //        Q = rho k (28.536585365853657 |L|^2 / w^2 - 6 max(|grad w|^2 / w^2, |grad k|^2 / k^2)),
 //        L the Laplacians of the three velocity components.
 #include <cmath>
+#include <cstdint>
 
 // One cell as the k-omega sources and their Jacobians see it.
 struct trb_kw_cell_t {
@@ -229,3 +230,28 @@ inline void jac_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, 
   const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
   jac_trb_kw_sorc(c, {b.beta, b.gamma, 1.712 * (1.0 - b.f1)}, c_lim * TRB_KW_BETA_STAR * c.rho_k * c.w, out);
 }
+
+// ---- the named kernels of the zone's slots ----------------------------------------
+
+struct zone_worker_t;
+
+// The k-omega face diffusion in the form of the gas models' hook: the face
+// gradients of k and omega, the face wall distance d_f (read by SST), the
+// unit normal from cell_0 to cell_1 and the centroid offset (not read).
+// The face viscosity is flx_mf_face_viscosity's, the eddy viscosity the
+// face slot ZONE_SLOT_FACE_MU_T; SST takes F1 of the two cells' mean density, k
+// and omega.
+void flx_trb_kw_diff_coef_tnt(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
+                              const double grad_k[3], const double grad_w[3], double d_f, const double n[3],
+                              const double dx[3], double out[2]);
+void flx_trb_kw_diff_coef_sst(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
+                              const double grad_k[3], const double grad_w[3], double d_f, const double n[3],
+                              const double dx[3], double out[2]);
+// nu~ from the cells' slot of the Spalart-Allmaras variable; d_f and dx are not read.
+void flx_trb_dnu_diff_coef(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
+                           const double grad_nu[3], const double n[3], double d_f, const double dx[3], double out[1]);
+
+// The face wall distance the hook receives: none (TNT) or the mean of the
+// two cells' wall distances (SST).
+double flx_trb_kw_face_wall_distance_zero(const zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1);
+double flx_trb_kw_face_wall_distance_mean(const zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1);

@@ -159,3 +159,20 @@ struct flx_mf_wall_face_t {
 
 void flx_mf_diff_wall_function(const flx_mf_wall_face_t& f, const double grad_T[3], const double n[3],
                                flx_wall_energy_e rule, double F[5]);
+
+// The named wall-function fluxes of the perfect gas (wall cell first, n out
+// of it): the wall shear stress and heat flux of the wall cell's slots, the
+// face's laminar conductivity from the two cells' mean state, its turbulent
+// conductivity slot, and the wall's velocity of the cluster's motion.
+struct zone_worker_t;
+int flx_mf_diff_trb_kw_automatic_wf_adiabatic(zone_worker_t* ctx, std::uint32_t cell, std::uint32_t face,
+                                              const double grad_T[3], const double n[3], double F[5]);
+int flx_mf_diff_trb_kw_automatic_wf_isothermic(zone_worker_t* ctx, std::uint32_t cell, std::uint32_t face,
+                                               const double grad_T[3], const double n[3], double F[5]);
+int flx_mf_diff_trb_kw_nichols_wf_adiabatic(zone_worker_t* ctx, std::uint32_t cell, std::uint32_t face,
+                                            const double grad_T[3], const double n[3], double F[5]);
+int flx_mf_diff_trb_kw_nichols_wf_isothermic(zone_worker_t* ctx, std::uint32_t cell, std::uint32_t face,
+                                             const double grad_T[3], const double n[3], double F[5]);
+
+// The wall functions write ZONE_SLOT_WALL_SHEAR and ZONE_SLOT_WALL_HEAT_FLUX
+// of their cells for the flow's wall-function fluxes.

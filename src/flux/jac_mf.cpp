@@ -2,6 +2,8 @@
 // zone's slots and calls the pure form of jac_mf_blocks.h.
 #include "flux/jac_mf.h"
 
+#include "flux/flx_trb_face.h"
+
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/system_list.h"
@@ -40,22 +42,6 @@ double face_value(const zone_worker_t* ctx, std::uint32_t slot, std::uint32_t fa
   return f ? f[face] : 0.0;
 }
 
-// The molecular viscosity of a face: the face's own slot where a system
-// keeps one, else (the mean-flow system keeps none: its diffusive fluxes
-// evaluate it in their locals) the viscosity of the two cells' mean state,
-// as the diffusive flux takes it. Without it the viscous blocks and the
-// viscous spectral radius would see an inviscid gas, and the implicit
-// operator would lose its wall-normal diffusion.
-double face_viscosity(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face)
-{
-  const zone_field_t& stored = ctx->pack->cell[ZONE_SLOT_FACE_MU];
-  if (stored) return stored[face];
-  const molecular_t* m = ctx->molecular;
-  if (!m) return 0.0;
-  return m->mu(ctx->eos, m, face_mean(ctx, ZONE_SLOT_R, c0, c1), face_mean(ctx, ZONE_SLOT_P, c0, c1),
-               face_mean(ctx, ZONE_SLOT_T, c0, c1));
-}
-
 double grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3])
 {
   return flx_mf_face_grid_speed(ctx, face, n);
@@ -80,6 +66,21 @@ double normal_distance(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t
   const double d[3] = {f[ZONE_CELL_X][c1] - f[ZONE_CELL_X][c0], f[ZONE_CELL_Y][c1] - f[ZONE_CELL_Y][c0],
                        f[ZONE_CELL_Z][c1] - f[ZONE_CELL_Z][c0]};
   return jac_mf_normal_distance(d, n);
+}
+
+// The eddy viscosity, turbulent conductivity and k of a k-omega face as the
+// diffusive fluxes take them, from the two cells (no face slot holds them);
+// zero without the k-omega values.
+struct kw_face_t {
+  double mu_t, k_t, k;
+};
+kw_face_t kw_face(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face)
+{
+  const bool sst = ctx->system && ctx->system->viscous_model == 3;
+  const trb_kw_face_view_t v = trb_kw_face_view_t::of(ctx, sst);
+  if (!v.complete()) return {0.0, 0.0, 0.0};
+  const trb_kw_face_t x = v.of_face(c0, c1, face);
+  return {x.mu_t, x.k_t, x.k};
 }
 
 }  // namespace
@@ -123,14 +124,17 @@ double jac_mf_analytic_diff_eig_inviscid(zone_worker_t*, std::uint32_t, std::uin
 double jac_mf_analytic_diff_eig_laminar(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
 {
   const zone_field_t* f = ctx->pack->cell;
-  return jac_mf_diff_eig(face_viscosity(ctx, c0, c1, ctx->face), f[ZONE_SLOT_R][c0], f[ZONE_SLOT_R][c1],
+  return jac_mf_diff_eig(flx_mf_face_viscosity(ctx, c0, c1, ctx->face), f[ZONE_SLOT_R][c0], f[ZONE_SLOT_R][c1],
                          normal_distance(ctx, c0, c1, n));
 }
 
 double jac_mf_analytic_diff_eig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3])
 {
   const zone_field_t* f = ctx->pack->cell;
-  const double mu = face_viscosity(ctx, c0, c1, ctx->face) + face_value(ctx, ZONE_SLOT_FACE_MU_T, ctx->face);
+  const int model = ctx->system ? ctx->system->viscous_model : 0;
+  const double mu_t = model == 2 || model == 3 ? kw_face(ctx, c0, c1, ctx->face).mu_t
+                                               : face_value(ctx, ZONE_SLOT_FACE_MU_T, ctx->face);
+  const double mu = flx_mf_face_viscosity(ctx, c0, c1, ctx->face) + mu_t;
   return jac_mf_diff_eig(mu, f[ZONE_SLOT_R][c0], f[ZONE_SLOT_R][c1], normal_distance(ctx, c0, c1, n));
 }
 
@@ -254,7 +258,7 @@ jac_mf_viscous_face_t viscous_face(zone_worker_t* ctx, std::uint32_t c0, std::ui
   const double r = face_mean(ctx, ZONE_SLOT_R, c0, c1);
   const double p = face_mean(ctx, ZONE_SLOT_P, c0, c1);
   const double T = face_mean(ctx, ZONE_SLOT_T, c0, c1);
-  const double mu = face_viscosity(ctx, c0, c1, face);
+  const double mu = flx_mf_face_viscosity(ctx, c0, c1, face);
   const molecular_t* m = ctx->molecular;
   jac_mf_viscous_face_t f{{grad_u, grad_v, grad_w},
                           0.0,
@@ -281,10 +285,6 @@ void viscous_block(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::
   jac_mf_viscous_block(f, g, n, c.r, c.u, c.E - eos->h_f, gamma_of(ctx), eos->constant(eos), eos->h_f, A);
 }
 
-double turbulent_k(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1)
-{
-  return ctx->pack->cell[ZONE_SLOT_K] ? face_mean(ctx, ZONE_SLOT_K, c0, c1) : 0.0;
-}
 
 }  // namespace
 
@@ -301,18 +301,18 @@ void jac_mf_diff_odg_laminar(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t
   viscous_block(ctx, c0, c1, ctx->face, gu, gv, gw, W, 0.0, 0.0, 0.0, +1, n, A);
 }
 
-#define KAVEX_JAC_DIFF_TRB(SIDE, MODEL, SIGN, K)                                                                  \
+#define KAVEX_JAC_DIFF_TRB(SIDE, MODEL, SIGN, FACE)                                                               \
   void jac_mf_diff_##SIDE##_##MODEL(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,  \
                                     const double gu[3], const double gv[3], const double gw[3], const double W[3], \
                                     const double n[3], double A[25])                                              \
   {                                                                                                               \
-    viscous_block(ctx, c0, c1, face, gu, gv, gw, W, face_value(ctx, ZONE_SLOT_FACE_MU_T, face),                         \
-                  face_value(ctx, ZONE_SLOT_FACE_K_T, face), K, SIGN, n, A);                                            \
+    const kw_face_t t = FACE;                                                                                     \
+    viscous_block(ctx, c0, c1, face, gu, gv, gw, W, t.mu_t, t.k_t, t.k, SIGN, n, A);                             \
   }
-KAVEX_JAC_DIFF_TRB(dig, trb_kw, -1, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_TRB(odg, trb_kw, +1, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_TRB(dig, trb_dnu, -1, 0.0)
-KAVEX_JAC_DIFF_TRB(odg, trb_dnu, +1, 0.0)
+KAVEX_JAC_DIFF_TRB(dig, trb_kw, -1, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_TRB(odg, trb_kw, +1, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_TRB(dig, trb_dnu, -1, (kw_face_t{face_value(ctx, ZONE_SLOT_FACE_MU_T, face), face_value(ctx, ZONE_SLOT_FACE_K_T, face), 0.0}))
+KAVEX_JAC_DIFF_TRB(odg, trb_dnu, +1, (kw_face_t{face_value(ctx, ZONE_SLOT_FACE_MU_T, face), face_value(ctx, ZONE_SLOT_FACE_K_T, face), 0.0}))
 #undef KAVEX_JAC_DIFF_TRB
 
 void jac_mf_diff_dig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
@@ -365,29 +365,31 @@ void primitive_viscous(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, s
   {                                                                                                                \
     primitive_viscous(ctx, c0, c1, ctx->face, gu, gv, gw, d, n, +1, 1.0, 0.0, 0.0, 0.0, KENUM, A);               \
   }
-#define KAVEX_JAC_DIFF_PRIM_TRB(MODEL, KIND, KENUM, K)                                                            \
+#define KAVEX_JAC_DIFF_PRIM_TRB(MODEL, KIND, KENUM, FACE)                                                         \
   void jac_mf_diff_dig_##MODEL##_##KIND(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,                  \
                                         std::uint32_t face, const double gu[3], const double gv[3],               \
                                         const double gw[3], double d, const double*, const double n[3],           \
                                         int work_switch, double A[25])                                            \
   {                                                                                                               \
-    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, -1, work_switch, face_value(ctx, ZONE_SLOT_FACE_MU_T, face), \
-                      face_value(ctx, ZONE_SLOT_FACE_K_T, face), K, KENUM, A);                                          \
+    const kw_face_t t = FACE;                                                                                     \
+    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, -1, work_switch, t.mu_t, t.k_t, t.k, KENUM, A);       \
   }                                                                                                               \
   void jac_mf_diff_odg_##MODEL##_##KIND(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,                  \
                                         std::uint32_t face, const double gu[3], const double gv[3],               \
                                         const double gw[3], double d, const double*, const double n[3],           \
                                         double A[25])                                                             \
   {                                                                                                               \
-    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, +1, 1.0, face_value(ctx, ZONE_SLOT_FACE_MU_T, face),         \
-                      face_value(ctx, ZONE_SLOT_FACE_K_T, face), K, KENUM, A);                                          \
+    const kw_face_t t = FACE;                                                                                     \
+    primitive_viscous(ctx, c0, c1, face, gu, gv, gw, d, n, +1, 1.0, t.mu_t, t.k_t, t.k, KENUM, A);               \
   }
 KAVEX_JAC_DIFF_PRIM_LAMINAR(rossow_lowmach, prim_kind_e::lowmach)
 KAVEX_JAC_DIFF_PRIM_LAMINAR(rossow_lowmach_pelto, prim_kind_e::pelto)
-KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach, prim_kind_e::lowmach, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach_pelto, prim_kind_e::pelto, turbulent_k(ctx, c0, c1))
-KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach, prim_kind_e::lowmach, 0.0)
-KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach_pelto, prim_kind_e::pelto, 0.0)
+#define KAVEX_DNU_FACE (kw_face_t{face_value(ctx, ZONE_SLOT_FACE_MU_T, face), face_value(ctx, ZONE_SLOT_FACE_K_T, face), 0.0})
+KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach, prim_kind_e::lowmach, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_PRIM_TRB(trb_kw, rossow_lowmach_pelto, prim_kind_e::pelto, kw_face(ctx, c0, c1, face))
+KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach, prim_kind_e::lowmach, KAVEX_DNU_FACE)
+KAVEX_JAC_DIFF_PRIM_TRB(trb_dnu, rossow_lowmach_pelto, prim_kind_e::pelto, KAVEX_DNU_FACE)
+#undef KAVEX_DNU_FACE
 #undef KAVEX_JAC_DIFF_PRIM_LAMINAR
 #undef KAVEX_JAC_DIFF_PRIM_TRB
 
@@ -523,4 +525,21 @@ success_t jac_mf_conv_dig_odg_vanleer(zone_worker_t* ctx, std::uint32_t c0, std:
   vanleer_at(ctx, c0, +1, n, dig);
   vanleer_at(ctx, c1, -1, n, odg);
   return 1;
+}
+
+// The molecular viscosity of a face: the face's own slot where a system
+// keeps one, else (the mean-flow system keeps none: its diffusive fluxes
+// evaluate it in their locals) the viscosity of the two cells' mean state,
+// as the diffusive flux takes it. Without it the viscous blocks and the
+// viscous spectral radius would see an inviscid gas, and the implicit
+// operator would lose its wall-normal diffusion.
+double flx_mf_face_viscosity(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face)
+{
+  const zone_field_t& stored = ctx->pack->cell[ZONE_SLOT_FACE_MU];
+  if (stored) return stored[face];
+  const molecular_t* m = ctx->molecular;
+  if (!m) return 0.0;
+  const zone_field_t* f = ctx->pack->cell;
+  return m->mu(ctx->eos, m, 0.5 * (f[ZONE_SLOT_R][c0] + f[ZONE_SLOT_R][c1]),
+               0.5 * (f[ZONE_SLOT_P][c0] + f[ZONE_SLOT_P][c1]), 0.5 * (f[ZONE_SLOT_T][c0] + f[ZONE_SLOT_T][c1]));
 }

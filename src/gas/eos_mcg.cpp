@@ -165,6 +165,12 @@ double eos_mcg_r_pTR(const eos_t*, double p, double T, double R) { return p / (R
 double eos_mcg_c_rpgamma(const eos_t*, double r, double p, double, double gamma) { return std::sqrt(gamma * p / r); }
 double eos_mcg_p_rTR(const eos_t*, double r, double T, double R) { return r * R * T; }
 double eos_mcg_T_rpR(const eos_t*, double r, double p, double R) { return p / r / R; }
+double eos_mcg_h_rpe(const eos_t*, double r, double p, double E) { return E + p / r; }
+double eos_mcg_epsilon_E(const eos_t*, double E, double u, double v, double w, double k)
+{
+  return E - 0.5 * (u * u + v * v + w * w) - k;
+}
+double eos_mcg_E_epsilon(const eos_t*, double eps, double q2, double k) { return eps + 0.5 * q2 + k; }
 
 void eos_mcg_slots(eos_slot_pair_t pairs[EOS_SLOT_COUNT])
 {
@@ -178,15 +184,15 @@ void eos_mcg_slots(eos_slot_pair_t pairs[EOS_SLOT_COUNT])
       eos_pair(stop0<kConstant>, EOS_SLOT_CONSTANT),
       eos_pair(stop0<kGamma>, EOS_SLOT_GAMMA),
       eos_pair(stop5<kE>, EOS_SLOT_E),
-      eos_pair(eos_ideal_gas_h_rpe, EOS_SLOT_H_RPE),
+      eos_pair(eos_mcg_h_rpe, EOS_SLOT_H_RPE),
       eos_pair(stop2<kPRc>, EOS_SLOT_P_RC),
       eos_pair(stop6<kPCons>, EOS_SLOT_P_CONS),
       eos_pair(eos_mcg_r_pTR, EOS_SLOT_R_PTR),
       eos_pair(eos_mcg_c_rpgamma, EOS_SLOT_C_RPGAMMA),
       eos_pair(eos_mcg_p_rTR, EOS_SLOT_P_RTR),
       eos_pair(eos_mcg_T_rpR, EOS_SLOT_T_RPR),
-      eos_pair(eos_ideal_gas_epsilon_E, EOS_SLOT_EPSILON_E),
-      eos_pair(eos_ideal_gas_E_epsilon, EOS_SLOT_E_EPSILON),
+      eos_pair(eos_mcg_epsilon_E, EOS_SLOT_EPSILON_E),
+      eos_pair(eos_mcg_E_epsilon, EOS_SLOT_E_EPSILON),
       eos_pair(stop2<kEpsPT>, EOS_SLOT_EPSILON_PT),
       eos_pair(stop2<kCpPT>, EOS_SLOT_CP_PT),
       eos_pair(stop2<kPRe>, EOS_SLOT_P_REPSILON),

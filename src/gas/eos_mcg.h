@@ -34,6 +34,14 @@ double eos_mcg_r_pTR(const eos_t* eos, double p, double T, double R);           
 double eos_mcg_c_rpgamma(const eos_t* eos, double r, double p, double T, double gamma);  // sqrt(gamma p / r)
 double eos_mcg_p_rTR(const eos_t* eos, double r, double T, double R);               // r R T
 double eos_mcg_T_rpR(const eos_t* eos, double r, double p, double R);               // p / (r R)
+// The energy bookkeeping of a state (the mixture's energies carry their
+// formation enthalpies, so there is no offset): total enthalpy H = E + p / r,
+// internal energy eps = E - (u^2 + v^2 + w^2) / 2 - k of a total energy E and
+// back, E = eps + q2 / 2 + k with q2 = u^2 + v^2 + w^2 (k the turbulent
+// kinetic energy, 0 without a k-omega model).
+double eos_mcg_h_rpe(const eos_t* eos, double r, double p, double E);
+double eos_mcg_epsilon_E(const eos_t* eos, double E, double u, double v, double w, double k);
+double eos_mcg_E_epsilon(const eos_t* eos, double eps, double q2, double k);
 
 // The temperature whose internal energy at mass fractions Y is e [J/kg]:
 // Newton from T0 = T_fs + (e - e(Y, T_fs)) / cv(Y, T_fs), T_fs the free-stream

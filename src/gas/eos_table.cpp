@@ -160,6 +160,8 @@ int eos_table_bind(eos_t* e, const bc_param_t* freestream)
 
 int eos_table_print(eos_t*, std::FILE*) { return 1; }
 
+int eos_is_table(const eos_t* eos) { return eos && eos->print == eos_table_print ? 1 : 0; }
+
 int eos_table_help(std::FILE* f)
 {
   eos_help_name(f);

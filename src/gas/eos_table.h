@@ -16,6 +16,8 @@
 int eos_table_parse(std::uint32_t id, const char* name, std::int32_t molecular, const char* line);
 int eos_table_help(std::FILE* stream);
 int eos_table_print(eos_t* eos, std::FILE* stream);
+// 1 when the equation of state is a tabulated one ("eos.table").
+int eos_is_table(const eos_t* eos);
 // Recomputes the reference factors at the record's reference state. At
 // set-up (a free stream given) the run must be an equilibrium-gas run and
 // the reference state must lie within the tables.

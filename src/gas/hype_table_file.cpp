@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/file.h"
 #include "core/log.h"
 
 namespace {
@@ -41,9 +42,15 @@ int put_text(std::vector<unsigned char>& out, std::size_t at, const char* text)
 
 enum read_result_e { READ_OK, READ_ABSENT, READ_FAILED };
 
+// 1 when read, 0 when absent, -1 after message 16 (a read failure, or a
+// file that is not regular: a FIFO would block every rank).
 int read_whole_file(const char* path, std::vector<unsigned char>* bytes)
 {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = file_fopen_regular(path, "rb");
+  if (!f && file_open_read_message() == 16) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path);
+    return -1;
+  }
   if (!f) return 0;
   unsigned char buffer[65536];
   std::size_t got;

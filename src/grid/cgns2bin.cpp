@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/file.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/system_list.h"
@@ -134,6 +136,13 @@ class converter_t {
   int open()
   {
     int file_type = 0;
+    // The library's own open would block on a FIFO: only a regular file goes on.
+    if (std::FILE* probe = file_fopen_regular(path_.c_str(), "rb"))
+      std::fclose(probe);
+    else if (file_open_read_message() == 16) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path_.c_str());
+      return 0;
+    }
     if (cg_is_cgns(path_.c_str(), &file_type) != 0) return cgns_error(path_, "not a proper CGNS file", "");
     if (cg_open(path_.c_str(), CG_MODE_READ, &fn_) != 0) {
       fn_ = -1;

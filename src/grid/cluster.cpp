@@ -63,6 +63,7 @@ void release_record(cluster_t* c)
   c->bc_states.count = 0;
   std::free(c->path);
   std::free(c->key);
+  std::free(c->source);
   std::free(c->name);
   c->path = c->key = c->name = nullptr;
   list_release(&c->actions);

@@ -66,6 +66,7 @@ struct cluster_t {
   std::uint32_t index;
   char* path;
   char* key;
+  char* source;  // the grid it was converted from (STAR-CD or CGNS prefix), null when given converted
   std::int32_t type;
   transform_t transform;
   cluster_list_t actions;     // int32

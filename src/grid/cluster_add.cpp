@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file.h"
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
@@ -22,9 +23,9 @@ char* copy_text(const char* text)
 int read_rank_starts(cluster_t* c, int nranks)
 {
   const std::string path = std::string(c->path) + ".rnk+32";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = file_fopen_regular(path.c_str(), "rb");
   if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     return 0;
   }
   std::int32_t nparts = 0;

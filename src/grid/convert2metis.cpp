@@ -17,6 +17,7 @@
 
 #include "core/crc32.h"
 #include "core/file.h"
+#include "core/run_lock.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -84,7 +85,7 @@ std::string product(const std::string& dir, const names_t& in, const std::string
 std::vector<std::string> read_words(const std::string& path)
 {
   std::vector<std::string> words;
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = file_fopen_regular(path.c_str(), "r");
   if (!f) return words;
   std::string word;
   bool too_long = false;
@@ -105,7 +106,7 @@ std::vector<std::string> read_words(const std::string& path)
 
 int copy_file(const std::string& source, const std::string& target)
 {
-  std::FILE* in = std::fopen(source.c_str(), "rb");
+  std::FILE* in = file_fopen_regular(source.c_str(), "rb");
   if (!in) return 0;
   std::FILE* out = std::fopen(target.c_str(), "wb");
   if (!out) {
@@ -217,19 +218,6 @@ class record_lock_t {
   std::FILE* file_ = nullptr;
 };
 
-std::string host_name()
-{
-  char host[HOST_NAME_MAX + 1] = "";
-  if (::gethostname(host, sizeof host) != 0) return "localhost";
-  host[HOST_NAME_MAX] = '\0';
-  return host;
-}
-
-bool process_gone(long pid)
-{
-  return pid > 0 && pid <= INT_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 // The files of a staged set: the product files and the scratch file.
 bool staged_suffix(const std::string& rest)
 {
@@ -252,7 +240,7 @@ bool stale_staged_file(const std::string& name, const std::string& host)
     if (i == digits || i - digits > 9 || i >= name.size() || name[i] != '@') continue;
     if (name.compare(i + 1, host.size(), host) != 0) continue;
     if (!staged_suffix(name.substr(i + 1 + host.size()))) continue;
-    return process_gone(std::stol(name.substr(digits, i - digits)));
+    return run_process_gone(std::stol(name.substr(digits, i - digits)));
   }
   return false;
 }
@@ -349,7 +337,8 @@ int bin_files_link(const char* target, const char* source)
   return 1;
 }
 
-std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix)
+std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix,
+                                              const char* source)
 {
   const std::string path = prefix ? prefix : "", tail = std::string("~") + (name ? name : "");
   const std::size_t slash = path.rfind('/');
@@ -361,13 +350,21 @@ std::vector<std::string> bin_files_candidates(const char* prefix, const char* na
   if (parts == std::string::npos || parts <= slash || keyed.find('#', slash) == std::string::npos) return {};
   const std::string stem = keyed.substr(slash + 1, parts - slash - 1);  // base#K
   const std::string file = stem + "~" + std::to_string(nparts) + "~" + (name ? name : "");
-  std::vector<std::string> candidates = read_words(dir + "/" + stem + "~" + std::to_string(nparts) + "~grid-breadcrumbs");
+  const std::string breadcrumbs = stem + "~" + std::to_string(nparts) + "~grid-breadcrumbs";
+  // A run without a save path converts beside its grid and records there.
+  const std::string source_dir = source ? split_input(source).dir : std::string();
+  std::vector<std::string> candidates = read_words(dir + "/" + breadcrumbs);
+  if (source && source_dir != dir) {
+    const std::vector<std::string> more = read_words(source_dir + "/" + breadcrumbs);
+    candidates.insert(candidates.end(), more.begin(), more.end());
+  }
   candidates.push_back(dir + "/" + file);
   if (load_prefix) {
     const std::string load = load_prefix;
     const std::size_t end = load.rfind('/');
     candidates.push_back((end == std::string::npos ? std::string(".") : load.substr(0, end == 0 ? 1 : end)) + "/" + file);
   }
+  if (source) candidates.push_back(source_dir + "/" + file);
   return candidates;
 }
 
@@ -379,7 +376,7 @@ void bin_files_remove(const char* prefix)
 
 std::string bin_files_staged(const std::string& target, const char* kind)
 {
-  return target + "~" + kind + std::to_string(::getpid()) + "@" + host_name();
+  return target + "~" + kind + std::to_string(::getpid()) + "@" + run_host_name();
 }
 
 int bin_files_output_folder(const char* output)
@@ -394,7 +391,7 @@ void bin_files_remove_stale(const std::string& start)
   const names_t where = split_input(start);  // the folder, and the beginning of the names
   const std::string& dir = where.dir;
   const std::string& begin = where.base;
-  const std::string host = host_name();
+  const std::string host = run_host_name();
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> stale;

@@ -49,10 +49,13 @@ int bin_files_publish(const char* target, const char* staged);
 
 // The prefixes where the product set of another part count may lie, for a
 // cluster whose products are at `prefix` (a cache product "dir/base#K~n~N",
-// N the cluster's name): the breadcrumbs recorded in dir for K and nparts,
-// then dir, then the folder of the load prefix (as the cache searches them).
-// Empty when prefix is not a cache product (a grid given ready-converted).
-std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix);
+// N the cluster's name) converted from the grid `source` (its input prefix,
+// or null): the breadcrumbs recorded for K and nparts in dir and beside the
+// source, then dir, the folder of the load prefix and the source's folder
+// (as the cache searches them). Empty when prefix is not a cache product (a
+// grid given ready-converted).
+std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix,
+                                              const char* source = nullptr);
 
 // Removes every file of the product set (and the scratch file) of a prefix.
 void bin_files_remove(const char* prefix);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/file.h"
 #include "core/log.h"
 
 namespace {
@@ -20,9 +21,10 @@ int grid_stream_t::open(const std::string& path, const char* mode, bool report)
 {
   discard();
   path_ = path;
-  file_ = std::fopen(path.c_str(), mode);
+  // Inputs only when they are regular files: a FIFO would block the open.
+  file_ = mode[0] == 'r' ? file_fopen_regular(path.c_str(), mode) : std::fopen(path.c_str(), mode);
   if (!file_) {
-    if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     return 0;
   }
   writing_ = mode[0] != 'r';
@@ -168,7 +170,7 @@ int uns_read_bin_counts(const char* prefix, std::uint32_t* ncells, std::uint32_t
 
 int uns_file_size(const std::string& path, std::uint64_t* bytes)
 {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = file_fopen_regular(path.c_str(), "rb");
   if (!f) return 0;
   int ok = std::fseek(f, 0, SEEK_END) == 0;
   const long end = ok ? std::ftell(f) : -1;

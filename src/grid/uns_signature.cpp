@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/crc32.h"
 #include "core/log.h"
 
@@ -17,9 +18,9 @@ namespace {
 // Whole-file checksum; 0 after message 14 when the file cannot be opened or read.
 int crc_whole_file(const std::string& path, std::uint32_t* crc)
 {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = file_fopen_regular(path.c_str(), "rb");
   if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     *crc = 0;
     return 0;
   }
@@ -49,9 +50,9 @@ void* section_thread(void* arg)
 
 int file_size(const char* path, std::uint64_t* size)
 {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = file_fopen_regular(path, "rb");
   if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path);
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path);
     return 0;
   }
   if (std::fseek(f, 0, SEEK_END) != 0) {
@@ -83,9 +84,9 @@ void uns_signature_crc_section(crc_section_t* s)
   s->status = 1;
   if (s->length == 0) return;
   s->status = 0;
-  std::FILE* f = std::fopen(s->path, "rb");
+  std::FILE* f = file_fopen_regular(s->path, "rb");
   if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, s->path);
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), s->path);
     return;
   }
   if (std::fseek(f, static_cast<long>(s->offset), SEEK_SET) != 0) {

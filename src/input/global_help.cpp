@@ -8,6 +8,7 @@
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "core/system_type.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 #include "gas/eos_table.h"
@@ -16,9 +17,11 @@
 #include "grid/movement.h"
 #include "input/global_main_options.h"
 #include "models/pending.h"
+#include "models/sys_mcg.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
 #include "turbulence/pending.h"
+#include "turbulence/sys_trb_kw.h"
 
 namespace {
 
@@ -285,7 +288,7 @@ void help_system(std::FILE* s)
   option(s, "-type", "$type", "type of the system:");
   for (const char* type : {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt", "ideal.gas.mf.sst",
                            "turbulent.kw.tnt", "ideal.gas.mf.sa"})
-    text(s, "\t%s", type);
+    text(s, system_type_available(type) ? "\t%s" : "\t%s (not available in this build)", type);
   text(s, "%s", std::string(48, '#').c_str());
   text(s, "the following options holds for all the systems:");
   text(s, "%s #initial #iterations {cfl.linear|cfl.exponential|cfl.tangential|dt.linear|dt.exponential|dt.tangential} #final",
@@ -695,6 +698,10 @@ int global_print_quantity_lists(std::FILE* s)
 
   for (const auto& system : kSystemLists) {
     log_help_optional(s, system.type);
+    if (!system_type_available(system.type)) {
+      system_type_help_lists_unavailable(s);
+      continue;
+    }
     log_help_required(s, "-plot");
     log_help_item(s, "residual", "residual");
     log_help_item(s, "local relaxation", "relax");

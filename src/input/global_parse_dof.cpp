@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/file.h"
 #include "core/global_settings.h"
 #include "core/kavex.h"
 #include "core/log.h"
@@ -121,9 +122,9 @@ int read_table_file(cursor_t* c, const char* name, int width, std::vector<double
   std::string path(name);
   for (char& ch : path)
     if (ch == '?') ch = ' ';  // paths cannot hold blanks in the option language
-  std::FILE* f = std::fopen(path.c_str(), "rt");
+  std::FILE* f = file_fopen_regular(path.c_str(), "r");
   if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     return 0;
   }
   char buffer[4096];

@@ -148,7 +148,13 @@ int read_composition(option_reader_t& in, mcg_line_t* m)
   return 1;
 }
 
-int read_number(option_reader_t& in, double* value, const char* missing) { return in.real(value, missing); }
+// A Schmidt number given on the line: 0 keeps the default, a negative one
+// has no meaning.
+int read_schmidt(option_reader_t& in, double* value, const char* missing)
+{
+  if (!in.real(value, missing)) return 0;
+  return *value >= 0.0 ? 1 : option_error_word(in.line(), in.current(), "mcg - a Schmidt number is not negative");
+}
 
 int read_word(option_reader_t& in, const char* word, mcg_line_t* m)
 {
@@ -163,8 +169,8 @@ int read_word(option_reader_t& in, const char* word, mcg_line_t* m)
     return in.word(&m->key, "missing name");
   }
   if (std::strcmp(word, "-composition") == 0) return read_composition(in, m);
-  if (std::strcmp(word, "-Sc") == 0) return read_number(in, &m->setup.Sc, "mcg - missing Schmidt");
-  if (std::strcmp(word, "-Sc.trb") == 0) return read_number(in, &m->setup.Sc_trb, "mcg - missing turbulent Schmidt");
+  if (std::strcmp(word, "-Sc") == 0) return read_schmidt(in, &m->setup.Sc, "mcg - missing Schmidt");
+  if (std::strcmp(word, "-Sc.trb") == 0) return read_schmidt(in, &m->setup.Sc_trb, "mcg - missing turbulent Schmidt");
   if (std::strcmp(word, "-cy.eq") == 0) return g_freestream.cy_eq = 1;
   if (std::strcmp(word, "-cy.cutoff") == 0) return g_cy_cutoff = 1;
   return option_error_word(in.line(), word, "mcg - unknown input");

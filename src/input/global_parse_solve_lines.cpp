@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
+#include "gas/eos_table.h"
 #include "core/log_monitor.h"
 #include "core/option_parse.h"
 #include "core/parallel.h"
@@ -515,11 +516,16 @@ int global_parse_solve_lines(void*)
 {
   if (!option_consume_lines(g_kw_solve, [](const char* line) { return global_parse_solve(line); })) return 0;
   if (g_eos_index == -1) return option_error_reason(g_kw_solve, "eos must be declared in the solver");
-  // "eos.mcg" answers only with a composition: a perfect-gas system would
-  // call the slots it cannot serve.
-  if (g_eos_index < eos_count() && eos_is_mcg(eos_get(static_cast<std::uint32_t>(g_eos_index))) &&
-      g_system_gas_kind != 2) {
+  // "eos.mcg" answers only with a composition, "eos.table" only to the
+  // equilibrium-gas systems: another system would call slots they cannot
+  // serve. Both are refused before any state is computed.
+  const eos_t* eos = g_eos_index < eos_count() ? eos_get(static_cast<std::uint32_t>(g_eos_index)) : nullptr;
+  if (eos_is_mcg(eos) && g_system_gas_kind != 2) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "'eos.mcg' with a system that is not multi-component");
+    return 0;
+  }
+  if (eos_is_table(eos) && g_system_gas_kind != 1) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "eos.table without an equilibrium-gas system");
     return 0;
   }
   return 1;

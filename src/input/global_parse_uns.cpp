@@ -382,6 +382,13 @@ int add_cluster(cluster_line_t* c, std::uint32_t id, int kind)
                                    &c->dof.movement, c->material, c->designation);
   std::free(prefix);
   if (!cluster) return 0;
+  // The grid it was converted from: a restart saved on another rank count
+  // finds that conversion's numbering beside it.
+  const std::string& source = c->has_starcd ? c->starcd : c->cgns;
+  if ((c->has_starcd || c->has_cgns) && !(cluster->source = strdup(source.c_str()))) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), source.size() + 1);
+    return 0;
+  }
   const int index = static_cast<int>(cluster->index);
   for (const auto& [log, item] : c->log_items)
     if (!log_add_variable(log, 3, item->code, LOG_CLUSTER, index, item->label, c->name.c_str())) return 0;

@@ -2,10 +2,17 @@
 
 #include "core/parallel.h"
 
-int sys_uns_compressible_fluid_eqb_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_eqb_plot_names(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_mcg_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_mcg_plot_names(std::FILE*) { return 1; }
+namespace {
+
+const char* const kEquilibriumTypes[] = {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa"};
+
+}  // namespace
+
+int sys_uns_compressible_fluid_eqb_help(std::FILE* stream)
+{
+  return system_type_help_unavailable(stream, kEquilibriumTypes);
+}
+int sys_uns_compressible_fluid_eqb_plot_names(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
 
 namespace {
 
@@ -17,9 +24,7 @@ constexpr system_type_t unbuilt(const char* keyword, const char* word, bool wall
 
 const system_type_t kTypes[] = {
     unbuilt("eqb.inviscid", "-inviscid"), unbuilt("eqb.viscous", "-viscous"), unbuilt("eqb.tnt", "-tnt"),
-    unbuilt("eqb.sst", "-sst"),           unbuilt("eqb.sa", "-sa", false),    unbuilt("mcg.inviscid", "-inviscid"),
-    unbuilt("mcg.viscous", "-viscous"),   unbuilt("mcg.tnt", "-tnt"),         unbuilt("mcg.sst", "-sst"),
-    unbuilt("mcg.sa", "-sa", false),
+    unbuilt("eqb.sst", "-sst"),           unbuilt("eqb.sa", "-sa", false),
 };
 
 }  // namespace

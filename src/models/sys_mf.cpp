@@ -36,7 +36,6 @@ namespace {
 
 // ---- the mean flow's own words ---------------------------------------------------------
 
-const sys_keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
 const sys_keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous", MF_LAMINAR}, {"-tnt", MF_KW_TNT},
                                         {"-sst", MF_KW_SST},         {"-sa", MF_SA}};
 
@@ -103,8 +102,6 @@ int check_combinations(const system_t* system)
       return refuse("van.leer, rossow.low.mach and matrix.free jacobians on a moving grid");
   }
   if (!jac_mf_hllc_check_settings("--solve", g_precondition, g_reference_velocity, g_moving_grid)) return 0;
-  if (system->viscous_model != MF_INVISCID && system->viscous_model != MF_LAMINAR)
-    return refuse("turbulent mean-flow systems (the turbulence models are not built yet)");
   return 1;
 }
 
@@ -158,7 +155,7 @@ const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups};
 int apply_option(sys_words_t& words, const char* w, system_t* system)
 {
   if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
-    return words.keyword(w, kWallDiagonals, &system->wall_convection_diagonal,
+    return words.keyword(w, sys_wall_diagonals(), &system->wall_convection_diagonal,
                          "missing wall convection diagonal estimation method",
                          "unknown wall convection diagonal estimation method");
   if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");

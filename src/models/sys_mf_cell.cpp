@@ -213,7 +213,7 @@ namespace {
 
 // What the axisymmetric kernels read, taken once per batch.
 struct axi_view_t {
-  zone_field_t r, p, u, v, w, radius, z, mu, dudx, dvdy, dwdz;
+  zone_field_t r, p, u, v, w, radius, z, mu, dudx, dvdy, dwdz, mu_t, k;
   phys_hoop_f hoop;
   static axi_view_t of(const zone_worker_t* wk)
   {
@@ -230,44 +230,53 @@ struct axi_view_t {
             cell[ZONE_SLOT_GRAD_U],
             cell[ZONE_SLOT_GRAD_V + 1],
             cell[ZONE_SLOT_GRAD_W + 2],
+            cell[ZONE_SLOT_MU_T],
+            cell[ZONE_SLOT_K],
             g_phys_table.hoop};
   }
   bool inviscid_complete() const { return r && p && u && v && w && radius && z; }
   bool viscous_complete() const { return inviscid_complete() && mu && dudx && dvdy && dwdz; }
+  bool turbulent_complete() const { return viscous_complete() && mu_t && k; }
+  // The effective viscosity and rho k of a laminar or k-omega cell.
+  template <bool Turbulent>
+  double mu_e(std::uint32_t c) const { return Turbulent ? mu[c] + mu_t[c] : mu[c]; }
+  template <bool Turbulent>
+  double rho_k(std::uint32_t c) const { return Turbulent ? r[c] * k[c] : 0.0; }
 };
 
 constexpr int kRadialRow = 3 * 5;  // the first entry of row 3 of a 5 x 5 block
 
-template <bool Viscous>
+template <bool Viscous, bool Turbulent = false>
 success_t axi_source(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const axi_view_t v = axi_view_t::of(wk);
   double* out = wk->out_cell;
-  if (!out || !(Viscous ? v.viscous_complete() : v.inviscid_complete())) return 0;
+  if (!out || !(Turbulent ? v.turbulent_complete() : Viscous ? v.viscous_complete() : v.inviscid_complete())) return 0;
   for (std::uint32_t c = first; c < first + count; ++c) {
     double s = v.p[c];
     if constexpr (Viscous)
-      s = flx_mf_axi_radial_source(v.p[c], v.w[c], v.z[c], v.mu[c], 0.0, v.dudx[c], v.dvdy[c], v.dwdz[c],
-                                   v.hoop(v.w[c], v.z[c]));
+      s = flx_mf_axi_radial_source(v.p[c], v.w[c], v.z[c], v.mu_e<Turbulent>(c), v.rho_k<Turbulent>(c), v.dudx[c],
+                                   v.dvdy[c], v.dwdz[c], v.hoop(v.w[c], v.z[c]));
     out[5 * static_cast<std::size_t>(c - first) + 3] = s / v.radius[c];
   }
   return 1;
 }
 
-template <bool Viscous>
+template <bool Viscous, bool Turbulent = false>
 success_t axi_jacobian(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const axi_view_t v = axi_view_t::of(wk);
   double* out = wk->out_cell;
   const eos_t* eos = wk->eos;
-  if (!out || !eos || !(Viscous ? v.viscous_complete() : v.inviscid_complete())) return 0;
+  if (!out || !eos || !(Turbulent ? v.turbulent_complete() : Viscous ? v.viscous_complete() : v.inviscid_complete()))
+    return 0;
   const double g1 = eos->gamma - 1.0, h_f = eos->h_f;
   for (std::uint32_t c = first; c < first + count; ++c) {
     const double r = v.r[c], u = v.u[c], vv = v.v[c], w = v.w[c];
     // dp/dQ of p = (g - 1)(re - |r u|^2 / (2 r) - r h_f).
     double row[5] = {g1 * (0.5 * (u * u + vv * vv + w * w) - h_f), -g1 * u, 0.0, -g1 * w, g1};
     if constexpr (Viscous) {
-      const double m = 4.0 / 3.0 * v.mu[c] / (r * v.z[c]);
+      const double m = 4.0 / 3.0 * v.mu_e<Turbulent>(c) / (r * v.z[c]);
       row[0] += m * w;
       row[3] -= m;
     }
@@ -298,6 +307,14 @@ success_t sys_uns_mf_cell_lhs_axi_sorc_inviscid(zone_worker_t* w, std::uint32_t 
 success_t sys_uns_mf_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   return axi_jacobian<true>(w, first, count);
+}
+success_t sys_uns_mf_cell_rhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axi_source<true, true>(w, first, count);
+}
+success_t sys_uns_mf_cell_lhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axi_jacobian<true, true>(w, first, count);
 }
 
 // ---- initialisations ----------------------------------------------------------------------
@@ -335,29 +352,9 @@ struct domain_state_t {
   domain_state_t() : first(CLUSTER_STATE_DOUBLES), second(CLUSTER_STATE_DOUBLES) {}
 };
 
-// Runs every system's free-stream operation on the state of `init` for cell
-// c into `out`; 0 when one of them fails.
 int complete_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c, domain_state_t* out)
 {
-  init_registry_t local = *init;
-  if (local.from_defaults) {
-    const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-    const zone_field_t* x = w->pack->cell + ZONE_SLOT_EXPANDED;
-    double cell[7] = {q.of(c)[0], x[MF_X_P][c], x[MF_X_T][c], q.of(c)[1], q.of(c)[2], q.of(c)[3], q.of(c)[4]};
-    double* values[7] = {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6]};
-    sys_uns_cell_state_fill(&local, values, 0);
-  }
-  system_t* own = w->system;
-  int ok = 1;
-  const std::uint32_t n = system_count_designated();
-  for (std::uint32_t j = 0; j < n && ok; ++j) {
-    system_t* s = system_get_designated(j);
-    if (!s->init_state) continue;
-    w->system = s;
-    ok = s->init_state(w, &local.param, out->first.data(), out->second.data(), 0);
-  }
-  w->system = own;
-  return ok;
+  return sys_mf_domain_state(w, init, c, out->first.data(), out->second.data());
 }
 
 success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)
@@ -402,6 +399,32 @@ success_t sys_uns_mf_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t ra
   return init_domain(w, range, true);
 }
 
+success_t sys_mf_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c, double* first,
+                              double* second)
+{
+  init_registry_t local = *init;
+  if (local.from_defaults) {
+    // The flow's values, by their slots, whichever system asks.
+    const zone_field_t* f = w->pack->cell;
+    const zone_field_t* x = f + ZONE_SLOT_EXPANDED;
+    double cell[7] = {f[ZONE_SLOT_Q][c],     x[MF_X_P][c],           x[MF_X_T][c],          f[ZONE_SLOT_Q + 1][c],
+                      f[ZONE_SLOT_Q + 2][c], f[ZONE_SLOT_Q + 3][c], f[ZONE_SLOT_Q + 4][c]};
+    double* values[7] = {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6]};
+    sys_uns_cell_state_fill(&local, values, 0);
+  }
+  system_t* own = w->system;
+  int ok = 1;
+  const std::uint32_t n = system_count_designated();
+  for (std::uint32_t j = 0; j < n && ok; ++j) {
+    system_t* s = system_get_designated(j);
+    if (!s->init_state) continue;
+    w->system = s;
+    ok = s->init_state(w, &local.param, first, second, 0);
+  }
+  w->system = own;
+  return ok;
+}
+
 // ---- face weight ---------------------------------------------------------------------------
 
 void sys_uns_mf_face_weight(const double x_f[3], const double n[3], const double x_a[3], const double x_b[3],
@@ -441,8 +464,11 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_(zone_worke
       return sys_uns_mf_cell_rhs_axi_sorc_inviscid;
     case MF_LAMINAR:
       return sys_uns_mf_cell_rhs_axi_sorc_laminar;
+    case MF_KW_TNT:
+    case MF_KW_SST:
+      return sys_uns_mf_cell_rhs_axi_sorc_trb_kw;
     default:
-      return SYS_UNS_UNSUPPORTED;  // the turbulence models bring their own
+      return SYS_UNS_UNSUPPORTED;
   }
 }
 
@@ -455,6 +481,9 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(zone_worke
       return sys_uns_mf_cell_lhs_axi_sorc_inviscid;
     case MF_LAMINAR:
       return sys_uns_mf_cell_lhs_axi_sorc_laminar;
+    case MF_KW_TNT:
+    case MF_KW_SST:
+      return sys_uns_mf_cell_lhs_axi_sorc_trb_kw;
     default:
       return SYS_UNS_UNSUPPORTED;
   }

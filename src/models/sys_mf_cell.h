@@ -66,6 +66,10 @@ success_t sys_uns_mf_cell_rhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t f
 // the axisymmetric grid has no y velocity.
 success_t sys_uns_mf_cell_lhs_axi_sorc_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_uns_mf_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The k-omega forms: mu + mu_t in place of mu and the turbulent normal stress
+// 2/3 rho k in tau_tt (mu_t and k frozen in the row).
+success_t sys_uns_mf_cell_rhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_mf_cell_lhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 // ---- initialisations (system operations over cell ranges) ----------------------
 // Free stream: Q of every cell of the range from the cluster's free-stream
@@ -83,6 +87,15 @@ success_t sys_uns_mf_cell_init_freestream_unsteady(zone_worker_t* w, zone_range_
 // (the loaded levels of the others are kept).
 success_t sys_uns_mf_cell_init_domain(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_mf_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range);
+
+// The state a domain's `init` gives cell c, into two state records (element
+// k is slot k): a state built for a loaded solution first takes what it does
+// not give from the cell's current flow values (the five-equation flow's
+// slots, whichever system asks); then every system's free-stream operation
+// completes it, in order. 0 when one of them fails.
+struct init_registry_t;
+success_t sys_mf_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t cell, double* first,
+                              double* second);
 
 // ---- face weight ------------------------------------------------------------------
 // s = 1 / (|n . (x_f - x_a)| + |n . (x_f - x_b)|), (wx, wy, wz) = s n.

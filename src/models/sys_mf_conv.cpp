@@ -35,6 +35,7 @@ struct batch_t {
   const std::uint32_t* __restrict__ cell_0;
   const std::uint32_t* __restrict__ cell_1;
   const movement_t* motion;
+  zone_field_t mass;  // the face mass flux a turbulence system reads, where one asked for it
 };
 
 bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b)
@@ -48,6 +49,7 @@ bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b
   b->cell_0 = w->pack->face_cell_0;
   b->cell_1 = w->pack->face_cell_1;
   b->motion = moving && w->cluster ? &w->cluster->movement : nullptr;
+  b->mass = w->zone->stack.face[ZONE_FACE_MASS_FLUX];
   return b->q && b->x.complete() && b->eos && w->out_cell && (!reconstructs || b->rv.complete()) &&
          (!moving || b->motion);
 }
@@ -165,7 +167,9 @@ void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t
     double v_g[3] = {0.0, 0.0, 0.0};
     if constexpr (Moving) movement_grid_velocity(g + ZONE_FACE_X, b.motion, v_g);
     const double w_n = Moving ? flx_dot(v_g, n) : 0.0;
-    flux.template apply<Moving>(L, R, n, v_g, w_n, out + 5 * static_cast<std::size_t>(f - first));
+    double* F = out + 5 * static_cast<std::size_t>(f - first);
+    flux.template apply<Moving>(L, R, n, v_g, w_n, F);
+    if (b.mass) b.mass[f] = F[0];
   }
 }
 

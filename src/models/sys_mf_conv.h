@@ -20,6 +20,10 @@
 //                                   slower than U_ref;
 //   aufsr, aufsr_plus               AUFSR and AUFSR+.
 //
+// Each kernel also leaves the mass flux F[0] in the face slot
+// ZONE_FACE_MASS_FLUX where a turbulence system requested it: the turbulence
+// variables ride on the flow's own mass flux.
+//
 // Boundary faces keep the cells' states at every order except symmetry
 // faces, whose interior side is reconstructed at second order:
 //   wall                            (0, p n, p w_n), p the mean of the two

@@ -4,6 +4,10 @@
 
 #include "core/global_settings.h"
 #include "flux/flx_mf_diff.h"
+#include "flux/flx_trb_face.h"
+#include "flux/flx_trb_wall.h"
+#include "grid/cluster.h"
+#include "grid/movement.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
@@ -148,69 +152,185 @@ struct diamond_view_t {
   }
 };
 
+// The face gradients of the variables [from, DIFF_VARIABLES) by the method.
 template <face_gradient_e Method>
-success_t face_diff_laminar(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+void face_gradients(const diff_view_t& v, const cell_gradient_view_t& cg, const diamond_view_t& dv, std::uint32_t f,
+                    int from, double grad[DIFF_VARIABLES][3])
+{
+  const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
+  const double* n = v.faces.of(f) + ZONE_FACE_NX;
+  const double* xa = v.cells.of(a) + ZONE_CELL_X;
+  const double* xb = v.cells.of(b) + ZONE_CELL_X;
+  const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+  const std::uint32_t m = static_cast<std::uint32_t>(DIFF_VARIABLES - from);
+  double* g[DIFF_VARIABLES] = {grad[from], nullptr, nullptr, nullptr};
+  for (std::uint32_t k = 1; k < m; ++k) g[k] = grad[from + static_cast<int>(k)];
+  if constexpr (Method == face_gradient_e::diamond) {
+    geom_face_diamond_gradient(dv.face(f), a, b, dv.cell + from, dv.node + from, m, g);
+  } else {
+    double s[DIFF_VARIABLES];
+    for (std::uint32_t k = 0; k < m; ++k) s[k] = v.value[from + k][b] - v.value[from + k][a];
+    if constexpr (Method == face_gradient_e::thin_layer) {
+      geom_face_normal_scaled(n, d, m, s, g);
+    } else {
+      double ga[DIFF_VARIABLES][3], gb[DIFF_VARIABLES][3];
+      cg.load(a, ga);
+      cg.load(b, gb);
+      const double* pa[DIFF_VARIABLES] = {ga[from], nullptr, nullptr, nullptr};
+      const double* pb[DIFF_VARIABLES] = {gb[from], nullptr, nullptr, nullptr};
+      for (std::uint32_t k = 1; k < m; ++k) {
+        pa[k] = ga[from + static_cast<int>(k)];
+        pb[k] = gb[from + static_cast<int>(k)];
+      }
+      geom_plane_project_midpoints(d, m, s, pa, pb, g);
+    }
+  }
+}
+
+enum class viscous_e { laminar, tnt, sst };
+
+template <face_gradient_e Method>
+bool method_complete(const cell_gradient_view_t& cg, const diamond_view_t& dv)
+{
+  if constexpr (Method == face_gradient_e::hasselbacher) return cg.complete();
+  if constexpr (Method == face_gradient_e::diamond) return dv.complete();
+  return true;
+}
+
+template <face_gradient_e Method, viscous_e Model = viscous_e::laminar>
+success_t face_diff(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const diff_view_t v = diff_view_t::of(w);
   const cell_gradient_view_t cg = cell_gradient_view_t::of(w->pack);
   const diamond_view_t dv = diamond_view_t::of(w);
-  if (!v.complete() || !w->out_cell) return 0;
-  if constexpr (Method == face_gradient_e::hasselbacher)
-    if (!cg.complete()) return 0;
-  if constexpr (Method == face_gradient_e::diamond)
-    if (!dv.complete()) return 0;
+  const trb_kw_face_view_t tv = trb_kw_face_view_t::of(w, Model == viscous_e::sst);
+  if (!v.complete() || !w->out_cell || !method_complete<Method>(cg, dv)) return 0;
+  if (Model != viscous_e::laminar && !tv.complete()) return 0;
   double* __restrict__ out = w->out_cell;
   for (std::uint32_t f = first; f < first + count; ++f) {
     const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
-    const double* n = v.faces.of(f) + ZONE_FACE_NX;
-    const double* xa = v.cells.of(a) + ZONE_CELL_X;
-    const double* xb = v.cells.of(b) + ZONE_CELL_X;
-    const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
     double grad[DIFF_VARIABLES][3];
-    double* g[DIFF_VARIABLES] = {grad[0], grad[1], grad[2], grad[3]};
-    if constexpr (Method == face_gradient_e::diamond) {
-      geom_face_diamond_gradient(dv.face(f), a, b, dv.cell, dv.node, DIFF_VARIABLES, g);
-    } else {
-      double s[DIFF_VARIABLES];
-      for (int k = 0; k < DIFF_VARIABLES; ++k) s[k] = v.value[k][b] - v.value[k][a];
-      if constexpr (Method == face_gradient_e::thin_layer) {
-        geom_face_normal_scaled(n, d, DIFF_VARIABLES, s, g);
-      } else {
-        double ga[DIFF_VARIABLES][3], gb[DIFF_VARIABLES][3];
-        cg.load(a, ga);
-        cg.load(b, gb);
-        const double* pa[DIFF_VARIABLES] = {ga[0], ga[1], ga[2], ga[3]};
-        const double* pb[DIFF_VARIABLES] = {gb[0], gb[1], gb[2], gb[3]};
-        geom_plane_project_midpoints(d, DIFF_VARIABLES, s, pa, pb, g);
-      }
+    face_gradients<Method>(v, cg, dv, f, DIFF_U, grad);
+    flx_mf_diff_face_t face = v.face_values(f, a, b);
+    if constexpr (Model != viscous_e::laminar) {
+      // The turbulent stresses and conduction of the face, as the k-omega
+      // system's own diffusion takes them.
+      const trb_kw_face_t t = tv.of_face(a, b, f);
+      face.mu_e += t.mu_t;
+      face.lambda_e += t.k_t;
+      face.rho_k = t.rho * t.k;
     }
-    const flx_mf_diff_face_t face = v.face_values(f, a, b);
-    flx_mf_diff(face, grad[DIFF_U], grad[DIFF_V], grad[DIFF_W], grad[DIFF_T], n, v.mask,
+    flx_mf_diff(face, grad[DIFF_U], grad[DIFF_V], grad[DIFF_W], grad[DIFF_T], v.faces.of(f) + ZONE_FACE_NX, v.mask,
                 out + 5 * static_cast<std::size_t>(f - first));
   }
   return 1;
+}
+
+// Wall-function faces: the wall shear stress and heat flux of the wall
+// cell (set by the k-omega wall function) in place of the gradients; the
+// temperature gradient alone by the method.
+template <face_gradient_e Method, flx_wall_energy_e Rule>
+success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const diff_view_t v = diff_view_t::of(w);
+  const cell_gradient_view_t cg = cell_gradient_view_t::of(w->pack);
+  const diamond_view_t dv = diamond_view_t::of(w);
+  const trb_kw_face_view_t tv = trb_kw_face_view_t::of(w, w->system->viscous_model == MF_KW_SST);
+  const zone_field_t tau = w->pack->cell[ZONE_SLOT_WALL_SHEAR], heat = w->pack->cell[ZONE_SLOT_WALL_HEAT_FLUX];
+  const auto* flags = static_cast<const std::uint64_t*>(w->zone->face_flags.data);
+  if (!v.complete() || !tv.complete() || !tau || !w->out_cell || !flags || !method_complete<Method>(cg, dv))
+    return 0;
+  const movement_t* motion = w->cluster && w->cluster->movement.ismovement == 1 ? &w->cluster->movement : nullptr;
+  double* __restrict__ out = w->out_cell;
+  for (std::uint32_t f = first; f < first + count; ++f) {
+    const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
+    const bool ghost_second = (flags[f] & FACE_FLAG_GHOST_IS_CELL_1) != 0;
+    const std::uint32_t i = ghost_second ? a : b;
+    const double sign = ghost_second ? 1.0 : -1.0;
+    const double* stored = v.faces.of(f) + ZONE_FACE_NX;
+    const double n[3] = {sign * stored[0], sign * stored[1], sign * stored[2]};
+    double grad[DIFF_VARIABLES][3];
+    face_gradients<Method>(v, cg, dv, f, DIFF_T, grad);
+    flx_mf_wall_face_t face{};
+    if (motion) movement_grid_velocity(v.faces.of(f) + ZONE_FACE_X, motion, face.v_wall);
+    const double vel[3] = {v.value[DIFF_U][i] - face.v_wall[0], v.value[DIFF_V][i] - face.v_wall[1],
+                           v.value[DIFF_W][i] - face.v_wall[2]};
+    const double vn = vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2];
+    for (int k = 0; k < 3; ++k) face.t[k] = vel[k] - vn * n[k];
+    face.tau_w = tau[i];
+    face.q_w = heat ? heat[i] : 0.0;
+    face.lambda = v.face_values(f, a, b).lambda_e;
+    face.k_t = tv.of_face(a, b, f).k_t;
+    double* F = out + 5 * static_cast<std::size_t>(f - first);
+    flx_mf_diff_wall_function(face, grad[DIFF_T], n, Rule, F);
+    for (int k = 0; k < 5; ++k) F[k] *= sign;  // along the stored normal
+  }
+  return 1;
+}
+
+// The method a face takes: the selector's, or the thin layer where the
+// selector falls back to it.
+face_gradient_e method_of(std::uint64_t flags, face_gradient_e method)
+{
+  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
+  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
+  if (skewed || (method == face_gradient_e::hasselbacher && boundary)) return face_gradient_e::thin_layer;
+  return method;
 }
 
 // The selection rules shared by the laminar selectors.
 zone_kernel_f select_laminar(std::uint64_t flags, face_gradient_e method)
 {
   if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
-  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
-  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
-  switch (method) {
-    case face_gradient_e::hasselbacher:
-      return boundary || skewed ? sys_uns_flx_mf_diff_laminar_thinlayer : sys_uns_flx_mf_diff_laminar_hasselbacher;
-    case face_gradient_e::diamond:
-      return skewed ? sys_uns_flx_mf_diff_laminar_thinlayer : sys_uns_flx_mf_diff_laminar_diamond;
-    case face_gradient_e::thin_layer:
-      break;
+  switch (method_of(flags, method)) {
+    case face_gradient_e::hasselbacher: return sys_uns_flx_mf_diff_laminar_hasselbacher;
+    case face_gradient_e::diamond: return sys_uns_flx_mf_diff_laminar_diamond;
+    case face_gradient_e::thin_layer: break;
   }
   return sys_uns_flx_mf_diff_laminar_thinlayer;
 }
 
-// The turbulent fluxes belong to the turbulence models, whose systems are
-// refused before any face is selected; a face of theirs is unsupported.
-zone_kernel_f select_turbulent(std::uint64_t flags)
+template <face_gradient_e Method>
+zone_kernel_f wall_function_kernel(std::uint64_t flags)
+{
+  const bool isothermal = (flags & FACE_FLAG_T_GIVEN) != 0;
+  if (flags & BCF_NICHOLS_WF)
+    return isothermal ? face_diff_wall_function<Method, flx_wall_energy_e::heat_flux>
+                      : face_diff_wall_function<Method, flx_wall_energy_e::conduction>;
+  return isothermal ? face_diff_wall_function<Method, flx_wall_energy_e::shear_work>
+                    : face_diff_wall_function<Method, flx_wall_energy_e::conduction>;
+}
+
+// The k-omega flows: the turbulent fluxes of the model, and the wall-function
+// fluxes on wall-function faces (automatic, then Nichols-Gao).
+zone_kernel_f select_turbulent(const zone_worker_t* w, std::uint64_t flags, face_gradient_e method)
+{
+  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
+  const bool sst = w->system->viscous_model == MF_KW_SST;
+  const face_gradient_e m = method_of(flags, method);
+  if (flags & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF)) {
+    switch (m) {
+      case face_gradient_e::hasselbacher: return wall_function_kernel<face_gradient_e::hasselbacher>(flags);
+      case face_gradient_e::diamond: return wall_function_kernel<face_gradient_e::diamond>(flags);
+      case face_gradient_e::thin_layer: break;
+    }
+    return wall_function_kernel<face_gradient_e::thin_layer>(flags);
+  }
+  switch (m) {
+    case face_gradient_e::hasselbacher:
+      return sst ? face_diff<face_gradient_e::hasselbacher, viscous_e::sst>
+                 : face_diff<face_gradient_e::hasselbacher, viscous_e::tnt>;
+    case face_gradient_e::diamond:
+      return sst ? face_diff<face_gradient_e::diamond, viscous_e::sst> : face_diff<face_gradient_e::diamond, viscous_e::tnt>;
+    case face_gradient_e::thin_layer:
+      break;
+  }
+  return sst ? face_diff<face_gradient_e::thin_layer, viscous_e::sst> : face_diff<face_gradient_e::thin_layer, viscous_e::tnt>;
+}
+
+// The Spalart-Allmaras flows have no model yet: their systems are refused
+// before any face is selected; a face of theirs is unsupported.
+zone_kernel_f select_eddy_viscosity(std::uint64_t flags)
 {
   return (flags & BCF_2D_AXIS) ? ZONE_KERNEL_NONE : SYS_UNS_UNSUPPORTED;
 }
@@ -230,17 +350,17 @@ success_t gradients_of(zone_worker_t* w, std::uint32_t first, std::uint32_t coun
 
 success_t sys_uns_flx_mf_diff_laminar_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_diff_laminar<face_gradient_e::thin_layer>(w, first, count);
+  return face_diff<face_gradient_e::thin_layer>(w, first, count);
 }
 
 success_t sys_uns_flx_mf_diff_laminar_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_diff_laminar<face_gradient_e::hasselbacher>(w, first, count);
+  return face_diff<face_gradient_e::hasselbacher>(w, first, count);
 }
 
 success_t sys_uns_flx_mf_diff_laminar_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return face_diff_laminar<face_gradient_e::diamond>(w, first, count);
+  return face_diff<face_gradient_e::diamond>(w, first, count);
 }
 
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_(zone_worker_t*, std::uint64_t flags)
@@ -259,31 +379,31 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond
   return select_laminar(flags, face_gradient_e::diamond);
 }
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_thinlayer_(zone_worker_t*, std::uint64_t flags)
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_thinlayer_(zone_worker_t* w, std::uint64_t flags)
 {
-  return select_turbulent(flags);
+  return select_turbulent(w, flags, face_gradient_e::thin_layer);
 }
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_hasselbacher_(zone_worker_t*,
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_hasselbacher_(zone_worker_t* w,
                                                                                        std::uint64_t flags)
 {
-  return select_turbulent(flags);
+  return select_turbulent(w, flags, face_gradient_e::hasselbacher);
 }
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_diamond_(zone_worker_t*, std::uint64_t flags)
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_diamond_(zone_worker_t* w, std::uint64_t flags)
 {
-  return select_turbulent(flags);
+  return select_turbulent(w, flags, face_gradient_e::diamond);
 }
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_thinlayer_(zone_worker_t*, std::uint64_t flags)
 {
-  return select_turbulent(flags);
+  return select_eddy_viscosity(flags);
 }
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_hasselbacher_(zone_worker_t*,
                                                                                         std::uint64_t flags)
 {
-  return select_turbulent(flags);
+  return select_eddy_viscosity(flags);
 }
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_diamond_(zone_worker_t*, std::uint64_t flags)
 {
-  return select_turbulent(flags);
+  return select_eddy_viscosity(flags);
 }
 
 select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient)

@@ -1,6 +1,7 @@
 #pragma once
-// Laminar diffusive face fluxes of the perfect-gas mean flow, the viscous
-// cell expansion and the viscous pack step (cell gradients of u, v, w, T).
+// Diffusive face fluxes of the perfect-gas mean flow (laminar and k-omega),
+// the viscous cell expansion and the viscous pack step (cell gradients of u,
+// v, w, T).
 //
 // Face flux per unit area along the stored normal n (first cell to second),
 // batch of faces with the loop inside:
@@ -23,7 +24,13 @@
 //   Hasselbacher selector       thin layer on boundary faces and on faces
 //                               whose centres are misplaced (skewed bit)
 //   diamond selector            thin layer on faces with misplaced centres
-// The turbulent selectors answer "unsupported": their systems are refused.
+// The k-omega flows add the face's eddy viscosity to mu_f, its turbulent
+// conductivity to lambda and rho_f k_f to the normal stresses, as the
+// k-omega system takes them (flux/flx_trb_face.h). On a wall-function face
+// the wall cell's shear stress and heat flux replace the gradients
+// (flux/flx_trb_wall.h: automatic or Nichols-Gao, adiabatic or isothermal),
+// with the temperature gradient of the face's method. The Spalart-Allmaras
+// selectors answer "unsupported": their systems are refused.
 #include <cstdint>
 
 #include "core/system_list.h"

@@ -1,9 +1,10 @@
 #pragma once
 // What the implicit face and cell loops of the mean-flow system share: the
-// faces of a batch seen from one side, and the cells of a range.
+// faces of a batch seen from one side, and the cell loops of the system layer.
 #include <cstddef>
 #include <cstdint>
 
+#include "system/sys_uns_cells.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
 
@@ -36,28 +37,8 @@ success_t for_face_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t co
   return ok;
 }
 
-// The cells of a range, in its order.
-template <class Body>
-void for_range(zone_range_t range, Body body)
-{
-  std::int64_t c = range.first;
-  for (std::uint32_t k = 0; k < range.count; ++k, c += range.stride) body(static_cast<std::uint32_t>(c));
-}
-
-// The faces of own cell i with the side i takes (0: the face's first cell).
-template <class Body>
-void for_cell_faces(const zone_worker_t* w, std::uint32_t i, Body body)
-{
-  const uns_grid_t& grid = w->zone->grid.uns;
-  const uns_cell_t& cell = grid.cell.data[i];
-  const std::uint32_t* faces = grid.cell_face.data + cell.cell_face_first;
-  const std::uint32_t* cell_0 = w->pack->face_cell_0;
-  const std::uint32_t* cell_1 = w->pack->face_cell_1;
-  for (std::uint32_t k = 0; k < cell.cell_face_count; ++k) {
-    const std::uint32_t f = faces[k];
-    const int side = cell_0[f] == i ? 0 : 1;
-    body(f, side, side == 0 ? cell_1[f] : cell_0[f]);
-  }
-}
+// The cell loops of the system layer.
+using sys_uns_parts::for_cell_faces;
+using sys_uns_parts::for_range;
 
 }  // namespace sys_mf_parts

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/global_settings.h"
+#include "core/log.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
@@ -128,6 +129,40 @@ void sys_mf_store_reference(system_t* system, const eos_t* eos)
   system->reference_length = ref.length;
 }
 
+const char* sys_mf_freestream_unbounded_option(const bc_param_t& block, const double* state)
+{
+  const auto finite = [](double x) { return std::isfinite(x); };
+  const double* s = state;
+  if (!finite(s[MF_STATE_R]) || !finite(s[MF_STATE_C]) || !finite(s[MF_STATE_E]) || !finite(s[MF_STATE_H]) ||
+      !finite(s[MF_STATE_MU]))
+    return block.T.given ? "-T" : "-p";
+  // The option that gave the speed: the largest given component, else the
+  // magnitude or the Mach number.
+  const char* speed = block.velocity_magnitude.given ? "-velocity.magnitude" : "-Mach";
+  const bc_value_t* components[3] = {&block.u, &block.v, &block.w};
+  const char* names[3] = {"-u", "-v", "-w"};
+  double largest = -1.0;
+  for (int k = 0; k < 3; ++k)
+    if (components[k]->given && std::fabs(components[k]->value) > largest) {
+      largest = std::fabs(components[k]->value);
+      speed = names[k];
+    }
+  // Without any speed the block holds the designed stand-ins (DBL_MAX, an
+  // infinite dynamic pressure): nothing was given that could overflow.
+  const bool speed_given = block.velocity_magnitude.given || block.mach.given || block.u.given || block.v.given ||
+                           block.w.given || block.reference_velocity.given || block.reference_mach.given;
+  if (!speed_given) return nullptr;
+  if (!finite(block.velocity_magnitude.value) || !finite(block.mach.value) || !finite(s[MF_STATE_U]) ||
+      !finite(s[MF_STATE_V]) || !finite(s[MF_STATE_W]))
+    return speed;
+  const char* reference = block.reference_velocity.given ? "-reference.velocity"
+                          : block.reference_mach.given   ? "-reference.mach"
+                                                         : speed;
+  if (!finite(block.reference_velocity.value) || !finite(block.reference_mach.value)) return reference;
+  if (!finite(block.q)) return finite(0.5 * block.reference_velocity.value * block.reference_velocity.value) ? "-p" : reference;
+  return nullptr;
+}
+
 int sys_mf_complete_reference(system_t* system, const eos_t* eos, bc_param_t* block, double*, int reference)
 {
   if (!reference) return 1;
@@ -135,6 +170,12 @@ int sys_mf_complete_reference(system_t* system, const eos_t* eos, bc_param_t* bl
   state[MF_STATE_P] = block->p.value;
   state[MF_STATE_T] = block->T.value;
   if (!sys_uns_compressible_fluid_mean_flow_init_freestream(system, eos, block, state, 1)) return 0;
+  // A free stream whose speed, dynamic pressure or state overflows would run
+  // a gas at rest or divide by infinity: refused, naming the option.
+  if (const char* option = sys_mf_freestream_unbounded_option(*block, state)) {
+    log_stderr(LOG_RANK_MSTR_NUM, LOG_LEVEL_ERR, 5, "--solve", option, "the free stream it gives is not finite");
+    return 0;
+  }
   sys_mf_store_reference(system, eos);
   return 1;
 }

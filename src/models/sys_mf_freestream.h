@@ -55,3 +55,8 @@ int sys_mf_complete_reference(system_t* system, const eos_t* eos, bc_param_t* bl
 // complete the global free stream into state, bind the equation of state to
 // it, then store the reference values. 1, or 0 when the binding fails.
 int sys_mf_complete_freestream(system_t* system, eos_t* eos, double* state);
+
+// The option of the solve line behind a completed global free stream
+// (block and state) that is not finite: its state, speed, reference speed
+// or dynamic pressure; null when every value is finite.
+const char* sys_mf_freestream_unbounded_option(const bc_param_t& block, const double* state);

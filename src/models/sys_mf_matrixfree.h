@@ -38,11 +38,8 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixf
 // models/sys_mf_cell.h).
 success_t sys_uns_cell_lhs_to_rhs_matrixfree(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
-// Operation slot 30: one sweep over the context's cell group.
-success_t sys_uns_solve_matrixfree_mf(zone_worker_t* w, zone_range_t range);
-// Operation slot 34: L_i = R_i - 1/2 k_c sum_f a_f odg_f - D_i o J_i at the
-// Jacobi values (o: entry by entry).
-success_t sys_uns_linear_residual_matrixfree_mf(zone_worker_t* w, zone_range_t range);
+// The sweep (slot 30) and its linear residual (slot 34) are the system
+// layer's (system/sys_uns_implicit_matrixfree.h), with these kernels.
 
 // Installs the matrix-free operations of a mean-flow system with own sweeps.
 void sys_mf_install_matrixfree(system_t* system);

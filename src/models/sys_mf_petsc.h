@@ -1,16 +1,9 @@
 #pragma once
-// The PETSc solve of the mean-flow system: the stage's operator (the one the
-// point-implicit sweeps use, models/sys_mf_implicit.h) written as PETSc block
-// rows, the right-hand side into b, the solution back into dq.
-//
-// Per own cell i, block row petsc_global(i):
-//   A_ii            the stored diagonal block,
-//   A_i,nb          one block per distinct own or halo neighbour (the blocks
-//                   of two faces to one neighbour summed), none for a
-//                   boundary ghost,
-//   b_i = R_i       unscaled, at petsc_local(i) * bs of the local array.
-// On a two-dimensional grid the momentum row and column of the absent
-// direction are left out (block size 4) and its increment is exactly 0.
+// The PETSc solve of the mean-flow system: the system layer's block rows,
+// right-hand side and increment transfer (system/sys_uns_implicit_petsc.h)
+// with the mean flow's shape (models/sys_mf_implicit.h): block size 5, or 4
+// on a two-dimensional grid, where the momentum of the absent direction is
+// left out and its increment is exactly 0.
 //
 // A stage of a PETSc march, on every rank of the designation, whatever its
 // zone count: slot 37 per zone (rows and b), one solve per system
@@ -32,9 +25,9 @@ success_t sys_uns_petsc_set_rhs_mf(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_petsc_get_dq_mf(zone_worker_t* w, zone_range_t range);
 // Slot 30 on the single-zone path: fill, solve, read back.
 success_t sys_uns_petsc_solve_mf(zone_worker_t* w, zone_range_t range);
-// Slot 35: block size 5, or 4 on a two-dimensional grid; slot 36 releases.
+// Slot 35: block size 5, or 4 on a two-dimensional grid (slot 36 releases,
+// sys_uns_petsc_dealloc of system/sys_uns_implicit_petsc.h).
 success_t sys_uns_petsc_alloc_mf(zone_worker_t* w, zone_range_t range);
-success_t sys_uns_petsc_dealloc_mf(zone_worker_t* w, zone_range_t range);
 
 // Installs the operator's kernels (as the point-implicit march) and the
 // PETSc slots 30 and 35-39.

@@ -33,11 +33,33 @@ const cell_item_t kCellItems[] = {
     {kDw + 2, "dwdz"},
 };
 
+// The k-omega items: k at the nodes (0 at no-slip walls), omega, the eddy
+// viscosity of the cells; y+ is derived.
+struct turbulence_item_t {
+  int code;
+  std::int32_t location;
+  std::int32_t slot;
+};
+const turbulence_item_t kTurbulenceItems[] = {
+    {6, PLOT_LOCATION_VELOCITY, ZONE_SLOT_K},
+    {7, PLOT_LOCATION_STATE, ZONE_SLOT_OMEGA},
+    {11, PLOT_LOCATION_CELL, ZONE_SLOT_MU_T},
+};
+
+int bind_turbulence(plot_variable_t* item)
+{
+  for (const turbulence_item_t& t : kTurbulenceItems) {
+    if (t.code != item->code) continue;
+    item->location = t.location;
+    (t.location == PLOT_LOCATION_CELL ? item->cell_slot : item->state_slot) = t.slot;
+  }
+  return 1;
+}
+
 // The model a code belongs to when this layer cannot evaluate it alone.
 const char* model_of(int code)
 {
   if ((code >= 0 && code <= 5) || (code >= 16 && code <= 23)) return "mean-flow";
-  if (code == 6 || code == 7 || code == 11 || code == 12 || (code >= 33 && code <= 35)) return "k-omega turbulence";
   if (code == 24) return "equilibrium-gas";
   if (code >= 25 && code <= 27) return "multi-component gas";
   if (code >= 49 && code <= 62) return "ablation";
@@ -173,11 +195,13 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, kCellItems[code - 28].keyword, "unavailale in current spatial order");
       return 0;
     }
-    if (code >= 33 && code <= 35) return refuse_model(*item, "k-omega turbulence");
+    if (code == 35) return refuse_model(*item, "Spalart-Allmaras turbulence");
     return 1;
   }
+  if (code == 6 || code == 7 || code == 11 || code == 12) return bind_turbulence(item);
   if (code == 14) return bind_relaxation(*item);
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
+  if (code >= 25 && code <= 27) return plot_mixture_bind(item);
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
     if (std::string(model) == "ablation" && g_ablation_binder) return g_ablation_binder(item, moving_grid);
@@ -212,6 +236,8 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
       break;
   }
   switch (item.code) {
+    case 12:
+      return plot_flow_value(worker, node, item);
     case 13:
       return residual_value(worker, node, item);
     case 14: {
@@ -226,6 +252,8 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
     case 21:
     case 22:
     case 23:
+    case 25:
+    case 26:
       return plot_flow_value(worker, node, item);
     case 15:
       return wall_distance_value(zone, node);

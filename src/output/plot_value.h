@@ -34,6 +34,11 @@ int plot_mean_flow_bind(plot_variable_t* item, int moving_grid);
 // flow (Mach number, pressure, density, speed). plot_init calls it.
 void plot_mean_flow_register();
 
+// The multi-component binder: the wall heat flux (25) and its species
+// diffusion part (26), derived, and the mass fraction of the species the item
+// names (27); refused without a multi-component system.
+int plot_mixture_bind(plot_variable_t* item);
+
 // Binds one item. spatial_order 2 allows the limiter and gradient items.
 // 1 when bound, 0 after message 4 (unavailable in the spatial order) or 3
 // (a code of a model that is not built, naming both).

@@ -10,10 +10,14 @@
 //   tau   = mu_in |du_t| / L             (wall-function faces: the stored wall stress)
 //   tau_k = mu_in du_t,k / L             (wall-function faces: tau du_t,k / |du_t|)
 //   q     = ka(r_f, p_f, T_f, mu_f) (T_in - T_gh) / L   on no-slip faces,
-// with the face means (in + gh) / 2. A system without a viscosity field is
-// inviscid: it carries no shear stress and no heat flux, so both are 0.
+// with the face means (in + gh) / 2; with a mixture the heat flux carries the
+// enthalpy of the species' diffusion too (codes 25 and 26); on no-slip faces
+//   y+    = sqrt(r_in y |u_t| / mu_in),  y = L / 2, u_t = u_in - (u_in . e) e.
+// A system without a viscosity field is inviscid: it carries no shear
+// stress and no heat flux, so both are 0 (and y+ too).
 #include <cmath>
 
+#include "chemistry/mcg.h"
 #include "core/bc_param.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -203,6 +207,63 @@ double wall_heat_flux(const zone_worker_t* worker, std::uint32_t node)
   return count ? sum / count : 0.0;
 }
 
+// Mean y+ of the first cells over the node's no-slip pairs.
+double wall_yplus(const zone_t* zone, std::uint32_t node)
+{
+  const zone_field_t& r = zone->stack.cell[ZONE_SLOT_R];
+  if (!r || !zone->stack.cell[ZONE_SLOT_MU]) return 0.0;
+  double sum = 0.0;
+  std::uint32_t count = 0;
+  for_wall_pairs(zone, node, BCF_NOSLIP, [&](const wall_pair_t& w) {
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    const zone_field_t* q = &zone->stack.cell[ZONE_SLOT_Q];
+    double e[3], u[3], along = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      e[a] = (g.of(w.in)[ZONE_CELL_X + a] - g.of(w.gh)[ZONE_CELL_X + a]) / w.L;
+      u[a] = q[0] && q[1 + a] ? q[1 + a][w.in] / q[0][w.in] : 0.0;
+      along += u[a] * e[a];
+    }
+    double ut2 = 0.0;
+    for (int a = 0; a < 3; ++a) ut2 += (u[a] - along * e[a]) * (u[a] - along * e[a]);
+    const double mu = viscosity(zone, w.in);
+    sum += mu > 0.0 ? std::sqrt(r[w.in] * 0.5 * w.L * std::sqrt(ut2) / mu) : 0.0;
+    ++count;
+  });
+  return count ? sum / count : 0.0;
+}
+
+// The wall heat flux of a mixture at the node: over its no-slip wall pairs,
+// with the face means Y_f, T_f, p_f, r_f, mu_f, the mixture's conductivity
+// ka, diffusivities D_s and species enthalpies h_s there,
+//   q = (ka (T_in - T_gh) + r_f sum_s D_s h_s (Y_in,s - Y_gh,s)) / L,
+// the conduction left out for the species-diffusion part alone.
+double mixture_heat_flux(const zone_t* zone, std::uint32_t node, bool conduction)
+{
+  const mcg_t* gas = mcg_get(0);
+  const zone_pack_record_t& s = zone->stack;
+  const zone_field_t &r = s.cell[ZONE_SLOT_R], &p = s.cell[ZONE_SLOT_P], &T = s.cell[ZONE_SLOT_T];
+  if (!gas || !gas->D || !gas->ka || !r || !p || !T) return 0.0;
+  const std::uint32_t ns = gas->ns;
+  for (std::uint32_t k = 0; k < ns; ++k)
+    if (!s.cell[ZONE_SLOT_Y + k]) return 0.0;
+  mcg_scratch_t Y(ns), D(ns), h(ns);
+  double sum = 0.0;
+  std::uint32_t count = 0;
+  for_wall_pairs(zone, node, BCF_NOSLIP, [&](const wall_pair_t& w) {
+    const auto mean = [&w](const zone_field_t& f) { return 0.5 * (f[w.in] + f[w.gh]); };
+    for (std::uint32_t k = 0; k < ns; ++k) Y[k] = mean(s.cell[ZONE_SLOT_Y + k]);
+    const double T_f = mean(T), p_f = mean(p), r_f = mean(r);
+    const double mu_f = 0.5 * (viscosity(zone, w.in) + viscosity(zone, w.gh));
+    gas->D(gas, Y.data(), T_f, p_f, r_f, mu_f, D.data());
+    gas->h(gas, T_f, h.data());
+    double S = 0.0;
+    for (std::uint32_t k = 0; k < ns; ++k) S += D[k] * h[k] * (s.cell[ZONE_SLOT_Y + k][w.in] - s.cell[ZONE_SLOT_Y + k][w.gh]);
+    const double ka = conduction ? gas->ka(gas, Y.data(), T_f, p_f) : 0.0;
+    sum += (ka * (T[w.in] - T[w.gh]) + r_f * S) / w.L, ++count;
+  });
+  return count ? sum / count : 0.0;
+}
+
 double pressure_coefficient(const zone_t* zone, std::uint32_t node, const plot_variable_t& item)
 {
   if (item.state_slot < 0 || !(g_freestream.q > 0.0)) return 0.0;
@@ -267,6 +328,8 @@ double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const pl
 {
   const zone_t* zone = worker->zone;
   switch (item.code) {
+    case 12:
+      return wall_yplus(zone, node);
     case 16:
       return pressure_coefficient(zone, node, item);
     case 17:
@@ -280,9 +343,26 @@ double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const pl
       return wall_heat_flux(worker, node);
     case 23:
       return mach_number(zone, node);
+    case 25:
+    case 26:
+      return mixture_heat_flux(zone, node, item.code == 25);
     default:
       return 0.0;
   }
+}
+
+int plot_mixture_bind(plot_variable_t* item)
+{
+  const mcg_t* gas = mcg_get(0);
+  if (g_system_gas_kind != 2 || !gas) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, item->text, ("plot code " + std::to_string(item->code)).c_str(),
+               "needs a multi-component gas system");
+    return 0;
+  }
+  if (item->code != 27) return 1;  // the heat fluxes: derived
+  item->location = PLOT_LOCATION_STATE;
+  item->state_slot = static_cast<std::int32_t>(ZONE_SLOT_Y + mcg_find_specie(gas, item->variable));
+  return 1;
 }
 
 namespace {

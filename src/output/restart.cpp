@@ -1,6 +1,7 @@
 #include "output/restart.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
+#include "core/system_type.h"
 #include "grid/cluster.h"
 #include "grid/convert2metis.h"
 #include "grid/uns_bin.h"
@@ -89,7 +91,7 @@ int load_header(unsigned* counter, unsigned* sequence, std::uint32_t* ranks)
 {
   restart_header_t header;
   const std::string name = restart_header_name(global_load_path(), global_load_sequence());
-  const int read = restart_header_read(name, fv_systems(), &header);
+  const int read = restart_header_read(restart_load_source(name), fv_systems(), &header);
   if (read == RESTART_HEADER_BAD) return 0;
   if (read == RESTART_HEADER_MISSING) {
     log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 72, global_load_path());
@@ -108,23 +110,40 @@ int load_header(unsigned* counter, unsigned* sequence, std::uint32_t* ranks)
   return 1;
 }
 
-// The sister solver's flow field mapped onto the cluster (the mean flow of
-// the perfect or the equilibrium gas), then the oldest time level from it.
+// The run's k-omega system: the first system after the flow whose type is
+// one of "turbulent.kw"; null without one.
+const system_t* k_omega_system()
+{
+  for (std::uint32_t s = 1; s < fv_systems(); ++s) {
+    const system_t* system = system_get(PARALLEL_SOLVER_FV, s);
+    if (system->type && std::strncmp(system->type->keyword, "turbulent.kw", 12) == 0) return system;
+  }
+  return nullptr;
+}
+
+// The sister solver's flow field mapped onto the cluster (the flow of the
+// perfect, equilibrium or multi-component gas and a k-omega system's k and
+// omega), then the oldest time level from it.
 int sister_solution(zone_worker_t* w)
 {
-  if (g_system_gas_kind == 2 || fv_systems() != 1) {
-    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with a multi-component gas or turbulence systems");
+  const system_t* k_omega = k_omega_system();
+  if (fv_systems() != (k_omega ? 2u : 1u)) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix with Spalart-Allmaras systems");
     return 0;
   }
   const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
   const pelto_options_t options{g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2],
-                                g_axisymmetric != 0, g_system_gas_kind == 1, w->eos, global_save_path()};
-  if (!options.equilibrium && (!w->eos || !w->eos->T || !w->eos->e)) {
+                                g_axisymmetric != 0, g_system_gas_kind == 1, g_system_gas_kind == 2, w->eos,
+                                global_save_path(), k_omega};
+  if (!options.equilibrium && !options.mixture && (!w->eos || !w->eos->T || !w->eos->e)) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix without an equation of state");
     return 0;
   }
   if (!match_pelto_to_kavex(w->cluster, flow, options)) return 0;
-  if (g_dual_time) time_level_from_state(flow, w->cluster);
+  if (g_dual_time) {
+    time_level_from_state(flow, w->cluster);
+    if (k_omega) time_level_from_state(k_omega, w->cluster);
+  }
   return 1;
 }
 
@@ -180,6 +199,10 @@ int restart_header_read(const std::string& path, std::uint32_t nsystems, restart
                         std::uint32_t designation)
 {
   file_owner_t f(file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0), path);
+  if (!f && file_open_read_message() == 16) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path.c_str());
+    return RESTART_HEADER_BAD;
+  }
   if (!f) return RESTART_HEADER_MISSING;
   std::int64_t size = 0;
   if (!file_size(f.get(), &size) || size < header_bytes(nsystems)) {
@@ -231,10 +254,11 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
   restart_staged_t staged;
   int ok = restart_stage_all(sequence, dual, &staged);
   ok = stage_headers(sequence, counter, &staged) && ok;
-  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+  if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
+  if (!restart_publish(staged)) return 0;
   // The motion histories are written whole or not at all, each on its own.
   if (!mpi_and_reduce_own(save_motion(sequence))) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
@@ -246,7 +270,7 @@ int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks,
 {
   const std::string current = std::string(cluster->path ? cluster->path : "") + UNS_SUFFIX_CNV;
   const std::vector<std::string> candidates =
-      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path());
+      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path(), cluster->source);
   std::string saved;
   for (const std::string& c : candidates)
     if (file_exists((c + UNS_SUFFIX_CNV).c_str())) {
@@ -306,6 +330,7 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
 
 int solver_restart_load()
 {
+  restart_pending_forget();
   g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
   if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, solver_cluster_load_restart, nullptr)) return 0;
   g_run.load_sequence = static_cast<unsigned>(g_run.loaded_iteration);
@@ -339,6 +364,8 @@ int stage_headers_fe(unsigned sequence, long counter, restart_staged_t* staged)
 
 int solver_restart_save_fe(unsigned sequence, long counter)
 {
+  // What an interrupted save left is completed before this one stages a file.
+  if (!restart_pending_complete()) return 0;
   restart_staged_t staged;
   int ok = 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
@@ -348,10 +375,11 @@ int solver_restart_save_fe(unsigned sequence, long counter)
       ok = restart_stage_cluster(system_get(PARALLEL_SOLVER_FE, s), cluster, sequence, RESTART_NODES, &staged) && ok;
   }
   ok = stage_headers_fe(sequence, counter, &staged) && ok;
-  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+  if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
+  if (!restart_publish(staged)) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
 }
@@ -363,7 +391,7 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
   unsigned counter = global_load_sequence(), sequence = counter;
   restart_header_t header;
   const std::string name = restart_header_name_fe(global_load_path(), global_load_sequence());
-  const int read = restart_header_read(name, fe_systems(), &header, PARALLEL_SOLVER_FE);
+  const int read = restart_header_read(restart_load_source(name), fe_systems(), &header, PARALLEL_SOLVER_FE);
   if (read == RESTART_HEADER_BAD) return KAVEX_FAILURE;
   if (read == RESTART_HEADER_READ) {
     counter = header.counter;
@@ -387,6 +415,7 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
 
 int solver_restart_load_fe()
 {
+  restart_pending_forget();
   g_run.loaded_iteration = static_cast<int>(g_run.load_sequence);
   if (!cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FE, solver_cluster_load_restart_fe, nullptr))
     return 0;

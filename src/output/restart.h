@@ -61,7 +61,8 @@ enum restart_header_read_e : int {
   RESTART_HEADER_READ = 1,
   RESTART_HEADER_MISSING = 2,  // no file; nothing reported
 };
-// Reads a header of nsystems systems. A file shorter than that is message 16;
+// Reads a header of nsystems systems. A file shorter than that, or one that
+// is not a regular file, is message 16;
 // one of another length, a designation word other than 0 or a physical time
 // that is not finite is message 18 (with the length or the word). A reference
 // residual or pseudo time that is negative or not finite reads as 0.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "core/file.h"
@@ -12,6 +13,7 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
+#include "output/output_file.h"
 #include "grid/cluster.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
@@ -150,7 +152,7 @@ int write_ranges(const std::string& path, const system_t* system, const cluster_
   file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
   if (!f) return report(14, path);
   const auto nranks = static_cast<std::uint32_t>(mpi_designated_comm_size());
-  const std::uint32_t head[3] = {RESTART_TAG, values_per_cell(system, kind), nranks};
+  const std::uint32_t head[3] = {RESTART_TAG, system->neq, nranks};
   int ok = file_write_uint(f, 3, head);
   for (std::uint32_t r = 0; ok && r < nranks; ++r) {
     std::uint32_t pair[2] = {RESTART_NO_FIRST, 0};
@@ -234,10 +236,61 @@ int write_data(const std::string& path, const system_t* system, const cluster_t*
   return 1;
 }
 
-int rename_into_place(const std::string& path)
+// ---- the record of a save being renamed into place ----
+
+const char* const kPendingName = ".pending";
+
+std::string prefix_text(const char* prefix) { return prefix ? prefix : ""; }
+
+// The names a record lists (relative to its prefix); false when there is none.
+bool read_pending(const std::string& record, std::vector<std::string>* names)
 {
-  if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0) return report(17, path);
-  return 1;
+  std::string text;
+  if (!file_read_whole(record.c_str(), &text)) return false;
+  names->clear();
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end > start) names->push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+// Master: every final name of the staged save, relative to the save path;
+// the data files of every rank follow their ranges file's name.
+int write_pending(const restart_staged_t& staged)
+{
+  const std::string prefix = prefix_text(global_save_path());
+  const int nranks = mpi_designated_comm_size();
+  std::string text;
+  for (const std::string& ranges : staged.ranges) {
+    const std::string name = ranges.substr(prefix.size());
+    text += name + "\n";
+    for (int r = 1; r <= nranks; ++r) text += name + "@" + std::to_string(r) + "\n";
+  }
+  for (const std::string& last : staged.last) text += last.substr(prefix.size()) + "\n";
+  output_file_t f(restart_pending_name(prefix.c_str()), FILE_ASCII, 4, 8, 0);
+  if (!f.ok()) return 0;
+  if (!file_write_text(f.stream(), text.c_str())) f.fail();
+  return f.commit();
+}
+
+// The record of the load path, read once per load path.
+struct pending_cache_t {
+  bool read = false;
+  std::string prefix;
+  std::set<std::string> names;
+};
+pending_cache_t g_pending;
+
+const std::set<std::string>& pending_of_load_path(const std::string& prefix)
+{
+  if (!g_pending.read || g_pending.prefix != prefix) {
+    std::vector<std::string> names;
+    g_pending = pending_cache_t{true, prefix, {}};
+    if (read_pending(restart_pending_name(prefix.c_str()), &names)) g_pending.names.insert(names.begin(), names.end());
+  }
+  return g_pending.names;
 }
 
 // The saved ranks' ranges; 0 after a message.
@@ -246,10 +299,12 @@ struct ranges_t {
   std::vector<std::uint32_t> pairs;  // first, last per saved rank
 };
 
-int read_ranges(const std::string& path, std::uint32_t expected_values, int warn, ranges_t* ranges)
+// The equation count must be the system's; files of the time levels saved
+// by earlier versions hold the values per record (twice the count) there.
+int read_ranges(const std::string& path, const system_t* system, int kind, int warn, ranges_t* ranges)
 {
   file_t* f = file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0);
-  if (!f) return report(14, path, warn);
+  if (!f) return report(file_open_read_message(), path, warn);
   std::int64_t size = 0;
   std::uint32_t head[3] = {0, 0, 0};
   int ok = file_size(f, &size) && file_read_uint(f, 3, head);
@@ -259,7 +314,8 @@ int read_ranges(const std::string& path, std::uint32_t expected_values, int warn
   }
   // The pairs must fill the rest of the file exactly: a count read from a
   // damaged file must not size the buffer.
-  if (head[0] != RESTART_TAG || head[1] != expected_values || size != 12 + 8 * static_cast<std::int64_t>(head[2])) {
+  const bool equations = head[1] == system->neq || head[1] == values_per_cell(system, kind);
+  if (head[0] != RESTART_TAG || !equations || size != 12 + 8 * static_cast<std::int64_t>(head[2])) {
     file_close(f);
     log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
     return 0;
@@ -287,7 +343,9 @@ template <typename Map>
 int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_target_t>& targets, Map&& map, int warn)
 {
   file_t* f = file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0);
-  if (!f) return 1;  // contributes nothing; a missing cell is reported after the last file
+  // A missing file contributes nothing (a missing cell is reported after
+  // the last file); one that is not a regular file is never read.
+  if (!f) return file_open_read_message() == 16 ? report(16, path, warn) : 1;
   std::int64_t size = 0;
   if (!file_size(f, &size)) {
     file_close(f);
@@ -359,6 +417,16 @@ int build_targets(const system_t* system, const cluster_t* cluster, int kind, st
   return 1;
 }
 
+// The cells (or nodes) of the saved grid: one past the largest number a
+// saved rank held.
+std::uint64_t saved_entities(const ranges_t& ranges)
+{
+  std::uint64_t count = 0;
+  for (std::size_t r = 0; r + 1 < ranges.pairs.size(); r += 2)
+    if (ranges.pairs[r] != RESTART_NO_FIRST) count = std::max<std::uint64_t>(count, std::uint64_t{ranges.pairs[r + 1]} + 1);
+  return count;
+}
+
 int all_loaded(const std::vector<zone_target_t>& targets)
 {
   for (const zone_target_t& t : targets)
@@ -375,13 +443,19 @@ int load(const system_t* system, const cluster_t* cluster, int kind, unsigned se
   const int warn = kind == RESTART_DUAL;  // the caller falls back to the current state
   const char* path = global_load_path();
   ranges_t ranges;
-  if (!read_ranges(name_of(path, system, cluster, sequence, kind, 0), values_per_cell(system, kind), warn, &ranges))
+  if (!read_ranges(restart_load_source(name_of(path, system, cluster, sequence, kind, 0)), system, kind, warn, &ranges))
     return 0;
+  // A set saved from a grid of another size fits no cell by its numbers,
+  // even where the names of cluster and system match.
+  const std::uint32_t entities = node_kind(kind) ? cluster->nnodes : cluster->ncells;
+  if (saved_entities(ranges) != entities) {
+    log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
+    return 0;
+  }
   std::vector<zone_target_t> targets;
   if (!build_targets(system, cluster, kind, &targets)) return 0;
   // A number beyond the cluster's entities is a damaged record, whether or
   // not some zone of this rank would have taken it.
-  const std::uint32_t entities = node_kind(kind) ? cluster->nnodes : cluster->ncells;
   auto identity = [entities](std::uint32_t n, std::uint32_t* out) {
     *out = n;
     return n < entities;
@@ -397,7 +471,7 @@ int load(const system_t* system, const cluster_t* cluster, int kind, unsigned se
     for (const zone_target_t& t : targets)
       needed = needed || (t.missing > 0 && (mapped || (t.hi >= ranges.pairs[2 * r] && ranges.pairs[2 * r + 1] >= t.lo)));
     if (!needed) continue;
-    const std::string data = name_of(path, system, cluster, sequence, kind, r + 1);
+    const std::string data = restart_load_source(name_of(path, system, cluster, sequence, kind, r + 1));
     const int ok = mapped ? read_records(data, system->neq, targets, converted, warn)
                           : read_records(data, system->neq, targets, identity, warn);
     if (!ok) return 0;
@@ -443,35 +517,76 @@ int restart_stage_cluster(const system_t* system, const cluster_t* cluster, unsi
 
 void restart_discard(const restart_staged_t& staged)
 {
-  for (const auto* list : {&staged.data, &staged.ranges, &staged.last})
-    for (const std::string& path : *list) std::remove((path + ".tmp").c_str());
+  for (const auto* list : {&staged.data, &staged.ranges, &staged.last}) output_remove_staged(*list);
 }
 
 int restart_publish(const restart_staged_t& staged)
 {
-  // Data files first, then the ranges files, then what must come last: a
-  // ranges file in place always has its data beside it.
-  for (const auto* list : {&staged.data, &staged.ranges, &staged.last}) {
-    int ok = 1;
-    for (const std::string& path : *list) ok = rename_into_place(path) && ok;
-    if (!mpi_and_reduce_own(ok)) return 0;
-  }
-  return 1;
-}
-
-int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind)
-{
-  restart_staged_t staged;
-  const int ok = restart_stage_cluster(system, cluster, sequence, kind, &staged);
-  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+  const std::string record = restart_pending_name(global_save_path());
+  if (!mpi_and_reduce_own(parallel_is_mstr() ? write_pending(staged) : 1)) {
     restart_discard(staged);
     return 0;
   }
-  return 1;
+  // Data files first, then the ranges files, then what must come last: a
+  // ranges file in place always has its data beside it. A failure keeps
+  // the record and what is still staged: loads read the save from them.
+  for (const auto* list : {&staged.data, &staged.ranges, &staged.last})
+    if (!mpi_and_reduce_own(output_rename_staged(*list))) return 0;
+  int removed = 1;
+  if (parallel_is_mstr() && std::remove(record.c_str()) != 0) removed = report(17, record);
+  return mpi_and_reduce_own(removed);
+}
+
+std::string restart_pending_name(const char* prefix)
+{
+  // Each designation saves a set of its own (headers "restart", "restart.fe").
+  return prefix_text(prefix) + (g_designation == PARALLEL_SOLVER_FE ? "restart.fe" : "restart") + kPendingName;
+}
+
+int restart_pending_complete()
+{
+  int ok = 1;
+  std::vector<std::string> names;
+  const std::string prefix = prefix_text(global_save_path()), record = restart_pending_name(prefix.c_str());
+  if (parallel_is_mstr() && read_pending(record, &names)) {
+    std::vector<std::string> staged;
+    for (const std::string& name : names)
+      if (file_exists((prefix + name + ".tmp").c_str())) staged.push_back(prefix + name);
+    ok = output_rename_staged(staged);
+    // A record left in place would send a load to the staged files of a
+    // later save.
+    if (ok && std::remove(record.c_str()) != 0) ok = report(17, record);
+  }
+  return mpi_and_reduce_own(ok);
+}
+
+std::string restart_load_source(const std::string& path)
+{
+  const std::string prefix = prefix_text(global_load_path());
+  if (path.compare(0, prefix.size(), prefix) != 0) return path;
+  const std::set<std::string>& pending = pending_of_load_path(prefix);
+  if (pending.count(path.substr(prefix.size())) && file_exists((path + ".tmp").c_str())) return path + ".tmp";
+  return path;
+}
+
+void restart_pending_forget() { g_pending = pending_cache_t{}; }
+
+int restart_save_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind)
+{
+  if (!restart_pending_complete()) return 0;
+  restart_staged_t staged;
+  const int ok = restart_stage_cluster(system, cluster, sequence, kind, &staged);
+  if (!mpi_and_reduce_own(ok)) {
+    restart_discard(staged);
+    return 0;
+  }
+  return restart_publish(staged);
 }
 
 int restart_stage_all(unsigned sequence, int dual, restart_staged_t* staged)
 {
+  // What an interrupted save left is completed before this one stages a file.
+  if (!restart_pending_complete()) return 0;
   int ok = 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);
@@ -491,10 +606,11 @@ int restart_save_all(unsigned sequence, long counter, int dual)
 {
   restart_staged_t staged;
   const int ok = restart_stage_all(sequence, dual, &staged);
-  if (!mpi_and_reduce_own(ok) || !restart_publish(staged)) {
+  if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
+  if (!restart_publish(staged)) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
 }
@@ -514,7 +630,7 @@ int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int ki
                         std::uint32_t* ranks)
 {
   ranges_t ranges;
-  if (!read_ranges(name_of(global_load_path(), system, cluster, sequence, kind, 0), values_per_cell(system, kind), 0,
+  if (!read_ranges(restart_load_source(name_of(global_load_path(), system, cluster, sequence, kind, 0)), system, kind, 0,
                    &ranges))
     return 0;
   *ranks = static_cast<std::uint32_t>(ranges.pairs.size() / 2);

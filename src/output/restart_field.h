@@ -5,14 +5,15 @@
 // its values (doubles). Records carry cluster numbers, not local indices, so
 // a run on another rank count finds its cells by number.
 //
-// Ranges file:  uint32 tag 32, uint32 V (values per cell), uint32 R (saved
-//               ranks), then per rank r < R the pair (smallest first, largest
-//               last) cluster cell number of its parts; (2147483647, 0) for a
-//               rank without a part.
-// Data file r:  records uint32 number, V doubles; zone by zone in the rank's
+// Ranges file:  uint32 tag 32, uint32 E (the system's equation count),
+//               uint32 R (saved ranks), then per rank r < R the pair
+//               (smallest first, largest last) cluster cell number of its
+//               parts; (2147483647, 0) for a rank without a part.
+// Data file r:  records uint32 number, E doubles; zone by zone in the rank's
 //               zone order, own cells in zone order.
 // Native byte order, no record markers. The dual-time set ("+dual") holds
-// 2V values per cell: the last physical time level, then the one before.
+// 2E values per record: the last physical time level, then the one before
+// (earlier versions wrote 2E in its ranges file's count too; such files load).
 // Node sets (finite-element systems) have the same form with cluster node
 // numbers: ranges from the parts' node spans, a record per node the zone
 // owns, read into every node of a zone (shared ones included) by number; the
@@ -21,7 +22,15 @@
 //
 // A save writes every file under "<name>.tmp" and renames the whole set only
 // after every rank wrote its part, so a failed save leaves the previous set
-// as it was.
+// as it was. The renames of one save cannot happen at once: before the
+// first, the master records every file of the save, one name per line
+// relative to the save path, in "<save path>restart.pending" (for the
+// finite-element designation "<save path>restart.fe.pending"; itself
+// written under a temporary name), and removes the record after the last.
+// A run killed between the renames leaves the record: a load then takes
+// each listed file from its "<name>.tmp" while that still exists, so it
+// reads the new save whole, never a mix of two; the next save into the
+// folder first completes the renames of such a record.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -60,8 +69,9 @@ int restart_save_all(unsigned sequence, long counter, int dual);
 
 // The pieces of a save, for a writer that adds files of its own to the set
 // (the restart header): a stage writes "<name>.tmp" files and lists the
-// final names; publish renames the lists in the order data, ranges, last,
-// agreeing after each list; discard removes the staged files of a failed save.
+// final names; publish records the set, renames the lists in the order
+// data, ranges, last, agreeing after each list, and removes the record;
+// discard removes the staged files of a failed save.
 struct restart_staged_t {
   std::vector<std::string> data;    // every rank's own files
   std::vector<std::string> ranges;  // the master's ranges files
@@ -73,17 +83,33 @@ int restart_stage_cluster(const system_t* system, const cluster_t* cluster, unsi
 // Every unstructured cluster and finite-volume system, and with dual their
 // time levels. Collective; the local flag, not agreed.
 int restart_stage_all(unsigned sequence, int dual, restart_staged_t* staged);
-// Collective; the agreed flag. A failed rename is message 17.
+// Collective; the agreed flag. A failed rename is message 17. A save that
+// fails before its record is in place is discarded; one that fails after
+// keeps its record and its staged files, which loads then read.
 int restart_publish(const restart_staged_t& staged);
 void restart_discard(const restart_staged_t& staged);
+
+// "<prefix>restart.pending" ("<prefix>restart.fe.pending" on the
+// finite-element designation).
+std::string restart_pending_name(const char* prefix);
+// Collective: completes the renames of a save interrupted in the save
+// folder (the master renames every listed "<name>.tmp" still there, then
+// removes the record). The agreed flag (0 after message 17).
+int restart_pending_complete();
+// The file a load reads for path (a name under the load path): "<path>.tmp"
+// when the load folder's record lists it and it still exists, else path.
+std::string restart_load_source(const std::string& path);
+// Forgets the record read for restart_load_source (a new load reads it again).
+void restart_pending_forget();
 
 // Loads the set of one cluster and system from the load path and the load
 // sequence into the own cells (or all nodes) of this rank's zones of the cluster. Reads only
 // the data files whose ranges overlap a zone's numbers. 0 after message 14
-// (ranges file missing), 16 (short read), 18 (not a ranges file, other V or a
-// damaged record) or 22 (a cell or node found in no data file). The dual set reports
-// 14, 16 and 18 as warnings: the caller then starts the time levels from the
-// current state. Not collective: the caller agrees the flag.
+// (ranges file missing), 16 (short read, or a file that is not regular), 18
+// (not a ranges file, another equation count or a damaged record) or 22 (a
+// set saved from a grid of another cell or node count, or a cell or node
+// found in no data file). The dual set reports 14, 16, 18 and 22 as warnings: the caller then starts the
+// time levels from the current state. Not collective: the caller agrees the flag.
 int restart_load_cluster(const system_t* system, const cluster_t* cluster, int kind);
 
 // As restart_load_cluster for a changed decomposition: every data file is

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -86,10 +85,11 @@ std::string horizontal(const output_table_t& t, const std::vector<cluster_rows_t
   return text;
 }
 
+// The table written before (nothing when there is none, or when it is not a regular file).
 std::string read_all(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::string text;
+  return file_read_whole(path.c_str(), &text) ? text : std::string();
 }
 
 // Packs this rank's zones as (cluster, part, value count, key count, values..., keys...).

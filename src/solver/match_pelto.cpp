@@ -1,5 +1,7 @@
 #include "solver/match_pelto.h"
 
+#include "chemistry/mcg.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -55,8 +57,8 @@ bool read_doubles(std::FILE* f, std::vector<double>* v, std::size_t n)
 
 int read_grid(const std::string& path, pelto_block_t* b)
 {
-  file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
-  if (!f) return fail(14, path);
+  file_stream_owner_t f(file_fopen_regular(path.c_str(), "rb"), path);
+  if (!f) return fail(file_open_read_message(), path);
   const long size = file_bytes(f.get());
   std::int32_t n[3] = {0, 0, 0};
   if (size < 12 || std::fread(n, 4, 3, f.get()) != 3) return fail(16, path);
@@ -71,10 +73,10 @@ int read_grid(const std::string& path, pelto_block_t* b)
   return 1;
 }
 
-int read_flow(const std::string& path, bool equilibrium, pelto_block_t* b)
+int read_flow(const std::string& path, bool equilibrium, std::uint32_t species, bool k_omega, pelto_block_t* b)
 {
-  file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
-  if (!f) return fail(14, path);
+  file_stream_owner_t f(file_fopen_regular(path.c_str(), "rb"), path);
+  if (!f) return fail(file_open_read_message(), path);
   const long size = file_bytes(f.get());
   std::uint64_t words[4] = {0, 0, 0, 0};
   double header[4];
@@ -84,11 +86,18 @@ int read_flow(const std::string& path, bool equilibrium, pelto_block_t* b)
   if (b->NI != std::uint64_t(b->ni) + 4 || b->NJ != std::uint64_t(b->nj) + 4 || b->NK != std::uint64_t(b->nk) + 4)
     return bad_format(path, static_cast<long>(b->NI));
   const std::uint64_t N = b->NI * b->NJ * b->NK;
-  const std::uint64_t arrays = equilibrium ? 6 : 5;
+  const std::uint64_t arrays = 5 + (equilibrium ? 1 : 0) + (species > 0 ? 1 + species : 0) + (k_omega ? 2 : 0);
   if (static_cast<std::uint64_t>(size) != 64 + 8 * arrays * N) return bad_format(path, size);
   for (std::vector<double>* a : {&b->r, &b->u, &b->v, &b->w, &b->p})
     if (!read_doubles(f.get(), a, N)) return fail(16, path);
   if (equilibrium && !read_doubles(f.get(), &b->et, N)) return fail(16, path);
+  if (species > 0) {
+    if (!read_doubles(f.get(), &b->T, N)) return fail(16, path);
+    b->cy.resize(species);
+    for (std::vector<double>& Y : b->cy)
+      if (!read_doubles(f.get(), &Y, N)) return fail(16, path);
+  }
+  if (k_omega && (!read_doubles(f.get(), &b->k, N) || !read_doubles(f.get(), &b->omega, N))) return fail(16, path);
   b->flow_path = path;
   return 1;
 }
@@ -163,7 +172,7 @@ std::uint32_t grids_checksum(const std::vector<pelto_block_t>& blocks)
 bool read_cache(const std::string& path, const std::vector<pelto_block_t>& blocks, std::uint32_t n,
                 std::vector<pelto_point_t>* matches)
 {
-  file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
+  file_stream_owner_t f(file_fopen_regular(path.c_str(), "rb"), path);
   if (!f) return false;
   std::vector<std::int32_t> block(n), position(n);
   const bool read = file_bytes(f.get()) == static_cast<long>(8) * n && std::fread(block.data(), 4, n, f.get()) == n &&
@@ -198,10 +207,52 @@ void write_cache(const std::string& path, const std::vector<pelto_point_t>& matc
   }
 }
 
+// The multi-component state of flow position s: r u, r v, r w, r E and r_s
+// at the density of p, T and the mass fractions.
+int mixture_state_of(const pelto_block_t& b, std::size_t s, const pelto_options_t& o, double* q)
+{
+  const mcg_t* gas = mcg_get(0);
+  const std::uint32_t ns = gas->ns;
+  mcg_scratch_t Y(ns);
+  bool physical = b.p[s] > 0.0 && b.T[s] > 0.0;
+  for (std::uint32_t k = 0; k < ns; ++k) {
+    Y[k] = b.cy[k][s];
+    physical = physical && Y[k] >= 0.0 && Y[k] <= 1.0;
+  }
+  const double u = b.u[s], v = b.v[s], w = b.w[s], p = b.p[s], T = b.T[s];
+  const double r = p / (mcg_gas_constant(gas, Y.data()) * T);
+  q[0] = r * u, q[1] = r * v, q[2] = r * w;
+  if (o.axisymmetric) q[1] = r * w, q[2] = r * v;
+  const double k = o.k_omega ? b.k[s] : 0.0;
+  q[3] = r * (mcg_e(gas, Y.data(), T) + 0.5 * (u * u + v * v + w * w) + k);
+  for (std::uint32_t k = 0; k < ns; ++k) q[4 + k] = r * Y[k];
+  physical = physical && r > 0.0;
+  for (std::uint32_t k = 0; k < 4 + ns; ++k) physical = physical && std::isfinite(q[k]);
+  return physical ? 1 : bad_format(b.flow_path, static_cast<long>(s));
+}
+
+// rho k and rho omega of flow position s of a block at the flow's density r;
+// 0 after message 18 when k is below 0 or omega not above 0.
+int turbulence_of(const pelto_block_t& b, std::size_t s, double r, double q[2])
+{
+  const double k = b.k[s], w = b.omega[s];
+  q[0] = r * k, q[1] = r * w;
+  const bool physical = std::isfinite(q[0]) && std::isfinite(q[1]) && k >= 0.0 && w > 0.0;
+  return physical ? 1 : bad_format(b.flow_path, static_cast<long>(s));
+}
+
+// The Q set of a system in a zone; empty without one.
+zone_set_view_t q_set(zone_t* zone, const system_t* system)
+{
+  const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+  return kernels ? zone_set_view_of(zone, kernels, system->neq, ZONE_SET_Q) : zone_set_view_t{};
+}
+
 // The conservative state of flow position s of a block; 0 after message 18
 // when it is not a physical state.
-int state_of(const pelto_block_t& b, std::size_t s, const pelto_options_t& o, double q[5])
+int state_of(const pelto_block_t& b, std::size_t s, const pelto_options_t& o, double* q)
 {
+  if (o.mixture) return mixture_state_of(b, s, o, q);
   const double r = b.r[s], u = b.u[s], v = b.v[s], w = b.w[s], p = b.p[s];
   q[0] = r, q[1] = r * u, q[2] = r * v, q[3] = r * w;
   if (o.axisymmetric) q[2] = r * w, q[3] = r * v;
@@ -218,10 +269,11 @@ int state_of(const pelto_block_t& b, std::size_t s, const pelto_options_t& o, do
 
 }  // namespace
 
-int pelto_read_block(const std::string& prefix, bool equilibrium, pelto_block_t* block)
+int pelto_read_block(const std::string& prefix, bool equilibrium, std::uint32_t species, bool k_omega,
+                     pelto_block_t* block)
 {
   *block = pelto_block_t{};
-  return read_grid(prefix + ".xyz", block) && read_flow(prefix + ".load", equilibrium, block);
+  return read_grid(prefix + ".xyz", block) && read_flow(prefix + ".load", equilibrium, species, k_omega, block);
 }
 
 std::vector<pelto_point_t> pelto_match(const std::vector<pelto_block_t>& blocks, const double* x, const double* y,
@@ -254,8 +306,11 @@ int match_pelto_to_kavex(const cluster_t* cluster, const system_t* flow, const p
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 173, "DEBUG: matcing pelto to kavex");
   const auto* prefixes = static_cast<char* const*>(cluster->load_paths.data);
   std::vector<pelto_block_t> blocks(cluster->load_paths.count);
+  const mcg_t* gas = options.mixture ? mcg_get(0) : nullptr;
+  if (options.mixture && !gas) return no_state();
+  const std::uint32_t species = gas ? gas->ns : 0;
   for (std::size_t g = 0; g < blocks.size(); ++g)
-    if (!pelto_read_block(prefixes[g], options.equilibrium, &blocks[g])) return 0;
+    if (!pelto_read_block(prefixes[g], options.equilibrium, species, options.k_omega != nullptr, &blocks[g])) return 0;
   const std::uint32_t grids = grids_checksum(blocks);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
@@ -273,14 +328,21 @@ int match_pelto_to_kavex(const cluster_t* cluster, const system_t* flow, const p
       matches = pelto_match(blocks, cx.data(), cy.data(), cz.data(), n, options.three_dimensional, &exact);
       if (!cache.empty()) write_cache(cache, matches);
     }
-    const kernel_array_set_t* kernels = zone_kernel_set_of(zone, flow);
-    const zone_set_view_t q = kernels ? zone_set_view_of(zone, kernels, flow->neq, ZONE_SET_Q) : zone_set_view_t{};
-    if (!q || flow->neq < 5) return no_state();
+    const zone_set_view_t q = q_set(zone, flow);
+    if (!q || flow->neq != (gas ? 4 + species : 5)) return no_state();
+    const zone_set_view_t t = options.k_omega ? q_set(zone, options.k_omega) : zone_set_view_t{};
+    if (options.k_omega && (!t || options.k_omega->neq != 2)) return no_state();
+    std::vector<double> state(flow->neq);
     for (std::uint32_t c = 0; c < n; ++c) {
-      double state[5];
       if (matches[c].block < 0) return no_state();
-      if (!state_of(blocks[matches[c].block], static_cast<std::size_t>(matches[c].position), options, state)) return 0;
-      for (int k = 0; k < 5; ++k) q.of(c)[k] = state[k];
+      const pelto_block_t& b = blocks[static_cast<std::size_t>(matches[c].block)];
+      const std::size_t s = static_cast<std::size_t>(matches[c].position);
+      if (!state_of(b, s, options, state.data())) return 0;
+      for (std::uint32_t k = 0; k < flow->neq; ++k) q.of(c)[k] = state[k];
+      if (!options.k_omega) continue;
+      double r = gas ? 0.0 : state[0];
+      for (std::uint32_t k = 0; gas && k < species; ++k) r += state[4 + k];
+      if (!turbulence_of(b, s, r, t.of(c))) return 0;
     }
   }
   return 1;

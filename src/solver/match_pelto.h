@@ -10,7 +10,9 @@
 // Flow file "<prefix>.load": uint64 (unused), uint64 NI, NJ, NK (= ni + 4,
 // nj + 4, nk + 4: two layers around the grid), 4 doubles (unused), then the
 // arrays r, u, v, w, p and, for the equilibrium gas, et (total energy per
-// unit volume), each N = NI NJ NK doubles; point (i, j, k) at
+// unit volume), for the multi-component gas T and the mass fraction of every
+// species of the mixture (cy, species by species), with a k-omega system k
+// and omega, each N = NI NJ NK doubles; point (i, j, k) at
 // ((k + 2) NJ + (j + 2)) NI + (i + 2). Both files must have exactly the size
 // their counts give, so a count read from a damaged file never sizes a read.
 //
@@ -26,7 +28,11 @@
 //
 // State: the first finite-volume system's Q set (r, ru, rv, rw, re) gets
 // rho, rho u, rho v, rho w (axisymmetric: rho w and rho v exchanged) and
-// rho E from the equation of state (equilibrium gas: et as it is).
+// rho E from the equation of state (equilibrium gas: et as it is). The
+// multi-component set (r u, r v, r w, r E, r_s) is built at the density of
+// the point's p, T and mass fractions, r = p / (R(Y) T), with E = e(Y, T) +
+// |u|^2 / 2 (+ k with a k-omega system) and r_s = r Y_s. A k-omega system's
+// Q set gets rho k and rho omega at the density of the flow's state.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,13 +45,17 @@ struct pelto_block_t {
   std::int32_t ni = 0, nj = 0, nk = 0;
   std::vector<double> x, y, z;
   std::uint64_t NI = 0, NJ = 0, NK = 0;
-  std::vector<double> r, u, v, w, p, et;
+  std::vector<double> r, u, v, w, p, et, T, k, omega;
+  std::vector<std::vector<double>> cy;  // mass fractions, species by species
   std::string flow_path;
 };
 
 // Reads both files of a block. 0 after message 14 (a file missing), 16 (a
 // read failed) or 18 (a size or count that does not fit).
-int pelto_read_block(const std::string& prefix, bool equilibrium, pelto_block_t* block);
+// `species` is the number of mass-fraction arrays (0 without a mixture);
+// `k_omega` adds the arrays of k and omega.
+int pelto_read_block(const std::string& prefix, bool equilibrium, std::uint32_t species, bool k_omega,
+                     pelto_block_t* block);
 
 // The match of one cell: block and flow-array position.
 struct pelto_point_t {
@@ -63,13 +73,15 @@ struct pelto_options_t {
   bool three_dimensional;
   bool axisymmetric;
   bool equilibrium;
+  bool mixture;              // the multi-component gas of mcg_get(0)
   const eos_t* eos;         // the run's equation of state
   const char* cache_prefix;  // where match caches go (the save path); null: no cache
+  const system_t* k_omega = nullptr;  // the run's k-omega system, if any
 };
 
 // Maps the blocks of the cluster's "-pelto.prefix" list onto the own cells of
 // this rank's zones of the cluster, into the system's Q set. 0 after a
 // message: a block that cannot be read, a state that is not finite or has a
-// density or pressure not above 0 (message 18 with the flow file and the
-// position). Not collective: the caller agrees the flag.
+// density or pressure not above 0, or k below 0 or omega not above 0
+// (message 18 with the flow file and the position). Not collective: the caller agrees the flag.
 int match_pelto_to_kavex(const cluster_t* cluster, const system_t* flow, const pelto_options_t& options);

@@ -9,6 +9,7 @@
 #include "core/log_monitor.h"
 #include "core/march.h"
 #include "solver/solver_exchange.h"
+#include "system/sys_uns_forces.h"
 
 namespace {
 
@@ -106,6 +107,65 @@ int value_timestep_orig(const log_variable_t*, log_value_t* v) { return int_valu
 int value_timestep_cell(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_cell); }
 int value_timestep_zone(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.timestep_min_zone); }
 
+// The largest eddy viscosity of the iteration over the designation's own
+// cells, and where it is.
+int value_mut_max(const log_variable_t*, log_value_t* v) { return real_value(v, g_solver.report.mut_max); }
+int value_mut_cell(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_cell); }
+int value_mut_orig(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_orig); }
+int value_mut_zone(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.mut_max_zone); }
+
+// ---- log sources: the force and mass-flow sums of the iteration ---------------------------
+
+// The 25 sums of a force column: its boundary condition's (subject LOG_BC),
+// else the run's overall wall totals; null, after the report of an internal
+// error, when the condition has no sums.
+const double* force_sums_of(const log_variable_t* column)
+{
+  const solver_report_t& r = g_solver.report;
+  if (column->subject != LOG_BC) return r.sums;
+  const std::size_t first = static_cast<std::size_t>(column->subject_index) * WALL_TOTALS;
+  if (column->subject_index >= 0 && first + WALL_TOTALS <= r.bc_sums.size()) return r.bc_sums.data() + first;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+  return nullptr;
+}
+
+int forces_source(const log_variable_t* column, log_force_input_t* in)
+{
+  const double* t = force_sums_of(column);
+  if (!t) return 0;
+  for (int a = 0; a < 3; ++a) {
+    in->pressure[a] = t[WALL_FX_PRESSURE + a];
+    in->friction[a] = t[WALL_FX_FRICTION + a];
+    in->pressure_moment[a] = t[WALL_MX_PRESSURE + a];
+    in->friction_moment[a] = t[WALL_MX_FRICTION + a];
+    in->length[a] = g_freestream.reference_length[a].value;
+    in->lift[a] = g_freestream.lift_direction[a];
+    in->drag[a] = g_freestream.drag_direction[a];
+  }
+  in->wetted_surface = t[WALL_WET_SURFACE];
+  for (int k = 0; k < 9; ++k) in->center[k] = t[WALL_X_PS + k];
+  in->center_denominator = t[WALL_PS];
+  in->dynamic_pressure = g_freestream.q;
+  in->area = g_freestream.reference_area.value;
+  return 1;
+}
+
+// The mass flow out of the domain: through the column's boundary condition,
+// or for a run-wide column the net flow through every boundary condition
+// (the overall wall totals hold none).
+int value_mass_flow(const log_variable_t* c, log_value_t* v)
+{
+  const solver_report_t& r = g_solver.report;
+  if (c->subject == LOG_BC) {
+    const double* t = force_sums_of(c);
+    return t && real_value(v, t[WALL_MASS_FLOW]);
+  }
+  double net = 0.0;
+  for (std::size_t first = 0; first + WALL_TOTALS <= r.bc_sums.size(); first += WALL_TOTALS)
+    net += r.bc_sums[first + WALL_MASS_FLOW];
+  return real_value(v, net);
+}
+
 void counters(log_counters_t* c)
 {
   c->position = g_solver.report.counter;
@@ -122,6 +182,10 @@ void bind_log_sources()
   (void)log_bind_quantity(2, counter_iteration);
   (void)log_bind_quantity(3, value_time);
   (void)log_bind_quantity(5, value_cfl);
+  (void)log_bind_quantity(40, value_mut_max);
+  (void)log_bind_quantity(41, value_mut_cell);
+  (void)log_bind_quantity(42, value_mut_orig);
+  (void)log_bind_quantity(43, value_mut_zone);
   (void)log_bind_quantity(44, value_residual);
   (void)log_bind_quantity(45, value_log_residual);
   (void)log_bind_quantity(46, value_residual_orig);
@@ -133,6 +197,8 @@ void bind_log_sources()
   (void)log_bind_quantity(52, value_timestep_zone);
   (void)log_bind_quantity(90, value_petsc_residual);
   (void)log_bind_quantity(91, value_petsc_iters);
+  (void)log_bind_quantity(LOG_MASS_FLOW, value_mass_flow);
+  log_bind_forces(forces_source);
 }
 
 }  // namespace

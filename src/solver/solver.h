@@ -32,6 +32,15 @@ int solver_main_finite_volume(main_args_t* args);
 // restarts of the finite-element systems. 1 for success. Collective over
 // the designation.
 int solver_main_finite_elements(main_args_t* args);
+// Its pieces, for callers that time them: the set-up (0 when the run must
+// end at once; *success the agreed flag of the rest), one iteration's
+// numerical work (properties, exchanges, boundary rows, assembly, solve,
+// read-back, update, the systems' iteration hooks and the residuals; the
+// agreed flag) and the end (the tables and PETSc objects released; success
+// and that release).
+int solver_finite_elements_setup(main_args_t* args, int* success);
+int solver_finite_elements_iterate();
+int solver_finite_elements_finish(int success);
 
 // What the finite-element run calls of the layer that owns the systems of
 // the solid: the check of the clusters first (the same data on every rank;

@@ -81,9 +81,9 @@ int write_values(const std::string& path, const std::vector<double>& values)
 // Reads count doubles; 0 after message 14 or 16.
 int read_values(const std::string& path, std::uint32_t count, std::vector<double>* values)
 {
-  file_stream_owner_t f(std::fopen(path.c_str(), "rb"), path);
+  file_stream_owner_t f(file_fopen_regular(path.c_str(), "rb"), path);
   if (!f) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     return 0;
   }
   values->assign(count, 0.0);

@@ -167,19 +167,7 @@ bool run_iteration(fe_loop_t& L, std::uint32_t m, std::uint32_t j)
 {
   const double start = now();
   solver_iteration_start(m, j);
-  int ok = PASS(zone_PACK_finite_elements, nullptr);
-  ok = exchange_nodes(solver_exchange_node_packed) && ok;
-  ok = PASS(zone_RHS_finite_elements, nullptr) && ok;
-  if (!g_dry_run) {
-    ok = PASS(zone_LHS_finite_elements_explicit, nullptr) && ok;
-    ok = (petsc_march() ? solve_petsc() : run_sweeps()) && ok;
-    ok = PASS(zone_finite_elements_calc_residual, nullptr) && ok;
-  }
-  ok = PASS(zone_node_forward, nullptr) && ok;
-  ok = exchange_nodes(solver_exchange_node_q) && ok;
-  ok = iteration_hooks() && ok;
-  and_into(L, ok);
-  and_into(L, gather_residuals());
+  and_into(L, solver_finite_elements_iterate());
   write_logs(L, false);
 
   switch (solver_runtime_control(stdout)) {
@@ -238,9 +226,11 @@ void free_counts()
   p.rank_off_diag.shrink_to_fit();
 }
 
-// The set-up; 0 when the run must end at once (the flag of the rest is L's).
-int setup(main_args_t* args, fe_loop_t& L)
+}  // namespace
+
+int solver_finite_elements_setup(main_args_t* args, int* success)
 {
+  *success = 0;
   solver_bind_log_sources();
   solver_t& fe = g_solver.solver[PARALLEL_SOLVER_FE];
   if (fe.ndesignations == 0) {
@@ -273,18 +263,32 @@ int setup(main_args_t* args, fe_loop_t& L)
   ok = solver_bind_outputs() && ok;
   ok = exchange_nodes(solver_exchange_node_q) && ok;
   if (!solver_global_log(args)) return 0;
-  and_into(L, mpi_and_reduce_own(ok));
+  *success = mpi_and_reduce_own(ok);
   return 1;
 }
 
-int finish(fe_loop_t& L)
+int solver_finite_elements_iterate()
+{
+  int ok = PASS(zone_PACK_finite_elements, nullptr);
+  ok = exchange_nodes(solver_exchange_node_packed) && ok;
+  ok = PASS(zone_RHS_finite_elements, nullptr) && ok;
+  if (!g_dry_run) {
+    ok = PASS(zone_LHS_finite_elements_explicit, nullptr) && ok;
+    ok = (petsc_march() ? solve_petsc() : run_sweeps()) && ok;
+    ok = PASS(zone_finite_elements_calc_residual, nullptr) && ok;
+  }
+  ok = PASS(zone_node_forward, nullptr) && ok;
+  ok = exchange_nodes(solver_exchange_node_q) && ok;
+  ok = iteration_hooks() && ok;
+  return gather_residuals() && ok;
+}
+
+int solver_finite_elements_finish(int success)
 {
   if (g_hooks.free_tables) g_hooks.free_tables();
   const int released = system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr);
-  return L.success && released;
+  return success && released;
 }
-
-}  // namespace
 
 void solver_bind_finite_element_hooks(const solver_fe_hooks_t& hooks) { g_hooks = hooks; }
 
@@ -292,10 +296,7 @@ int solver_main_finite_elements(main_args_t* args)
 {
   fe_loop_t L;
   solver_report_t& r = g_solver.report;
-  if (!setup(args, L)) {
-    L.success = 0;
-    return finish(L);
-  }
+  if (!solver_finite_elements_setup(args, &L.success)) return solver_finite_elements_finish(0);
   if (L.success) {
     const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_fe_steps);
     const std::uint32_t limit = static_cast<std::uint32_t>(g_iterations > 0 ? g_iterations : 0);
@@ -320,5 +321,5 @@ int solver_main_finite_elements(main_args_t* args)
     and_into(L, solver_print_and_table());
     and_into(L, solver_outputs_finite_elements());
   }
-  return finish(L);
+  return solver_finite_elements_finish(L.success);
 }

@@ -187,7 +187,7 @@ success_t hook_unmap_vector(system_t* system, petsc_vector_e which, double** arr
 
 void install_hooks()
 {
-  petsc_hooks_install({system_petsc_alloc_block, system_petsc_alloc_block_2d, system_petsc_dealloc, hook_insert_row,
+  petsc_hooks_install({system_petsc_alloc_block_of, system_petsc_dealloc, hook_insert_row,
                        hook_map_vector, hook_unmap_vector, system_petsc_solve_finite_volume});
 }
 
@@ -217,7 +217,10 @@ success_t system_petsc_alloc_block(zone_worker_t* w, zone_range_t)
   return alloc_block(w, static_cast<PetscInt>(w->system->neq));
 }
 
-success_t system_petsc_alloc_block_2d(zone_worker_t* w, zone_range_t) { return alloc_block(w, 4); }
+success_t system_petsc_alloc_block_of(zone_worker_t* w, std::uint32_t bs)
+{
+  return alloc_block(w, static_cast<PetscInt>(bs));
+}
 
 success_t system_petsc_alloc_scalar(zone_worker_t* w, zone_range_t)
 {

@@ -24,7 +24,8 @@
 // Allocation operations for FPTR_SYSTEM_PETSC_ALLOC (system operation form,
 // called once per system with an empty range; the context's system):
 //   system_petsc_alloc_block     sub-system 0, block size neq
-//   system_petsc_alloc_block_2d  sub-system 0, block size 4
+// and system_petsc_alloc_block_of, sub-system 0 of a given block size (the
+// allocation the model layers reach through core/petsc_hooks.h).
 //   system_petsc_alloc_scalar    sub-systems 0 .. neq - 1, scalar
 // Under a march that is not a PETSc march every pass returns 1 and creates
 // or destroys nothing. Every PETSc failure is message 43 on the rank and a
@@ -55,7 +56,7 @@ success_t system_petsc_solve_finite_volume(zone_worker_t* w, system_t* system);
 success_t system_petsc_dealloc(zone_worker_t* w, system_t* system);
 
 success_t system_petsc_alloc_block(zone_worker_t* w, zone_range_t range);
-success_t system_petsc_alloc_block_2d(zone_worker_t* w, zone_range_t range);
+success_t system_petsc_alloc_block_of(zone_worker_t* w, std::uint32_t bs);
 success_t system_petsc_alloc_scalar(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_dealloc(zone_worker_t* w, zone_range_t range);
 

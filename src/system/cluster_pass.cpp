@@ -170,7 +170,8 @@ success_t cluster_initialize_freestream(zone_worker_t* w)
   attach_freestream(cluster);
   int ok = fill_states(w, &g_freestream, cluster->freestream[0].values, cluster->freestream[1].values, 1);
   if (!w->eos) return ok;
-  ok = eos_bind_system(w->eos, &g_freestream) && ok;
+  // A gas that refuses the run's systems has no reference state to complete.
+  if (!eos_bind_system(w->eos, &g_freestream)) return 0;
   // Reference values read the bound equation of state: stored after binding,
   // so one cluster or several give the free stream's, never the defaults.
   return each_system(w, [&](system_t* s) {

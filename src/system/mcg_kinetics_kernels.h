@@ -10,7 +10,9 @@
 // the mixture and its laws in chemistry/.
 //
 // Conserved set of the system: r u, r v, r w, r E, r_1 .. r_ns (n = 4 + ns),
-// the system's Q set; the expanded values of a cell sit in the slots below.
+// the system's Q set; the expanded values of a cell sit in the slots of
+// system/sys_mcg_slots.h (density, p, T, u, v, w, mass fractions) and the
+// time-split rates at MCG_CELL_TIME_SPLIT_RATE + s.
 //
 // Cell kernels (the batch form): the calling task points `out_cell` at
 // `count` cleared outputs, one per cell of the batch in order (a vector of n
@@ -24,6 +26,7 @@
 //   J[4 + i][j] -= sum_k (nu''_ki - nu'_ki) M_i (dR_f,k/dU_j - dR_b,k/dU_j)
 #include <cstdint>
 
+#include "system/sys_mcg_slots.h"
 #include "zone/zone.h"
 
 // Full coupling: the source, its Jacobian, and both in one call (the

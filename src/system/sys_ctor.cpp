@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chemistry/mcg.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
@@ -22,6 +23,7 @@ const sys_keyword_t kRampLaws[] = {{"cfl.linear", 0},      {"cfl.exponential", 1
 const sys_keyword_t kCellGradients[] = {{"green.gauss.cell", 0}, {"least.square.1", 1}, {"least.square.1.5", 2},
                                         {"least.square.2", 3},   {"green.gauss.node", 4}};
 const sys_keyword_t kFaceGradients[] = {{"hasselbacher", 0}, {"diamond", 1}, {"thin.layer", 2}};
+const sys_keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
 const sys_keyword_t kLimiters[] = {{"none", 0},     {"1st", 1},    {"mlp.2d", 2},   {"mlp.3d", 3},
                                    {"mlp.norm", 4}, {"mlp.pw", 6}, {"venka.2d", 7}, {"venka.3d", 8}};
 
@@ -45,6 +47,7 @@ std::span<const sys_keyword_t> sys_ramp_laws() { return kRampLaws; }
 std::span<const sys_keyword_t> sys_cell_gradients() { return kCellGradients; }
 std::span<const sys_keyword_t> sys_face_gradients() { return kFaceGradients; }
 std::span<const sys_keyword_t> sys_limiters() { return kLimiters; }
+std::span<const sys_keyword_t> sys_wall_diagonals() { return kWallDiagonals; }
 
 // ---- the words of a line -------------------------------------------------------------------
 
@@ -83,6 +86,13 @@ int sys_words_t::non_negative(const char* option, double* value, const char* mis
 {
   if (!real(option, value, missing)) return 0;
   if (*value < 0.0) return option_error_word(line_, option, "must not be negative");
+  return 1;
+}
+
+int sys_words_t::positive(const char* option, double* value, const char* missing)
+{
+  if (!real(option, value, missing)) return 0;
+  if (!(*value > 0.0)) return option_error_word(line_, option, "must be positive");
   return 1;
 }
 
@@ -159,11 +169,25 @@ int add_group(const sys_plot_group_t& group, const system_t* system, output_colu
 
 // The items of the object's list up to the next option; an unknown keyword
 // fails with `unknown`.
+int add_species(const sys_plot_items_t& items, const system_t* system, output_column_kind_e kind, std::uint32_t index)
+{
+  const mcg_t* gas = mcg_get(0);
+  for (std::uint32_t s = 0; gas && s < gas->ns; ++s)
+    if (!output_column_add(kind, index, items.species_code, static_cast<int>(system->global_index),
+                           gas->species[s].name, system->name))
+      return 0;
+  return 1;
+}
+
 int add_items(sys_words_t& words, const system_t* system, const sys_plot_items_t& items, output_column_kind_e kind,
               std::uint32_t index, const char* unknown)
 {
   const bool table = kind == OUTPUT_COLUMN_TABLE;
   while (const char* item = words.next_item()) {
+    if (items.species_keyword && std::strcmp(items.species_keyword, item) == 0) {
+      if (!add_species(items, system, kind, index)) return 0;
+      continue;
+    }
     const sys_plot_group_t* group = nullptr;
     for (const sys_plot_group_t& g : items.groups)
       if (!table && std::strcmp(g.keyword, item) == 0) group = &g;
@@ -224,7 +248,7 @@ int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_p
   return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, unknown);
 }
 
-int sys_ctor_parse_log(sys_words_t& words, system_t* system)
+int sys_ctor_parse_log(sys_words_t& words, system_t* system, std::span<const sys_log_item_t> logs)
 {
   const unique_t* entry = find_object(words, "missing log name", "unable to find log", UNIQUE_LOG);
   if (!entry) return 0;
@@ -234,6 +258,15 @@ int sys_ctor_parse_log(sys_words_t& words, system_t* system)
     const log_item_t* found = nullptr;
     for (const log_item_t& l : kLogItems)
       if (std::strcmp(l.item, item) == 0 && !(l.global && single_pass)) found = &l;
+    const sys_log_item_t* own = nullptr;
+    for (const sys_log_item_t& l : logs)
+      if (!found && std::strcmp(l.item, item) == 0) own = &l;
+    if (own) {
+      if (!log_add_variable(log, own->width, own->code, LOG_SYSTEM, static_cast<int>(system->global_index),
+                            own->label, system->name))
+        return 0;
+      continue;
+    }
     if (!found) return option_error_word(words.line(), item, "unknown log");
     if (found->global) g_log_minimal_timestep = 1;
     if (found->code == kLogPetscResidual) system->log_petsc_residual = 1;
@@ -327,7 +360,7 @@ int sys_ctor_common_option(sys_words_t& words, const char* option, system_t* sys
   if (is("-venka.k")) return words.non_negative(w, &system->limiter.venka_k, "missing venka k");
   if (is("-plot")) return sys_ctor_parse_plot(words, system, items);
   if (is("-table")) return sys_ctor_parse_table(words, system, items);
-  if (is("-log")) return sys_ctor_parse_log(words, system);
+  if (is("-log")) return sys_ctor_parse_log(words, system, items.logs);
   *taken = false;
   return 1;
 }
@@ -361,7 +394,8 @@ void sys_ctor_request_geometry(solver_t* solver)
 {
   sys_ctor_request(solver->cell_slots, ZONE_CELL_X, ZONE_CELL_VOLUME - ZONE_CELL_X + 1, -2);
   sys_ctor_request(solver->cell_slots, ZONE_CELL_VOLUME_WEIGHT, 1, -2);
-  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  // The face slots past the geometry belong to the systems that request them.
+  sys_ctor_request(solver->face_slots, 0, ZONE_FACE_GEOMETRY_SLOTS, -2);
 }
 
 void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq, const sys_set_slots_t& slots)

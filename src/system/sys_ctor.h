@@ -43,6 +43,8 @@ std::span<const sys_keyword_t> sys_ramp_laws();
 std::span<const sys_keyword_t> sys_cell_gradients();
 std::span<const sys_keyword_t> sys_face_gradients();
 std::span<const sys_keyword_t> sys_limiters();
+// The estimates of the convective diagonal at walls ("-convection.noslip.diagonal").
+std::span<const sys_keyword_t> sys_wall_diagonals();
 
 // ---- the words of a line -------------------------------------------------------------------
 
@@ -61,11 +63,13 @@ class sys_words_t {
 
   // The next word; message 4 with `missing` at the end of the user's words.
   int word(const char** value, const char* missing);
-  // A number, an int32, a number not below zero: message 5 naming `option`
+  // A number, an int32, a number not below zero, a number above zero:
+  // message 5 naming `option`
   // for a word that is none.
   int real(const char* option, double* value, const char* missing);
   int integer(const char* option, std::int32_t* value, const char* missing);
   int non_negative(const char* option, double* value, const char* missing);
+  int positive(const char* option, double* value, const char* missing);
   // A keyword of `table`; message 5 naming `option` with `unknown` for any
   // other word.
   int keyword(const char* option, std::span<const sys_keyword_t> table, std::int32_t* code, const char* missing,
@@ -107,9 +111,22 @@ struct sys_plot_group_t {
   std::int32_t codes[3];
   const char* texts[3];
 };
+// A log column of a model beyond those every system offers: item, width
+// of its number, quantity code and label.
+struct sys_log_item_t {
+  const char* item;
+  int width;
+  int code;
+  const char* label;
+};
 struct sys_plot_items_t {
   std::span<const sys_plot_item_t> items;
   std::span<const sys_plot_group_t> groups;
+  // An item that adds one per species of the gas mixture, each with the
+  // species' name as its text (none when null).
+  const char* species_keyword = nullptr;
+  std::int32_t species_code = 0;
+  std::span<const sys_log_item_t> logs = {};  // the model's own log columns
 };
 
 // The items after "-plot <plot>" and "-table <table>" up to the next option;
@@ -120,8 +137,8 @@ int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_p
                          const char* unknown = "unknown plot");
 // The items after "-log <log>": the residual, time-step and PETSc columns
 // every system offers ("minimal.timestep" and its places are the run's, and
-// not offered with the single pass).
-int sys_ctor_parse_log(sys_words_t& words, system_t* system);
+// not offered with the single pass), and the model's own `logs`.
+int sys_ctor_parse_log(sys_words_t& words, system_t* system, std::span<const sys_log_item_t> logs = {});
 
 // ---- the options every flow system shares --------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/option_parse.h"
@@ -46,8 +47,8 @@ std::string cnv_temporary_name(const std::string& path) { return path + ".part~"
 int cnv_read_columns(const char* path, std::uint32_t cells, std::vector<std::uint32_t>* position,
                      std::vector<std::uint32_t>* input)
 {
-  sys_uns_file_ptr f(std::fopen(path, "r"));
-  if (!f) return sys_uns_fail(14, path);
+  sys_uns_file_ptr f(file_fopen_regular(path, "r"));
+  if (!f) return sys_uns_fail(file_open_read_message(), path);
   std::vector<long> rows[2];
   std::string line;
   long k = 0;
@@ -116,8 +117,8 @@ struct header_t {
 
 int read_header(const std::string& path, header_t* h)
 {
-  sys_uns_file_ptr f(std::fopen(path.c_str(), "rb"));
-  if (!f) return sys_uns_fail(14, path);
+  sys_uns_file_ptr f(file_fopen_regular(path.c_str(), "rb"));
+  if (!f) return sys_uns_fail(file_open_read_message(), path);
   std::uint32_t v[3];
   if (std::fread(v, sizeof(v[0]), 3, f.get()) != 3) return sys_uns_fail(16, path);
   *h = {v[0], v[1], v[2]};
@@ -157,8 +158,8 @@ int convert_set(const std::string& in, const std::string& out, const std::vector
   std::vector<double> reals(h.reals);
   for (std::uint32_t k = 1; k <= h.parts; ++k) {
     const std::string in_part = in + "@" + std::to_string(k);
-    sys_uns_file_ptr src(std::fopen(in_part.c_str(), "rb"));
-    if (!src) return sys_uns_fail(14, in_part);
+    sys_uns_file_ptr src(file_fopen_regular(in_part.c_str(), "rb"));
+    if (!src) return sys_uns_fail(file_open_read_message(), in_part);
     for (long record = 1;; ++record) {
       std::uint32_t m;
       const std::size_t got = std::fread(&m, sizeof(m), 1, src.get());

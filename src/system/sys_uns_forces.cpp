@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "chemistry/mcg.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -29,20 +30,50 @@ struct wall_face_t {
 };
 
 // The interior cell's state as the physics hooks read it: a table of
-// one-entry arrays at the hooks' positions, the cell at index 0.
+// one-entry arrays at the hooks' positions, the cell at index 0. The
+// conserved set is the mean flow's (r, r u, r v, r w, r E) or, with the
+// multi-component gas, r u, r v, r w, r E and the partial densities, whose
+// sum is the density.
 struct cell_values_t {
-  double v[PHYS_VALUE_RE + 1] = {};
-  double* table[PHYS_VALUE_RE + 1];
-  cell_values_t(const double* q)
+  static constexpr int kEntries = PHYS_VALUE_SPECIES + static_cast<int>(MCG_SPECIES_MAX);
+  double v[kEntries] = {};
+  double* table[kEntries];
+  std::uint32_t ns = 0;
+  cell_values_t(const double* q, std::uint32_t species) : ns(species)
   {
-    v[PHYS_VALUE_R] = q[0];
-    v[PHYS_VALUE_RU] = q[1];
-    v[PHYS_VALUE_RV] = q[2];
-    v[PHYS_VALUE_RW] = q[3];
-    v[PHYS_VALUE_RE] = q[4];
-    for (int k = 0; k <= PHYS_VALUE_RE; ++k) table[k] = &v[k];
+    for (int k = 0; k < kEntries; ++k) table[k] = &v[k];
+    if (ns == 0) {
+      v[PHYS_VALUE_R] = q[0];
+      for (int k = 0; k < 4; ++k) v[PHYS_VALUE_RU + k] = q[1 + k];
+      return;
+    }
+    for (int k = 0; k < 4; ++k) v[PHYS_VALUE_RU + k] = q[k];
+    for (std::uint32_t s = 0; s < ns; ++s) v[PHYS_VALUE_R] += (v[PHYS_VALUE_SPECIES + s] = q[4 + s]);
   }
 };
+
+// The species of the conserved set of the run's flow systems: those of the
+// mixture with the multi-component gas, none otherwise.
+std::uint32_t conserved_species()
+{
+  const mcg_t* gas = mcg_get(0);
+  return g_system_gas_kind == 2 && gas ? gas->ns : 0;
+}
+
+// The molecular viscosity of the interior cell at pressure p.
+double viscosity(const zone_worker_t* w, const cell_values_t& cell, double p)
+{
+  const double rho = cell.v[PHYS_VALUE_R];
+  if (cell.ns == 0) {
+    const double T = w->eos->T(w->eos, rho, p);
+    return w->molecular->mu(w->eos, w->molecular, rho, p, T);
+  }
+  const mcg_t* gas = mcg_get(0);
+  mcg_scratch_t Y(cell.ns);
+  for (std::uint32_t s = 0; s < cell.ns; ++s) Y[s] = cell.v[PHYS_VALUE_SPECIES + s] / rho;
+  const double T = w->eos->T_rpR(w->eos, rho, p, mcg_gas_constant(gas, Y.data()));
+  return gas->mu(gas, Y.data(), T, p);
+}
 
 // The face if it is a boundary face whose interior cell this zone owns.
 bool boundary_face(const zone_t* zone, std::uint32_t f, std::uint64_t word, wall_face_t* out)
@@ -152,8 +183,7 @@ void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values
   }
   const double d = std::sqrt((xi[0] - xg[0]) * (xi[0] - xg[0]) + (xi[1] - xg[1]) * (xi[1] - xg[1]) +
                              (xi[2] - xg[2]) * (xi[2] - xg[2]));
-  const double T = w->eos->T(w->eos, rho, p);
-  const double mu = w->molecular->mu(w->eos, w->molecular, rho, p, T);
+  const double mu = viscosity(w, cell, p);
   const double D[3] = {2.0 * (u[0] - vg[0]), 2.0 * (u[1] - vg[1]), 2.0 * (u[2] - vg[2])};
   double t[3];
   tangent(D, face.n, t);
@@ -183,13 +213,14 @@ success_t force_summation(zone_worker_t* w, zone_range_t range, bool viscous)
   const auto* words = static_cast<const std::uint64_t*>(zone->face_flags.data);
   const auto* cells = static_cast<const flag_word_t*>(zone->cell_flags.data);
   bool reported = false;
+  const std::uint32_t species = conserved_species();
   std::uint32_t f = range.first;
   for (std::uint32_t i = 0; i < range.count; ++i, f += static_cast<std::uint32_t>(range.stride)) {
     wall_face_t face;
     if (!wall(words[f]) || !boundary_face(zone, f, words[f], &face)) continue;
     std::int16_t bc = 0;
     double* record = bc_record(zone, face.ghost, &bc);
-    const cell_values_t cell(q.of(face.interior));
+    const cell_values_t cell(q.of(face.interior), species);
     const double k = viscous ? g_phys_table.tke(cell.table, 0) : 0.0;
     const double p = g_phys_table.cell_pressure(w->eos, cell.table, 0, k);
     const double S = face.area * g_phys_table.area_scale(face.radial);
@@ -222,6 +253,7 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   if (!q) return 1;
   const auto* words = static_cast<const std::uint64_t*>(zone->face_flags.data);
+  const std::uint32_t species = conserved_species();
   std::uint32_t f = range.first;
   for (std::uint32_t i = 0; i < range.count; ++i, f += static_cast<std::uint32_t>(range.stride)) {
     wall_face_t face;
@@ -229,19 +261,20 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
     std::int16_t bc = 0;
     double* record = bc_record(zone, face.ghost, &bc);
     if (!record) continue;
-    const double* qc = q.of(face.interior);
+    const cell_values_t cell(q.of(face.interior), species);
+    const double* v = cell.v;
     const double S = face.area * g_phys_table.area_scale(face.radial);
     record[WALL_WET_SURFACE] += S;
-    record[WALL_MASS_FLOW] += (face.n[0] * qc[1] + face.n[1] * qc[2] + face.n[2] * qc[3]) * S;
-    record[WALL_RHO_S] += qc[0] * S;
+    record[WALL_MASS_FLOW] += (face.n[0] * v[PHYS_VALUE_RU] + face.n[1] * v[PHYS_VALUE_RV] + face.n[2] * v[PHYS_VALUE_RW]) * S;
+    record[WALL_RHO_S] += v[PHYS_VALUE_R] * S;
   }
   return 1;
 }
 
 int sys_uns_install_force_summation(system_t* system, bool viscous)
 {
-  if (viscous && (g_system_gas_kind == 1 || g_system_gas_kind == 2)) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "wall friction of the equilibrium and multi-component gases");
+  if (viscous && g_system_gas_kind == 1) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "wall friction of the equilibrium gas");
     return 0;
   }
   system->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =

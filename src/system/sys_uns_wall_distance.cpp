@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/bc_list.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -131,8 +132,8 @@ struct wall_t {
 // The boundary condition of every patch line of the name file.
 int read_patches(const std::string& path, std::vector<const bc_t*>* patches)
 {
-  sys_uns_file_ptr f(std::fopen(path.c_str(), "r"));
-  if (!f) return sys_uns_fail(14, path);
+  sys_uns_file_ptr f(file_fopen_regular(path.c_str(), "r"));
+  if (!f) return sys_uns_fail(file_open_read_message(), path);
   char line[1025];
   while (std::fgets(line, sizeof(line), f.get())) {
     char word[1025];
@@ -154,14 +155,14 @@ int read_wall(const cluster_t* cluster, wall_t* wall)
 {
   const std::string base = cluster->path;
   const std::string vrt = base + ".vrt+32", bnd = base + ".bnd+32", nam = base + ".nam+32";
-  sys_uns_file_ptr vf(std::fopen(vrt.c_str(), "rb"));
-  if (!vf) return sys_uns_fail(14, vrt);
+  sys_uns_file_ptr vf(file_fopen_regular(vrt.c_str(), "rb"));
+  if (!vf) return sys_uns_fail(file_open_read_message(), vrt);
   const long nv = record_count(vf.get(), 24);
   if (nv < 0) return sys_uns_fail(20, vrt);
   std::vector<const bc_t*> patches;
   if (!read_patches(nam, &patches)) return 0;
-  sys_uns_file_ptr bf(std::fopen(bnd.c_str(), "rb"));
-  if (!bf) return sys_uns_fail(14, bnd);
+  sys_uns_file_ptr bf(file_fopen_regular(bnd.c_str(), "rb"));
+  if (!bf) return sys_uns_fail(file_open_read_message(), bnd);
   const long nb = record_count(bf.get(), 20);
   if (nb < 0) return sys_uns_fail(20, bnd);
   std::vector<std::uint32_t> records(5 * static_cast<std::size_t>(nb));

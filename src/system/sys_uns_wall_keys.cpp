@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/file.h"
 #include "core/global.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -52,7 +53,7 @@ bool numbering(const cluster_t* cluster, int column, std::vector<std::uint32_t>*
 {
   const std::string path = sys_uns_key_cnv_path(cluster);
   if (report == NUMBERING_QUIET_WHEN_MISSING) {
-    if (std::FILE* probe = std::fopen(path.c_str(), "r"))
+    if (std::FILE* probe = file_fopen_regular(path.c_str(), "r"))
       std::fclose(probe);
     else
       return false;
@@ -69,7 +70,7 @@ int load_zone(const cluster_t* cluster, zone_t* zone, const std::vector<std::uin
   const zone_field_t d = distance_of(zone);
   for (std::uint32_t c = 0; c < zone->ncells; ++c) d[c] = DBL_MAX;
   const std::string header = sys_uns_wall_key_name(cluster, 0);
-  sys_uns_file_ptr h(std::fopen(header.c_str(), "rb"));
+  sys_uns_file_ptr h(file_fopen_regular(header.c_str(), "rb"));
   if (!h) return LOAD_OPEN;
   std::uint32_t head[3];
   if (std::fread(head, 4, 3, h.get()) != 3) return LOAD_READ;
@@ -89,7 +90,7 @@ int load_zone(const cluster_t* cluster, zone_t* zone, const std::vector<std::uin
   for (std::uint32_t c = 0; c < own; ++c) local[zone->grid.uns.cell.data[c].orig - first] = c;
   std::uint64_t remaining = own;
   for (std::uint32_t k = 1; k <= head[2] && remaining > 0; ++k) {
-    sys_uns_file_ptr part(std::fopen(sys_uns_wall_key_name(cluster, k).c_str(), "rb"));
+    sys_uns_file_ptr part(file_fopen_regular(sys_uns_wall_key_name(cluster, k).c_str(), "rb"));
     if (!part) return LOAD_OPEN;
     std::uint32_t m;
     double value;

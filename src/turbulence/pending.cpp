@@ -1,31 +1,28 @@
 #include "turbulence/pending.h"
 
-#include "core/option_parse.h"
 #include "core/parallel.h"
-
-int sys_uns_compressible_fluid_trb_kw_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_kw_help_plot(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_kw_help_log(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_dnu_help(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_dnu_help_plot(std::FILE*) { return 1; }
-int sys_uns_compressible_fluid_trb_dnu_help_log(std::FILE*) { return 1; }
 
 namespace {
 
-int refuse_spalart_allmaras(const system_type_t*, const char* line)
+const char* const kSpalartAllmarasTypes[] = {"ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"};
+
+}  // namespace
+
+int sys_uns_compressible_fluid_trb_dnu_help(std::FILE* stream)
 {
-  return option_error_reason(line, "Spalart-Allmaras turbulence model not implemented yet (planned for next release)");
+  return system_type_help_unavailable(stream, kSpalartAllmarasTypes);
 }
+int sys_uns_compressible_fluid_trb_dnu_help_plot(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
+int sys_uns_compressible_fluid_trb_dnu_help_log(std::FILE* stream) { return system_type_help_lists_unavailable(stream); }
+
+namespace {
 
 constexpr int kFv = PARALLEL_SOLVER_FV;
 
 const system_type_t kTypes[] = {
-    system_type_unbuilt("ideal.gas.mf.sa", kFv, SYSTEM_PRE_FIRST_NO_WALL_FUNCTION, "-sa", refuse_spalart_allmaras),
-    system_type_unbuilt("turbulent.kw.tnt", kFv, SYSTEM_PRE_NONE, "-tnt"),
-    system_type_unbuilt("turbulent.kw.sst", kFv, SYSTEM_PRE_NONE, "-sst"),
-    system_type_unbuilt("turbulent.kw.sst.sas", kFv, SYSTEM_PRE_NONE, "-sst.sas"),
-    system_type_unbuilt("turbulent.sa", kFv, SYSTEM_PRE_NONE, "-sa", refuse_spalart_allmaras),
-    system_type_unbuilt("turbulent.sa.comp", kFv, SYSTEM_PRE_NONE, "-sa.comp", refuse_spalart_allmaras),
+    system_type_unbuilt("ideal.gas.mf.sa", kFv, SYSTEM_PRE_FIRST_NO_WALL_FUNCTION, "-sa", system_type_refuse_spalart_allmaras),
+    system_type_unbuilt("turbulent.sa", kFv, SYSTEM_PRE_NONE, "-sa", system_type_refuse_spalart_allmaras),
+    system_type_unbuilt("turbulent.sa.comp", kFv, SYSTEM_PRE_NONE, "-sa.comp", system_type_refuse_spalart_allmaras),
 };
 
 }  // namespace

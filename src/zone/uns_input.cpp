@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "core/kavex.h"
@@ -55,9 +56,9 @@ class grid_file {
   int open(const std::string& path, bool text = false)
   {
     path_ = path;
-    file_ = std::fopen(path.c_str(), text ? "r" : "rb");
+    file_ = file_fopen_regular(path.c_str(), text ? "r" : "rb");
     if (!file_) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path_.c_str());
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path_.c_str());
       return 0;
     }
     return 1;

@@ -9,6 +9,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "grid/cluster.h"
+#include "zone/zone_implicit.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_structured.h"
 
@@ -111,6 +112,7 @@ void release_kernels(zone_t* zone)
     for (auto& a : sets[s].cell) zone_batch_release(&a);
     for (auto& a : sets[s].face) zone_batch_release(&a);
     for (auto& a : sets[s].node) zone_batch_release(&a);
+    zone_implicit_release(&sets[s]);
   }
   counted_release(&zone->kernels);
 }

@@ -20,9 +20,10 @@ struct zone_worker_t;
 struct fe_element_work_t;
 struct str_grid_t;
 
-inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1484;
+inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1588;  // SOLVER_CELL_SLOTS
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
-inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 8;
+inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 9;
+inline constexpr std::uint32_t ZONE_FACE_GEOMETRY_SLOTS = 8;  // every zone has these
 inline constexpr std::uint32_t ZONE_NONE = 0xFFFFFFFFu;  // failure value of zone_new
 
 // The nodes as the geometry kernels address them.
@@ -114,8 +115,9 @@ struct zone_batch_list_t {
 };
 
 // The kernels a system chose for the entities of one zone, as batches per
-// role; its variable-set numbers and the zone's residual statistics of the
-// system.
+// role; its variable-set numbers, the zone's residual statistics of the
+// system and its implicit operator in the zone.
+struct zone_implicit_t;
 struct kernel_array_set_t {
   zone_batch_list_t cell[FPTR_CELL_MAX];
   zone_batch_list_t face[FPTR_FACE_MAX];
@@ -131,6 +133,7 @@ struct kernel_array_set_t {
   double residual_min;
   std::int32_t residual_min_orig;
   std::int32_t residual_min_cell;
+  zone_implicit_t* implicit;  // the system's implicit operator in the zone (zone/zone_implicit.h), or null
 };
 
 // One run of a cell group: count cells from first, stepping by stride.

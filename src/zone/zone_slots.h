@@ -36,8 +36,14 @@ enum : std::uint32_t {
   ZONE_SLOT_GRAD_P = ZONE_SLOT_GRAD_W + 3,
   ZONE_SLOT_GRAD_T = ZONE_SLOT_GRAD_P + 3,
 
-  // Limiter values of r, u, v, w, p.
+  // The gradients of the multi-component gas's partial densities, three
+  // per species (x, y, z side by side).
+  ZONE_SLOT_GRAD_SPECIES = 34,
+
+  // Limiter values of r, u, v, w, p, then one per species of the
+  // multi-component gas.
   ZONE_SLOT_LIMITER = 334,
+  ZONE_SLOT_LIMITER_SPECIES = 340,
 
   // Turbulence: the conserved r k and r omega, the eddy viscosity, the wall
   // values of the wall functions, the gradients of k, omega and nu~, the
@@ -65,6 +71,17 @@ enum : std::uint32_t {
   ZONE_SLOT_DT0 = ZONE_SLOT_RKN + 5,
   ZONE_SLOT_DT1 = ZONE_SLOT_DT0 + 5,
 
+  // The k-omega system's variable sets, three slots apart (r k, r omega):
+  // right-hand side, increment, Jacobi set, Runge-Kutta start state, the
+  // two earlier physical time levels and the linear residual.
+  ZONE_SLOT_TRB_RHS = ZONE_SLOT_DT1 + 5,
+  ZONE_SLOT_TRB_DQ = ZONE_SLOT_TRB_RHS + 3,
+  ZONE_SLOT_TRB_JACOBI = ZONE_SLOT_TRB_DQ + 3,
+  ZONE_SLOT_TRB_RKN = ZONE_SLOT_TRB_JACOBI + 3,
+  ZONE_SLOT_TRB_DT0 = ZONE_SLOT_TRB_RKN + 3,
+  ZONE_SLOT_TRB_DT1 = ZONE_SLOT_TRB_DT0 + 3,
+  ZONE_SLOT_TRB_LINRES = ZONE_SLOT_TRB_DT1 + 3,
+
   // The expanded state every kernel reads across faces: p, T, u, v, w, the
   // total specific energy E and enthalpy H and the speed of sound c.
   ZONE_SLOT_EXPANDED = 516,
@@ -86,8 +103,22 @@ enum : std::uint32_t {
   // Species s of the mixture: its mass fraction and its time-split rate [1/s].
   ZONE_SLOT_Y = ZONE_SLOT_FACE_SUM + 1,
   ZONE_SLOT_TIME_SPLIT_RATE = 636,
+  // The multi-component gas's variable sets, room for 100 species each:
+  // right-hand side, linear residual, increment, Jacobi set, stage start
+  // state and the two earlier physical time levels.
+  ZONE_SLOT_MCG_RHS = 737,
+  ZONE_SLOT_MCG_LINRES = ZONE_SLOT_MCG_RHS + 105,
+  ZONE_SLOT_MCG_DQ = ZONE_SLOT_MCG_LINRES + 105,
+  ZONE_SLOT_MCG_JACOBI = ZONE_SLOT_MCG_DQ + 105,
+  ZONE_SLOT_MCG_RKN = ZONE_SLOT_MCG_JACOBI + 105,
+  ZONE_SLOT_MCG_DT0 = ZONE_SLOT_MCG_RKN + 105,
+  ZONE_SLOT_MCG_DT1 = ZONE_SLOT_MCG_DT0 + 105,
   // The adaptive relaxation factors of the single pass.
   ZONE_SLOT_RELAX_MAP = 1482,
+  // The multi-component gas's conserved set r u, r v, r w, r E, r_1 .. r_ns;
+  // the last slots of the table (the slots of the mean flow's state above
+  // are shared with its first four, and its mass fractions sit at ZONE_SLOT_Y).
+  ZONE_SLOT_MCG_Q = 1484,
 };
 
 inline constexpr std::uint32_t ZONE_EXPANDED_VALUES = ZONE_SLOT_C - ZONE_SLOT_EXPANDED + 1;
@@ -98,6 +129,7 @@ static_assert(ZONE_SLOT_GRAD_OMEGA == 449 && ZONE_SLOT_GRAD_NU == 452 && ZONE_SL
 static_assert(ZONE_SLOT_REALIZABILITY == 458 && ZONE_SLOT_REALIZABILITY < ZONE_SLOT_RHS);
 static_assert(ZONE_SLOT_LINRES == 464 && ZONE_SLOT_DQ == 469 && ZONE_SLOT_JACOBI == 474);
 static_assert(ZONE_SLOT_RKN == 479 && ZONE_SLOT_DT0 == 484 && ZONE_SLOT_DT1 + 5 == 494);
+static_assert(ZONE_SLOT_TRB_RHS == 494 && ZONE_SLOT_TRB_DT1 == 509 && ZONE_SLOT_TRB_LINRES + 2 < ZONE_SLOT_EXPANDED);
 static_assert(ZONE_SLOT_T == 517 && ZONE_SLOT_U == 518 && ZONE_SLOT_W == 520 && ZONE_SLOT_C == 523);
 static_assert(ZONE_SLOT_EQB_LIMITED == 524 && ZONE_SLOT_NU == 529);
 static_assert(ZONE_SLOT_FACE_SUM == 530 && ZONE_SLOT_Y == 531);
@@ -106,7 +138,12 @@ static_assert(ZONE_CELL_DT_FACTOR < ZONE_SLOT_Q && ZONE_SLOT_Q + 5 <= ZONE_SLOT_
 static_assert(ZONE_SLOT_GRAD_T + 3 <= ZONE_SLOT_LIMITER && ZONE_SLOT_LIMITER + 5 <= ZONE_SLOT_RHO_K);
 static_assert(ZONE_SLOT_RHO_OMEGA < ZONE_SLOT_MU_T && ZONE_SLOT_MU_T < ZONE_SLOT_WALL_SHEAR);
 static_assert(ZONE_SLOT_WALL_HEAT_FLUX < ZONE_SLOT_GRAD_K && ZONE_SLOT_DT1 + 5 <= ZONE_SLOT_EXPANDED);
-static_assert(ZONE_SLOT_EQB_LIMITED < ZONE_SLOT_K && ZONE_SLOT_RELAX_MAP < 1484);
+static_assert(ZONE_SLOT_EQB_LIMITED < ZONE_SLOT_K && ZONE_SLOT_RELAX_MAP < ZONE_SLOT_MCG_Q);
+// The species blocks of the multi-component gas hold 100 species.
+static_assert(ZONE_SLOT_GRAD_T + 3 <= ZONE_SLOT_GRAD_SPECIES && ZONE_SLOT_GRAD_SPECIES + 300 <= ZONE_SLOT_LIMITER);
+static_assert(ZONE_SLOT_LIMITER + 5 <= ZONE_SLOT_LIMITER_SPECIES && ZONE_SLOT_LIMITER_SPECIES + 100 <= ZONE_SLOT_RHO_K);
+static_assert(ZONE_SLOT_Y + 100 <= ZONE_SLOT_TIME_SPLIT_RATE && ZONE_SLOT_TIME_SPLIT_RATE + 100 <= ZONE_SLOT_MCG_RHS);
+static_assert(ZONE_SLOT_MCG_DT1 + 104 <= ZONE_SLOT_RELAX_MAP && ZONE_SLOT_MCG_Q + 104 == 1588);
 
 // ---- face work slots ------------------------------------------------------------------------
 
@@ -143,6 +180,10 @@ enum : std::uint32_t {
   ZONE_FACE_NZ = 5,
   ZONE_FACE_AREA = 6,
   ZONE_FACE_AREA_WEIGHT = 7,
+  // The mass flux of the flow's convective flux through the face (per unit
+  // area along the normal), where a turbulence system carries its variables
+  // on it: the flow's convective kernels fill it when a system requested it.
+  ZONE_FACE_MASS_FLUX = 8,
 };
 
 // ---- node slots -----------------------------------------------------------------------------
@@ -155,6 +196,11 @@ enum : std::uint32_t {
   ZONE_NODE_U = 3,
   ZONE_NODE_V = 4,
   ZONE_NODE_W = 5,
+  // k and omega of the k-omega systems.
+  ZONE_NODE_K = 7,
+  ZONE_NODE_OMEGA = 8,
+  // The partial densities of the multi-component gas, one per species.
+  ZONE_NODE_SPECIES = 10,
   // The grid movement, x, y, z from each: the displacement increment, the
   // recession mask (1.0: the node does not move along that axis), the
   // displacement accumulated since the start, and the saved coordinates of
@@ -168,7 +214,7 @@ enum : std::uint32_t {
 inline constexpr std::uint32_t ZONE_NODE_VALUES = ZONE_NODE_W - ZONE_NODE_R + 1;
 
 // The node blocks do not overlap, and the last fits the node-slot table.
-static_assert(ZONE_NODE_VALUES <= ZONE_NODE_DISPLACEMENT_INCREMENT);
+static_assert(ZONE_NODE_VALUES <= ZONE_NODE_SPECIES && ZONE_NODE_SPECIES + 100 <= ZONE_NODE_DISPLACEMENT_INCREMENT);
 static_assert(ZONE_NODE_DISPLACEMENT_INCREMENT + 3 <= ZONE_NODE_RECESSION_MASK);
 static_assert(ZONE_NODE_RECESSION_MASK + 3 <= ZONE_NODE_DISPLACEMENT && ZONE_NODE_DISPLACEMENT + 3 <= ZONE_NODE_BACKUP);
 static_assert(ZONE_NODE_BACKUP + 3 == 185);

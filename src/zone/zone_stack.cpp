@@ -14,6 +14,8 @@
 #include "core/system_list.h"
 #include "zone/zone_tasks.h"
 
+static_assert(ZONE_CELL_PACK_SLOTS == static_cast<std::uint32_t>(SOLVER_CELL_SLOTS), "one cell slot table");
+
 namespace {
 
 constexpr std::size_t kBlockAlignment = 64;
@@ -48,10 +50,10 @@ double* aligned_zeroed(std::uint64_t n)
 bool own_kind(std::int32_t kind) { return kind == -1 || kind == -2; }
 
 // The geometry runs on every zone at start-up, so its slots (cell centroid,
-// volume and volume weight; all eight face slots) always exist, whatever the
-// systems asked for.
+// volume and volume weight; the eight geometry slots of the faces) always
+// exist, whatever the systems asked for.
 bool required_cell_slot(std::uint32_t k) { return k <= ZONE_CELL_VOLUME || k == ZONE_CELL_VOLUME_WEIGHT; }
-bool every_face_slot(std::uint32_t) { return true; }
+bool face_geometry_slot(std::uint32_t k) { return k < ZONE_FACE_GEOMETRY_SLOTS; }
 bool no_required(std::uint32_t) { return false; }
 
 // One kind of slots (cell, node or face) and how its blocks are cut.
@@ -193,8 +195,9 @@ success_t zone_alloc_stack(zone_worker_t* worker)
                     no_required, {}};
   slot_plan_t cells{zone->stack.cell, zone->own_cell, solver.cell_slots, ZONE_CELL_PACK_SLOTS, zone->ncells,
                     required_cell_slot, cell_cuts()};
+  // The face geometry is one block, eight doubles per face.
   slot_plan_t faces{zone->stack.face, zone->own_face, solver.face_slots, ZONE_FACE_PACK_SLOTS, zone->nfaces,
-                    every_face_slot, {}};
+                    face_geometry_slot, {ZONE_FACE_GEOMETRY_SLOTS}};
   if (!allocate_slots(zone, nodes) || !allocate_slots(zone, cells) || !allocate_slots(zone, faces)) return 0;
 
   if (!size_counted(&zone->cell_flags, zone->ncells) || !size_counted(&zone->node_flags, zone->nnodes) ||

@@ -21,24 +21,39 @@ struct place_t {
   bool traced = false;
 };
 
-success_t trace(place_t& at, success_t result, const char* what)
+// The name of what failed is looked up only when something did.
+template <typename Name>
+success_t trace(place_t& at, success_t result, Name what)
 {
   if (!result && !at.traced) {
-    status_push(at.file, at.line, at.sweep, what, 0);
+    status_push(at.file, at.line, at.sweep, what(), 0);
     at.traced = true;
   }
   return result;
 }
 
-const char* slot_name(entity kind, int k)
+success_t trace(place_t& at, success_t result, const char* what)
 {
-  const auto slot = static_cast<std::uint32_t>(k);
-  switch (kind) {
-    case entity::cell: return zone_fptr_cell_name(slot);
-    case entity::node: return zone_fptr_node_name(slot);
-    case entity::face: break;
-  }
-  return zone_fptr_face_name(slot);
+  return trace(at, result, [what] { return what; });
+}
+
+// The failing operation or kernel role, by its slot.
+auto operation_named(int k)
+{
+  return [k] { return zone_fptr_system_name(static_cast<std::uint32_t>(k)); };
+}
+
+auto role_named(entity kind, int k)
+{
+  return [kind, k] {
+    const auto slot = static_cast<std::uint32_t>(k);
+    switch (kind) {
+      case entity::cell: return zone_fptr_cell_name(slot);
+      case entity::node: return zone_fptr_node_name(slot);
+      case entity::face: break;
+    }
+    return zone_fptr_face_name(slot);
+  };
 }
 
 system_t* designated_system(const zone_worker_t* w, std::uint32_t j) { return system_get(w->designation, j); }
@@ -59,7 +74,7 @@ success_t call_slots(place_t& at, zone_worker_t* w, zone_slots_t slots, zone_ran
 {
   int result = 1;
   for (int k : slots)
-    result *= trace(at, w->system->ops[k](w, range), zone_fptr_system_name(static_cast<std::uint32_t>(k)));
+    result *= trace(at, w->system->ops[k](w, range), operation_named(k));
   return result;
 }
 
@@ -99,7 +114,7 @@ success_t call_batches(place_t& at, zone_worker_t* w, entity kind, zone_slots_t 
     for (std::uint32_t b = 0; b < list.count; ++b) {
       const zone_batch_t& batch = list.data[b];
       set_entity(w, kind, batch.first);
-      result *= trace(at, batch.kernel(w, batch.first, batch.count), slot_name(kind, k));
+      result *= trace(at, batch.kernel(w, batch.first, batch.count), role_named(kind, k));
     }
   }
   return result;
@@ -132,7 +147,7 @@ success_t call_batches_in(place_t& at, zone_worker_t* w, entity kind, zone_slots
       const std::uint32_t last = std::min(hi, batch.first + batch.count);
       if (first >= last) continue;
       set_entity(w, kind, first);
-      result *= trace(at, batch.kernel(w, first, last - first), slot_name(kind, k));
+      result *= trace(at, batch.kernel(w, first, last - first), role_named(kind, k));
     }
   }
   return result;

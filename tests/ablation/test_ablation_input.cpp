@@ -7,7 +7,10 @@
 // "--petsc" reaches the solver through the system's prefix.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "solid_runs.h"
@@ -95,6 +98,17 @@ TEST_F(SolidInput, RefusalsStopEveryRankWithTheirMessage)
   }
 }
 
+TEST_F(SolidInput, ASolidWithoutAMaterialIsRefused)
+{
+  case_t c;
+  c.walls = {{"xmin", "-Ts 400"}};
+  std::string text = input_of(c);
+  text.replace(text.find(" -material cork"), 15, "");
+  const run_t r = run_in(2, folder("no-material", grid_), text);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the solid systems need a finite-element cluster with a material"), std::string::npos) << r.err;
+}
+
 // The nodes of the xmin face (x = 0) get their nearest file point's values.
 TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
 {
@@ -116,6 +130,32 @@ TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
   for (const auto& [n, T] : fixed.T)
     if (grid_.vertices.at(n)[0] == 0.0) EXPECT_NEAR(T, 300 + 1e4 * grid_.vertices.at(n)[1], 1e-9) << n;
 
+  // Many scattered points: each node takes the nearest, the earlier of
+  // equally near ones, as a search of every point finds it.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> u(-0.01, 0.03);
+  std::vector<std::array<double, 4>> points;
+  for (int k = 0; k < 600; ++k) points.push_back({u(random) * 0.2, u(random), u(random), 300 + k});
+  points.push_back(points[17]);  // a later twin of row 17 never wins
+  points.back()[3] = 1e4;
+  std::ofstream scattered(dir + "/scattered.dat");
+  scattered.precision(17);
+  for (const auto& p : points) scattered << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << " 0\n";
+  scattered.close();
+  c.walls["xmin"] = "-Ts.from.file scattered.dat";
+  const run_t many = run_in(2, dir, input_of(c));
+  ASSERT_EQ(many.status, 0) << many.err;
+  for (const auto& [n, T] : many.T) {
+    const auto& v = grid_.vertices.at(n);
+    if (v[0] != 0.0) continue;
+    double best = INFINITY, want = 0.0;
+    for (const auto& p : points) {
+      const double d = (p[0] - v[0]) * (p[0] - v[0]) + (p[1] - v[1]) * (p[1] - v[1]) + (p[2] - v[2]) * (p[2] - v[2]);
+      if (d < best) best = d, want = p[3];
+    }
+    EXPECT_EQ(T, want) << n;
+  }
+
   // A uniform file is the value form.
   const std::pair<std::string, std::string> pairs[] = {{"-qs.from.file uniform.dat", "-qs 2e4"},
                                                        {"-robin.from.file 20 uniform.dat", "-robin 20 27000"}};
@@ -132,6 +172,37 @@ TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
     for (const auto& [n, T] : a.T) hottest = std::max(hottest, T);
     EXPECT_GT(hottest, 350.0);
   }
+}
+
+// A steady solid under flux walls alone has no fixed temperature: its
+// matrix is singular, and a direct solve meets a zero pivot. The run stops
+// at once with the system's name and PETSc's reason, status 1.
+TEST_F(SolidInput, ABrokenDownLinearSolveStopsTheRun)
+{
+  case_t c;
+  c.walls = {{"xmin", "-qs 1e4"}, {"xmax", "-qs -1e4"}};
+  c.extra = "--petsc -sys_ablation_energy_eq_ksp_type preonly -sys_ablation_energy_eq_pc_type lu\n";
+  const run_t r = run_in(0, folder("breakdown", grid_), input_of(c));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("err 0173: the linear solve of system 'solid' diverged (PETSc reason"), std::string::npos)
+      << r.out << r.err;
+}
+
+// "stop" in the control file ends a steady run after the iteration that
+// reads it, with the final save.
+TEST_F(SolidInput, TheControlFileStopsASteadyRun)
+{
+  case_t c;
+  c.walls = {{"xmin", "-Ts 400"}, {"xmax", "-Ts 300"}};
+  c.solve = "-iterations 500";
+  c.system = "-iteration.convergence -100";
+  const std::string dir = folder("control", grid_);
+  std::ofstream(dir + "/kavex.ins") << "stop\n";
+  const run_t r = run_in(2, dir, input_of(c));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("received stop instruction"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("save: 1 iteration"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/kavex.ins"));
 }
 
 TEST_F(SolidInput, PetscOptionsReachTheSystemThroughItsPrefix)

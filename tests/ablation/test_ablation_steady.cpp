@@ -69,6 +69,9 @@ TEST_F(Steady, LinearTemperaturesAreExactOnDistortedElementsOfEveryShape)
       const run_t r = run(np, std::string(s.name) + std::to_string(np), grid, c);
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
+      // The summaries of the gas and of the system.
+      EXPECT_NE(r.out.find("# Equilbirum tabulated ideal gas\n"), std::string::npos);
+      EXPECT_NE(r.out.find("# Abaltion energy-equation\n"), std::string::npos);
       EXPECT_LT(worst(grid, r, [](double x, double, double) { return 300 + 200 * x; }), 1e-8);
     }
   // The same grid from a CGNS file.

@@ -3,7 +3,7 @@
 // constant flux) at first order in the step and second order in the
 // spacing; the heat a flux wall brings, sum of m_b dT_b = q A t, with the
 // consistent and the lumped heat capacity, on hexahedra, tetrahedra and in
-// an axisymmetric solid; the lumped step independent of the iteration
+// an axisymmetric solid, and without conduction ("-lumped.heat"); the lumped step independent of the iteration
 // count; 1, 2 and 4 ranks agreeing; N steps, a restart and N more equal to
 // 2N steps, also on another rank count.
 #include <gtest/gtest.h>
@@ -133,6 +133,7 @@ TEST_F(Transient, AFluxWallBringsItsHeat)
   };
   const heat_case cases[] = {{"hexa", shape_e::hexa, false, ""},
                              {"hexa-lumped", shape_e::hexa, false, "-lumped.mass"},
+                             {"hexa-no-conduction", shape_e::hexa, false, "-lumped.heat"},
                              {"tetra", shape_e::tetra, false, ""},
                              {"tetra-lumped", shape_e::tetra, false, "-lumped.mass"},
                              {"axisymmetric", shape_e::hexa, true, ""},

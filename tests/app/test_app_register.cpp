@@ -33,9 +33,9 @@ TEST(AppRegister, SetUpAndReleaseFollowTheProgramsOrder)
   const std::vector<std::string> set_up = {
       "unique", "cluster", "layout", "log", "system_table", "plot", "pcd", "bc", "var", "domain", "vertex",
       "action", "library", "system", "eos", "hype_table", "hype_link", "mcg", "mcg_specie",
-      "ablation_material", "init_registry", "molecular", "zone", "solver", "reconstruction", "numutil"};
+      "ablation_material", "init_registry", "molecular", "zone", "solver", "reconstruction", "numutil", "turbulence"};
   const std::vector<std::string> release = {
-      "solver", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
+      "solver", "turbulence", "reconstruction", "zone", "eos", "hype_table", "hype_link", "mcg", "mcg_specie", "ablation_material",
       "molecular", "cluster", "system", "layout", "bc", "log", "system_table", "plot", "pcd", "var", "domain",
       "vertex", "action", "init_registry", "library", "unique", "numutil"};
   EXPECT_EQ(registered_names(), set_up);

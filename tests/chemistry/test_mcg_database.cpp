@@ -212,11 +212,11 @@ TEST_F(DatabaseTest, UnopenedDatabasesAreReported)
   EXPECT_NE(err.find("unable to open file:'$VONTAR_DATA/hype/thermo.inp'"), std::string::npos) << err;
   EXPECT_NE(err.find("error in input: 'unable to open thermo database file'"), std::string::npos) << err;
 
-  gas->thrm_db = strdup(".");  // a folder is no database
+  gas->thrm_db = strdup(".");  // a folder is no database: not a regular file to read
   testing::internal::CaptureStderr();
   EXPECT_EQ(mcg_read_NASA_therm(gas), 0);
   err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("unable to open file:'.'"), std::string::npos) << err;
+  EXPECT_NE(err.find("unable to read file:'.'"), std::string::npos) << err;
 
   EXPECT_EQ(read_transport(gas, "", &err), 0);
   EXPECT_NE(err.find("unable to open file:'transport_case.dat'"), std::string::npos) << err;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -228,6 +229,12 @@ TEST_F(Kinetics, ReaderTable)
       {"park90", "N2 <=> 2N | 1 0 0\n", 2, "error in input: 'park90 eqconst not implemented'", nullptr},
       {"Gupta", "N2 <=> 2N | 1 0 0\n", 3, "error in input: 'Gupta eqconst not implemented'", nullptr},
       {"no eqconst", "N2 <=> 2N | 1 0 0\n", MCG_EQCONST_UNSET, "error in input: 'missing eqconst'", nullptr},
+      {"unbalanced elements", "N2 <=> N | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'N2 <=> N | 1 0 0'; 'elements or charge do not balance in chemical reactions file'", nullptr},
+      {"an element lost to another", "N2 + O2 <=> 2NO + O | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "'; 'elements or charge do not balance in chemical reactions file'", nullptr},
+      {"a third body without its ')'", "N2 <=> 2N + M(1*,2.5N2 | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'M(1*,2.5N2'; 'missing ')' of a third body in chemical reactions file'", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,6 +249,74 @@ TEST_F(Kinetics, ReaderTable)
       EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
   }
+}
+
+// A refused line is named by the file and its 1-based line number.
+TEST_F(Kinetics, RefusalsNameTheLineOfTheFile)
+{
+  struct case_t {
+    const char* text;
+    long line;
+  };
+  for (const case_t& c : {case_t{"UNITS cgs\nN2 <=> 2N | 1 0 0\nN2 <=> N | 1 0 0\n", 3},
+                          case_t{"N2 <=> 2N | 1 0 0\n\nN2 <=> 2N | 1 0 0\n", 2},
+                          case_t{"N2 <=> 2N + M(1*,2.5N2 | 1 0 0\n", 1}}) {
+    std::string err;
+    EXPECT_EQ(read(c.text, MCG_EQCONST_GIBBS, &err), 0) << c.text;
+    EXPECT_NE(err.find("err 0018: bad file format: '" + std::string(gas->react_db) + "':" + std::to_string(c.line) +
+                       "\n"),
+              std::string::npos)
+        << c.text << err;
+  }
+}
+
+// The laminar kinetics of a mixture needs reactions: a file without any
+// (empty, or units alone) is refused where a reaction was looked for.
+TEST_F(Kinetics, LaminarKineticsRefusesAFileWithoutReactions)
+{
+  struct case_t {
+    const char* text;
+    long line;
+  };
+  for (const case_t& c : {case_t{"", 1}, case_t{"UNITS cgs kelvin\n", 2}}) {
+    MixtureTest::TearDown();
+    MixtureTest::SetUp();
+    const std::string file = write(testing::TempDir() + std::to_string(getpid()) + "_kavex_none.dat", c.text);
+    mcg_set_switches(mcg_switches_t{0, 0, nullptr});
+    mcg_setup_t o;
+    o.id = unique_next_id();
+    o.name = "air";
+    o.composition = kAir5;
+    o.ns = mcg_count_composition(kAir5);
+    o.kinetics = MCG_KINETICS_LAMINAR;
+    o.eqconst = MCG_EQCONST_GIBBS;
+    o.react_db = file.c_str();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mcg_setup(o), 0) << c.text;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("err 0004: error in input: '-react.db'; 'no reaction in chemical reactions file'\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("err 0018: bad file format: '" + file + "':" + std::to_string(c.line) + "\n"),
+              std::string::npos)
+        << err;
+  }
+}
+
+// The charge balances as an element: the electron is "E" in the species'
+// formulas.
+TEST_F(Kinetics, ChargeMustBalance)
+{
+  MixtureTest::TearDown();
+  MixtureTest::SetUp();
+  gas = make("N2=0.767, O2=0.233, NO=0, N=0, O=0, NO+=0, e=0, ", 0, 0);
+  ASSERT_NE(gas, nullptr);
+  std::string err;
+  EXPECT_EQ(read("N + O <=> NO+ + e | 1 0 0\n", MCG_EQCONST_GIBBS, &err), 1) << err;
+  EXPECT_EQ(read("N + O <=> NO+ | 1 0 0\n", MCG_EQCONST_GIBBS, &err), 0);
+  EXPECT_NE(err.find("'; 'elements or charge do not balance in chemical reactions file'"), std::string::npos) << err;
+  EXPECT_EQ(read("NO+ + e <=> NO + e + e | 1 0 0\n", MCG_EQCONST_GIBBS, &err), 0);
+  EXPECT_NE(err.find("'; 'elements or charge do not balance in chemical reactions file'"), std::string::npos) << err;
 }
 
 TEST_F(Kinetics, FilesThatCannotBeRead)
@@ -259,6 +334,22 @@ TEST_F(Kinetics, FilesThatCannotBeRead)
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("unable to open file:'/nowhere/reactions.dat'"), std::string::npos) << err;
   EXPECT_NE(err.find("error in input: '-react.db'; 'unable to open reactions database file'"), std::string::npos);
+
+  // What is there but no file to read is refused at once (message 16), a
+  // FIFO never blocking the reader (the alarm ends a test whose reader blocks).
+  const std::string fifo = testing::TempDir() + std::to_string(getpid()) + "_kavex_reactions.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {fifo, testing::TempDir()}) {
+    set_file(path);
+    ::alarm(20);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mcg_read_reactions(gas), 0);
+    err = testing::internal::GetCapturedStderr();
+    ::alarm(0);
+    EXPECT_NE(err.find("unable to read file:'" + path + "'"), std::string::npos) << err;
+  }
+  std::remove(fifo.c_str());
 }
 
 // The shipped air set, found under $VONTAR_DATA/hype: 15 dissociations, one

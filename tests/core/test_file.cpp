@@ -2,6 +2,7 @@
 // markers read back what was written, and the bytes on disk are the ones the
 // file formats promise.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -460,6 +461,45 @@ TEST_F(FileTest, AppendedRecordsCannotBeClosed)
   EXPECT_EQ(file_write_int(a, 1, &v), 1);
   EXPECT_EQ(file_close_checked(a), 1);
   EXPECT_EQ(fs::file_size(p), 4u + 4 + 4 + 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Input files are read only when they are regular files, and opening one
+// that is not never blocks: a FIFO without a writer, a folder, a missing
+// file each fail at once with the message the readers give (16 for what is
+// there but not a file to read, 14 for what is not there).
+TEST_F(FileTest, OnlyRegularFilesOpenForReadingAndNothingBlocks)
+{
+  write_text_file(path("regular"), "one\ntwo\n");
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  fs::create_directory(path("folder"));
+  const struct {
+    const char* name;
+    bool opens;
+    int message;
+  } cases[] = {{"regular", true, 0}, {"fifo", false, 16}, {"folder", false, 16}, {"missing", false, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* f = file_fopen_regular(path(c.name).c_str(), "rb");
+    EXPECT_EQ(f != nullptr, c.opens);
+    if (f)
+      std::fclose(f);
+    else
+      EXPECT_EQ(file_open_read_message(), c.message);
+    file_t* typed = file_open_read(path(c.name).c_str(), FILE_ASCII, 4, 8, 0);
+    EXPECT_EQ(typed != nullptr, c.opens);
+    if (!typed) EXPECT_EQ(file_open_read_message(), c.message);
+    file_close(typed);
+    std::vector<std::string> lines;
+    EXPECT_EQ(file_read_lines(path(c.name).c_str(), &lines), c.opens ? 1 : 0);
+    if (c.opens) EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+    // Whether a file is there never opens it.
+    EXPECT_EQ(file_exists(path(c.name).c_str()), std::string(c.name) != "missing" ? 1 : 0);
+  }
+  EXPECT_EQ(file_fopen_regular(path("regular").c_str(), "r+"), nullptr) << "input opens only";
 }
 
 }  // namespace

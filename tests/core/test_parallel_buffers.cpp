@@ -79,7 +79,18 @@ TEST_F(BuffersTest, WithoutASavePathTheFilesGoToTmp)
   std::free(path);
 }
 
-using BuffersDeathTest = BuffersTest;
+// The "threadsafe" style runs each death test in a new process that starts
+// the test over and dies in it: that process works in the folder of the
+// parent's, found by its fixed name, which the parent removes at the end.
+class BuffersDeathTest : public BuffersTest {
+ protected:
+  void SetUp() override
+  {
+    dir_ = fs::absolute("tmp-buffers-death").string() + "/";
+    fs::create_directories(dir_);
+    g_run.save_path = strdup(dir_.c_str());
+  }
+};
 
 TEST_F(BuffersDeathTest, ProblemsStopTheRun)
 {

@@ -23,7 +23,9 @@ const char* const kAllTypes[] = {
     "mcg.sa",
 };
 const std::set<std::string> kBuilt = {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt",
-                                      "ideal.gas.mf.sst", "ablation.energy.eq"};
+                                      "ideal.gas.mf.sst",      "mcg.inviscid",         "mcg.viscous",
+                                      "mcg.tnt",               "mcg.sst",              "turbulent.kw.tnt",
+                                      "turbulent.kw.sst",      "turbulent.kw.sst.sas", "ablation.energy.eq"};
 
 TEST(system_types, EveryTypeOfTheInputIsRegisteredOnce)
 {

@@ -89,20 +89,24 @@ TEST(FlxTrbConv, TheVariablesOfTheUpwindSideAreCarried)
 
 TEST(FlxTrbConv, AusmAtRestUnderAFreeStreamAtRestStaysFinite)
 {
-  // Both faces and the reference at rest: without the floor the low-Mach
-  // factor is 0 and the pressure term divides by it.
+  // Both faces and the free stream at rest: the turbulence carries the mass
+  // flux of the mean flow, low-Mach cut-off included, and without a
+  // reference velocity the floor keeps the low-Mach factor above 0.
   const double n[3] = {1.0, 0.0, 0.0};
   const flx_mf_state_t L = state(kAir, 1.2, 0.0, 0.0, 0.0, 1.0e5), R = state(kAir, 1.2, 0.0, 0.0, 0.0, 1.001e5);
-  const flx_trb_mass_t m = flx_trb_mass_ausm(L, R, n, 0.0, flx_ausm_reference_t{0.0, 0.0});
-  EXPECT_TRUE(std::isfinite(m.minus));
-  EXPECT_EQ(m.plus, 0.0);
-  EXPECT_LT(m.minus, 0.0);  // from the high pressure on the right
-  double F[5];
-  flx_mf_ausm_up(L, R, n, 0.0, flx_ausm_reference_t{0.0, 0.0}, F);
-  EXPECT_EQ(m.minus, F[0]);
-  // Equal pressures: no mass flux at all.
-  const flx_trb_mass_t z = flx_trb_mass_ausm(L, L, n, 0.0, flx_ausm_reference_t{0.0, 0.0});
-  EXPECT_EQ(z.plus + z.minus, 0.0);
+  for (double u_ref : {23.0, 0.0}) {
+    const flx_ausm_reference_t rest = flx_ausm_reference(0.0, 0.0, u_ref, u_ref);
+    const flx_trb_mass_t m = flx_trb_mass_ausm(L, R, n, 0.0, rest);
+    EXPECT_TRUE(std::isfinite(m.minus));
+    EXPECT_EQ(m.plus, 0.0);
+    EXPECT_LT(m.minus, 0.0);  // from the high pressure on the right
+    double F[5];
+    flx_mf_ausm_up(L, R, n, 0.0, rest, F);
+    EXPECT_EQ(m.minus, F[0]);
+    // Equal pressures: no mass flux at all.
+    const flx_trb_mass_t z = flx_trb_mass_ausm(L, L, n, 0.0, rest);
+    EXPECT_EQ(z.plus + z.minus, 0.0);
+  }
 }
 
 TEST(FlxTrbConv, HllcRegionsAndTheZeroWidthStarRegion)

@@ -1,6 +1,7 @@
 // Table files: the own layout byte for byte against an image assembled here
 // field by field, the bit-for-bit round trip, files cut short or corrupted at
 // every field, and the other engine's layout.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,22 @@ TEST_F(TableFiles, MissingFilesAndKeys)
   ASSERT_NE(t, nullptr);
   err = stderr_of([&] { EXPECT_EQ(hype_table_export_bin(t), 0); });
   EXPECT_NE(err.find("problem with hype key - table r.pT has not been exported"), std::string::npos) << err;
+}
+
+// A FIFO in place of a stored table ("read.kavex") or of an outer table is
+// no file to read (message 16): it must never block the reader (the alarm
+// ends a test whose reader blocks).
+TEST_F(TableFiles, FifoInPlaceOfATableIsRefusedAtOnce)
+{
+  ASSERT_EQ(::mkfifo(path("r.pT").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir_ + "/outer").c_str(), 0644), 0);
+  ::alarm(20);
+  std::string err = stderr_of([&] { EXPECT_EQ(hype_table_read_bin("r.pT", dir_.c_str(), "read.kavex"), 0); });
+  EXPECT_NE(err.find("err 0016: unable to read file:'" + path("r.pT") + "'"), std::string::npos) << err;
+  err = stderr_of([&] { EXPECT_EQ(read_outer_table_bin((dir_ + "/outer").c_str(), nullptr, "read.outer"), nullptr); });
+  EXPECT_NE(err.find("err 0016: unable to read file:'" + dir_ + "/outer'"), std::string::npos) << err;
+  ::alarm(0);
+  EXPECT_EQ(hype_table_count(), 0u);
 }
 
 TEST_F(TableFiles, LongCompositionIsRefusedAndNothingIsWritten)

@@ -202,4 +202,59 @@ grid_t shuffle_cells(const grid_t& grid, unsigned seed)
   return out;
 }
 
+std::vector<double> geometric_points(int n, double length, double first)
+{
+  const auto span = [n, first](double ratio) {
+    return std::fabs(ratio - 1.0) < 1e-14 ? n * first : first * (std::pow(ratio, n) - 1.0) / (ratio - 1.0);
+  };
+  double lo = 1.0, hi = 2.0;
+  if (span(1.0) > length) lo = 0.5, hi = 1.0;
+  for (int k = 0; k < 200; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    (span(mid) < length ? lo : hi) = mid;
+  }
+  std::vector<double> x(static_cast<std::size_t>(n) + 1, 0.0);
+  double dx = first;
+  for (int i = 1; i <= n; ++i, dx *= lo) x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i) - 1] + dx;
+  x.back() = length;
+  return x;
+}
+
+std::vector<double> plate_columns(const plate_layout_t& g)
+{
+  const std::vector<double> up = geometric_points(g.runup_cells, g.runup, g.leading_edge_dx);
+  const std::vector<double> on = geometric_points(g.plate_cells, g.length, g.leading_edge_dx);
+  std::vector<double> x;
+  for (int i = g.runup_cells; i > 0; --i) x.push_back(-up[static_cast<std::size_t>(i)]);
+  x.insert(x.end(), on.begin(), on.end());
+  return x;
+}
+
+grid_t plate(const plate_layout_t& g)
+{
+  const std::vector<double> x = plate_columns(g);
+  const std::vector<double> y = geometric_points(g.wall_normal_cells, g.height, g.wall_dy);
+  const int nx = g.runup_cells + g.plate_cells, ny = g.wall_normal_cells;
+  grid_t grid = box(nx, ny, 1, shape_e::hexa, {1.0, 1.0, g.thickness}, [&](std::array<double, 3> p) {
+    const auto i = static_cast<std::size_t>(std::lround(p[0] * nx)), j = static_cast<std::size_t>(std::lround(p[1] * ny));
+    return std::array<double, 3>{x[i], y[j], p[2]};
+  });
+  for (boundary_t& b : grid.boundaries) {
+    if (b.name == "ymin") {
+      double centre = 0.0;
+      for (long v : b.vertex) centre += 0.25 * grid.vertices[static_cast<std::size_t>(v - 1)][0];
+      b.name = centre < 0.0 ? "runup" : "plate";
+    } else if (b.name == "xmin") {
+      b.name = "inflow";
+    } else if (b.name == "xmax") {
+      b.name = "outflow";
+    } else if (b.name == "ymax") {
+      b.name = "top";
+    } else {
+      b.name = "side";
+    }
+  }
+  return grid;
+}
+
 }  // namespace star_test

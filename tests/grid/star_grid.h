@@ -39,6 +39,25 @@ grid_t shuffle_cells(const grid_t& grid, unsigned seed);
 // Distinct faces of a cell (node lists of its distinct vertices, 1-based).
 std::vector<std::vector<long>> cell_faces(const std::array<long, 8>& cell);
 
+// The n + 1 points of [0, length] whose cell sizes grow by a constant ratio
+// from `first` (the ratio found by bisection; 1 when the cells are even).
+std::vector<double> geometric_points(int n, double length, double first);
+
+// A flat plate one cell thick (z in [0, thickness]): x in [-runup, length],
+// y in [0, height], the bottom an inviscid run-up "runup" for x < 0 and the
+// plate "plate" for x > 0, "inflow" at x = -runup, "outflow" at x = length,
+// "top" at y = height, "side" the two z planes. Columns shrink geometrically
+// towards the leading edge from both sides (to `edge_dx`), rows towards the
+// bottom (to `wall_dy`).
+struct plate_layout_t {
+  int runup_cells, plate_cells, wall_normal_cells;
+  double runup, length, height;
+  double leading_edge_dx, wall_dy;
+  double thickness;
+};
+std::vector<double> plate_columns(const plate_layout_t& g);
+grid_t plate(const plate_layout_t& g);
+
 // Writes prefix.vrt, prefix.cel, prefix.bnd. With skip2 the boundary
 // records carry two integers before the name, else one.
 void write(const grid_t& grid, const std::string& prefix, bool skip2 = true);

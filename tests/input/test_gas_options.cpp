@@ -322,6 +322,33 @@ TEST_F(GasOptionRuns, BadLinesStopEveryRank)
   }
 }
 
+// Tabulated gas serves only the equilibrium-gas systems: with a mean-flow
+// system the run stops at the refusal, on every rank, with status 1 and
+// before any state is computed from the tables.
+TEST_F(GasOptionRuns, TabulatedGasWithoutAnEquilibriumGasSystemStopsAtTheRefusal)
+{
+  std::filesystem::create_directories(dir_ + "/tables");
+  const std::vector<std::string> air = {"--equation.of.state", "-name", "air", "-type", "eos.ideal.gas"};
+  std::vector<std::string> create = air;
+  for (const char* w : {"--tabulate", "-name", "air", "-type", "create", "-key", "./tables", "-distribution", "linear",
+                        "-pT.all", "<", "-name", "p", "-n", "5", "-min", "1e3", "-max", "1e6", ">", "<", "-name", "T",
+                        "-n", "5", "-min", "100", "-max", "3000", ">"})
+    create.push_back(w);
+  const kavex_test::command_result_t made = kavex_test::run_kavex(1, create, dir_);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::vector<std::string> run = air;
+  for (const char* w : {"--tabulate", "-name", "air", "-type", "read.kavex", "-key", "./tables", "--equation.of.state",
+                        "-name", "tab", "-type", "eos.table", "--solve", "-eos", "tab", "-iterations", "2", "--system",
+                        "-name", "flow", "-type", "ideal.gas.mf.inviscid", "--uns", "-name", "tube", "-prefix", "none"})
+    run.push_back(w);
+  const kavex_test::command_result_t r = kavex_test::run_kavex(2, run, dir_);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(kavex_test::count_occurrences(r.err, "err 0012: unimplemented: eos.table without an equilibrium-gas system\n"),
+            1)
+      << r.err;
+  EXPECT_EQ(r.err.find("assertion"), std::string::npos) << r.err;
+}
+
 TEST_F(GasOptionRuns, HelpShowsTheModelsOnce)
 {
   const kavex_test::command_result_t r = kavex_test::run_kavex(2, {"--h"}, dir_);

@@ -144,7 +144,7 @@ TEST_F(McgOptions, SwitchesAndNumbers)
   EXPECT_EQ(gas->coupling, MCG_COUPLING_TIME_SPLIT);
   TearDown();
   SetUp();
-  ASSERT_EQ(parse(std::string(kAirLine) + " -Sc 0 -Sc.trb -1", 1), "");
+  ASSERT_EQ(parse(std::string(kAirLine) + " -Sc 0 -Sc.trb 0", 1), "");
   EXPECT_DOUBLE_EQ(mcg_get(0)->Sc, 0.7);
   EXPECT_DOUBLE_EQ(mcg_get(0)->species[0].Sc_trb, 1.0);
 }
@@ -199,6 +199,8 @@ TEST_F(McgOptions, RefusedLines)
       {head + "-composition molar", "error in input: '" + head + "-composition molar'"},
       {head + "-composition", "error in input: '" + head + "-composition'"},
       {head + air + " -Sc abc", "'; 'abc'; not a number"},
+      {head + air + " -Sc -0.7", "'; '-0.7'; mcg - a Schmidt number is not negative"},
+      {head + air + " -Sc.trb -1", "'; '-1'; mcg - a Schmidt number is not negative"},
       {head + air + " -id 1x", "'; '1x'; not a number"},
       {head + air + " -foo", "'; '-foo'; mcg - unknown input"},
       {head + "-composition N2=0.5 O2=0.5 composition.end,NO", "'; 'NO'; garbage after the end of the input ?"},

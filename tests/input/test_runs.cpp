@@ -119,7 +119,27 @@ TEST_P(kavex_run_test, QuantityListsUseTheItemForm)
   EXPECT_NE(r.out.find("<minimal.timestep>" + std::string(22, ' ') + "\t\t\t\tminimal timestep, for non sp.petsc \n"),
             std::string::npos);
   EXPECT_NE(r.out.find("<mass.flow>" + std::string(29, ' ') + "\t\t\t\tmassflow [kg/s]\n{DOF}\n"), std::string::npos);
-  EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.sa]\n{-plot}\n"), 1);
+  EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.inviscid]\n{-plot}\n"), 1);
+  // A type whose model is not built says so in place of its lists.
+  for (const char* type : {"ideal.gas.mf.sa", "eqb.inviscid", "eqb.sst"})
+    EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n\tthe type is not available in this build\n"), 1)
+        << type;
+}
+
+// The help lists the system types; those whose model is not built say so,
+// and so do the help sections of the models not built.
+TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
+{
+  const auto r = run({"--h"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\tideal.gas.mf.inviscid\n\tideal.gas.mf.viscous\n"
+                       "\tideal.gas.mf.tnt\n\tideal.gas.mf.sst\n\tturbulent.kw.tnt\n"
+                       "\tideal.gas.mf.sa (not available in this build)\n"),
+            std::string::npos)
+      << r.out;
+  for (const char* type : {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa", "mcg.inviscid", "mcg.viscous",
+                           "mcg.tnt", "mcg.sst", "mcg.sa", "ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+    EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 1) << type;
 }
 
 TEST_P(kavex_run_test, ListingShowsOptionsAndSubOptions)

@@ -542,8 +542,10 @@ TEST_F(system_lines_test, BadLinesFailWithTheirMessage)
       {"--system -type ideal.gas.mf.inviscid -log nowhere residual", 5, "unable to find log", "nowhere"},
       {"--system -type ideal.gas.mf.inviscid -log", 4, "missing log name", nullptr},
       {"--system -type eqb.viscous", 12, "eqb.viscous", nullptr},
-      {"--system -type mcg.inviscid", 12, "mcg.inviscid", nullptr},
-      {"--system -type turbulent.kw.sst", 12, "turbulent.kw.sst", nullptr},
+      {"--system -type mcg.sa", 4,
+       "Spalart-Allmaras turbulence model not implemented yet (planned for next release)", nullptr},
+      {"--system -type turbulent.kw.sst", 4,
+       "requires a previous defined system of ideal.gas.mf.tnt or ideal.gas.mf.sst", nullptr},
       {"--system -type ablation.decomposition", 12, "ablation.decomposition", nullptr},
       {"--system -type ablation.energy.eq", 3, "energy.eq system requires petsc", nullptr},
       {"--system -type turbulent.sa", 4,
@@ -735,11 +737,12 @@ TEST_F(system_lines_test, OrderOfDeclarations)
 
 TEST_F(system_lines_test, TurbulentMeanFlowNeedsItsTurbulenceSystemLater)
 {
-  // With the turbulence system declared later the requirement is met, and
-  // the constructor refuses the turbulent flow until its models exist.
-  EXPECT_EQ(pass({"--system", "-type", "ideal.gas.mf.sst", "--system", "-type", "turbulent.kw.sst.sas"}), 0);
-  EXPECT_EQ(err_, expected_message(
-                      {"", 12, "turbulent mean-flow systems (the turbulence models are not built yet)", nullptr}));
+  // With the turbulence system declared later the requirement is met: both
+  // systems are built, the turbulence one after its flow.
+  EXPECT_EQ(pass({"--system", "-type", "ideal.gas.mf.sst", "--system", "-type", "turbulent.kw.sst.sas"}), 1);
+  EXPECT_EQ(err_, "");
+  ASSERT_EQ(system_count(PARALLEL_SOLVER_FV), 2u);
+  EXPECT_EQ(system_get(PARALLEL_SOLVER_FV, 0)->viscous_model, MF_KW_SST);
 }
 
 TEST_F(system_lines_test, WallFunctionConditionsRefuseSpalartAllmarasFlows)

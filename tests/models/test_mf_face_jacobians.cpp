@@ -16,6 +16,7 @@
 #include "core/global_settings.h"
 #include "core/system_list.h"
 #include "flux/flux_fixture.h"
+#include "flux/flx_trb_kw.h"
 #include "flux/jac_mf.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
@@ -38,6 +39,7 @@ eos_t perfect_gas()
   e.constant = eos_ideal_gas_constant;
   e.r = eos_ideal_gas_r;
   e.p_cons = eos_ideal_gas_p_cons;
+  e.cp_fn = eos_ideal_gas_cp;
   return e;
 }
 
@@ -53,7 +55,7 @@ class FaceJacobians : public ::testing::Test {
     zone_ = std::make_unique<zone_t>();
     for (std::uint32_t slot : {0u,   1u,   2u,   5u,   443u, 7u,   12u,  16u,  17u,  18u,  19u,  20u,  21u,  22u,  23u,
                                24u,  28u,  29u,  30u,  516u, 517u, 518u, 519u, 520u, 521u, 522u, 523u, 527u,
-                               858u, 859u, 860u, 862u, 863u, 864u}) {
+                               528u, 4u,   858u, 859u, 860u, 862u, 863u, 864u}) {
       storage_.emplace_back(2, 0.0);
       zone_->stack.cell[slot] = {storage_.back().data(), 1};
     }
@@ -326,6 +328,11 @@ class ViscousFaceJacobians : public FaceJacobians {
     f[859][0] = 0.4;
     f[527][0] = 20.0;
     f[527][1] = 30.0;
+    f[528][0] = 900.0;
+    f[528][1] = 500.0;
+    f[ZONE_CELL_WALL_DISTANCE][0] = 2.0e-3;
+    f[ZONE_CELL_WALL_DISTANCE][1] = 3.0e-3;
+    molecular_.mu = [](const eos_t*, const molecular_t*, double, double, double) { return 1.8e-5; };
     system_.face_gradient = 2;
     system_.viscous_model = MF_LAMINAR;
     for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = 1;
@@ -410,9 +417,16 @@ TEST_F(ViscousFaceJacobians, KernelsForwardTheGradientsOfTheirMethod)
         jac_mf_diff_dig_trb_dnu(&w_, A, B, 0, G[0], G[1], G[2], W, n, want_dig);
         jac_mf_diff_odg_trb_dnu(&w_, A, B, 0, G[0], G[1], G[2], W, n, want_odg);
       } else {
-        // The turbulent values as given: the face's eddy viscosity and
-        // conductivity, the mean k of the two cells.
-        jac_mf_diff_dig_trb(&w_, A, B, 0, G[0], G[1], G[2], W, 3.0e-4, 0.4, 25.0, n, want_dig);
+        // The face's eddy viscosity of the model from the means of the two
+        // cells, its conductivity cp mu_t / 0.9, the mean k.
+        const double rho = 0.5 * (1.2 + 0.9), k = 25.0, omega = 700.0;
+        double mu_t = rho * k / omega;
+        if (c.model == MF_KW_SST) {
+          const double g[9] = {10.0, 11.0, 12.0, 20.0, 21.0, 22.0, 30.0, 31.0, 32.0};
+          mu_t = trb_kw_eddy_viscosity_sst(rho, 1.8e-5, k, omega, 2.5e-3, g, 0.0);
+        }
+        const double k_t = kGamma * kR / (kGamma - 1.0) * mu_t / 0.9;
+        jac_mf_diff_dig_trb(&w_, A, B, 0, G[0], G[1], G[2], W, mu_t, k_t, k, n, want_dig);
         jac_mf_diff_odg_trb_kw(&w_, A, B, 0, G[0], G[1], G[2], W, n, want_odg);
       }
       expect_equal(dig, want_dig, sigma > 0 ? "dig, first side" : "dig, second side");
@@ -487,7 +501,11 @@ TEST_F(FaceJacobians, AxisymmetricAndDualTimeCellBlocks)
     int model;
     double mu_e;
   };
-  for (const case_t& c : {case_t{MF_INVISCID, 0.0}, case_t{MF_LAMINAR, 1.8e-5}}) {
+  // The k-omega flows take mu + mu_t; rho k is the other system's unknown
+  // and enters no entry of this block.
+  f[527][0] = 40.0;
+  for (const case_t& c : {case_t{MF_INVISCID, 0.0}, case_t{MF_LAMINAR, 1.8e-5}, case_t{MF_KW_TNT, 2.18e-4},
+                          case_t{MF_KW_SST, 2.18e-4}}) {
     system_.viscous_model = c.model;
     const zone_kernel_f k = sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, 0, CELL_TYPE_HEXA);
     double A[25] = {}, row[5] = {};
@@ -500,8 +518,7 @@ TEST_F(FaceJacobians, AxisymmetricAndDualTimeCellBlocks)
     }
     EXPECT_NEAR(A[19], -(kGamma - 1.0) / 0.4, 1e-12);
   }
-  // The turbulence models bring their own source rows.
-  system_.viscous_model = MF_KW_SST;
+  system_.viscous_model = MF_SA;
   EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, 0, CELL_TYPE_HEXA), SYS_UNS_UNSUPPORTED);
   EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, BCF_NEIG, CELL_TYPE_HEXA), ZONE_KERNEL_NONE);
   const double saved_dt = g_dt;

@@ -170,4 +170,46 @@ TEST_F(MfFreestream, ReferenceStoredAfterBindingWithOneAndTwoClusters)
   g_freestream = saved;
 }
 
+// A free stream whose speed, reference speed, dynamic pressure or state
+// overflows is refused with the option that gave it; a finite one, however
+// large, is kept.
+TEST_F(MfFreestream, AFreeStreamThatIsNotFiniteIsRefusedWithItsOption)
+{
+  struct case_t {
+    const char* what;
+    void (*give)(bc_param_t*);
+    const char* option;  // null: accepted
+  };
+  const case_t cases[] = {
+      {"Mach 1e308", [](bc_param_t* b) { b->mach = {1e308, 1}; }, "-Mach"},
+      {"a speed of 1e300", [](bc_param_t* b) { b->velocity_magnitude = {1e300, 1}; }, "-velocity.magnitude"},
+      {"components of 1e200",
+       [](bc_param_t* b) { b->u = {1e200, 1}, b->v = {-1e200, 1}, b->w = {3e200, 1}; }, "-w"},
+      {"T 1e306", [](bc_param_t* b) { b->T = {1e306, 1}; }, "-T"},
+      {"a reference speed of 1e200", [](bc_param_t* b) { b->reference_velocity = {1e200, 1}; },
+       "-reference.velocity"},
+      {"a reference Mach number of 1e306", [](bc_param_t* b) { b->reference_mach = {1e306, 1}; }, "-reference.mach"},
+      {"Mach 1e200: the dynamic pressure overflows", [](bc_param_t* b) { b->mach = {1e200, 1}; }, "-Mach"},
+      {"Mach 25", [](bc_param_t* b) { b->mach = {25.0, 1}; }, nullptr},
+      {"p 1e300 at rest", [](bc_param_t* b) { b->p = {1e300, 1}, b->u = {0.0, 1}; }, nullptr},
+      {"no speed at all (its stand-ins)", [](bc_param_t* b) { b->mach.given = 0; }, nullptr},
+  };
+  for (const case_t& c : cases) {
+    bc_param_t block = bc_param_freestream_defaults();
+    c.give(&block);
+    testing::internal::CaptureStderr();
+    const int ok = sys_mf_complete_reference(&system_, eos_, &block, nullptr, 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!c.option) {
+      EXPECT_EQ(ok, 1) << c.what << err;
+      continue;
+    }
+    EXPECT_EQ(ok, 0) << c.what;
+    EXPECT_NE(err.find(std::string("err 0005: error in input: '--solve'; '") + c.option +
+                       "'; the free stream it gives is not finite\n"),
+              std::string::npos)
+        << c.what << ": " << err;
+  }
+}
+
 }  // namespace

@@ -32,6 +32,8 @@
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_matrixfree.h"
+#include "system/sys_uns_implicit_matrixfree.h"
+#include "system/system_update.h"
 #include "numerics/axis.h"
 #include "numerics/numutil_dense.h"
 #include "system/sys_uns_explicit.h"
@@ -52,25 +54,15 @@
 #include "solver/system_petsc.h"
 #include "solver/system_march.h"
 #include "system/cluster_pass.h"
+#include "support/petsc_environment.h"
 
 namespace {
 
 using grid_fixture::shape;
 
 // PETSc for the whole binary, solving tightly unless a test says otherwise.
-class petsc_environment : public testing::Environment {
- public:
-  void SetUp() override
-  {
-    static char name[] = "test", o1[] = "-ksp_rtol", v1[] = "1e-13", o2[] = "-ksp_max_it", v2[] = "300";
-    static char* args[] = {name, o1, v1, o2, v2, nullptr};
-    static int argc = 5;
-    static char** argv = args;
-    ASSERT_EQ(PetscInitialize(&argc, &argv, nullptr, ""), 0);
-  }
-  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
-};
-const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+const testing::Environment* const g_petsc =
+    testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment({"-ksp_rtol", "1e-13", "-ksp_max_it", "300"}));
 
 // The worker a zone pass would give (the run's gas), bound to the system.
 zone_worker_t worker_on(zone_t* zone, system_t* sys)
@@ -248,7 +240,7 @@ TEST_F(MeanFlowImplicit, OperatorIsThePseudoTimeTermMinusTheDerivativeOfTheResid
       const zone_cell_geometry_t g = zone_cell_geometry(zone);
       // A x by the linear residual with R = 0 and the Jacobi set x.
       std::vector<double> base(q.of(0), q.of(zone->ncells));
-      ASSERT_EQ(sys_mf_implicit_assemble(&w), 1);
+      ASSERT_EQ(sys_uns_implicit_assemble(&w, sys_mf_implicit_shape()), 1);
       for (std::uint32_t c = 0; c < zone->ncells; ++c)
         for (int k = 0; k < 5; ++k) J.of(c)[k] = 0.0;
       for (std::uint32_t c = 0; c < halo_end; ++c) direction_at(g.of(c) + ZONE_CELL_X, J.of(c));
@@ -341,7 +333,7 @@ TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
       if (c.jacobi)
         for (std::uint32_t z = 0; z < zone_count(); ++z) {
           zone_worker_t w = worker_on(zone_zone(z), sys_);
-          ASSERT_EQ(sys_uns_cell_copy_gauss_to_jacobi(&w, {0, zone_zone(z)->grid.uns.build.idx_last_own, 1}), 1);
+          ASSERT_EQ(system_copy_gauss_to_jacobi(&w, {0, zone_zone(z)->grid.uns.build.idx_last_own, 1}), 1);
         }
       exchange(ZONE_SET_JACOBI);
     }
@@ -370,7 +362,7 @@ TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
       std::vector<double> A(n * n, 0.0), b(n);
       const zone_set_view_t rhs = view(zone, ZONE_SET_RHS), dq = view(zone, ZONE_SET_DQ);
       for (std::uint32_t i = 0; i < own; ++i) {
-        const double* D = sys_mf_implicit_diagonal(&w, i);
+        const double* D = sys_uns_implicit_diagonal(&w, i);
         for (int a = 0; a < 5; ++a) {
           b[5 * i + a] = rhs.of(i)[a];
           for (int e = 0; e < 5; ++e) A[(5 * i + a) * n + 5 * i + e] += D[5 * a + e];
@@ -380,7 +372,7 @@ TEST_F(MeanFlowImplicit, SweepsConvergeToTheSolutionOfTheStage)
         for (int side = 0; side < 2; ++side) {
           const std::uint32_t row = side == 0 ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
           const std::uint32_t col = side == 0 ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
-          const double* O = sys_mf_implicit_offdiagonal(&w, f, side);
+          const double* O = sys_uns_implicit_offdiagonal(&w, f, side);
           for (int a = 0; a < 5; ++a)
             for (int e = 0; e < 5; ++e) A[(5 * row + a) * n + 5 * col + e] += O[5 * a + e];
         }
@@ -453,7 +445,7 @@ class MeanFlowMatrixFree : public MeanFlowImplicit {
       if (jacobi)
         for (std::uint32_t z = 0; z < zone_count(); ++z) {
           zone_worker_t w = worker_on(zone_zone(z), sys_);
-          ASSERT_EQ(sys_uns_cell_copy_gauss_to_jacobi(&w, {0, zone_zone(z)->grid.uns.build.idx_last_own, 1}), 1);
+          ASSERT_EQ(system_copy_gauss_to_jacobi(&w, {0, zone_zone(z)->grid.uns.build.idx_last_own, 1}), 1);
         }
       exchange(ZONE_SET_JACOBI);
     }
@@ -534,7 +526,7 @@ TEST_F(MeanFlowMatrixFree, SweepsSolveTheScalarDissipationEquations)
       const zone_set_view_t J = view(zone, ZONE_SET_JACOBI);  // the neighbours' increments
       const zone_face_geometry_t fg = zone_face_geometry(zone);
       const zone_field_t* x = zone->stack.cell;
-      ASSERT_EQ(sys_uns_linear_residual_matrixfree_mf(&w, {0, own, 1}), 1);
+      ASSERT_EQ(sys_uns_matrixfree_linear_residual(&w, {0, own, 1}), 1);
       const auto* words = static_cast<const flag_word_t*>(zone->cell_flags.data);
       for (std::uint32_t i = 0; i < own; ++i) {
         double D[5], r[5];
@@ -719,12 +711,12 @@ class MeanFlowPetsc : public MeanFlowImplicit {
         for (int a = 0; a < n; ++a)
           for (int e = 0; e < n; ++e) want[row * n + a][global(col) * n + e] += B[5 * keep[a] + keep[e]];
       };
-      for (std::uint32_t i = 0; i < own; ++i) add(i, i, sys_mf_implicit_diagonal(&w, i));
+      for (std::uint32_t i = 0; i < own; ++i) add(i, i, sys_uns_implicit_diagonal(&w, i));
       for (std::uint32_t f = 0; f < zone->nfaces; ++f)
         for (int side = 0; side < 2; ++side) {
           const std::uint32_t row = side == 0 ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
           const std::uint32_t col = side == 0 ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
-          if (row < own && col < halo_end) add(row, col, sys_mf_implicit_offdiagonal(&w, f, side));
+          if (row < own && col < halo_end) add(row, col, sys_uns_implicit_offdiagonal(&w, f, side));
         }
       for (std::uint32_t i = 0; i < own; ++i)
         for (int a = 0; a < n; ++a) {
@@ -856,7 +848,7 @@ TEST_F(MeanFlowPetsc, RowsTakeTheFaceJacobiansUndamped)
   const auto operator_with = [&](double damping) {
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_worker_t w = worker_on(zone_zone(z), sys_);
-      EXPECT_EQ(sys_mf_implicit_assemble_damped(&w, damping, damping), 1);
+      EXPECT_EQ(sys_uns_implicit_assemble_damped(&w, sys_mf_implicit_shape(), damping, damping), 1);
     }
   };
   operator_with(1.0);
@@ -889,7 +881,7 @@ TEST_F(MeanFlowPetsc, ReportedResidualIsThatOfTheOperator)
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
     zone_worker_t w = worker_on(zone, sys_);
-    ASSERT_EQ(sys_uns_cell_copy_gauss_to_jacobi(&w, {0, zone->grid.uns.build.idx_last_own, 1}), 1);
+    ASSERT_EQ(system_copy_gauss_to_jacobi(&w, {0, zone->grid.uns.build.idx_last_own, 1}), 1);
   }
   exchange(ZONE_SET_JACOBI);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {

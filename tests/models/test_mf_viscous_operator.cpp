@@ -89,7 +89,7 @@ TEST_F(ViscousOperator, MomentumDiagonalCarriesTheDiffusionOfEveryFace)
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
     zone_worker_t w = worker_on(zone);
-    ASSERT_EQ(sys_mf_implicit_assemble(&w), 1);
+    ASSERT_EQ(sys_uns_implicit_assemble(&w, sys_mf_implicit_shape()), 1);
     const zone_cell_geometry_t g = zone_cell_geometry(zone);
     const zone_face_geometry_t fg = zone_face_geometry(zone);
     for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
@@ -104,7 +104,7 @@ TEST_F(ViscousOperator, MomentumDiagonalCarriesTheDiffusionOfEveryFace)
         const double conductance = fg.of(f)[ZONE_FACE_AREA] * kMu / (rho * normal_distance(zone, f));
         for (int i = 0; i < 3; ++i) want[i] += conductance * (1.0 + n[i] * n[i] / 3.0);
       }
-      const double* D = sys_mf_implicit_diagonal(&w, c);
+      const double* D = sys_uns_implicit_diagonal(&w, c);
       ASSERT_NE(D, nullptr);
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(D[5 * (1 + i) + 1 + i], want[i], 1e-10 * want[i]) << "cell " << c << " momentum " << i;

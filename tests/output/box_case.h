@@ -60,7 +60,7 @@ inline std::string input(double p, const std::string& extra, const std::string& 
 // after "mpiexec".
 inline kavex_test::command_result_t run(int ranks, const std::string& dir, const std::string& text,
                                         const std::vector<std::string>& prefix = {},
-                                        const std::vector<std::string>& mpi_options = {})
+                                        const std::vector<std::string>& mpi_options = {}, int timeout_seconds = 120)
 {
   write_text(dir + "/case.inp", text);
   std::vector<std::string> argv{KAVEX_MPIEXEC, "--oversubscribe"};
@@ -68,7 +68,7 @@ inline kavex_test::command_result_t run(int ranks, const std::string& dir, const
   argv.insert(argv.end(), {"-n", std::to_string(ranks)});
   argv.insert(argv.end(), prefix.begin(), prefix.end());
   argv.insert(argv.end(), {KAVEX_EXECUTABLE, "--f", "case.inp"});
-  return kavex_test::run_command(argv, dir, 120);
+  return kavex_test::run_command(argv, dir, timeout_seconds);
 }
 
 // 1 when program is an executable on the PATH.

@@ -189,6 +189,42 @@ TEST_F(PlotBinding, WallStressHeatFluxAndVelocityOfAShearFlow)
   zone->stack.cell[ZONE_SLOT_MU] = mu;
 }
 
+// The k-omega items: k at the nodes like a velocity (0 on the wall), omega
+// like a state, the eddy viscosity and the limiters from the cells (the
+// limiters with second order only); y+ of the shear flow's first cells,
+// centres at y = 1/2: sqrt(rho (1/2) |u_t| / mu), |u_t| = hypot(gamma, beta) / 2.
+TEST_F(PlotBinding, TurbulenceItemsAndYPlus)
+{
+  const struct {
+    int code;
+    int location, state_slot, cell_slot;
+  } cases[] = {
+      {6, PLOT_LOCATION_VELOCITY, 527, -1}, {7, PLOT_LOCATION_STATE, 528, -1}, {11, PLOT_LOCATION_CELL, -1, 443},
+      {12, PLOT_LOCATION_DERIVED, -1, -1},  {33, PLOT_LOCATION_CELL, -1, 455}, {34, PLOT_LOCATION_CELL, -1, 456},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    plot_variable_t v = item(c.code);
+    ASSERT_EQ(uns_plot_variable_bind(&v, 1, 2), 1);
+    EXPECT_EQ(v.location, c.location);
+    EXPECT_EQ(v.state_slot, c.state_slot);
+    EXPECT_EQ(v.cell_slot, c.cell_slot);
+  }
+  plot_variable_t lim = item(33);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(uns_plot_variable_bind(&lim, 0, 1), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("'trb.lim.k'; 'unavailale in current spatial order'"),
+            std::string::npos);
+
+  plot_variable_t yplus = item(12);
+  ASSERT_EQ(uns_plot_variable_bind(&yplus, 0, 1), 1);
+  const double expected = std::sqrt(0.5 * 0.5 * std::hypot(kGamma, kBeta) / kMu);
+  for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(at(n, yplus), xyz(n)[1] < 1.5 ? expected : 0.0, 1e-9 * expected);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -203,8 +203,8 @@ TEST_F(Fieldview, ItemsOfMissingModelsAreRefusedAtBinding)
   const struct {
     int code;
     const char* model;
-  } cases[] = {{12, "k-omega turbulence"}, {24, "equilibrium-gas"}, {27, "multi-component gas"}, {52, "ablation"},
-               {56, "ablation"}, {62, "ablation"}, {6, "k-omega turbulence"}, {63, "unknown plot"}};
+  } cases[] = {{24, "equilibrium-gas"}, {27, "multi-component gas"}, {52, "ablation"},
+               {56, "ablation"}, {62, "ablation"}, {63, "unknown plot"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ASSERT_EQ(plot_add_variable(plot, c.code, 0, "x", "flow"), 1);

@@ -5,8 +5,9 @@
 //   1 .. C), and ParaView (pvbatch, where installed) shows C volume cells and
 //   nothing else for each zone file, the grid's cells over all of them;
 // - a full disk (a file-size limit, and where this user may mount one a
-//   small tmpfs filled up): every rank stops with status 1 and a message,
-//   never a signal, and the previous plot stays as it was;
+//   small tmpfs filled up), on 1, 2 and 4 ranks: every rank stops with
+//   status 1 and a message, never a signal, and the previous plot stays as
+//   it was;
 // - a plot that fails on one rank only (its temporary name taken by a
 //   folder): no rank's file replaces the previous one.
 #include <gtest/gtest.h>
@@ -159,9 +160,11 @@ std::map<std::string, std::string> files_of(const std::string& dir, const std::s
 
 const char* const kPlotLine = "--plot -name field -prefix disk/plot- -cgns\n";
 
+class FullDiskRuns : public PlotRuns {};
+
 // A file-size limit below a zone file's size: the write fails with EFBIG
 // (the ranks' shared-memory transport would fail too, so they talk over TCP).
-TEST_P(PlotRuns, FileSizeLimitStopsEveryRankWithAMessage)
+TEST_P(FullDiskRuns, FileSizeLimitStopsEveryRankWithAMessage)
 {
   const int ranks = GetParam();
   box_case::prepare_grid(dir_, shape_e::tetra, ranks);
@@ -203,7 +206,7 @@ struct small_disk_t {
   }
 };
 
-TEST_P(PlotRuns, FullDiskKeepsThePreviousPlot)
+TEST_P(FullDiskRuns, FullDiskKeepsThePreviousPlot)
 {
   const int ranks = GetParam();
   box_case::prepare_grid(dir_, shape_e::tetra, ranks);
@@ -250,5 +253,6 @@ TEST(PlotRunsOnTwoRanks, FailureOnOneRankKeepsEveryPreviousFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, PlotRuns, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Ranks, FullDiskRuns, testing::Values(1, 2, 4));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/output_hooks.h"
 #include "output/output_step.h"
@@ -47,6 +48,26 @@ TEST_F(Load, SolutionAndTimeLevelsComeBackBitForBit)
   EXPECT_EQ(mismatches(0, 1, same), 0);
   ASSERT_EQ(agreed(restart_load_cluster(&flow, cluster_cluster(0), RESTART_DUAL)), 1);
   EXPECT_EQ(mismatches(0, 3, same), 0);
+}
+
+// Earlier versions wrote the values per record (twice the equations) into
+// the time levels' ranges file: such sets still load.
+TEST_F(Load, TimeLevelsOfEarlierSetsLoad)
+{
+  const std::string set = dir + "/earlier";
+  if (g_world_rank == 0) {
+    fs::create_directories(set);
+    for (const auto& e : fs::directory_iterator("restart_saved"))
+      fs::copy_file(e.path(), set + "/" + e.path().filename().string());
+    std::fstream f(set + "/box-flow+dual", std::ios::in | std::ios::out | std::ios::binary);
+    const std::uint32_t values = 2 * restart_fixture::kNeq;
+    f.seekp(4);
+    f.write(reinterpret_cast<const char*>(&values), 4);
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+  set_paths("", set + "/");
+  ASSERT_EQ(agreed(restart_load_cluster(&flow, cluster_cluster(0), RESTART_DUAL)), 1);
+  EXPECT_EQ(mismatches(1, 2, same), 0);
 }
 
 // Numbers of the saved run pass through B, then A: with B reversing the
@@ -94,6 +115,16 @@ TEST_F(Load, BadSetsFailWithTheirMessage)
       {"truncated data", [](const std::string& d) { fs::resize_file(d + "/box-flow@1", fs::file_size(d + "/box-flow@1") - 3); },
        "bad file format: '"},
       {"missing data", [](const std::string& d) { fs::remove(d + "/box-flow@2"); }, "unable to load previous solution"},
+      // Saved from a grid of more cells: its numbers would fill this grid's
+      // cells from a field of another shape.
+      {"another grid",
+       [](const std::string& d) {
+         std::fstream f(d + "/box-flow", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(-4, std::ios::end);
+         const std::uint32_t last = 100000;
+         f.write(reinterpret_cast<const char*>(&last), 4);
+       },
+       "unable to load previous solution"},
   };
   int i = 0;
   for (const case_t& c : cases) {

@@ -13,6 +13,7 @@
 
 #include "core/output_hooks.h"
 #include "output/output_step.h"
+#include "output/restart_field.h"
 #include "restart_fixture.h"
 #include "file_bytes.h"
 
@@ -93,7 +94,59 @@ TEST_F(Save, SavedFilesHoldTheRangesAndOneRecordPerOwnCell)
     EXPECT_EQ(seen.size(), w.ncells);
     for (const auto& [n, count] : seen) EXPECT_EQ(count, 1) << n;
     EXPECT_FALSE(fs::exists("restart_saved/box-flow.tmp"));
+    // The time levels' ranges file counts the system's equations too.
+    const std::vector<char> dual_ranges = bytes_of("restart_saved/box-flow+dual");
+    ASSERT_EQ(dual_ranges.size(), ranges.size());
+    EXPECT_EQ(at<std::uint32_t>(dual_ranges, 4), kNeq);
+    // The record of the renames is gone once every file is in place.
+    EXPECT_FALSE(fs::exists("restart_saved/restart.pending"));
   }
+}
+
+// A save interrupted between its renames leaves its record: every file it
+// lists is read from "<name>.tmp" while that is there, and the next save
+// first puts them in place and removes the record.
+TEST_F(Save, InterruptedRenamesAreReadFromTheRecordAndCompletedByTheNextSave)
+{
+  const std::string dir = zone_env::shared_dir("restart_pending");
+  zone_env::write_shared(dir + "/box", restart_fixture::box(), g_world_size);
+  ASSERT_EQ(read(dir + "/box"), 1);
+  set_paths(dir + "/", dir + "/");
+  fill(true);
+  ASSERT_EQ(restart_save_cluster(&flow, cluster_cluster(0), 0, RESTART_SOLUTION), 1);
+  // A save killed after the data file of rank 0 was renamed: the others and
+  // the ranges file are still staged, and the final names hold what an
+  // earlier save left there (here: nothing a load could use).
+  if (g_world_rank == 0) {
+    std::ofstream record(dir + "/restart.pending");
+    record << "box-flow\n";
+    for (int r = 1; r <= g_world_size; ++r) record << "box-flow@" << r << "\n";
+    for (int r = 2; r <= g_world_size + 1; ++r) {
+      const std::string name = dir + (r <= g_world_size ? "/box-flow@" + std::to_string(r) : "/box-flow");
+      fs::rename(name, name + ".tmp");
+      std::ofstream(name, std::ios::binary) << "stale";
+    }
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+  restart_pending_forget();
+  EXPECT_EQ(restart_load_source(dir + "/box-flow"), dir + "/box-flow.tmp");
+  EXPECT_EQ(restart_load_source(dir + "/box-flow@1"), dir + "/box-flow@1");  // renamed already
+  EXPECT_EQ(restart_load_source(dir + "/other"), dir + "/other");             // not listed
+  fill(false);
+  ASSERT_EQ(mpi_and_reduce(PARALLEL_ALL, restart_load_cluster(&flow, cluster_cluster(0), RESTART_SOLUTION)), 1);
+  EXPECT_EQ(mismatches(0, 1, [](std::uint32_t n) { return n; }), 0);
+  // The next save completes the renames before it stages anything: the
+  // record goes, and the final names load without it.
+  ASSERT_EQ(restart_pending_complete(), 1);
+  if (g_world_rank == 0) {
+    EXPECT_FALSE(fs::exists(dir + "/restart.pending"));
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+  restart_pending_forget();
+  fill(false);
+  ASSERT_EQ(mpi_and_reduce(PARALLEL_ALL, restart_load_cluster(&flow, cluster_cluster(0), RESTART_SOLUTION)), 1);
+  EXPECT_EQ(mismatches(0, 1, [](std::uint32_t n) { return n; }), 0);
 }
 
 // A save into a folder that does not exist fails on every rank and leaves

@@ -15,49 +15,16 @@
 #include <vector>
 
 #include "grid_fixture.h"
+#include "star_grid.h"
 
 namespace solver_test {
 
 // The bottom patch of the run-up, written after the six sides of the box.
 inline constexpr const char* kPlateRunupPatch = "runup";
 
-struct plate_layout_t {
-  int runup_cells, plate_cells, wall_normal_cells;
-  double runup, length, height;
-  double leading_edge_dx, wall_dy;  // the cells next to the leading edge and next to the bottom
-  double thickness;                 // the one cell along z
-};
-
-// The n + 1 points of [0, length] whose cell sizes grow by a constant ratio
-// from `first`; the ratio found by bisection (1 when the cells are even).
-inline std::vector<double> geometric_points(int n, double length, double first)
-{
-  const auto span = [n, first](double ratio) {
-    return std::fabs(ratio - 1.0) < 1e-14 ? n * first : first * (std::pow(ratio, n) - 1.0) / (ratio - 1.0);
-  };
-  double lo = 1.0, hi = 2.0;
-  if (span(1.0) > length) lo = 0.5, hi = 1.0;
-  for (int k = 0; k < 200; ++k) {
-    const double mid = 0.5 * (lo + hi);
-    (span(mid) < length ? lo : hi) = mid;
-  }
-  std::vector<double> x(static_cast<std::size_t>(n) + 1, 0.0);
-  double dx = first;
-  for (int i = 1; i <= n; ++i, dx *= lo) x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i) - 1] + dx;
-  x.back() = length;
-  return x;
-}
-
-// The column positions of a layout: the run-up mirrored, then the plate.
-inline std::vector<double> plate_columns(const plate_layout_t& g)
-{
-  const std::vector<double> up = geometric_points(g.runup_cells, g.runup, g.leading_edge_dx);
-  const std::vector<double> on = geometric_points(g.plate_cells, g.length, g.leading_edge_dx);
-  std::vector<double> x;
-  for (int i = g.runup_cells; i > 0; --i) x.push_back(-up[static_cast<std::size_t>(i)]);
-  x.insert(x.end(), on.begin(), on.end());
-  return x;
-}
+using plate_layout_t = star_test::plate_layout_t;
+using star_test::geometric_points;
+using star_test::plate_columns;
 
 // Written by rank 0 in as many parts as there are ranks: "xmin" the inflow,
 // "xmax" the outflow, "ymax" the top, "ymin" the plate (x > 0), "runup" the

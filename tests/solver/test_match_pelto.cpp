@@ -6,11 +6,15 @@
 // used and checked, damaged files fail with their message.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "chemistry/mcg.h"
+#include "core/unique.h"
 #include "gas/eos_ideal_gas.h"
 #include "solver/match_pelto.h"
 #include "zone/zone_stack.h"
@@ -20,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::int32_t kQ = 454;
+constexpr std::int32_t kQ = 454, kTurbulenceQ = 440;
 constexpr double kGamma = 1.4, kR = 287.0, kHf = 1.5e3;
 
 struct primitive_t {
@@ -35,8 +39,17 @@ primitive_t smooth(double x, double y, double z)
 
 // A pelto block of ni x nj x nk points at (x0 + i, y0 + j, z0 + k) with the
 // field at each point; the two layers around it hold states no cell may get.
+// With a mixture, the arrays T and the mass fractions follow (T and Y of a
+// point from `mixture`).
+using mixture_f = std::function<void(double x, double y, double z, double* T, double* Y)>;
+// k and omega at a point, for a run with a k-omega system.
+using turbulence_f = std::function<std::array<double, 2>(double x, double y, double z)>;
+
+std::array<double, 2> smooth_turbulence(double x, double y, double z) { return {1.0 + x + 0.1 * z, 100.0 + y}; }
+
 void write_block(const std::string& prefix, int ni, int nj, int nk, std::array<double, 3> origin, const field_f& field,
-                 bool drop_z = false)
+                 bool drop_z = false, const mixture_f& mixture = nullptr, int species = 0,
+                 const turbulence_f& turbulence = nullptr)
 {
   const std::size_t n = std::size_t(ni) * nj * nk;
   std::vector<double> x(n), y(n), z(n);
@@ -51,7 +64,8 @@ void write_block(const std::string& prefix, int ni, int nj, int nk, std::array<d
   g.write(reinterpret_cast<const char*>(dims), sizeof dims);
   for (auto* a : {&x, &y, &z}) g.write(reinterpret_cast<const char*>(a->data()), static_cast<std::streamsize>(n * 8));
   const std::uint64_t NI = ni + 4, NJ = nj + 4, NK = nk + 4, N = NI * NJ * NK;
-  std::vector<std::vector<double>> arrays(5, std::vector<double>(N, -7.0));
+  const std::size_t first_turbulence = mixture ? 6 + species : 5;
+  std::vector<std::vector<double>> arrays(first_turbulence + (turbulence ? 2 : 0), std::vector<double>(N, -7.0));
   for (int k = 0; k < nk; ++k)
     for (int j = 0; j < nj; ++j)
       for (int i = 0; i < ni; ++i) {
@@ -59,6 +73,14 @@ void write_block(const std::string& prefix, int ni, int nj, int nk, std::array<d
         const primitive_t s = field(x[p], y[p], origin[2] + k);
         const std::size_t at = ((std::size_t(k) + 2) * NJ + (j + 2)) * NI + (i + 2);
         arrays[0][at] = s.r, arrays[1][at] = s.u, arrays[2][at] = s.v, arrays[3][at] = s.w, arrays[4][at] = s.p;
+        if (turbulence) {
+          const std::array<double, 2> t = turbulence(x[p], y[p], origin[2] + k);
+          arrays[first_turbulence][at] = t[0], arrays[first_turbulence + 1][at] = t[1];
+        }
+        if (!mixture) continue;
+        std::vector<double> Y(static_cast<std::size_t>(species));
+        mixture(x[p], y[p], origin[2] + k, &arrays[5][at], Y.data());
+        for (int sp = 0; sp < species; ++sp) arrays[6 + sp][at] = Y[sp];
       }
   std::ofstream f(prefix + ".load", std::ios::binary);
   const std::uint64_t head[4] = {0, NI, NJ, NK};
@@ -70,7 +92,7 @@ void write_block(const std::string& prefix, int ni, int nj, int nk, std::array<d
 
 class Pelto : public zone_env::Env {
  protected:
-  system_t flow{};
+  system_t flow{}, k_omega{};
   eos_t eos{};
   std::string dir;
   std::vector<std::string> prefixes;
@@ -86,6 +108,13 @@ class Pelto : public zone_env::Env {
     flow.name = "flow";
     flow.sets[SYSTEM_SET_Q] = kQ;
     system_pending_add(&flow);
+    for (std::int32_t k = kTurbulenceQ; k < kTurbulenceQ + 2; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
+    system_pending_defaults(&k_omega);
+    k_omega.designation = PARALLEL_SOLVER_FV;
+    k_omega.neq = 2;
+    k_omega.name = "k-omega";
+    k_omega.sets[SYSTEM_SET_Q] = kTurbulenceQ;
+    system_pending_add(&k_omega);
     eos.R = kR, eos.gamma = kGamma, eos.h_f = kHf;
     eos.T = eos_ideal_gas_T;
     eos.e = eos_ideal_gas_e;
@@ -115,10 +144,11 @@ class Pelto : public zone_env::Env {
     c->load_paths.data = texts.data();
     c->load_paths.count = texts.size();
   }
-  int map(bool three_d = true, const char* cache = nullptr)
+  int map(bool three_d = true, const char* cache = nullptr, const system_t* turbulence = nullptr)
   {
     testing::internal::CaptureStdout();
-    const int ok = match_pelto_to_kavex(cluster_cluster(0), &flow, {three_d, false, false, &eos, cache});
+    const int ok =
+        match_pelto_to_kavex(cluster_cluster(0), &flow, {three_d, false, false, false, &eos, cache, turbulence});
     testing::internal::GetCapturedStdout();
     return ok;
   }
@@ -141,6 +171,22 @@ class Pelto : public zone_env::Env {
     return bad;
   }
   static std::array<double, 3> same(double x, double y, double z) { return {x, y, z}; }
+  // Cells whose k-omega state is not rho k, rho omega of the field at their centre.
+  long wrong_turbulence(const turbulence_f& turbulence)
+  {
+    long bad = 0;
+    zone_t* zone = zone_zone(0);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, &k_omega), 2, ZONE_SET_Q);
+    for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
+      const double x = zone->stack.cell[ZONE_CELL_X][c], y = zone->stack.cell[ZONE_CELL_Y][c],
+                   z = zone->stack.cell[ZONE_CELL_Z][c];
+      const double r = smooth(x, y, z).r;
+      const std::array<double, 2> t = turbulence(x, y, z);
+      for (int k = 0; k < 2; ++k) bad += std::fabs(q.of(c)[k] - r * t[k]) > 1e-12 * r * t[k];
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &bad, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
+    return bad;
+  }
 };
 
 TEST_F(Pelto, PointsOnTheCentresGiveEveryCellItsState)
@@ -213,6 +259,107 @@ TEST_F(Pelto, MatchCache)
   EXPECT_NE(err.find("unable to read file:'" + files[0].string() + "'"), std::string::npos) << err;
   EXPECT_EQ(wrong(smooth, same), 0);
   EXPECT_EQ(fs::file_size(files[0]), 8u * n);
+}
+
+// A mixture field: every cell gets the multi-component state of its point,
+// at the density of p, T and its mass fractions, r = p / (R(Y) T).
+void air_at(double x, double y, double z, double* T, double* Y)
+{
+  *T = 1500.0 + 100.0 * x;
+  const double a = 0.05 * y, b = 0.02 * z;
+  const double values[5] = {0.7 - a, 0.2 - b, 0.02 + a, 0.03 + b, 0.05};
+  for (int k = 0; k < 5; ++k) Y[k] = values[k];
+}
+
+TEST_F(Pelto, MixtureStateAtThePointsDensity)
+{
+  setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+  mcg_init();
+  mcg_specie_init();
+  mcg_set_switches(mcg_switches_t{2, 0, nullptr});
+  mcg_setup_t o;
+  o.id = unique_next_id();
+  o.name = "air";
+  o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+  o.ns = 5;
+  o.kinetics = MCG_KINETICS_NONE;
+  ASSERT_EQ(mcg_setup(o), 1);
+  const mcg_t* gas = mcg_get(0);
+  // The nine-equation system, and a second cluster of the same box read
+  // with it.
+  constexpr std::int32_t kMixtureQ = 600;
+  system_t mixture_flow{};
+  for (std::int32_t k = kMixtureQ; k < kMixtureQ + 9; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
+  system_pending_defaults(&mixture_flow);
+  mixture_flow.designation = PARALLEL_SOLVER_FV;
+  mixture_flow.neq = 9;
+  mixture_flow.name = "mixture";
+  mixture_flow.sets[SYSTEM_SET_Q] = kMixtureQ;
+  system_pending_add(&mixture_flow);
+  ASSERT_EQ(read(dir + "/box", zone_env::identity(), "box2"), 1);
+  blocks({[](const std::string& p) { write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth, false, air_at, 5); }});
+  cluster_t* second = cluster_cluster(1);
+  second->load_paths = cluster_cluster(0)->load_paths;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(match_pelto_to_kavex(second, &mixture_flow, {true, false, false, true, &eos, nullptr}), 1);
+  testing::internal::GetCapturedStdout();
+  second->load_paths = cluster_list_t{};
+  zone_t* zone = nullptr;
+  for (std::uint32_t z = 0; z < zone_count(); ++z)
+    if (zone_zone(z)->cluster == second->position) zone = zone_zone(z);
+  ASSERT_NE(zone, nullptr);
+  const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, &mixture_flow), 9, ZONE_SET_Q);
+  ASSERT_TRUE(q);
+  long bad = 0;
+  for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
+    const double x = zone->stack.cell[ZONE_CELL_X][c], y = zone->stack.cell[ZONE_CELL_Y][c],
+                 z = zone->stack.cell[ZONE_CELL_Z][c];
+    const primitive_t s = smooth(x, y, z);
+    double T = 0.0, Y[5];
+    air_at(x, y, z, &T, Y);
+    const double r = s.p / (mcg_gas_constant(gas, Y) * T);
+    const double want[9] = {r * s.u, r * s.v, r * s.w,
+                            r * (mcg_e(gas, Y, T) + 0.5 * (s.u * s.u + s.v * s.v + s.w * s.w)),
+                            r * Y[0], r * Y[1], r * Y[2], r * Y[3], r * Y[4]};
+    for (int k = 0; k < 9; ++k) bad += std::fabs(q.of(c)[k] - want[k]) > 1e-12 * (1.0 + std::fabs(want[k]));
+  }
+  EXPECT_EQ(bad, 0);
+  cluster_cluster(0)->load_paths = cluster_list_t{};
+  mcg_dealloc();
+  mcg_specie_dealloc();
+  mcg_set_switches(mcg_switches_t{});
+}
+
+// A k-omega run reads k and omega after the state and gives its system
+// rho k and rho omega; a flow file without them, or omega not above 0, fails.
+TEST_F(Pelto, KOmegaRunsTakeRhoKAndRhoOmega)
+{
+  blocks({[](const std::string& p) {
+    write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth, false, nullptr, 0, smooth_turbulence);
+  }});
+  ASSERT_EQ(map(true, nullptr, &k_omega), 1);
+  EXPECT_EQ(wrong(smooth, same), 0);
+  EXPECT_EQ(wrong_turbulence(smooth_turbulence), 0);
+  auto fails_with = [&](const std::string& what) {
+    testing::internal::CaptureStderr();
+    int failed = !map(true, nullptr, &k_omega);
+    const std::string err = testing::internal::GetCapturedStderr();
+    int seen = err.find("bad file format: '" + prefixes[0] + ".load':") != std::string::npos;
+    MPI_Allreduce(MPI_IN_PLACE, &failed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, &seen, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    EXPECT_EQ(failed, 1) << what;
+    EXPECT_EQ(seen, 1) << what << ": " << err;
+  };
+  blocks({[](const std::string& p) { write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth); }});
+  fails_with("no k-omega arrays");
+  blocks({[](const std::string& p) {
+    write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth, false, nullptr, 0, [](double x, double y, double z) {
+      std::array<double, 2> t = smooth_turbulence(x, y, z);
+      if (x < 1.0 && y < 1.0 && z < 1.0) t[1] = 0.0;
+      return t;
+    });
+  }});
+  fails_with("omega of 0");
 }
 
 TEST_F(Pelto, DamagedFilesFailWithTheirMessage)

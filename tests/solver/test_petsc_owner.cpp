@@ -7,16 +7,12 @@
 
 #include "core/parallel.h"
 #include "solver/petsc_owner.h"
+#include "support/petsc_environment.h"
 
 namespace {
 
-class petsc_environment : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(PetscInitializeNoArguments(), 0); }
-  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
-};
-
-const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+const testing::Environment* const g_petsc =
+    testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
 PetscInt references(PetscObject object)
 {

@@ -327,3 +327,113 @@ TEST_F(ExampleCases, SinglePassRefusalsStopEveryRankAtSetUp)
 }
 
 }  // namespace
+
+namespace {
+
+// The last row of a monitor log file, as numbers.
+std::vector<double> last_log_row(const std::string& path)
+{
+  const std::string text = kavex_test::read_file(path);
+  std::vector<double> row;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] != '#') {
+      row.clear();
+      const char* at = line.c_str();
+      char* next = nullptr;
+      for (double x = std::strtod(at, &next); next != at; x = std::strtod(at, &next)) {
+        row.push_back(x);
+        at = next;
+      }
+    }
+    start = end + 1;
+  }
+  return row;
+}
+
+// The Mach 5 ramp run to convergence with a monitor log "forces": the ramp
+// wall's forces, moment, pressure centre, lift and drag; the mass flow
+// through the inflow; the run-wide x-force and net mass flow of the cluster.
+// `placement` words turn the grid (cluster options), `solve` the free stream.
+std::vector<double> ramp_force_log(int ranks, const std::string& dir, const std::string& placement,
+                                   const std::string& solve)
+{
+  std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/ramp/ramp.inp");
+  const auto append = [&](const std::string& after, const std::string& words) {
+    const std::size_t at = text.find(after);
+    EXPECT_NE(at, std::string::npos) << after;
+    if (at != std::string::npos) text.insert(at + after.size(), words);
+  };
+  append("--log -name stdout -per iter", "\n--log -name forces -prefix ./");
+  append("--bc -name ramp -type impermeable.wall", " -log forces fx fy fz wet.surface lift drag cl cd mz p.center.x fx.pressure fy.friction");
+  append("--bc -name inflow -type fixed", " -log forces mass.flow");
+  append("-Mach 5", " " + solve);
+  append("--uns -name wedge -prefix $grid", " " + placement + " -log forces fx mass.flow");
+  prepare_ramp(ranks, dir);
+  const auto r = run_case_text(ranks, dir, text, "ramp");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("convergence criterion met"), std::string::npos) << r.out;
+  return last_log_row(dir + "/forces.log");
+}
+
+// The log's columns, as it sorts them: the cluster's, then the conditions'
+// in the order of the input, each by quantity code.
+enum ramp_log_e {
+  UNS_FX, UNS_MASS, WET, PCX, CL, CD, LIFT, DRAG, FX, FY, FZ, MZ, FX_PRESSURE, FY_FRICTION, INFLOW, RAMP_LOG_COLUMNS
+};
+
+// Behind the oblique shock the ramp carries p2 = 4.7808 p1 uniformly: on a
+// ramp of length 1 / cos 15 deg and width w = 1 / 40, with the reference
+// pressure p1, the force on the wall is (p2 - p1) w (tan 15 deg, -1), its
+// moment about the origin -(p2 - p1) w (1 + tan^2) / 2 and its pressure
+// centre x = 1/2; the inflow (x = 0, height 1) takes rho1 V1 w. On this grid
+// (60 x 40) the forces fall short by 0.7 % at the leading edge and the load
+// sits 2.6 % further back (0.8 % on 120 x 80). Turned by 90 deg about x (the
+// ramp's normal force along z) and by -10 deg about y, with the free stream
+// at 10 deg angle of attack, lift and drag are the unturned normal and axial
+// forces (to 1e-4: the limited reconstruction is not quite invariant under
+// rotation) and the coefficients divide them by q1 A.
+TEST_F(ExampleCases, RampForceLogsMatchTheObliqueShock)
+{
+  constexpr double kP1 = 1e4, kT1 = 300.0, kR = 287.22, kGamma = 1.4, kMach = 5.0, kWidth = 1.0 / 40.0;
+  const double t = std::tan(15.0 * M_PI / 180.0), dp = (4.7808 - 1.0) * kP1;
+  const double rho1 = kP1 / (kR * kT1), v1 = kMach * std::sqrt(kGamma * kR * kT1);
+  const double q1 = 0.5 * rho1 * v1 * v1;  // reference area 1
+  for (int ranks : {1, 4}) {
+    SCOPED_TRACE(ranks);
+    const std::vector<double> flat = ramp_force_log(ranks, dir_ + "/forces-flat" + std::to_string(ranks), "", "");
+    ASSERT_EQ(flat.size(), static_cast<std::size_t>(RAMP_LOG_COLUMNS));
+    EXPECT_NEAR(flat[FX], dp * kWidth * t, 0.01 * dp * kWidth * t);
+    EXPECT_NEAR(flat[FY], -dp * kWidth, 0.01 * dp * kWidth);
+    EXPECT_EQ(flat[FZ], 0.0);
+    EXPECT_EQ(flat[FX_PRESSURE], flat[FX]);  // an inviscid wall: pressure alone
+    EXPECT_EQ(flat[FY_FRICTION], 0.0);
+    EXPECT_NEAR(flat[WET], kWidth * std::sqrt(1.0 + t * t), 1e-12);
+    EXPECT_NEAR(flat[MZ], -dp * kWidth * (1.0 + t * t) / 2.0, 0.03 * dp * kWidth);
+    EXPECT_NEAR(flat[PCX], 0.5, 0.015);
+    // Flow along x: drag is the x-force, lift the z-force (none).
+    EXPECT_EQ(flat[DRAG], flat[FX]);
+    EXPECT_EQ(flat[LIFT], 0.0);
+    EXPECT_NEAR(flat[CD], flat[FX] / q1, 1e-9 * std::fabs(flat[FX] / q1));
+    // Into the domain through the inflow; the run-wide sums are the wall's
+    // force and the net flow, a leading-edge cell's share of the inflow.
+    EXPECT_NEAR(flat[INFLOW], -rho1 * v1 * kWidth, 0.01 * rho1 * v1 * kWidth);
+    EXPECT_EQ(flat[UNS_FX], flat[FX]);
+    EXPECT_LT(std::fabs(flat[UNS_MASS]), 0.01 * std::fabs(flat[INFLOW]));
+
+    const std::vector<double> turned = ramp_force_log(ranks, dir_ + "/forces-turned" + std::to_string(ranks),
+                                                      "rotate.x.deg 90 rotate.y.deg -10", "-alpha 10");
+    ASSERT_EQ(turned.size(), static_cast<std::size_t>(RAMP_LOG_COLUMNS));
+    EXPECT_NEAR(turned[LIFT], flat[FY], 1e-4 * std::fabs(flat[FY]));
+    EXPECT_NEAR(turned[DRAG], flat[FX], 1e-4 * std::fabs(flat[FX]));
+    EXPECT_NEAR(turned[CL], flat[FY] / q1, 1e-4 * std::fabs(flat[FY] / q1));
+    EXPECT_NEAR(turned[CD], flat[FX] / q1, 1e-4 * std::fabs(flat[FX] / q1));
+    EXPECT_NEAR(turned[WET], flat[WET], 1e-12);
+    EXPECT_NEAR(turned[INFLOW], flat[INFLOW], 1e-4 * std::fabs(flat[INFLOW]));
+  }
+}
+
+}  // namespace

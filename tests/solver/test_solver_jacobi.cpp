@@ -105,14 +105,14 @@ class JacobiSweeps : public solver_test::WholeRun {
           const std::uint32_t col = side == 0 ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
           // A boundary ghost's Jacobi values stay 0 through the stage.
           if (row < own && col < halo_end)
-            blocks[row].emplace_back(zone->grid.uns.cell.data[col].orig, sys_mf_implicit_offdiagonal(&w, f, side));
+            blocks[row].emplace_back(zone->grid.uns.cell.data[col].orig, sys_uns_implicit_offdiagonal(&w, f, side));
         }
       for (std::uint32_t i = 0; i < own; ++i) {
         mine.push_back(zone->grid.uns.cell.data[i].orig);
         mine.push_back(static_cast<double>(blocks[i].size()));
         mine.insert(mine.end(), R.of(i), R.of(i) + 5);
         mine.insert(mine.end(), dq.of(i), dq.of(i) + 5);
-        const double* D = sys_mf_implicit_diagonal(&w, i);
+        const double* D = sys_uns_implicit_diagonal(&w, i);
         mine.insert(mine.end(), D, D + 25);
         for (const auto& [orig, O] : blocks[i]) {
           mine.push_back(orig);

@@ -49,6 +49,7 @@
 #include "plate_grid.h"
 #include "solver_support.h"
 #include "whole_run.h"
+#include "support/petsc_environment.h"
 
 namespace {
 
@@ -76,12 +77,8 @@ const solver_test::plate_layout_t kCoarsePlate{5, 18, 16, 0.25, kLength, 0.25, 0
 
 // PETSc, as the program starts it when it reads its "--petsc" lines (the
 // PETSc march solves through it).
-class petsc_environment : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(PetscInitializeNoArguments(), 0); }
-  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
-};
-const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+const testing::Environment* const g_petsc =
+    testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
 const std::vector<std::string> kImplicitRamp = {"1", "50", "cfl.linear", "1000"};
 

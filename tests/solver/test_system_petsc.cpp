@@ -26,6 +26,7 @@
 #include "solver/solver_petsc_sync.h"
 #include "solver/system_petsc.h"
 #include "system/cluster_pass.h"
+#include "support/petsc_environment.h"
 
 using namespace zone_env;
 using grid_fixture::shape;
@@ -35,20 +36,8 @@ namespace {
 // PETSc for the whole binary, with the options a user would give on the
 // "--petsc" lines: a tight tolerance for the plain systems and, under the
 // prefix of the scalar test systems, for those too.
-class petsc_environment : public testing::Environment {
- public:
-  void SetUp() override
-  {
-    static char name[] = "test", o1[] = "-ksp_rtol", v1[] = "1e-12", o2[] = "-lap_ksp_rtol", v2[] = "1e-12",
-                o3[] = "-ksp_max_it", v3[] = "200", o4[] = "-lap_ksp_max_it", v4[] = "200";
-    static char* args[] = {name, o1, v1, o2, v2, o3, v3, o4, v4, nullptr};
-    static int argc = 9;
-    static char** argv = args;
-    ASSERT_EQ(PetscInitialize(&argc, &argv, nullptr, ""), 0);
-  }
-  void TearDown() override { ASSERT_EQ(PetscFinalize(), 0); }
-};
-const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new petsc_environment);
+const testing::Environment* const g_petsc =
+    testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment({"-ksp_rtol", "1e-12", "-lap_ksp_rtol", "1e-12", "-ksp_max_it", "200", "-lap_ksp_max_it", "200"}));
 
 // The solution: a function of the input-grid cell number and the component.
 double solution(std::uint32_t orig, int k) { return std::sin(0.37 * orig + 1.3 * k) + 0.1 * k; }
@@ -59,6 +48,13 @@ std::vector<double> coupling(int bs)
   std::vector<double> d(static_cast<std::size_t>(bs * bs), 0.1);
   for (int i = 0; i < bs; ++i) d[static_cast<std::size_t>(i * bs + i)] = 1.0 + i;
   return d;
+}
+
+// The allocation of a block of Bs equations, as the model layers reach it.
+template <std::uint32_t Bs>
+success_t alloc_block_of(zone_worker_t* w, zone_range_t)
+{
+  return system_petsc_alloc_block_of(w, Bs);
 }
 
 class Petsc : public Env {
@@ -309,7 +305,8 @@ TEST_F(Petsc, SolvesToTheKnownSolution)
 {
   const system_case cases[] = {
       {"block", system_petsc_alloc_block, 5, 5, 1, ""},
-      {"two-dimensional block", system_petsc_alloc_block_2d, 4, 4, 1, ""},
+      {"block of four", alloc_block_of<4>, 4, 4, 1, ""},
+      {"block of seven", alloc_block_of<7>, 7, 7, 1, ""},
       {"scalar", system_petsc_alloc_scalar, 2, 1, 2, "lap_"},
   };
   for (const system_case& t : cases)
@@ -363,7 +360,7 @@ TEST_F(Petsc, SettingsWithoutOptions)
     std::uint32_t neq;
     double rtol;
     PetscInt bs;
-  } cases[] = {{system_petsc_alloc_block, 5, 0.01, 5}, {system_petsc_alloc_block_2d, 4, 0.01, 4},
+  } cases[] = {{system_petsc_alloc_block, 5, 0.01, 5}, {alloc_block_of<4>, 4, 0.01, 4},
                {system_petsc_alloc_scalar, 1, 0.001, 1}};
   for (const auto& t : cases) {
     TearDown();

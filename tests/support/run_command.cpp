@@ -1,9 +1,11 @@
 #include "support/run_command.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +16,39 @@ namespace fs = std::filesystem;
 
 namespace kavex_test {
 
+namespace {
+
+std::vector<std::string>& made_dirs()
+{
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+// At the end of the test program: its folders go, unless a test failed
+// (then they stay for a look at what it left).
+void remove_made_dirs()
+{
+  if (testing::UnitTest::GetInstance()->Failed()) return;
+  for (const std::string& dir : made_dirs()) {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+}
+
+}  // namespace
+
 std::string make_temp_dir(const std::string& tag)
 {
   std::string pattern = (fs::current_path() / ("tmp-" + tag + "-XXXXXX")).string();
   char* made = mkdtemp(pattern.data());
-  return made ? std::string(made) : std::string();
+  if (!made) return std::string();
+  // The list exists before the handler is registered, so that it is
+  // destroyed only after the handler ran.
+  std::vector<std::string>& dirs = made_dirs();
+  static const bool registered = std::atexit(remove_made_dirs) == 0;
+  (void)registered;
+  dirs.push_back(made);
+  return made;
 }
 
 namespace {

@@ -12,7 +12,9 @@ struct command_result_t {
   std::string err;
 };
 
-// A new empty directory under the build tree, removed by the caller's TearDown if wanted.
+// A new empty directory "tmp-<tag>-XXXXXX" under the working directory.
+// Every such directory is removed when the test program ends, unless one of
+// its tests failed (then they stay for a look at what the test left).
 std::string make_temp_dir(const std::string& tag);
 
 // Runs argv in dir with stdout and stderr captured to files. With a timeout

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
+#include "chemistry/mcg.h"
+#include "core/unique.h"
 #include "gas/eos.h"
+#include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "numerics/axis.h"
 #include "system/phys_table.h"
@@ -162,6 +166,66 @@ TEST_F(Forces, LinearShearGivesMuUOverH)
   EXPECT_NEAR(t[WALL_FY_PRESSURE], -(1.0e5 - 101325.0) * L * depth, 1e-6);
 }
 
+// The same shear in five-species air: the multi-component conserved set
+// (r u, r v, r w, r E, r_s), the density the sum of the partial densities,
+// the mixture's viscosity at the interior cell's T = p / (r R(Y)); the mass
+// flow through the open ends is rho u A.
+double constant_pressure(const eos_t*, double* const*, uint_t, double) { return 1.0e5; }
+
+TEST_F(Forces, LinearShearOfTheMixtureGivesItsViscosity)
+{
+  setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+  mcg_init();
+  mcg_specie_init();
+  mcg_set_switches(mcg_switches_t{2, 1, nullptr});
+  mcg_setup_t o;
+  o.id = unique_next_id();
+  o.name = "air";
+  o.composition = "N2=0.75, O2=0.2, NO=0.01, N=0.02, O=0.02, ";
+  o.ns = 5;
+  o.kinetics = MCG_KINETICS_NONE;
+  ASSERT_EQ(mcg_setup(o), 1);
+  const mcg_t* gas = mcg_get(0);
+  const std::int32_t saved_kind = g_system_gas_kind;
+  g_system_gas_kind = 2;
+  system_free();
+  system_init();
+  add_system(9);
+  ASSERT_EQ(sys_uns_install_force_summation(&sys, true), 1);
+  eos.T_rpR = eos_mcg_T_rpR;
+  g_phys_table.cell_pressure = constant_pressure;
+  bc_get(2)->type = BC_NOSLIP_WALL;
+  bc_get(3)->type = BC_SYMMETRY;
+  for (std::uint32_t p : {0u, 1u}) bc_get(p)->type = BC_INLET;
+  for (std::uint32_t p : {4u, 5u}) bc_get(p)->type = BC_SYMMETRY;
+  const double L = 3.0, h = 0.5, depth = 2.0, U = 40.0, rho = 0.9;
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(3 * g_world_size, 4, 2, shape::hexa, {L, h, depth}),
+                         g_world_size);
+  ASSERT_EQ(read_and_choose(dir + "/box"), 1);
+  double t[WALL_TOTALS];
+  std::vector<double> per_bc;
+  sum([&](const double* x, double* q) {
+        q[0] = rho * U * x[1] / h;
+        q[1] = q[2] = 0.0;
+        q[3] = 2.0e5;
+        for (std::uint32_t s = 0; s < 5; ++s) q[4 + s] = rho * gas->species[s].Y;
+      },
+      t, &per_bc);
+  double Y[5];
+  for (std::uint32_t s = 0; s < 5; ++s) Y[s] = gas->species[s].Y;
+  const double T = 1.0e5 / (rho * mcg_gas_constant(gas, Y));
+  const double mu = gas->mu(gas, Y, T, 1.0e5);
+  EXPECT_NEAR(t[WALL_FX_FRICTION] / (mu * U / h * L * depth), 1.0, 1e-12);
+  EXPECT_NEAR(t[WALL_FY_FRICTION], 0.0, 1e-15);
+  // Through the outflow end, the mean of the linear profile over its cells.
+  EXPECT_NEAR(per_bc[1 * WALL_TOTALS + WALL_MASS_FLOW], rho * 0.5 * U * h * depth, 1e-10);
+  EXPECT_NEAR(per_bc[1 * WALL_TOTALS + WALL_RHO_S], rho * h * depth, 1e-12);
+  g_system_gas_kind = saved_kind;
+  mcg_dealloc();
+  mcg_specie_dealloc();
+  mcg_set_switches(mcg_switches_t{});
+}
+
 // The slab x in [0, 1], z in [r1, r2], one cell wide in y: axial flow
 // passes rho u pi (r2^2 - r1^2) through each end, out of the domain.
 TEST_F(Forces, AxisymmetricAnnulusPassesItsMassFlow)
@@ -208,10 +272,10 @@ TEST_F(Forces, ANonFinitePressureIsReportedOnce)
   EXPECT_EQ(count, zone_count()) << err;
 }
 
-// The friction of the equilibrium and multi-component gases is refused.
+// The friction of the equilibrium gas is refused.
 TEST_F(Forces, UnbuiltFrictionIsRefused)
 {
-  for (const int kind : {1, 2}) {
+  for (const int kind : {1}) {
     g_system_gas_kind = kind;
     testing::internal::CaptureStderr();
     EXPECT_EQ(sys_uns_install_force_summation(&sys, true), 0);

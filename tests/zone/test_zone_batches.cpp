@@ -177,7 +177,7 @@ TEST_F(Batches, VariableSetsAreCellBlocks)
   EXPECT_EQ(block->entities, zone->ncells);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block->data) % 64, 0u);
   const zone_face_geometry_t fg = zone_face_geometry(zone);
-  EXPECT_EQ(fg.width, ZONE_FACE_PACK_SLOTS);
+  EXPECT_EQ(fg.width, ZONE_FACE_GEOMETRY_SLOTS);
   EXPECT_EQ(&zone->stack.face[ZONE_FACE_AREA][3], fg.of(3) + ZONE_FACE_AREA);
   EXPECT_EQ(&zone->stack.face[ZONE_FACE_NX][3] + 3, fg.of(3) + ZONE_FACE_AREA);
   const zone_cell_geometry_t cg = zone_cell_geometry(zone);

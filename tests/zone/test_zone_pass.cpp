@@ -325,7 +325,8 @@ TEST_F(Pass, StackSlotsOwnedSharedOrAbsent)
   EXPECT_FALSE(zone->stack.cell[460]);
   EXPECT_TRUE(zone->stack.node[182]);
   for (std::uint32_t k : {0u, 1u, 2u, 3u, 5u}) EXPECT_TRUE(zone->stack.cell[k]) << k;
-  for (std::uint32_t k = 0; k < ZONE_FACE_PACK_SLOTS; ++k) EXPECT_TRUE(zone->stack.face[k]) << k;
+  for (std::uint32_t k = 0; k < ZONE_FACE_GEOMETRY_SLOTS; ++k) EXPECT_TRUE(zone->stack.face[k]) << k;
+  EXPECT_FALSE(zone->stack.face[ZONE_FACE_MASS_FLUX]);  // no turbulence system asked for it
   ASSERT_EQ(zone->kernels.count, 2u);
   const auto* sets = static_cast<const kernel_array_set_t*>(zone->kernels.data);
   EXPECT_EQ(sets[0].t[0], 454);

@@ -1,0 +1,88 @@
+#pragma once
+// The turbulence values of a face that the diffusive fluxes of a k-omega
+// system and of its flow share, from the face's two cells: the means of the
+// density, k and omega, the molecular viscosity of the mean state, the eddy
+// viscosity and the turbulent heat conductivity
+//   TNT:  mu_t = rho_f k_f / omega_f
+//   SST:  the limited form with the mean velocity gradient, the mean wall
+//         distance and the hoop strain of the mean radial velocity at the
+//         face centre,
+//   k_t = cp_f mu_t / 0.9 (cp of the mean state).
+// At a no-slip face the mean k is 0 (the ghost mirrors it), so mu_t and k_t
+// are 0 there. The fluxes and their Jacobians take these values alike.
+#include <cstdint>
+
+#include "flux/flx_trb_kw.h"
+#include "gas/eos.h"
+#include "gas/molecular.h"
+#include "system/phys_table.h"
+#include "zone/zone_stack.h"
+
+struct trb_kw_face_t {
+  double rho, k, w;  // means of the two cells
+  double mu;         // molecular viscosity of the mean state
+  double mu_t, k_t;
+  double d;          // mean wall distance (SST)
+};
+
+// The slots of the cells it reads, taken once per batch.
+struct trb_kw_face_view_t {
+  zone_field_t rho, p, T, k, w, d, velocity_w;
+  zone_field_t grad_u[9];
+  zone_face_geometry_t faces;
+  const eos_t* eos;
+  const molecular_t* molecular;
+  phys_hoop_f hoop;
+  bool sst;
+
+  static trb_kw_face_view_t of(const zone_worker_t* w, bool sst)
+  {
+    const zone_field_t* c = w->pack->cell;
+    trb_kw_face_view_t v{};
+    v.rho = c[ZONE_SLOT_R];
+    v.p = c[ZONE_SLOT_P];
+    v.T = c[ZONE_SLOT_T];
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
+    v.d = c[ZONE_CELL_WALL_DISTANCE];
+    v.velocity_w = c[ZONE_SLOT_W];
+    for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[ZONE_SLOT_GRAD_U + i];
+    v.faces = zone_face_geometry(w->zone);
+    v.eos = w->eos;
+    v.molecular = w->molecular;
+    v.hoop = g_phys_table.hoop;
+    v.sst = sst;
+    return v;
+  }
+  bool complete() const
+  {
+    if (!rho || !p || !T || !k || !w || !eos || !molecular) return false;
+    if (!sst) return true;
+    for (const zone_field_t& g : grad_u)
+      if (!g) return false;
+    return d && velocity_w;
+  }
+  static double mean(const zone_field_t& f, std::uint32_t a, std::uint32_t b) { return 0.5 * (f[a] + f[b]); }
+
+  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
+  {
+    trb_kw_face_t x;
+    x.rho = mean(rho, a, b);
+    x.k = mean(k, a, b);
+    x.w = mean(w, a, b);
+    const double pf = mean(p, a, b), Tf = mean(T, a, b);
+    x.mu = molecular->mu(eos, molecular, x.rho, pf, Tf);
+    x.d = 0.0;
+    if (sst) {
+      double g[9];
+      for (int i = 0; i < 9; ++i) g[i] = mean(grad_u[i], a, b);
+      x.d = mean(d, a, b);
+      const double h = hoop(mean(velocity_w, a, b), faces.of(f)[ZONE_FACE_Z]);
+      x.mu_t = trb_kw_eddy_viscosity_sst(x.rho, x.mu, x.k, x.w, x.d, g, h);
+    } else {
+      x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w);
+    }
+    x.k_t = eos->cp_fn(eos, x.rho, pf, Tf) * x.mu_t * TRB_KW_PRANDTL_FACTOR;
+    return x;
+  }
+};

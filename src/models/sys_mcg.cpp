@@ -1,0 +1,513 @@
+#include "models/sys_mcg.h"
+
+#include <cstring>
+
+#include "chemistry/mcg.h"
+#include "core/bc_list.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/option_parse.h"
+#include "core/parallel.h"
+#include "core/solver_state.h"
+#include "core/system_type.h"
+#include "gas/eos.h"
+#include "gas/eos_mcg.h"
+#include "grid/cluster.h"
+#include "system/mcg_kinetics_kernels.h"
+#include "models/sys_mcg_freestream.h"
+#include "models/sys_mcg_kernels.h"
+#include "models/sys_mcg_positivity.h"
+#include "system/phys_table.h"
+#include "system/sys_ctor.h"
+#include "system/sys_mcg_slots.h"
+#include "system/sys_uns_explicit.h"
+#include "system/sys_uns_forces.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_residual.h"
+#include "system/sys_uns_setup.h"
+#include "system/system_update.h"
+#include "system/sys_uns_implicit.h"
+#include "system/sys_uns_implicit_matrixfree.h"
+#include "system/sys_uns_implicit_petsc.h"
+#include "zone/zone.h"
+#include "zone/zone_fptr.h"
+
+namespace {
+
+constexpr const char* kMixtureKeyword = "--multi.component.gas";
+
+const sys_keyword_t kViscousModels[] = {
+    {"-inviscid", 0}, {"-viscous", 1}, {"-tnt", 2}, {"-sst", 3}, {"-sa", 5}};
+
+int refuse(const char* text)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
+  return 0;
+}
+
+// ---- defaults and physics hooks ------------------------------------------------------------
+
+void defaults(system_t* system)
+{
+  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  g_system_gas_kind = 2;
+  system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
+  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
+  system->wall_convection_diagonal = 2;
+  system->viscous_model = -1;
+  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
+  system->relax_map_slot = SOLVER_CELL_SLOTS;
+  system->petsc_system[0].prefix = "";
+  system->print_summary = sys_uns_compressible_fluid_mcg_print_summary;
+  system->complete_state = sys_mcg_complete_reference;
+  system->dimension_hook = nullptr;  // no two-dimensional form
+  g_phys_table.cell_pressure = eos_mcg_cell_p_cons;
+  g_phys_table.cell_cp = eos_mcg_cell_cp;
+  g_phys_table.face_cp = eos_mcg_face_cp;
+  g_phys_table.viscosity = molecular_mcg_mu;
+}
+
+// ---- schemes and boundary conditions ----------------------------------------------------------
+
+int check_schemes(const char* line)
+{
+  if (g_convection_flux != CONVECTION_FLUX_AUSM && g_convection_flux != CONVECTION_FLUX_AUSM_DV &&
+      g_convection_flux != CONVECTION_FLUX_STEGER) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
+    return 0;
+  }
+  if (g_convection_jacobian != CONVECTION_JACOBIAN_STEGER) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 11, line);
+    return 0;
+  }
+  return 1;
+}
+
+int check_boundaries()
+{
+  if (bc_count() == 0) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 3, "no boundary conditions detected in input file");
+    return 0;
+  }
+  for (std::uint32_t b = 0; b < bc_count(); ++b) {
+    const std::int32_t t = bc_get(b)->type;
+    const char* kind = nullptr;
+    if (t == BC_RIEMANN || t == BC_RIEMANN_OUTLET || t == BC_RIEMANN_INLET) kind = "'riemann'";
+    if (t == BC_TURKEL || t == BC_TURKEL_OUTLET || t == BC_TURKEL_INLET) kind = "'turkel'";
+    if (!kind) continue;
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 38, kind, "'mcg'");
+    return 0;
+  }
+  return 1;
+}
+
+// ---- options ----------------------------------------------------------------------------------
+
+const sys_plot_item_t kFlowItems[] = {
+    {"u", 3, "u"},           {"v", 4, "v"},           {"w", 5, "w"},           {"p", 1, "p-pressure", "p"},
+    {"r", 0, "r-density", "r"}, {"T", 2, "T-temperature", "T"}, {"residual", 13, "res"}, {"relax", 14, "relax"},
+    {"Cp", 16, "Cp"},        {"Cf", 17, "Cf"},        {"lim.r", 28, "lim-r"},  {"lim.p", 29, "lim-p"},
+    {"lim.u", 30, "lim-u"},  {"lim.v", 31, "lim-v"},  {"lim.w", 32, "lim-w"},  {"Tw", 18, "Tw"},
+    {"Twx", 19, "Twx"},      {"Twy", 20, "Twy"},      {"Twz", 21, "Twz"},      {"qflux", 25, "qflux"},
+    {"qflux.species", 26, "qflux.species"},           {"mach", 23, "mach"},
+};
+
+const sys_plot_group_t kFlowGroups[] = {
+    {"velocity", "u@%s; velocity", {3, 4, 5}, {"u", "v", "w"}},
+    {"Tw.vec", "Twx@%s; tao_wall", {19, 20, 21}, {"Twx", "Twy", "Twz"}},
+};
+
+constexpr std::int32_t kSpeciesItem = 27;
+
+const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, "cy", kSpeciesItem};
+
+int apply_option(sys_words_t& words, const char* w, system_t* system)
+{
+  if (sys_keyword_find(kViscousModels, w)) return 1;  // the type's model word decides
+  if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
+    return words.keyword(w, sys_wall_diagonals(), &system->wall_convection_diagonal,
+                         "missing wall convection diagonal estimation method",
+                         "unknown wall convection diagonal estimation method");
+  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
+  if (std::strcmp(w, "-table") == 0) return sys_ctor_parse_table(words, system, kPlotItems, "unknown table");
+  bool taken = false;
+  const int ok = sys_ctor_common_option(words, w, system, kPlotItems, &taken);
+  if (taken) return ok;
+  return option_error_word(words.line(), w, "unknown token");
+}
+
+int read_options(system_t* system, const char* line, const std::vector<std::string>& args)
+{
+  sys_words_t words(line, args);
+  const sys_keyword_t* model = sys_keyword_find(kViscousModels, words.model_word());
+  if (!model) return option_error_reason(line, "missing system type");
+  system->viscous_model = model->code;
+  while (!words.at_end())
+    if (!apply_option(words, words.next(), system)) return 0;
+  return 1;
+}
+
+// ---- the mixture, the gas and the combinations -------------------------------------------------------
+
+int check_mixture()
+{
+  const mcg_t* gas = mcg_get(0);
+  if (!gas) return option_error_reason(kMixtureKeyword, "missing mcg composition");
+  if (gas->ns > MCG_SPECIES_LIMIT) {
+    const std::string count = std::to_string(gas->ns), limit = std::to_string(MCG_SPECIES_LIMIT);
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 67, count.c_str(), limit.c_str());
+    return 0;
+  }
+  if (mcg_count() > 1) return option_error_reason(kMixtureKeyword, "mcg supports only one mcg type");
+  return 1;
+}
+
+// The kernels reach the mixture's equation of state through the run's
+// record: another gas would answer with its own constants.
+int check_gas(const char* line)
+{
+  const eos_t* eos = g_eos_index >= 0 && g_eos_index < eos_count() ? eos_get(static_cast<std::uint32_t>(g_eos_index)) : nullptr;
+  if (eos && eos_is_mcg(eos)) return 1;
+  return option_error_reason(line, "the multi-component gas needs '-eos' to name an equation of state 'eos.mcg'");
+}
+
+int check_combinations(const system_t* system)
+{
+  const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
+  if (single_pass && system->relax.adaptive == 1) return refuse("-relax.adaptive with the implicit.sp.petsc time march");
+  const mcg_t* gas = mcg_get(0);
+  if (gas->coupling == MCG_COUPLING_TIME_SPLIT && system_is_time_accurate_explicit())
+    return refuse("-coupling time.split with -unsteady or -time.accurate.explicit (the rates are never integrated)");
+  if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
+    return refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
+  if (const char* missing = sys_mcg_missing_kernel(system)) return refuse(missing);
+  return 1;
+}
+
+// ---- storage ------------------------------------------------------------------------------------
+
+bool node_values_needed(const system_t* s) { return s->cell_gradient == 4 || s->face_gradient == 1; }
+
+int request_storage(system_t* system)
+{
+  solver_t* solver = &g_solver.solver[PARALLEL_SOLVER_FV];
+  std::int32_t* cells = solver->cell_slots;
+  const mcg_t* gas = mcg_get(0);
+  const int ns = static_cast<int>(gas->ns);
+  const int n = 4 + ns;
+  const bool viscous = system->viscous_model != 0;
+  const int march = system_time_march_to_time_accurate(g_time_march);
+  const bool single_pass = system_time_march_is_petsc_single_pass(march);
+  sys_ctor_request(cells, 0, 4, -2);
+  sys_ctor_request(cells, 5, 1, -2);
+  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  // The state: the conserved set, the density, and the generic momentum and
+  // energy slots on the conserved set's first four.
+  sys_ctor_request(cells, MCG_SLOT_Q, n);
+  sys_ctor_request(cells, MCG_CELL_RHO, 1);
+  for (int k = 0; k < 4; ++k) cells[MCG_CELL_RU + k] = static_cast<std::int32_t>(MCG_SLOT_Q) + k;
+  system->neq = static_cast<std::uint32_t>(n);
+  system->first_slot = MCG_SLOT_Q;
+  system->sets[SYSTEM_SET_Q] = MCG_SLOT_Q;
+  system->node_slot = SOLVER_NODE_SLOTS;
+  if (gas->coupling == MCG_COUPLING_TIME_SPLIT) sys_ctor_request(cells, MCG_CELL_TIME_SPLIT_RATE, ns);
+  // Gradients (viscous fluxes, reconstruction) and limiter values.
+  if (viscous && (!sys_ctor_request_gradient_group(solver, MCG_GRAD_U, 9) ||
+                  !sys_ctor_request_gradient_group(solver, MCG_GRAD_T, 3) ||
+                  !sys_ctor_request_gradient_group(solver, MCG_GRAD_SPECIES, 3 * ns)))
+    return 0;
+  if (g_spatial_order >= 2) {
+    const int groups[][2] = {{MCG_GRAD_U, 9}, {MCG_GRAD_SPECIES, 3 * ns}, {MCG_GRAD_P, 3},
+                             {MCG_LIMITER_U, 4}, {MCG_LIMITER_SPECIES, ns}};
+    for (const auto& g : groups)
+      if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
+  }
+  // A system requests no set it will not use and installs nothing that
+  // uses a set it lacks: a frozen system keeps no residual, increment or
+  // time step; the single pass keeps its residual and increment in PETSc.
+  if (!system->frozen) {
+    sys_ctor_request(cells, ZONE_CELL_DT_FACTOR, 1);
+    if (!single_pass) {
+      sys_ctor_request(cells, MCG_SLOT_RHS, n);
+      system->sets[SYSTEM_SET_RHS] = MCG_SLOT_RHS;
+      if (system->test_linear_solver) {
+        sys_ctor_request(cells, MCG_SLOT_LINRES, n);
+        system->sets[SYSTEM_SET_LINRES] = MCG_SLOT_LINRES;
+      }
+      sys_ctor_request(cells, MCG_SLOT_DQ, n);
+      system->sets[SYSTEM_SET_DQ] = MCG_SLOT_DQ;
+      if (system->implicit_jacobi) {
+        sys_ctor_request(cells, MCG_SLOT_JACOBI, n);
+        system->sets[SYSTEM_SET_JACOBI] = MCG_SLOT_JACOBI;
+      } else {
+        for (int k = 0; k < n; ++k) cells[MCG_SLOT_JACOBI + k] = static_cast<std::int32_t>(MCG_SLOT_DQ) + k;
+        system->sets[SYSTEM_SET_JACOBI] = MCG_SLOT_DQ;
+      }
+      if (system_time_march_keeps_start_state(march)) {
+        sys_ctor_request(cells, MCG_SLOT_RKN, n);
+        system->sets[SYSTEM_SET_RKN] = MCG_SLOT_RKN;
+      }
+    }
+    if (g_dual_time) {
+      sys_ctor_request(cells, MCG_SLOT_DT0, n);
+      sys_ctor_request(cells, MCG_SLOT_DT1, n);
+      system->sets[SYSTEM_SET_DT0] = MCG_SLOT_DT0;
+      system->sets[SYSTEM_SET_DT1] = MCG_SLOT_DT1;
+    }
+  }
+  // The expanded values, read across faces and by the boundary kernels.
+  sys_ctor_request(cells, MCG_CELL_P, MCG_X_COUNT);
+  sys_ctor_request(cells, MCG_CELL_Y, ns);
+  if (viscous) sys_ctor_request(cells, MCG_CELL_MU, 1);
+  if (g_moving_grid) sys_ctor_request(cells, MCG_CELL_GRID, 1);
+  if (node_values_needed(system)) {
+    sys_ctor_request(solver->node_slots, MCG_NODE_R, 6);
+    sys_ctor_request(solver->node_slots, MCG_NODE_SPECIES, ns);
+  }
+  return 1;
+}
+
+// ---- operations -------------------------------------------------------------------------------
+
+bool has(const system_t* s, system_set_e set) { return s->sets[set] != SOLVER_CELL_SLOTS; }
+
+void install_operations(system_t* system)
+{
+  sys_mcg_install_selectors(system);
+  system_op_f* ops = system->ops;
+  const bool unsteady_init = g_dual_time && !system->frozen;
+  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
+  ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
+  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_uns_face_funcs;
+  ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = g_mcg_kernels.init_freestream[unsteady_init ? 1 : 0];
+  ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] = g_mcg_kernels.init_domain[unsteady_init ? 1 : 0];
+  ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
+      system->viscous_model == 0 ? sys_uns_force_summation_pressure : sys_uns_force_summation_viscous;
+  ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
+  system->update_iteration = g_mcg_kernels.update_bc;
+  if (has(system, SYSTEM_SET_RHS)) {
+    ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
+    ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
+    if (g_moving_grid) ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
+    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
+    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+  }
+  if (has(system, SYSTEM_SET_LINRES)) ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
+  if (system->frozen) return;
+  ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
+  if (g_global_minimal_timestep || g_log_minimal_timestep)
+    ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
+  if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
+  const mcg_t* gas = mcg_get(0);
+  if (gas->coupling == MCG_COUPLING_TIME_SPLIT)
+    ops[FPTR_SYSTEM_CELL_TIME_SPLIT] = g_dual_time ? mcg_kinetics_time_split_dualtime : mcg_kinetics_time_split_steady;
+}
+
+}  // namespace
+
+success_t sys_uns_petsc_fill_row_jac_mcg(zone_worker_t* w, zone_range_t)
+{
+  return sys_uns_implicit_petsc_fill(w, sys_uns_implicit_shape_of(w), false);
+}
+
+success_t sys_uns_solve_matrixfree_mcg(zone_worker_t* w, zone_range_t range) { return sys_uns_matrixfree_sweep(w, range); }
+
+namespace {
+
+// The implicit solves on the shared machinery, blocks of 4 + ns: the sweeps,
+// the PETSc rows (block size 4 + ns), or the single pass, whose residual
+// drivers add into b and whose update reads the solution.
+void install_implicit(system_t* system)
+{
+  system_op_f* ops = system->ops;
+  if (system->frozen || !system_time_march_is_implicit(g_time_march)) return;
+  if (!system_time_march_is_petsc(g_time_march)) {
+    sys_uns_install_sweeps(system, sys_uns_solve_point_implicit, sys_uns_linear_residual);
+    return;
+  }
+  sys_uns_install_petsc(system, {sys_uns_petsc_solve, sys_uns_petsc_alloc, sys_uns_petsc_fill_row,
+                                 sys_uns_petsc_set_rhs, sys_uns_petsc_get_dq});
+  if (!system_time_march_is_petsc_single_pass(g_time_march)) return;
+  ops[FPTR_SYSTEM_LHS_PGS] = SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_PETSC_STORE] = sys_uns_petsc_fill_row_jac_mcg;
+  ops[FPTR_SYSTEM_PETSC_STORE_RHS] = SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_PETSC_RESTORE] = SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_petsc_face_residual_block;
+  ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_petsc_cell_residual_block;
+  ops[FPTR_SYSTEM_CELL_GCL] = g_moving_grid ? sys_uns_petsc_cell_add_rhs_block : SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity_petsc_block;
+  ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward_petsc_block;
+}
+
+void install_realizability(system_t* system)
+{
+  system_op_f& op = system->ops[FPTR_SYSTEM_CELL_REALIZABILITY];
+  switch (sys_mcg_realize_mode(g_cy_cutoff, g_steps > 0)) {
+    case MCG_REALIZE_FLOOR: op = sys_uns_compressible_fluid_mcg_cell_realizability_floor; break;
+    case MCG_REALIZE_CUTOFF: op = sys_uns_compressible_fluid_mcg_cell_realizability_cutoff; break;
+    case MCG_REALIZE_NONE: op = SYSTEM_OP_NONE; break;
+  }
+}
+
+}  // namespace
+
+void sys_mcg_install_march_operations(system_t* system)
+{
+  system_op_f* ops = system->ops;
+  install_implicit(system);
+  if (!system->frozen) install_realizability(system);
+  if (!system->frozen && has(system, SYSTEM_SET_DQ)) {
+    const march_update_e update = march_properties(g_time_march).update;
+    if (update == MARCH_UPDATE_FROM_START)
+      ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity_rk;
+    else if (update == MARCH_UPDATE_TIME_ACCURATE)
+      ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity_explicit;
+    else
+      ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity;
+  }
+  system_install_update_operations(system);
+}
+
+int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
+{
+  defaults(system);
+  if (!check_schemes(line) || !check_boundaries()) return 0;
+  if (!read_options(system, line, args)) return 0;
+  if (system->viscous_model == 0 || system->viscous_model == 1) g_wall_distance_method = WALL_DISTANCE_NONE;
+  if (!check_mixture() || !check_gas(line) || !check_combinations(system)) return 0;
+  if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
+  if (!request_storage(system)) return 0;
+  install_operations(system);
+  return 1;
+}
+
+// ---- texts ------------------------------------------------------------------------------------
+
+int sys_uns_compressible_fluid_mcg_print_summary(const system_t* system, void* out)
+{
+  auto* stream = static_cast<std::FILE*>(out);
+  if (!log_rank_match(LOG_RANK_MSTR)) return 0;
+  if (zone_count() == 0) return 1;
+  const cluster_t* cluster = cluster_of(parallel_designation(), 0);
+  const double* state = cluster ? cluster->freestream[0].values : nullptr;
+  const auto value = [&](std::uint32_t slot) { return state ? state[slot] : 0.0; };
+  const bc_param_t& fs = g_freestream;
+  log_fprintf_local(stream, LOG_LEVEL_INF, 101);
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "r", value(MCG_CELL_RHO), "[kg]/[m]^3");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "p", value(MCG_CELL_P), "[pa]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "T", value(MCG_CELL_T), "[K]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "u", value(MCG_CELL_U), "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "v", value(MCG_CELL_U + 1), "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "w", value(MCG_CELL_U + 2), "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "c", fs.c, "[m]/[s]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "q", fs.q, "[pa]");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 104, "mu", fs.mu, "[pa][s]");
+  const mcg_t* gas = mcg_get(0);
+  if (gas)
+    log_fprintf_local(stream, LOG_LEVEL_INF, 106, gas->molar ? "cX (molar)" : "cY (mass)",
+                      gas->composition ? gas->composition : "");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 105, "lift", fs.lift_direction[0], fs.lift_direction[1], fs.lift_direction[2],
+                    "");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 105, "drag", fs.drag_direction[0], fs.drag_direction[1], fs.drag_direction[2],
+                    "");
+  log_fprintf_local(stream, LOG_LEVEL_INF, 106, "jacobi", system->implicit_jacobi == 1 ? "yes" : "no");
+  const char* diagonal[] = {"normal diagonal", "implicit no-slip diagonal", "analytic wall diagonal"};
+  if (system->wall_convection_diagonal >= 0 && system->wall_convection_diagonal <= 2)
+    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "conv noslip", diagonal[system->wall_convection_diagonal]);
+  if (const char* cell = sys_keyword_of(sys_cell_gradients(), system->cell_gradient))
+    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "cell grad", cell);
+  if (const char* face = sys_keyword_of(sys_face_gradients(), system->face_gradient))
+    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "face grad", face);
+  return 1;
+}
+
+namespace {
+
+struct help_row_t {
+  const char* items[5];
+  const char* description;
+};
+
+const help_row_t kHelpRows[] = {
+    {{"velocity"}, "\tAdds the velocity [m/s] vector to the fvuns plot file\n"},
+    {{"u", "v", "w"}, "\tAdds the velocity [m/s] components to the fvuns plot file\n"},
+    {{"p"}, "\tAdds the pressure [pa] to the fvuns plot file\n"},
+    {{"Cp"}, "\tAdds the pressure coefficient to the fvuns plot file\n"},
+    {{"Cf"}, "\tAdds the skin friction coefficient to the fvuns plot file\n"},
+    {{"r"}, "\tAdds the density [kg/m^3] to the fvuns plot file\n"},
+    {{"T"}, "\tAdds the temperature [K] to the fvuns plot file\n"},
+    {{"Tw"}, "\tAdds the Tao_wall magnitude to the fvuns plot file\n"},
+    {{"Tw.vec"}, "\tAdds the vector Tao_wall to the fvuns plot file\n"},
+    {{"Twx"}, "\tAdds the vector Tao_wall 'X' component to the fvuns plot file\n"},
+    {{"Twy"}, "\tAdds the vector Tao_wall 'Y' component to the fvuns plot file\n"},
+    {{"Twz"}, "\tAdds the vector Tao_wall 'Z' component to the fvuns plot file\n"},
+    {{"qflux"}, "\tAdds the normal heat flux to the fvuns plot file\n"},
+    {{"mach"}, "\tAdds the the mach number to the fvuns plot file\n"},
+    {{"cy"}, "\tAdds the species mass fraction to the fvuns plot file\n"},
+    {{"lim.r", "lim.p", "lim.u", "lim.v", "lim.w"}, "\tAdds the spatial 2nd limiters to the fvuns plot files\n"},
+};
+
+struct plot_name_t {
+  const char* item;
+  const char* description;
+};
+
+const plot_name_t kPlotNames[] = {
+    {"velocity", "velocity [m/s] vector"},
+    {"u", "x-velocity [m/s] components"},
+    {"v", "y-velocity [m/s] components"},
+    {"w", "z-velocity [m/s] components"},
+    {"p", "pressure [pa]"},
+    {"Cp", "pressure coefficient"},
+    {"Cf", "skin friction coefficient"},
+    {"r", "density [kg/m^3]"},
+    {"T", "temperature [K]"},
+    {"Tw", "Tao_wall magnitude"},
+    {"Tw.vec", "vector Tao_wall"},
+    {"Twx", "vector Tao_wall 'X' component"},
+    {"Twy", "vector Tao_wall 'Y' component"},
+    {"Twz", "vector Tao_wall 'Z' component"},
+    {"qflux", "normal heat flux"},
+    {"mach", "mach number"},
+    {"cy", "species mass fraction"},
+    {"lim.r", "spatial 2nd order limiters (r)"},
+    {"lim.p", "spatial 2nd order limiters (p)"},
+    {"lim.u", "spatial 2nd order limiters (u)"},
+    {"lim.v", "spatial 2nd order limiters (v)"},
+    {"lim.w", "spatial 2nd order limiters (w)"},
+};
+
+const char* const kTypes[] = {"mcg.inviscid", "mcg.viscous", "mcg.tnt", "mcg.sst", "mcg.sa"};
+
+}  // namespace
+
+int sys_uns_compressible_fluid_mcg_help(std::FILE* stream)
+{
+  if (!sys_mcg_model_built()) return system_type_help_unavailable(stream, kTypes);
+  std::fputs("#########################################\n", stream);
+  std::fputs("The following options are explicitly for:\n", stream);
+  std::fprintf(stream, "\t%s\n", "mcg.inviscid");
+  std::fprintf(stream, "\t%s\n", "mcg.viscous");
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow tnt model system)\n", "mcg.tnt");
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow sst model system)\n", "mcg.sst");
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow sa  model system)\n", "mcg.sa");
+  std::fprintf(stream, "\t%s {%s|%s|%s}\n", "-convection.noslip.diagonal", "normal", "analytic", "implicit.on.noslip");
+  std::fputs("\tselects the way the diagonal convective jacobian is estimated on different boundaries\n", stream);
+  std::fprintf(stream, "%s [plot-option]...\n", "-plot");
+  std::fputs("\twhere the plot options are:\n", stream);
+  for (const help_row_t& row : kHelpRows) {
+    for (int k = 0; k < 5 && row.items[k]; ++k) std::fprintf(stream, k == 0 ? "%s" : ", %s", row.items[k]);
+    std::fputs("\n", stream);
+    std::fputs(row.description, stream);
+  }
+  return 1;
+}
+
+int sys_uns_compressible_fluid_mcg_plot_names(std::FILE* stream)
+{
+  if (!sys_mcg_model_built()) return system_type_help_lists_unavailable(stream);
+  for (const plot_name_t& p : kPlotNames) log_help_item(stream, p.description, p.item);
+  return 1;
+}

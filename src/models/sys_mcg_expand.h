@@ -1,0 +1,44 @@
+#pragma once
+// Expansion of the multi-component system: from the conserved set of a cell
+// (r u, r v, r w, r E, r_s) the values every flux, gradient and boundary
+// kernel reads (system/sys_mcg_slots.h):
+//
+//   r = sum r_s,  Y_s = r_s / r,  (u, v, w) = (r u, r v, r w) / r,  E = r E / r,
+//   eps = E - |u|^2 / 2 - k,  T = T(Y, eps) (eos_mcg_T_from_e),
+//   p = r R(Y) T,  H = E + p / r,  c = sqrt(gamma(Y, T) p / r),
+//   and the viscous forms mu(Y, T, p).
+//
+// k is the turbulent kinetic energy per unit mass the k-omega system keeps
+// per cell (MCG_CELL_K), 0 without one. A temperature the inversion cannot
+// find is NaN, and so are p, H and c then: the positivity check rejects such
+// a state before it is ever applied.
+//
+// The expansion kernels serve the own and halo cells. Boundary ghost cells
+// take their states from their boundary kernels, which zone_PACK runs right
+// after the expansion (the kernels of every kind, walls included, write the
+// ghost's expanded values and conserved set).
+//
+// At a face, the values formed inside the face kernels' loops (nothing is
+// stored per face): the viscosity from the arithmetic means of p, T and Y of
+// the face's two cells, mu_f = mu(Y_f, T_f, p_f), and the grid velocity at
+// the face centre.
+#include <cstdint>
+
+#include "models/sys_mcg_view.h"
+
+success_t sys_mcg_expand_cells_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_mcg_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+
+// The expanded values of one conserved set q (4 + ns values) into the
+// cell's slots of the view; `k` the turbulent energy per unit mass.
+void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, double k, bool viscous);
+
+// mu(Y_f, T_f, p_f) of the face between cells c0 and c1.
+double sys_mcg_face_viscosity(const mcg_view_t& v, std::uint32_t c0, std::uint32_t c1);
+// The grid velocity at the centre of face f of the context's zone (zero on
+// a cluster that does not move).
+void sys_mcg_face_grid_velocity(const zone_worker_t* w, std::uint32_t f, double v[3]);
+
+// Selectors of the expansion roles: none on boundary ghost cells, the
+// inviscid or the viscous kernel on the other cells.
+zone_kernel_f sys_uns_compressible_fluid_mcg_expand_cell_(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);

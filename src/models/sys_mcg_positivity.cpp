@@ -1,0 +1,258 @@
+#include "models/sys_mcg_positivity.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/log.h"
+#include "core/march.h"
+#include "core/solver_state.h"
+#include "gas/eos_mcg.h"
+#include "grid/cluster.h"
+#include "models/sys_mcg_expand.h"
+#include "system/sys_mcg_slots.h"
+#include "system/sys_uns_flags.h"
+#include "system/system_update.h"
+#include "zone/zone_fptr.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+constexpr double kFloor = 1e-20;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint32_t kReportLimit = 50;
+
+// The cut-off: mass fractions clamped to [1e-20, 1] and renormalised at the
+// density r and the temperature of the raw composition; the energy follows.
+void cut_off(const mcg_t* gas, double* q, double r, double k, double* Y, mcg_realized_t* out)
+{
+  const std::uint32_t ns = gas->ns;
+  const double inv = 1.0 / r;
+  for (std::uint32_t s = 0; s < ns; ++s) Y[s] = q[MCG_Q_SPECIES + s] * inv;
+  const double u = q[0] * inv, v = q[1] * inv, w = q[2] * inv;
+  const double e = eos_mcg_epsilon_E(nullptr, q[3] * inv, u, v, w, k);
+  const double T = eos_mcg_T_from_e(nullptr, Y, e);
+  double sum = 0.0;
+  for (std::uint32_t s = 0; s < ns; ++s) {
+    Y[s] = Y[s] < kFloor ? kFloor : (Y[s] > 1.0 ? 1.0 : Y[s]);
+    sum += Y[s];
+  }
+  for (std::uint32_t s = 0; s < ns; ++s) Y[s] /= sum;
+  const double E = eos_mcg_E_epsilon(nullptr, mcg_e(gas, Y, T), u * u + v * v + w * w, k);
+  q[3] = r * E;
+  for (std::uint32_t s = 0; s < ns; ++s) q[MCG_Q_SPECIES + s] = r * Y[s];
+  out->T = T;
+  out->changed = true;
+}
+
+}  // namespace
+
+mcg_realized_t mcg_realize(const mcg_t* gas, mcg_realize_e mode, double* q, double k, double* Y)
+{
+  const std::uint32_t ns = gas->ns;
+  mcg_realized_t out{MCG_REALIZED, 0, 0.0, kNaN, false};
+  double* rs = q + MCG_Q_SPECIES;
+  bool below = false;
+  for (std::uint32_t s = 0; s < ns; ++s) {
+    if (!std::isfinite(rs[s])) return {MCG_REALIZE_NOT_A_NUMBER, s, kNaN, kNaN, false};
+    below = below || rs[s] < kFloor;
+  }
+  if (mode == MCG_REALIZE_FLOOR && below)
+    for (std::uint32_t s = 0; s < ns; ++s)
+      if (rs[s] < kFloor) {
+        rs[s] = kFloor;
+        out.changed = true;
+      }
+  double r = 0.0;
+  for (std::uint32_t s = 0; s < ns; ++s) r += rs[s];
+  out.r = r;
+  if (mode == MCG_REALIZE_CUTOFF && below) {
+    if (!(r > 0.0)) {
+      out.status = MCG_REALIZE_NO_DENSITY;
+      return out;
+    }
+    cut_off(gas, q, r, k, Y, &out);
+    return out;
+  }
+  const double inv = 1.0 / r;
+  for (std::uint32_t s = 0; s < ns; ++s) Y[s] = rs[s] * inv;
+  return out;
+}
+
+mcg_realize_e sys_mcg_realize_mode(int cutoff_on, bool unsteady)
+{
+  if (!cutoff_on) return MCG_REALIZE_NONE;
+  return unsteady ? MCG_REALIZE_CUTOFF : MCG_REALIZE_FLOOR;
+}
+
+namespace {
+
+// The own interior cells of a range, in its direction.
+template <class Body>
+success_t own_cells(const zone_worker_t* w, zone_range_t range, Body body)
+{
+  const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
+  const auto* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+  int ok = 1;
+  std::uint32_t c = range.first;
+  for (std::uint32_t k = 0; k < range.count; ++k, c += static_cast<std::uint32_t>(range.stride)) {
+    if (c >= own || (flags && (flags[c].flags & CELL_FLAG_BOUNDARY))) continue;
+    ok = body(c) && ok;
+  }
+  return ok;
+}
+
+template <mcg_realize_e Mode>
+success_t realizability(zone_worker_t* w, zone_range_t range)
+{
+  const mcg_t* gas = mcg_get(0);
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  if (!gas || !q) return 0;
+  const zone_field_t kf = w->zone->stack.cell[MCG_CELL_K];
+  mcg_scratch_t Y(gas->ns), state(4 + gas->ns);
+  return own_cells(w, range, [&](std::uint32_t c) {
+    double* cell = q.of(c);
+    if constexpr (Mode == MCG_REALIZE_FLOOR) {
+      for (std::uint32_t s = 0; s < gas->ns; ++s)
+        if (cell[MCG_Q_SPECIES + s] < kFloor) cell[MCG_Q_SPECIES + s] = kFloor;
+      return 1;
+    }
+    // The cut-off works on a copy: a cell it does not correct (nothing below
+    // the floor, a value that is not a number) keeps every bit.
+    for (std::uint32_t e = 0; e < q.n; ++e) state[e] = cell[e];
+    const mcg_realized_t done = mcg_realize(gas, Mode, state.data(), kf ? kf[c] : 0.0, Y.data());
+    if (done.status == MCG_REALIZED && done.changed)
+      for (std::uint32_t e = 0; e < q.n; ++e) cell[e] = state[e];
+    return 1;
+  });
+}
+
+}  // namespace
+
+success_t sys_uns_compressible_fluid_mcg_cell_realizability_floor(zone_worker_t* w, zone_range_t range)
+{
+  return realizability<MCG_REALIZE_FLOOR>(w, range);
+}
+
+success_t sys_uns_compressible_fluid_mcg_cell_realizability_cutoff(zone_worker_t* w, zone_range_t range)
+{
+  return realizability<MCG_REALIZE_CUTOFF>(w, range);
+}
+
+namespace {
+
+enum class update_e { in_place, q_based, time_accurate, petsc_block };
+
+bool positive(double x) { return x > 0.0 && std::isfinite(x); }
+
+mcg_realize_e installed_mode(const system_t* s)
+{
+  const system_op_f op = s->ops[FPTR_SYSTEM_CELL_REALIZABILITY];
+  if (op == sys_uns_compressible_fluid_mcg_cell_realizability_floor) return MCG_REALIZE_FLOOR;
+  if (op == sys_uns_compressible_fluid_mcg_cell_realizability_cutoff) return MCG_REALIZE_CUTOFF;
+  return MCG_REALIZE_NONE;
+}
+
+// The first failing quantity of a realized candidate, or null.
+struct verdict_t {
+  const char* name = nullptr;
+  double value = 0.0;
+  std::int32_t species = -1;  // a mass fraction: its species
+};
+
+verdict_t judge(const mcg_t* gas, const double* s, const mcg_realized_t& done, const double* Y, double k)
+{
+  verdict_t v;
+  if (done.status == MCG_REALIZE_NOT_A_NUMBER) return {"mass fraction", s[MCG_Q_SPECIES + done.species],
+                                                       static_cast<std::int32_t>(done.species)};
+  if (done.status == MCG_REALIZE_NO_DENSITY) return {"density", done.r};
+  for (std::uint32_t i = 0; i < gas->ns; ++i)
+    if (!(Y[i] >= 0.0) || !std::isfinite(Y[i])) return {"mass fraction", Y[i], static_cast<std::int32_t>(i)};
+  const double r = done.r;
+  if (!positive(r)) return {"density", r};
+  if (!std::isfinite(s[0])) return {"momentum-x", s[0]};
+  if (!std::isfinite(s[1])) return {"momentum-y", s[1]};
+  if (!std::isfinite(s[2])) return {"momentum-z", s[2]};
+  if (!std::isfinite(s[3])) return {"energy", s[3]};
+  double T = done.T;
+  if (!done.changed || std::isnan(T)) {
+    const double inv = 1.0 / r;
+    T = eos_mcg_T_from_e(nullptr, Y, eos_mcg_epsilon_E(nullptr, s[3] * inv, s[0] * inv, s[1] * inv, s[2] * inv, k));
+  }
+  const double p = eos_mcg_p_rTR(nullptr, r, T, mcg_gas_constant(gas, Y));
+  if (!positive(p)) return {"pressure", p};
+  if (!positive(T)) return {"temperature", T};
+  return v;
+}
+
+void report(const zone_worker_t* w, update_e form, std::uint32_t cell, const verdict_t& v, const mcg_t* gas)
+{
+  if (++g_solver.report.positivity_reports >= kReportLimit) return;
+  const bool species = v.species >= 0;
+  const unsigned long code = (form == update_e::q_based || form == update_e::time_accurate) && !species ? 54 : 55;
+  char label[4096];
+  if (species && form == update_e::in_place)
+    std::snprintf(label, sizeof label, "mass fraction: %s", gas->species[v.species].name);
+  else
+    std::snprintf(label, sizeof label, "%s", v.name);
+  const double* x = zone_cell_geometry(w->zone).of(cell) + ZONE_CELL_X;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, code, label, v.value, w->cluster ? w->cluster->name : "?",
+             static_cast<int>(w->zone->grid.uns.cell.data[cell].orig + 1), x[0], x[1], x[2]);
+}
+
+template <update_e Form>
+success_t positivity(zone_worker_t* w, zone_range_t range)
+{
+  const mcg_t* gas = mcg_get(0);
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
+  const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
+  const double* x = Form == update_e::petsc_block ? system_petsc_array(w, SYSTEM_PETSC_SOLUTION) : nullptr;
+  constexpr bool kStart = Form == update_e::q_based || Form == update_e::time_accurate;
+  if (!gas || !q || !w->stage || (Form == update_e::petsc_block ? !x : !dq) || (kStart && !rk)) return 0;
+  const std::uint32_t n = q.n;
+  const march_stage_t& stage = *w->stage;
+  const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
+  const double c1 = stage.c1 * relax, c2 = stage.c2, c3 = stage.c3;
+  const mcg_realize_e mode = installed_mode(w->system);
+  const zone_field_t kf = w->zone->stack.cell[MCG_CELL_K];
+  const uns_cell_t* records = w->zone->grid.uns.cell.data;
+  mcg_scratch_t s(n), Y(gas->ns);
+  return own_cells(w, range, [&](std::uint32_t c) {
+    const double* Q = q.of(c);
+    const double* d = Form == update_e::petsc_block ? x + std::size_t{n} * records[c].petsc_local : dq.of(c);
+    for (std::uint32_t e = 0; e < n; ++e) {
+      if constexpr (Form == update_e::q_based)
+        s[e] = c2 * rk.of(c)[e] + c3 * Q[e] + c1 * d[e];
+      else if constexpr (Form == update_e::time_accurate)
+        s[e] = c2 * Q[e] + c3 * rk.of(c)[e] + c1 * d[e];
+      else
+        s[e] = c3 * Q[e] + c1 * d[e];
+    }
+    const double k = kf ? kf[c] : 0.0;
+    const mcg_realized_t done = mcg_realize(gas, mode, s.data(), k, Y.data());
+    const verdict_t v = judge(gas, s.data(), done, Y.data(), k);
+    if (!v.name) return 1;
+    report(w, Form, c, v, gas);
+    return 0;
+  });
+}
+
+}  // namespace
+
+success_t sys_uns_compressible_fluid_mcg_cell_positivity(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<update_e::in_place>(w, range);
+}
+success_t sys_uns_compressible_fluid_mcg_cell_positivity_rk(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<update_e::q_based>(w, range);
+}
+success_t sys_uns_compressible_fluid_mcg_cell_positivity_explicit(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<update_e::time_accurate>(w, range);
+}
+success_t sys_uns_compressible_fluid_mcg_cell_positivity_petsc_block(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<update_e::petsc_block>(w, range);
+}

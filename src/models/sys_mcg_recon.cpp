@@ -1,0 +1,346 @@
+#include "models/sys_mcg_recon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/global_settings.h"
+#include "gas/eos_mcg.h"
+#include "models/sys_mcg_expand.h"
+#include "models/sys_mcg_freestream.h"
+#include "models/sys_mf_kernels.h"
+#include "numerics/axis.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
+
+namespace {
+
+// ---- variable lists ---------------------------------------------------------------
+
+// The variables of one gradient or limiter call: cell slot, node slot,
+// gradient slot (x; y and z follow), limiter slot and reference scale.
+struct variables_t {
+  std::uint32_t n = 0;
+  std::uint32_t slot[MCG_EQUATIONS_LIMIT + 1];
+  std::uint32_t node[MCG_EQUATIONS_LIMIT + 1];
+  std::uint32_t gradient[MCG_EQUATIONS_LIMIT + 1];
+  std::uint32_t phi[MCG_EQUATIONS_LIMIT + 1];
+  double scale[MCG_EQUATIONS_LIMIT + 1];
+
+  void add(std::uint32_t cell_slot, std::uint32_t node_slot, std::uint32_t gradient_slot, std::uint32_t phi_slot,
+           double s)
+  {
+    slot[n] = cell_slot, node[n] = node_slot, gradient[n] = gradient_slot, phi[n] = phi_slot, scale[n] = s;
+    ++n;
+  }
+};
+
+constexpr std::uint32_t kNoLimiter = 0;
+
+void add_velocity(variables_t* v, double c_ref)
+{
+  for (std::uint32_t a = 0; a < 3; ++a)
+    v->add(MCG_CELL_U + a, MCG_NODE_U + a, MCG_GRAD_U + 3 * a, MCG_LIMITER_U + a, c_ref);
+}
+void add_pressure(variables_t* v, double p_ref) { v->add(MCG_CELL_P, MCG_NODE_P, MCG_GRAD_P, MCG_LIMITER_P, p_ref); }
+void add_temperature(variables_t* v) { v->add(MCG_CELL_T, MCG_NODE_T, MCG_GRAD_T, kNoLimiter, 1.0); }
+void add_species(variables_t* v, std::uint32_t ns, double r_ref)
+{
+  for (std::uint32_t s = 0; s < ns; ++s)
+    v->add(MCG_SLOT_Q + MCG_Q_SPECIES + s, MCG_NODE_SPECIES + s, MCG_GRAD_SPECIES + 3 * s, MCG_LIMITER_SPECIES + s,
+           r_ref);
+}
+
+// The sets of the kernels, in the order they are passed.
+enum class set_e { inviscid, viscous_gradient, viscous_2nd };
+
+variables_t variables_of(set_e set, std::uint32_t ns, const double* scale)
+{
+  variables_t v;
+  const double r_ref = scale[MCG_SCALE_R], p_ref = scale[MCG_SCALE_P], c_ref = scale[MCG_SCALE_C];
+  switch (set) {
+    case set_e::inviscid:
+      add_pressure(&v, p_ref);
+      add_velocity(&v, c_ref);
+      add_species(&v, ns, r_ref);
+      break;
+    case set_e::viscous_gradient:
+      add_velocity(&v, c_ref);
+      add_temperature(&v);
+      add_species(&v, ns, r_ref);
+      break;
+    case set_e::viscous_2nd:
+      add_species(&v, ns, r_ref);
+      add_pressure(&v, p_ref);
+      add_velocity(&v, c_ref);
+      add_temperature(&v);
+      break;
+  }
+  return v;
+}
+
+// Gradients of the first `count` variables of the list and the limiter
+// values of the first `limited`, in calls of at most the operations' width.
+success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const variables_t& v,
+                      std::uint32_t limited)
+{
+  const system_t* s = w->system;
+  const zone_range_t cells{first, count, 1};
+  const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
+  int ok = 1;
+  for (std::uint32_t k = 0; k < v.n; k += RECONSTRUCTION_VARIABLES_MAX) {
+    const std::uint32_t m = std::min(RECONSTRUCTION_VARIABLES_MAX, v.n - k);
+    ok = gradient(w, cells, {m, v.slot + k, v.node + k, v.gradient + k}) && ok;
+  }
+  const limiter_kernel_f limiter = g_limiter_table_stack[s->limiter.kind];
+  for (std::uint32_t k = 0; k < limited; k += RECONSTRUCTION_VARIABLES_MAX) {
+    const std::uint32_t m = std::min(RECONSTRUCTION_VARIABLES_MAX, limited - k);
+    ok = limiter(w, cells,
+                 {m, v.slot + k, v.gradient + k, v.phi + k, &s->limiter, v.scale + k, s->reference_length,
+                  ZONE_SLOT_P}) &&
+         ok;
+  }
+  return ok;
+}
+
+std::uint32_t species_of(const zone_worker_t* w) { return w->system->neq - MCG_Q_SPECIES; }
+
+// Zero gradients and limiter values of 1 for the variables of a list that
+// have arrays.
+void clear(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const variables_t& v, std::uint32_t from)
+{
+  const zone_field_t* cell = w->pack->cell;
+  for (std::uint32_t k = from; k < v.n; ++k) {
+    for (std::uint32_t d = 0; d < 3; ++d)
+      if (const zone_field_t g = cell[v.gradient[k] + d])
+        for (std::uint32_t c = first; c < first + count; ++c) g[c] = 0.0;
+    if (v.phi[k] == kNoLimiter) continue;
+    if (const zone_field_t phi = cell[v.phi[k]])
+      for (std::uint32_t c = first; c < first + count; ++c) phi[c] = 1.0;
+  }
+}
+
+}  // namespace
+
+success_t sys_mcg_pack_cells_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const variables_t v = variables_of(set_e::inviscid, species_of(w), w->system->reference_scale);
+  return reconstruct(w, first, count, v, v.n);
+}
+
+success_t sys_mcg_pack_cells_viscous_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const variables_t v = variables_of(set_e::viscous_2nd, species_of(w), w->system->reference_scale);
+  return reconstruct(w, first, count, v, v.n - 1);  // T is not limited
+}
+
+success_t sys_mcg_pack_cells_gradient(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const variables_t v = variables_of(set_e::viscous_gradient, species_of(w), w->system->reference_scale);
+  return reconstruct(w, first, count, v, 0);
+}
+
+success_t sys_mcg_pack_cells_zero(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  clear(w, first, count, variables_of(set_e::inviscid, species_of(w), w->system->reference_scale), 0);
+  return 1;
+}
+
+success_t sys_mcg_pack_cells_wall_gradient(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const variables_t all = variables_of(set_e::viscous_2nd, species_of(w), w->system->reference_scale);
+  clear(w, first, count, all, 0);
+  const mcg_view_t v = mcg_view_t::of(w);
+  const mcg_recon_view_t rv = mcg_recon_view_t::of(w);
+  for (int a = 0; a < 3; ++a)
+    for (int d = 0; d < 3; ++d)
+      if (!rv.grad_u[a][d]) return 0;
+  if (!v) return 0;
+  const zone_t* zone = w->zone;
+  const zone_face_geometry_t faces = zone_face_geometry(zone);
+  const zone_cell_geometry_t cells = zone_cell_geometry(zone);
+  const uns_cell_t* records = zone->grid.uns.cell.data;
+  const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
+  const double* mask = g_axis_active.as_double;
+  for (std::uint32_t g = first; g < first + count; ++g) {
+    const std::uint32_t f = cell_face[records[g].cell_face_first];
+    const std::uint32_t c0 = w->pack->face_cell_0[f], c1 = w->pack->face_cell_1[f];
+    const std::uint32_t i = c0 + c1 - g;
+    const double* n = faces.of(f) + ZONE_FACE_NX;
+    const double* x0 = cells.of(c0) + ZONE_CELL_X;
+    const double* x1 = cells.of(c1) + ZONE_CELL_X;
+    const double nd = std::fabs(n[0] * (x1[0] - x0[0]) + n[1] * (x1[1] - x0[1]) + n[2] * (x1[2] - x0[2]));
+    for (int a = 0; a < 3; ++a) {
+      const double dq = v.x[MCG_X_U + a][c1] - v.x[MCG_X_U + a][c0];
+      for (int d = 0; d < 3; ++d) {
+        const double e = mask[d] * n[d] * dq / nd;
+        rv.grad_u[a][d][g] = 2.0 * e - rv.grad_u[a][d][i];
+      }
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+bool halo(std::uint64_t flags) { return flags & (BCF_NEIG | BCF_CONNECTOR); }
+
+}  // namespace
+
+zone_kernel_f sys_uns_compressible_fluid_mcg_packed_cell_inviscid_(zone_worker_t* w, std::uint64_t flags,
+                                                                   std::uint32_t type)
+{
+  if (g_spatial_order < 2) return ZONE_KERNEL_NONE;
+  if (halo(flags)) return sys_mf_halo_packs_locally(w, flags) ? sys_mcg_pack_cells_2nd : ZONE_KERNEL_NONE;
+  if (type == CELL_TYPE_GHOST) return sys_mcg_pack_cells_zero;
+  return sys_mcg_pack_cells_2nd;
+}
+
+zone_kernel_f sys_uns_compressible_fluid_mcg_packed_cell_viscous_(zone_worker_t* w, std::uint64_t flags,
+                                                                  std::uint32_t type)
+{
+  const zone_kernel_f own = g_spatial_order < 2 ? sys_mcg_pack_cells_gradient : sys_mcg_pack_cells_viscous_2nd;
+  if (halo(flags)) return sys_mf_halo_packs_locally(w, flags) ? own : ZONE_KERNEL_NONE;
+  if (type == CELL_TYPE_GHOST) return sys_mcg_pack_cells_wall_gradient;
+  return own;
+}
+
+// ---- face states ----------------------------------------------------------------------
+
+mcg_face_kind_e sys_mcg_face_kind(std::uint64_t flags, int spatial_order)
+{
+  if (spatial_order < 2) return MCG_FACE_FIRST_ORDER;
+  if (flags & BCF_CONNECTOR) return MCG_FACE_SECOND_ORDER;
+  if (flags & BCF_SYMMETRY) return MCG_FACE_SYMMETRY;
+  if (flags & FACE_FLAG_BOUNDARY) return MCG_FACE_FIRST_ORDER;
+  return MCG_FACE_SECOND_ORDER;
+}
+
+mcg_face_view_t mcg_face_view_t::of(const zone_worker_t* w)
+{
+  mcg_face_view_t fv{};
+  fv.w = w;
+  fv.v = mcg_view_t::of(w);
+  fv.rv = mcg_recon_view_t::of(w);
+  fv.cells = zone_cell_geometry(w->zone);
+  fv.faces = zone_face_geometry(w->zone);
+  fv.k = w->pack->cell[MCG_CELL_K];
+  fv.cell_0 = w->pack->face_cell_0;
+  fv.cell_1 = w->pack->face_cell_1;
+  fv.flags = static_cast<const std::uint64_t*>(w->zone->face_flags.data);
+  return fv;
+}
+
+bool mcg_face_view_t::serves(mcg_face_kind_e kind) const
+{
+  if (!v) return false;
+  return kind == MCG_FACE_FIRST_ORDER || rv.reconstructs(v.ns);
+}
+
+void sys_mcg_cell_state(const mcg_view_t& v, std::uint32_t c, mcg_face_state_t* out)
+{
+  out->r = v.rho[c];
+  out->p = v.x[MCG_X_P][c];
+  out->T = v.x[MCG_X_T][c];
+  out->u = v.x[MCG_X_U][c];
+  out->v = v.x[MCG_X_V][c];
+  out->w = v.x[MCG_X_W][c];
+  out->E = v.x[MCG_X_E][c];
+  out->H = v.x[MCG_X_H][c];
+  out->c = v.x[MCG_X_C][c];
+  for (std::uint32_t s = 0; s < v.ns; ++s) out->Y[s] = v.Y[s][c];
+}
+
+namespace {
+
+constexpr double kFloor = 1e-20;
+
+double increment(const zone_field_t* g, std::uint32_t c, const double* d)
+{
+  return g[0][c] * d[0] + g[1][c] * d[1] + g[2][c] * d[2];
+}
+
+// One side reconstructed from cell c to the centre of face f.
+void reconstruct_side(const mcg_face_view_t& fv, std::uint32_t f, std::uint32_t c, mcg_face_state_t* out)
+{
+  const mcg_view_t& v = fv.v;
+  const mcg_recon_view_t& rv = fv.rv;
+  const double* xc = fv.cells.of(c) + ZONE_CELL_X;
+  const double* xf = fv.faces.of(f) + ZONE_FACE_X;
+  const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+  double u[3];
+  for (int a = 0; a < 3; ++a) u[a] = v.x[MCG_X_U + a][c] + rv.phi_u[a][c] * increment(rv.grad_u[a], c, d);
+  const double p = v.x[MCG_X_P][c] + rv.phi_p[c] * increment(rv.grad_p, c, d);
+  const double* q = v.q.of(c) + MCG_Q_SPECIES;
+  double raw = 0.0, r = 0.0;
+  bool finite = std::isfinite(p) && std::isfinite(u[0]) && std::isfinite(u[1]) && std::isfinite(u[2]);
+  for (std::uint32_t s = 0; s < v.ns; ++s) {
+    const double rs = q[s] + rv.phi_species[s][c] * increment(rv.grad_species + 3 * s, c, d);
+    finite = finite && std::isfinite(rs);
+    raw += rs;
+    out->Y[s] = rs > kFloor ? rs : kFloor;
+    r += out->Y[s];
+  }
+  // A floored density beside an ordinary pressure (or the reverse) would
+  // give absurd temperatures and speeds of sound: such a side keeps its
+  // cell's state.
+  if (!finite || !(p > 0.0) || !(raw > 0.0)) {
+    sys_mcg_cell_state(v, c, out);
+    return;
+  }
+  const double inv = 1.0 / r;
+  for (std::uint32_t s = 0; s < v.ns; ++s) out->Y[s] *= inv;
+  const mcg_t* gas = v.gas;
+  const double T = eos_mcg_T_rpR(nullptr, r, p, mcg_gas_constant(gas, out->Y));
+  const double k = fv.k ? fv.k[c] : 0.0;
+  const double E = eos_mcg_E_epsilon(nullptr, mcg_e(gas, out->Y, T), u[0] * u[0] + u[1] * u[1] + u[2] * u[2], k);
+  out->r = r;
+  out->p = p;
+  out->T = T;
+  out->u = u[0];
+  out->v = u[1];
+  out->w = u[2];
+  out->E = E;
+  out->H = eos_mcg_h_rpe(nullptr, r, p, E);
+  out->c = eos_mcg_c_rpgamma(nullptr, r, p, T, mcg_gamma(gas, out->Y, T));
+}
+
+void mirror(const mcg_face_state_t& in, const double n[3], std::uint32_t ns, mcg_face_state_t* out)
+{
+  const double un = in.u * n[0] + in.v * n[1] + in.w * n[2];
+  out->r = in.r, out->p = in.p, out->T = in.T;
+  out->u = in.u - 2.0 * un * n[0];
+  out->v = in.v - 2.0 * un * n[1];
+  out->w = in.w - 2.0 * un * n[2];
+  out->E = in.E, out->H = in.H, out->c = in.c;
+  for (std::uint32_t s = 0; s < ns; ++s) out->Y[s] = in.Y[s];
+}
+
+}  // namespace
+
+void sys_mcg_face_states(const mcg_face_view_t& fv, mcg_face_kind_e kind, std::uint32_t f, mcg_face_state_t* side0,
+                         mcg_face_state_t* side1)
+{
+  const std::uint32_t c0 = fv.cell_0[f], c1 = fv.cell_1[f];
+  switch (kind) {
+    case MCG_FACE_FIRST_ORDER:
+      sys_mcg_cell_state(fv.v, c0, side0);
+      sys_mcg_cell_state(fv.v, c1, side1);
+      return;
+    case MCG_FACE_SECOND_ORDER:
+      reconstruct_side(fv, f, c0, side0);
+      reconstruct_side(fv, f, c1, side1);
+      return;
+    case MCG_FACE_SYMMETRY: {
+      const bool ghost_second = !fv.flags || (fv.flags[f] & FACE_FLAG_GHOST_IS_CELL_1);
+      const double* nf = fv.faces.of(f) + ZONE_FACE_NX;
+      const double s = ghost_second ? 1.0 : -1.0;
+      const double n_out[3] = {s * nf[0], s * nf[1], s * nf[2]};
+      mcg_face_state_t* interior = ghost_second ? side0 : side1;
+      mcg_face_state_t* ghost = ghost_second ? side1 : side0;
+      reconstruct_side(fv, f, ghost_second ? c0 : c1, interior);
+      mirror(*interior, n_out, fv.v.ns, ghost);
+      return;
+    }
+  }
+}

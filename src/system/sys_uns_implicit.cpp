@@ -1,0 +1,332 @@
+// The point-implicit operator of a system of n equations: assembly from the
+// batch kernels into the zone's record, the diagonal factors, the sweep and
+// the linear residual, specialised at compile time for the common n.
+#include "system/sys_uns_implicit.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/log.h"
+#include "numerics/numutil_dense.h"
+#include "system/sys_uns_cells.h"
+#include "system/sys_uns_explicit.h"
+#include "zone/zone_fptr.h"
+#include "zone/zone_implicit.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+using sys_uns_parts::for_cell_faces;
+using sys_uns_parts::for_group;
+using sys_uns_parts::for_range;
+
+constexpr std::uint32_t kMaxN = SYS_UNS_IMPLICIT_MAX_EQUATIONS;
+
+std::uint32_t own_cells(const zone_worker_t* w) { return w->zone->grid.uns.build.idx_last_own; }
+
+zone_implicit_t* record_of(const zone_worker_t* w) { return w->kernels ? w->kernels->implicit : nullptr; }
+
+// The cell blocks of the own cells, times V w, into the diagonal.
+success_t add_cell_blocks(zone_worker_t* w, zone_implicit_t& op)
+{
+  const std::size_t nn = std::size_t{op.n} * op.n;
+  const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
+  const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
+  double* M = op.scratch_0.data();
+  int ok = 1;
+  for (int role : {FPTR_CELL_LHS_DUAL, FPTR_CELL_LHS_DT, FPTR_CELL_LHS_SORC, FPTR_CELL_LHS_AXI_SORC}) {
+    const zone_batch_list_t& list = w->kernels->cell[role];
+    for (std::uint32_t b = 0; b < list.count; ++b) {
+      const zone_batch_t& batch = list.data[b];
+      const std::uint32_t end = std::min(batch.first + batch.count, op.nown);
+      for (std::uint32_t first = batch.first; first < end; first += op.chunk) {
+        const std::uint32_t count = std::min(op.chunk, end - first);
+        std::fill_n(M, nn * count, 0.0);
+        w->out_cell = M;
+        ok = batch.kernel(w, first, count) && ok;
+        for (std::uint32_t c = first; c < first + count; ++c) {
+          const double vm = volume[c] * weight[c];
+          const double* m = M + nn * (c - first);
+          double* D = op.diag.data() + nn * c;
+          for (std::size_t e = 0; e < nn; ++e) D[e] += vm * m[e];
+        }
+      }
+    }
+  }
+  w->out_cell = nullptr;
+  return ok;
+}
+
+// The face blocks of one role: g (d P) into the owner's diagonal, g (d Q)
+// into the face's block of the owner's row; `sign` -1 for the diffusive roles.
+success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, double sigma, double damping, double sign)
+{
+  const std::size_t nn = std::size_t{op.n} * op.n;
+  const zone_batch_list_t& list = w->kernels->face[role];
+  const zone_face_geometry_t g = zone_face_geometry(w->zone);
+  const std::uint32_t* cell_0 = w->pack->face_cell_0;
+  const std::uint32_t* cell_1 = w->pack->face_cell_1;
+  const int side = sigma > 0.0 ? 0 : 1;
+  double* P_out = op.scratch_0.data();
+  double* Q_out = op.scratch_1.data();
+  int ok = 1;
+  w->face_scalar = sigma;
+  for (std::uint32_t b = 0; b < list.count; ++b) {
+    const zone_batch_t& batch = list.data[b];
+    const std::uint32_t end = batch.first + batch.count;
+    for (std::uint32_t first = batch.first; first < end; first += op.chunk) {
+      const std::uint32_t count = std::min(op.chunk, end - first);
+      std::fill_n(P_out, nn * count, 0.0);
+      std::fill_n(Q_out, nn * count, 0.0);
+      w->out_cell_0 = P_out;
+      w->out_cell_1 = Q_out;
+      ok = batch.kernel(w, first, count) && ok;
+      for (std::uint32_t f = first; f < first + count; ++f) {
+        const std::uint32_t own = side == 0 ? cell_0[f] : cell_1[f];
+        if (own >= op.nown) continue;
+        const double factor = sign * damping * g.of(f)[ZONE_FACE_AREA] * g.of(f)[ZONE_FACE_AREA_WEIGHT];
+        const double* P = P_out + nn * (f - first);
+        const double* Q = Q_out + nn * (f - first);
+        double* D = op.diag.data() + nn * own;
+        double* O = op.off.data() + nn * (2 * std::size_t{f} + side);
+        for (std::size_t e = 0; e < nn; ++e) {
+          D[e] += factor * P[e];
+          O[e] += factor * Q[e];
+        }
+      }
+    }
+  }
+  w->out_cell_0 = w->out_cell_1 = nullptr;
+  w->face_scalar = 0.0;
+  return ok;
+}
+
+void factor_diagonals(zone_implicit_t& op)
+{
+  const sys_uns_implicit_shape_t shape{op.n, op.dropped};
+  std::uint32_t keep[kMaxN];
+  const std::uint32_t k = shape.kept(keep);
+  const std::size_t nn = std::size_t{op.n} * op.n;
+  op.factor.resize(nn * op.nown);
+  op.pivot.resize(std::size_t{op.n} * op.nown);
+  for (std::uint32_t c = 0; c < op.nown; ++c) {
+    const double* D = op.diag.data() + nn * c;
+    double* F = op.factor.data() + nn * c;
+    for (std::uint32_t i = 0; i < k; ++i)
+      for (std::uint32_t j = 0; j < k; ++j) F[i * k + j] = D[op.n * keep[i] + keep[j]];
+    numutil_lu_factor(k, F, op.pivot.data() + std::size_t{op.n} * c);
+  }
+  op.factored = true;
+}
+
+// The blocks of cell i's row and the sets of a sweep, for N equations (N
+// known at compile time, or 0: n at run time).
+template <int N>
+struct rows_t {
+  const zone_worker_t* w;
+  const zone_implicit_t& op;
+  std::uint32_t n() const { return N > 0 ? static_cast<std::uint32_t>(N) : op.n; }
+  std::size_t nn() const { return std::size_t{n()} * n(); }
+
+  // b -= the neighbour terms of cell i's row, at the Jacobi values J.
+  void subtract_neighbours(const zone_set_view_t& J, std::uint32_t i, double* b) const
+  {
+    for_cell_faces(w, i, [&](std::uint32_t f, int side, std::uint32_t nb) {
+      // The size is taken here, not captured: a compile-time N stays a constant.
+      const std::uint32_t m = n();
+      const double* O = op.off.data() + nn() * (2 * std::size_t{f} + side);
+      const double* x = J.of(nb);
+      for (std::uint32_t r = 0; r < m; ++r) {
+        double s = O[m * r] * x[0];
+        for (std::uint32_t c = 1; c < m; ++c) s += O[m * r + c] * x[c];
+        b[r] -= s;
+      }
+    });
+  }
+
+  void solve_cell(const zone_set_view_t& R, const zone_set_view_t& J, const zone_set_view_t& dq, std::uint32_t i,
+                  const std::uint32_t* keep, std::uint32_t k) const
+  {
+    const std::uint32_t m = n();
+    double b[N > 0 ? N : kMaxN];
+    for (std::uint32_t e = 0; e < m; ++e) b[e] = R.of(i)[e];
+    subtract_neighbours(J, i, b);
+    double x[N > 0 ? N : kMaxN];
+    for (std::uint32_t e = 0; e < k; ++e) x[e] = b[keep[e]];
+    numutil_lu_solve(k, op.factor.data() + nn() * i, op.pivot.data() + std::size_t{m} * i, x);
+    double* d = dq.of(i);
+    if (op.dropped >= 0) d[op.dropped] = 0.0;
+    for (std::uint32_t e = 0; e < k; ++e) d[keep[e]] = x[e];
+  }
+
+  void linear_residual(const zone_set_view_t& R, const zone_set_view_t& J, const zone_set_view_t& L,
+                       std::uint32_t i) const
+  {
+    const std::uint32_t m = n();
+    double r[N > 0 ? N : kMaxN];
+    for (std::uint32_t e = 0; e < m; ++e) r[e] = R.of(i)[e];
+    subtract_neighbours(J, i, r);
+    const double* D = op.diag.data() + nn() * i;
+    const double* x = J.of(i);
+    for (std::uint32_t a = 0; a < m; ++a)
+      for (std::uint32_t c = 0; c < m; ++c) r[a] -= D[m * a + c] * x[c];
+    for (std::uint32_t e = 0; e < m; ++e) L.of(i)[e] = r[e];
+  }
+};
+
+// Calls body(rows_t<N>) with N the record's n when it is a common one.
+template <class Body>
+void with_rows(const zone_worker_t* w, const zone_implicit_t& op, Body body)
+{
+  switch (op.n) {
+    case 1: return body(rows_t<1>{w, op});
+    case 2: return body(rows_t<2>{w, op});
+    case 5: return body(rows_t<5>{w, op});
+    default: return body(rows_t<0>{w, op});
+  }
+}
+
+bool assembled_for(const zone_implicit_t* op, const zone_worker_t* w, const sys_uns_implicit_shape_t& shape)
+{
+  return op && op->nown == own_cells(w) && op->n == shape.n && op->dropped == shape.dropped &&
+         op->diag.size() == std::size_t{op->n} * op->n * op->nown;
+}
+
+int bad_shape(const sys_uns_implicit_shape_t& shape)
+{
+  if (shape.n >= 1 && shape.n <= kMaxN && shape.dropped < static_cast<std::int32_t>(shape.n)) return 0;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+  return 1;
+}
+
+}  // namespace
+
+sys_uns_implicit_shape_t sys_uns_implicit_shape_of(const zone_worker_t* w)
+{
+  return {w->system->neq, SYS_UNS_IMPLICIT_KEEP_ALL};
+}
+
+success_t sys_uns_implicit_assemble_damped(zone_worker_t* w, sys_uns_implicit_shape_t shape, double damp_convection,
+                                           double damp_diffusion)
+{
+  if (bad_shape(shape) || !w->kernels) return 0;
+  zone_implicit_t* op = zone_implicit_of(w->kernels, shape.n);
+  if (!op) return 0;
+  const zone_t* zone = w->zone;
+  const std::size_t nn = std::size_t{shape.n} * shape.n;
+  op->nown = own_cells(w);
+  op->dropped = shape.dropped;
+  // The factors are the sweeps': a PETSc fill needs none.
+  op->factored = false;
+  try {
+    op->diag.assign(nn * op->nown, 0.0);
+    op->off.assign(2 * nn * zone->nfaces, 0.0);
+  } catch (const std::bad_alloc&) {
+    op->diag.clear();
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               (op->nown + 2 * std::size_t{zone->nfaces}) * nn * sizeof(double));
+    return 0;
+  }
+  int ok = add_cell_blocks(w, *op);
+  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_CONV_L, +1.0, damp_convection, 1.0) && ok;
+  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_CONV_R, -1.0, damp_convection, 1.0) && ok;
+  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_DIFF_L, +1.0, damp_diffusion, -1.0) && ok;
+  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_DIFF_R, -1.0, damp_diffusion, -1.0) && ok;
+  return ok;
+}
+
+success_t sys_uns_implicit_assemble(zone_worker_t* w, sys_uns_implicit_shape_t shape)
+{
+  const int ok = sys_uns_implicit_assemble_damped(w, shape, w->system->damp_convection, w->system->damp_diffusion);
+  zone_implicit_t* op = record_of(w);
+  if (!assembled_for(op, w, shape)) return 0;
+  try {
+    factor_diagonals(*op);
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               op->diag.size() * sizeof(double));
+    return 0;
+  }
+  return ok;
+}
+
+success_t sys_uns_implicit_sweep(zone_worker_t* w, sys_uns_implicit_shape_t shape)
+{
+  const global_array_t* group = w->cell_group;
+  if (!group) return 1;
+  const bool first_sweep = group == static_cast<const global_array_t*>(w->zone->cell_groups.data);
+  const zone_implicit_t* op = record_of(w);
+  if (first_sweep || !assembled_for(op, w, shape) || !op->factored) {
+    if (!sys_uns_implicit_assemble(w, shape)) return 0;
+    op = record_of(w);
+  }
+  const zone_set_view_t R = zone_set_view(w, ZONE_SET_RHS);
+  const zone_set_view_t J = zone_set_view(w, ZONE_SET_JACOBI);
+  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
+  if (!R || !J || !dq) return 0;
+  std::uint32_t keep[kMaxN];
+  const std::uint32_t k = shape.kept(keep);
+  with_rows(w, *op, [&](const auto& rows) {
+    for_group(group, [&](std::uint32_t i) { rows.solve_cell(R, J, dq, i, keep, k); });
+  });
+  return 1;
+}
+
+success_t sys_uns_implicit_linear_residual(zone_worker_t* w, zone_range_t range, sys_uns_implicit_shape_t shape)
+{
+  const zone_implicit_t* op = record_of(w);
+  if (!assembled_for(op, w, shape)) {
+    if (!sys_uns_implicit_assemble(w, shape)) return 0;
+    op = record_of(w);
+  }
+  const zone_set_view_t R = zone_set_view(w, ZONE_SET_RHS);
+  const zone_set_view_t J = zone_set_view(w, ZONE_SET_JACOBI);
+  const zone_set_view_t L = zone_set_view(w, ZONE_SET_LINRES);
+  if (!R || !J || !L) return 0;
+  with_rows(w, *op, [&](const auto& rows) {
+    for_range(range, [&](std::uint32_t i) { rows.linear_residual(R, J, L, i); });
+  });
+  return 1;
+}
+
+const double* sys_uns_implicit_diagonal(const zone_worker_t* w, std::uint32_t cell)
+{
+  const zone_implicit_t* op = record_of(w);
+  if (!op || cell >= op->nown || op->diag.empty()) return nullptr;
+  return op->diag.data() + std::size_t{op->n} * op->n * cell;
+}
+
+const double* sys_uns_implicit_offdiagonal(const zone_worker_t* w, std::uint32_t face, int side)
+{
+  const zone_implicit_t* op = record_of(w);
+  const std::size_t nn = op ? std::size_t{op->n} * op->n : 0;
+  if (!op || nn * (2 * std::size_t{face} + 1) >= op->off.size()) return nullptr;
+  return op->off.data() + nn * (2 * std::size_t{face} + side);
+}
+
+double sys_uns_implicit_bytes_per_cell(const zone_worker_t* w)
+{
+  const zone_implicit_t* op = record_of(w);
+  if (!op || op->nown == 0) return 0.0;
+  return static_cast<double>(zone_implicit_bytes(op)) / op->nown;
+}
+
+success_t sys_uns_solve_point_implicit(zone_worker_t* w, zone_range_t)
+{
+  return sys_uns_implicit_sweep(w, sys_uns_implicit_shape_of(w));
+}
+
+success_t sys_uns_linear_residual(zone_worker_t* w, zone_range_t range)
+{
+  return sys_uns_implicit_linear_residual(w, range, sys_uns_implicit_shape_of(w));
+}
+
+void sys_uns_install_sweeps(system_t* system, system_op_f sweep, system_op_f linear_residual)
+{
+  system_op_f* ops = system->ops;
+  ops[FPTR_SYSTEM_LHS_PGS] = sweep;
+  if (system->test_linear_solver) {
+    ops[FPTR_SYSTEM_CALC_LINRES] = linear_residual;
+    ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
+  }
+}

@@ -1,0 +1,674 @@
+// The cell and node kernels of the k-omega systems and their per-cell
+// operations.
+#include <cmath>
+#include <vector>
+
+#include "core/domain.h"
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/init_registry.h"
+#include "core/log.h"
+#include "core/solver_state.h"
+#include "flux/flx_trb_kw.h"
+#include "grid/cluster.h"
+#include "models/sys_mf_cell.h"
+#include "output/trb_realizability.h"
+#include "system/cluster_pass.h"
+#include "system/phys_table.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
+#include "system/sys_uns_time.h"
+#include "system/system_update.h"
+#include "turbulence/trb_kw.h"
+#include "turbulence/trb_kw_kernels.h"
+#include "turbulence/trb_kw_flow.h"
+#include "zone/uns_exchange_list.h"
+#include "zone/zone_fptr.h"
+#include "zone/zone_stack.h"
+
+trb_kw_run_t g_trb_kw{0, TRB_KW_SOURCE_MPK, 1e-20, 1e-20};
+
+namespace {
+
+// ---- views -------------------------------------------------------------------------
+
+// The k-omega values of a batch: the unknowns, k and omega, their gradients
+// and limiter values, the eddy viscosity and the omega bound.
+struct kw_view_t {
+  zone_set_view_t q;
+  zone_field_t k, w, mu_t, floor;
+  zone_field_t grad_k[3], grad_w[3], phi[2];
+  static kw_view_t of(const zone_worker_t* wk)
+  {
+    const zone_field_t* c = wk->pack->cell;
+    kw_view_t v{};
+    v.q = zone_set_view(wk, ZONE_SET_Q);
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
+    v.mu_t = c[ZONE_SLOT_MU_T];
+    v.floor = c[ZONE_SLOT_REALIZABILITY];
+    for (int d = 0; d < 3; ++d) {
+      v.grad_k[d] = c[ZONE_SLOT_GRAD_K + d];
+      v.grad_w[d] = c[ZONE_SLOT_GRAD_OMEGA + d];
+    }
+    v.phi[0] = c[ZONE_SLOT_TRB_LIMITER];
+    v.phi[1] = c[ZONE_SLOT_TRB_LIMITER + 1];
+    return v;
+  }
+  bool complete() const { return q && k && w && mu_t; }
+  bool gradients() const { return grad_k[0] && grad_k[1] && grad_k[2] && grad_w[0] && grad_w[1] && grad_w[2]; }
+};
+
+// One cell as the sources see it.
+trb_kw_cell_t gather(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint32_t c)
+{
+  trb_kw_cell_t x{};
+  x.rho = f.rho[c];
+  x.mu = f.mu ? f.mu[c] : 0.0;
+  x.rho_k = v.q.of(c)[0];
+  x.rho_w = v.q.of(c)[1];
+  x.k = v.k[c];
+  x.w = v.w[c];
+  x.mu_t = v.mu_t[c];
+  f.velocity_gradient(c, x.grad_u);
+  for (int d = 0; d < 3; ++d) {
+    x.grad_k[d] = v.grad_k[d][c];
+    x.grad_w[d] = v.grad_w[d][c];
+  }
+  x.hoop = f.hoop(c);
+  return x;
+}
+
+// ---- expansion -----------------------------------------------------------------------
+
+}  // namespace
+
+success_t trb_kw_expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const kw_view_t v = kw_view_t::of(w);
+  const zone_field_t rho = w->pack->cell[ZONE_SLOT_R];
+  if (!v.q || !v.k || !v.w || !rho) return 0;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    const double inv = 1.0 / rho[c];
+    v.k[c] = v.q.of(c)[0] * inv;
+    v.w[c] = v.q.of(c)[1] * inv;
+  }
+  return 1;
+}
+
+// ---- pack ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kValues[2] = {ZONE_SLOT_K, ZONE_SLOT_OMEGA};
+constexpr std::uint32_t kNodes[2] = {ZONE_NODE_K, ZONE_NODE_OMEGA};
+constexpr std::uint32_t kGradients[2] = {ZONE_SLOT_GRAD_K, ZONE_SLOT_GRAD_OMEGA};
+constexpr std::uint32_t kPhi[2] = {ZONE_SLOT_TRB_LIMITER, ZONE_SLOT_TRB_LIMITER + 1};
+
+success_t gradients_and_limiters(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const system_t* s = w->system;
+  const zone_range_t cells{first, count, 1};
+  const gradient_list_t gradients{2, kValues, kNodes, kGradients};
+  if (!g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, cells, gradients)) return 0;
+  if (g_spatial_order < 2) return 1;
+  const limiter_list_t limited{2, kValues, kGradients, kPhi, &s->limiter, s->reference_scale, s->reference_length,
+                               ZONE_SLOT_P};
+  return g_limiter_table_stack[s->limiter.kind](w, cells, limited);
+}
+
+// The omega bound of the realizability mode (the eigenvalue bound with the
+// mode on), cell by cell.
+success_t omega_bounds(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (g_trb_kw.realizability == 0) return 1;
+  const std::uint32_t saved = w->cell;
+  int ok = 1;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    w->cell = c;
+    ok = trb_realizability_eigen(w) && ok;
+  }
+  w->cell = saved;
+  return ok;
+}
+
+enum class model_e { tnt, sst };
+
+// The eddy viscosity of the cells, and the zone's largest over its own cells.
+template <model_e Model>
+success_t eddy_viscosity(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const kw_view_t v = kw_view_t::of(w);
+  const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
+  if (!v.complete() || !f.complete(Model == model_e::sst)) return 0;
+  zone_t* zone = w->zone;
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  const uns_cell_t* records = zone->grid.uns.cell.data;
+  zone_extreme_t& largest = zone->maximal_eddy_viscosity;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    double mu_t;
+    if constexpr (Model == model_e::tnt) {
+      mu_t = trb_kw_eddy_viscosity_tnt(f.rho[c], v.k[c], v.w[c]);
+    } else {
+      double g[9];
+      f.velocity_gradient(c, g);
+      mu_t = trb_kw_eddy_viscosity_sst(f.rho[c], f.mu[c], v.k[c], v.w[c], f.wall_distance[c], g, f.hoop(c));
+    }
+    v.mu_t[c] = mu_t;
+    if (c < own && mu_t > largest.value)
+      largest = {mu_t, static_cast<std::int32_t>(c), static_cast<std::int32_t>(records[c].orig)};
+  }
+  return 1;
+}
+
+template <model_e Model>
+success_t pack(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (!gradients_and_limiters(w, first, count) || !omega_bounds(w, first, count)) return 0;
+  return eddy_viscosity<Model>(w, first, count);
+}
+
+// Zero gradients, limiter 1.
+success_t zero_gradients(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const kw_view_t v = kw_view_t::of(w);
+  if (!v.gradients()) return 0;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    for (int d = 0; d < 3; ++d) v.grad_k[d][c] = v.grad_w[d][c] = 0.0;
+    for (const zone_field_t& phi : v.phi)
+      if (phi) phi[c] = 1.0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+success_t trb_kw_pack_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return pack<model_e::tnt>(w, first, count);
+}
+success_t trb_kw_pack_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return pack<model_e::sst>(w, first, count);
+}
+success_t trb_kw_pack_ghost_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (!zero_gradients(w, first, count) || !omega_bounds(w, first, count)) return 0;
+  return eddy_viscosity<model_e::tnt>(w, first, count);
+}
+success_t trb_kw_pack_ghost_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (!zero_gradients(w, first, count) || !omega_bounds(w, first, count)) return 0;
+  return eddy_viscosity<model_e::sst>(w, first, count);
+}
+success_t trb_kw_pack_wall_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return zero_gradients(w, first, count) && omega_bounds(w, first, count);
+}
+
+// ---- sources -------------------------------------------------------------------------
+
+namespace {
+
+enum class source_e { tnt, sst, sst_sas };
+
+// The Laplacians of the velocity components at cell c, with the hoop
+// corrections of axisymmetric runs.
+bool velocity_laplacians(zone_worker_t* w, const trb_kw_flow_view_t& f, std::uint32_t c, double L[3])
+{
+  static constexpr std::uint32_t kFields[3][3] = {{ZONE_SLOT_GRAD_U, ZONE_SLOT_GRAD_U + 1, ZONE_SLOT_GRAD_U + 2},
+                                                  {ZONE_SLOT_GRAD_U + 3, ZONE_SLOT_GRAD_U + 4, ZONE_SLOT_GRAD_U + 5},
+                                                  {ZONE_SLOT_GRAD_U + 6, ZONE_SLOT_GRAD_U + 7, ZONE_SLOT_GRAD_U + 8}};
+  if (!sys_uns_divergence_green_gauss(w, c, 3, kFields, L)) return false;
+  const double z = f.z(c);
+  const phys_hoop_f h = g_phys_table.hoop;
+  L[0] += h(f.grad_u[2][c], z);
+  L[2] += h(f.grad_u[8][c], z) - h(f.velocity_w[c], z * z);
+  return true;
+}
+
+template <source_e Model>
+success_t sources(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const kw_view_t v = kw_view_t::of(w);
+  const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
+  double* out = w->out_cell;
+  if (!out || !v.complete() || !v.gradients() || !f.complete(Model != source_e::tnt)) return 0;
+  const double c_lim = g_trb_kw.production_limit;
+  int ok = 1;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    const trb_kw_cell_t x = gather(v, f, c);
+    double* o = out + 2 * std::size_t{c - first};
+    if constexpr (Model == source_e::tnt) {
+      flx_trb_kw_sorc_tnt(x, o);
+    } else if constexpr (Model == source_e::sst) {
+      flx_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
+    } else {
+      double L[3];
+      if (!velocity_laplacians(w, f, c, L)) {
+        ok = 0;
+        continue;
+      }
+      flx_trb_kw_sorc_sst_sas(x, f.wall_distance[c], c_lim, L, o);
+    }
+  }
+  return ok;
+}
+
+template <bool Sst>
+success_t source_jacobians(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const kw_view_t v = kw_view_t::of(w);
+  const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
+  double* out = w->out_cell;
+  if (!out || !v.complete() || !v.gradients() || !f.complete(Sst)) return 0;
+  const double c_lim = g_trb_kw.production_limit;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    const trb_kw_cell_t x = gather(v, f, c);
+    double* o = out + 2 * std::size_t{c - first};
+    if constexpr (Sst)
+      jac_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
+    else
+      jac_trb_kw_sorc_tnt(x, o);
+  }
+  return 1;
+}
+
+}  // namespace
+
+success_t trb_kw_cell_rhs_sorc_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return sources<source_e::tnt>(w, first, count);
+}
+success_t trb_kw_cell_rhs_sorc_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return sources<source_e::sst>(w, first, count);
+}
+success_t trb_kw_cell_rhs_sorc_sst_sas(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return sources<source_e::sst_sas>(w, first, count);
+}
+success_t trb_kw_cell_lhs_sorc_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return source_jacobians<false>(w, first, count);
+}
+success_t trb_kw_cell_lhs_sorc_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return source_jacobians<true>(w, first, count);
+}
+
+// ---- time terms ------------------------------------------------------------------------
+
+success_t trb_kw_cell_lhs_dt(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const zone_field_t dt = w->pack->cell[ZONE_CELL_DT_FACTOR];
+  const double cfl = w->system->ramp_value;
+  double* out = w->out_cell;
+  if (!dt || !out) return 0;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    double* o = out + 2 * std::size_t{c - first};
+    o[0] = o[1] = 1.0 / (dt[c] * cfl);
+  }
+  return 1;
+}
+
+success_t trb_kw_cell_lhs_dual(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_set_view_t dt0 = zone_set_view(w, ZONE_SET_DT0), dt1 = zone_set_view(w, ZONE_SET_DT1);
+  double* out = w->out_cell;
+  if (!q || !dt0 || !dt1 || !out) return 0;
+  const double inv = 1.0 / (2.0 * g_dt);
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    double* o = out + 2 * std::size_t{c - first};
+    for (int e = 0; e < 2; ++e)
+      o[e] = (3.0 + std::fmax(0.0, dt1.of(c)[e] - dt0.of(c)[e]) / q.of(c)[e]) * inv;
+  }
+  return 1;
+}
+
+// ---- nodes --------------------------------------------------------------------------------
+
+namespace {
+
+struct node_view_t {
+  zone_field_t k, w, node_k, node_w, rho, mu;
+  zone_cell_geometry_t centroid;
+  const uns_node_t* nodes;
+  const std::uint32_t* node_cell;
+  const std::uint32_t* node_face;
+  const std::uint64_t* face_flags;
+  const std::uint32_t* cell_0;
+  const std::uint32_t* cell_1;
+  static node_view_t of(const zone_worker_t* wk)
+  {
+    const zone_t* zone = wk->zone;
+    const zone_pack_record_t* pack = wk->pack;
+    return {pack->cell[ZONE_SLOT_K],
+            pack->cell[ZONE_SLOT_OMEGA],
+            pack->node[ZONE_NODE_K],
+            pack->node[ZONE_NODE_OMEGA],
+            pack->cell[ZONE_SLOT_R],
+            pack->cell[ZONE_SLOT_MU],
+            zone_cell_geometry(zone),
+            zone->grid.uns.node.data,
+            zone->grid.uns.node_cell.data,
+            zone->grid.uns.node_face.data,
+            static_cast<const std::uint64_t*>(zone->face_flags.data),
+            pack->face_cell_0,
+            pack->face_cell_1};
+  }
+  double weight(std::uint32_t c, const double* xn) const
+  {
+    const double* xc = centroid.of(c) + ZONE_CELL_X;
+    const double d[3] = {xn[0] - xc[0], xn[1] - xc[1], xn[2] - xc[2]};
+    return 1.0 / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  }
+};
+
+template <bool Noslip>
+success_t nodes(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
+{
+  const node_view_t v = node_view_t::of(wk);
+  if (!v.k || !v.w || !v.node_k || !v.node_w || (Noslip && (!v.rho || !v.mu || !v.face_flags))) return 0;
+  for (std::uint32_t n = first; n < first + count; ++n) {
+    const double* xn = zone_node_xyz(wk->zone, n);
+    const uns_node_t& rec = v.nodes[n];
+    double W = 0.0, K = 0.0, O = 0.0, R = 0.0, M = 0.0;
+    for (std::uint32_t i = 0; i < rec.node_cell_count; ++i) {
+      const std::uint32_t c = v.node_cell[rec.node_cell_first + i];
+      const double wt = v.weight(c, xn);
+      W += wt;
+      if constexpr (Noslip) {
+        R += wt * v.rho[c];
+        M += wt * v.mu[c];
+      } else {
+        K += wt * v.k[c];
+        O += wt * v.w[c];
+      }
+    }
+    if constexpr (!Noslip) {
+      v.node_k[n] = K / W;
+      v.node_w[n] = O / W;
+      continue;
+    }
+    // The wall faces of the node: the mean squared half distance of their
+    // wall cells to the ghosts, weighted by the inverse distance to the node.
+    double Wf = 0.0, D = 0.0;
+    for (std::uint32_t i = 0; i < rec.node_face_count; ++i) {
+      const std::uint32_t f = v.node_face[rec.node_face_first + i];
+      if (!(v.face_flags[f] & BCF_NOSLIP)) continue;
+      const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
+      const double wt = v.weight(a, xn);
+      const double* xa = v.centroid.of(a) + ZONE_CELL_X;
+      const double* xb = v.centroid.of(b) + ZONE_CELL_X;
+      const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+      Wf += wt;
+      D += 0.25 * wt * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    v.node_k[n] = 0.0;
+    v.node_w[n] = 800.0 * (M / W) / ((R / W) * (D / Wf));
+  }
+  return 1;
+}
+
+}  // namespace
+
+success_t trb_kw_pack_nodes(zone_worker_t* w, std::uint32_t first, std::uint32_t count) { return nodes<false>(w, first, count); }
+success_t trb_kw_pack_nodes_noslip(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return nodes<true>(w, first, count);
+}
+
+// ---- initialisations ------------------------------------------------------------------------
+
+namespace {
+
+template <typename Each>
+void for_cells(zone_range_t range, Each each)
+{
+  std::uint32_t c = range.first;
+  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) each(c);
+}
+
+void copy_to_levels(const zone_set_view_t& q, const zone_set_view_t& dt0, const zone_set_view_t& dt1, std::uint32_t c)
+{
+  for (std::uint32_t k = 0; k < q.n; ++k) dt0.of(c)[k] = dt1.of(c)[k] = q.of(c)[k];
+}
+
+// rho k and rho omega of a state record (element k is slot k).
+void unknowns_of(const double* state, double* q)
+{
+  const double rho = state[ZONE_SLOT_R];
+  q[0] = rho * state[ZONE_SLOT_K];
+  q[1] = rho * state[ZONE_SLOT_OMEGA];
+}
+
+success_t init_freestream(zone_worker_t* w, zone_range_t range, bool levels)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const cluster_t* cluster = w->cluster;
+  if (!q || !cluster || !cluster->freestream[0].values) return 0;
+  const zone_set_view_t dt0 = zone_set_view(w, ZONE_SET_DT0), dt1 = zone_set_view(w, ZONE_SET_DT1);
+  if (levels && (!dt0 || !dt1)) return 0;
+  double f[2];
+  unknowns_of(cluster->freestream[0].values, f);
+  for_cells(range, [&](std::uint32_t c) {
+    q.of(c)[0] = f[0];
+    q.of(c)[1] = f[1];
+    if (levels) copy_to_levels(q, dt0, dt1, c);
+  });
+  return 1;
+}
+
+// Whether a domain's state sets the turbulence: always on a fresh start; on
+// a loaded solution only when it gives a turbulence value of its own.
+bool sets_turbulence(const init_registry_t* init)
+{
+  if (!init->from_defaults) return true;
+  const bc_param_t& p = init->param;
+  return p.trb_intensity.given || p.trb_mt.given || p.reference_mach_trb.given || p.reference_velocity_trb.given;
+}
+
+success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_set_view_t dt0 = zone_set_view(w, ZONE_SET_DT0), dt1 = zone_set_view(w, ZONE_SET_DT1);
+  if (!q || (levels && (!dt0 || !dt1))) return 0;
+  const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
+  const std::uint32_t domains = domain_count();
+  const bool every_cell_levels = levels && g_run.load_path == nullptr;
+  std::vector<double> first(CLUSTER_STATE_DOUBLES), second(CLUSTER_STATE_DOUBLES);
+  int ok = 1;
+  for_cells(range, [&](std::uint32_t c) {
+    if (!ok) return;
+    const double* x = g.of(c) + ZONE_CELL_X;
+    bool rewritten = false;
+    for (std::uint32_t i = 0; i < domains && ok; ++i) {
+      const domain_t* d = domain_get(i);
+      if (!d->init || !domain_is_point_in_domain(d, x) || !sets_turbulence(d->init)) continue;
+      if (!sys_mf_domain_state(w, d->init, c, first.data(), second.data())) {
+        ok = 0;
+        break;
+      }
+      unknowns_of(first.data(), q.of(c));
+      rewritten = true;
+    }
+    if (ok && (every_cell_levels || (levels && rewritten))) copy_to_levels(q, dt0, dt1, c);
+  });
+  return ok;
+}
+
+}  // namespace
+
+success_t trb_kw_cell_init_freestream(zone_worker_t* w, zone_range_t range) { return init_freestream(w, range, false); }
+success_t trb_kw_cell_init_freestream_unsteady(zone_worker_t* w, zone_range_t range)
+{
+  return init_freestream(w, range, true);
+}
+success_t trb_kw_cell_init_domain(zone_worker_t* w, zone_range_t range) { return init_domain(w, range, false); }
+success_t trb_kw_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range) { return init_domain(w, range, true); }
+
+// ---- positivity and floors -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kReportLimit = 50;
+
+enum class update_e { in_place, q_based, time_accurate, single_pass };
+
+template <update_e Form>
+success_t positivity(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
+  const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
+  constexpr bool kStart = Form == update_e::q_based || Form == update_e::time_accurate;
+  const double* x[2] = {nullptr, nullptr};
+  if constexpr (Form == update_e::single_pass) {
+    for (int e = 0; e < 2; ++e) x[e] = w->system->petsc_system[e].x_loc;
+    if (!q || !x[0] || !x[1]) return 0;
+  } else if (!q || !dq || (kStart && !rk)) {
+    return 0;
+  }
+  const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
+  const march_stage_t& stage = *w->stage;
+  const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
+  const double c1 = stage.c1 * relax, c2 = stage.c2, c3 = stage.c3;
+  const flag_word_t* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+  const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
+  const uns_cell_t* records = w->zone->grid.uns.cell.data;
+  static const char* const kNames[2] = {"turbulent-rk", "turbulent-rw"};
+  int ok = 1;
+  std::uint32_t i = range.first;
+  for (std::uint32_t n = 0; n < range.count; ++n, i += static_cast<std::uint32_t>(range.stride)) {
+    if ((flags[i].flags & CELL_FLAG_BOUNDARY) || i >= own) continue;
+    for (int e = 0; e < 2; ++e) {
+      double s;
+      if constexpr (Form == update_e::single_pass)
+        s = c3 * q.of(i)[e] + c1 * x[e][records[i].petsc_local];
+      else if constexpr (Form == update_e::time_accurate)
+        s = c2 * q.of(i)[e] + c3 * rk.of(i)[e] + c1 * dq.of(i)[e];
+      else
+        s = c3 * q.of(i)[e] + c1 * dq.of(i)[e] + (kStart ? c2 * rk.of(i)[e] : 0.0);
+      if (std::isfinite(s)) continue;
+      ok = 0;
+      if (++g_solver.report.positivity_reports < kReportLimit) {
+        const double* xc = g.of(i) + ZONE_CELL_X;
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 55, kNames[e], s, w->cluster ? w->cluster->name : "?",
+                   static_cast<int>(records[i].orig + 1), xc[0], xc[1], xc[2]);
+      }
+      break;
+    }
+  }
+  return ok;
+}
+
+template <bool Bound>
+success_t floors(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const zone_field_t rho = w->pack->cell[ZONE_SLOT_R];
+  const zone_field_t bound = w->pack->cell[ZONE_SLOT_REALIZABILITY];
+  if (!q || (Bound && (!rho || !bound))) return 0;
+  const double fk = g_trb_kw.floor_k, fw = g_trb_kw.floor_w;
+  // A value that is not a number fails every comparison and stays.
+  for_cells(range, [&](std::uint32_t c) {
+    double* s = q.of(c);
+    if (s[0] < fk) s[0] = fk;
+    if (s[1] < fw) s[1] = fw;
+    if constexpr (Bound) {
+      const double b = rho[c] * bound[c];
+      if (s[1] < b) s[1] = b;
+    }
+  });
+  return 1;
+}
+
+}  // namespace
+
+success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range) { return positivity<update_e::in_place>(w, range); }
+success_t trb_kw_cell_positivity_rk(zone_worker_t* w, zone_range_t range) { return positivity<update_e::q_based>(w, range); }
+success_t trb_kw_cell_positivity_explicit(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<update_e::time_accurate>(w, range);
+}
+success_t trb_kw_cell_positivity_single_pass(zone_worker_t* w, zone_range_t range)
+{
+  return positivity<update_e::single_pass>(w, range);
+}
+success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range) { return floors<false>(w, range); }
+success_t trb_kw_cell_realizability_w(zone_worker_t* w, zone_range_t range) { return floors<true>(w, range); }
+
+// ---- selectors ----------------------------------------------------------------------------------
+
+namespace {
+
+bool halo(std::uint64_t flags) { return (flags & (BCF_NEIG | BCF_CONNECTOR)) != 0; }
+bool own_cell(std::uint64_t flags, std::uint32_t type) { return type != CELL_TYPE_GHOST && !halo(flags); }
+
+// A halo cell packs itself under the single pass where it touches an own
+// cell: partition faces then reconstruct alike on both ranks. In the other
+// marches its gradients come from its owner by exchange.
+bool halo_packs_locally(const zone_worker_t* w, std::uint64_t flags)
+{
+  return system_time_march_is_petsc_single_pass(g_time_march) && (flags & BCF_NEIG) &&
+         uns_cell_touches_owned(w->cell, w->zone);
+}
+
+}  // namespace
+
+zone_kernel_f trb_kw_select_expand(zone_worker_t*, std::uint64_t, std::uint32_t type)
+{
+  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : trb_kw_expand_cells;
+}
+
+zone_kernel_f trb_kw_select_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
+{
+  const bool sst = w->system->viscous_model == TRB_KW_SST;
+  if (halo(flags)) {
+    if (!halo_packs_locally(w, flags)) return ZONE_KERNEL_NONE;
+    return sst ? trb_kw_pack_sst : trb_kw_pack_tnt;
+  }
+  if (type == CELL_TYPE_GHOST) {
+    // The wall ghosts hold what their boundary kernels gave them.
+    if (flags & (CELL_FLAG_WALL_FUNCTION | BCF_NOSLIP)) return trb_kw_pack_wall_ghost;
+    return sst ? trb_kw_pack_ghost_sst : trb_kw_pack_ghost_tnt;
+  }
+  return sst ? trb_kw_pack_sst : trb_kw_pack_tnt;
+}
+
+zone_kernel_f trb_kw_select_rhs_sorc_tnt(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
+{
+  return own_cell(flags, type) ? trb_kw_cell_rhs_sorc_tnt : ZONE_KERNEL_NONE;
+}
+zone_kernel_f trb_kw_select_rhs_sorc_sst(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
+{
+  return own_cell(flags, type) ? trb_kw_cell_rhs_sorc_sst : ZONE_KERNEL_NONE;
+}
+zone_kernel_f trb_kw_select_rhs_sorc_sst_sas(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
+{
+  return own_cell(flags, type) ? trb_kw_cell_rhs_sorc_sst_sas : ZONE_KERNEL_NONE;
+}
+zone_kernel_f trb_kw_select_lhs_sorc(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
+{
+  if (!own_cell(flags, type)) return ZONE_KERNEL_NONE;
+  return w->system->viscous_model == TRB_KW_SST ? trb_kw_cell_lhs_sorc_sst : trb_kw_cell_lhs_sorc_tnt;
+}
+zone_kernel_f trb_kw_select_lhs_dt(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
+{
+  return own_cell(flags, type) ? trb_kw_cell_lhs_dt : ZONE_KERNEL_NONE;
+}
+zone_kernel_f trb_kw_select_lhs_dual(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
+{
+  return own_cell(flags, type) ? trb_kw_cell_lhs_dual : ZONE_KERNEL_NONE;
+}
+zone_kernel_f trb_kw_select_rhs_dual(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
+{
+  return own_cell(flags, type) ? sys_uns_cell_rhs_dualtime_bdf2 : ZONE_KERNEL_NONE;
+}
+zone_kernel_f trb_kw_select_node_pack(zone_worker_t*, std::uint32_t flags)
+{
+  return (flags & BCF_NOSLIP) ? trb_kw_pack_nodes_noslip : trb_kw_pack_nodes;
+}

@@ -1,0 +1,551 @@
+// The face kernels of the k-omega systems: convective and diffusive fluxes
+// of rho k and rho omega, their face Jacobians, the pinning of wall-function
+// cells, and their selectors.
+#include <cmath>
+
+#include "core/global_settings.h"
+#include "flux/flx_mf_ausm.h"
+#include "flux/flx_mf_hllc.h"
+#include "flux/flx_trb_face.h"
+#include "flux/jac_trb_kw.h"
+#include "grid/cluster.h"
+#include "grid/movement.h"
+#include "models/sys_mf_face_state.h"
+#include "numerics/geom_face_gradient.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_funcs.h"
+#include "turbulence/trb_kw.h"
+#include "turbulence/trb_kw_face_kernels.h"
+#include "turbulence/trb_kw_flow.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+constexpr std::uint32_t kValues[2] = {ZONE_SLOT_K, ZONE_SLOT_OMEGA};
+constexpr std::uint32_t kNodes[2] = {ZONE_NODE_K, ZONE_NODE_OMEGA};
+constexpr double kFaceFloor = 1e-20;
+
+// ---- convective fluxes -------------------------------------------------------------
+
+struct conv_view_t {
+  zone_field_t mass, k, w;
+  zone_field_t grad[2][3], phi[2];
+  zone_cell_geometry_t cells;
+  zone_face_geometry_t faces;
+  const std::uint32_t* cell_0;
+  const std::uint32_t* cell_1;
+  static conv_view_t of(const zone_worker_t* wk)
+  {
+    const zone_field_t* c = wk->pack->cell;
+    conv_view_t v{};
+    v.mass = wk->zone->stack.face[ZONE_FACE_MASS_FLUX];
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
+    for (int d = 0; d < 3; ++d) {
+      v.grad[0][d] = c[ZONE_SLOT_GRAD_K + d];
+      v.grad[1][d] = c[ZONE_SLOT_GRAD_OMEGA + d];
+    }
+    v.phi[0] = c[ZONE_SLOT_TRB_LIMITER];
+    v.phi[1] = c[ZONE_SLOT_TRB_LIMITER + 1];
+    v.cells = zone_cell_geometry(wk->zone);
+    v.faces = zone_face_geometry(wk->zone);
+    v.cell_0 = wk->pack->face_cell_0;
+    v.cell_1 = wk->pack->face_cell_1;
+    return v;
+  }
+  bool complete(bool second) const
+  {
+    if (!mass || !k || !w) return false;
+    if (!second) return true;
+    for (const auto& g : grad)
+      if (!g[0] || !g[1] || !g[2]) return false;
+    return phi[0] && phi[1];
+  }
+  // k and omega of cell c's side of face f: the cell's, or reconstructed to
+  // the face centroid with the limited gradient (floored at 1e-20).
+  template <bool Second>
+  void side(std::uint32_t c, std::uint32_t f, double out[2]) const
+  {
+    out[0] = k[c];
+    out[1] = w[c];
+    if constexpr (Second) {
+      const double* xc = cells.of(c) + ZONE_CELL_X;
+      const double* xf = faces.of(f) + ZONE_FACE_X;
+      const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+      for (int e = 0; e < 2; ++e) {
+        const double s = out[e] + phi[e][c] * (grad[e][0][c] * d[0] + grad[e][1][c] * d[1] + grad[e][2][c] * d[2]);
+        out[e] = s > kFaceFloor ? s : kFaceFloor;
+      }
+    }
+  }
+};
+
+template <bool Second>
+success_t conv(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
+{
+  const conv_view_t v = conv_view_t::of(wk);
+  double* out = wk->out_cell;
+  if (!out || !v.complete(Second)) return 0;
+  for (std::uint32_t f = first; f < first + count; ++f) {
+    double L[2], R[2];
+    v.side<Second>(v.cell_0[f], f, L);
+    v.side<Second>(v.cell_1[f], f, R);
+    const double m = v.mass[f];
+    double* o = out + 2 * std::size_t{f - first};
+    // The flow's mass flux carries the values of its upwind side.
+    flx_trb_carry<2>(flx_trb_upwind(m, m > 0.0), L, R, o);
+  }
+  return 1;
+}
+
+// ---- diffusive fluxes --------------------------------------------------------------
+
+enum class method_e { thin_layer, hasselbacher, diamond };
+
+struct diff_view_t {
+  trb_kw_face_view_t face;
+  zone_field_t k, w;
+  zone_field_t grad[2][3];
+  zone_cell_geometry_t cells;
+  zone_face_geometry_t geometry;
+  const std::uint32_t* cell_0;
+  const std::uint32_t* cell_1;
+  geom_values_t cell_values[2], node_values[2];
+  const std::uint32_t* node_list;
+  const std::uint32_t* node_offset;
+  const face_edge_weight_t* weights;
+
+  static diff_view_t of(const zone_worker_t* wk, bool sst)
+  {
+    const zone_field_t* c = wk->pack->cell;
+    diff_view_t v{};
+    v.face = trb_kw_face_view_t::of(wk, sst);
+    v.k = c[ZONE_SLOT_K];
+    v.w = c[ZONE_SLOT_OMEGA];
+    for (int d = 0; d < 3; ++d) {
+      v.grad[0][d] = c[ZONE_SLOT_GRAD_K + d];
+      v.grad[1][d] = c[ZONE_SLOT_GRAD_OMEGA + d];
+    }
+    v.cells = zone_cell_geometry(wk->zone);
+    v.geometry = zone_face_geometry(wk->zone);
+    v.cell_0 = wk->pack->face_cell_0;
+    v.cell_1 = wk->pack->face_cell_1;
+    for (int e = 0; e < 2; ++e) {
+      const zone_field_t& cv = c[kValues[e]];
+      const zone_field_t& nv = wk->pack->node[kNodes[e]];
+      v.cell_values[e] = {cv.base, cv.stride};
+      v.node_values[e] = {nv.base, nv.stride};
+    }
+    v.node_list = wk->zone->face_node_list;
+    v.node_offset = wk->pack->face_node_offset;
+    v.weights = static_cast<const face_edge_weight_t*>(wk->zone->diamond.data);
+    return v;
+  }
+  bool complete(method_e m) const
+  {
+    if (!face.complete() || !k || !w) return false;
+    if (m == method_e::hasselbacher)
+      for (const auto& g : grad)
+        if (!g[0] || !g[1] || !g[2]) return false;
+    if (m == method_e::diamond)
+      return node_values[0].base && node_values[1].base && node_list && node_offset && weights;
+    return true;
+  }
+  // The face gradients of k and omega by the method.
+  template <method_e Method>
+  void gradients(std::uint32_t f, std::uint32_t a, std::uint32_t b, const double* n, double gk[3], double gw[3]) const
+  {
+    double* out[2] = {gk, gw};
+    if constexpr (Method == method_e::diamond) {
+      const std::uint32_t first = node_offset[f];
+      const geom_diamond_face_t df{node_list + first, node_offset[f + 1] - first,
+                                   reinterpret_cast<const double*>(weights + first), 6};
+      geom_face_diamond_gradient(df, a, b, cell_values, node_values, 2, out);
+      return;
+    }
+    const double* xa = cells.of(a) + ZONE_CELL_X;
+    const double* xb = cells.of(b) + ZONE_CELL_X;
+    const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+    const double s[2] = {k[b] - k[a], w[b] - w[a]};
+    if constexpr (Method == method_e::thin_layer) {
+      geom_face_normal_scaled(n, d, 2, s, out);
+    } else {
+      double ga[2][3], gb[2][3];
+      for (int e = 0; e < 2; ++e)
+        for (int i = 0; i < 3; ++i) {
+          ga[e][i] = grad[e][i][a];
+          gb[e][i] = grad[e][i][b];
+        }
+      const double* pa[2] = {ga[0], ga[1]};
+      const double* pb[2] = {gb[0], gb[1]};
+      geom_plane_project_midpoints(d, 2, s, pa, pb, out);
+    }
+  }
+};
+
+template <method_e Method, bool Sst>
+success_t diff(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
+{
+  const diff_view_t v = diff_view_t::of(wk, Sst);
+  double* out = wk->out_cell;
+  if (!out || !v.complete(Method)) return 0;
+  for (std::uint32_t f = first; f < first + count; ++f) {
+    const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
+    const double* n = v.geometry.of(f) + ZONE_FACE_NX;
+    double gk[3], gw[3];
+    v.gradients<Method>(f, a, b, n, gk, gw);
+    const trb_kw_face_t x = v.face.of_face(a, b, f);
+    double* o = out + 2 * std::size_t{f - first};
+    if constexpr (Sst)
+      flx_trb_kw_diff_sst(x.mu, x.mu_t, x.rho, x.k, x.w, x.d, gk, gw, n, o);
+    else
+      flx_trb_kw_diff_tnt(x.mu, x.mu_t, gk, gw, n, o);
+  }
+  return 1;
+}
+
+// ---- wall-function cells -------------------------------------------------------------
+
+bool own(const zone_worker_t* w, std::uint32_t c) { return c < w->zone->grid.uns.build.idx_last_own; }
+
+success_t zero_set(zone_worker_t* wk, std::uint32_t first, std::uint32_t count, zone_set_e which)
+{
+  const zone_set_view_t s = zone_set_view(wk, which);
+  if (!s) return 0;
+  for (std::uint32_t f = first; f < first + count; ++f)
+    for (const std::uint32_t c : {wk->pack->face_cell_0[f], wk->pack->face_cell_1[f]})
+      s.of(c)[0] = s.of(c)[1] = 0.0;
+  return 1;
+}
+
+// The single pass: the entries of the face's own cells in the mapped
+// right-hand sides or solutions of the two scalar sub-systems.
+success_t zero_petsc(zone_worker_t* wk, std::uint32_t first, std::uint32_t count, bool solution)
+{
+  double* a[2];
+  for (int e = 0; e < 2; ++e) {
+    const petsc_system_t& p = wk->system->petsc_system[e];
+    a[e] = solution ? p.x_loc : p.b_loc;
+    if (!a[e]) return 0;
+  }
+  const uns_cell_t* records = wk->zone->grid.uns.cell.data;
+  for (std::uint32_t f = first; f < first + count; ++f)
+    for (const std::uint32_t c : {wk->pack->face_cell_0[f], wk->pack->face_cell_1[f]})
+      if (own(wk, c)) a[0][records[c].petsc_local] = a[1][records[c].petsc_local] = 0.0;
+  return 1;
+}
+
+}  // namespace
+
+success_t trb_kw_flx_conv(zone_worker_t* w, std::uint32_t first, std::uint32_t count) { return conv<false>(w, first, count); }
+success_t trb_kw_flx_conv_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return conv<true>(w, first, count);
+}
+
+#define TRB_KW_DEFINE_DIFF(model, sst)                                                                           \
+  success_t trb_kw_flx_diff_##model##_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count)     \
+  {                                                                                                             \
+    return diff<method_e::thin_layer, sst>(w, first, count);                                                    \
+  }                                                                                                             \
+  success_t trb_kw_flx_diff_##model##_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count)  \
+  {                                                                                                             \
+    return diff<method_e::hasselbacher, sst>(w, first, count);                                                  \
+  }                                                                                                             \
+  success_t trb_kw_flx_diff_##model##_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count)       \
+  {                                                                                                             \
+    return diff<method_e::diamond, sst>(w, first, count);                                                       \
+  }
+TRB_KW_DEFINE_DIFF(tnt, false)
+TRB_KW_DEFINE_DIFF(sst, true)
+#undef TRB_KW_DEFINE_DIFF
+
+success_t trb_kw_face_rhs_zero_wf(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return zero_set(w, first, count, ZONE_SET_RHS);
+}
+success_t trb_kw_face_delta_zero_wf(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return zero_set(w, first, count, ZONE_SET_DQ);
+}
+success_t trb_kw_face_rhs_zero_wf_petsc(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return zero_petsc(w, first, count, false);
+}
+success_t trb_kw_face_delta_zero_wf_petsc(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return zero_petsc(w, first, count, true);
+}
+
+// ---- face Jacobians ------------------------------------------------------------------------
+
+namespace {
+
+// The faces of a batch seen from the pass's side (w->face_scalar: +1 the
+// face's first cell, -1 its second): body(face, own, neighbour, oriented
+// normal, dig, odg, face speed); the outputs are zeroed by the pass.
+template <class Body>
+success_t for_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t count, Body body)
+{
+  const double sigma = w->face_scalar < 0.0 ? -1.0 : 1.0;
+  const zone_face_geometry_t g = zone_face_geometry(w->zone);
+  const std::uint32_t* cell_0 = w->pack->face_cell_0;
+  const std::uint32_t* cell_1 = w->pack->face_cell_1;
+  if (!w->out_cell_0 || !w->out_cell_1 || !w->out_cell) return 0;
+  for (std::uint32_t f = first; f < first + count; ++f) {
+    const double* nf = g.of(f) + ZONE_FACE_NX;
+    const double n[3] = {sigma * nf[0], sigma * nf[1], sigma * nf[2]};
+    const std::uint32_t own = sigma > 0.0 ? cell_0[f] : cell_1[f];
+    const std::uint32_t nb = sigma > 0.0 ? cell_1[f] : cell_0[f];
+    const std::size_t at = std::size_t{f - first};
+    w->face = f;
+    body(f, own, nb, n, w->out_cell_0 + 2 * at, w->out_cell_1 + 2 * at, w->out_cell + at);
+  }
+  return 1;
+}
+
+// The cell states of the flow the convective Jacobians read.
+struct flow_cells_t {
+  mf_face::expanded_t x;
+  zone_field_t rho;
+  static flow_cells_t of(const zone_worker_t* w)
+  {
+    return {mf_face::expanded_t::of(w->pack), w->pack->cell[ZONE_SLOT_R]};
+  }
+  bool complete() const { return x.complete() && rho; }
+  flx_mf_state_t state(std::uint32_t c) const
+  {
+    return {rho[c], x.p[c], x.T[c], x.u[c], x.v[c], x.w[c], x.E[c], x.H[c], x.c[c]};
+  }
+};
+
+double grid_speed(const zone_worker_t* w, std::uint32_t f, const double n[3], double v_g[3])
+{
+  v_g[0] = v_g[1] = v_g[2] = 0.0;
+  if (!w->cluster || w->cluster->movement.ismovement != 1) return 0.0;
+  movement_grid_velocity(zone_face_geometry(w->zone).of(f) + ZONE_FACE_X, &w->cluster->movement, v_g);
+  return v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2];
+}
+
+enum class conv_jac_e { ausm, ausm_dv, steger, hllc_roe_advective, hllc_roe_weighted, hllc_davis_weighted };
+
+template <conv_jac_e Kind, bool Preconditioned, bool Moving>
+success_t conv_jacobian(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const flow_cells_t fc = flow_cells_t::of(w);
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  if (!fc.complete() || !q) return 0;
+  const flx_mf_settings_t settings = flx_mf_settings();
+  const flx_ideal_gas_t ideal = flx_ideal_gas_t::of(w->eos);
+  const flx_eos_gas_t any{w->eos};
+  const bool perfect = mf_face::ideal_gas_t::serves(w->eos);
+  return for_sides(w, first, count,
+                   [&](std::uint32_t f, std::uint32_t own, std::uint32_t nb, const double* n, double* dig,
+                       double* odg, double* speed) {
+                     const flx_mf_state_t L = fc.state(own), R = fc.state(nb);
+                     double v_g[3] = {0.0, 0.0, 0.0};
+                     const double w_n = Moving ? grid_speed(w, f, n, v_g) : 0.0;
+                     if constexpr (Kind == conv_jac_e::ausm) {
+                       const flx_ausm_reference_t ref =
+                           Moving ? flx_mf_ausm_reference_dof(settings, v_g) : flx_mf_ausm_reference(settings);
+                       jac_trb_kw_conv_ausm(L, R, n, w_n, ref, dig, odg, speed);
+                     } else if constexpr (Kind == conv_jac_e::ausm_dv) {
+                       jac_trb_kw_conv_ausm_dv(L, R, n, w_n, dig, odg, speed);
+                     } else if constexpr (Kind == conv_jac_e::steger) {
+                       jac_trb_kw_conv_steger(L, R, n, w_n, g_steger_eps_rhs, dig, odg);
+                     } else {
+                       constexpr hllc_speeds_e S =
+                           Kind == conv_jac_e::hllc_davis_weighted ? hllc_speeds_e::davis : hllc_speeds_e::roe_einfeldt;
+                       const double eps = Preconditioned ? settings.precondition_eps : 0.0;
+                       const hllc_signal_t s = perfect
+                                                   ? hllc_signal_of_states<S, Preconditioned>(ideal, L, R, n, w_n, eps)
+                                                   : hllc_signal_of_states<S, Preconditioned>(any, L, R, n, w_n, eps);
+                       const jac_trb_hllc_speed_t t = jac_trb_hllc_speed(s, L.r, R.r);
+                       if constexpr (Kind == conv_jac_e::hllc_roe_advective) {
+                         jac_trb_kw_conv_hllc_advective(t, dig, odg, speed);
+                       } else {
+                         jac_trb_kw_conv_hllc_weighted(t, q.of(own), q.of(nb), dig, odg);
+                       }
+                     }
+                   });
+}
+
+// The face values of the diffusive Jacobians and the weights of a face.
+template <method_e Method, bool Sst>
+success_t diff_jacobian(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const diff_view_t v = diff_view_t::of(w, Sst);
+  if (!v.complete(Method) || !v.grad[0][0]) return 0;
+  return for_sides(w, first, count,
+                   [&](std::uint32_t f, std::uint32_t own, std::uint32_t nb, const double* n, double* dig,
+                       double* odg, double*) {
+                     const double* xo = v.cells.of(own) + ZONE_CELL_X;
+                     const double* xn = v.cells.of(nb) + ZONE_CELL_X;
+                     const double* xf = v.geometry.of(f) + ZONE_FACE_X;
+                     const double l = Method == method_e::hasselbacher ? jac_trb_hasselbacher_weight(n, xo, xn)
+                                                                       : jac_trb_thin_layer_weight(n, xf, xo, xn);
+                     const trb_kw_face_t x = v.face.of_face(own, nb, f);
+                     const jac_trb_kw_side_t L{v.face.rho[own], v.k[own], v.w[own]};
+                     const jac_trb_kw_side_t R{v.face.rho[nb], v.k[nb], v.w[nb]};
+                     trb_kw_diffusivity_t D;
+                     if constexpr (Sst) {
+                       double gk[3], gw[3];
+                       for (int i = 0; i < 3; ++i) {
+                         gk[i] = 0.5 * (v.grad[0][i][own] + v.grad[0][i][nb]);
+                         gw[i] = 0.5 * (v.grad[1][i][own] + v.grad[1][i][nb]);
+                       }
+                       D = jac_trb_kw_diffusivity_sst(x.mu, x.mu_t, L, R, gk, gw, x.d);
+                     } else {
+                       D = trb_kw_diffusivity_tnt(x.mu, x.mu_t);
+                     }
+                     jac_trb_kw_diff_dig(D, L, R, l, dig);
+                     jac_trb_kw_diff_odg(D, L, l, odg);
+                     if constexpr (Method != method_e::thin_layer) {
+                       // The face gradient seen from the row cell: the stored
+                       // face's, with the sign of the oriented normal.
+                       const std::uint32_t a = w->pack->face_cell_0[f], b = w->pack->face_cell_1[f];
+                       double gk[3], gw[3];
+                       v.gradients<Method>(f, a, b, v.geometry.of(f) + ZONE_FACE_NX, gk, gw);
+                       jac_trb_kw_diff_dig_cross(x.mu, x.mu_t, L, R, gk, gw, l, n, dig);
+                     }
+                   });
+}
+
+success_t diff_jacobian_wall(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const diff_view_t v = diff_view_t::of(w, false);
+  if (!v.face.complete()) return 0;
+  return for_sides(w, first, count,
+                   [&](std::uint32_t f, std::uint32_t own, std::uint32_t nb, const double* n, double* dig, double*,
+                       double*) {
+                     const double l = jac_trb_thin_layer_weight(n, v.geometry.of(f) + ZONE_FACE_X,
+                                                                v.cells.of(own) + ZONE_CELL_X,
+                                                                v.cells.of(nb) + ZONE_CELL_X);
+                     jac_trb_kw_diff_dig_wall(v.face.of_face(own, nb, f).mu, v.face.rho[own], l, dig);
+                   });
+}
+
+}  // namespace
+
+// ---- selectors --------------------------------------------------------------------------------
+
+namespace {
+
+bool boundary(std::uint64_t flags) { return (flags & FACE_FLAG_BOUNDARY) && !(flags & BCF_CONNECTOR); }
+
+zone_kernel_f pick_conv_jacobian(bool moving)
+{
+  const bool pre = g_precondition == 1;
+  switch (g_convection_flux) {
+    case CONVECTION_FLUX_HLLC_ROE:
+    case CONVECTION_FLUX_HLLC_DAVIS:
+      switch (g_convection_jacobian) {
+        case CONVECTION_JACOBIAN_HLLC_DAVIS:
+          if (pre) return moving ? SYS_UNS_UNSUPPORTED : conv_jacobian<conv_jac_e::hllc_davis_weighted, true, false>;
+          return moving ? conv_jacobian<conv_jac_e::hllc_davis_weighted, false, true>
+                        : conv_jacobian<conv_jac_e::hllc_davis_weighted, false, false>;
+        case CONVECTION_JACOBIAN_HLLC_ROE:
+        case CONVECTION_JACOBIAN_VANLEER:
+        case CONVECTION_JACOBIAN_ROSSOW_LOWMACH:
+        case CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF:
+        case CONVECTION_JACOBIAN_MATRIXFREE:
+          if (pre) return moving ? SYS_UNS_UNSUPPORTED : conv_jacobian<conv_jac_e::hllc_roe_weighted, true, false>;
+          return moving ? conv_jacobian<conv_jac_e::hllc_roe_advective, false, true>
+                        : conv_jacobian<conv_jac_e::hllc_roe_advective, false, false>;
+        default:
+          return ZONE_KERNEL_NONE;  // "steger" with an HLLC flux: no convective Jacobian
+      }
+    case CONVECTION_FLUX_AUSM:
+    case CONVECTION_FLUX_AUFSR:
+    case CONVECTION_FLUX_AUFSR_PLUS:
+      return moving ? conv_jacobian<conv_jac_e::ausm, false, true> : conv_jacobian<conv_jac_e::ausm, false, false>;
+    case CONVECTION_FLUX_AUSM_DV:
+      return moving ? conv_jacobian<conv_jac_e::ausm_dv, false, true> : conv_jacobian<conv_jac_e::ausm_dv, false, false>;
+    case CONVECTION_FLUX_STEGER:
+      return moving ? conv_jacobian<conv_jac_e::steger, false, true> : conv_jacobian<conv_jac_e::steger, false, false>;
+    default:
+      return SYS_UNS_UNSUPPORTED;
+  }
+}
+
+bool row_not_assembled(std::uint64_t own, std::uint32_t own_type, std::uint64_t other)
+{
+  return own_type == CELL_TYPE_GHOST || (own & (BCF_NEIG | BCF_CONNECTOR)) || (other & BCF_2D_AXIS);
+}
+
+template <method_e Method, bool Sst>
+zone_kernel_f diff_jacobian_of()
+{
+  return diff_jacobian<Method, Sst>;
+}
+
+}  // namespace
+
+zone_kernel_f trb_kw_select_face_rhs_conv(zone_worker_t*, std::uint64_t flags)
+{
+  if (flags & (BCF_NOSLIP | BCF_IMPERMEABLE | BCF_SYMMETRY | BCF_2D_AXIS)) return ZONE_KERNEL_NONE;
+  return g_spatial_order >= 2 && !boundary(flags) ? trb_kw_flx_conv_2nd : trb_kw_flx_conv;
+}
+
+zone_kernel_f trb_kw_select_face_rhs_diff(zone_worker_t* w, std::uint64_t flags)
+{
+  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
+  const bool sst = w->system->viscous_model == TRB_KW_SST;
+  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
+  switch (w->system->face_gradient) {
+    case 0:  // hasselbacher
+      if (!boundary(flags) && !skewed) return sst ? trb_kw_flx_diff_sst_hasselbacher : trb_kw_flx_diff_tnt_hasselbacher;
+      break;
+    case 1:  // diamond
+      if (!skewed) return sst ? trb_kw_flx_diff_sst_diamond : trb_kw_flx_diff_tnt_diamond;
+      break;
+    default:
+      break;
+  }
+  return sst ? trb_kw_flx_diff_sst_thinlayer : trb_kw_flx_diff_tnt_thinlayer;
+}
+
+zone_kernel_f trb_kw_select_face_rhs_zero(zone_worker_t*, std::uint64_t flags)
+{
+  if (!(flags & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF))) return ZONE_KERNEL_NONE;
+  return system_time_march_is_petsc_single_pass(g_time_march) ? trb_kw_face_rhs_zero_wf_petsc
+                                                               : trb_kw_face_rhs_zero_wf;
+}
+
+zone_kernel_f trb_kw_select_face_delta_zero(zone_worker_t*, std::uint64_t flags)
+{
+  if (!(flags & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF))) return ZONE_KERNEL_NONE;
+  return system_time_march_is_petsc_single_pass(g_time_march) ? trb_kw_face_delta_zero_wf_petsc
+                                                               : trb_kw_face_delta_zero_wf;
+}
+
+zone_kernel_f trb_kw_select_face_lhs_conv(zone_worker_t*, std::uint64_t face, std::uint64_t own,
+                                          std::uint32_t own_type, std::uint64_t other, std::uint32_t)
+{
+  if (row_not_assembled(own, own_type, other)) return ZONE_KERNEL_NONE;
+  // Walls and symmetry planes carry no flux of k and omega.
+  if (other & (BCF_NOSLIP | BCF_IMPERMEABLE | BCF_SYMMETRY)) return ZONE_KERNEL_NONE;
+  return pick_conv_jacobian((face & FACE_FLAG_MOVING) != 0);
+}
+
+zone_kernel_f trb_kw_select_face_lhs_diff(zone_worker_t* w, std::uint64_t face, std::uint64_t own,
+                                          std::uint32_t own_type, std::uint64_t other, std::uint32_t other_type)
+{
+  if (row_not_assembled(own, own_type, other)) return ZONE_KERNEL_NONE;
+  if (other & BCF_NOSLIP) return diff_jacobian_wall;
+  const bool sst = w->system->viscous_model == TRB_KW_SST;
+  const bool skewed = (face & FACE_FLAG_SKEWED) != 0;
+  const bool other_not_interior = other_type == CELL_TYPE_GHOST || (other & (BCF_NEIG | BCF_CONNECTOR));
+  switch (w->system->face_gradient) {
+    case 0:
+      if (!other_not_interior && !skewed)
+        return sst ? diff_jacobian_of<method_e::hasselbacher, true>() : diff_jacobian_of<method_e::hasselbacher, false>();
+      break;
+    case 1:
+      if (!skewed) return sst ? diff_jacobian_of<method_e::diamond, true>() : diff_jacobian_of<method_e::diamond, false>();
+      break;
+    default:
+      break;
+  }
+  return sst ? diff_jacobian_of<method_e::thin_layer, true>() : diff_jacobian_of<method_e::thin_layer, false>();
+}

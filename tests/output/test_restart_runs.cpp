@@ -1,0 +1,348 @@
+// Restarts through whole runs, where files are left by runs that were
+// killed, run side by side or run elsewhere:
+// - a run killed at any rename of a save (a fault loaded into the program
+//   kills the chosen rank just before its n-th rename into the save folder)
+//   loads as one save or the other, never a mix: a continuation by one step
+//   from it equals, byte for byte, the continuation from the first or from
+//   the second save made whole; on 1, 2 and 4 ranks, also with
+//   "-save.sequential";
+// - a second run saving under a save path in use is refused with a message
+//   naming the folder, a stale lock of a dead process is taken over, and the
+//   lock goes at the end;
+// - a restart of a grid of another size is refused on every rank;
+// - a continuation on another rank count that saves elsewhere finds the
+//   saved partition's numbering beside the converted grid, and agrees with
+//   the continuation on the saved rank count;
+// - a FIFO in place of a restart file or of a grid file stops every rank
+//   with message 16 instead of blocking them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "box_case.h"
+#include "core/run_lock.h"
+#include "star_grid.h"
+#include "support/run_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using star_test::shape_e;
+
+const char* const kSides[] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};
+
+// A box of hexahedra whose left half starts at twice the pressure, every
+// side a symmetry plane: the field changes at every step. The domain that
+// sets the start applies to a loaded field too: continuations leave it out.
+std::string evolving(int steps, const std::string& solve_words, bool start = true,
+                     const std::string& grid = "--uns -name box -prefix box\n")
+{
+  std::string text = "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n";
+  for (const char* side : kSides) text += std::string("--bc -name ") + side + " -type symmetry\n";
+  text += "--init -name high -p 2e5 -T 300 -u 0 -v 0 -w 0\n";
+  if (start) text += "--domain -name driver -init high -type box x.max 0.5\n";
+  text += "--solve -eos air -p 1e5 -T 300 -u 0 -v 0 -w 0 -time.march explicit.euler -time.accurate.explicit " +
+          std::to_string(steps) + " 1e-6 " + solve_words + "\n";
+  return text + "--system -name flow -type ideal.gas.mf.inviscid\n" + grid;
+}
+
+// One step on from the restart in `from`, saved into `to`.
+kavex_test::command_result_t continuation(int ranks, const std::string& dir, const std::string& from,
+                                          const std::string& to, const std::string& grid = "--uns -name box -prefix box\n")
+{
+  fs::create_directories(dir + "/" + to);
+  return box_case::run(ranks, dir, evolving(1, "-load.path " + from + " -save.path " + to, false, grid));
+}
+
+// The data files of a saved set, one after the other.
+std::string data_of(const std::string& folder, int ranks)
+{
+  std::string all;
+  for (int r = 1; r <= ranks; ++r) all += kavex_test::read_file(folder + "/box-flow@" + std::to_string(r));
+  return all;
+}
+
+std::uint32_t counter_of(const std::string& folder)
+{
+  const std::string header = kavex_test::read_file(folder + "/restart");
+  std::uint32_t counter = 0;
+  if (header.size() >= 4) std::memcpy(&counter, header.data(), 4);
+  return counter;
+}
+
+class RestartRuns : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("restart-runs"); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    if (!HasFailure()) fs::remove_all(dir_, ignored);
+  }
+
+  struct kill_point_t {
+    int rank;         // the rank that is killed
+    int rename;       // before its n-th rename into the save folder
+  };
+
+  // The two saves of a run (at steps 3 and 6) made whole, each continued
+  // by a step; then for every kill point a run killed there and continued:
+  // the continuation must be one of the two.
+  void killed_saves_load_whole(int ranks, const std::string& save_words, const std::vector<kill_point_t>& points)
+  {
+    box_case::prepare_grid(dir_, shape_e::hexa, ranks);
+    for (const char* folder : {"first", "second"}) fs::create_directories(dir_ + "/" + folder);
+    const auto first = box_case::run(ranks, dir_, evolving(3, save_words + " -save.path first/"));
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const auto second = box_case::run(ranks, dir_, evolving(6, save_words + " -save 3 -save.path second/"));
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    struct reference_t {
+      std::uint32_t counter;
+      std::string data;
+    } references[2];
+    const char* sources[2] = {"first/", "second/"};
+    for (int i = 0; i < 2; ++i) {
+      const std::string to = std::string("next-of-") + (i ? "second" : "first");
+      const auto r = continuation(ranks, dir_, sources[i], to + "/");
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      references[i] = {counter_of(dir_ + "/" + to), data_of(dir_ + "/" + to, ranks)};
+    }
+    ASSERT_EQ(references[0].counter, 4u);
+    ASSERT_EQ(references[1].counter, 7u);
+    ASSERT_NE(references[0].data, references[1].data);
+
+    for (const kill_point_t& p : points) {
+      const std::string killed = "killed-" + std::to_string(p.rank) + "-" + std::to_string(p.rename);
+      SCOPED_TRACE(killed);
+      fs::create_directories(dir_ + "/" + killed);
+      const auto k = box_case::run(ranks, dir_, evolving(6, save_words + " -save 3 -save.path " + killed + "/"), {},
+                                   {"-x", std::string("LD_PRELOAD=") + KILL_AT_RENAME, "-x",
+                                    "KILL_AT_RENAME_MATCH=" + killed + "/", "-x",
+                                    "KILL_AT_RENAME_NTH=" + std::to_string(p.rename), "-x",
+                                    "KILL_AT_RENAME_RANK=" + std::to_string(p.rank)});
+      ASSERT_NE(k.status, 0) << "the run was not killed\n" << k.out << k.err;
+      const auto c = continuation(ranks, dir_, killed + "/", killed + "-next/");
+      if (c.status != 0) {
+        // Refusing the set is the other sound outcome; it must say why.
+        EXPECT_EQ(c.status, 1) << c.out << c.err;
+        EXPECT_NE(c.err.find("err 00"), std::string::npos) << c.err;
+        continue;
+      }
+      const std::uint32_t counter = counter_of(dir_ + "/" + killed + "-next");
+      const std::string data = data_of(dir_ + "/" + killed + "-next", ranks);
+      const bool as_first = counter == references[0].counter && data == references[0].data;
+      const bool as_second = counter == references[1].counter && data == references[1].data;
+      EXPECT_TRUE(as_first || as_second) << "the continuation (counter " << counter
+                                         << ") started from a state that no save had";
+    }
+  }
+
+  std::string dir_;
+};
+
+// Renames of a save into the folder, per rank: the master renames the
+// record of the save, its data file, the ranges file and the header; every
+// other rank its data file. The second save's renames follow the first's.
+TEST_F(RestartRuns, KilledSaveOnOneRankLoadsWhole)
+{
+  killed_saves_load_whole(1, "", {{0, 5}, {0, 6}, {0, 7}, {0, 8}});
+}
+
+TEST_F(RestartRuns, KilledSaveOnOneRankLoadsWholeWithSequentialSaves)
+{
+  // Five renames per save: the record, data, ranges and the two headers.
+  killed_saves_load_whole(1, "-save.sequential", {{0, 7}, {0, 9}, {0, 10}});
+}
+
+TEST_F(RestartRuns, KilledSaveOnTwoRanksLoadsWhole)
+{
+  killed_saves_load_whole(2, "", {{1, 2}, {0, 6}, {0, 8}});
+}
+
+TEST_F(RestartRuns, KilledSaveOnFourRanksLoadsWhole)
+{
+  killed_saves_load_whole(4, "", {{2, 2}, {0, 7}, {0, 8}});
+}
+
+// ---- the lock of a save path ----
+
+std::string claim_of(long pid, const std::string& host) { return std::to_string(pid) + " " + host + "\n"; }
+
+// A process of this host that has ended.
+long ended_process()
+{
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(RestartRuns, LockRefusesASecondRunAndTakesOverAStaleOne)
+{
+  const int ranks = 2;
+  box_case::prepare_grid(dir_, shape_e::hexa, ranks);
+  fs::create_directories(dir_ + "/saves");
+  const std::string lock = dir_ + "/saves/kavex.lock";
+  const struct {
+    const char* name;
+    std::string claim;
+    bool refused;
+  } claims[] = {
+      {"a running process of this host", claim_of(::getpid(), run_host_name()), true},
+      {"a process of another host", claim_of(::getpid(), "elsewhere.invalid"), true},
+      {"an ended process of this host", claim_of(ended_process(), run_host_name()), false},
+  };
+  for (const auto& c : claims) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(lock) << c.claim;
+    const auto r = box_case::run(ranks, dir_, evolving(2, "-save.path saves/"));
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_NE(r.err.find("err 0004: error in input: '-save.path'; 'the save folder saves is used by another run"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(fs::exists(dir_ + "/saves/restart"));
+      EXPECT_EQ(kavex_test::read_file(lock), c.claim) << "the other run's lock was touched";
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_TRUE(fs::exists(dir_ + "/saves/restart"));
+      EXPECT_FALSE(fs::exists(lock)) << "the lock was not released";
+    }
+  }
+}
+
+// Two real runs: the second starts while the first runs (the first is
+// stopped through its control file afterwards).
+TEST_F(RestartRuns, LockKeepsASecondRunOutWhileTheFirstRuns)
+{
+  box_case::prepare_grid(dir_, shape_e::hexa, 1);
+  fs::create_directories(dir_ + "/saves");
+  const std::string lock = dir_ + "/saves/kavex.lock";
+  kavex_test::command_result_t first;
+  std::thread running([&] { first = box_case::run(1, dir_, evolving(100000000, "-save.path saves/")); });
+  bool locked = false;
+  for (int i = 0; i < 600 && !locked; ++i) {
+    locked = fs::exists(lock);
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(locked);
+  const auto second = box_case::run(1, dir_, evolving(2, "-save.path saves/"));
+  // Written whole before it appears: the running loop reads the file as soon as it is there.
+  std::ofstream(dir_ + "/stop.scratch") << "stop\n";
+  fs::rename(dir_ + "/stop.scratch", dir_ + "/kavex.ins");
+  running.join();
+  EXPECT_EQ(second.status, 1) << second.out << second.err;
+  EXPECT_NE(second.err.find("the save folder saves is used by another run (process "), std::string::npos) << second.err;
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_TRUE(fs::exists(dir_ + "/saves/restart"));
+  EXPECT_FALSE(fs::exists(lock));
+}
+
+// ---- restarts of another grid and of another rank count ----
+
+TEST_F(RestartRuns, AnotherGridIsRefusedOnEveryRank)
+{
+  for (int ranks : {1, 2}) {
+    SCOPED_TRACE(ranks);
+    const std::string large = dir_ + "/large" + std::to_string(ranks), small = dir_ + "/small" + std::to_string(ranks);
+    box_case::prepare_grid(large, shape_e::hexa, ranks, 8, 2, 2);
+    box_case::prepare_grid(small, shape_e::hexa, ranks, 4, 2, 2);
+    fs::create_directories(large + "/saves");
+    const auto saved = box_case::run(ranks, large, evolving(2, "-save.path saves/"));
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    // Cluster and system carry the same names; only the grid differs.
+    const auto r = continuation(ranks, small, large + "/saves/", "next/");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.err, "err 0022: unable to load previous solution"), ranks) << r.err;
+    EXPECT_FALSE(fs::exists(small + "/next/restart"));
+  }
+}
+
+using state_t = std::array<double, 5>;
+
+// The saved cell states of a set, sorted (every conversion numbers its cells itself).
+std::vector<state_t> states_of(const std::string& folder, int ranks)
+{
+  const std::string data = data_of(folder, ranks);
+  constexpr std::size_t kRecord = sizeof(std::uint32_t) + sizeof(state_t);
+  std::vector<state_t> states;
+  for (std::size_t at = 0; at + kRecord <= data.size(); at += kRecord) {
+    state_t s;
+    std::memcpy(s.data(), data.data() + at + sizeof(std::uint32_t), sizeof s);
+    states.push_back(s);
+  }
+  std::sort(states.begin(), states.end());
+  return states;
+}
+
+// The first run converts the grid beside it (it has no save path); the
+// continuation on another rank count saves elsewhere.
+TEST_F(RestartRuns, AnotherRankCountFindsTheSavedNumberingBesideTheGrid)
+{
+  fs::create_directories(dir_ + "/grid");
+  star_test::write(star_test::box(4, 2, 2, shape_e::hexa), dir_ + "/grid/box");
+  const std::string grid = "--uns -name box -prefix.starcd grid/box\n";
+  const auto first = box_case::run(2, dir_, evolving(3, "", true, grid));
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  std::vector<state_t> reference;
+  for (int ranks : {2, 4, 1}) {
+    SCOPED_TRACE(ranks);
+    const std::string to = "on" + std::to_string(ranks) + "/";
+    const auto r = continuation(ranks, dir_, "./", to, grid);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(counter_of(dir_ + "/" + to), 4u);
+    const std::vector<state_t> states = states_of(dir_ + "/" + to, ranks);
+    ASSERT_EQ(states.size(), 16u);
+    if (reference.empty()) reference = states;
+    for (std::size_t i = 0; i < states.size(); ++i)
+      for (int k = 0; k < 5; ++k)
+        EXPECT_NEAR(states[i][k], reference[i][k], 1e-10 * std::max(1.0, std::fabs(reference[i][k])));
+  }
+}
+
+// ---- FIFOs in place of input files ----
+
+TEST_F(RestartRuns, FifoInPlaceOfAnInputFileStopsEveryRank)
+{
+  const int ranks = 2;
+  box_case::prepare_grid(dir_, shape_e::hexa, ranks);
+  fs::create_directories(dir_ + "/saves");
+  const auto saved = box_case::run(ranks, dir_, evolving(2, "-save.path saves/"));
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  for (const char* file : {"restart", "box-flow", "box-flow@2"}) {
+    SCOPED_TRACE(file);
+    const std::string set = std::string("fifo-") + file;
+    fs::create_directories(dir_ + "/" + set);
+    for (const auto& e : fs::directory_iterator(dir_ + "/saves"))
+      if (e.path().filename() != file && e.path().filename() != "kavex.lock")
+        fs::copy_file(e.path(), dir_ + "/" + set + "/" + e.path().filename().string());
+    ASSERT_EQ(::mkfifo((dir_ + "/" + set + "/" + file).c_str(), 0644), 0);
+    fs::create_directories(dir_ + "/" + set + "-next");
+    const auto r = box_case::run(ranks, dir_,
+                                 evolving(1, "-load.path " + set + "/ -save.path " + set + "-next/", false), {}, {}, 30);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("err 0016: unable to read file:'" + set + "/" + file + "'"), std::string::npos) << r.err;
+  }
+  // A grid file.
+  fs::create_directories(dir_ + "/grid");
+  star_test::write(star_test::box(4, 2, 2, shape_e::hexa), dir_ + "/grid/box");
+  fs::remove(dir_ + "/grid/box.vrt");
+  ASSERT_EQ(::mkfifo((dir_ + "/grid/box.vrt").c_str(), 0644), 0);
+  const auto r = box_case::run(ranks, dir_, evolving(1, "", true, "--uns -name box -prefix.starcd grid/box\n"), {}, {}, 30);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("err 0016: unable to read file:'grid/box.vrt'"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The k-omega systems at set-up: what their lines build (the pairing with
+// the flow, the model, the options) and every refusal, each with its
+// message, through the whole "--system" pass as the program runs it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/global_settings.h"
+#include "core/parallel.h"
+#include "core/system_list.h"
+#include "input/global_parse_system_lines.h"
+#include "input_fixture.h"
+#include "models/sys_mf.h"
+#include "turbulence/trb_kw.h"
+
+namespace kavex_test {
+namespace {
+
+std::string header(int code)
+{
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "# [000] err %04d: ", code);
+  return buffer;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+class KOmegaSetup : public input_fixture {
+ protected:
+  void SetUp() override
+  {
+    input_fixture::SetUp();
+    // A moving free stream unless a case says otherwise.
+    g_freestream.u = {100.0, 1};
+    g_freestream.trb_intensity = {0.01, 1};
+    g_freestream.trb_mt = {10.0, 1};
+  }
+  // The "--system" pass over the lines of `text`; 1 when all were built.
+  int pass(const std::string& text, void (*settings)() = nullptr)
+  {
+    if (!read(words(text))) return -1;
+    if (settings) settings();
+    testing::internal::CaptureStderr();
+    const int ok = global_parse_system_lines(nullptr);
+    err_ = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+  std::string err_;
+};
+
+constexpr const char* kSst = "--system -type ideal.gas.mf.sst -name flow ";
+constexpr const char* kTnt = "--system -type ideal.gas.mf.tnt -name flow ";
+
+TEST_F(KOmegaSetup, EachModelPairsWithItsFlow)
+{
+  const struct {
+    const char* lines;
+    int flow_model;
+    int model;
+  } cases[] = {
+      {"--system -type ideal.gas.mf.tnt --system -type turbulent.kw.tnt", MF_KW_TNT, TRB_KW_TNT},
+      {"--system -type ideal.gas.mf.sst --system -type turbulent.kw.sst", MF_KW_SST, TRB_KW_SST},
+      // SST-SAS is the SST system with the scale-adaptive source.
+      {"--system -type ideal.gas.mf.sst --system -type turbulent.kw.sst.sas -source.mpk 20 -relax 0.8", MF_KW_SST,
+       TRB_KW_SST},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(pass(c.lines), 1) << err_;
+    ASSERT_EQ(system_count(PARALLEL_SOLVER_FV), 2u);
+    EXPECT_EQ(system_get(PARALLEL_SOLVER_FV, 0)->viscous_model, c.flow_model);
+    const system_t* t = system_get(PARALLEL_SOLVER_FV, 1);
+    EXPECT_EQ(t->neq, 2u);
+    EXPECT_EQ(t->viscous_model, c.model);
+  }
+  EXPECT_EQ(g_trb_kw.production_limit, 20.0);
+  EXPECT_EQ(system_get(PARALLEL_SOLVER_FV, 1)->relax.omega, 0.8);
+}
+
+// Every refusal at set-up: the code and the words of its message.
+TEST_F(KOmegaSetup, BadLinesAreRefusedWithTheirMessage)
+{
+  struct case_t {
+    std::string lines;
+    int code;
+    const char* text;
+    void (*settings)();
+  };
+  const auto rest = [] {
+    g_freestream.u = {0.0, 1};
+  };
+  const auto no_intensity = [] { g_freestream.trb_intensity = {0.0, 1}; };
+  const auto no_ratio = [] { g_freestream.trb_mt = {-1.0, 1}; };
+  const auto explicit_rk = [] {
+    g_dual_time = 0;
+    g_dt = 1e-3;
+    g_steps = 10;
+    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+  };
+  const std::string pairing = "requires a previous defined system of ideal.gas.mf.tnt or ideal.gas.mf.sst";
+  const case_t cases[] = {
+      // Pairing: no flow, a flow without the model, a second turbulence system.
+      {"--system -type turbulent.kw.tnt", 4, pairing.c_str(), nullptr},
+      {"--system -type ideal.gas.mf.viscous --system -type turbulent.kw.sst", 4, pairing.c_str(), nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -name a --system -type turbulent.kw.sst -name b", 4,
+       pairing.c_str(), nullptr},
+      // Numbers: strict, positive where a zero divides or stalls.
+      {std::string(kSst) + "--system -type turbulent.kw.sst -source.mpk 0", 5, "-source.mpk", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -source.mpk 1x", 5, "-source.mpk", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -relax -0.5", 5, "-relax", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -mlp.k1 -1", 5, "-mlp.k1", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -venka.k -2", 5, "-venka.k", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -time.step 1 10 cfl.linear 0", 5, "-time.step", nullptr},
+      // A missing value never takes the model word that ends the line.
+      {std::string(kSst) + "--system -type turbulent.kw.sst -relax", 4, "missing damp#", nullptr},
+      // The free stream's turbulence.
+      {std::string(kTnt) + "--system -type turbulent.kw.tnt", 5, "-trb.intensity", no_intensity},
+      {std::string(kTnt) + "--system -type turbulent.kw.tnt", 5, "-trb.mt", no_ratio},
+      {std::string(kTnt) + "--system -type turbulent.kw.tnt", 5, "-reference.velocity.trb", rest},
+      // One time step for both systems.
+      {"--system -type ideal.gas.mf.sst -time.step 1 10 cfl.linear 100 --system -type turbulent.kw.sst -time.step 1 "
+       "10 dt.linear 1",
+       5, "-time.step", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -time.step 1 10 cfl.linear 5", 5, "-time.step",
+       explicit_rk},
+      // The flow's state must move for the turbulence riding on its mass flux.
+      {"--system -type ideal.gas.mf.sst -freeze --system -type turbulent.kw.sst", 12, "frozen", nullptr},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(pass(c.lines, c.settings), 0);
+    EXPECT_EQ(err_.rfind(header(c.code), 0), 0u) << err_;
+    EXPECT_NE(err_.find(c.text), std::string::npos) << err_;
+  }
+}
+
+// The schemes without a turbulence form: convective fluxes (message 10) and
+// Jacobians (message 11).
+TEST_F(KOmegaSetup, SchemesWithoutTurbulenceFormsAreRefused)
+{
+  const struct {
+    convection_flux_e flux;
+    convection_jacobian_e jacobian;
+    int code;
+  } cases[] = {
+      {CONVECTION_FLUX_AUSM_UP, CONVECTION_JACOBIAN_HLLC_ROE, 10},
+      {CONVECTION_FLUX_AUFS, CONVECTION_JACOBIAN_HLLC_ROE, 10},
+      {CONVECTION_FLUX_STEGER_MOD, CONVECTION_JACOBIAN_HLLC_ROE, 10},
+      {CONVECTION_FLUX_SLAU, CONVECTION_JACOBIAN_HLLC_ROE, 10},
+      {CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_RUSANOV, 11},
+      {CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_STEGER_MOD, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code * 100 + c.flux * 10 + c.jacobian);
+    TearDown();
+    SetUp();
+    g_convection_flux = c.flux;
+    g_convection_jacobian = c.jacobian;
+    EXPECT_EQ(pass(std::string(kSst) + "--system -type turbulent.kw.sst"), 0);
+    EXPECT_NE(err_.find(header(c.code)), std::string::npos) << err_;
+  }
+}
+
+}  // namespace
+}  // namespace kavex_test
