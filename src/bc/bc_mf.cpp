@@ -369,8 +369,10 @@ const char* event_text(unsigned event)
              : "stagnation inlet: no subsonic inflow state, ghost set to the reservoir at rest";
 }
 
+}  // namespace
+
 // Reports each kind of correction once per condition and rank.
-void warn_once(std::uint32_t condition, unsigned events)
+void bc_mf_warn_once(std::uint32_t condition, unsigned events)
 {
   if (events == BC_MF_EVENT_NONE) return;
   if (g_warned.size() <= condition) g_warned.resize(static_cast<std::size_t>(condition) + 1, 0u);
@@ -384,8 +386,6 @@ void warn_once(std::uint32_t condition, unsigned events)
     log_stdout(LOG_RANK_ALL, LOG_LEVEL_WRN, 173, text);
   }
 }
-
-}  // namespace
 
 void bc_mf_warnings_reset() { g_warned.clear(); }
 
@@ -462,7 +462,7 @@ void grid_velocity_of_cells(const zone_worker_t* worker, const zone_cell_geometr
 void report(const zone_worker_t* worker, unsigned events)
 {
   if (events == BC_MF_EVENT_NONE) return;
-  warn_once(worker->zone ? bc_mf_condition_of_face(worker->zone, worker->face) : BC_INDEX_LIMIT, events);
+  bc_mf_warn_once(worker->zone ? bc_mf_condition_of_face(worker->zone, worker->face) : BC_INDEX_LIMIT, events);
 }
 
 template <ghost_f Ghost>
@@ -546,7 +546,7 @@ success_t faces_batch(zone_worker_t* worker, std::uint32_t first, std::uint32_t 
       events |= Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, n, x.load(i), &bc, &ghost);
       x.store(g, ghost);
     }
-    warn_once(condition, events);
+    bc_mf_warn_once(condition, events);
     a = b;
   }
   return 1;

@@ -188,6 +188,10 @@ zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving
 bc_mf_state_t bc_mf_state_of_record(const double* record);
 const double* bc_mf_cluster_record(const cluster_t* cluster, std::uint32_t b);
 
+// Reports each kind of correction (bc_mf_event_e bits) once per condition
+// and rank (message 173, naming the condition); the multi-component ghosts
+// report theirs here too.
+void bc_mf_warn_once(std::uint32_t condition, unsigned events);
 // Forgets which conditions were warned about (a new run set-up).
 void bc_mf_warnings_reset();
 
