@@ -137,8 +137,11 @@ TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
                        "\tideal.gas.mf.sa (not available in this build)\n"),
             std::string::npos)
       << r.out;
-  for (const char* type : {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa", "mcg.inviscid", "mcg.viscous",
-                           "mcg.tnt", "mcg.sst", "mcg.sa", "ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+  // The multi-component types run; their turbulent forms wait for a
+  // following k-omega system.
+  EXPECT_NE(r.out.find("\tmcg.inviscid\n\tmcg.viscous\n"), std::string::npos) << r.out;
+  for (const char* type : {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa", "ideal.gas.mf.sa",
+                           "turbulent.sa", "turbulent.sa.comp"})
     EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 1) << type;
 }
 
