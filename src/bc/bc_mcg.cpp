@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bc/bc_faces.h"
 #include "bc/bc_mcg_dispatch.h"
 #include "bc/bc_mf.h"
 #include "core/bc_list.h"
@@ -271,7 +272,7 @@ void bc_mcg_idealgas_mirror_state(std::uint32_t ns, const double n[3], const bc_
 
 namespace {
 
-static_assert(static_cast<unsigned>(BC_MCG_EVENT_STAGNATION_REST) == static_cast<unsigned>(BC_MF_EVENT_STAGNATION_REST));
+static_assert(static_cast<unsigned>(BC_MCG_EVENT_STAGNATION_REST) == static_cast<unsigned>(BC_WARNING_STAGNATION_REST));
 
 // What decides a wall's ghost besides the states: the condition's flags.
 struct wall_flags_t {
@@ -357,7 +358,7 @@ int unsupported(const char* kernel)
 int settle(const char* kernel, std::uint32_t condition, unsigned events)
 {
   if (events & BC_MCG_EVENT_UNSUPPORTED) return unsupported(kernel);
-  if (events != BC_MCG_EVENT_NONE) bc_mf_warn_once(condition, events);
+  if (events != BC_MCG_EVENT_NONE) bc_warn_once(condition, events);
   return 1;
 }
 

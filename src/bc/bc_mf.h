@@ -39,6 +39,7 @@
 //   symmetry     the normal velocity mirrored; extrap (2d, axis): a copy.
 #include <cstdint>
 
+#include "bc/bc_faces.h"
 #include "core/kernel_forms.h"
 #include "flux/flx_mf_state.h"
 #include "gas/eos.h"
@@ -59,9 +60,9 @@ enum : std::uint32_t {
 // What a ghost computation had to correct; the kernels warn once per
 // condition (message 173).
 enum bc_mf_event_e : unsigned {
-  BC_MF_EVENT_NONE = 0,
-  BC_MF_EVENT_WALL_FLOOR = 1,         // isothermal ghost temperature floored at 0.1 T_w
-  BC_MF_EVENT_STAGNATION_REST = 2,    // stagnation inlet fell back to the reservoir at rest
+  BC_MF_EVENT_NONE = BC_WARNING_NONE,
+  BC_MF_EVENT_WALL_FLOOR = BC_WARNING_WALL_FLOOR,            // isothermal ghost temperature floored at 0.1 T_w
+  BC_MF_EVENT_STAGNATION_REST = BC_WARNING_STAGNATION_REST,  // stagnation inlet fell back to the reservoir at rest
 };
 
 // What a ghost function needs besides the states: the gas, the free-stream
@@ -188,10 +189,6 @@ zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving
 bc_mf_state_t bc_mf_state_of_record(const double* record);
 const double* bc_mf_cluster_record(const cluster_t* cluster, std::uint32_t b);
 
-// Reports each kind of correction (bc_mf_event_e bits) once per condition
-// and rank (message 173, naming the condition); the multi-component ghosts
-// report theirs here too.
-void bc_mf_warn_once(std::uint32_t condition, unsigned events);
 // Forgets which conditions were warned about (a new run set-up).
 void bc_mf_warnings_reset();
 

@@ -81,7 +81,9 @@ const system_type_t* system_type_at(std::uint32_t k);
 
 // The refusal of a type whose model is not built: message 12 naming it.
 int system_type_refuse_unbuilt(const system_type_t* type, const char* line);
-// The refusal of the Spalart-Allmaras types: message 4 with the line.
+// The refusal of the Spalart-Allmaras types: message 4 with the line and
+// "Spalart-Allmaras turbulence model not implemented yet (planned for next
+// release)".
 int system_type_refuse_spalart_allmaras(const system_type_t* type, const char* line);
 
 // 1 when a system of the type can be made in this build: its model is built,

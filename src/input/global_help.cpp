@@ -16,7 +16,7 @@
 #include "grid/metis.h"
 #include "grid/movement.h"
 #include "input/global_main_options.h"
-#include "models/pending.h"
+#include "models/sys_eqb.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chemistry/mcg.h"
+#include "core/global_settings.h"
 #include "core/log.h"
 #include "core/system_list.h"
 #include "zone/zone.h"
@@ -201,6 +202,7 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
   if (code == 6 || code == 7 || code == 11 || code == 12) return bind_turbulence(item);
   if (code == 14) return bind_relaxation(*item);
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
+  if (code == 24 && g_system_gas_kind == 1) return plot_equilibrium_species_bind(item);
   if (code >= 25 && code <= 27) return plot_mixture_bind(item);
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
@@ -257,6 +259,8 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
       return plot_flow_value(worker, node, item);
     case 15:
       return wall_distance_value(zone, node);
+    case 24:
+      return plot_species_mass_fraction(zone, node, item);
     case 45:
       return zone->rank + 1.0;
     case 46:
