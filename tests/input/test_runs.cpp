@@ -144,8 +144,14 @@ TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
       << r.out;
   // The multi-component types run; their turbulent forms wait for a
   // following k-omega system.
-  EXPECT_NE(r.out.find("\tmcg.inviscid\n\tmcg.viscous\n"), std::string::npos) << r.out;
-  for (const char* type : {"mcg.sa", "ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+  EXPECT_NE(r.out.find("\tmcg.inviscid\n\tmcg.viscous\n"
+                       "\tmcg.tnt (requires subsequent mean-flow tnt model system)\n"
+                       "\tmcg.sst (requires subsequent mean-flow sst model system)\n"
+                       "\tmcg.sa (requires subsequent mean-flow sa  model system)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("\tmcg.sa: not available in this build\n"), std::string::npos);
+  for (const char* type : {"ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
     EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 1) << type;
   // The equilibrium gas has its own block, its plot items with "cy".
   EXPECT_NE(r.out.find("The following options are explicitly for:\n\teqb.inviscid\n\teqb.viscous\n"
