@@ -199,6 +199,13 @@ struct system_t {
   std::int32_t fe_petsc;
   std::int32_t fe_solve_subsystem[3];
   std::int32_t fe_decomposing_only;
+  // 1 for a system that moves the grid: fe_solve_subsystem[0] is then its
+  // movement switch, which the finite-element run turns on and off, and the
+  // run leaves it out of the convergence test of the other systems.
+  std::int32_t fe_grid_movement;
+  // 1 when the restart of a finite-element system also keeps its
+  // start-of-step set (SYSTEM_NODE_SET_QN), which is not its solution.
+  std::int32_t fe_restart_step_level;
   std::int32_t relax_map_slot;
   // Hooks outside the operation slots: the run summary and the completion of
   // the free-stream and reference state (once the equation of state is bound).
