@@ -5,6 +5,7 @@
 #include "ablation/ablation_register.h"
 #include "ablation/ablation_system_types.h"
 #include "bc/bc.h"
+#include "bc/bc_eqb_system.h"
 #include "bc/bc_mcg_system_types.h"
 #include "bc/bc_mf_system_types.h"
 #include "chemistry/mcg.h"
@@ -24,7 +25,6 @@
 #include "gas/molecular.h"
 #include "gas/hype_table.h"
 #include "grid/cluster.h"
-#include "models/pending.h"
 #include "numerics/numutil_util.h"
 #include "output/pcd.h"
 #include "output/pcd_output.h"
@@ -35,7 +35,7 @@
 #include "solver/solver_outputs.h"
 #include "structured/str_zone.h"
 #include "system/sys_uns_reconstruction_options.h"
-#include "turbulence/pending.h"
+#include "turbulence/sys_trb_sa.h"
 #include "turbulence/sys_trb_kw.h"
 #include "turbulence/trb_implicit.h"
 #include "zone/var.h"
@@ -118,8 +118,8 @@ void app_register_subsystems()
   for (const subsystem_t& s : kSubsystems) global_register(s.name, s.init, s.release);
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
   // The "--system" types of every layer that builds or still refuses some.
-  for (const auto types : {bc_mf_system_types(), bc_mcg_system_types(), models_pending_system_types(),
-                           turbulence_system_types(), turbulence_pending_system_types(), ablation_system_types()})
+  for (const auto types : {bc_mf_system_types(), bc_mcg_system_types(), bc_eqb_system_types(),
+                           turbulence_system_types(), turbulence_sa_system_types(), ablation_system_types()})
     system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;

@@ -1,5 +1,7 @@
 #include "bc/bc_mf.h"
 
+#include "bc/bc_faces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -151,8 +153,6 @@ void turkel_inlet(const eos_t* eos, const bc_mf_state_t& e, double p_b, bc_mf_st
   g->p = p_b;
   complete_from_rp(eos, g);
 }
-
-std::vector<unsigned> g_warned;  // events already reported, per condition
 
 }  // namespace
 
@@ -362,32 +362,12 @@ unsigned bc_mf_extrap_ghost(const bc_mf_env_t&, const double[3], const bc_mf_sta
 
 namespace {
 
-const char* event_text(unsigned event)
-{
-  return event == BC_MF_EVENT_WALL_FLOOR
-             ? "isothermal wall: ghost temperature floored at 0.1 times the wall temperature"
-             : "stagnation inlet: no subsonic inflow state, ghost set to the reservoir at rest";
-}
-
 // Reports each kind of correction once per condition and rank.
-void warn_once(std::uint32_t condition, unsigned events)
-{
-  if (events == BC_MF_EVENT_NONE) return;
-  if (g_warned.size() <= condition) g_warned.resize(static_cast<std::size_t>(condition) + 1, 0u);
-  const unsigned fresh = events & ~g_warned[condition];
-  g_warned[condition] |= events;
-  for (unsigned event : {BC_MF_EVENT_WALL_FLOOR, BC_MF_EVENT_STAGNATION_REST}) {
-    if (!(fresh & event)) continue;
-    char text[256];
-    const char* name = condition < bc_count() ? bc_get(condition)->name : "?";
-    std::snprintf(text, sizeof text, "bc '%s': %s", name, event_text(event));
-    log_stdout(LOG_RANK_ALL, LOG_LEVEL_WRN, 173, text);
-  }
-}
+void warn_once(std::uint32_t condition, unsigned events) { bc_warn_once(condition, events); }
 
 }  // namespace
 
-void bc_mf_warnings_reset() { g_warned.clear(); }
+void bc_mf_warnings_reset() { bc_warnings_reset(); }
 
 bc_mf_state_t bc_mf_state_of_record(const double* record)
 {
@@ -396,20 +376,9 @@ bc_mf_state_t bc_mf_state_of_record(const double* record)
           record[ZONE_SLOT_E], record[ZONE_SLOT_H], record[ZONE_SLOT_C]};
 }
 
-const double* bc_mf_cluster_record(const cluster_t* cluster, std::uint32_t b)
-{
-  if (!cluster || b >= cluster->bc_states.count) return nullptr;
-  return reinterpret_cast<const double*>(static_cast<const char*>(cluster->bc_states.data) +
-                                         static_cast<std::size_t>(b) * cluster->bc_states.elem_size);
-}
+const double* bc_mf_cluster_record(const cluster_t* cluster, std::uint32_t b) { return bc_cluster_record(cluster, b); }
 
-std::uint32_t bc_mf_condition_of_face(const zone_t* zone, std::uint32_t face)
-{
-  const uns_face_classes_t& classes = zone->grid.uns.faces;
-  for (std::uint32_t b = 0; b < classes.nbc; ++b)
-    if (face >= classes.bc[b].first && face - classes.bc[b].first < classes.bc[b].count) return b;
-  return classes.nbc;
-}
+std::uint32_t bc_mf_condition_of_face(const zone_t* zone, std::uint32_t face) { return bc_condition_of_face(zone, face); }
 
 // ---- the forms -------------------------------------------------------------
 
@@ -517,38 +486,24 @@ template <ghost_f Ghost, bool Moving>
 success_t faces_batch(zone_worker_t* worker, std::uint32_t first, std::uint32_t count)
 {
   if (count == 0) return 1;
-  const zone_pack_record_t* pack = worker->pack;
-  const expanded_view_t x = expanded_view_t::of(pack);
-  const zone_face_geometry_t faces = zone_face_geometry(worker->zone);
+  const expanded_view_t x = expanded_view_t::of(worker->pack);
+  const bc_face_orientation_t orientation = bc_face_orientation_t::of(worker);
   const zone_cell_geometry_t cells = zone_cell_geometry(worker->zone);
-  const std::uint32_t* __restrict__ cell_0 = pack->face_cell_0;
-  const std::uint32_t* __restrict__ cell_1 = pack->face_cell_1;
-  const auto* flags = static_cast<const std::uint64_t*>(worker->zone->face_flags.data);
-  const uns_face_classes_t& classes = worker->zone->grid.uns.faces;
   const double c_ref = g_freestream.c;
-  const std::uint32_t end = first + count;
-  for (std::uint32_t a = first; a < end;) {
-    const std::uint32_t condition = bc_mf_condition_of_face(worker->zone, a);
-    const std::uint32_t b =
-        condition < classes.nbc ? std::min(end, classes.bc[condition].first + classes.bc[condition].count) : end;
-    const double* record = bc_mf_cluster_record(worker->cluster, condition);
+  bc_for_condition_runs(worker->zone, first, count, [&](std::uint32_t condition, std::uint32_t a, std::uint32_t b) {
+    const double* record = bc_cluster_record(worker->cluster, condition);
     const bc_mf_state_t bc = record ? bc_mf_state_of_record(record) : bc_mf_state_t{};
     unsigned events = BC_MF_EVENT_NONE;
     for (std::uint32_t f = a; f < b; ++f) {
-      const bool ghost_second = !flags || (flags[f] & FACE_FLAG_GHOST_IS_CELL_1);
-      const std::uint32_t i = ghost_second ? cell_0[f] : cell_1[f], g = ghost_second ? cell_1[f] : cell_0[f];
-      const double* stored = faces.of(f) + ZONE_FACE_NX;
-      const double s = ghost_second ? 1.0 : -1.0;
-      const double n[3] = {s * stored[0], s * stored[1], s * stored[2]};
+      const bc_face_side_t s = orientation.side(f);
       double v[3];
-      if constexpr (Moving) grid_velocity_of_cells(worker, cells, i, g, v);
+      if constexpr (Moving) grid_velocity_of_cells(worker, cells, s.interior, s.ghost, v);
       bc_mf_state_t ghost;
-      events |= Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, n, x.load(i), &bc, &ghost);
-      x.store(g, ghost);
+      events |= Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, s.n, x.load(s.interior), &bc, &ghost);
+      x.store(s.ghost, ghost);
     }
     warn_once(condition, events);
-    a = b;
-  }
+  });
   return 1;
 }
 

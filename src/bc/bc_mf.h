@@ -39,6 +39,7 @@
 //   symmetry     the normal velocity mirrored; extrap (2d, axis): a copy.
 #include <cstdint>
 
+#include "bc/bc_faces.h"
 #include "core/kernel_forms.h"
 #include "flux/flx_mf_state.h"
 #include "gas/eos.h"
@@ -59,9 +60,9 @@ enum : std::uint32_t {
 // What a ghost computation had to correct; the kernels warn once per
 // condition (message 173).
 enum bc_mf_event_e : unsigned {
-  BC_MF_EVENT_NONE = 0,
-  BC_MF_EVENT_WALL_FLOOR = 1,         // isothermal ghost temperature floored at 0.1 T_w
-  BC_MF_EVENT_STAGNATION_REST = 2,    // stagnation inlet fell back to the reservoir at rest
+  BC_MF_EVENT_NONE = BC_WARNING_NONE,
+  BC_MF_EVENT_WALL_FLOOR = BC_WARNING_WALL_FLOOR,            // isothermal ghost temperature floored at 0.1 T_w
+  BC_MF_EVENT_STAGNATION_REST = BC_WARNING_STAGNATION_REST,  // stagnation inlet fell back to the reservoir at rest
 };
 
 // What a ghost function needs besides the states: the gas, the free-stream

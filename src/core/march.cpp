@@ -23,6 +23,10 @@ constexpr march_stage_t kSspRk3[] = {{1, 0, 1, 1}, {0.25, 0.25, 0.75, 1}, {kTwoT
 constexpr march_stage_t kB2[] = {{1, 1, 1, 0.5}, {0.5, 1, 1, 1}};
 constexpr march_stage_t kRk3Q[] = {{0.25, 1, 0, 1}, {kTwoThirds, 1, 0, 1}, {1, 1, 0, 1}};
 constexpr march_stage_t kRk3R[] = {{1, 0.15, 1, 1}, {1, 0.4, 1, 1}, {1, 1, 1, 1}};
+// The four-stage R march scales the residual as the other R marches do. With
+// the Q march's coefficients (c3 = 0) its in-place update would replace the
+// state by a fraction of the increment and stop every run at its first stage.
+constexpr march_stage_t kRk4R[] = {{1, 0.25, 1, 1}, {1, kThird, 1, 1}, {1, 0.5, 1, 1}, {1, 1, 1, 1}};
 constexpr march_stage_t kRk5R[] = {{1, 0.07, 1, 1}, {1, 0.16, 1, 1}, {1, 0.29, 1, 1}, {1, 0.5, 1, 1}, {1, 1, 1, 1}};
 constexpr march_stage_t kHeun[] = {{0.5, 1, 1, 1}, {0.5, 1, 1, 1}};
 
@@ -57,12 +61,12 @@ constexpr march_properties_t kMarches[] = {
     row(TIME_MARCH_IMPLICIT_RK3_Q_PGS, I, OPT, false, START, kRk3Q),
     row(TIME_MARCH_IMPLICIT_RK3_R_PGS, I, OPT, false, SCALED, kRk3R),
     row(TIME_MARCH_IMPLICIT_RK4_Q_PGS, I, OPT, false, START, kRk4),
-    row(TIME_MARCH_IMPLICIT_RK4_R_PGS, I, OPT, false, SCALED, kRk4),
+    row(TIME_MARCH_IMPLICIT_RK4_R_PGS, I, OPT, false, SCALED, kRk4R),
     row(TIME_MARCH_IMPLICIT_RK5_R_PGS, I, OPT, false, SCALED, kRk5R),
     row(TIME_MARCH_IMPLICIT_HEUN_PGS, I, OPT, false, SCALED, kHeun),
     row(TIME_MARCH_IMPLICIT_PETSC, I, ONE, true, PLACE, kPlainStage),
     row(TIME_MARCH_IMPLICIT_RK3_R_PETSC, I, ONE, true, SCALED, kRk3R),
-    row(TIME_MARCH_IMPLICIT_RK4_R_PETSC, I, ONE, true, SCALED, kRk4),
+    row(TIME_MARCH_IMPLICIT_RK4_R_PETSC, I, ONE, true, SCALED, kRk4R),
     row(TIME_MARCH_IMPLICIT_RK5_R_PETSC, I, ONE, true, SCALED, kRk5R),
     row(TIME_MARCH_IMPLICIT_B2_PETSC, I, ONE, true, SCALED, kB2),
     row(TIME_MARCH_IMPLICIT_SP_PETSC, I, ONE, true, PLACE, kPlainStage),
@@ -119,6 +123,9 @@ std::uint32_t system_time_march_sweeps(int code)
 int system_time_march_to_time_accurate(int march)
 {
   if (!system_is_time_accurate_explicit()) return march;
+  // A time-accurate form is its own (the input converts the march once,
+  // after the systems; a system asking again must get the same form).
+  if (march_properties(march).update == MARCH_UPDATE_TIME_ACCURATE) return march;
   return march_properties(march).time_accurate;
 }
 

@@ -1,5 +1,7 @@
 #include "core/system_type.h"
 
+#include "core/option_parse.h"
+
 #include <cstring>
 
 #include "core/kavex.h"

@@ -155,6 +155,18 @@ turbulence_t face_turbulence(const zone_worker_t* ctx, std::uint32_t c0, std::ui
   return {value_or_zero(ctx, ZONE_SLOT_FACE_MU_T, face), value_or_zero(ctx, ZONE_SLOT_FACE_K_T, face), k};
 }
 
+// The molecular viscosity of the context's face: its own slot where a system
+// keeps one, else (the equilibrium-gas system keeps none: its diffusive
+// fluxes evaluate it in their locals) the molecular model's at the face's
+// mean pressure and temperature, as the diffusive flux takes it.
+double face_viscosity(const zone_worker_t* ctx, double p, double T)
+{
+  const zone_field_t& stored = ctx->pack->cell[ZONE_SLOT_FACE_MU];
+  if (stored) return stored[ctx->face];
+  const molecular_t* m = ctx->molecular;
+  return m->mu_pT(ctx->eos, m, p, T);
+}
+
 // sign -1: the owner's block (cell_0), +1: the neighbour's (cell_1).
 void viscous_block(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double* gu, const double* gv,
                    const double* gw, double Nx, double Ny, double Nz, const double* n, const turbulence_t& trb,
@@ -165,7 +177,7 @@ void viscous_block(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const
   const double p = mean(ctx, ZONE_SLOT_P, c0, c1), T = mean(ctx, ZONE_SLOT_T, c0, c1);
   jac_eqb_viscous_face_t f;
   for (int i = 0; i < 3; ++i) f.u[i] = mean(ctx, ZONE_SLOT_U + i, c0, c1);
-  f.mu = value(ctx, ZONE_SLOT_FACE_MU, ctx->face) + trb.mu_t;
+  f.mu = face_viscosity(ctx, p, T) + trb.mu_t;
   f.kappa = m->ka_pT(eos, m, p, T) + trb.kappa_t;
   f.mask = flx_axis_mask();
   const double rho_k = trb.k == 0.0 ? 0.0 : mean(ctx, ZONE_SLOT_R, c0, c1) * trb.k;

@@ -22,12 +22,13 @@
 
 #include "core/status.h"
 #include "flux/jac_eqb_blocks.h"
+#include "zone/zone_slots.h"
 
 struct zone_worker_t;
 
 enum : std::uint32_t {
-  JAC_EQB_CELL_P_R = 525,  // dp/dr with r u, r v, r w and r E held
-  JAC_EQB_CELL_P_E = 526,  // dp/d(r E) with r, r u, r v and r w held
+  JAC_EQB_CELL_P_R = ZONE_SLOT_DPDR,   // dp/dr with r u, r v, r w and r E held
+  JAC_EQB_CELL_P_E = ZONE_SLOT_DPDRE,  // dp/d(r E) with r, r u, r v and r w held
 };
 
 // --- Steger-Warming (module jac_eqb_steger) -------------------------------------------

@@ -183,6 +183,17 @@ struct eos_t {
   eos_bind_f bind;
 };
 
+// The derivatives of the pressure in the conserved variables (r, r u, r v,
+// r w, r E) from its partials P_r = dp/dr at constant epsilon and P_e =
+// dp/d(epsilon) at constant r, at the state's r, epsilon, squared speed V2
+// and turbulent kinetic energy k: dp/dr with the momenta and r E held, and
+// dp/d(r E) with r and the momenta held.
+inline double eos_dpdr_conserved(double P_r, double P_e, double r, double epsilon, double V2, double k)
+{
+  return P_r + P_e / r * (0.5 * V2 - epsilon - k);
+}
+inline double eos_dpdre_conserved(double P_e, double r) { return P_e / r; }
+
 struct unique_t;
 
 // One key of an "--equation.of.state" line of a closed-formula model: the

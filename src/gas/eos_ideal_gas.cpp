@@ -233,13 +233,13 @@ double eos_ideal_gas_partial_dpdepsilon_repsilon(const eos_t* e, double r, doubl
 
 double eos_ideal_gas_dpdre_repsilon(const eos_t* e, double r, double epsilon)
 {
-  return e->partial_dpdepsilon_repsilon(e, r, epsilon) / r;
+  return eos_dpdre_conserved(e->partial_dpdepsilon_repsilon(e, r, epsilon), r);
 }
 
 double eos_ideal_gas_dpdr_repsilonV2(const eos_t* e, double r, double epsilon, double V2, double k)
 {
-  return e->partial_dpdr_repsilon(e, r, epsilon) +
-         e->partial_dpdepsilon_repsilon(e, r, epsilon) / r * (0.5 * V2 - epsilon - k);
+  return eos_dpdr_conserved(e->partial_dpdr_repsilon(e, r, epsilon), e->partial_dpdepsilon_repsilon(e, r, epsilon), r,
+                            epsilon, V2, k);
 }
 
 double eos_ideal_gas_partial_dTdr_repsilon(const eos_t*, double, double) { return 0.0; }

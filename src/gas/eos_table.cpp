@@ -292,11 +292,12 @@ double eos_read_table_partial_dpdepsilon_repsilon(const eos_t* e, double r, doub
 }
 double eos_read_table_dpdre_repsilon(const eos_t* e, double r, double eps)
 {
-  return e->partial_dpdepsilon_repsilon(e, r, eps) / r;
+  return eos_dpdre_conserved(e->partial_dpdepsilon_repsilon(e, r, eps), r);
 }
 double eos_read_table_dpdr_repsilonV2(const eos_t* e, double r, double eps, double V2, double k)
 {
-  return e->partial_dpdr_repsilon(e, r, eps) + e->partial_dpdepsilon_repsilon(e, r, eps) / r * (0.5 * V2 - eps - k);
+  return eos_dpdr_conserved(e->partial_dpdr_repsilon(e, r, eps), e->partial_dpdepsilon_repsilon(e, r, eps), r, eps, V2,
+                            k);
 }
 double eos_read_table_partial_dTdr_repsilon(const eos_t* e, double r, double eps)
 {

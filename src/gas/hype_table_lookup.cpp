@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/log.h"
 #include "gas/eos.h"
@@ -23,22 +24,50 @@ std::uint32_t uniform_cell(const hype_link_t* axis, double x)
   return 0;
 }
 
-int outside(double v, const hype_link_t* axis) { return v < axis->first || v > axis->last; }
+// A value that is no number lies in no range.
+int outside(double v, const hype_link_t* axis) { return !(v >= axis->first && v <= axis->last); }
 
 }  // namespace
 
-double hype_table_interpolate_2d(const hype_table_t* t, double x, double y)
+hype_point_2d_t hype_table_point_2d(const hype_table_t* t, double x, double y)
 {
   const hype_link_t& a0 = t->axis[0];
   const hype_link_t& a1 = t->axis[1];
   const auto i = static_cast<std::uint32_t>(t->index_of(&a0, x));
   const auto j = static_cast<std::uint32_t>(t->index_of(&a1, y));
-  const double w0 = (x - a0.nodes[i]) / (a0.nodes[i + 1] - a0.nodes[i]);
-  const double w1 = (y - a1.nodes[j]) / (a1.nodes[j + 1] - a1.nodes[j]);
-  const std::uint32_t T0 = a0.total;
-  const double* row0 = t->values + i + j * T0;
-  const double* row1 = row0 + T0;
-  return blend(w1, blend(w0, row0[0], row0[1]), blend(w0, row1[0], row1[1]));
+  hype_point_2d_t at;
+  at.row = a0.total;
+  at.offset = i + static_cast<std::size_t>(j) * at.row;
+  at.w0 = (x - a0.nodes[i]) / (a0.nodes[i + 1] - a0.nodes[i]);
+  at.w1 = (y - a1.nodes[j]) / (a1.nodes[j + 1] - a1.nodes[j]);
+  return at;
+}
+
+double hype_table_at_2d(const hype_table_t* t, const hype_point_2d_t& at)
+{
+  const double* row0 = t->values + at.offset;
+  const double* row1 = row0 + at.row;
+  return blend(at.w1, blend(at.w0, row0[0], row0[1]), blend(at.w0, row1[0], row1[1]));
+}
+
+bool hype_table_same_grid_2d(const hype_table_t* a, const hype_table_t* b)
+{
+  if (!a || !b || a->naxes != 2 || b->naxes != 2 || a->index_of != b->index_of) return false;
+  for (int k = 0; k < 2; ++k) {
+    const hype_link_t &p = a->axis[k], &q = b->axis[k];
+    if (p.total != q.total || !p.nodes || !q.nodes) return false;
+    if (p.nodes != q.nodes && std::memcmp(p.nodes, q.nodes, p.total * sizeof(double)) != 0) return false;
+    // The index functions read the distribution's parameters as well.
+    if (p.n != q.n || p.nmin != q.nmin || p.min != q.min || p.max != q.max || p.delta != q.delta || p.p0 != q.p0 ||
+        p.p1 != q.p1 || p.p2 != q.p2)
+      return false;
+  }
+  return true;
+}
+
+double hype_table_interpolate_2d(const hype_table_t* t, double x, double y)
+{
+  return hype_table_at_2d(t, hype_table_point_2d(t, x, y));
 }
 
 void hype_bracket_init(hype_bracket_t* b, std::uint32_t lower, std::uint32_t stride, const hype_link_t* axis)

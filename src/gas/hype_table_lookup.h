@@ -9,6 +9,7 @@
 // A point beyond the first or last node uses the end cell with its weight
 // unclamped: it is extrapolated linearly from that cell. Callers that must
 // not extrapolate check the bounds first. A NaN coordinate gives NaN.
+#include <cstddef>
 #include <cstdint>
 
 #include "gas/hype_table.h"
@@ -25,6 +26,22 @@ struct hype_bracket_t {
 };
 
 double hype_table_interpolate_2d(const hype_table_t* table, double x, double y);
+
+// One point of a two-axis table: the offset of its cell's lowest value, the
+// node count of axis 0 (the distance to the next row) and the two weights.
+// The tables of one grid share it: bracket once, interpolate each table.
+struct hype_point_2d_t {
+  std::size_t offset;
+  std::uint32_t row;
+  double w0, w1;
+};
+hype_point_2d_t hype_table_point_2d(const hype_table_t* table, double x, double y);
+// The value of `table` at a point of its grid (bitwise what
+// hype_table_interpolate_2d gives at the point's coordinates).
+double hype_table_at_2d(const hype_table_t* table, const hype_point_2d_t& at);
+// 1 when the two tables have two axes with the same nodes and index
+// function: a point of one is a point of the other.
+bool hype_table_same_grid_2d(const hype_table_t* a, const hype_table_t* b);
 
 void hype_bracket_init(hype_bracket_t* bracket, std::uint32_t lower, std::uint32_t stride, const hype_link_t* axis);
 double hype_bracket_interp_1d(const double* values, const hype_bracket_t* b, double x);

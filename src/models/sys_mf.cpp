@@ -305,13 +305,11 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
 
 // ---- texts -----------------------------------------------------------------------------------
 
-int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, void* out)
+int sys_flow_print_summary(const system_t* system, void* out, int header, const double* state)
 {
   auto* stream = static_cast<std::FILE*>(out);
-  if (!log_rank_match(LOG_RANK_MSTR)) return 0;
   const bc_param_t& fs = g_freestream;
-  log_fprintf_local(stream, LOG_LEVEL_INF, 99);
-  const double* state = g_mf_freestream_state;
+  log_fprintf_local(stream, LOG_LEVEL_INF, header);
   log_fprintf_local(stream, LOG_LEVEL_INF, 104, "r", state[MF_STATE_R], "[kg]/[m]^3");
   log_fprintf_local(stream, LOG_LEVEL_INF, 104, "p", state[MF_STATE_P], "[pa]");
   log_fprintf_local(stream, LOG_LEVEL_INF, 104, "T", state[MF_STATE_T], "[K]");
@@ -335,6 +333,12 @@ int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, v
   if (!face) return 1;
   log_fprintf_local(stream, LOG_LEVEL_INF, 106, "face grad", face);
   return 1;
+}
+
+int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, void* out)
+{
+  if (!log_rank_match(LOG_RANK_MSTR)) return 0;
+  return sys_flow_print_summary(system, out, 99, g_mf_freestream_state);
 }
 
 namespace {
@@ -403,31 +407,52 @@ const plot_name_t kPlotNames[] = {
     {"dwdz", "z-component w-velocity derivative  (dwdz)"},
 };
 
+const help_row_t kSpeciesHelpRow = {{"cy"}, "\tAdds the species mass fraction to the fvuns plot file\n"};
+const plot_name_t kSpeciesPlotName = {"cy", "species mass fraction"};
+
+bool after_mach(const char* item) { return std::strcmp(item, "mach") == 0; }
+
 }  // namespace
 
-int sys_uns_compressible_fluid_mean_flow_help(std::FILE* stream)
+int sys_flow_help(std::FILE* stream, const char* const types[5], bool species)
 {
   std::fputs("#########################################\n", stream);
   std::fputs("The following options are explicitly for:\n", stream);
-  std::fprintf(stream, "\t%s\n", "ideal.gas.mf.inviscid");
-  std::fprintf(stream, "\t%s\n", "ideal.gas.mf.viscous");
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow tnt model system)\n", "ideal.gas.mf.tnt");
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow sst model system)\n", "ideal.gas.mf.sst");
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow sa  model system)\n", "ideal.gas.mf.sa");
+  std::fprintf(stream, "\t%s\n", types[0]);
+  std::fprintf(stream, "\t%s\n", types[1]);
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow tnt model system)\n", types[2]);
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow sst model system)\n", types[3]);
+  std::fprintf(stream, "\t%s (requires subsequent mean-flow sa  model system)\n", types[4]);
   std::fprintf(stream, "\t%s {%s|%s|%s}\n", "-convection.noslip.diagonal", "normal", "analytic", "implicit.on.noslip");
   std::fputs("\tselects the way the diagonal convective jacobian is estimated on different boundaries\n", stream);
   std::fprintf(stream, "%s [plot-option]...\n", "-plot");
   std::fputs("\twhere the plot options are:\n", stream);
-  for (const help_row_t& row : kHelpRows) {
+  const auto print = [stream](const help_row_t& row) {
     for (int k = 0; k < 5 && row.items[k]; ++k) std::fprintf(stream, k == 0 ? "%s" : ", %s", row.items[k]);
     std::fputs("\n", stream);
     std::fputs(row.description, stream);
+  };
+  for (const help_row_t& row : kHelpRows) {
+    print(row);
+    if (species && after_mach(row.items[0])) print(kSpeciesHelpRow);
   }
   return 1;
 }
 
-int sys_uns_compressible_fluid_mean_flow_plot_names(std::FILE* stream)
+int sys_flow_plot_names(std::FILE* stream, bool species)
 {
-  for (const plot_name_t& p : kPlotNames) log_help_item(stream, p.description, p.item);
+  for (const plot_name_t& p : kPlotNames) {
+    log_help_item(stream, p.description, p.item);
+    if (species && after_mach(p.item)) log_help_item(stream, kSpeciesPlotName.description, kSpeciesPlotName.item);
+  }
   return 1;
 }
+
+int sys_uns_compressible_fluid_mean_flow_help(std::FILE* stream)
+{
+  static const char* const kTypes[5] = {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt",
+                                        "ideal.gas.mf.sst", "ideal.gas.mf.sa"};
+  return sys_flow_help(stream, kTypes, false);
+}
+
+int sys_uns_compressible_fluid_mean_flow_plot_names(std::FILE* stream) { return sys_flow_plot_names(stream, false); }

@@ -1,5 +1,7 @@
 #include "models/sys_mf_diffusive.h"
 
+#include "models/sys_flow_diffusive.h"
+
 #include <cmath>
 
 #include "core/global_settings.h"
@@ -23,207 +25,71 @@
 
 namespace {
 
-// The variables of the face gradients, in the order the flux takes them.
-enum diff_variable_e : int { DIFF_U = 0, DIFF_V, DIFF_W, DIFF_T, DIFF_VARIABLES };
+using flow_diff::cell_gradient_view_t;
+using flow_diff::diamond_view_t;
+using flow_diff::diff_view_t;
+using flow_diff::face_gradient_e;
+using flow_diff::method_complete;
+using flow_diff::method_of;
+using flow_diff::DIFF_T;
+using flow_diff::DIFF_U;
+using flow_diff::DIFF_V;
+using flow_diff::DIFF_W;
+using flow_diff::DIFF_VARIABLES;
+using flow_diff::kDiffGradients;
+using flow_diff::kDiffNodes;
+using flow_diff::kDiffValues;
 
-constexpr std::uint32_t kDiffValues[DIFF_VARIABLES] = {std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_U, std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_V,
-                                                       std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_W, std::uint32_t{ZONE_SLOT_EXPANDED} + MF_X_T};
-// Node slots of u, v, w and T (the node pack's r, p, T, u, v, w).
-constexpr std::uint32_t kDiffNodes[DIFF_VARIABLES] = {3, 4, 5, 2};
-constexpr std::uint32_t kDiffGradients[DIFF_VARIABLES] = {ZONE_SLOT_GRAD_U, ZONE_SLOT_GRAD_U + 3, ZONE_SLOT_GRAD_U + 6,
-                                                          ZONE_SLOT_GRAD_T};
-
-enum class face_gradient_e { thin_layer, hasselbacher, diamond };
-
-// What every diffusive batch reads, taken once per batch.
-struct diff_view_t {
-  zone_set_view_t q;
-  zone_field_t p, T, value[DIFF_VARIABLES];
-  zone_cell_geometry_t cells;
-  zone_face_geometry_t faces;
-  const std::uint32_t* __restrict__ cell_0;
-  const std::uint32_t* __restrict__ cell_1;
-  const eos_t* eos;
-  const molecular_t* molecular;
-  flx_axis_mask_t mask;
-  phys_hoop_f hoop;
-
-  static diff_view_t of(const zone_worker_t* w)
+// The perfect gas's face values besides the gradients: means of the two
+// cells, the viscosity of the mean state and its conductivity, the hoop
+// strain.
+struct mf_face_values_t {
+  flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
   {
-    const zone_field_t* x = w->pack->cell + ZONE_SLOT_EXPANDED;
-    diff_view_t v{};
-    v.q = zone_set_view(w, ZONE_SET_Q);
-    v.p = x[MF_X_P];
-    v.T = x[MF_X_T];
-    for (int k = 0; k < DIFF_VARIABLES; ++k) v.value[k] = w->pack->cell[kDiffValues[k]];
-    v.cells = zone_cell_geometry(w->zone);
-    v.faces = zone_face_geometry(w->zone);
-    v.cell_0 = w->pack->face_cell_0;
-    v.cell_1 = w->pack->face_cell_1;
-    v.eos = w->eos;
-    v.molecular = w->molecular;
-    v.mask = flx_axis_mask();
-    v.hoop = g_phys_table.hoop;
-    return v;
-  }
-  bool complete() const
-  {
-    for (const zone_field_t& f : value)
-      if (!f) return false;
-    return q && p && T && eos && molecular;
-  }
-
-  // The face values besides the gradients: means of the two cells, the
-  // viscosity of the mean state and its conductivity, the hoop strain.
-  flx_mf_diff_face_t face_values(std::uint32_t f, std::uint32_t a, std::uint32_t b) const
-  {
-    const double r = 0.5 * (q.of(a)[0] + q.of(b)[0]);
-    const double pf = 0.5 * (p[a] + p[b]);
-    const double Tf = 0.5 * (T[a] + T[b]);
-    const molecular_t* m = molecular;
+    const double r = 0.5 * (v.q.of(a)[0] + v.q.of(b)[0]);
+    const double pf = 0.5 * (v.p[a] + v.p[b]);
+    const double Tf = 0.5 * (v.T[a] + v.T[b]);
+    const molecular_t* m = v.molecular;
     flx_mf_diff_face_t face;
-    face.u = 0.5 * (value[DIFF_U][a] + value[DIFF_U][b]);
-    face.v = 0.5 * (value[DIFF_V][a] + value[DIFF_V][b]);
-    face.w = 0.5 * (value[DIFF_W][a] + value[DIFF_W][b]);
-    face.mu_e = m->mu(eos, m, r, pf, Tf);
-    face.lambda_e = m->ka(eos, m, r, pf, Tf, face.mu_e);
+    face.u = 0.5 * (v.value[DIFF_U][a] + v.value[DIFF_U][b]);
+    face.v = 0.5 * (v.value[DIFF_V][a] + v.value[DIFF_V][b]);
+    face.w = 0.5 * (v.value[DIFF_W][a] + v.value[DIFF_W][b]);
+    face.mu_e = m->mu(v.eos, m, r, pf, Tf);
+    face.lambda_e = m->ka(v.eos, m, r, pf, Tf, face.mu_e);
     face.rho_k = 0.0;
-    face.hoop = hoop(face.w, faces.of(f)[ZONE_FACE_Z]);
+    face.hoop = v.hoop(face.w, v.faces.of(f)[ZONE_FACE_Z]);
     return face;
   }
 };
 
-// The cell gradients of u, v, w and T (Hasselbacher).
-struct cell_gradient_view_t {
-  zone_field_t g[DIFF_VARIABLES][3];
-  static cell_gradient_view_t of(const zone_pack_record_t* pack)
+// The k-omega flows' face values: the laminar ones with the turbulent
+// stresses and conduction of the face, as the k-omega system's own diffusion
+// takes them.
+struct kw_face_values_t {
+  trb_kw_face_view_t tv;
+  flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
   {
-    cell_gradient_view_t v{};
-    for (int k = 0; k < DIFF_VARIABLES; ++k)
-      for (int d = 0; d < 3; ++d) v.g[k][d] = pack->cell[kDiffGradients[k] + static_cast<std::uint32_t>(d)];
-    return v;
-  }
-  bool complete() const
-  {
-    for (const auto& row : g)
-      for (const zone_field_t& f : row)
-        if (!f) return false;
-    return true;
-  }
-  void load(std::uint32_t c, double out[DIFF_VARIABLES][3]) const
-  {
-    for (int k = 0; k < DIFF_VARIABLES; ++k)
-      for (int d = 0; d < 3; ++d) out[k][d] = g[k][d][c];
+    flx_mf_diff_face_t face = mf_face_values_t{}(v, f, a, b);
+    const trb_kw_face_t t = tv.of_face(a, b, f);
+    face.mu_e += t.mu_t;
+    face.lambda_e += t.k_t;
+    face.rho_k = t.rho * t.k;
+    return face;
   }
 };
-
-// The node values and diamond weights of a zone (diamond).
-struct diamond_view_t {
-  geom_values_t cell[DIFF_VARIABLES];
-  geom_values_t node[DIFF_VARIABLES];
-  const std::uint32_t* list;
-  const std::uint32_t* offset;
-  const face_edge_weight_t* weights;
-  static diamond_view_t of(const zone_worker_t* w)
-  {
-    diamond_view_t v{};
-    for (int k = 0; k < DIFF_VARIABLES; ++k) {
-      const zone_field_t& c = w->pack->cell[kDiffValues[k]];
-      const zone_field_t& n = w->pack->node[kDiffNodes[k]];
-      v.cell[k] = {c.base, c.stride};
-      v.node[k] = {n.base, n.stride};
-    }
-    v.list = w->zone->face_node_list;
-    v.offset = w->pack->face_node_offset;
-    v.weights = static_cast<const face_edge_weight_t*>(w->zone->diamond.data);
-    return v;
-  }
-  bool complete() const
-  {
-    for (int k = 0; k < DIFF_VARIABLES; ++k)
-      if (!cell[k].base || !node[k].base) return false;
-    return list && offset && weights;
-  }
-  geom_diamond_face_t face(std::uint32_t f) const
-  {
-    const std::uint32_t first = offset[f];
-    static_assert(sizeof(face_edge_weight_t) == 6 * sizeof(double));
-    return {list + first, offset[f + 1] - first, reinterpret_cast<const double*>(weights + first), 6};
-  }
-};
-
-// The face gradients of the variables [from, DIFF_VARIABLES) by the method.
-template <face_gradient_e Method>
-void face_gradients(const diff_view_t& v, const cell_gradient_view_t& cg, const diamond_view_t& dv, std::uint32_t f,
-                    int from, double grad[DIFF_VARIABLES][3])
-{
-  const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
-  const double* n = v.faces.of(f) + ZONE_FACE_NX;
-  const double* xa = v.cells.of(a) + ZONE_CELL_X;
-  const double* xb = v.cells.of(b) + ZONE_CELL_X;
-  const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
-  const std::uint32_t m = static_cast<std::uint32_t>(DIFF_VARIABLES - from);
-  double* g[DIFF_VARIABLES] = {grad[from], nullptr, nullptr, nullptr};
-  for (std::uint32_t k = 1; k < m; ++k) g[k] = grad[from + static_cast<int>(k)];
-  if constexpr (Method == face_gradient_e::diamond) {
-    geom_face_diamond_gradient(dv.face(f), a, b, dv.cell + from, dv.node + from, m, g);
-  } else {
-    double s[DIFF_VARIABLES];
-    for (std::uint32_t k = 0; k < m; ++k) s[k] = v.value[from + k][b] - v.value[from + k][a];
-    if constexpr (Method == face_gradient_e::thin_layer) {
-      geom_face_normal_scaled(n, d, m, s, g);
-    } else {
-      double ga[DIFF_VARIABLES][3], gb[DIFF_VARIABLES][3];
-      cg.load(a, ga);
-      cg.load(b, gb);
-      const double* pa[DIFF_VARIABLES] = {ga[from], nullptr, nullptr, nullptr};
-      const double* pb[DIFF_VARIABLES] = {gb[from], nullptr, nullptr, nullptr};
-      for (std::uint32_t k = 1; k < m; ++k) {
-        pa[k] = ga[from + static_cast<int>(k)];
-        pb[k] = gb[from + static_cast<int>(k)];
-      }
-      geom_plane_project_midpoints(d, m, s, pa, pb, g);
-    }
-  }
-}
 
 enum class viscous_e { laminar, tnt, sst };
-
-template <face_gradient_e Method>
-bool method_complete(const cell_gradient_view_t& cg, const diamond_view_t& dv)
-{
-  if constexpr (Method == face_gradient_e::hasselbacher) return cg.complete();
-  if constexpr (Method == face_gradient_e::diamond) return dv.complete();
-  return true;
-}
 
 template <face_gradient_e Method, viscous_e Model = viscous_e::laminar>
 success_t face_diff(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  const diff_view_t v = diff_view_t::of(w);
-  const cell_gradient_view_t cg = cell_gradient_view_t::of(w->pack);
-  const diamond_view_t dv = diamond_view_t::of(w);
-  const trb_kw_face_view_t tv = trb_kw_face_view_t::of(w, Model == viscous_e::sst);
-  if (!v.complete() || !w->out_cell || !method_complete<Method>(cg, dv)) return 0;
-  if (Model != viscous_e::laminar && !tv.complete()) return 0;
-  double* __restrict__ out = w->out_cell;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
-    double grad[DIFF_VARIABLES][3];
-    face_gradients<Method>(v, cg, dv, f, DIFF_U, grad);
-    flx_mf_diff_face_t face = v.face_values(f, a, b);
-    if constexpr (Model != viscous_e::laminar) {
-      // The turbulent stresses and conduction of the face, as the k-omega
-      // system's own diffusion takes them.
-      const trb_kw_face_t t = tv.of_face(a, b, f);
-      face.mu_e += t.mu_t;
-      face.lambda_e += t.k_t;
-      face.rho_k = t.rho * t.k;
-    }
-    flx_mf_diff(face, grad[DIFF_U], grad[DIFF_V], grad[DIFF_W], grad[DIFF_T], v.faces.of(f) + ZONE_FACE_NX, v.mask,
-                out + 5 * static_cast<std::size_t>(f - first));
+  if constexpr (Model == viscous_e::laminar) {
+    return flow_diff::face_diff<Method>(w, first, count, mf_face_values_t{});
+  } else {
+    const kw_face_values_t values{trb_kw_face_view_t::of(w, Model == viscous_e::sst)};
+    if (!values.tv.complete()) return 0;
+    return flow_diff::face_diff<Method>(w, first, count, values);
   }
-  return 1;
 }
 
 // Wall-function faces: the wall shear stress and heat flux of the wall
@@ -250,7 +116,7 @@ success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::ui
     const double* stored = v.faces.of(f) + ZONE_FACE_NX;
     const double n[3] = {sign * stored[0], sign * stored[1], sign * stored[2]};
     double grad[DIFF_VARIABLES][3];
-    face_gradients<Method>(v, cg, dv, f, DIFF_T, grad);
+    flow_diff::face_gradients<Method>(v, cg, dv, f, DIFF_T, grad);
     flx_mf_wall_face_t face{};
     if (motion) movement_grid_velocity(v.faces.of(f) + ZONE_FACE_X, motion, face.v_wall);
     const double vel[3] = {v.value[DIFF_U][i] - face.v_wall[0], v.value[DIFF_V][i] - face.v_wall[1],
@@ -259,7 +125,7 @@ success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::ui
     for (int k = 0; k < 3; ++k) face.t[k] = vel[k] - vn * n[k];
     face.tau_w = tau[i];
     face.q_w = heat ? heat[i] : 0.0;
-    face.lambda = v.face_values(f, a, b).lambda_e;
+    face.lambda = mf_face_values_t{}(v, f, a, b).lambda_e;
     face.k_t = tv.of_face(a, b, f).k_t;
     double* F = out + 5 * static_cast<std::size_t>(f - first);
     flx_mf_diff_wall_function(face, grad[DIFF_T], n, Rule, F);
@@ -268,26 +134,14 @@ success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::ui
   return 1;
 }
 
-// The method a face takes: the selector's, or the thin layer where the
-// selector falls back to it.
-face_gradient_e method_of(std::uint64_t flags, face_gradient_e method)
-{
-  const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
-  const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0;
-  if (skewed || (method == face_gradient_e::hasselbacher && boundary)) return face_gradient_e::thin_layer;
-  return method;
-}
+// The mean flow's laminar kernels, by method.
+const flow_diff::method_kernels_t kLaminar{sys_uns_flx_mf_diff_laminar_thinlayer,
+                                          sys_uns_flx_mf_diff_laminar_hasselbacher,
+                                          sys_uns_flx_mf_diff_laminar_diamond};
 
-// The selection rules shared by the laminar selectors.
 zone_kernel_f select_laminar(std::uint64_t flags, face_gradient_e method)
 {
-  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
-  switch (method_of(flags, method)) {
-    case face_gradient_e::hasselbacher: return sys_uns_flx_mf_diff_laminar_hasselbacher;
-    case face_gradient_e::diamond: return sys_uns_flx_mf_diff_laminar_diamond;
-    case face_gradient_e::thin_layer: break;
-  }
-  return sys_uns_flx_mf_diff_laminar_thinlayer;
+  return flow_diff::select_by_method(flags, method, kLaminar);
 }
 
 template <face_gradient_e Method>

@@ -42,7 +42,18 @@ int sys_uns_compressible_fluid_mean_flow_init_freestream(system_t*, const eos_t*
     V = block->velocity_magnitude.value;
   else if (block->mach.given)
     V = block->mach.value * c;
+  V = sys_flow_block_velocity(block, c, V, state + MF_STATE_U);
 
+  const double e = eos->e(eos, r, p, T, 0.0, 0.0);
+  state[MF_STATE_E] = e;
+  state[MF_STATE_H] = eos->h_rpe(eos, r, p, e);
+
+  sys_flow_block_reference(block, r, c, V);
+  return 1;
+}
+
+double sys_flow_block_velocity(bc_param_t* block, double c, double V, double* velocity)
+{
   double alpha = 0.0, beta = 0.0;
   double computed[3] = {0.0, 0.0, 0.0};
   if (block->alpha.given) alpha = block->alpha.value * MF_DEGREE;
@@ -53,7 +64,6 @@ int sys_uns_compressible_fluid_mean_flow_init_freestream(system_t*, const eos_t*
     computed[2] = V * std::cos(beta) * std::sin(alpha);
   }
   bc_value_t* component[3] = {&block->u, &block->v, &block->w};
-  double* velocity = state + MF_STATE_U;
   bool any_given = false;
   for (int k = 0; k < 3; ++k) {
     velocity[k] = 0.0;
@@ -87,11 +97,11 @@ int sys_uns_compressible_fluid_mean_flow_init_freestream(system_t*, const eos_t*
   block->side_direction[0] = d[1] * l[2] - d[2] * l[1];
   block->side_direction[1] = d[2] * l[0] - d[0] * l[2];
   block->side_direction[2] = d[0] * l[1] - d[1] * l[0];
+  return V;
+}
 
-  const double e = eos->e(eos, r, p, T, 0.0, 0.0);
-  state[MF_STATE_E] = e;
-  state[MF_STATE_H] = eos->h_rpe(eos, r, p, e);
-
+void sys_flow_block_reference(bc_param_t* block, double r, double c, double V)
+{
   double V_ref = V;
   if (block->reference_velocity.given) {
     V_ref = block->reference_velocity.value;
@@ -105,7 +115,6 @@ int sys_uns_compressible_fluid_mean_flow_init_freestream(system_t*, const eos_t*
   }
   block->q = 0.5 * r * V_ref * V_ref;
   if (!block->reference_pressure.given) block->reference_pressure.value = block->p.value;
-  return 1;
 }
 
 void sys_mf_store_reference(system_t* system, const eos_t* eos)

@@ -40,6 +40,19 @@ inline constexpr double MF_DEGREE = 0.017453292519943;
 int sys_uns_compressible_fluid_mean_flow_init_freestream(system_t* system, const eos_t* eos, bc_param_t* block,
                                                          double* state, int reference);
 
+// What the free-stream operations of every flow system share, on a block
+// whose speed of sound c is known:
+// - the velocity: from the speed V (DBL_MAX: none), the angles and the given
+//   components, into velocity[3] (components not given but computed are
+//   written back); given components decide the angles, except that all of
+//   them zero keeps the given angles; the block's speed and Mach number
+//   and its lift, drag and side directions. Returns the final speed;
+// - the reference: the reference speed (given, or from the reference Mach
+//   number, else V) and Mach number, the dynamic pressure 0.5 r V_ref^2 and
+//   the reference pressure (p's value when not given).
+double sys_flow_block_velocity(bc_param_t* block, double c, double V, double* velocity);
+void sys_flow_block_reference(bc_param_t* block, double r, double c, double V);
+
 // After the equation of state is bound to the free stream: the reference
 // entries (g_mf_reference) from its reference values, and the system's
 // reference scales and length.

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "chemistry/mcg.h"
+#include "core/global_settings.h"
 #include "core/log.h"
+#include "core/parallel.h"
 #include "core/system_list.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
@@ -14,6 +16,7 @@ namespace {
 
 plot_binder_f g_mean_flow_binder = nullptr;
 plot_binder_f g_ablation_binder = nullptr;
+plot_value_f g_ablation_value = nullptr;
 
 constexpr int kLastCode = 62;
 
@@ -122,12 +125,20 @@ double wall_distance_value(const zone_t* zone, std::uint32_t node)
   return count ? sum / count : 0.0;
 }
 
-// The root of the summed squared residuals of the node's own cells, divided by their count.
+// The root of the summed squared residuals of the node's own cells, divided
+// by their count; of a finite-element system, of its node residuals.
 double residual_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item)
 {
   const system_t* system = item.system >= 0 ? system_get(4, static_cast<std::uint32_t>(item.system)) : nullptr;
   if (!system) return 0.0;
   const zone_t* zone = worker->zone;
+  if (system->designation == PARALLEL_SOLVER_FE) {
+    const kernel_array_set_t* kernels = zone_kernel_set_of(const_cast<zone_t*>(zone), system);
+    double sum = 0.0;
+    for (std::uint32_t k = 0; k < system->neq; ++k)
+      if (const zone_field_t r = zone_node_field_of(zone, kernels, ZONE_NODE_SET_RESIDUAL, k)) sum += r[node] * r[node];
+    return std::sqrt(sum);
+  }
   const zone_set_view_t rhs =
       zone_set_view_of(zone, zone_kernel_set_of(const_cast<zone_t*>(zone), system), system->neq, ZONE_SET_RHS);
   if (!rhs) return 0.0;
@@ -176,6 +187,7 @@ int bind_relaxation(const plot_variable_t& item)
 
 void plot_set_mean_flow_binder(plot_binder_f binder) { g_mean_flow_binder = binder; }
 void plot_set_ablation_binder(plot_binder_f binder) { g_ablation_binder = binder; }
+void plot_set_ablation_value(plot_value_f value) { g_ablation_value = value; }
 
 int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_order)
 {
@@ -201,6 +213,7 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
   if (code == 6 || code == 7 || code == 11 || code == 12) return bind_turbulence(item);
   if (code == 14) return bind_relaxation(*item);
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
+  if (code == 24 && g_system_gas_kind == 1) return plot_equilibrium_species_bind(item);
   if (code >= 25 && code <= 27) return plot_mixture_bind(item);
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);
@@ -257,6 +270,8 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
       return plot_flow_value(worker, node, item);
     case 15:
       return wall_distance_value(zone, node);
+    case 24:
+      return plot_species_mass_fraction(zone, node, item);
     case 45:
       return zone->rank + 1.0;
     case 46:
@@ -266,6 +281,7 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
     case 48:
       return zone->grid.uns.node.data[node].orig;
     default:
+      if (item.code >= 49 && item.code <= 62 && g_ablation_value) return g_ablation_value(worker, node, item);
       return 0.0;  // a binding never leaves another derived code
   }
 }

@@ -24,8 +24,11 @@ using plot_binder_f = int (*)(plot_variable_t* item, int moving_grid);
 // The mean-flow system registers its binder when it is built (codes 0..5 and 16..23).
 void plot_set_mean_flow_binder(plot_binder_f binder);
 
-// The ablation systems register theirs (codes 49..62) when they are built.
+// The ablation systems register theirs (codes 49..62) when they are built,
+// and the evaluation of the codes their binder leaves derived.
 void plot_set_ablation_binder(plot_binder_f binder);
+using plot_value_f = double (*)(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);
+void plot_set_ablation_value(plot_value_f value);
 
 // The mean-flow binder: codes 0..5 and 16..23. Velocity components bind to
 // the grid-velocity location on a moving grid.
@@ -38,6 +41,9 @@ void plot_mean_flow_register();
 // diffusion part (26), derived, and the mass fraction of the species the item
 // names (27); refused without a multi-component system.
 int plot_mixture_bind(plot_variable_t* item);
+// The equilibrium gas's species mass fraction (24): refused (message 66)
+// when the species the item names has no mass-fraction table.
+int plot_equilibrium_species_bind(plot_variable_t* item);
 
 // Binds one item. spatial_order 2 allows the limiter and gradient items.
 // 1 when bound, 0 after message 4 (unavailable in the spatial order) or 3
@@ -52,6 +58,11 @@ int plot_bind_all(int moving_grid, int spatial_order);
 // cluster's rigid-body motion), and of the mean flow's derived items 16..23.
 double plot_state_value(const zone_t* zone, std::uint32_t node, const plot_variable_t& item);
 double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);
+// Code 24 of the equilibrium gas: the mass fraction of the item's species
+// (its variable names it) from the species' (pressure, temperature) table
+// at the mean pressure and temperature of the node's cells (2d and axis
+// ghosts left out); 0 without the table.
+double plot_species_mass_fraction(const zone_t* zone, std::uint32_t node, const plot_variable_t& item);
 
 // The value of a bound item at node n of the worker's zone.
 double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);

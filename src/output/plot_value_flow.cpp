@@ -21,6 +21,8 @@
 #include "core/bc_param.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "gas/hype_table_create.h"
+#include "gas/hype_table_lookup.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
 #include "models/sys_mf.h"
@@ -293,6 +295,27 @@ double mach_number(const zone_t* zone, std::uint32_t node)
 }
 
 }  // namespace
+
+double plot_species_mass_fraction(const zone_t* zone, std::uint32_t node, const plot_variable_t& item)
+{
+  const mcg_t* gas = mcg_get(0);
+  const std::uint32_t s = gas ? mcg_find_specie(gas, item.variable) : MCG_NONE;
+  const hype_table_t* table = s != MCG_NONE ? hype_table_cy_find(s) : nullptr;
+  if (!table) return 0.0;
+  const auto not_2d_ghost = [zone](std::uint32_t c) { return !(is_ghost(zone, c) && (cell_bits(zone, c) & BCF_2D_AXIS)); };
+  const double p = mean_over_cells(zone, node, zone->stack.cell[ZONE_SLOT_P], not_2d_ghost);
+  const double T = mean_over_cells(zone, node, zone->stack.cell[ZONE_SLOT_T], not_2d_ghost);
+  return hype_table_interpolate_2d(table, p, T);
+}
+
+int plot_equilibrium_species_bind(plot_variable_t* item)
+{
+  const mcg_t* gas = mcg_get(0);
+  const std::uint32_t s = gas ? mcg_find_specie(gas, item->variable) : MCG_NONE;
+  if (s == MCG_NONE || hype_table_cy_find(s)) return 1;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 66, hype_table_cy_name(s).c_str());
+  return 0;
+}
 
 int plot_mean_flow_bind(plot_variable_t* item, int moving_grid)
 {

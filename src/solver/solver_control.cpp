@@ -155,6 +155,13 @@ bool solver_control_take(std::string* line, std::string* file)
       ::close(fd);
       continue;
     }
+    // An empty file is one being written ("echo stop > kavex.ins" creates
+    // it before it writes): leave it for a later poll, or the instruction
+    // would be removed unread.
+    if (st.st_size == 0) {
+      ::close(fd);
+      continue;
+    }
     *line = first_line(fd);
     ::close(fd);
     ::unlink(name);

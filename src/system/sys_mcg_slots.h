@@ -96,4 +96,4 @@ inline constexpr std::uint32_t MCG_Q_SPECIES = 4;
 // The limits the slot map's species blocks are cut for, and the expanded
 // values in the order of the slot map.
 static_assert(MCG_SPECIES_LIMIT == 100 && MCG_SLOT_Q + MCG_EQUATIONS_LIMIT <= SOLVER_CELL_SLOTS);
-static_assert(MCG_CELL_P + MCG_X_C == MCG_CELL_C && MCG_CELL_P + MCG_X_COUNT == ZONE_SLOT_EQB_LIMITED);
+static_assert(MCG_CELL_P + MCG_X_C == MCG_CELL_C && MCG_CELL_P + MCG_X_COUNT == ZONE_SLOT_EPSILON);

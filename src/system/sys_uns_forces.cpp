@@ -60,10 +60,19 @@ std::uint32_t conserved_species()
   return g_system_gas_kind == 2 && gas ? gas->ns : 0;
 }
 
-// The molecular viscosity of the interior cell at pressure p.
-double viscosity(const zone_worker_t* w, const cell_values_t& cell, double p)
+// The molecular viscosity of the interior cell at pressure p (k its
+// turbulent kinetic energy): the equilibrium gas's at the temperature of its
+// density and internal energy, the perfect gas's at that of its density and
+// pressure, the mixture's at that of its composition.
+double viscosity(const zone_worker_t* w, const cell_values_t& cell, double p, double k)
 {
   const double rho = cell.v[PHYS_VALUE_R];
+  if (g_system_gas_kind == 1) {
+    const eos_t* eos = w->eos;
+    const double u = cell.v[PHYS_VALUE_RU] / rho, v = cell.v[PHYS_VALUE_RV] / rho, ww = cell.v[PHYS_VALUE_RW] / rho;
+    const double epsilon = eos->epsilon_E(eos, cell.v[PHYS_VALUE_RE] / rho, u, v, ww, k);
+    return w->molecular->mu_pT(eos, w->molecular, p, eos->T_repsilon(eos, rho, epsilon));
+  }
   if (cell.ns == 0) {
     const double T = w->eos->T(w->eos, rho, p);
     return w->molecular->mu(w->eos, w->molecular, rho, p, T);
@@ -158,7 +167,7 @@ void tangent(const double v[3], const double n[3], double t[3])
 }
 
 // Friction force of a no-slip face on the wall.
-void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values_t& cell, double p, double S,
+void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values_t& cell, double p, double k, double S,
               std::uint64_t ghost_word, double out[3])
 {
   const zone_cell_geometry_t cg = zone_cell_geometry(w->zone);
@@ -183,7 +192,7 @@ void friction(const zone_worker_t* w, const wall_face_t& face, const cell_values
   }
   const double d = std::sqrt((xi[0] - xg[0]) * (xi[0] - xg[0]) + (xi[1] - xg[1]) * (xi[1] - xg[1]) +
                              (xi[2] - xg[2]) * (xi[2] - xg[2]));
-  const double mu = viscosity(w, cell, p);
+  const double mu = viscosity(w, cell, p, k);
   const double D[3] = {2.0 * (u[0] - vg[0]), 2.0 * (u[1] - vg[1]), 2.0 * (u[2] - vg[2])};
   double t[3];
   tangent(D, face.n, t);
@@ -230,7 +239,7 @@ success_t force_summation(zone_worker_t* w, zone_range_t range, bool viscous)
     if (viscous && (ghost_word & BCF_NOSLIP)) {
       w->cell = face.interior;
       double force[3];
-      friction(w, face, cell, p, S, ghost_word, force);
+      friction(w, face, cell, p, k, S, ghost_word, force);
       add_friction(zone->totals, face, force);
       if (record) add_friction(record, face, force);
     }
@@ -273,10 +282,6 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
 
 int sys_uns_install_force_summation(system_t* system, bool viscous)
 {
-  if (viscous && g_system_gas_kind == 1) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "wall friction of the equilibrium gas");
-    return 0;
-  }
   system->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
       viscous ? sys_uns_force_summation_viscous : sys_uns_force_summation_pressure;
   system->ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;

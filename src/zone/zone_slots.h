@@ -35,6 +35,7 @@ enum : std::uint32_t {
   ZONE_SLOT_GRAD_W = ZONE_SLOT_GRAD_V + 3,
   ZONE_SLOT_GRAD_P = ZONE_SLOT_GRAD_W + 3,
   ZONE_SLOT_GRAD_T = ZONE_SLOT_GRAD_P + 3,
+  ZONE_SLOT_GRAD_EPSILON = ZONE_SLOT_GRAD_T + 3,  // the equilibrium gas's internal energy
 
   // The gradients of the multi-component gas's partial densities, three
   // per species (x, y, z side by side).
@@ -50,13 +51,20 @@ enum : std::uint32_t {
   // limiters of k, omega and nu~ and the realizability bound.
   ZONE_SLOT_RHO_K = 440,
   ZONE_SLOT_RHO_OMEGA = ZONE_SLOT_RHO_K + 1,
+  ZONE_SLOT_RHO_NU = ZONE_SLOT_RHO_K + 2,  // rho nu~ of the Spalart-Allmaras model
   ZONE_SLOT_MU_T = 443,
   ZONE_SLOT_WALL_SHEAR = 444,
   ZONE_SLOT_WALL_HEAT_FLUX = ZONE_SLOT_WALL_SHEAR + 1,
   ZONE_SLOT_GRAD_K = 446,
   ZONE_SLOT_GRAD_OMEGA = ZONE_SLOT_GRAD_K + 3,
   ZONE_SLOT_GRAD_NU = ZONE_SLOT_GRAD_OMEGA + 3,
+  // The Spalart-Allmaras model's own gradient of the density (its sources
+  // read it; the flow's reconstruction keeps its own): the first triple of
+  // the block, the k-omega models' gradient of k (one turbulence system per
+  // run).
+  ZONE_SLOT_TRB_GRAD_R = ZONE_SLOT_GRAD_K,
   ZONE_SLOT_TRB_LIMITER = ZONE_SLOT_GRAD_NU + 3,
+  ZONE_SLOT_TRB_LIMITER_NU = ZONE_SLOT_TRB_LIMITER + 2,
   ZONE_SLOT_REALIZABILITY = ZONE_SLOT_TRB_LIMITER + 3,
 
   // The mean flow's variable sets, five slots each: right-hand side, linear
@@ -93,7 +101,12 @@ enum : std::uint32_t {
   ZONE_SLOT_E = ZONE_SLOT_P + 5,
   ZONE_SLOT_H = ZONE_SLOT_P + 6,
   ZONE_SLOT_C = ZONE_SLOT_P + 7,
-  ZONE_SLOT_EQB_LIMITED = ZONE_SLOT_C + 1,  // the equilibrium gas's second limited variable
+  // The equilibrium gas's internal energy per unit mass and the pressure's
+  // derivatives dp/dr (r u, r v, r w, r E held) and dp/d(r E) (r, r u, r v,
+  // r w held) that its expansion stores for the Jacobians.
+  ZONE_SLOT_EPSILON = ZONE_SLOT_C + 1,
+  ZONE_SLOT_DPDR = ZONE_SLOT_EPSILON + 1,
+  ZONE_SLOT_DPDRE = ZONE_SLOT_EPSILON + 2,
   // The expanded turbulence variables k, omega, nu~.
   ZONE_SLOT_K = 527,
   ZONE_SLOT_OMEGA = ZONE_SLOT_K + 1,
@@ -122,25 +135,30 @@ enum : std::uint32_t {
 };
 
 inline constexpr std::uint32_t ZONE_EXPANDED_VALUES = ZONE_SLOT_C - ZONE_SLOT_EXPANDED + 1;
+// The equilibrium gas's expanded values: the mean flow's, then epsilon and
+// the two pressure derivatives.
+inline constexpr std::uint32_t ZONE_EQB_EXPANDED_VALUES = ZONE_SLOT_DPDRE - ZONE_SLOT_EXPANDED + 1;
 
 static_assert(ZONE_SLOT_GRAD_U == 16 && ZONE_SLOT_GRAD_P == 25 && ZONE_SLOT_GRAD_T + 2 == 30);
-static_assert(ZONE_SLOT_RHO_OMEGA == 441 && ZONE_SLOT_WALL_HEAT_FLUX == 445);
+static_assert(ZONE_SLOT_RHO_OMEGA == 441 && ZONE_SLOT_RHO_NU == 442 && ZONE_SLOT_WALL_HEAT_FLUX == 445);
+static_assert(ZONE_SLOT_TRB_GRAD_R == 446 && ZONE_SLOT_TRB_LIMITER_NU == 457);
 static_assert(ZONE_SLOT_GRAD_OMEGA == 449 && ZONE_SLOT_GRAD_NU == 452 && ZONE_SLOT_TRB_LIMITER == 455);
 static_assert(ZONE_SLOT_REALIZABILITY == 458 && ZONE_SLOT_REALIZABILITY < ZONE_SLOT_RHS);
 static_assert(ZONE_SLOT_LINRES == 464 && ZONE_SLOT_DQ == 469 && ZONE_SLOT_JACOBI == 474);
 static_assert(ZONE_SLOT_RKN == 479 && ZONE_SLOT_DT0 == 484 && ZONE_SLOT_DT1 + 5 == 494);
 static_assert(ZONE_SLOT_TRB_RHS == 494 && ZONE_SLOT_TRB_DT1 == 509 && ZONE_SLOT_TRB_LINRES + 2 < ZONE_SLOT_EXPANDED);
 static_assert(ZONE_SLOT_T == 517 && ZONE_SLOT_U == 518 && ZONE_SLOT_W == 520 && ZONE_SLOT_C == 523);
-static_assert(ZONE_SLOT_EQB_LIMITED == 524 && ZONE_SLOT_NU == 529);
+static_assert(ZONE_SLOT_EPSILON == 524 && ZONE_SLOT_DPDRE == 526 && ZONE_SLOT_NU == 529);
+static_assert(ZONE_SLOT_GRAD_EPSILON == 31);
 static_assert(ZONE_SLOT_FACE_SUM == 530 && ZONE_SLOT_Y == 531);
 // The cell blocks do not overlap, and the last fits the cell-slot table.
 static_assert(ZONE_CELL_DT_FACTOR < ZONE_SLOT_Q && ZONE_SLOT_Q + 5 <= ZONE_SLOT_MU && ZONE_SLOT_MU < ZONE_SLOT_GRAD_R);
-static_assert(ZONE_SLOT_GRAD_T + 3 <= ZONE_SLOT_LIMITER && ZONE_SLOT_LIMITER + 5 <= ZONE_SLOT_RHO_K);
+static_assert(ZONE_SLOT_GRAD_EPSILON + 3 <= ZONE_SLOT_LIMITER && ZONE_SLOT_LIMITER + 5 <= ZONE_SLOT_RHO_K);
 static_assert(ZONE_SLOT_RHO_OMEGA < ZONE_SLOT_MU_T && ZONE_SLOT_MU_T < ZONE_SLOT_WALL_SHEAR);
 static_assert(ZONE_SLOT_WALL_HEAT_FLUX < ZONE_SLOT_GRAD_K && ZONE_SLOT_DT1 + 5 <= ZONE_SLOT_EXPANDED);
-static_assert(ZONE_SLOT_EQB_LIMITED < ZONE_SLOT_K && ZONE_SLOT_RELAX_MAP < ZONE_SLOT_MCG_Q);
+static_assert(ZONE_SLOT_DPDRE < ZONE_SLOT_K && ZONE_SLOT_RELAX_MAP < ZONE_SLOT_MCG_Q);
 // The species blocks of the multi-component gas hold 100 species.
-static_assert(ZONE_SLOT_GRAD_T + 3 <= ZONE_SLOT_GRAD_SPECIES && ZONE_SLOT_GRAD_SPECIES + 300 <= ZONE_SLOT_LIMITER);
+static_assert(ZONE_SLOT_GRAD_EPSILON + 3 <= ZONE_SLOT_GRAD_SPECIES && ZONE_SLOT_GRAD_SPECIES + 300 <= ZONE_SLOT_LIMITER);
 static_assert(ZONE_SLOT_LIMITER + 5 <= ZONE_SLOT_LIMITER_SPECIES && ZONE_SLOT_LIMITER_SPECIES + 100 <= ZONE_SLOT_RHO_K);
 static_assert(ZONE_SLOT_Y + 100 <= ZONE_SLOT_TIME_SPLIT_RATE && ZONE_SLOT_TIME_SPLIT_RATE + 100 <= ZONE_SLOT_MCG_RHS);
 static_assert(ZONE_SLOT_MCG_DT1 + 104 <= ZONE_SLOT_RELAX_MAP && ZONE_SLOT_MCG_Q + 104 == 1588);
@@ -159,15 +177,18 @@ enum : std::uint32_t {
   ZONE_SLOT_FACE_GRID_U = 862,
   ZONE_SLOT_FACE_LEFT = 865,
   ZONE_SLOT_FACE_TRB_LEFT = ZONE_SLOT_FACE_LEFT + 10,
+  ZONE_SLOT_FACE_NU_LEFT = ZONE_SLOT_FACE_TRB_LEFT + 2,  // nu~ of the first cell's side
   ZONE_SLOT_FACE_Y_LEFT = ZONE_SLOT_FACE_TRB_LEFT + 3,
   ZONE_FACE_SIDE_STRIDE = 113,
   ZONE_SLOT_FACE_RIGHT = ZONE_SLOT_FACE_LEFT + ZONE_FACE_SIDE_STRIDE,
   ZONE_SLOT_FACE_TRB_RIGHT = ZONE_SLOT_FACE_TRB_LEFT + ZONE_FACE_SIDE_STRIDE,
+  ZONE_SLOT_FACE_NU_RIGHT = ZONE_SLOT_FACE_NU_LEFT + ZONE_FACE_SIDE_STRIDE,
   ZONE_SLOT_FACE_Y_RIGHT = ZONE_SLOT_FACE_Y_LEFT + ZONE_FACE_SIDE_STRIDE,
 };
 
 static_assert(ZONE_SLOT_FACE_MU == 860 && ZONE_SLOT_FACE_TRB_LEFT == 875 && ZONE_SLOT_FACE_Y_LEFT == 878);
 static_assert(ZONE_SLOT_FACE_RIGHT == 978 && ZONE_SLOT_FACE_TRB_RIGHT == 988 && ZONE_SLOT_FACE_Y_RIGHT == 991);
+static_assert(ZONE_SLOT_FACE_NU_LEFT == 877 && ZONE_SLOT_FACE_NU_RIGHT == 990);
 
 // ---- face geometry slots --------------------------------------------------------------------
 
@@ -189,16 +210,20 @@ enum : std::uint32_t {
 // ---- node slots -----------------------------------------------------------------------------
 
 enum : std::uint32_t {
-  // The values averaged to the nodes: r, p, T, u, v, w.
+  // The values averaged to the nodes: r, p, T, u, v, w, and the
+  // equilibrium gas's internal energy.
   ZONE_NODE_R = 0,
   ZONE_NODE_P = 1,
   ZONE_NODE_T = 2,
   ZONE_NODE_U = 3,
   ZONE_NODE_V = 4,
   ZONE_NODE_W = 5,
+  ZONE_NODE_EPSILON = 6,  // the equilibrium gas's internal energy
   // k and omega of the k-omega systems.
   ZONE_NODE_K = 7,
   ZONE_NODE_OMEGA = 8,
+  // nu~ of the Spalart-Allmaras model.
+  ZONE_NODE_NU = 9,
   // The partial densities of the multi-component gas, one per species.
   ZONE_NODE_SPECIES = 10,
   // The grid movement, x, y, z from each: the displacement increment, the
@@ -212,9 +237,11 @@ enum : std::uint32_t {
 };
 
 inline constexpr std::uint32_t ZONE_NODE_VALUES = ZONE_NODE_W - ZONE_NODE_R + 1;
+inline constexpr std::uint32_t ZONE_NODE_EQB_VALUES = ZONE_NODE_EPSILON - ZONE_NODE_R + 1;
 
 // The node blocks do not overlap, and the last fits the node-slot table.
-static_assert(ZONE_NODE_VALUES <= ZONE_NODE_SPECIES && ZONE_NODE_SPECIES + 100 <= ZONE_NODE_DISPLACEMENT_INCREMENT);
+static_assert(ZONE_NODE_EQB_VALUES <= ZONE_NODE_K && ZONE_NODE_SPECIES + 100 <= ZONE_NODE_DISPLACEMENT_INCREMENT);
+static_assert(ZONE_NODE_OMEGA < ZONE_NODE_NU && ZONE_NODE_NU < ZONE_NODE_SPECIES);
 static_assert(ZONE_NODE_DISPLACEMENT_INCREMENT + 3 <= ZONE_NODE_RECESSION_MASK);
 static_assert(ZONE_NODE_RECESSION_MASK + 3 <= ZONE_NODE_DISPLACEMENT && ZONE_NODE_DISPLACEMENT + 3 <= ZONE_NODE_BACKUP);
 static_assert(ZONE_NODE_BACKUP + 3 == 185);

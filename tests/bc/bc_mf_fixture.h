@@ -66,14 +66,17 @@ struct zone_fixture_t {
   zone_worker_t worker{};
   std::uint32_t n;
 
+  // The slots of the states (the equilibrium gas's epsilon last) and the
+  // doubles of a state record.
   static constexpr std::uint32_t kSlots[14] = {ZONE_SLOT_R, 8, 9, 10, 11, ZONE_SLOT_P, ZONE_SLOT_T,
                                                ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W, ZONE_SLOT_E,
-                                               ZONE_SLOT_H, ZONE_SLOT_C, 0};
+                                               ZONE_SLOT_H, ZONE_SLOT_C, ZONE_SLOT_EPSILON};
+  static constexpr std::uint32_t kRecordDoubles = ZONE_SLOT_EPSILON + 1;
 
   zone_fixture_t(const eos_t* eos, std::uint32_t faces) : n(faces)
   {
-    cells.assign(13 * 2 * n, 0.0);
-    for (int k = 0; k < 13; ++k) zone->stack.cell[kSlots[k]] = zone_field_t{cells.data() + k * 2 * n, 1};
+    cells.assign(14 * 2 * n, 0.0);
+    for (int k = 0; k < 14; ++k) zone->stack.cell[kSlots[k]] = zone_field_t{cells.data() + k * 2 * n, 1};
     geometry.assign(7 * 2 * n, 0.0);
     zone->stack.cell[ZONE_CELL_X] = zone_field_t{geometry.data(), 7};
     face_geometry.assign(8 * n, 0.0);
@@ -86,8 +89,8 @@ struct zone_fixture_t {
     zone->stack.face_cell_1 = c1.data();
     range = uns_face_range_t{0, n};
     zone->grid.uns.faces = uns_face_classes_t{0, 1, &range};
-    bc_record.assign(BC_MF_RECORD_DOUBLES, 0.0);
-    cluster->bc_states = cluster_counted_t{1, BC_MF_RECORD_DOUBLES * sizeof(double), bc_record.data()};
+    bc_record.assign(kRecordDoubles, 0.0);
+    cluster->bc_states = cluster_counted_t{1, kRecordDoubles * sizeof(double), bc_record.data()};
     worker.eos = const_cast<eos_t*>(eos);
     worker.zone = zone.get();
     worker.pack = &zone->stack;
@@ -131,15 +134,15 @@ struct zone_fixture_t {
     ranges.clear();
     for (std::uint32_t b = 0; b < nc; ++b) ranges.push_back(uns_face_range_t{b * (n / nc), n / nc});
     zone->grid.uns.faces = uns_face_classes_t{0, nc, ranges.data()};
-    bc_record.assign(std::size_t{nc} * BC_MF_RECORD_DOUBLES, 0.0);
-    cluster->bc_states = cluster_counted_t{nc, BC_MF_RECORD_DOUBLES * sizeof(double), bc_record.data()};
+    bc_record.assign(std::size_t{nc} * kRecordDoubles, 0.0);
+    cluster->bc_states = cluster_counted_t{nc, kRecordDoubles * sizeof(double), bc_record.data()};
   }
   void set_bc_of(std::uint32_t b, const bc_mf_state_t& s)
   {
     const double v[9] = {s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c};
     const std::uint32_t slots[9] = {ZONE_SLOT_R, ZONE_SLOT_P, ZONE_SLOT_T, ZONE_SLOT_U, ZONE_SLOT_V,
                                     ZONE_SLOT_W, ZONE_SLOT_E, ZONE_SLOT_H, ZONE_SLOT_C};
-    for (int k = 0; k < 9; ++k) bc_record[std::size_t{b} * BC_MF_RECORD_DOUBLES + slots[k]] = v[k];
+    for (int k = 0; k < 9; ++k) bc_record[std::size_t{b} * kRecordDoubles + slots[k]] = v[k];
   }
   // Face f stored the other way round: the ghost first, the normal reversed,
   // and flag words that say so (every other face keeps the ghost second).

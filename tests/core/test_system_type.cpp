@@ -25,7 +25,9 @@ const char* const kAllTypes[] = {
 const std::set<std::string> kBuilt = {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt",
                                       "ideal.gas.mf.sst",      "mcg.inviscid",         "mcg.viscous",
                                       "mcg.tnt",               "mcg.sst",              "turbulent.kw.tnt",
-                                      "turbulent.kw.sst",      "turbulent.kw.sst.sas", "ablation.energy.eq"};
+                                      "turbulent.kw.sst",      "turbulent.kw.sst.sas", "ablation.energy.eq",
+                                      "eqb.inviscid",          "eqb.viscous",          "ablation.decomposition",
+                                      "ablation.gas.typeI",    "ablation.gas",         "ablation.grid.movement"};
 
 TEST(system_types, EveryTypeOfTheInputIsRegisteredOnce)
 {

@@ -26,6 +26,7 @@
 #include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
+#include "mcg_test_kernels.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_kernels.h"
@@ -44,30 +45,8 @@
 namespace kavex_test {
 namespace {
 
-success_t test_kernel(zone_worker_t*, std::uint32_t, std::uint32_t) { return 1; }
-success_t test_operation(zone_worker_t*, zone_range_t) { return 1; }
-success_t test_iteration() { return 1; }
-
-void fill_test_kernels()
-{
-  mcg_kernels_t& k = g_mcg_kernels;
-  auto each = [](zone_kernel_f* first, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) first[i] = test_kernel;
-  };
-  each(&k.conv[0][0], sizeof k.conv / sizeof(zone_kernel_f));
-  each(&k.diff[0][0], sizeof k.diff / sizeof(zone_kernel_f));
-  each(&k.diff_wall_function[0][0][0][0], sizeof k.diff_wall_function / sizeof(zone_kernel_f));
-  each(k.jac_conv_wall, 2);
-  each(k.jac_conv_dig_odg, 2);
-  each(k.jac_conv_dig, 2);
-  each(&k.jac_diff[0][0], sizeof k.jac_diff / sizeof(zone_kernel_f));
-  each(&k.boundary[0][0], sizeof k.boundary / sizeof(zone_kernel_f));
-  k.cell_lhs_dt = k.cell_lhs_dual = k.cell_rhs_gravity = k.cell_lhs_gravity = test_kernel;
-  each(k.cell_rhs_axi, MCG_AXI_MODELS);
-  each(k.cell_lhs_axi, MCG_AXI_MODELS);
-  for (int u = 0; u < 2; ++u) k.init_freestream[u] = k.init_domain[u] = test_operation;
-  k.update_bc = test_iteration;
-}
+using mcg_env::fill_test_kernels;
+using mcg_env::test_kernel;
 
 std::string header(int code)
 {
@@ -440,8 +419,11 @@ TEST_F(mcg_lines_test, EveryOperationHasTheStorageItReads)
     const auto declared = [&](std::int32_t first) {
       return first != SOLVER_CELL_SLOTS && fv().cell_slots[first] != SLOT_UNSET;
     };
-    for (const use_t& u : kUses)
-      if (s->ops[u.slot] != SYSTEM_OP_NONE) EXPECT_TRUE(declared(s->sets[u.set])) << zone_fptr_system_name(u.slot);
+    for (const use_t& u : kUses) {
+      if (s->ops[u.slot] != SYSTEM_OP_NONE) {
+        EXPECT_TRUE(declared(s->sets[u.set])) << zone_fptr_system_name(u.slot);
+      }
+    }
     if (s->ops[FPTR_SYSTEM_CELL_DT] != SYSTEM_OP_NONE) {
       EXPECT_NE(fv().cell_slots[ZONE_CELL_DT_FACTOR], SLOT_UNSET);
     }
@@ -481,7 +463,11 @@ TEST_F(mcg_lines_test, BoundarySelectionByKindIndexAndGrid)
 {
   ASSERT_EQ(mixture(), 1) << err_;
   // 41 conditions: indices 31, 32 and 40 are as good as 0.
-  for (int b = 3; b < 41; ++b) ASSERT_EQ(bc_pending_add(("b" + std::to_string(b)).c_str(), BC_EXTRAP), 1);
+  for (int b = 3; b < 41; ++b) {
+    char name[8];
+    std::snprintf(name, sizeof name, "b%d", b);
+    ASSERT_EQ(bc_pending_add(name, BC_EXTRAP), 1);
+  }
   bc_get(0)->type = BC_NOSLIP_WALL;
   bc_get(31)->type = BC_INLET;
   bc_get(32)->type = BC_SYMMETRY;

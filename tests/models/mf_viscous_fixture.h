@@ -1,5 +1,5 @@
 #pragma once
-// A mean-flow system on a converted box with a gas of constant viscosity and
+// A mean-flow (or equilibrium-gas) system on a converted box with a gas of constant viscosity and
 // conductivity (so exact laminar solutions stay exact), fields filled from
 // the cell centroids (ghost cells included, so linear fields extend through
 // the boundaries), node values set from the node coordinates, and the
@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bc/bc_eqb_system.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/sys_eqb.h"
+#include "models/sys_eqb_kernels.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_kernels.h"
@@ -59,6 +62,11 @@ inline void conserved(const eos_t* eos, const primitive_t& s, double* q)
 
 using field_f = std::function<primitive_t(const double* x)>;
 
+// The five-equation systems the fixture builds: the perfect-gas mean flow,
+// or the equilibrium gas on the same gas's closed forms (AUSM+-up fluxes and
+// Steger-Warming Jacobians, the schemes it takes).
+enum class model_e { mean_flow, equilibrium };
+
 class Fixture : public zone_env::Env {
  public:
   void SetUp() override
@@ -74,6 +82,8 @@ class Fixture : public zone_env::Env {
     ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, eos_line().c_str()), 1);
     g_eos_index = 0;
     saved_order_ = g_spatial_order;
+    saved_flux_ = g_convection_flux;
+    saved_jacobian_ = g_convection_jacobian;
     g_spatial_order = 1;
     dir_ = zone_env::shared_dir("mfvisc");
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_EXTRAP;
@@ -81,6 +91,8 @@ class Fixture : public zone_env::Env {
   void TearDown() override
   {
     g_spatial_order = saved_order_;
+    g_convection_flux = saved_flux_;
+    g_convection_jacobian = saved_jacobian_;
     g_eos_index = -1;
     g_axisymmetric = 0;
     Env::TearDown();
@@ -95,6 +107,14 @@ class Fixture : public zone_env::Env {
   {
     g_solver.solver[PARALLEL_SOLVER_FV].diamond = 0;
     options.push_back(viscous ? "-viscous" : "-inviscid");
+    if (model_ == model_e::equilibrium) {
+      g_convection_flux = CONVECTION_FLUX_AUSM;
+      g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+      sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_eqb_ctor,
+                         viscous ? "--system -type eqb.viscous" : "--system -type eqb.inviscid", options);
+      if (sys_) bc_eqb_install_dispatch(sys_);
+      return sys_ ? 1 : 0;
+    }
     sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                        viscous ? "--system -type ideal.gas.mf.viscous" : "--system -type ideal.gas.mf.inviscid",
                        options);
@@ -140,7 +160,9 @@ class Fixture : public zone_env::Env {
       const zone_cell_geometry_t g = zone_cell_geometry(zone);
       for (std::uint32_t c = 0; c < zone->ncells; ++c) conserved(eos, field(g.of(c) + ZONE_CELL_X), q.of(c));
       zone_worker_t w = worker_on(zone);
-      ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone->ncells), 1);
+      ASSERT_EQ(model_ == model_e::equilibrium ? sys_eqb_expand_cells_inviscid(&w, 0, zone->ncells)
+                                               : sys_mf_expand_cells(&w, 0, zone->ncells),
+                1);
       if (zone->stack.cell[ZONE_SLOT_MU])
         for (std::uint32_t c = 0; c < zone->ncells; ++c) zone->stack.cell[ZONE_SLOT_MU][c] = kMu;
       if (!zone->stack.node[0]) continue;
@@ -150,6 +172,7 @@ class Fixture : public zone_env::Env {
         const double T = s.p / (s.r * eos->R);
         const double values[6] = {s.r, s.p, T, s.u, s.v, s.w};
         for (int k = 0; k < 6; ++k) zone->stack.node[k][n] = values[k];
+        if (zone->stack.node[ZONE_NODE_EPSILON]) zone->stack.node[ZONE_NODE_EPSILON][n] = eos->epsilon_pT(eos, s.p, T);
       }
     }
   }
@@ -164,7 +187,12 @@ class Fixture : public zone_env::Env {
       if (sys_->cell_gradient >= 1 && sys_->cell_gradient <= 3) {
         ASSERT_EQ(sys_uns_gradient_least_square_setup(&w), 1);
       }
-      ASSERT_EQ(sys_mf_pack_cells_viscous(&w, 0, zone->grid.uns.build.idx_last_neig), 1);
+      const std::uint32_t n = zone->grid.uns.build.idx_last_neig;
+      if (model_ == model_e::equilibrium) {
+        ASSERT_EQ(g_spatial_order >= 2 ? sys_eqb_pack_viscous(&w, 0, n) : sys_eqb_pack_first_order_viscous(&w, 0, n), 1);
+      } else {
+        ASSERT_EQ(sys_mf_pack_cells_viscous(&w, 0, n), 1);
+      }
     }
   }
 
@@ -221,8 +249,11 @@ class Fixture : public zone_env::Env {
   }
 
   system_t* sys_ = nullptr;
+  model_e model_ = model_e::mean_flow;
   std::string dir_;
   int saved_order_ = 1;
+  convection_flux_e saved_flux_{};
+  convection_jacobian_e saved_jacobian_{};
 };
 
 }  // namespace mf_viscous

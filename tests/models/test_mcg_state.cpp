@@ -183,8 +183,9 @@ TEST_F(McgState, FreeStreamDirectionsAndSpeedFollowTheBlock)
     EXPECT_NEAR(block.mach.value, V / sound, 1e-12);
     EXPECT_NEAR(block.lift_direction[0], -std::sin(alpha), 1e-15);
     EXPECT_NEAR(block.lift_direction[2], std::cos(alpha), 1e-15);
-    if (V > 0.0)
+    if (V > 0.0) {
       for (int a = 0; a < 3; ++a) EXPECT_NEAR(block.drag_direction[a], want[a] / V, 1e-14);
+    }
     const double e = mcg_e(gas, Y.data(), 300.0), E = e + 0.5 * V * V;
     EXPECT_NEAR(state[MCG_CELL_E], E, 1e-9 * std::fabs(E) + 1e-9);
     EXPECT_NEAR(state[MCG_CELL_H], E + 101325.0 / r, 1e-9 * std::fabs(E + 101325.0 / r));

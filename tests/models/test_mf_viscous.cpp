@@ -1,5 +1,6 @@
-// Laminar diffusive fluxes of the mean flow against exact solutions of the
-// Navier-Stokes equations with constant viscosity and conductivity:
+// Laminar diffusive fluxes of the mean flow (and of the equilibrium gas on
+// the same gas's closed forms) against exact solutions of the Navier-Stokes
+// equations with constant viscosity and conductivity:
 //   - Couette flow u = a z at uniform p and T: the stress is constant, so every
 //     inner cell has zero momentum residual and the energy residual of the
 //     dissipation, mu a^2 V;
@@ -53,6 +54,22 @@ class MeanFlowViscous : public mf_viscous::Fixture {
   }
 };
 
+// The physics cases for both five-equation systems.
+class FlowViscous : public MeanFlowViscous, public testing::WithParamInterface<mf_viscous::model_e> {
+ public:
+  void SetUp() override
+  {
+    model_ = GetParam();
+    MeanFlowViscous::SetUp();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, FlowViscous,
+                         testing::Values(mf_viscous::model_e::mean_flow, mf_viscous::model_e::equilibrium),
+                         [](const testing::TestParamInfo<mf_viscous::model_e>& i) {
+                           return i.param == mf_viscous::model_e::mean_flow ? "MeanFlow" : "EquilibriumGas";
+                         });
+
 constexpr double kP = 1.0e5;
 constexpr double kShear = 200.0;  // a [1/s]
 
@@ -93,7 +110,7 @@ const gradient_case_t kGradientCases[] = {
     {"diamond skewed", {"-face.gradient", "diamond", "-cell.gradient", "green.gauss.cell"}, true, false},
 };
 
-TEST_F(MeanFlowViscous, CouetteFlowDissipatesMuASquaredPerVolume)
+TEST_P(FlowViscous, CouetteFlowDissipatesMuASquaredPerVolume)
 {
   for (const gradient_case_t& c : kGradientCases) {
     SCOPED_TRACE(c.what);
@@ -134,7 +151,7 @@ TEST_F(MeanFlowViscous, CouetteFlowDissipatesMuASquaredPerVolume)
   }
 }
 
-TEST_F(MeanFlowViscous, LinearTemperatureAtRestConductsWithoutResidual)
+TEST_P(FlowViscous, LinearTemperatureAtRestConductsWithoutResidual)
 {
   const double grad[3] = {50.0, 30.0, -20.0};
   for (const gradient_case_t& c : kGradientCases) {
@@ -169,7 +186,7 @@ TEST_F(MeanFlowViscous, LinearTemperatureAtRestConductsWithoutResidual)
 // face conducts k (T_w - T_i) / d along its outward normal, d the distance
 // of the cell centre from the wall, with the ghost state of the condition
 // and (diamond) the wall temperature at the wall's nodes.
-TEST_F(MeanFlowViscous, IsothermalWallConductsOverTheWallDistance)
+TEST_P(FlowViscous, IsothermalWallConductsOverTheWallDistance)
 {
   const double T_w = 300.0, T_i = 400.0;
   for (const char* gradient : {"thin.layer", "diamond"}) {
@@ -210,7 +227,7 @@ struct preservation_case_t {
   const char* gradient;
 };
 
-TEST_F(MeanFlowViscous, UniformFlowKeepsAZeroViscousResidual)
+TEST_P(FlowViscous, UniformFlowKeepsAZeroViscousResidual)
 {
   const preservation_case_t cases[] = {
       {shape::hexa, 1, "thin.layer"},  {shape::hexa, 1, "hasselbacher"}, {shape::hexa, 2, "diamond"},

@@ -78,7 +78,9 @@ TEST_F(PlotMixture, WallHeatFluxesAndMassFractionsOfLinearFields)
     EXPECT_NEAR(uns_node_value(&w, n, species), r_f * S / L, 1e-9 * std::fabs(r_f * S / L)) << n;
     // Away from the other sides the node's cells lie symmetric about the wall.
     const bool inner = x[0] > 1e-12 && x[0] < 1.5 - 1e-12 && x[2] > 1e-12 && x[2] < 1.0 - 1e-12;
-    if (inner) EXPECT_NEAR(uns_node_value(&w, n, oxygen), kY0[1], 1e-13) << n;
+    if (inner) {
+      EXPECT_NEAR(uns_node_value(&w, n, oxygen), kY0[1], 1e-13) << n;
+    }
   }
   EXPECT_GT(checked, 0);
   // Without a multi-component system the items are refused.

@@ -29,13 +29,16 @@ inline const double kEndTime = 0.2 / std::sqrt(1e5);
 
 inline bc_value_t given(double v) { return {v, 1}; }
 
-// The gas, the march over `steps` steps (nx: CFL about 0.35 with the
-// fastest wave on hexahedra), the free stream and the driver domain. The
-// init and domain registries must be set up.
-inline void prepare(int nx, int steps = 0)
+// The gas (unless the caller declared its own), the march over `steps`
+// steps (nx: CFL about 0.35 with the fastest wave on hexahedra), the free
+// stream and the driver domain. The init and domain registries must be set
+// up.
+inline void prepare(int nx, int steps = 0, bool declare_gas = true)
 {
-  EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
-  g_eos_index = 0;
+  if (declare_gas) {
+    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state"), 1);
+    g_eos_index = 0;
+  }
   g_spatial_order = 2;
   g_steps = steps > 0 ? steps : nx;
   g_dt = kEndTime / g_steps;

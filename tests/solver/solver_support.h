@@ -61,6 +61,7 @@ inline void release_exchange()
 
 inline MPI_Datatype mpi_type_of(const std::uint32_t*) { return MPI_UINT32_T; }
 inline MPI_Datatype mpi_type_of(const double*) { return MPI_DOUBLE; }
+inline MPI_Datatype mpi_type_of(const char*) { return MPI_CHAR; }
 
 // The values of every rank, in rank order, on every rank.
 template <class T>

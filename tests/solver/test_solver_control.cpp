@@ -129,7 +129,10 @@ TEST_F(Control, EveryLineForm)
     put("kavex.ins", c.line);
     std::string out, err;
     EXPECT_EQ(run(&out, &err), c.code);
-    EXPECT_FALSE(fs::exists("kavex.ins"));
+    const bool empty = std::string(c.line).empty();
+    EXPECT_EQ(fs::exists("kavex.ins"), empty);  // an empty file waits for its instruction
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (empty && g_world_rank == 0) fs::remove("kavex.ins");
     EXPECT_EQ(g_solver.report.table_pending, c.table);
     EXPECT_EQ(g_solver.report.plot_pending, c.plot);
     EXPECT_EQ(g_solver.report.save_pending, c.save);
@@ -193,6 +196,21 @@ TEST_F(Control, OnlyRegularFilesAreRead)
   if (g_world_rank == 0) {
     EXPECT_TRUE(fs::is_directory("kavex.ins"));
   }
+}
+
+// A file caught between its creation and its first write is empty: it is
+// left in place, and the instruction written into it later is carried out.
+TEST_F(Control, AnEmptyFileWaitsForItsInstruction)
+{
+  put("kavex.ins", "");
+  EXPECT_EQ(run(), 126);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (g_world_rank == 0) {
+    EXPECT_TRUE(fs::exists("kavex.ins"));
+  }
+  put("kavex.ins", "save");
+  EXPECT_EQ(run(), 131);
+  EXPECT_FALSE(fs::exists("kavex.ins"));
 }
 
 // A first line longer than the limit is cut there: its words are still

@@ -397,6 +397,31 @@ TEST_F(ImplicitWedge, Mach2WedgeImplicitSweepsReachTheExplicitAnswer)
   if (g_world_rank == 0) std::printf("M2 wedge: p2/p1 %.4f\n", p);
 }
 
+// Every multi-stage implicit march reaches the explicit answer of the Mach 2
+// wedge, with the sweeps and with PETSc, in under half the explicit
+// iterations (one rank: b2 34, rk3.Q 51, rk3.R 31, rk4.Q 46, rk4.R 24, rk5.R
+// 25, heun 44, against 167). The four-stage R march used to replace the state
+// by a quarter of its increment and stop at its first stage.
+TEST_F(ImplicitWedge, Mach2WedgeEveryImplicitStageMarchReachesTheExplicitAnswer)
+{
+  const march_t reference{TIME_MARCH_EXPLICIT_RK3, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kExplicitRamp,
+                          1.0};
+  std::vector<march_t> marches;
+  std::vector<const char*> names;
+  const std::pair<time_march_e, const char*> codes[] = {
+      {TIME_MARCH_IMPLICIT_B2_PGS, "implicit.b2.pgs"},         {TIME_MARCH_IMPLICIT_RK3_Q_PGS, "implicit.rk3.Q.pgs"},
+      {TIME_MARCH_IMPLICIT_RK3_R_PGS, "implicit.rk3.R.pgs"},   {TIME_MARCH_IMPLICIT_RK4_Q_PGS, "implicit.rk4.Q.pgs"},
+      {TIME_MARCH_IMPLICIT_RK4_R_PGS, "implicit.rk4.R.pgs"},   {TIME_MARCH_IMPLICIT_RK5_R_PGS, "implicit.rk5.R.pgs"},
+      {TIME_MARCH_IMPLICIT_HEUN_PGS, "implicit.heun.pgs"},     {TIME_MARCH_IMPLICIT_RK3_R_PETSC, "implicit.rk3.R.petsc"},
+      {TIME_MARCH_IMPLICIT_RK4_R_PETSC, "implicit.rk4.R.petsc"}, {TIME_MARCH_IMPLICIT_RK5_R_PETSC, "implicit.rk5.R.petsc"},
+      {TIME_MARCH_IMPLICIT_B2_PETSC, "implicit.b2.petsc"}};
+  for (const auto& [code, name] : codes) {
+    marches.push_back({code, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 2.0});
+    names.push_back(name);
+  }
+  compare(kMach2Wedge, reference, marches, names);
+}
+
 // A Krylov solve that overflows (Richardson with an absurd scale) gives a
 // non-finite increment: the positivity control rejects it, every CFL cut
 // meets the same fate and the run ends restored with message 134, never

@@ -2,7 +2,7 @@
 // ranks as the driver does: a closed box under a pressure linear in x
 // (the force the interior pressures give, zero moment about the centre for
 // a uniform one), whichever cell of a face the ghost is; a linear shear
-// gives mu U / h A; an axisymmetric annulus passes rho u pi (r2^2 - r1^2); a
+// gives mu U / h A (the perfect gas's and the equilibrium gas's viscosity); an axisymmetric annulus passes rho u pi (r2^2 - r1^2); a
 // non-finite pressure is reported once.
 #include <gtest/gtest.h>
 
@@ -38,6 +38,15 @@ double pressure_of(const eos_t*, double* const* v, uint_t c, double)
 double nan_pressure(const eos_t*, double* const*, uint_t, double) { return std::nan(""); }
 double temperature_of(const eos_t*, double r, double p) { return p / (r * kR); }
 double constant_mu(const eos_t*, const molecular_t*, double, double, double) { return kMu; }
+// The equilibrium gas reaches the viscosity through epsilon, T(r, epsilon)
+// and mu(p, T): here a viscosity that is kMu only at the temperature of the
+// cell's state.
+double epsilon_of(const eos_t*, double E, double u, double v, double w, double k)
+{
+  return E - 0.5 * (u * u + v * v + w * w) - k;
+}
+double temperature_of_energy(const eos_t*, double, double epsilon) { return (kGamma - 1.0) * epsilon / kR; }
+double mu_at_temperature(const eos_t*, const molecular_t*, double, double T) { return kMu * T / 300.0; }
 
 // rho, velocity and pressure as conserved values.
 void conserved(double rho, const double u[3], double p, double* q)
@@ -59,7 +68,10 @@ class Forces : public SystemEnv {
     add_system(5);
     ASSERT_EQ(sys_uns_install_force_summation(&sys, true), 1);
     eos.T = temperature_of;
+    eos.epsilon_E = epsilon_of;
+    eos.T_repsilon = temperature_of_energy;
     molecular.mu = constant_mu;
+    molecular.mu_pT = mu_at_temperature;
     g_phys_table.cell_pressure = pressure_of;
     for (int a = 0; a < 3; ++a) g_axis_active.as_double[a] = 1.0;
     g_freestream.reference_pressure.value = 101325.0;
@@ -150,12 +162,19 @@ TEST_F(Forces, LinearShearGivesMuUOverH)
   ASSERT_EQ(read_and_choose(dir + "/box"), 1);
   double t[WALL_TOTALS];
   std::vector<double> per_bc;
-  sum([&](const double* x, double* q) {
-        const double u[3] = {U * x[1] / h, 0.0, 0.0};
-        conserved(1.2, u, 1.0e5, q);
-      },
-      t, &per_bc);
-  EXPECT_NEAR(t[WALL_FX_FRICTION], kMu * U / h * L * depth, 1e-12);
+  // The equilibrium gas (kind 1) at 300 K in every cell takes the same
+  // viscosity through its temperature.
+  const double rho = 1.0e5 / (kR * 300.0);
+  for (const int kind : {0, 1}) {
+    g_system_gas_kind = kind;
+    sum([&](const double* x, double* q) {
+          const double u[3] = {U * x[1] / h, 0.0, 0.0};
+          conserved(rho, u, 1.0e5, q);
+        },
+        t, &per_bc);
+    EXPECT_NEAR(t[WALL_FX_FRICTION], kMu * U / h * L * depth, 1e-12) << "gas kind " << kind;
+  }
+  g_system_gas_kind = 0;
   EXPECT_NEAR(per_bc[2 * WALL_TOTALS + WALL_FX_FRICTION], t[WALL_FX_FRICTION], 1e-15);
   EXPECT_NEAR(t[WALL_FY_FRICTION], 0.0, 1e-15);
   EXPECT_NEAR(t[WALL_WET_SURFACE], L * depth, 1e-12);
@@ -270,19 +289,6 @@ TEST_F(Forces, ANonFinitePressureIsReportedOnce)
        at = err.find("gives bad integration (pressure)", at + 1))
     ++count;
   EXPECT_EQ(count, zone_count()) << err;
-}
-
-// The friction of the equilibrium gas is refused.
-TEST_F(Forces, UnbuiltFrictionIsRefused)
-{
-  for (const int kind : {1}) {
-    g_system_gas_kind = kind;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(sys_uns_install_force_summation(&sys, true), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("unimplemented"), std::string::npos);
-    EXPECT_EQ(sys_uns_install_force_summation(&sys, false), 1);
-  }
-  g_system_gas_kind = 0;
 }
 
 }  // namespace

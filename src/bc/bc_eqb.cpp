@@ -1,0 +1,325 @@
+#include "bc/bc_eqb.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/bc_list.h"
+#include "gas/hype_table.h"
+#include "system/sys_uns_funcs.h"
+#include "zone/zone_slots.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+double speed2(const bc_eqb_state_t& s) { return s.u * s.u + s.v * s.v + s.w * s.w; }
+double normal_velocity(const bc_eqb_state_t& s, const double n[3]) { return s.u * n[0] + s.v * n[1] + s.w * n[2]; }
+
+// The velocity mirrored at the face; every other value kept.
+void mirror(const double n[3], const bc_eqb_state_t& i, bc_eqb_state_t* g)
+{
+  *g = i;
+  const double s = 2.0 * normal_velocity(i, n);
+  g->u = i.u - s * n[0];
+  g->v = i.v - s * n[1];
+  g->w = i.w - s * n[2];
+}
+
+}  // namespace
+
+bc_eqb_env_t bc_eqb_env(const eos_t* eos, double k)
+{
+  bc_eqb_env_t env{eos, k, 0.0, std::numeric_limits<double>::infinity()};
+  const hype_table_t* pT = eos ? eos->table_link[HYPE_R_PT] : nullptr;
+  if (pT) {
+    env.T_low = pT->axis[1].first;
+    env.T_high = pT->axis[1].last;
+  }
+  return env;
+}
+
+void bc_eqb_complete_pT(const bc_eqb_env_t& env, bc_eqb_state_t* s)
+{
+  const eos_t* eos = env.eos;
+  s->r = eos->r(eos, s->p, s->T);
+  s->epsilon = eos->epsilon_pT(eos, s->p, s->T);
+  s->E = eos->E_epsilon(eos, s->epsilon, speed2(*s), env.k);
+  s->H = eos->h_rpe(eos, s->r, s->p, s->E);
+  s->c = eos->c_repsilon(eos, s->r, s->epsilon);
+}
+
+// ---- walls ------------------------------------------------------------------------
+
+unsigned bc_eqb_noslip_adiabatic_ghost(const bc_eqb_env_t&, const double[3], const bc_eqb_state_t& i,
+                                       const bc_eqb_state_t&, bc_eqb_state_t* g)
+{
+  *g = i;
+  g->u = -i.u, g->v = -i.v, g->w = -i.w;
+  return BC_WARNING_NONE;
+}
+
+unsigned bc_eqb_noslip_isothermic_ghost(const bc_eqb_env_t& env, const double[3], const bc_eqb_state_t& i,
+                                        const bc_eqb_state_t& e, bc_eqb_state_t* g)
+{
+  const eos_t* eos = env.eos;
+  const double T_w = e.T, p = i.p;
+  const double r_w = eos->r(eos, p, T_w);
+  const double epsilon_w = eos->epsilon_pT(eos, p, T_w);
+  const double E_w = eos->E_epsilon(eos, epsilon_w, 0.0, 0.0);
+  const double H_w = eos->h_rpe(eos, r_w, p, E_w);
+  const double c_w = eos->c_repsilon(eos, r_w, epsilon_w);
+  const auto reflect = [](double wall, double interior) { return 2.0 * wall - interior; };
+  const double T_b = reflect(T_w, i.T);
+  const double low = std::fmax(0.1 * T_w, env.T_low);
+  g->p = p;
+  g->u = -i.u, g->v = -i.v, g->w = -i.w;
+  g->T = T_b;
+  g->r = reflect(r_w, i.r);
+  g->epsilon = reflect(epsilon_w, i.epsilon);
+  if (T_b >= low && T_b <= env.T_high && g->r > 0.0 && g->epsilon > 0.0) {
+    g->E = reflect(E_w, i.E);
+    g->H = reflect(H_w, i.H);
+    g->c = reflect(c_w, i.c);
+    return BC_WARNING_NONE;
+  }
+  // A reflection outside the gas (a hot first cell over a cold wall): the
+  // gas itself at the interior pressure and the bounded temperature.
+  g->T = std::fmin(std::fmax(T_b, low), env.T_high);
+  bc_eqb_complete_pT(env, g);
+  return BC_WARNING_WALL_BOUNDED;
+}
+
+unsigned bc_eqb_impermeable_adiabatic_ghost(const bc_eqb_env_t&, const double n[3], const bc_eqb_state_t& i,
+                                            const bc_eqb_state_t&, bc_eqb_state_t* g)
+{
+  mirror(n, i, g);
+  return BC_WARNING_NONE;
+}
+
+unsigned bc_eqb_symmetry_ghost(const bc_eqb_env_t&, const double n[3], const bc_eqb_state_t& i,
+                               const bc_eqb_state_t&, bc_eqb_state_t* g)
+{
+  mirror(n, i, g);
+  return BC_WARNING_NONE;
+}
+
+// ---- inlet, outlet, in-out, fixed, extrapolation ---------------------------------
+
+unsigned bc_eqb_outlet_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
+                             const bc_eqb_state_t& e, bc_eqb_state_t* g)
+{
+  g->u = i.u, g->v = i.v, g->w = i.w;
+  g->T = i.T;
+  g->p = e.p;
+  bc_eqb_complete_pT(env, g);
+  if (normal_velocity(i, n) > g->c) *g = i;  // supersonic outflow
+  return BC_WARNING_NONE;
+}
+
+unsigned bc_eqb_inlet_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
+                            const bc_eqb_state_t& e, bc_eqb_state_t* g)
+{
+  if (normal_velocity(e, n) < -e.c) {  // supersonic inflow
+    *g = e;
+    return BC_WARNING_NONE;
+  }
+  g->u = e.u, g->v = e.v, g->w = e.w;
+  g->T = e.T;
+  g->p = i.p;
+  bc_eqb_complete_pT(env, g);
+  return BC_WARNING_NONE;
+}
+
+unsigned bc_eqb_inout_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
+                            const bc_eqb_state_t& e, bc_eqb_state_t* g)
+{
+  if (normal_velocity(e, n) >= 0.0) return bc_eqb_outlet_ghost(env, n, i, e, g);
+  return bc_eqb_inlet_ghost(env, n, i, e, g);
+}
+
+unsigned bc_eqb_fixed_ghost(const bc_eqb_env_t&, const double[3], const bc_eqb_state_t&, const bc_eqb_state_t& e,
+                            bc_eqb_state_t* g)
+{
+  *g = e;
+  return BC_WARNING_NONE;
+}
+
+unsigned bc_eqb_extrap_ghost(const bc_eqb_env_t&, const double[3], const bc_eqb_state_t& i, const bc_eqb_state_t&,
+                             bc_eqb_state_t* g)
+{
+  *g = i;
+  return BC_WARNING_NONE;
+}
+
+// ---- stagnation inlet ----------------------------------------------------------------
+
+unsigned bc_eqb_stagnation_inlet_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
+                                       const bc_eqb_state_t& e, bc_eqb_state_t* g)
+{
+  const eos_t* eos = env.eos;
+  const double p0 = e.p, T0 = e.T;
+  const double gamma = e.c * e.c * e.r / p0, R = p0 / (e.r * T0);
+  const double g1 = gamma - 1.0, l = 2.0 / g1, gR = gamma * R;
+  const double J = std::sqrt(speed2(i)) - l * i.c;
+  const double beta = 2.0 * J / std::sqrt(gR);
+  const double kappa = g1 / (2.0 * gR) * J * J - T0;
+  const double D = beta * beta - 4.0 * (1.0 + l) * kappa;
+  if (D >= 0.0) {
+    const double s = std::sqrt(D);
+    const double x = s - beta > 0.0 ? (s - beta) / (2.0 * (1.0 + l)) : -(beta + s) / (2.0 * (1.0 + l));
+    const double T = x * x, c = std::sqrt(gR * T);
+    const double q = J + l * c;
+    if (c > std::fabs(q)) {
+      const double M = q / c;
+      g->p = p0 * std::pow(1.0 + 0.5 * g1 * M * M, -gamma / g1);
+      g->T = T;
+      g->u = -q * n[0], g->v = -q * n[1], g->w = -q * n[2];
+      g->r = eos->r(eos, g->p, T);
+      g->E = eos->e(eos, g->r, g->p, T, q * q, env.k);
+      g->H = eos->h_rpe(eos, g->r, g->p, g->E);
+      g->c = c;
+      g->epsilon = eos->epsilon_pT(eos, g->p, T);
+      return BC_WARNING_NONE;
+    }
+  }
+  // No subsonic inflow state: the reservoir itself, at rest, never more
+  // than its total pressure.
+  g->p = p0, g->T = T0, g->r = e.r, g->c = e.c, g->epsilon = e.epsilon;
+  g->u = g->v = g->w = 0.0;
+  g->E = eos->E_epsilon(eos, e.epsilon, 0.0, env.k);
+  g->H = eos->h_rpe(eos, e.r, p0, g->E);
+  return BC_WARNING_STAGNATION_REST;
+}
+
+// ---- records -------------------------------------------------------------------------
+
+bc_eqb_state_t bc_eqb_state_of_record(const double* record)
+{
+  return {record[ZONE_SLOT_R], record[ZONE_SLOT_P], record[ZONE_SLOT_T], record[ZONE_SLOT_U],
+          record[ZONE_SLOT_V], record[ZONE_SLOT_W], record[ZONE_SLOT_E], record[ZONE_SLOT_H],
+          record[ZONE_SLOT_C], record[ZONE_SLOT_EPSILON]};
+}
+
+void bc_eqb_store_record(const bc_eqb_state_t& s, double* record)
+{
+  const double packed[5] = {s.r, s.r * s.u, s.r * s.v, s.r * s.w, s.r * s.E};
+  for (int k = 0; k < 5; ++k) record[ZONE_SLOT_R + k] = packed[k];
+  record[ZONE_SLOT_P] = s.p, record[ZONE_SLOT_T] = s.T;
+  record[ZONE_SLOT_U] = s.u, record[ZONE_SLOT_V] = s.v, record[ZONE_SLOT_W] = s.w;
+  record[ZONE_SLOT_E] = s.E, record[ZONE_SLOT_H] = s.H, record[ZONE_SLOT_C] = s.c;
+  record[ZONE_SLOT_EPSILON] = s.epsilon;
+}
+
+// ---- batch kernels ---------------------------------------------------------------------
+
+namespace {
+
+using ghost_f = unsigned (*)(const bc_eqb_env_t&, const double[3], const bc_eqb_state_t&, const bc_eqb_state_t&,
+                             bc_eqb_state_t*);
+
+// The expanded and packed values of a zone, read once per batch.
+struct expanded_view_t {
+  zone_field_t r, p, T, u, v, w, E, H, c, epsilon;
+  zone_field_t packed[5];  // r, r u, r v, r w, r E
+
+  static expanded_view_t of(const zone_pack_record_t* pack)
+  {
+    const zone_field_t* f = pack->cell;
+    return {f[ZONE_SLOT_R], f[ZONE_SLOT_P], f[ZONE_SLOT_T], f[ZONE_SLOT_U],       f[ZONE_SLOT_V],
+            f[ZONE_SLOT_W], f[ZONE_SLOT_E], f[ZONE_SLOT_H], f[ZONE_SLOT_C],       f[ZONE_SLOT_EPSILON],
+            {f[ZONE_SLOT_R], f[ZONE_SLOT_R + 1], f[ZONE_SLOT_R + 2], f[ZONE_SLOT_R + 3], f[ZONE_SLOT_R + 4]}};
+  }
+  bool complete() const
+  {
+    for (const zone_field_t* f : {&p, &T, &u, &v, &w, &E, &H, &c, &epsilon})
+      if (!*f) return false;
+    for (const zone_field_t& f : packed)
+      if (!f) return false;
+    return true;
+  }
+  bc_eqb_state_t load(std::uint32_t i) const
+  {
+    return {r[i], p[i], T[i], u[i], v[i], w[i], E[i], H[i], c[i], epsilon[i]};
+  }
+  void store(std::uint32_t g, const bc_eqb_state_t& s) const
+  {
+    r[g] = s.r, p[g] = s.p, T[g] = s.T, u[g] = s.u, v[g] = s.v, w[g] = s.w, E[g] = s.E, H[g] = s.H, c[g] = s.c;
+    epsilon[g] = s.epsilon;
+    const double q[5] = {s.r, s.r * s.u, s.r * s.v, s.r * s.w, s.r * s.E};
+    for (int k = 0; k < 5; ++k) packed[k][g] = q[k];
+  }
+};
+
+// The faces [first, first + count) of one kind, per condition: the BC state
+// record once per run of the condition. The turbulent kinetic energy of the
+// interior cells is 0: no built equilibrium-gas model carries one.
+template <ghost_f Ghost>
+success_t faces_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (count == 0) return 1;
+  const expanded_view_t x = expanded_view_t::of(w->pack);
+  if (!x.complete() || !w->eos) return 0;
+  const bc_face_orientation_t orientation = bc_face_orientation_t::of(w);
+  const bc_eqb_env_t env = bc_eqb_env(w->eos, 0.0);
+  bc_for_condition_runs(w->zone, first, count, [&](std::uint32_t condition, std::uint32_t a, std::uint32_t b) {
+    const double* record = bc_cluster_record(w->cluster, condition);
+    const bc_eqb_state_t e = record ? bc_eqb_state_of_record(record) : bc_eqb_state_t{};
+    unsigned warnings = BC_WARNING_NONE;
+    for (std::uint32_t f = a; f < b; ++f) {
+      const bc_face_side_t s = orientation.side(f);
+      bc_eqb_state_t g;
+      warnings |= Ghost(env, s.n, x.load(s.interior), e, &g);
+      x.store(s.ghost, g);
+    }
+    bc_warn_once(condition, warnings);
+  });
+  return 1;
+}
+
+}  // namespace
+
+#define BC_EQB_DEFINE_FACES(kind)                                                             \
+  success_t bc_eqb_##kind##_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count) \
+  {                                                                                           \
+    return faces_batch<bc_eqb_##kind##_ghost>(w, first, count);                               \
+  }
+BC_EQB_DEFINE_FACES(noslip_adiabatic)
+BC_EQB_DEFINE_FACES(noslip_isothermic)
+BC_EQB_DEFINE_FACES(impermeable_adiabatic)
+BC_EQB_DEFINE_FACES(outlet)
+BC_EQB_DEFINE_FACES(inlet)
+BC_EQB_DEFINE_FACES(inout)
+BC_EQB_DEFINE_FACES(fixed)
+BC_EQB_DEFINE_FACES(stagnation_inlet)
+BC_EQB_DEFINE_FACES(symmetry)
+BC_EQB_DEFINE_FACES(extrap)
+#undef BC_EQB_DEFINE_FACES
+
+zone_kernel_f bc_eqb_faces_kernel(std::int32_t type, bool isothermic)
+{
+  switch (type) {
+    case BC_NOSLIP_WALL:
+    case BC_AUTOMATIC_WALL_FUNCTION:
+    case BC_NICHOLS_WALL_FUNCTION:
+      return isothermic ? bc_eqb_noslip_isothermic_faces : bc_eqb_noslip_adiabatic_faces;
+    case BC_IMPERMEABLE_WALL:
+    case BC_SOLID_WALL:
+      return isothermic ? SYS_UNS_UNSUPPORTED : bc_eqb_impermeable_adiabatic_faces;
+    case BC_RIEMANN:
+    case BC_RIEMANN_OUTLET:
+    case BC_RIEMANN_INLET:
+    case BC_TURKEL:
+    case BC_TURKEL_OUTLET:
+    case BC_TURKEL_INLET:
+      return SYS_UNS_UNSUPPORTED;
+    case BC_INOUT: return bc_eqb_inout_faces;
+    case BC_OUTLET: return bc_eqb_outlet_faces;
+    case BC_INLET: return bc_eqb_inlet_faces;
+    case BC_FIXED: return bc_eqb_fixed_faces;
+    case BC_STAGNATION_INLET: return bc_eqb_stagnation_inlet_faces;
+    case BC_SYMMETRY: return bc_eqb_symmetry_faces;
+    case BC_EXTRAP:
+    case BC_2D:
+    case BC_AXIS: return bc_eqb_extrap_faces;
+    default: return ZONE_KERNEL_NONE;
+  }
+}

@@ -1,0 +1,324 @@
+#include "models/sys_eqb.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "chemistry/mcg.h"
+#include "core/bc_list.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/option_parse.h"
+#include "core/parallel.h"
+#include "core/solver_state.h"
+#include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/eos_table.h"
+#include "gas/hype_table_create.h"
+#include "models/sys_eqb_conv.h"
+#include "models/sys_eqb_diffusive.h"
+#include "models/sys_eqb_freestream.h"
+#include "models/sys_eqb_implicit.h"
+#include "models/sys_eqb_kernels.h"
+#include "models/sys_eqb_positivity.h"
+#include "models/sys_mf_2d.h"
+#include "models/sys_mf_cell.h"
+#include "models/sys_mf_checks.h"
+#include "system/phys_table.h"
+#include "system/sys_ctor.h"
+#include "system/sys_uns_explicit.h"
+#include "system/sys_uns_forces.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_gradient.h"
+#include "system/sys_uns_residual.h"
+#include "system/system_update.h"
+#include "zone/zone.h"
+#include "zone/zone_fptr.h"
+
+namespace {
+
+// ---- the equilibrium gas's own words ------------------------------------------------
+
+const sys_keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
+const sys_keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous", MF_LAMINAR}, {"-tnt", MF_KW_TNT},
+                                        {"-sst", MF_KW_SST},         {"-sa", MF_SA}};
+
+constexpr int kWallDiagonalImplicit = 1;
+
+int refuse(const char* text)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
+  return 0;
+}
+
+// ---- the run's schemes and boundary conditions ---------------------------------------------
+
+int check_schemes(const char* line)
+{
+  switch (g_convection_flux) {
+    case CONVECTION_FLUX_AUSM:
+    case CONVECTION_FLUX_AUSM_UP:
+    case CONVECTION_FLUX_AUSM_DV:
+    case CONVECTION_FLUX_STEGER:
+      break;
+    default:
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
+      return 0;
+  }
+  if (g_convection_jacobian != CONVECTION_JACOBIAN_STEGER) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 11, line);
+    return 0;
+  }
+  return 1;
+}
+
+bool wall_kind(std::int32_t type) { return type == BC_IMPERMEABLE_WALL || type == BC_SOLID_WALL; }
+
+// The conditions the equilibrium gas has no ghost for: the riemann and turkel
+// kinds, and an impermeable or solid wall with a given temperature.
+int check_conditions()
+{
+  const std::uint32_t n = bc_count();
+  if (n == 0) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 3, "no boundary conditions detected in input file");
+    return 0;
+  }
+  for (std::uint32_t b = 0; b < n; ++b) {
+    const bc_t* bc = bc_get(b);
+    const char* kind = nullptr;
+    if (bc->type == BC_RIEMANN || bc->type == BC_RIEMANN_OUTLET || bc->type == BC_RIEMANN_INLET)
+      kind = "'riemann'";
+    else if (bc->type == BC_TURKEL || bc->type == BC_TURKEL_OUTLET || bc->type == BC_TURKEL_INLET)
+      kind = "'turkel'";
+    else if (wall_kind(bc->type) && bc->param.T.given)
+      kind = bc->type == BC_SOLID_WALL ? "'solid.wall' with '-T'" : "'impermeable.wall' with '-T'";
+    if (!kind) continue;
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 38, kind, "'eqb'");
+    return 0;
+  }
+  return 1;
+}
+
+// The gas must answer the kernels' operations: a tabulated gas, or a gas of
+// closed forms.
+bool gas_served(const eos_t* eos) { return eos_is_table(eos) || eos->p_repsilon == eos_ideal_gas_p_repsilon; }
+
+// What the built kernels cannot serve is refused here, before any storage is
+// requested, rather than by a kernel that fails mid-run.
+int check_combinations(const system_t* system)
+{
+  if (system->viscous_model != MF_INVISCID && system->viscous_model != MF_LAMINAR)
+    return refuse("turbulent equilibrium-gas systems (the turbulence models are not built yet)");
+  if (g_moving_grid) return refuse("moving clusters with an equilibrium-gas system");
+  if (system->wall_convection_diagonal == kWallDiagonalImplicit)
+    return refuse("-convection.noslip.diagonal implicit.on.noslip with an equilibrium-gas system");
+  if (g_eos_index >= 0 && g_eos_index < eos_count() && !gas_served(eos_get(static_cast<std::uint32_t>(g_eos_index))))
+    return refuse("an equilibrium-gas system on this -eos (the gas must be eos.table or a perfect gas)");
+  if (system_time_march_is_implicit(g_time_march)) {
+    if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
+      return refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
+    if (system_time_march_is_petsc_single_pass(g_time_march) && system->relax.adaptive == 1)
+      return refuse("-relax.adaptive with the implicit.sp.petsc time march");
+  }
+  return 1;
+}
+
+// ---- plot and table items ---------------------------------------------------------------
+
+const sys_plot_item_t kFlowItems[] = {
+    {"r", 0, "r-density", "r"},   {"p", 1, "p-pressure", "p"},   {"T", 2, "T-temperature", "T"},
+    {"u", 3, "u"},                {"v", 4, "v"},                 {"w", 5, "w"},
+    {"residual", 13, "res"},      {"relax", 14, "relax"},        {"Cp", 16, "Cp"},
+    {"Cf", 17, "Cf"},             {"Tw", 18, "Tw"},              {"Twx", 19, "Twx"},
+    {"Twy", 20, "Twy"},           {"Twz", 21, "Twz"},            {"qflux", 22, "qflux"},
+    {"mach", 23, "mach"},         {"lim.r", 28, "lim-r"},        {"lim.p", 29, "lim-p"},
+    {"lim.u", 30, "lim-u"},       {"lim.v", 31, "lim-v"},        {"lim.w", 32, "lim-w"},
+    {"dudx", 36, "dudx"},         {"dudy", 37, "dudy"},          {"dudz", 38, "dudz"},
+    {"dvdx", 39, "dvdx"},         {"dvdy", 40, "dvdy"},          {"dvdz", 41, "dvdz"},
+    {"dwdx", 42, "dwdx"},         {"dwdy", 43, "dwdy"},          {"dwdz", 44, "dwdz"},
+};
+
+const sys_plot_group_t kFlowGroups[] = {
+    {"velocity", "u@%s; velocity", {3, 4, 5}, {"u", "v", "w"}},
+    {"Tw.vec", "Twx@%s; tao_wall", {19, 20, 21}, {"Twx", "Twy", "Twz"}},
+};
+
+// "cy": one column per species of the mixture (code 24, each read from its
+// mass-fraction table when the plots bind).
+const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, "cy", 24};
+
+// ---- the main pass ---------------------------------------------------------------------
+
+int apply_option(sys_words_t& words, const char* w, system_t* system)
+{
+  if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
+    return words.keyword(w, kWallDiagonals, &system->wall_convection_diagonal,
+                         "missing wall convection diagonal estimation method",
+                         "unknown wall convection diagonal estimation method");
+  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
+  bool taken = false;
+  const int ok = sys_ctor_common_option(words, w, system, kPlotItems, &taken);
+  if (taken) return ok;
+  return option_error_word(words.line(), w, "unknown token");
+}
+
+int main_pass(system_t* system, const char* line, const std::vector<std::string>& args)
+{
+  sys_words_t words(line, args);
+  const sys_keyword_t* model = sys_keyword_find(kViscousModels, words.model_word());
+  if (!model) return option_error_reason(line, "missing system type");
+  system->viscous_model = model->code;
+  while (!words.at_end())
+    if (!apply_option(words, words.next(), system)) return 0;
+  return 1;
+}
+
+// ---- storage requests -------------------------------------------------------------------
+
+bool viscous(const system_t* system) { return system->viscous_model != MF_INVISCID; }
+
+// Node values where a gradient reads them: the node gradient of the
+// reconstruction (second order) or of the viscous models' gradients, and the
+// diamond face gradient of the viscous fluxes.
+bool node_values_needed(const system_t* system)
+{
+  const bool node_gradient = system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE;
+  return (node_gradient && (g_spatial_order >= 2 || viscous(system))) || (viscous(system) && system->face_gradient == 1);
+}
+
+int request_storage(system_t* system)
+{
+  solver_t* solver = &g_solver.solver[PARALLEL_SOLVER_FV];
+  sys_ctor_request_geometry(solver);
+  sys_ctor_request_sets(solver, system, EQB_EQUATIONS,
+                        {ZONE_SLOT_Q, ZONE_CELL_DT_FACTOR, ZONE_SLOT_RHS, ZONE_SLOT_LINRES, ZONE_SLOT_DQ,
+                         ZONE_SLOT_JACOBI, ZONE_SLOT_RKN, ZONE_SLOT_DT0, ZONE_SLOT_DT1});
+  if (viscous(system) && (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_U, 9) ||
+                          !sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_T, 3)))
+    return 0;
+  if (g_spatial_order >= 2) {
+    const int groups[][2] = {{ZONE_SLOT_GRAD_U, 9},       {ZONE_SLOT_GRAD_R, 3}, {ZONE_SLOT_GRAD_EPSILON, 3},
+                             {ZONE_SLOT_LIMITER, 5}};
+    for (const auto& g : groups)
+      if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
+  }
+  // The expanded cell state (with epsilon and the pressure's derivatives) is
+  // read across faces, by the boundary kernels and the Jacobians: per-cell
+  // storage of the zone. The face states and the face viscosity live in the
+  // locals of the face batch kernels.
+  sys_ctor_request(solver->cell_slots, ZONE_SLOT_EXPANDED, ZONE_EQB_EXPANDED_VALUES);
+  if (viscous(system)) sys_ctor_request(solver->cell_slots, ZONE_SLOT_MU, 1);
+  if (node_values_needed(system)) sys_ctor_request(solver->node_slots, ZONE_NODE_R, ZONE_NODE_EQB_VALUES);
+  return 1;
+}
+
+// ---- selectors and operation slots ----------------------------------------------------------
+
+void install_selectors(system_t* system)
+{
+  system_selectors_t& s = system->select;
+  s = {};
+  s.cell[FPTR_CELL_XPND] = sys_uns_compressible_fluid_eqb_expand_cell_;
+  s.cell[FPTR_CELL_PACK] = viscous(system) ? sys_uns_compressible_fluid_eqb_pack_cell_viscous_
+                                           : sys_uns_compressible_fluid_eqb_pack_cell_inviscid_;
+  if (node_values_needed(system)) s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_eqb_expand_node_;
+  if (system->frozen) return;
+  s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_eqb_face_rhs_conv_;
+  if (viscous(system)) s.face[FPTR_FACE_RHS_DIFF] = sys_eqb_diffusive_selector(system->face_gradient);
+  s.cell[FPTR_CELL_RHS_USER_SORC] = sys_uns_select_gravity_rhs;
+  s.cell[FPTR_CELL_LHS_USER_SORC] = sys_uns_select_gravity_lhs;
+}
+
+// The mean flow's cell operations (initialisations, outlet mass flows, time
+// terms, the axisymmetric sources of the same formulas), the equilibrium
+// gas's axisymmetric Jacobian row.
+void install_cell_operations(system_t* system)
+{
+  sys_mf_install_cell_operations(system);
+  if (g_axisymmetric && !system->frozen)
+    system->select.cell[FPTR_CELL_LHS_AXI_SORC] = sys_uns_compressible_fluid_eqb_cell_lhs_axi_sorc_;
+}
+
+void install_operations(system_t* system)
+{
+  install_selectors(system);
+  install_cell_operations(system);
+  system_op_f* ops = system->ops;
+  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_mf_cell_funcs;
+  ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
+  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_mf_face_funcs;
+  ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
+      viscous(system) ? sys_uns_force_summation_viscous : sys_uns_force_summation_pressure;
+  ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
+  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
+    ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
+    ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
+    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
+    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
+    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
+  }
+  sys_eqb_install_march_operations(system);
+  if (!system->frozen) {
+    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
+    if (g_global_minimal_timestep || g_log_minimal_timestep)
+      ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
+    if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
+  }
+}
+
+}  // namespace
+
+void sys_eqb_install_march_operations(system_t* system)
+{
+  system_op_f* ops = system->ops;
+  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
+    const march_update_e update = march_properties(g_time_march).update;
+    if (update == MARCH_UPDATE_FROM_START) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_eqb_positivity_rk;
+    else if (update == MARCH_UPDATE_TIME_ACCURATE) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_eqb_positivity_explicit;
+    else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_eqb_positivity;
+  }
+  if (system->sets[SYSTEM_SET_LINRES] != SOLVER_CELL_SLOTS) ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
+  if (!system->frozen && system_time_march_is_implicit(g_time_march)) sys_eqb_install_implicit(system);
+  system_install_update_operations(system);
+}
+
+int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
+{
+  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  g_system_gas_kind = 1;
+  system->print_summary = sys_uns_compressible_fluid_eqb_print_summary;
+  system->complete_state = sys_eqb_complete_reference;
+  system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
+  system->relax_map_slot = SOLVER_CELL_SLOTS;
+  system->viscous_model = -1;
+  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
+  system->wall_convection_diagonal = 2;
+  system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
+  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
+  if (!sys_ctor_ramp_pre_pass(system, line, args)) return 0;
+  if (!check_schemes(line) || !check_conditions()) return 0;
+  if (!main_pass(system, line, args)) return 0;
+  if (!check_combinations(system)) return 0;
+  if (system->viscous_model == MF_INVISCID || system->viscous_model == MF_LAMINAR)
+    g_wall_distance_method = WALL_DISTANCE_NONE;
+  if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
+  if (!request_storage(system)) return 0;
+  install_operations(system);
+  return 1;
+}
+
+// ---- texts -------------------------------------------------------------------------------
+
+int sys_uns_compressible_fluid_eqb_print_summary(const system_t* system, void* out)
+{
+  if (zone_count() == 0) return 1;
+  return sys_flow_print_summary(system, out, 100, g_eqb_freestream_state);
+}
+
+int sys_uns_compressible_fluid_eqb_help(std::FILE* stream)
+{
+  static const char* const kTypes[5] = {"eqb.inviscid", "eqb.viscous", "eqb.tnt", "eqb.sst", "eqb.sa"};
+  return sys_flow_help(stream, kTypes, true);
+}
+
+int sys_uns_compressible_fluid_eqb_plot_names(std::FILE* stream) { return sys_flow_plot_names(stream, true); }

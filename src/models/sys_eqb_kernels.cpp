@@ -1,0 +1,287 @@
+#include "models/sys_eqb_kernels.h"
+
+#include "core/global_settings.h"
+#include "gas/eos_state.h"
+#include "gas/molecular.h"
+#include "models/sys_eqb.h"
+#include "models/sys_flow_nodes.h"
+#include "models/sys_mf_kernels.h"
+#include "numerics/geom_face_gradient.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_funcs.h"
+#include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+// ---- expansion ------------------------------------------------------------------
+
+// The expanded values of a zone, taken once per batch.
+struct expanded_t {
+  zone_field_t p, T, u, v, w, E, H, c, epsilon, dpdr, dpdre, mu;
+  static expanded_t of(const zone_pack_record_t* pack)
+  {
+    const zone_field_t* f = pack->cell;
+    return {f[ZONE_SLOT_P],       f[ZONE_SLOT_T], f[ZONE_SLOT_U], f[ZONE_SLOT_V],     f[ZONE_SLOT_W],
+            f[ZONE_SLOT_E],       f[ZONE_SLOT_H], f[ZONE_SLOT_C], f[ZONE_SLOT_EPSILON], f[ZONE_SLOT_DPDR],
+            f[ZONE_SLOT_DPDRE],   f[ZONE_SLOT_MU]};
+  }
+  bool complete() const
+  {
+    for (const zone_field_t* f : {&p, &T, &u, &v, &w, &E, &H, &c, &epsilon, &dpdr, &dpdre})
+      if (!*f) return false;
+    return true;
+  }
+};
+
+template <bool Viscous, class Form>
+void expand(const Form& gas, const zone_worker_t* w, const zone_set_view_t& q, const expanded_t& x,
+            std::uint32_t first, std::uint32_t count)
+{
+  const eos_t* eos = w->eos;
+  const molecular_t* m = w->molecular;
+  for (std::uint32_t i = first; i < first + count; ++i) {
+    const double* s = q.of(i);
+    const double r = s[0], inv = 1.0 / r;
+    const double u = s[1] * inv, v = s[2] * inv, wv = s[3] * inv, E = s[4] * inv;
+    const double V2 = u * u + v * v + wv * wv;
+    const double k = 0.0;
+    // epsilon_E of every gas: the total energy less the kinetic and the turbulent part.
+    const double epsilon = E - 0.5 * V2 - k;
+    const eos_re_expansion_t g = gas.expansion(r, epsilon, V2, k);
+    x.p[i] = g.p;
+    x.T[i] = g.T;
+    x.u[i] = u;
+    x.v[i] = v;
+    x.w[i] = wv;
+    x.E[i] = E;
+    x.H[i] = E + g.p * inv;
+    x.c[i] = g.c;
+    x.epsilon[i] = epsilon;
+    x.dpdr[i] = g.dpdr;
+    x.dpdre[i] = g.dpdre;
+    if constexpr (Viscous) x.mu[i] = m->mu_pT(eos, m, g.p, g.T);
+  }
+}
+
+template <bool Viscous>
+success_t expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const expanded_t x = expanded_t::of(w->pack);
+  if (!q || !x.complete() || !w->eos || (Viscous && (!x.mu || !w->molecular))) return 0;
+  eos_with_state_form(w->eos, [&](const auto& gas) { expand<Viscous>(gas, w, q, x, first, count); });
+  return 1;
+}
+
+// ---- reconstruction ---------------------------------------------------------------
+
+// The reconstructed variables r, epsilon, u, v, w, then T (viscous models):
+// their cell, node, gradient and limiter slots.
+constexpr std::uint32_t kValues[6] = {ZONE_SLOT_R, ZONE_SLOT_EPSILON, ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W, ZONE_SLOT_T};
+constexpr std::uint32_t kNodes[6] = {ZONE_NODE_R, ZONE_NODE_EPSILON, ZONE_NODE_U, ZONE_NODE_V, ZONE_NODE_W, ZONE_NODE_T};
+constexpr std::uint32_t kGradients[6] = {ZONE_SLOT_GRAD_R, ZONE_SLOT_GRAD_EPSILON, ZONE_SLOT_GRAD_U,
+                                         ZONE_SLOT_GRAD_V, ZONE_SLOT_GRAD_W,       ZONE_SLOT_GRAD_T};
+constexpr std::uint32_t kPhi[5] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,
+                                   ZONE_SLOT_LIMITER + 2, ZONE_SLOT_LIMITER + 3};
+constexpr std::uint32_t kLimited = 5;
+// The variables of the diffusive fluxes: u, v, w, T.
+constexpr std::uint32_t kDiffusive = 2;
+
+success_t gradients(zone_worker_t* w, std::uint32_t first, std::uint32_t count, std::uint32_t from, std::uint32_t n)
+{
+  const system_t* s = w->system;
+  const gradient_list_t list{n, kValues + from, kNodes + from, kGradients + from};
+  return g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, {first, count, 1}, list);
+}
+
+success_t limiters(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const system_t* s = w->system;
+  // Scales: the reference density, internal energy and speed of sound.
+  const double* ref = s->reference_scale;
+  const double scale[kLimited] = {ref[0], ref[1], ref[4], ref[4], ref[4]};
+  const limiter_list_t list{kLimited, kValues, kGradients, kPhi, &s->limiter, scale, s->reference_length, ZONE_SLOT_P};
+  return g_limiter_table_stack[s->limiter.kind](w, {first, count, 1}, list);
+}
+
+// The gradient and limiter fields of the first n reconstructed variables.
+struct recon_fields_t {
+  zone_field_t grad[6][3];
+  zone_field_t phi[kLimited];
+  static recon_fields_t of(const zone_pack_record_t* pack)
+  {
+    recon_fields_t f{};
+    for (int k = 0; k < 6; ++k)
+      for (int d = 0; d < 3; ++d) f.grad[k][d] = pack->cell[kGradients[k] + static_cast<std::uint32_t>(d)];
+    for (std::uint32_t k = 0; k < kLimited; ++k) f.phi[k] = pack->cell[kPhi[k]];
+    return f;
+  }
+  bool has(int k) const { return grad[k][0] && grad[k][1] && grad[k][2]; }
+};
+
+// A viscous ghost's gradients of r (where kept), u, v, w and T mirrored
+// about the two-cell normal gradient of its face.
+void mirror_ghost_gradients(const zone_worker_t* w, const recon_fields_t& f, std::uint32_t g)
+{
+  const zone_t* zone = w->zone;
+  const std::uint32_t face = zone->grid.uns.cell_face.data[zone->grid.uns.cell.data[g].cell_face_first];
+  const std::uint32_t c0 = w->pack->face_cell_0[face], c1 = w->pack->face_cell_1[face];
+  const std::uint32_t i = c0 + c1 - g;
+  const zone_cell_geometry_t cg = zone_cell_geometry(zone);
+  const double* x0 = cg.of(c0) + ZONE_CELL_X;
+  const double* x1 = cg.of(c1) + ZONE_CELL_X;
+  const double d[3] = {x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
+  const double* n = zone_face_geometry(zone).of(face) + ZONE_FACE_NX;
+  const int mirrored[5] = {0, 2, 3, 4, 5};  // r, u, v, w, T
+  for (int k : mirrored) {
+    if (!f.has(k)) continue;
+    const zone_field_t& value = w->pack->cell[kValues[k]];
+    const double s = value[c1] - value[c0];
+    double G[3];
+    double* out[1] = {G};
+    geom_face_normal_scaled(n, d, 1, &s, out);
+    for (int a = 0; a < 3; ++a) f.grad[k][a][g] = 2.0 * G[a] - f.grad[k][a][i];
+  }
+}
+
+// ---- nodes --------------------------------------------------------------------------
+
+// The equilibrium gas's node state: pressure and temperature, its density and
+// internal energy from them.
+struct eqb_closure_t {
+  const eos_t* eos;
+  bool ready(const flow_nodes::node_view_t& nv) const { return eos && nv.out[ZONE_NODE_EPSILON]; }
+  void close(const flow_nodes::node_view_t& nv, const flow_nodes::node_means_t& m, std::uint32_t n, bool) const
+  {
+    nv.out[ZONE_NODE_P][n] = m.p;
+    nv.out[ZONE_NODE_T][n] = m.T;
+    nv.out[ZONE_NODE_R][n] = eos->r(eos, m.p, m.T);
+    nv.out[ZONE_NODE_EPSILON][n] = eos->epsilon_pT(eos, m.p, m.T);
+  }
+};
+
+template <flow_nodes::node_kind Kind>
+success_t node_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return flow_nodes::node_batch<Kind>(w, first, count, eqb_closure_t{w->eos});
+}
+
+}  // namespace
+
+success_t sys_eqb_expand_cells_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return expand_cells<false>(w, first, count);
+}
+
+success_t sys_eqb_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return expand_cells<true>(w, first, count);
+}
+
+success_t sys_eqb_pack_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return gradients(w, first, count, 0, kLimited) && limiters(w, first, count);
+}
+
+success_t sys_eqb_pack_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return gradients(w, first, count, 0, kLimited + 1) && limiters(w, first, count);
+}
+
+success_t sys_eqb_pack_first_order_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return gradients(w, first, count, kDiffusive, 4);
+}
+
+success_t sys_eqb_pack_ghost_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const recon_fields_t f = recon_fields_t::of(w->pack);
+  for (std::uint32_t k = 0; k < kLimited; ++k)
+    if (!f.has(static_cast<int>(k)) || !f.phi[k]) return 0;
+  for (std::uint32_t c = first; c < first + count; ++c)
+    for (std::uint32_t k = 0; k < kLimited; ++k) {
+      for (int d = 0; d < 3; ++d) f.grad[k][d][c] = 0.0;
+      f.phi[k][c] = 1.0;
+    }
+  return 1;
+}
+
+success_t sys_eqb_pack_ghost_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  if (g_spatial_order >= 2 && !sys_eqb_pack_ghost_inviscid(w, first, count)) return 0;
+  const recon_fields_t f = recon_fields_t::of(w->pack);
+  for (int k = kDiffusive; k < 6; ++k)
+    if (!f.has(k)) return 0;
+  for (std::uint32_t g = first; g < first + count; ++g) mirror_ghost_gradients(w, f, g);
+  return 1;
+}
+
+success_t sys_eqb_node_interior(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return node_batch<flow_nodes::node_kind::interior>(w, first, count);
+}
+success_t sys_eqb_node_noslip_adiabatic(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return node_batch<flow_nodes::node_kind::noslip_adiabatic>(w, first, count);
+}
+success_t sys_eqb_node_noslip_isothermal(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return node_batch<flow_nodes::node_kind::noslip_isothermal>(w, first, count);
+}
+success_t sys_eqb_node_slip(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return node_batch<flow_nodes::node_kind::slip>(w, first, count);
+}
+
+// ---- selectors ---------------------------------------------------------------------------
+
+zone_kernel_f sys_uns_compressible_fluid_eqb_expand_cell_(zone_worker_t* w, std::uint64_t, std::uint32_t type)
+{
+  if (type == CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;  // filled by its boundary kernel
+  switch (w->system->viscous_model) {
+    case MF_INVISCID: return sys_eqb_expand_cells_inviscid;
+    case MF_LAMINAR: return sys_eqb_expand_cells_viscous;
+    default: return SYS_UNS_UNSUPPORTED;  // the turbulence models are refused by the constructor
+  }
+}
+
+namespace {
+
+// Halo cells receive their gradients and limiters by exchange (under the
+// single pass those beside an own cell compute them); a first-order run
+// reconstructs nothing, the viscous models still take the gradients of the
+// diffusive fluxes.
+zone_kernel_f pack_cell(zone_worker_t* w, std::uint64_t flags, std::uint32_t type, bool viscous)
+{
+  const bool second = g_spatial_order >= 2;
+  const zone_kernel_f own = second ? (viscous ? sys_eqb_pack_viscous : sys_eqb_pack_inviscid)
+                                   : (viscous ? sys_eqb_pack_first_order_viscous : ZONE_KERNEL_NONE);
+  if (flags & (BCF_NEIG | BCF_CONNECTOR)) return sys_mf_halo_packs_locally(w, flags) ? own : ZONE_KERNEL_NONE;
+  if (type == CELL_TYPE_GHOST)
+    return viscous ? sys_eqb_pack_ghost_viscous : (second ? sys_eqb_pack_ghost_inviscid : ZONE_KERNEL_NONE);
+  return own;
+}
+
+}  // namespace
+
+zone_kernel_f sys_uns_compressible_fluid_eqb_pack_cell_inviscid_(zone_worker_t* w, std::uint64_t flags,
+                                                                std::uint32_t type)
+{
+  return pack_cell(w, flags, type, false);
+}
+
+zone_kernel_f sys_uns_compressible_fluid_eqb_pack_cell_viscous_(zone_worker_t* w, std::uint64_t flags,
+                                                               std::uint32_t type)
+{
+  return pack_cell(w, flags, type, true);
+}
+
+zone_kernel_f sys_uns_compressible_fluid_eqb_expand_node_(zone_worker_t*, std::uint32_t flags)
+{
+  if ((flags & BCF_NOSLIP) && (flags & BCF_T_GIVEN)) return sys_eqb_node_noslip_isothermal;
+  if (flags & BCF_NOSLIP) return sys_eqb_node_noslip_adiabatic;
+  if (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return sys_eqb_node_slip;
+  return sys_eqb_node_interior;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The positivity check of the five-equation flow systems: per own cell the
+// candidate state the update is about to write,
+//   in place:       c3 q + c1 relax dq,
+//   Q-based RK:     c2 q_RK + c1 relax dq + c3 q,
+//   time-accurate:  c2 q + c3 q_RK + c1 dq,
+// tested by the gas's Check. Under the single-pass PETSc march the increment
+// is the cell's block of the mapped solution (5 values, or 4 with the
+// momentum of the missing direction left out), the very values the update
+// then applies; no solution mapped fails the check. Halo and ghost cells are
+// not tested.
+//
+// A Check returns the cell's first failure: the quantity, its value and the
+// message code (54 or 55), or `reported` when it printed a message of its
+// own (the table tests, message 68). Failures of the first kind raise the
+// rank's count of the pass and are printed while it stays below 50.
+#include <cmath>
+#include <cstdint>
+
+#include "core/log.h"
+#include "core/solver_state.h"
+#include "core/system_list.h"
+#include "grid/cluster.h"
+#include "system/sys_uns_flags.h"
+#include "system/system_update.h"
+#include "zone/zone_stack.h"
+
+namespace flow_positivity {
+
+inline constexpr std::uint32_t kReportLimit = 50;
+
+struct failure_t {
+  const char* name = nullptr;  // null: the cell passes
+  double value = 0.0;
+  int message = 54;
+  bool reported = false;
+};
+
+enum class update_e { in_place, q_based, time_accurate };
+
+// The increment of a cell: the dq set, or the cell's block of the mapped
+// PETSc solution under the single pass, widened to five values with the
+// missing momentum of a two-dimensional block exactly 0.
+struct increment_t {
+  zone_set_view_t dq{nullptr, 0};
+  const double* x_loc = nullptr;
+  const uns_cell_t* records = nullptr;
+  int dropped = 0;
+  bool ready() const { return dq || x_loc; }
+  void of(std::uint32_t c, double d[5]) const
+  {
+    if (!x_loc) {
+      for (int e = 0; e < 5; ++e) d[e] = dq.of(c)[e];
+      return;
+    }
+    const double* x = x_loc + std::size_t{dropped ? 4u : 5u} * records[c].petsc_local;
+    for (int e = 0, j = 0; e < 5; ++e) d[e] = dropped && e == dropped ? 0.0 : x[j++];
+  }
+};
+
+// `solution_dropped` < 0: the increment is the dq set; else it is the
+// mapped solution with that momentum dropped (0: none).
+inline increment_t increment_of(const zone_worker_t* w, int solution_dropped)
+{
+  increment_t inc;
+  if (solution_dropped < 0) {
+    inc.dq = zone_set_view(w, ZONE_SET_DQ);
+  } else {
+    inc.x_loc = system_petsc_array(w, SYSTEM_PETSC_SOLUTION);
+    inc.records = w->zone->grid.uns.cell.data;
+    inc.dropped = solution_dropped;
+  }
+  return inc;
+}
+
+template <update_e Form, class Check>
+success_t positivity(zone_worker_t* w, zone_range_t range, const Check& check, int solution_dropped = -1)
+{
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  const increment_t dq = increment_of(w, solution_dropped);
+  const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
+  constexpr bool kStart = Form != update_e::in_place;
+  if (!q || !dq.ready() || (kStart && !rk) || !w->eos) return 0;
+  const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
+  const march_stage_t& stage = *w->stage;
+  const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
+  const double c1 = stage.c1 * relax, c2 = stage.c2, c3 = stage.c3;
+  const flag_word_t* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+  const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
+  const uns_cell_t* records = w->zone->grid.uns.cell.data;
+  int ok = 1;
+  std::uint32_t i = range.first;
+  for (std::uint32_t k = 0; k < range.count; ++k, i += static_cast<std::uint32_t>(range.stride)) {
+    if (flags[i].flags & CELL_FLAG_BOUNDARY || i >= own) continue;
+    double d[5];
+    dq.of(i, d);
+    double s[5];
+    for (int e = 0; e < 5; ++e) {
+      if constexpr (Form == update_e::time_accurate)
+        s[e] = c2 * q.of(i)[e] + c3 * rk.of(i)[e] + c1 * d[e];
+      else
+        s[e] = c3 * q.of(i)[e] + c1 * d[e] + (kStart ? c2 * rk.of(i)[e] : 0.0);
+    }
+    const failure_t failure = check(w, i, s);
+    if (!failure.name) continue;
+    ok = 0;
+    if (failure.reported) continue;
+    if (++g_solver.report.positivity_reports < kReportLimit) {
+      const double* x = g.of(i) + ZONE_CELL_X;
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, failure.message, failure.name, failure.value,
+                 w->cluster ? w->cluster->name : "?", static_cast<int>(records[i].orig + 1), x[0], x[1], x[2]);
+    }
+  }
+  return ok;
+}
+
+}  // namespace flow_positivity

@@ -1,0 +1,432 @@
+// The equilibrium-gas system through the whole finite-volume run, on the
+// tables of air made from its perfect gas in the same run ("-pT.all", then
+// "eos.table"), on 1, 2 and 4 ranks, against exact solutions of the perfect
+// gas the tables sample:
+// - Sod's shock tube (second order, time-accurate explicit.rk3) with each
+//   flux ("ausm", "ausm.dv", "steger"): the L1 error of the density, the
+//   shock and the contact within a cell, mass and energy kept to round-off
+//   of their initial sums;
+// - the gap between the tabulated gas's tube and the closed-form gas's falls
+//   about fourfold per halved table spacing (the bilinear tables' order);
+// - Mach 5 over a 15 degree ramp, steady, second order, by the explicit,
+//   point-implicit and PETSc marches: the shock angle of the theta-beta-Mach
+//   relation and the Rankine-Hugoniot pressure and temperature ratios.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bc/bc_eqb_system.h"
+#include "bc/bc_mf_dispatch.h"
+#include "core/bc_list.h"
+#include "core/domain.h"
+#include "core/global.h"
+#include "core/init_registry.h"
+#include "gas/hype_table.h"
+#include "models/sys_eqb.h"
+#include "models/sys_mf.h"
+#include "solver/solver.h"
+#include "solver/system_march.h"
+#include "support/eqb_gas.h"
+#include "support/petsc_environment.h"
+#include "zone/zone_env.h"
+#include "zone/zone_stack.h"
+
+#include "sod_case.h"
+#include "solver_support.h"
+#include "wedge_grid.h"
+#include "whole_run.h"
+
+namespace {
+
+using namespace sod_case;
+
+const testing::Environment* const g_petsc =
+    testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
+
+// Totals of a flow field over every own cell of every rank, and its column
+// densities along x.
+struct totals_t {
+  double mass = 0, momentum = 0, energy = 0;
+};
+
+struct tube_t {
+  std::vector<double> x, rho;
+  totals_t start, end;
+  int status = 0;
+};
+
+class EqbRun : public solver_test::WholeRun {
+ protected:
+  explicit EqbRun(const char* tag) : WholeRun(tag) {}
+  void SetUp() override
+  {
+    WholeRun::SetUp();
+    hype_table_init();
+    hype_link_init();
+    g_system_viscous = 0;
+  }
+  void TearDown() override
+  {
+    WholeRun::TearDown();
+    hype_table_dealloc();
+    hype_link_dealloc();
+  }
+
+  // The gas of the run: the tables of air over `grid`, or air itself (n 0).
+  void declare_gas(const eqb_gas::grid_t& grid, int nodes, double h_f = 0.0)
+  {
+    ASSERT_GE(eqb_gas::declare_air(h_f), 0);
+    if (nodes == 0) {
+      g_eos_index = static_cast<std::int32_t>(eos_get_by_name("air")->index);
+      return;
+    }
+    eqb_gas::grid_t g = grid;
+    g.n = nodes;
+    const int tab = eqb_gas::declare_table_gas(g);
+    ASSERT_GE(tab, 0);
+    g_eos_index = tab;
+  }
+
+  system_t* flow(std::vector<std::string> args)
+  {
+    system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_eqb_ctor,
+                                "--system -type eqb.inviscid", args);
+    EXPECT_NE(sys, nullptr);
+    if (sys) bc_eqb_install_dispatch(sys);
+    return sys;
+  }
+
+  static totals_t totals(system_t* sys)
+  {
+    totals_t t;
+    double sums[3] = {0, 0, 0};
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double V = g.of(c)[ZONE_CELL_VOLUME];
+        sums[0] += q.of(c)[0] * V, sums[1] += q.of(c)[1] * V, sums[2] += q.of(c)[4] * V;
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, sums, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    t.mass = sums[0], t.momentum = sums[1], t.energy = sums[2];
+    return t;
+  }
+};
+
+// ---- Sod's tube ------------------------------------------------------------------------
+
+const eqb_gas::grid_t kSodGrid{0, 5e3, 2e5, 150.0, 600.0};
+
+class EqbSod : public EqbRun {
+ protected:
+  EqbSod() : EqbRun("eqbsod") {}
+  void SetUp() override
+  {
+    EqbRun::SetUp();
+    init_registry_init();
+    domain_init();
+  }
+  void TearDown() override
+  {
+    EqbRun::TearDown();
+    domain_free();
+    init_registry_free();
+  }
+
+  tube_t run(int nx, convection_flux_e flux, int nodes)
+  {
+    tube_t t;
+    declare_gas(kSodGrid, nodes);
+    prepare(nx, 0, false);
+    g_convection_flux = flux;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    system_t* sys = flow({"-limiter", "venka.3d", "-inviscid"});
+    if (!sys) return t;
+    write_tube(dir_ + "/tube", nx);
+    EXPECT_EQ(read(dir_ + "/tube"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    t.start = totals(sys);
+    t.status = solver_finite_volume_loop(setup);
+    t.end = totals(sys);
+    std::vector<double> rho(nx, 0.0), count(nx, 0.0);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const int column = static_cast<int>(std::floor(g.of(c)[ZONE_CELL_X] * nx));
+        rho[column] += q.of(c)[0];
+        count[column] += 1.0;
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, rho.data(), nx, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, count.data(), nx, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    for (int i = 0; i < nx; ++i) {
+      t.x.push_back((i + 0.5) / nx);
+      t.rho.push_back(rho[i] / count[i]);
+    }
+    return t;
+  }
+};
+
+// The tube of the perfect gas at first order: every own cell's state, in the
+// partition's order (both runs read the same grid on the same ranks).
+class EqbFirstOrder : public EqbSod {
+ protected:
+  std::vector<double> states(bool equilibrium)
+  {
+    prepare(100);
+    g_spatial_order = 1;
+    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_jacobian = equilibrium ? CONVECTION_JACOBIAN_STEGER : CONVECTION_JACOBIAN_HLLC_ROE;
+    system_t* sys = equilibrium ? flow({"-inviscid"}) : nullptr;
+    if (!equilibrium) {
+      sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                        "--system -type ideal.gas.mf.inviscid", {"-inviscid"});
+      EXPECT_NE(sys, nullptr);
+      if (sys) bc_mf_install_dispatch(sys);
+    }
+    if (!sys) return {};
+    write_tube(dir_ + "/tube", 100);
+    EXPECT_EQ(read(dir_ + "/tube"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    std::vector<double> out;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+        for (int k = 0; k < 5; ++k) out.push_back(q.of(c)[k]);
+    }
+    return out;
+  }
+};
+
+// The equilibrium gas on a perfect gas's closed forms is the mean flow:
+// first order, AUSM+-up, the same tube, the same states to 1e-10.
+TEST_F(EqbFirstOrder, PerfectGasGivesTheMeanFlowsAusmStates)
+{
+  const std::vector<double> mean_flow = states(false);
+  TearDown();
+  SetUp();
+  const std::vector<double> equilibrium = states(true);
+  ASSERT_EQ(mean_flow.size(), equilibrium.size());
+  ASSERT_FALSE(mean_flow.empty());
+  double largest = 0.0;
+  for (std::size_t i = 0; i < mean_flow.size(); ++i) {
+    const double scale = i % 5 == 4 ? 2.5e5 : (i % 5 == 0 ? 1.0 : 300.0);  // r E, r, r u
+    largest = std::fmax(largest, std::fabs(equilibrium[i] - mean_flow[i]) / scale);
+  }
+  EXPECT_LT(largest, 1e-10);
+  if (g_world_rank == 0) std::printf("first order, perfect gas: largest relative gap to the mean flow %.3e\n", largest);
+}
+
+// Where the density profile, walked from the right, first crosses a level.
+double crossing_from_right(const tube_t& r, double level)
+{
+  for (std::size_t i = r.x.size() - 1; i > 0; --i) {
+    const double a = r.rho[i - 1], b = r.rho[i];
+    if ((a - level) * (b - level) <= 0.0 && a != b) return r.x[i - 1] + (level - a) / (b - a) * (r.x[i] - r.x[i - 1]);
+  }
+  return -1.0;
+}
+
+TEST_F(EqbSod, EveryFluxOnTablesMatchesTheExactSolutionAndConserves)
+{
+  const int nx = 400;
+  struct case_t {
+    convection_flux_e flux;
+    const char* name;
+  };
+  for (const case_t& c : {case_t{CONVECTION_FLUX_AUSM_UP, "ausm.up"}, case_t{CONVECTION_FLUX_AUSM_DV, "ausm.dv"},
+                          case_t{CONVECTION_FLUX_STEGER, "steger"}}) {
+    SCOPED_TRACE(c.name);
+    const tube_t t = run(nx, c.flux, 201);
+    ASSERT_EQ(t.status, 1);
+    ASSERT_EQ(t.x.size(), static_cast<std::size_t>(nx));
+    const double dx = 1.0 / nx;
+    const double l1 = l1_error(t.x, t.rho);
+    EXPECT_LE(l1, 3e-3);
+    const double shock = 0.5 + exact().shock_speed() * kEndTime;
+    const double contact = 0.5 + exact().u_star() * kEndTime;
+    EXPECT_NEAR(crossing_from_right(t, 0.5 * (kRightRho + exact().r_star_right())), shock, dx);
+    EXPECT_NEAR(crossing_from_right(t, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, dx);
+    // No flux through the ends (the waves have not reached them): mass and
+    // energy stay; the momentum is the ends' pressure impulse.
+    EXPECT_NEAR(t.end.mass, t.start.mass, 1e-12 * t.start.mass);
+    EXPECT_NEAR(t.end.energy, t.start.energy, 1e-12 * t.start.energy);
+    const double area = (2.0 / nx) * (2.0 / nx);
+    const double impulse = (kLeftP - kRightP) * area * kEndTime;
+    EXPECT_NEAR(t.end.momentum, impulse, 2e-3 * impulse);
+    if (g_world_rank == 0) std::printf("eqb Sod %d cells on tables, %s: L1(rho) = %.4e\n", nx, c.name, l1);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The tables converge on the gas they sample at second order: the tube on
+// tables of spacing 4h, 2h, h against the tube on the closed forms, over its
+// smooth part.
+TEST_F(EqbSod, GapToThePerfectGasFallsFourfoldPerHalvedSpacing)
+{
+  const int nx = 200;
+  const tube_t exact_gas = run(nx, CONVECTION_FLUX_AUSM, 0);
+  ASSERT_EQ(exact_gas.status, 1);
+  std::vector<double> gaps;
+  const int levels[] = {16, 31, 61, 121, 241};
+  for (int nodes : levels) {
+    TearDown();
+    SetUp();
+    const tube_t t = run(nx, CONVECTION_FLUX_AUSM, nodes);
+    ASSERT_EQ(t.status, 1);
+    // The largest gap in the rarefaction: its states sweep many table cells,
+    // so it meets the largest interpolation error of each grid (the
+    // plateaus' few states sit where the nodes happen to fall, and the shock
+    // and the contact move by a fraction of a cell with the gas).
+    double gap = 0.0;
+    for (int i = 0; i < nx; ++i)
+      if (t.x[i] > 0.28 && t.x[i] < 0.47) gap = std::fmax(gap, std::fabs(t.rho[i] - exact_gas.rho[i]));
+    gaps.push_back(gap);
+  }
+  if (g_world_rank == 0)
+    for (std::size_t k = 0; k < gaps.size(); ++k) std::printf("table of %d nodes: gap %.3e\n", levels[k], gaps[k]);
+  // Where a state falls in its table cell varies from grid to grid: the
+  // rate is taken over two halvings at a time, and over all four.
+  for (std::size_t k = 0; k + 2 < gaps.size(); k += 2) {
+    const double rate = std::sqrt(gaps[k] / gaps[k + 2]);
+    EXPECT_GT(rate, 3.2) << levels[k];
+    EXPECT_LT(rate, 5.0) << levels[k];
+  }
+  const double overall = std::pow(gaps.front() / gaps.back(), 0.25);
+  EXPECT_NEAR(overall, 4.0, 0.5);
+}
+
+// ---- the ramp ------------------------------------------------------------------------------
+
+constexpr double kDeg = M_PI / 180.0;
+constexpr double kRamp = 15.0, kBeta = 24.322, kPressureRatio = 4.7808, kTemperatureRatio = 1.7363;
+constexpr double kP1 = 1e4, kT1 = 300.0;
+const eqb_gas::grid_t kRampGrid{201, 5e3, 1e5, 150.0, 900.0};
+
+struct cell_t {
+  double x, y, p, T;
+};
+
+class EqbRamp : public EqbRun {
+ protected:
+  EqbRamp() : EqbRun("eqbramp") {}
+
+  std::vector<cell_t> run(int nx, int ny, time_march_e march, std::vector<std::string> args)
+  {
+    declare_gas(kRampGrid, kRampGrid.n);
+    g_spatial_order = 2;
+    g_steps = 0;
+    g_iterations = 20000;
+    g_time_march = march;
+    g_convection_flux = CONVECTION_FLUX_AUSM_UP;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    g_freestream.p = {kP1, 1};
+    g_freestream.T = {kT1, 1};
+    g_freestream.mach = {5.0, 1};
+    args.insert(args.end(), {"-iteration.convergence", "-8", "-inviscid"});
+    system_t* sys = flow(args);
+    if (!sys) return {};
+    const std::map<std::string, std::int32_t> types = {{"xmin", BC_FIXED}, {"xmax", BC_EXTRAP}, {"ymin", BC_IMPERMEABLE_WALL},
+                                                       {"ymax", BC_EXTRAP}, {"zmin", BC_2D},     {"zmax", BC_2D}};
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = types.at(bc_get(b)->name);
+    solver_test::write_wedge_grid(dir_ + "/ramp", nx, ny, kRamp);
+    EXPECT_EQ(read(dir_ + "/ramp"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    // Every own cell's centroid, pressure and temperature from the run's gas.
+    const eos_t* eos = eos_get(static_cast<std::uint32_t>(g_eos_index));
+    std::vector<double> mine;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double* s = q.of(c);
+        const double r = s[0], e = s[4] / r - 0.5 * (s[1] * s[1] + s[2] * s[2] + s[3] * s[3]) / (r * r);
+        mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], g.of(c)[ZONE_CELL_X + 1], eos->p_repsilon(eos, r, e),
+                                 eos->T_repsilon(eos, r, e)});
+      }
+    }
+    const std::vector<double> all = solver_test::gather_all(mine);
+    std::vector<cell_t> cells;
+    for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
+    return cells;
+  }
+
+  static void expect_oblique_shock(const std::vector<cell_t>& cells, int nx, const char* what)
+  {
+    SCOPED_TRACE(what);
+    const double slope = std::tan(kRamp * kDeg), shock = std::tan(kBeta * kDeg);
+    const double p_mid = 0.5 * kP1 * (1.0 + kPressureRatio);
+    std::map<int, std::vector<cell_t>> columns;
+    for (const cell_t& c : cells) columns[static_cast<int>(std::floor(c.x * nx))].push_back(c);
+    double sum_angle = 0.0;
+    int n_angle = 0;
+    for (auto& [i, column] : columns) {
+      if ((i + 0.5) / nx < 0.4) continue;
+      std::sort(column.begin(), column.end(), [](const cell_t& a, const cell_t& b) { return a.y > b.y; });
+      for (std::size_t k = 1; k < column.size(); ++k) {
+        const cell_t &a = column[k - 1], &b = column[k];
+        if (a.p < p_mid && b.p >= p_mid) {
+          sum_angle += std::atan2(a.y + (p_mid - a.p) / (b.p - a.p) * (b.y - a.y), a.x);
+          ++n_angle;
+          break;
+        }
+      }
+    }
+    ASSERT_GT(n_angle, 10);
+    const double beta = sum_angle / n_angle / kDeg;
+    EXPECT_NEAR(beta, kBeta, 0.5);
+    double p = 0.0, T = 0.0;
+    int n = 0;
+    for (const cell_t& c : cells) {
+      const double across = (c.y - c.x * slope) / (c.x * (shock - slope));
+      if (c.x < 0.5 || across < 0.6 || across > 0.85) continue;
+      p += c.p, T += c.T, ++n;
+    }
+    ASSERT_GT(n, 8);
+    EXPECT_NEAR(p / n / kP1, kPressureRatio, 0.01 * kPressureRatio);
+    EXPECT_NEAR(T / n / kT1, kTemperatureRatio, 0.01 * kTemperatureRatio);
+    if (g_world_rank == 0)
+      std::printf("eqb ramp %s: beta %.3f deg, p2/p1 %.4f, T2/T1 %.4f (%d cells)\n", what, beta, p / n / kP1,
+                  T / n / kT1, n);
+  }
+};
+
+TEST_F(EqbRamp, EveryMarchGivesTheObliqueShockOnTables)
+{
+  struct case_t {
+    time_march_e march;
+    std::vector<std::string> args;
+    const char* name;
+  };
+  const std::vector<case_t> cases = {
+      {TIME_MARCH_EXPLICIT_RK3, {"-time.step", "1.5", "1", "cfl.linear", "1.5"}, "explicit.rk3"},
+      {TIME_MARCH_IMPLICIT_PGS, {"-time.step", "5", "50", "cfl.linear", "50"}, "implicit.pgs"},
+      {TIME_MARCH_IMPLICIT_PETSC, {"-time.step", "5", "50", "cfl.linear", "50"}, "implicit.petsc"},
+  };
+  const int nx = 90, ny = 60;
+  for (const case_t& c : cases) {
+    const std::vector<cell_t> cells = run(nx, ny, c.march, c.args);
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(nx * ny)) << c.name;
+    expect_oblique_shock(cells, nx, c.name);
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
