@@ -7,6 +7,7 @@
 // eddy-viscosity law, the derivative of the thin-layer flux, and the update
 // checks with their reports.
 #include <gtest/gtest.h>
+#include <petscvec.h>
 
 #include <cmath>
 #include <cstdio>
@@ -31,12 +32,15 @@
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
+#include "support/petsc_environment.h"
 #include "support/run_command.h"
 #include "turbulence/sys_trb_sa.h"
 #include "turbulence/trb_sa.h"
 #include "turbulence/trb_sa_kernels.h"
 
 namespace {
+
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
 using grid_fixture::shape;
 using mf_viscous::kMu;
@@ -1034,6 +1038,48 @@ TEST_F(SaDomains, ALoadedSolutionKeepsTheLevelsOfCellsNoDomainRewrites)
       if (in) EXPECT_NE(q.of(k)[0], 1.0) << k;
     }
   }
+}
+
+// The three-term check of the PETSc marches reads the increment from the
+// solution vector at the cell's global row.
+TEST_F(SaZone, PositivityReadsTheSolutionVector)
+{
+  const time_march_e saved_march = g_time_march;
+  g_time_march = TIME_MARCH_IMPLICIT_RK3_Q_PGS;  // a march that keeps the stage's start state
+  const int made = make(1);
+  g_time_march = saved_march;
+  ASSERT_EQ(made, 1);
+  const march_stage_t stage{0.5, 0.25, 1.0, 1.0};
+  zone_t* zone = zone_zone(0);
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  std::uint32_t offset = 0;
+  MPI_Exscan(&own, &offset, 1, MPI_UINT32_T, MPI_SUM, MPI_COMM_WORLD);
+  for (std::uint32_t k = 0; k < own; ++k) {
+    zone->grid.uns.cell.data[k].petsc_local = k;
+    zone->grid.uns.cell.data[k].petsc_global = offset + k;
+  }
+  Vec x;
+  ASSERT_EQ(VecCreateMPI(MPI_COMM_WORLD, static_cast<PetscInt>(own), PETSC_DETERMINE, &x), 0);
+  ASSERT_EQ(VecSet(x, -3.0), 0);
+  const std::uint32_t bad = own / 2;
+  ASSERT_EQ(VecSetValue(x, static_cast<PetscInt>(offset + bad), NAN, INSERT_VALUES), 0);
+  ASSERT_EQ(VecAssemblyBegin(x), 0);
+  ASSERT_EQ(VecAssemblyEnd(x), 0);
+  sa_->petsc_system[0].x = x;
+  zone_worker_t w = sa_worker(zone);
+  w.stage = &stage;
+  const zone_set_view_t rk = sa_view(zone, ZONE_SET_RKN);
+  ASSERT_TRUE(rk);
+  for (std::uint32_t k = 0; k < zone->ncells; ++k) rk.of(k)[0] = 0.0;
+  g_solver.report.positivity_reports = 0;
+  testing::internal::CaptureStderr();
+  const int ok = sys_uns_compressible_fluid_trb_dnu_positivity_rk_petsc(&w, {0, zone->ncells, 1});
+  const std::string err = testing::internal::GetCapturedStderr();
+  sa_->petsc_system[0].x = nullptr;
+  VecDestroy(&x);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(g_solver.report.positivity_reports, 1u);
+  EXPECT_EQ(kavex_test::count_occurrences(err, "non physical   turbulent-dnu (positivity check): "), 1) << err;
 }
 
 }  // namespace
