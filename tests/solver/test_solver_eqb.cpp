@@ -10,10 +10,16 @@
 //   about fourfold per halved table spacing (the bilinear tables' order);
 // - Mach 5 over a 15 degree ramp, steady, second order, by the explicit,
 //   point-implicit and PETSc marches: the shock angle of the theta-beta-Mach
-//   relation and the Rankine-Hugoniot pressure and temperature ratios.
+//   relation and the Rankine-Hugoniot pressure and temperature ratios;
+// - laminar: gas at rest between two isothermal walls, steady by the PETSc
+//   march with the tables' transport: the temperature whose conduction
+//   integral (the integral of k dT of the gas the tables sample) is linear
+//   across the gap, to an error that falls fourfold per halved cell; the
+//   pressure uniform and the gas at rest to the scheme's error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -91,10 +97,10 @@ class EqbRun : public solver_test::WholeRun {
     g_eos_index = tab;
   }
 
-  system_t* flow(std::vector<std::string> args)
+  system_t* flow(std::vector<std::string> args, const char* line = "--system -type eqb.inviscid")
   {
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_eqb_ctor,
-                                "--system -type eqb.inviscid", args);
+                                line, args);
     EXPECT_NE(sys, nullptr);
     if (sys) bc_eqb_install_dispatch(sys);
     return sys;
@@ -427,6 +433,151 @@ TEST_F(EqbRamp, EveryMarchGivesTheObliqueShockOnTables)
     TearDown();
     SetUp();
   }
+}
+
+// ---- conduction between isothermal walls ----------------------------------------------
+
+constexpr double kWallCold = 300.0, kWallHot = 700.0, kGapP = 2e3, kGap = 0.01;
+const eqb_gas::grid_t kConductionGrid{101, 2e2, 1e4, 50.0, 1000.0};
+
+struct gap_cell_t {
+  double x, T, p, speed;
+};
+
+class EqbConduction : public EqbRun {
+ protected:
+  EqbConduction() : EqbRun("eqbcond") {}
+
+  // The state of an nx-cell gap after `iterations` implicit iterations;
+  // every own cell's x, T, p and speed. The reference velocity of the
+  // AUSM+-up low-Mach scaling is that of the gas's conduction-driven flow.
+  std::vector<gap_cell_t> run(int nx, int iterations)
+  {
+    g_system_viscous = 1;
+    declare_gas(kConductionGrid, kConductionGrid.n);
+    g_spatial_order = 2;
+    g_steps = 0;
+    g_iterations = static_cast<std::uint32_t>(iterations);
+    g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+    g_convection_flux = CONVECTION_FLUX_AUSM_UP;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    g_reference_velocity = 100.0;
+    g_freestream.p = {kGapP, 1};
+    g_freestream.T = {0.5 * (kWallCold + kWallHot), 1};
+    g_freestream.mach = {0.0, 1};
+    system_t* sys = flow({"-time.step", "10", "20", "cfl.linear", "1e5", "-iteration.convergence", "-16", "-viscous"},
+                         "--system -type eqb.viscous");
+    if (!sys) return {};
+    const std::map<std::string, std::pair<std::int32_t, double>> walls = {{"xmin", {BC_NOSLIP_WALL, kWallCold}},
+                                                                          {"xmax", {BC_NOSLIP_WALL, kWallHot}}};
+    for (std::uint32_t b = 0; b < bc_count(); ++b) {
+      const auto wall = walls.find(bc_get(b)->name);
+      bc_get(b)->type = wall == walls.end() ? BC_SYMMETRY : wall->second.first;
+      if (wall != walls.end()) bc_get(b)->param.T = {wall->second.second, 1};
+    }
+    const double h = kGap / nx;
+    zone_env::write_shared(dir_ + "/gap", grid_fixture::make_box(nx, 1, 1, grid_fixture::shape::hexa, {kGap, h, h}),
+                           g_world_size);
+    EXPECT_EQ(read(dir_ + "/gap"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    const eos_t* eos = eos_get(static_cast<std::uint32_t>(g_eos_index));
+    std::vector<double> mine;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double* s = q.of(c);
+        const double r = s[0], m2 = s[1] * s[1] + s[2] * s[2] + s[3] * s[3];
+        const double e = s[4] / r - 0.5 * m2 / (r * r);
+        mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], eos->T_repsilon(eos, r, e), eos->p_repsilon(eos, r, e),
+                                 std::sqrt(m2) / r});
+      }
+    }
+    const std::vector<double> all = solver_test::gather_all(mine);
+    std::vector<gap_cell_t> cells;
+    for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
+    g_reference_velocity = 23.0;
+    return cells;
+  }
+};
+
+// The conduction integral K(T) of the closed-form air from the cold wall, by
+// Simpson's rule on 400 panels.
+double conduction_integral(const eos_t* air, const molecular_t* m, double T)
+{
+  const auto k = [&](double t) {
+    const double r = air->r(air, kGapP, t);
+    return m->ka(air, m, r, kGapP, t, m->mu(air, m, r, kGapP, t));
+  };
+  const int n = 400;
+  const double h = (T - kWallCold) / n;
+  double sum = k(kWallCold) + k(T);
+  for (int i = 1; i < n; ++i) sum += (i % 2 ? 4.0 : 2.0) * k(kWallCold + i * h);
+  return sum * h / 3.0;
+}
+
+struct gap_errors_t {
+  double temperature = 0.0, pressure_spread = 0.0, speed = 0.0;
+};
+
+// The largest distance of the cells' temperatures from the exact profile,
+// the spread of their pressures relative to the mean and their largest
+// speed.
+gap_errors_t gap_errors(const std::vector<gap_cell_t>& cells)
+{
+  const eos_t* air = eos_get_by_name("air");
+  const molecular_t* m = molecular_get(static_cast<std::uint32_t>(air->molecular));
+  const double K_hot = conduction_integral(air, m, kWallHot);
+  gap_errors_t e;
+  double p_low = cells.front().p, p_high = p_low, p_sum = 0.0;
+  for (const gap_cell_t& c : cells) {
+    // The temperature whose integral is the linear share of K_hot.
+    const double want = K_hot * c.x / kGap;
+    double lo = kWallCold, hi = kWallHot;
+    for (int i = 0; i < 50; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (conduction_integral(air, m, mid) < want ? lo : hi) = mid;
+    }
+    e.temperature = std::max(e.temperature, std::fabs(c.T - 0.5 * (lo + hi)));
+    p_low = std::min(p_low, c.p), p_high = std::max(p_high, c.p), p_sum += c.p;
+    e.speed = std::max(e.speed, c.speed);
+  }
+  e.pressure_spread = (p_high - p_low) / (p_sum / static_cast<double>(cells.size()));
+  return e;
+}
+
+// The temperature error falls about fourfold per halved cell (the
+// scheme's order); the pressure stays uniform and the gas at rest to within
+// the error of reconstructing density and internal energy (a pressure
+// difference across the faces that the AUSM+-up pressure diffusion
+// balances with a flow), which falls as fast.
+TEST_F(EqbConduction, TheConductionIntegralIsLinearAcrossTheGap)
+{
+  struct case_t {
+    int nx, iterations;
+    double temperature;
+  };
+  std::vector<gap_errors_t> errors;
+  for (const case_t& c : {case_t{24, 2500, 0.35}, case_t{48, 7000, 0.09}}) {
+    SCOPED_TRACE(c.nx);
+    const std::vector<gap_cell_t> cells = run(c.nx, c.iterations);
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(c.nx));
+    const gap_errors_t e = gap_errors(cells);
+    EXPECT_LT(e.temperature, c.temperature);
+    EXPECT_LT(e.pressure_spread, 2e-3);
+    EXPECT_LT(e.speed, 0.3);
+    if (g_world_rank == 0)
+      std::printf("eqb conduction %d cells: temperature error %.4f K, pressure spread %.2e, speed %.3f m/s\n", c.nx,
+                  e.temperature, e.pressure_spread, e.speed);
+    errors.push_back(e);
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GT(errors[0].temperature / errors[1].temperature, 3.0);
+  EXPECT_GT(errors[0].speed / errors[1].speed, 3.0);
 }
 
 }  // namespace
