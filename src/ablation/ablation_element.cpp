@@ -108,3 +108,74 @@ void ablation_source_gauss(fe_element_work_t* e, double s)
     e->f[a] = s * sum;
   }
 }
+
+namespace {
+
+double weight_sum(const fe_element_work_t* e)
+{
+  double V = 0.0;
+  for (int g = 0; g < FE_GAUSS_POINTS; ++g) V += e->values.weight[g];
+  return V;
+}
+
+}  // namespace
+
+double ablation_element_mean(const fe_element_work_t* e, const double* v)
+{
+  const std::uint32_t n = e->nnodes;
+  double sum = 0.0;
+  if (e->code == FE_SHAPE_TETRA) {
+    for (std::uint32_t k = 0; k < n; ++k) sum += v[k];
+    return n ? sum / n : 0.0;
+  }
+  for (int g = 0; g < FE_GAUSS_POINTS; ++g)
+    for (std::uint32_t k = 0; k < n; ++k) sum += e->values.weight[g] * e->values.shape[g][k] * v[k];
+  const double V = weight_sum(e);
+  return V != 0.0 ? sum / V : 0.0;
+}
+
+void ablation_element_gradient(const fe_element_work_t* e, const double* v, double grad[3])
+{
+  const std::uint32_t n = e->nnodes;
+  grad[0] = grad[1] = grad[2] = 0.0;
+  if (e->code == FE_SHAPE_TETRA) {
+    for (std::uint32_t k = 0; k < n; ++k)
+      for (int c = 0; c < 3; ++c) grad[c] += v[k] * e->values.dshape[0][k][c];
+    return;
+  }
+  for (int g = 0; g < FE_GAUSS_POINTS; ++g)
+    for (std::uint32_t k = 0; k < n; ++k)
+      for (int c = 0; c < 3; ++c) grad[c] += e->values.weight[g] * e->values.dshape[g][k][c] * v[k];
+  const double V = weight_sum(e);
+  for (int c = 0; c < 3; ++c) grad[c] = V != 0.0 ? grad[c] / V : 0.0;
+}
+
+void ablation_grid_stiffness(fe_element_work_t* e)
+{
+  const std::uint32_t n = e->nnodes, rows = 3 * n;
+  const int points = e->code == FE_SHAPE_TETRA ? 1 : FE_GAUSS_POINTS;
+  for (std::uint32_t i = 0; i < rows; ++i)
+    for (std::uint32_t j = 0; j < rows; ++j) fe_entry(e->K, i, j) = 0.0;
+  for (int g = 0; g < points; ++g) {
+    const double R = e->values.radius[g];
+    const double w = e->values.weight[g] / (R > 0.0 ? R : 1.0);
+    const auto& d = e->values.dshape[g];
+    for (std::uint32_t a = 0; a < n; ++a)
+      for (std::uint32_t b = a; b < n; ++b) {
+        const double* ga = d[a];
+        const double* gb = d[b];
+        const double dot = ga[0] * gb[0] + ga[1] * gb[1] + ga[2] * gb[2];
+        for (int k = 0; k < 3; ++k)
+          for (int m = 0; m < 3; ++m) {
+            // The products first: a diagonal block is then symmetric to the last bit.
+            const double p = ga[k] * gb[m], q = ga[m] * gb[k];
+            fe_entry(e->K, 3 * a + k, 3 * b + m) +=
+                w * (ABLATION_GRID_LAMBDA * p + ABLATION_GRID_MU * (q + (k == m ? dot : 0.0)));
+          }
+      }
+  }
+  for (std::uint32_t a = 0; a < n; ++a)
+    for (std::uint32_t b = a + 1; b < n; ++b)
+      for (int k = 0; k < 3; ++k)
+        for (int m = 0; m < 3; ++m) fe_entry(e->K, 3 * b + m, 3 * a + k) = fe_entry(e->K, 3 * a + k, 3 * b + m);
+}

@@ -1,9 +1,13 @@
 #include "ablation/ablation_material.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "core/unique.h"
 #include "grid/cluster.h"
 
@@ -107,3 +111,75 @@ ablation_material_t* ablation_material_copy(const ablation_material_t* m)
 }
 
 void ablation_material_release_copy(ablation_material_t* m) { delete m; }
+
+namespace {
+
+// The seven values of a component block, in the order their absence is reported.
+struct component_word_t {
+  const char* keyword;
+  double ablation_component_t::*field;
+  const char* missing;
+};
+const component_word_t kComponentWords[] = {
+    {"rv", &ablation_component_t::rv, "missing virgin density"},
+    {"rc", &ablation_component_t::rc, "missing char density"},
+    {"A", &ablation_component_t::A, "missing coefficient"},
+    {"T", &ablation_component_t::T, "missing activation energy [K]"},
+    {"T.react", &ablation_component_t::T_react, "missing min temperature for reaction [K]"},
+    {"psi", &ablation_component_t::psi, "missing density exponent"},
+    {"gamma", &ablation_component_t::gamma, "missing volume fraction"},
+};
+constexpr int kComponentValues = 7;
+
+}  // namespace
+
+int ablation_read_component(const char* line, const std::function<const char*()>& next, ablation_component_t* out)
+{
+  ablation_component_t c{};
+  bool given[kComponentValues] = {};
+  for (;;) {
+    const char* w = next();
+    if (!w) return option_error_word(line, "-component", "missing component.end");
+    if (std::strcmp(w, "component.end") == 0) break;
+    int k = 0;
+    while (k < kComponentValues && std::strcmp(w, kComponentWords[k].keyword) != 0) ++k;
+    if (k == kComponentValues) return option_error_word(line, w, "unknown component token");
+    const char* value = next();
+    if (!value) return option_error_word(line, w, kComponentWords[k].missing);
+    double x = 0.0;
+    if (!option_parse_double(value, &x)) return option_error_not_number(line, value);
+    if (x == 0.0) return option_error_word(line, value, kComponentWords[k].missing);
+    c.*kComponentWords[k].field = x;
+    given[k] = true;
+  }
+  bool complete = true;
+  for (int k = 0; k < kComponentValues; ++k)
+    if (!given[k]) {
+      option_error_word(line, "component.end", kComponentWords[k].missing);
+      complete = false;
+    }
+  if (!complete) return 0;
+  c.decomposing = std::fabs(c.rc / c.rv - 1.0) >= 1e-6 ? 1 : 0;
+  c.defined = 1;
+  *out = c;
+  return 1;
+}
+
+std::uint32_t ablation_material_sort_components(ablation_material_t* m)
+{
+  const std::uint32_t n = std::min(m->n_components, ABLATION_MAX_COMPONENTS);
+  ablation_component_t sorted[ABLATION_MAX_COMPONENTS] = {};
+  std::uint32_t k = 0;
+  for (int decomposing = 1; decomposing >= 0; --decomposing)
+    for (std::uint32_t i = 0; i < n; ++i)
+      if ((m->components[i].decomposing == 1) == (decomposing == 1)) sorted[k++] = m->components[i];
+  for (std::uint32_t i = 0; i < n; ++i) m->components[i] = sorted[i];
+  return ablation_material_decomposing(m);
+}
+
+std::uint32_t ablation_material_decomposing(const ablation_material_t* m)
+{
+  std::uint32_t d = 0;
+  while (d < m->n_components && d < ABLATION_MAX_COMPONENTS && m->components[d].decomposing == 1) ++d;
+  return d;
+}

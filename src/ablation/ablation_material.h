@@ -9,6 +9,7 @@
 // values) without touching the registered record; the copy shares the
 // table values, which stay alive while any holder keeps them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,8 @@ struct ablation_material_t {
   double porosity_char = 0.0;
   std::int32_t porosity_char_given = 0;
   std::int32_t pyrolysis = 0;
+  // The scale of the pyrolysis-gas rows of the cluster holding this copy.
+  double gas_scale = 1.0;
   std::uint32_t n_components = 0;
   ablation_component_t components[ABLATION_MAX_COMPONENTS] = {};
   eos_ablation_t tables;
@@ -84,3 +87,18 @@ double ablation_material_char_density(const ablation_material_t* m);
 // A cluster's own copy of a material and its release.
 ablation_material_t* ablation_material_copy(const ablation_material_t* m);
 void ablation_material_release_copy(ablation_material_t* m);
+
+// A "-component" block of a line: keyword-value pairs up to "component.end"
+// ("rv", "rc", "A", "T", "T.react", "psi", "gamma"), read through `next`
+// (null at the end of the line). A value that is not a number is message 5
+// ("not a number"), a value of 0 message 5 with the value and the keyword's
+// "missing ..." text, an unknown keyword message 5 "unknown component
+// token"; at "component.end" every keyword not given is reported, in that
+// order, with "component.end". The component is then defined, decomposing
+// when |rc / rv - 1| >= 1e-6. 1, or 0 after the messages.
+int ablation_read_component(const char* line, const std::function<const char*()>& next, ablation_component_t* out);
+// The decomposing components of a material first, each group in its order;
+// the number of decomposing ones.
+std::uint32_t ablation_material_sort_components(ablation_material_t* m);
+// The number of decomposing components (they come first once sorted).
+std::uint32_t ablation_material_decomposing(const ablation_material_t* m);

@@ -1,9 +1,8 @@
 #pragma once
-// The "--system" types of the solid: "ablation.energy.eq" is built; the
-// decomposition, the pyrolysis gas and the grid movement are refused with
-// message 12 until their models exist ("ablation.grid.movement" without
-// recession is accepted as the coupling on the flow ranks, which the
-// finite-volume set-up refuses).
+// The "--system" types of the solid: the energy equation, the
+// decomposition, the pyrolysis gas ("ablation.gas" and its other name
+// "ablation.gas.typeI") and the grid movement, which without recession is
+// accepted and makes no system.
 #include <span>
 
 #include "core/system_type.h"

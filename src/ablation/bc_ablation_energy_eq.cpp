@@ -47,7 +47,6 @@ struct wall_table_t {
 
 std::vector<wall_table_t> g_walls;               // by boundary-condition index
 std::vector<std::uint32_t> g_zone_offsets;       // rank-wide number of a zone's first node
-std::vector<std::vector<double>> g_rates;        // recession rate per zone, per face
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -406,8 +405,7 @@ bool face_rows(zone_worker_t* w, const ablation_face_t& f, std::uint32_t bc, con
           const double rho = v.density ? v.density[f.nodes[i]] : rho_wall;
           rate += f.w[i] * consumption / rho;
         }
-        if (w->zone->index < g_rates.size() && f.face < g_rates[w->zone->index].size())
-          g_rates[w->zone->index][f.face] = rate / f.area;
+        if (const zone_field_t recession = w->zone->stack.work[ABLATION_WORK_RECESSION]) recession[f.face] = rate / f.area;
       }
       for (std::uint32_t i = 0; i < f.n; ++i)
         for (std::uint32_t j = 0; j < f.n; ++j) r->A[i][j] = -slope * f.w[i] * f.w[j] / f.area;
@@ -488,10 +486,6 @@ success_t bc_ablation_energy_eq_face_init(zone_worker_t* w, zone_range_t range)
 {
   zone_t* zone = w->zone;
   if (!material_of(w) || zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
-  if (g_recession == 1) {
-    if (g_rates.size() <= zone->index) g_rates.resize(zone->index + 1);
-    g_rates[zone->index].assign(zone->nfaces, 0.0);
-  }
   const nodes_t v = nodes_of(w);
   const zone_field_t receding = zone->stack.node[ABLATION_NODE_RECEDING];
   std::uint32_t f = range.first;
@@ -515,6 +509,72 @@ success_t bc_ablation_energy_eq_face_init(zone_worker_t* w, zone_range_t range)
     }
   }
   return 1;
+}
+
+int bc_ablation_energy_eq_face_bc(const zone_t* zone, std::uint32_t face) { return bc_of_face(zone, face); }
+
+std::uint64_t bc_ablation_energy_eq_face_ghost_flags(const zone_t* zone, std::uint32_t face)
+{
+  return static_cast<const flag_word_t*>(zone->cell_flags.data)[ghost_of(zone, face)].flags;
+}
+
+bool bc_ablation_energy_eq_face_physical(const zone_t* zone, std::uint32_t face)
+{
+  if (bc_of_face(zone, face) < 0) return false;
+  const std::uint64_t g = bc_ablation_energy_eq_face_ghost_flags(zone, face);
+  return (g & CELL_FLAG_BOUNDARY) && !(g & (BCF_SYMMETRY | BCF_2D_AXIS | BCF_NEIG | BCF_CONNECTOR));
+}
+
+namespace {
+
+bool pressure_wall(const zone_t* zone, std::uint32_t face)
+{
+  if (!bc_ablation_energy_eq_face_physical(zone, face)) return false;
+  return bc_get(static_cast<std::uint32_t>(bc_of_face(zone, face)))->param.Pg.given != 0;
+}
+
+bool gas_of(const zone_worker_t* w) { return material_of(w) && material_of(w)->pyrolysis == 1; }
+
+}  // namespace
+
+success_t bc_ablation_energy_eq_face_mark_pressure(zone_worker_t* w, zone_range_t range)
+{
+  zone_t* zone = w->zone;
+  if (!gas_of(w) || zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
+  const zone_field_t P = zone_node_field(w, ZONE_NODE_SET_Q), fixed = zone_node_field(w, ZONE_NODE_SET_FIXED);
+  if (!P || !fixed) return 0;
+  std::uint32_t f = range.first;
+  for (std::uint32_t i = 0; i < range.count; ++i, f += static_cast<std::uint32_t>(range.stride)) {
+    if (!pressure_wall(zone, f)) continue;
+    const double Pg = bc_get(static_cast<std::uint32_t>(bc_of_face(zone, f)))->param.Pg.value;
+    const std::uint32_t n = zone_face_node_count(zone->stack, f), first = zone_face_node_first(zone->stack, f);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::uint32_t node = zone->face_node_list[first + k];
+      fixed[node] = 1.0;
+      P[node] = Pg;
+    }
+  }
+  return 1;
+}
+
+success_t bc_ablation_energy_eq_face_fixed_pressure(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const zone_t* zone = w->zone;
+  const zone_field_t P = zone_node_field(w, ZONE_NODE_SET_Q);
+  if (!P) return 0;
+  for (std::uint32_t f = first; f < first + count; ++f) {
+    const int bc = bc_of_face(zone, f);
+    if (bc < 0) continue;
+    const double Pg = bc_get(static_cast<std::uint32_t>(bc))->param.Pg.value;
+    const std::uint32_t n = zone_face_node_count(zone->stack, f), at = zone_face_node_first(zone->stack, f);
+    for (std::uint32_t k = 0; k < n; ++k) P[zone->face_node_list[at + k]] = Pg;
+  }
+  return 1;
+}
+
+zone_kernel_f bc_ablation_energy_eq_select_pressure_(zone_worker_t* w, std::uint64_t, std::uint32_t, int, int)
+{
+  return gas_of(w) && pressure_wall(w->zone, w->face) ? bc_ablation_energy_eq_face_fixed_pressure : ZONE_KERNEL_NONE;
 }
 
 int bc_ablation_energy_eq_read_bc_tables()
@@ -550,8 +610,6 @@ int bc_ablation_energy_eq_free_bc_tables()
 {
   g_walls.clear();
   g_walls.shrink_to_fit();
-  g_rates.clear();
-  g_rates.shrink_to_fit();
   return 1;
 }
 
@@ -562,8 +620,8 @@ std::uint32_t bc_ablation_energy_eq_table_rows(std::uint32_t bc)
 
 double bc_ablation_energy_eq_recession_rate(const zone_t* zone, std::uint32_t face)
 {
-  if (zone->index >= g_rates.size() || face >= g_rates[zone->index].size()) return 0.0;
-  return g_rates[zone->index][face];
+  const zone_field_t recession = zone->stack.work[ABLATION_WORK_RECESSION];
+  return recession && face < zone->nfaces ? recession[face] : 0.0;
 }
 
 double bc_ablation_energy_eq_wall_density(const ablation_material_t* m)

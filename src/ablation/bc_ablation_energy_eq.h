@@ -86,6 +86,24 @@ int bc_ablation_energy_eq_free_bc_tables();
 // Rows of a condition's wall file (0 when it has none).
 std::uint32_t bc_ablation_energy_eq_table_rows(std::uint32_t bc);
 
+// The boundary condition of a boundary face of a zone (its ghost cell's),
+// or -1; and whether that ghost is of a physical condition (not a halo, a
+// connector, a symmetry, 2d or axis condition).
+int bc_ablation_energy_eq_face_bc(const zone_t* zone, std::uint32_t face);
+bool bc_ablation_energy_eq_face_physical(const zone_t* zone, std::uint32_t face);
+// The ghost cell's flag word of a boundary face.
+std::uint64_t bc_ablation_energy_eq_face_ghost_flags(const zone_t* zone, std::uint32_t face);
+
+// The gas pressure of the pyrolysis-gas system on walls that give "-Pg":
+// FPTR_SYSTEM_FACEF_INIT_BC marks the nodes of such faces fixed (marker of
+// the context's system) at that pressure, in clusters whose material
+// pyrolyses; the face kernel puts them back to it in every right-hand-side
+// pass; its selector chooses it for such faces only.
+success_t bc_ablation_energy_eq_face_mark_pressure(zone_worker_t* w, zone_range_t range);
+success_t bc_ablation_energy_eq_face_fixed_pressure(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+zone_kernel_f bc_ablation_energy_eq_select_pressure_(zone_worker_t* w, std::uint64_t flags, std::uint32_t type, int bc,
+                                                     int moving);
+
 // The recession rate [m/s] a surface-balance face computed last.
 double bc_ablation_energy_eq_recession_rate(const zone_t* zone, std::uint32_t face);
 

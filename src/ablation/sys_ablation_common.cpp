@@ -1,14 +1,18 @@
 #include "ablation/sys_ablation_common.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/global_settings.h"
+#include "core/log.h"
+#include "core/solver_state.h"
 #include "core/log_monitor.h"
 #include "core/option_parse.h"
 #include "core/output_columns.h"
 #include "core/unique.h"
 #include "system/sys_uns_fe.h"
 #include "zone/zone_fptr.h"
+#include "zone/zone_slots.h"
 #include "zone/zone_stack.h"
 
 ablation_words_t::ablation_words_t(const char* line, const std::vector<std::string>& args)
@@ -72,9 +76,10 @@ const unique_t* object_of(ablation_words_t& words, std::uint32_t kind, const cha
   return entry;
 }
 
-// The items of "-table" or "-plot", up to the next option.
+// The items of "-table" or "-plot", up to the next option: every entry of
+// the item's keyword.
 int read_items(ablation_words_t& words, const system_t* system, output_column_kind_e kind,
-               std::span<const ablation_item_t> items)
+               std::span<const ablation_item_t> items, std::span<const ablation_item_t> plot_only)
 {
   const bool plot = kind == OUTPUT_COLUMN_PLOT;
   const unique_t* object = plot ? object_of(words, UNIQUE_PLOT, "missing plot name", "unable to find plot")
@@ -83,13 +88,16 @@ int read_items(ablation_words_t& words, const system_t* system, output_column_ki
   while (const char* item = words.peek()) {
     if (item[0] == '-') break;
     words.next();
-    const ablation_item_t* found = nullptr;
-    for (const ablation_item_t& i : items)
-      if (std::strcmp(i.keyword, item) == 0) found = &i;
+    bool found = false;
+    for (std::span<const ablation_item_t> list : {items, plot ? plot_only : std::span<const ablation_item_t>{}})
+      for (const ablation_item_t& i : list) {
+        if (std::strcmp(i.keyword, item) != 0) continue;
+        found = true;
+        if (!output_column_add(kind, object->index, i.code, static_cast<int>(system->global_index),
+                               plot ? i.plot_label : i.table_label, system->name))
+          return 0;
+      }
     if (!found) return option_error_word(words.line(), item, "unknown plot");
-    if (!output_column_add(kind, object->index, found->code, static_cast<int>(system->global_index),
-                           plot ? found->plot_label : found->table_label, system->name))
-      return 0;
   }
   return 1;
 }
@@ -133,7 +141,7 @@ int read_relax_adaptive(ablation_words_t& words, system_t* system)
 }  // namespace
 
 int ablation_read_common(ablation_words_t& words, const char* w, system_t* system,
-                         std::span<const ablation_item_t> items, bool outputs)
+                         std::span<const ablation_item_t> items, bool outputs, std::span<const ablation_item_t> plot_only)
 {
   const auto is = [w](const char* option) { return std::strcmp(w, option) == 0; };
   if (is("-freeze")) return system->frozen = 1;
@@ -149,9 +157,35 @@ int ablation_read_common(ablation_words_t& words, const char* w, system_t* syste
   if (is("-relax.adaptive")) return read_relax_adaptive(words, system);
   if (is("-iteration.convergence")) return words.real(&system->convergence, "missing convergence");
   if (is("-log")) return read_log(words, system);
-  if (outputs && is("-table")) return read_items(words, system, OUTPUT_COLUMN_TABLE, items);
-  if (outputs && is("-plot")) return read_items(words, system, OUTPUT_COLUMN_PLOT, items);
+  if (outputs && is("-table")) return read_items(words, system, OUTPUT_COLUMN_TABLE, items, plot_only);
+  if (outputs && is("-plot")) return read_items(words, system, OUTPUT_COLUMN_PLOT, items, plot_only);
   return -1;
+}
+
+void ablation_claim_element_geometry()
+{
+  solver_t& fe = g_solver.solver[PARALLEL_SOLVER_FE];
+  for (std::uint32_t k : {ZONE_CELL_X, ZONE_CELL_Y, ZONE_CELL_Z, ZONE_CELL_VOLUME, ZONE_CELL_VOLUME_WEIGHT})
+    fe.cell_slots[k] = -2;
+  for (std::uint32_t k = 0; k < ZONE_FACE_GEOMETRY_SLOTS; ++k) fe.face_slots[k] = -2;
+}
+
+int ablation_exchange_node_slot(std::uint32_t slot)
+{
+  solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FE];
+  for (std::uint64_t k = 0; k < x.count[0]; ++k)
+    if (x.index[0][k] == slot) return 1;
+  if (x.count[0] % 50 == 0) {
+    void* grown = std::realloc(x.index[0], (x.count[0] + 50) * sizeof(std::uint32_t));
+    if (!grown) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+                 (x.count[0] + 50) * sizeof(std::uint32_t));
+      return 0;
+    }
+    x.index[0] = static_cast<std::uint32_t*>(grown);
+  }
+  x.index[0][x.count[0]++] = slot;
+  return 1;
 }
 
 void ablation_common_finish(system_t* system)

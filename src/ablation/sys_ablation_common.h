@@ -37,7 +37,8 @@ class ablation_words_t {
 };
 
 // A table or plot item of a system: its keyword, quantity code and the
-// labels of its table column and plot variable.
+// labels of its table column and plot variable. A keyword may stand for
+// several quantities (several entries of one keyword, added in order).
 struct ablation_item_t {
   const char* keyword;
   int code;
@@ -47,10 +48,19 @@ struct ablation_item_t {
 
 // Reads the common option w and its values. 1 read, 0 failed (its message
 // printed on every rank), -1 when w is no common option. `items` are the
-// system's table and plot items; `outputs` false refuses "-table" and
-// "-plot" as unknown.
+// system's table and plot items, `plot_only` the further items of its plots;
+// `outputs` false refuses "-table" and "-plot" as unknown.
 int ablation_read_common(ablation_words_t& words, const char* w, system_t* system,
-                         std::span<const ablation_item_t> items, bool outputs = true);
+                         std::span<const ablation_item_t> items, bool outputs = true,
+                         std::span<const ablation_item_t> plot_only = {});
+
+// The element geometry every system of the solid reads (cell centroids,
+// volumes and weights, the face arrays), requested in the finite-element
+// storage tables.
+void ablation_claim_element_geometry();
+// Appends a node slot to the finite-element node exchange (once). 1, or 0
+// after message 6.
+int ablation_exchange_node_slot(std::uint32_t slot);
 
 // What the common flags do to the node slots and operations: the Jacobi set
 // and its copy kernel, the linear-residual sum, the forward update. Call

@@ -12,6 +12,8 @@
 #include "ablation/bc_ablation_energy_eq.h"
 #include "ablation/eos_ablation.h"
 #include "ablation/sys_ablation_common.h"
+#include "ablation/sys_ablation_decomposition.h"
+#include "ablation/sys_ablation_gas.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/option_parse.h"
@@ -47,33 +49,16 @@ void claim(std::int32_t* table, std::uint32_t first, std::uint32_t count)
   for (std::uint32_t k = first; k < first + count; ++k) table[k] = -1;
 }
 
-int append_marker_exchange(std::uint32_t slot)
-{
-  solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FE];
-  for (std::uint64_t k = 0; k < x.count[0]; ++k)
-    if (x.index[0][k] == slot) return 1;
-  if (x.count[0] % 50 == 0) {
-    void* grown = std::realloc(x.index[0], (x.count[0] + 50) * sizeof(std::uint32_t));
-    if (!grown) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
-                 (x.count[0] + 50) * sizeof(std::uint32_t));
-      return 0;
-    }
-    x.index[0] = static_cast<std::uint32_t*>(grown);
-  }
-  x.index[0][x.count[0]++] = slot;
-  return 1;
-}
-
 int request_storage(system_t* s)
 {
   solver_t& fe = g_solver.solver[PARALLEL_SOLVER_FE];
-  for (std::uint32_t k : {ZONE_CELL_X, ZONE_CELL_Y, ZONE_CELL_Z, ZONE_CELL_VOLUME, ZONE_CELL_VOLUME_WEIGHT})
-    fe.cell_slots[k] = -2;
-  for (auto& k : fe.face_slots) k = -2;
+  ablation_claim_element_geometry();
   claim(fe.cell_slots, ABLATION_CELL_KAPPA, 5);
   claim(fe.node_slots, ABLATION_NODE_HEAT_FLUX, 3);
-  if (g_recession == 1) claim(fe.node_slots, ABLATION_NODE_RECEDING, 1);
+  if (g_recession == 1) {
+    claim(fe.node_slots, ABLATION_NODE_RECEDING, 1);
+    fe.work_slots[ABLATION_WORK_RECESSION] = SLOT_WORK_PER_FACE;
+  }
   claim(fe.node_slots, ABLATION_NODE_T, 6);
   if (s->implicit_jacobi == 1)
     claim(fe.node_slots, ABLATION_NODE_DT_JACOBI, 1);
@@ -90,7 +75,7 @@ int request_storage(system_t* s)
   s->sets[SYSTEM_NODE_SET_JACOBI] = ABLATION_NODE_DT_JACOBI;
   s->sets[SYSTEM_NODE_SET_AUX] = ABLATION_NODE_FIXED_T;
   s->node_slot = ABLATION_NODE_T;
-  return append_marker_exchange(ABLATION_NODE_FIXED_T);
+  return ablation_exchange_node_slot(ABLATION_NODE_FIXED_T);
 }
 
 // The node right-hand side and the surface-flux sums start every iteration empty.
@@ -255,6 +240,38 @@ bool tetra(std::uint32_t type) { return type == FE_SHAPE_TETRA; }
 bool element(std::uint32_t type) { return type < static_cast<std::uint32_t>(FE_SHAPE_GHOST); }
 bool solid(const zone_worker_t* w) { return ablation_material_of(w->cluster) != nullptr; }
 
+// The heat source of a decomposing element: the heat the decomposition
+// takes, dh mdot_g with dh = h_g - (rho_v h_v - rho_c h_c) / (rho_v - rho_c),
+// and the heat the gas carries, -m . grad h_g, besides the volume source.
+success_t pyrolysis_source(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const ablation_material_t* m = ablation_material_of(w->cluster);
+  const zone_t* zone = w->zone;
+  const zone_field_t T = zone->stack.node[ABLATION_NODE_T], P = zone->stack.node[ABLATION_NODE_GAS_PRESSURE],
+                     mdot = zone->stack.work[ABLATION_WORK_GAS_RATE], s = zone->stack.cell[ABLATION_CELL_SOURCE];
+  if (!m || !T || !P || !mdot || !s) return 0;
+  const double jump = m->rho_virgin - m->rho_char;
+  fe_element_work_t e;
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    if (!fe_element_gather(zone, c, &e)) return 0;
+    double hg[8], dh[8], rate = 0.0;
+    for (std::uint32_t j = 0; j < e.nnodes; ++j) {
+      const std::uint32_t n = e.nodes[j];
+      hg[j] = eos_ablation_gas_lookup(&m->tables, T[n], P[n]);
+      const double solid = m->rho_virgin * eos_ablation_virgin_lookup(&m->tables, T[n]) -
+                           m->rho_char * eos_ablation_char_lookup(&m->tables, T[n]);
+      dh[j] = hg[j] - solid / jump;
+      rate += mdot[n];
+    }
+    double grad[3], flux[3], lambda = 0.0;
+    ablation_element_gradient(&e, hg, grad);
+    if (!ablation_gas_mass_flux(zone, &e, flux, &lambda)) return 0;
+    s[c] = ablation_element_mean(&e, dh) * rate / e.nnodes + m->vol_source -
+           (flux[0] * grad[0] + flux[1] * grad[1] + flux[2] * grad[2]);
+  }
+  return 1;
+}
+
 }  // namespace
 
 // ---- public -------------------------------------------------------------------------------------
@@ -359,7 +376,8 @@ success_t sys_uns_ablation_energy_eq_setup_material(zone_worker_t* w)
   if (!m->tables.B_table.loaded() && bc_ablation_energy_eq_default_B.loaded()) m->tables.B_table = bc_ablation_energy_eq_default_B;
   // Without a decomposition system nothing decomposes: the properties come
   // from the material's curves, also for a material declared with "-gas".
-  m->pyrolysis = 0;
+  if (!ablation_decomposition_declared()) m->pyrolysis = 0;
+  if (m->pyrolysis == 1 && !m->tables.B_table.loaded()) return refuse_master("missing B table for ablation simulation");
   return 1;
 }
 
@@ -477,5 +495,7 @@ zone_kernel_f sys_uns_ablation_energy_eq_select_source_(zone_worker_t* w, std::u
 zone_kernel_f sys_uns_ablation_energy_eq_select_pack_(zone_worker_t* w, std::uint64_t, std::uint32_t type)
 {
   if (!solid(w) || !element(type)) return ZONE_KERNEL_NONE;
+  // A decomposing solid takes its properties from the decomposition.
+  if (ablation_material_of(w->cluster)->pyrolysis == 1) return pyrolysis_source;
   return sys_uns_ablation_energy_eq_cell_properties;
 }

@@ -22,8 +22,12 @@ inline constexpr std::int32_t SLOT_UNSET = -4;
 inline constexpr int SOLVER_CELL_SLOTS = 1588;
 inline constexpr int SOLVER_NODE_SLOTS = 185;
 inline constexpr int SOLVER_FACE_SLOTS = 9;
-// Work slots: per-entity scratch of the kernels, numbered like the cell slots.
+// Work slots: per-entity values of the kernels beyond the packed ones,
+// numbered like the cell slots. A claim says per which entity the slot holds
+// its doubles: one per node or one per face (an alias k >= 0 shares slot k's).
 inline constexpr int SOLVER_WORK_SLOTS = SOLVER_CELL_SLOTS;
+inline constexpr std::int32_t SLOT_WORK_PER_NODE = -5;
+inline constexpr std::int32_t SLOT_WORK_PER_FACE = -6;
 
 // The PETSc rows of a designation: N global and n local block rows (one per
 // own cell of the finite-volume zones) and, per local row, the number of

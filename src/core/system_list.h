@@ -170,6 +170,7 @@ struct system_t {
   // "--system" line.
   std::int32_t frozen;                    // state kept, no residual or update
   std::int32_t viscous_model;             // 0 inviscid, 1 laminar, 2 k-omega tnt, 3 sst, 5 SA
+  std::int32_t turbulence_variant;        // 2 tnt, 3 sst, 4 sst-sas, 5 "-sa", 6 "-sa.comp"
   std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic
   std::int32_t face_gradient;             // 0 hasselbacher, 1 diamond, 2 thin layer
   double damp_diffusion;
@@ -199,6 +200,13 @@ struct system_t {
   std::int32_t fe_petsc;
   std::int32_t fe_solve_subsystem[3];
   std::int32_t fe_decomposing_only;
+  // 1 for a system that moves the grid: fe_solve_subsystem[0] is then its
+  // movement switch, which the finite-element run turns on and off, and the
+  // run leaves it out of the convergence test of the other systems.
+  std::int32_t fe_grid_movement;
+  // 1 when the restart of a finite-element system also keeps its
+  // start-of-step set (SYSTEM_NODE_SET_QN), which is not its solution.
+  std::int32_t fe_restart_step_level;
   std::int32_t relax_map_slot;
   // Hooks outside the operation slots: the run summary and the completion of
   // the free-stream and reference state (once the equation of state is bound).

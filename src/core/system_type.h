@@ -30,6 +30,8 @@ using system_model_ctor_f = int (*)(system_t* system, const char* line, const st
 using system_install_f = void (*)(system_t* system);
 // The declaration of a type without a constructor: 1 when the line is
 // accepted without making a system, else 0 after its message (every rank).
+// Of a type with a constructor it is asked first: -1 then goes on to the
+// constructor.
 using system_refusal_f = int (*)(const system_type_t* type, const char* line);
 
 // What must be declared before a system of the type.
@@ -53,7 +55,8 @@ struct system_type_t {
   // settled and the grid's dimension known; null: the generic update
   // operations alone.
   system_install_f install_march;
-  // A type without a constructor: null refuses it with message 12.
+  // A type without a constructor: null refuses it with message 12. A type
+  // with one: null, or the settings under which its line makes no system.
   system_refusal_f refusal;
   // A type that must be declared on a later "--system" line, and the reason
   // given when it is not; null when none is needed.

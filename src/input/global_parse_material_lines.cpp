@@ -11,32 +11,36 @@
 
 namespace {
 
+// What a value must be: anything, above zero (a conductivity, heat
+// capacity or permeability), or a fraction in [0, 1) (a porosity).
+enum option_range_e { ANY, POSITIVE, FRACTION };
+
 // A real stored with its given flag.
 struct real_option_t {
   const char* keyword;
   double ablation_material_t::*value;
   std::int32_t ablation_material_t::*given;
   const char* missing;
-  bool positive;  // zero or less is refused: a conductivity or heat capacity
+  option_range_e range;
 };
 
 const real_option_t kReals[] = {
-    {"-Ts", &ablation_material_t::Ts, &ablation_material_t::Ts_given, "missing temperature", false},
-    {"-Pg", &ablation_material_t::Pg, &ablation_material_t::Pg_given, "missing pressure", false},
-    {"-kappa", &ablation_material_t::kappa, &ablation_material_t::kappa_given, "missing conductivity", true},
-    {"-rs", &ablation_material_t::rho_cp_factor, &ablation_material_t::rho_cp_factor_given, "missing density", true},
+    {"-Ts", &ablation_material_t::Ts, &ablation_material_t::Ts_given, "missing temperature", ANY},
+    {"-Pg", &ablation_material_t::Pg, &ablation_material_t::Pg_given, "missing pressure", ANY},
+    {"-kappa", &ablation_material_t::kappa, &ablation_material_t::kappa_given, "missing conductivity", POSITIVE},
+    {"-rs", &ablation_material_t::rho_cp_factor, &ablation_material_t::rho_cp_factor_given, "missing density", POSITIVE},
     {"-rcp", &ablation_material_t::rho_cp_factor, &ablation_material_t::rho_cp_factor_given,
-     "missing volumetric heat capacity", true},
+     "missing volumetric heat capacity", POSITIVE},
     {"-vol.source", &ablation_material_t::vol_source, &ablation_material_t::vol_source_given,
-     "missing volumetric source", false},
+     "missing volumetric source", ANY},
     {"-perm.c", &ablation_material_t::perm_char, &ablation_material_t::perm_char_given, "missing char permeability",
-     false},
+     POSITIVE},
     {"-perm.v", &ablation_material_t::perm_virgin, &ablation_material_t::perm_virgin_given,
-     "missing virgin permeability", false},
+     "missing virgin permeability", POSITIVE},
     {"-porosity.c", &ablation_material_t::porosity_char, &ablation_material_t::porosity_char_given,
-     "missing char porosity", false},
+     "missing char porosity", FRACTION},
     {"-porosity.v", &ablation_material_t::porosity_virgin, &ablation_material_t::porosity_virgin_given,
-     "missing virgin porosity", false},
+     "missing virgin porosity", FRACTION},
 };
 
 // A table path and the flag it also sets.
@@ -60,28 +64,13 @@ const path_option_t kPaths[] = {
     {"-cp.table", [](ablation_material_t* m) { return &m->tables.cp_table.path; }, "missing table path", PATH_ONLY},
 };
 
-// The seven values of a component block, in the order their absence is reported.
-struct component_word_t {
-  const char* keyword;
-  double ablation_component_t::*field;
-  const char* missing;
-};
-const component_word_t kComponentWords[] = {
-    {"rv", &ablation_component_t::rv, "missing virgin density"},
-    {"rc", &ablation_component_t::rc, "missing char density"},
-    {"A", &ablation_component_t::A, "missing coefficient"},
-    {"T", &ablation_component_t::T, "missing activation energy [K]"},
-    {"T.react", &ablation_component_t::T_react, "missing min temperature for reaction [K]"},
-    {"psi", &ablation_component_t::psi, "missing density exponent"},
-    {"gamma", &ablation_component_t::gamma, "missing volume fraction"},
-};
-constexpr int kComponentValues = 7;
-
 int read_real(option_reader_t& words, const real_option_t& o, ablation_material_t* m)
 {
   double x = 0.0;
   if (!words.real(&x, o.missing)) return 0;
-  if (o.positive && !(x > 0.0)) return option_error_word(words.line(), o.keyword, "value must be positive");
+  if (o.range == POSITIVE && !(x > 0.0)) return option_error_word(words.line(), o.keyword, "value must be positive");
+  if (o.range == FRACTION && !(x >= 0.0 && x < 1.0))
+    return option_error_word(words.line(), o.keyword, "value must lie in [0, 1)");
   m->*o.value = x;
   m->*o.given = 1;
   return 1;
@@ -105,31 +94,7 @@ int read_component(option_reader_t& words, ablation_material_t* m)
   if (m->n_components >= ABLATION_MAX_COMPONENTS)
     return option_error_word(words.line(), "-component", "exceeded max number of components");
   ablation_component_t c{};
-  bool given[kComponentValues] = {};
-  for (;;) {
-    const char* w = words.next();
-    if (!w) return option_error_word(words.line(), "-component", "missing component.end");
-    if (std::strcmp(w, "component.end") == 0) break;
-    int k = 0;
-    while (k < kComponentValues && std::strcmp(w, kComponentWords[k].keyword) != 0) ++k;
-    if (k == kComponentValues) return option_error_word(words.line(), w, "unknown component token");
-    const char* value = words.next();
-    if (!value) return option_error_word(words.line(), w, kComponentWords[k].missing);
-    double x = 0.0;
-    if (!option_parse_double(value, &x)) return option_error_not_number(words.line(), value);
-    if (x == 0.0) return option_error_word(words.line(), value, kComponentWords[k].missing);
-    c.*kComponentWords[k].field = x;
-    given[k] = true;
-  }
-  bool complete = true;
-  for (int k = 0; k < kComponentValues; ++k)
-    if (!given[k]) {
-      option_error_word(words.line(), "component.end", kComponentWords[k].missing);
-      complete = false;
-    }
-  if (!complete) return 0;
-  c.decomposing = std::fabs(c.rc / c.rv - 1.0) >= 1e-6 ? 1 : 0;
-  c.defined = 1;
+  if (!ablation_read_component(words.line(), [&words] { return words.next(); }, &c)) return 0;
   m->components[m->n_components++] = c;
   return 1;
 }

@@ -86,6 +86,10 @@ int declare(const char* line, const char* source_line)
   if (!t) return report(3, "unsupported system");
   if (!check_precondition(*t, name)) return 0;
   if (!t->ctor) return t->refusal ? t->refusal(t, line) : system_type_refuse_unbuilt(t, line);
+  if (t->refusal) {
+    const int declined = t->refusal(t, line);
+    if (declined >= 0) return declined;
+  }
   if (t->requires_later && !declared_later(source_line, t->requires_later))
     return option_error_reason(line, t->requires_text);
   args.emplace_back(t->model_word);

@@ -6,6 +6,7 @@
 #include "chemistry/mcg.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "core/parallel.h"
 #include "core/system_list.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
@@ -15,6 +16,7 @@ namespace {
 
 plot_binder_f g_mean_flow_binder = nullptr;
 plot_binder_f g_ablation_binder = nullptr;
+plot_value_f g_ablation_value = nullptr;
 
 constexpr int kLastCode = 62;
 
@@ -123,12 +125,20 @@ double wall_distance_value(const zone_t* zone, std::uint32_t node)
   return count ? sum / count : 0.0;
 }
 
-// The root of the summed squared residuals of the node's own cells, divided by their count.
+// The root of the summed squared residuals of the node's own cells, divided
+// by their count; of a finite-element system, of its node residuals.
 double residual_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item)
 {
   const system_t* system = item.system >= 0 ? system_get(4, static_cast<std::uint32_t>(item.system)) : nullptr;
   if (!system) return 0.0;
   const zone_t* zone = worker->zone;
+  if (system->designation == PARALLEL_SOLVER_FE) {
+    const kernel_array_set_t* kernels = zone_kernel_set_of(const_cast<zone_t*>(zone), system);
+    double sum = 0.0;
+    for (std::uint32_t k = 0; k < system->neq; ++k)
+      if (const zone_field_t r = zone_node_field_of(zone, kernels, ZONE_NODE_SET_RESIDUAL, k)) sum += r[node] * r[node];
+    return std::sqrt(sum);
+  }
   const zone_set_view_t rhs =
       zone_set_view_of(zone, zone_kernel_set_of(const_cast<zone_t*>(zone), system), system->neq, ZONE_SET_RHS);
   if (!rhs) return 0.0;
@@ -177,6 +187,7 @@ int bind_relaxation(const plot_variable_t& item)
 
 void plot_set_mean_flow_binder(plot_binder_f binder) { g_mean_flow_binder = binder; }
 void plot_set_ablation_binder(plot_binder_f binder) { g_ablation_binder = binder; }
+void plot_set_ablation_value(plot_value_f value) { g_ablation_value = value; }
 
 int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_order)
 {
@@ -270,6 +281,7 @@ double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plo
     case 48:
       return zone->grid.uns.node.data[node].orig;
     default:
+      if (item.code >= 49 && item.code <= 62 && g_ablation_value) return g_ablation_value(worker, node, item);
       return 0.0;  // a binding never leaves another derived code
   }
 }

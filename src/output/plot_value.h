@@ -24,8 +24,11 @@ using plot_binder_f = int (*)(plot_variable_t* item, int moving_grid);
 // The mean-flow system registers its binder when it is built (codes 0..5 and 16..23).
 void plot_set_mean_flow_binder(plot_binder_f binder);
 
-// The ablation systems register theirs (codes 49..62) when they are built.
+// The ablation systems register theirs (codes 49..62) when they are built,
+// and the evaluation of the codes their binder leaves derived.
 void plot_set_ablation_binder(plot_binder_f binder);
+using plot_value_f = double (*)(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);
+void plot_set_ablation_value(plot_value_f value);
 
 // The mean-flow binder: codes 0..5 and 16..23. Velocity components bind to
 // the grid-velocity location on a moving grid.

@@ -371,8 +371,12 @@ int solver_restart_save_fe(unsigned sequence, long counter)
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);
     if (cluster->type != CLUSTER_UNSTRUCTURED) continue;
-    for (std::uint32_t s = 0; s < fe_systems(); ++s)
-      ok = restart_stage_cluster(system_get(PARALLEL_SOLVER_FE, s), cluster, sequence, RESTART_NODES, &staged) && ok;
+    for (std::uint32_t s = 0; s < fe_systems(); ++s) {
+      const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+      ok = restart_stage_cluster(system, cluster, sequence, RESTART_NODES, &staged) && ok;
+      if (system->fe_restart_step_level)
+        ok = restart_stage_cluster(system, cluster, sequence, RESTART_UNSTEADY, &staged) && ok;
+    }
   }
   ok = stage_headers_fe(sequence, counter, &staged) && ok;
   if (!mpi_and_reduce_own(ok)) {
@@ -406,9 +410,12 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
     log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 72, global_load_path());
   }
   if (cluster->type == CLUSTER_UNSTRUCTURED)
-    for (std::uint32_t s = 0; s < fe_systems(); ++s)
-      if (!restart_load_set(system_get(PARALLEL_SOLVER_FE, s), cluster, RESTART_NODES, sequence, nullptr))
+    for (std::uint32_t s = 0; s < fe_systems(); ++s) {
+      const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+      if (!restart_load_set(system, cluster, RESTART_NODES, sequence, nullptr)) return KAVEX_FAILURE;
+      if (system->fe_restart_step_level && !restart_load_set(system, cluster, RESTART_UNSTEADY, sequence, nullptr))
         return KAVEX_FAILURE;
+    }
   g_run.loaded_iteration = static_cast<int>(counter);
   return KAVEX_SUCCESS;
 }

@@ -4,7 +4,9 @@
 // outputs, restarts and the convergence test. Like the finite-volume loop it
 // only orders zone tasks and passes; every collective decision is taken on
 // agreed flags, so every rank of the designation takes every branch.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -23,12 +25,24 @@
 #include "system/cluster_pass.h"
 #include "system/sys_uns_setup.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
 
 namespace {
 
 #define PASS(task, user) zone_worker_run(#task, __FILE__, __LINE__, g_designation, (task), (user))
+
+void* const kAllGeometry = reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL});
+
+// The nodes take the step's displacement; the geometry and the element
+// values follow them.
+int move_grid()
+{
+  int ok = PASS(zone_node_update_grid, nullptr);
+  ok = PASS(zone_geom, kAllGeometry) && ok;
+  return PASS(zone_calc_shape_functions, nullptr) && ok;
+}
 
 solver_fe_hooks_t g_hooks{};
 
@@ -114,14 +128,48 @@ double residual_decades(const system_t* s)
   return std::log10(std::fabs(s->res) / std::fabs(s->res_ref));
 }
 
-// Strictly below every threshold; a residual that is not a number never converges.
+// The systems that move the grid, and whether the grid moves in this run.
+bool moves(const system_t* s) { return s->fe_grid_movement == 1; }
+bool grid_moves()
+{
+  if (g_recession != 1) return false;
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (moves(fe_system(i))) return true;
+  return false;
+}
+
+void set_movement_switches(std::int32_t on)
+{
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (moves(fe_system(i))) fe_system(i)->fe_solve_subsystem[0] = on;
+}
+
+// Strictly below every threshold; a residual that is not a number never
+// converges. The grid movement decides last: once the other systems have
+// converged, its solve is switched on, and a step converges only when the
+// movement has converged with its solve running. So a converged step ends
+// with a movement solve of its final state.
 bool converged()
 {
   for (std::uint32_t i = 0; i < fe_count(); ++i) {
     const system_t* s = fe_system(i);
-    if (!(residual_decades(s) < s->convergence)) return false;
+    if (!moves(s) && !(residual_decades(s) < s->convergence)) return false;
   }
-  return true;
+  bool all = true;
+  for (std::uint32_t i = 0; i < fe_count(); ++i) {
+    system_t* s = fe_system(i);
+    if (!moves(s)) continue;
+    const double value = std::fabs(s->res) > 0.0 && std::fabs(s->res_ref) > 0.0
+                             ? std::log10(std::fabs(s->res) / std::fabs(s->res_ref))
+                             : -20.0;
+    if (value <= s->convergence && s->fe_solve_subsystem[0] == 1) {
+      s->fe_solve_subsystem[0] = 0;
+      continue;
+    }
+    s->fe_solve_subsystem[0] = 1;
+    all = false;
+  }
+  return all;
 }
 
 void write_logs(fe_loop_t& L, bool step_end)
@@ -162,8 +210,9 @@ int iteration_hooks()
   return mpi_and_reduce_own(ok);
 }
 
-// One iteration of step j; false when the step's iterations end here.
-bool run_iteration(fe_loop_t& L, std::uint32_t m, std::uint32_t j)
+// One iteration m of step j under the iteration limit; false when the
+// step's iterations end here.
+bool run_iteration(fe_loop_t& L, std::uint32_t m, std::uint32_t j, std::uint32_t limit)
 {
   const double start = now();
   solver_iteration_start(m, j);
@@ -184,9 +233,14 @@ bool run_iteration(fe_loop_t& L, std::uint32_t m, std::uint32_t j)
     and_into(L, solver_print_and_table());
     and_into(L, solver_outputs_finite_elements());
   }
-  if (!g_dry_run && L.success && g_solver.report.iteration >= 2 && converged()) {
-    log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 135);
-    L.converged = true;
+  if (!g_dry_run && L.success && g_solver.report.iteration >= 2) {
+    if (converged()) {
+      log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 135);
+      L.converged = true;
+    } else if (limit >= 3 && m == limit - 3) {
+      // The last two iterations of a step that does not converge move the grid.
+      set_movement_switches(1);
+    }
   }
   const double elapsed = now() - start;
   g_run.iteration_time_last = elapsed;
@@ -201,6 +255,9 @@ void step_end(fe_loop_t& L)
   solver_report_t& r = g_solver.report;
   r.dualtime += r.dt;
   and_into(L, PASS(zone_node_copy_Q_to_RKn, nullptr));
+  // A failed step never moves the grid.
+  if (grid_moves() && L.success) and_into(L, move_grid());
+  set_movement_switches(0);
   for (std::uint32_t i = 0; i < fe_count(); ++i) fe_system(i)->time = r.dualtime;
   write_logs(L, true);
   for (std::uint32_t i = 0; i < fe_count(); ++i) fe_system(i)->res_ref = 0.0;
@@ -211,6 +268,19 @@ void step_end(fe_loop_t& L)
 }
 
 // ---- set-up ----------------------------------------------------------------------------------
+
+// The step's start levels of the systems whose restart does not keep them.
+success_t copy_start_levels(zone_worker_t* w)
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < fe_count(); ++i) {
+    system_t* s = fe_system(i);
+    if (s->fe_restart_step_level) continue;
+    zone_sweep_set_system(w, s);
+    ok = ZONE_SWEEP(zone_sweep_nodes_of_system, w, {FPTR_SYSTEM_NODE_COPY_SOLUTION_RKN}) && ok;
+  }
+  return ok;
+}
 
 int load_tables() { return mpi_and_reduce_own(!g_hooks.load_tables || g_hooks.load_tables()); }
 
@@ -258,10 +328,16 @@ int solver_finite_elements_setup(main_args_t* args, int* success)
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
   ok = solver_load_restart_finite_elements() && ok;
   ok = PASS(zone_PACK_finite_elements, nullptr) && ok;
-  ok = PASS(zone_node_copy_Q_to_RKn, nullptr) && ok;
+  ok = PASS(copy_start_levels, nullptr) && ok;
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Initializing tables");
   ok = solver_bind_outputs() && ok;
   ok = exchange_nodes(solver_exchange_node_q) && ok;
+  // A restart puts the grid back where its save left it.
+  if (grid_moves() && g_run.load_path) {
+    ok = PASS(zone_node_load_grid, nullptr) && ok;
+    ok = PASS(zone_geom, kAllGeometry) && ok;
+    ok = PASS(zone_calc_shape_functions, nullptr) && ok;
+  }
   if (!solver_global_log(args)) return 0;
   *success = mpi_and_reduce_own(ok);
   return 1;
@@ -299,16 +375,19 @@ int solver_main_finite_elements(main_args_t* args)
   if (!solver_finite_elements_setup(args, &L.success)) return solver_finite_elements_finish(0);
   if (L.success) {
     const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_fe_steps);
-    const std::uint32_t limit = static_cast<std::uint32_t>(g_iterations > 0 ? g_iterations : 0);
+    std::uint32_t limit = static_cast<std::uint32_t>(g_iterations > 0 ? g_iterations : 0);
+    // The grid moves in the last iterations of a step: there must be room for them.
+    if (grid_moves()) limit = std::max(limit, 3u);
     for (std::uint32_t j = 0; j < steps && !L.stop_run && L.success; ++j) {
       const double step_start = now();
       r.step = j;
       r.dt = g_fe_dt;
+      if (grid_moves()) and_into(L, PASS(zone_node_zero_grid, nullptr));
       for (std::uint32_t i = 0; i < fe_count(); ++i) fe_system(i)->ramp_value = r.dt;
       L.stop_iterations = false;
       L.converged = false;
       for (std::uint32_t m = 0; m < limit; ++m)
-        if (!run_iteration(L, m, j)) break;
+        if (!run_iteration(L, m, j, limit)) break;
       step_end(L);
       const double elapsed = now() - step_start;
       g_run.step_time_last = elapsed;

@@ -75,6 +75,13 @@ success_t system_petsc_dealloc(zone_worker_t* w, zone_range_t range);
 // iteration limit) is message 173 naming the system and its reason; both
 // fail the pass.
 success_t system_petsc_alloc_finite_elements(zone_worker_t* w, zone_range_t range);
+// The grid movement's one sub-system of three rows per owned node (x, y, z
+// of row r at 3 r + c), counted alike per component: a fixed component
+// (flag truncating to 1) is an identity row and no column. Made whatever
+// the march (the grid movement always solves with PETSc). In the solve pass
+// a grid movement whose switch (fe_solve_subsystem[0]) is off is skipped
+// with res 0, and a diverged solve is message 43.
+success_t system_petsc_alloc_finite_elements_grid(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* system);
 
 // The single-zone path of a PETSc march (the solve slot fills, solves and

@@ -110,6 +110,58 @@ int count_rows(const system_t* s, solver_petsc_t* rows)
   return 1;
 }
 
+// The grid movement: three rows per owned node (x, y, z), row 3 r + c. A
+// fixed component is an identity row; another row counts every unfixed
+// component of the distinct nodes of the elements around the node.
+int count_grid_rows(const system_t* s, solver_petsc_t* rows)
+{
+  rows->rank_diag.assign(3 * std::size_t{rows->n}, 0);
+  rows->rank_off_diag.assign(3 * std::size_t{rows->n}, 0);
+  const std::int32_t first = s->sets[SYSTEM_NODE_SET_FIXED];
+  const std::int32_t me = mpi_designated_comm_rank();
+  std::vector<std::int32_t> seen;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    if (zone->grid_kind != CLUSTER_UNSTRUCTURED) continue;
+    zone_field_t flag[3] = {};
+    if (first >= 0 && first + 3 <= static_cast<std::int32_t>(ZONE_NODE_PACK_SLOTS))
+      for (int c = 0; c < 3; ++c) flag[c] = zone->stack.node[first + c];
+    const uns_grid_t& g = zone->grid.uns;
+    for (std::uint32_t j = 0; j < zone->nnodes; ++j) {
+      const uns_node_t& node = g.node.data[j];
+      if (!(node.flags & UNS_NODE_OWNED)) continue;
+      const auto r = static_cast<std::size_t>(node.fe_owned_row);
+      if (r >= rows->n) {
+        log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+        return 0;
+      }
+      std::int32_t diag = 0, off = 0;
+      seen.clear();
+      for (std::uint32_t k = 0; k < node.node_cell_count; ++k) {
+        const std::uint32_t c = g.node_cell.data[node.node_cell_first + k];
+        if (c >= g.build.idx_last_neig) continue;
+        const uns_cell_t& cell = g.cell.data[c];
+        for (std::uint32_t i = 0; i < cell.cell_node_count; ++i) {
+          const std::uint32_t o = g.cell_node.data[cell.cell_node_first + i];
+          const uns_node_t& other = g.node.data[o];
+          if (std::find(seen.begin(), seen.end(), other.fe_global_row) != seen.end()) continue;
+          seen.push_back(other.fe_global_row);
+          for (int m = 0; m < 3; ++m) {
+            if (sys_uns_fe_grid_fixed(flag[m], o)) continue;
+            ++(static_cast<std::int32_t>(other.owner_rank) == me ? diag : off);
+          }
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        const bool fixed = sys_uns_fe_grid_fixed(flag[c], j);
+        rows->rank_diag[3 * r + c] = fixed ? 1 : std::max(diag, 1);
+        rows->rank_off_diag[3 * r + c] = fixed ? 0 : off;
+      }
+    }
+  }
+  return 1;
+}
+
 void reset(system_t* s)
 {
   s->petsc_active = 0;
@@ -137,6 +189,16 @@ int report_breakdown(const system_t* s, KSPConvergedReason reason)
   std::snprintf(text, sizeof text, "the linear solve of system '%s' diverged (PETSc reason %d)",
                 s->name ? s->name : "", static_cast<int>(reason));
   log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 173, text);
+  return 0;
+}
+
+// The grid is never moved by a failed solve: message 43.
+int report_grid_breakdown(const system_t* s, KSPConvergedReason reason)
+{
+  char text[256];
+  std::snprintf(text, sizeof text, "the linear solve of the grid movement '%s' diverged (reason %d)",
+                s->name ? s->name : "", static_cast<int>(reason));
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 43, __FILE__, __LINE__, text, "the grid is not moved");
   return 0;
 }
 
@@ -169,9 +231,39 @@ success_t system_petsc_alloc_finite_elements(zone_worker_t* w, zone_range_t)
   return 1;
 }
 
+success_t system_petsc_alloc_finite_elements_grid(zone_worker_t* w, zone_range_t)
+{
+  system_t* s = w->system;
+  reset(s);
+  if (!petsc_march() && !s->fe_grid_movement) return 1;
+  petsc_fe_hooks_install({add_values, add_rhs, map_solution, unmap_solution});
+  solver_petsc_t& rows = g_solver.solver[PARALLEL_SOLVER_FE].petsc;
+  try {
+    if (!count_grid_rows(s, &rows)) return 0;
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), 6 * rows.n * sizeof(std::int32_t));
+    return 0;
+  }
+  petsc_system_t& p = s->petsc_system[0];
+  const PetscErrorCode rc =
+      petsc_alloc_scalar(&p.A, &p.ksp, &p.b, &p.x, static_cast<PetscInt>(3 * rows.n), static_cast<PetscInt>(3 * rows.N),
+                         rows.rank_diag.data(), rows.rank_off_diag.data(), p.prefix);
+  if (rc != 0) {
+    (void)petsc_dealloc(&p.A, &p.ksp, &p.b, &p.x);
+    return petsc_report_error(rc);
+  }
+  p.active = 1;
+  return 1;
+}
+
 success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* s)
 {
   if (!s->fe_petsc) return 1;
+  // A grid movement whose switch is off moves nothing: its residual is 0.
+  if (s->fe_grid_movement && s->fe_solve_subsystem[0] != 1) {
+    s->res = 0.0;
+    return 1;
+  }
   double bnorm[SYSTEM_PETSC_SYSTEMS] = {};
   s->res = 0.0;
   for (int k = 0; k < SYSTEM_PETSC_SYSTEMS; ++k) {
@@ -194,7 +286,7 @@ success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* s)
     KSPConvergedReason reason = KSP_CONVERGED_ITERATING;
     const PetscErrorCode rc = solve_one(s, k, bnorm[k], &reason);
     if (rc != 0) return petsc_report_error(rc);
-    if (reason < 0 && reason != KSP_DIVERGED_ITS) ok = report_breakdown(s, reason);
+    if (reason < 0 && reason != KSP_DIVERGED_ITS) ok = s->fe_grid_movement ? report_grid_breakdown(s, reason) : report_breakdown(s, reason);
   }
   for (int k = 0; k < SYSTEM_PETSC_SYSTEMS; ++k) {
     petsc_system_t& p = s->petsc_system[k];

@@ -192,6 +192,79 @@ success_t sys_uns_fe_petsc_get_solution(zone_worker_t* w, zone_range_t)
   return 1;
 }
 
+success_t sys_uns_fe_petsc_assemble_grid(zone_worker_t* w, zone_range_t)
+{
+  system_t* s = w->system;
+  if (!s->fe_petsc || s->fe_solve_subsystem[0] != 1) return 1;
+  zone_t* zone = w->zone;
+  if (zone->grid_kind != 2) return 1;
+  const uns_grid_t& g = zone->grid.uns;
+  zone_field_t u[3], fixed[3];
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    u[k] = zone_node_field(w, ZONE_NODE_SET_Q, k);
+    fixed[k] = zone_node_field(w, ZONE_NODE_SET_FIXED, k);
+    if (!u[k]) return internal_error(__LINE__);
+  }
+  constexpr std::uint32_t kRows = 3 * kMaxNodes;
+  fe_element_work_t work;
+  std::int32_t rows[kRows], cols[kRows], active[kRows];
+  double values[kRows * kRows], rhs[kRows], uloc[kRows];
+  const double one = 1.0;
+  w->fe = &work;
+  for (std::uint32_t cell = 0; cell < g.build.idx_last_neig; ++cell) {
+    if (!fe_element_gather(zone, cell, &work)) continue;
+    const std::uint32_t n = 3 * work.nnodes;
+    if (work.nnodes > kMaxNodes) return internal_error(__LINE__);
+    w->cell = cell;
+    if (!call_role(w, FPTR_CELL_ASSEMBLE_ELEMENT_MATRIX, cell)) return 0;
+    for (std::uint32_t a = 0; a < work.nnodes; ++a) {
+      const std::uint32_t q = work.nodes[a];
+      const uns_node_t& node = g.node.data[q];
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const std::int32_t row = 3 * node.fe_global_row + static_cast<std::int32_t>(k);
+        const bool fix = sys_uns_fe_grid_fixed(fixed[k], q);
+        cols[3 * a + k] = fix ? -1 : row;
+        rows[3 * a + k] = owned(node) && !fix ? row : -1;
+        uloc[3 * a + k] = u[k][q];
+        if (owned(node) && fix && !petsc().add_values(s, 0, 1, &row, 1, &row, &one)) return 0;
+      }
+    }
+    std::uint32_t nactive = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      double r = 0.0;
+      for (std::uint32_t j = 0; j < n; ++j) {
+        values[i * n + j] = fe_entry(work.K, i, j);
+        r -= fe_entry(work.K, i, j) * uloc[j];
+      }
+      if (rows[i] >= 0) {
+        active[nactive] = rows[i];
+        rhs[nactive++] = r;
+      }
+    }
+    if (nactive == 0) continue;
+    if (!petsc().add_values(s, 0, static_cast<int>(n), rows, static_cast<int>(n), cols, values) ||
+        !petsc().add_rhs(s, 0, static_cast<int>(nactive), active, rhs))
+      return 0;
+  }
+  return 1;
+}
+
+success_t sys_uns_fe_petsc_get_solution_grid(zone_worker_t* w, zone_range_t)
+{
+  system_t* s = w->system;
+  if (!s->fe_petsc || s->fe_solve_subsystem[0] != 1 || !s->petsc_system[0].active) return 1;
+  const uns_grid_t& g = w->zone->grid.uns;
+  zone_field_t dq[3];
+  for (std::uint32_t k = 0; k < 3; ++k)
+    if (!(dq[k] = zone_node_field(w, ZONE_NODE_SET_DQ, k))) return internal_error(__LINE__);
+  double* x = nullptr;
+  if (!petsc().map_solution(s, 0, &x)) return 0;
+  for (std::uint32_t n = 0; n < w->zone->nnodes; ++n)
+    if (owned(g.node.data[n]))
+      for (std::uint32_t k = 0; k < 3; ++k) dq[k][n] = x[3 * g.node.data[n].fe_owned_row + static_cast<std::int32_t>(k)];
+  return petsc().unmap_solution(s, 0, &x);
+}
+
 success_t sys_uns_fe_add_face(zone_worker_t* w, const std::uint32_t* nodes, std::uint32_t n, const double* b,
                               const double A[4][4])
 {

@@ -49,6 +49,26 @@ success_t sys_uns_fe_petsc_assemble(zone_worker_t* w, zone_range_t range);
 // increments of the owned nodes; 1, or 0 after message 43 (every array given back).
 success_t sys_uns_fe_petsc_get_solution(zone_worker_t* w, zone_range_t range);
 
+// The grid movement: three rows per node (x, y, z at 3 r + k, r the node's
+// row), one PETSc sub-system. While the system's movement switch
+// (fe_solve_subsystem[0]) is 0 neither operation does anything. The
+// assembly calls the cell's FPTR_CELL_ASSEMBLE_ELEMENT_MATRIX kernel, which
+// fills the element stiffness K (rows and columns 3 a + k of the element's
+// node a, component k); every owned component whose fixed flag (node set
+// FIXED + k) truncates to 1 gets 1 on its diagonal (once per element around
+// it) and 0 on the right-hand side, every other owned component the row of
+// K in the unfixed columns and the right-hand side -K u of every column.
+// So the increment makes u + du solve K (u + du) = 0 in the free components
+// and keeps every fixed component's imposed value. 1, or 0 after message 43.
+success_t sys_uns_fe_petsc_assemble_grid(zone_worker_t* w, zone_range_t range);
+// The solution into the increments (node set DQ + k) of the owned nodes.
+success_t sys_uns_fe_petsc_get_solution_grid(zone_worker_t* w, zone_range_t range);
+// Whether component k of node n counts as fixed in the grid movement.
+inline bool sys_uns_fe_grid_fixed(const zone_field_t& flag, std::uint32_t node)
+{
+  return flag && static_cast<long>(flag[node]) == 1;
+}
+
 // The rows of one boundary face: b[i] and A[i][j] (j over the face nodes)
 // for the face's nodes; rows of fixed or not owned nodes are skipped, fixed
 // columns too. With PETSc (system->fe_petsc) into sub-system 0 and the

@@ -39,6 +39,7 @@ void clear_stack(zone_t* zone)
   std::memset(zone->own_cell, 0, sizeof(zone->own_cell));
   std::memset(zone->own_node, 0, sizeof(zone->own_node));
   std::memset(zone->own_face, 0, sizeof(zone->own_face));
+  std::memset(zone->own_work, 0, sizeof(zone->own_work));
 }
 
 // The designations whose exchange records a rank of its designation keeps.

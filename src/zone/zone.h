@@ -24,6 +24,7 @@ inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1588;  // SOLVER_CELL_SLOT
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
 inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 9;
 inline constexpr std::uint32_t ZONE_FACE_GEOMETRY_SLOTS = 8;  // every zone has these
+inline constexpr std::uint32_t ZONE_WORK_SLOTS = 1588;  // SOLVER_WORK_SLOTS
 inline constexpr std::uint32_t ZONE_NONE = 0xFFFFFFFFu;  // failure value of zone_new
 
 // The nodes as the geometry kernels address them.
@@ -75,6 +76,8 @@ struct zone_pack_record_t {
   zone_field_t cell[ZONE_CELL_PACK_SLOTS];
   zone_field_t node[ZONE_NODE_PACK_SLOTS];
   zone_field_t face[ZONE_FACE_PACK_SLOTS];
+  // Work values of the kernels, per node or per face as their claim says.
+  zone_field_t work[ZONE_WORK_SLOTS];
   std::uint32_t* face_orig;        // per face: its record in ".fac+32"
   std::uint32_t* face_cell_0;      // per face: first cell (own or halo)
   std::uint32_t* face_cell_1;      // per face: second cell (own, halo or ghost)
@@ -210,6 +213,7 @@ struct zone_t {
   std::uint8_t own_cell[ZONE_CELL_PACK_SLOTS];
   std::uint8_t own_node[ZONE_NODE_PACK_SLOTS];
   std::uint8_t own_face[ZONE_FACE_PACK_SLOTS];
+  std::uint8_t own_work[ZONE_WORK_SLOTS];
   node_record_t* nodes;                 // the grid's nodes
   double* node_xyz;                     // the grid's node coordinates, x, y, z per node
   const std::uint32_t* face_node_list;  // the grid's face-node list
@@ -271,6 +275,10 @@ struct zone_worker_t {
   double* out_cell_0;
   double* out_cell_1;
   double face_scalar;
+  // The transport speed a turbulence variable's convective face Jacobian
+  // leaves for the row assembly (the positive part of its sum over the
+  // faces of a cell goes onto the diagonal).
+  double face_speed;
   // The element matrices and load of the current finite element, owned by
   // the finite-element assembly that fills them (null elsewhere).
   fe_element_work_t* fe;

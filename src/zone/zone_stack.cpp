@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 #include "core/kavex.h"
@@ -15,6 +16,7 @@
 #include "zone/zone_tasks.h"
 
 static_assert(ZONE_CELL_PACK_SLOTS == static_cast<std::uint32_t>(SOLVER_CELL_SLOTS), "one cell slot table");
+static_assert(ZONE_WORK_SLOTS == static_cast<std::uint32_t>(SOLVER_WORK_SLOTS), "one work slot table");
 
 namespace {
 
@@ -35,14 +37,25 @@ void* zeroed(std::uint64_t n, std::uint64_t size)
 }
 
 // Zero-filled storage aligned to a cache line.
+// Blocks of at least this size start on a 2 MiB boundary and ask the kernel
+// for huge pages: a stage's passes read many blocks at once, and with 4 KiB
+// pages the address translations of a large zone miss the TLB on most
+// cache lines. The memory is the same; only the block's last page rounds up.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeBlock = 2 * kHugePage;
+
 double* aligned_zeroed(std::uint64_t n)
 {
-  const std::size_t bytes = ((n * sizeof(double) + kBlockAlignment - 1) / kBlockAlignment) * kBlockAlignment;
-  void* p = std::aligned_alloc(kBlockAlignment, bytes);
+  const bool huge = n * sizeof(double) >= kHugeBlock;
+  const std::size_t align = huge ? kHugePage : kBlockAlignment;
+  const std::size_t bytes = ((n * sizeof(double) + align - 1) / align) * align;
+  void* p = std::aligned_alloc(align, bytes);
   if (!p) {
     report_memory(__LINE__, bytes);
     return nullptr;
   }
+  // Only advice: where huge pages are not to be had the block keeps small ones.
+  if (huge) (void)madvise(p, bytes, MADV_HUGEPAGE);
   std::memset(p, 0, bytes);
   return static_cast<double*>(p);
 }
@@ -115,6 +128,25 @@ int allocate_slots(zone_t* zone, slot_plan_t& p)
   for (std::uint32_t s = 0; s < p.nslots; ++s) {
     const std::int32_t j = p.table[s];
     if (j >= 0 && static_cast<std::uint32_t>(j) < p.nslots) p.fields[s] = p.fields[j];
+  }
+  return 1;
+}
+
+// The work slots of one entity kind (the claims of that kind, and the aliases
+// of such claims) make a plan of their own, sized to the kind's entities.
+int allocate_work(zone_t* zone, const std::int32_t* table)
+{
+  const std::int32_t kinds[2] = {SLOT_WORK_PER_NODE, SLOT_WORK_PER_FACE};
+  const std::uint64_t entities[2] = {zone->nnodes, zone->nfaces};
+  std::vector<std::int32_t> of_kind(ZONE_WORK_SLOTS);
+  for (int k = 0; k < 2; ++k) {
+    for (std::uint32_t s = 0; s < ZONE_WORK_SLOTS; ++s) {
+      const std::int32_t t = table[s];
+      const bool alias = t >= 0 && static_cast<std::uint32_t>(t) < ZONE_WORK_SLOTS && table[t] == kinds[k];
+      of_kind[s] = t == kinds[k] ? -1 : alias ? t : SLOT_UNSET;
+    }
+    slot_plan_t plan{zone->stack.work, zone->own_work, of_kind.data(), ZONE_WORK_SLOTS, entities[k], no_required, {}};
+    if (!allocate_slots(zone, plan)) return 0;
   }
   return 1;
 }
@@ -199,6 +231,7 @@ success_t zone_alloc_stack(zone_worker_t* worker)
   slot_plan_t faces{zone->stack.face, zone->own_face, solver.face_slots, ZONE_FACE_PACK_SLOTS, zone->nfaces,
                     face_geometry_slot, {ZONE_FACE_GEOMETRY_SLOTS}};
   if (!allocate_slots(zone, nodes) || !allocate_slots(zone, cells) || !allocate_slots(zone, faces)) return 0;
+  if (!allocate_work(zone, solver.work_slots)) return 0;
 
   if (!size_counted(&zone->cell_flags, zone->ncells) || !size_counted(&zone->node_flags, zone->nnodes) ||
       !size_counted(&zone->face_flags, zone->nfaces))

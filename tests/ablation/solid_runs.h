@@ -31,12 +31,14 @@ struct run_t {
 struct case_t {
   std::string material = "-kappa 2 -rcp 1e6";
   std::map<std::string, std::string> walls;  // side -> its thermal words
+  std::map<std::string, std::string> kinds;  // side -> its boundary type ("solid.wall" when not named)
   std::string solve = "-iterations 8";
   std::string system;
   std::string grid = "-prefix.starcd grid";  // the grid of the "--uns" line
   std::string cluster;                       // further words of the "--uns" line
   std::string extra;                         // further lines
   std::string march = "implicit.petsc";
+  bool energy = true;  // the "ablation.energy.eq" line
 };
 
 inline std::string input_of(const case_t& c)
@@ -45,13 +47,34 @@ inline std::string input_of(const case_t& c)
   text += "--material -name cork " + c.material + "\n";
   for (const char* side : {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"}) {
     const auto w = c.walls.find(side);
-    text += std::string("--bc -name ") + side + " -type solid.wall " + (w == c.walls.end() ? "" : w->second) + "\n";
+    const auto k = c.kinds.find(side);
+    text += std::string("--bc -name ") + side + " -type " + (k == c.kinds.end() ? "solid.wall" : k->second) + " " +
+            (w == c.walls.end() ? "" : w->second) + "\n";
   }
   text += "--solve -eos pyro -time.march " + c.march + " -save.path out/ -save 100000 " + c.solve + "\n";
-  text += "--system -name solid -type ablation.energy.eq " + c.system + "\n";
+  if (c.energy) text += "--system -name solid -type ablation.energy.eq " + c.system + "\n";
   text += "--uns -name block " + c.grid + " -material cork " + c.cluster + "\n";
   text += c.extra;
   return text;
+}
+
+// The node values of a saved set of `width` values per node.
+inline std::map<std::uint32_t, std::vector<double>> saved_values(const std::string& out, const std::string& set, int ranks,
+                                                                 std::size_t width)
+{
+  std::map<std::uint32_t, std::vector<double>> values;
+  const std::size_t record = sizeof(std::uint32_t) + width * sizeof(double);
+  for (int r = 1; r <= ranks; ++r) {
+    const std::string data = kavex_test::read_file(out + "/" + set + "@" + std::to_string(r));
+    for (std::size_t at = 0; at + record <= data.size(); at += record) {
+      std::uint32_t n = 0;
+      std::vector<double> v(width);
+      std::memcpy(&n, data.data() + at, sizeof n);
+      std::memcpy(v.data(), data.data() + at + sizeof n, width * sizeof(double));
+      values[n] = v;
+    }
+  }
+  return values;
 }
 
 inline std::map<std::uint32_t, double> saved_nodes(const std::string& out, const std::string& set, int ranks)

@@ -1,0 +1,106 @@
+// What the systems of a decomposing, receding solid refuse, through the
+// whole program: each case stops at set-up with status 1 and its message,
+// before anything is computed.
+#include <gtest/gtest.h>
+
+#include "solid_runs.h"
+#include "solid_tables.h"
+
+using namespace solid_test;
+using star_test::shape_e;
+
+namespace {
+
+const std::string kDecomposition = "--system -name decomposition -type ablation.decomposition";
+const std::string kGas = "--system -name gas -type ablation.gas";
+const std::string kGrid = "--system -name grid -type ablation.grid.movement";
+
+std::string material(const std::string& tables = solid_tables::table_words(),
+                     const std::string& more = "-perm.v 1e-12 -perm.c 1e-11 -porosity.v 0.1 -porosity.c 0.4 ",
+                     const std::string& component = solid_tables::component(1200, 600, 2, 2000, 500, 1, 1))
+{
+  return "-Ts 1500 " + tables + more + component;
+}
+
+struct refusal_t {
+  const char* name;
+  std::string material;
+  std::string solve;
+  std::string extra;
+  bool energy;
+  std::string expected;
+  std::string march = "implicit.petsc";
+};
+
+class Refusals : public SolidRuns {};
+
+TEST_F(Refusals, EachStopsAtSetUpWithItsMessage)
+{
+  const std::string unsteady = "-unsteady 2 0.1 -iterations 2";
+  const std::string four = solid_tables::component(1200, 600, 2, 2000, 500, 1, 0.25);
+  const refusal_t cases[] = {
+      {"steady decomposition", material(), "-iterations 2", kDecomposition + "\n" + kGas + "\n", true,
+       "decomposition model can only be used with unsteady simulation"},
+      {"no energy", material(), unsteady, kDecomposition + "\n" + kGas + "\n", false,
+       "ablation.decomposition needs an ablation.energy.eq system"},
+      {"no decomposition", material(), unsteady, kGas + "\n", true, "ablation.gas needs an ablation.decomposition system"},
+      {"no gas", material(), unsteady, kDecomposition + "\n", true, "needs an ablation.gas system"},
+      {"two decompositions", material(), unsteady, kDecomposition + "\n--system -name d2 -type ablation.decomposition\n" + kGas + "\n", true,
+       "there must be a single ablation.decomposition system"},
+      {"two gases", material(), unsteady, kDecomposition + "\n" + kGas + "\n--system -name g2 -type ablation.gas.typeI\n", true,
+       "there must be a single ablation.gas system"},
+      {"two grids", material(), unsteady, kDecomposition + "\n" + kGas + "\n" + kGrid + "\n--system -name g2 -type ablation.grid.movement\n", true,
+       "there must be a single ablation.grid.movement system"},
+      {"nothing decomposes", material(solid_tables::table_words(), "-perm.v 1e-12 -perm.c 1e-11 -porosity.v 0.1 -porosity.c 0.4 ",
+                                      solid_tables::component(1200, 1200, 2, 2000, 500, 1, 1)),
+       unsteady, kDecomposition + "\n" + kGas + "\n", true, "missing solid material decompostion kinetics data"},
+      {"no permeability", material(solid_tables::table_words(), "-porosity.v 0.1 -porosity.c 0.4 "), unsteady,
+       kDecomposition + "\n" + kGas + "\n", true, "missing char and/or virgin permeability"},
+      {"zero permeability", material(solid_tables::table_words(), "-porosity.v 0.1 -porosity.c 0.4 "), unsteady,
+       kDecomposition + " -perm.v 0 -perm.c 1e-11\n" + kGas + "\n", true, "a permeability must be positive"},
+      {"porosity of one", material(solid_tables::table_words(), "-perm.v 1e-12 -perm.c 1e-11 -porosity.v 1 -porosity.c 0.4 "),
+       unsteady, kDecomposition + "\n" + kGas + "\n", true, "value must lie in [0, 1)"},
+      {"no virgin table", material("-char char.tbl -gas gas.tbl -Btable bprime.tbl "), unsteady,
+       kDecomposition + "\n" + kGas + "\n", true, "missing virgin properties table for ablation simulation"},
+      {"no B table", material("-virgin virgin.tbl -char char.tbl -gas gas.tbl "), unsteady,
+       kDecomposition + "\n" + kGas + "\n", true, "missing B table for ablation simulation"},
+      {"fourth component", material(), unsteady, kDecomposition + " " + four + four + four + four + "\n" + kGas + "\n", true,
+       "exceeded max number of components"},
+      {"zero char density", material(), unsteady,
+       kDecomposition + " -component rv 1000 rc 0 A 1 T 1 T.react 1 psi 1 gamma 1 component.end\n" + kGas + "\n", true,
+       "missing char density"},
+      {"word as a value", material(), unsteady,
+       kDecomposition + " -component rv 1000 rc 500 A 1x T 1 T.react 1 psi 1 gamma 1 component.end\n" + kGas + "\n", true,
+       "not a number"},
+      {"unknown token", material(), unsteady, kDecomposition + "\n" + kGas + " -bogus\n", true, "unknown token"},
+      {"table residual", material(), unsteady,
+       "--table -name t -prefix ./t -ray 0 0 0 1 0 0\n" + kDecomposition + "\n" + kGas + " -table t residual\n", true,
+       "unknown plot"},
+      {"grid first", material(), unsteady, kGrid + "\n", false,
+       "the mean-flow system must be declared first, and there must be a single mf system"},
+      {"steady grid", material(), "-iterations 2", kGrid + "\n", true,
+       "grid movement model can only be used with unsteady simulation"},
+      {"recession without PETSc", material(), unsteady,
+       kDecomposition + "\n--system -name solid -type ablation.energy.eq\n" + kGas + "\n", false,
+       "no solver for the coupled equations", "implicit.pgs"},
+  };
+  const star_test::grid_t grid = star_test::box(3, 1, 1, shape_e::hexa, {0.003, 0.001, 0.001});
+  for (const refusal_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    case_t k;
+    k.material = c.material;
+    k.solve = c.solve;
+    k.extra = c.extra;
+    k.energy = c.energy;
+    k.march = c.march;
+    k.walls = {{"xmin", "-conv 0.2 -Hr 3e6 -Pg 1e5"}};
+    const std::string dir = folder(c.name, grid);
+    solid_tables::write_isenthalpic(dir, 1e-5);
+    const run_t r = run_in(0, dir, input_of(k));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("# save:"), std::string::npos);
+  }
+}
+
+}  // namespace
