@@ -177,7 +177,7 @@ void write_logs(fe_loop_t& L, bool step_end)
   for (std::uint32_t i = 0; i < log_count(); ++i) {
     log_t* log = log_get(i);
     const bool due = step_end ? (log->per != LOG_PER_ITER) : (log->per == LOG_PER_ITER || (log->per == LOG_PER_POS && steady()));
-    if (due && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
+    if (due && solver_log_owned(log) && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
   }
 }
 
@@ -307,7 +307,7 @@ int solver_finite_elements_setup(main_args_t* args, int* success)
     fe.ndesignations = 1;
     fe.designations[0] = EXCHANGE_MAP_NODES;
   }
-  if (!mpi_and_reduce_own(refuse_march() && (!g_hooks.check || g_hooks.check()))) return 0;
+  if (!mpi_and_reduce_own(refuse_march() && (!g_hooks.check || g_hooks.check())) || !solver_check_log_owners()) return 0;
   for (std::uint32_t i = 0; i < fe_count(); ++i) system_install_march(fe_system(i));
   if (!cluster_worker_run(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr)) return 0;
   int ok = PASS(zone_initialize_flags_and_funcs, nullptr);

@@ -485,7 +485,7 @@ void write_logs(loop_t& L, bool step_end)
     log_t* log = log_get(i);
     const bool due = step_end ? (log->per == LOG_PER_STEP || log->per == LOG_PER_POS)
                               : (log->per == LOG_PER_ITER || (log->per == LOG_PER_POS && steady()));
-    if (due && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
+    if (due && solver_log_owned(log) && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
   }
 }
 
@@ -638,7 +638,7 @@ success_t solver_finite_volume_loop(success_t success)
 
 success_t solver_finite_volume_setup(main_args_t* args)
 {
-  if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup())) return 0;
+  if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup()) || !solver_check_log_owners()) return 0;
   solver_bind_log_sources();
   install_march_operations();
   if (!mpi_and_reduce_own(refuse_single_pass_without_fill())) return 0;
