@@ -35,7 +35,7 @@
 #include "solver/solver_outputs.h"
 #include "structured/str_zone.h"
 #include "system/sys_uns_reconstruction_options.h"
-#include "turbulence/pending.h"
+#include "turbulence/sys_trb_sa.h"
 #include "turbulence/sys_trb_kw.h"
 #include "turbulence/trb_implicit.h"
 #include "zone/var.h"
@@ -119,7 +119,7 @@ void app_register_subsystems()
   global_release_order(kReleaseOrder, std::size(kReleaseOrder));
   // The "--system" types of every layer that builds or still refuses some.
   for (const auto types : {bc_mf_system_types(), bc_mcg_system_types(), bc_eqb_system_types(),
-                           turbulence_system_types(), turbulence_pending_system_types(), ablation_system_types()})
+                           turbulence_system_types(), turbulence_sa_system_types(), ablation_system_types()})
     system_types_register(types);
   solver_services_t services{};
   services.load_restart = solver_restart_load;

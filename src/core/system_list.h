@@ -171,6 +171,7 @@ struct system_t {
   // "--system" line.
   std::int32_t frozen;                    // state kept, no residual or update
   std::int32_t viscous_model;             // 0 inviscid, 1 laminar, 2 k-omega tnt, 3 sst, 5 SA
+  std::int32_t turbulence_variant;        // 2 tnt, 3 sst, 4 sst-sas, 5 "-sa", 6 "-sa.comp"
   std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic
   std::int32_t face_gradient;             // 0 hasselbacher, 1 diamond, 2 thin layer
   double damp_diffusion;

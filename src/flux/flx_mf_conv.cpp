@@ -57,14 +57,20 @@ void flx_mf_conv_aufsr_plus_dof(zone_worker_t* ctx, std::uint32_t face, const do
   flx_mf_aufsr_plus_moving(flx_eos_gas_t{ctx->eos}, v.left_of(face), v.right_of(face), n, v.grid_speed(face, n), F);
 }
 
-double flx_mf_face_grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3])
+void flx_mf_face_grid_velocity(const zone_worker_t* ctx, std::uint32_t face, double v_g[3])
 {
   if (ctx->cluster && ctx->cluster->movement.ismovement == 1 && ctx->zone) {
-    double v_g[3];
     movement_grid_velocity(zone_face_geometry(ctx->zone).of(face) + ZONE_FACE_X, &ctx->cluster->movement, v_g);
-    return v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2];
+    return;
   }
   const zone_field_t* grid = ctx->pack->cell + ZONE_SLOT_FACE_GRID_U;
-  if (!grid[0] || !grid[1] || !grid[2]) return 0.0;
-  return flx_mf_face_view(ctx->pack).grid_speed(face, n);
+  v_g[0] = v_g[1] = v_g[2] = 0.0;
+  if (grid[0] && grid[1] && grid[2]) flx_mf_face_view(ctx->pack).grid_velocity(face, v_g);
+}
+
+double flx_mf_face_grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3])
+{
+  double v_g[3];
+  flx_mf_face_grid_velocity(ctx, face, v_g);
+  return v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2];
 }

@@ -123,6 +123,8 @@ inline flx_mf_face_view_t flx_mf_face_view(const zone_pack_record_t* pack)
 // on a bare worker without a cluster, the face grid-velocity slots, 0 when
 // they are absent.
 double flx_mf_face_grid_speed(const zone_worker_t* ctx, std::uint32_t face, const double n[3]);
+// The grid velocity v_g of that face, alike.
+void flx_mf_face_grid_velocity(const zone_worker_t* ctx, std::uint32_t face, double v_g[3]);
 
 // The molecular viscosity of a face: the face slot ZONE_SLOT_FACE_MU where a
 // system keeps one, else the viscosity of the two cells' mean density,

@@ -43,13 +43,20 @@
 
 inline void jac_trb_kw_set(double block[2], double value) { block[0] = block[1] = value; }
 
+// The AUSM+-up transport speed a M12 of the flow's flux.
+inline double jac_trb_conv_ausm_speed(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
+                                      const flx_ausm_reference_t& ref)
+{
+  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, ref);
+  return s.a * s.m12;
+}
+
 // AUSM+-up: writes dig, odg and the face speed.
 inline void jac_trb_kw_conv_ausm(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
                                  const flx_ausm_reference_t& ref, double dig[2], double odg[2],
                                  double* face_speed)
 {
-  const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, ref);
-  const double v = s.a * s.m12;
+  const double v = jac_trb_conv_ausm_speed(L, R, n, w_n, ref);
   jac_trb_kw_set(dig, flx_max(-v, 0.0));
   jac_trb_kw_set(odg, flx_min(v, 0.0));
   *face_speed = v;
@@ -84,28 +91,38 @@ inline jac_trb_hllc_speed_t jac_trb_hllc_speed(const hllc_signal_t& s, double rh
   return {hllc_region_mass_flux(s, region, rho_L, rho_R) / (left ? rho_L : rho_R), left};
 }
 
+// The HLLC forms of one variable: the advective form (with the face speed)
+// and the weighted form of the variable's values Q_L, Q_R.
+inline void jac_trb_conv_hllc_advective(const jac_trb_hllc_speed_t& t, double* dig, double* odg, double* face_speed)
+{
+  *dig = t.left ? 0.0 : -t.v;
+  *odg = t.left ? 0.0 : t.v;
+  *face_speed = t.v;
+}
+
+inline void jac_trb_conv_hllc_weighted(const jac_trb_hllc_speed_t& t, double Q_L, double Q_R, double* dig, double* odg)
+{
+  const double P = flx_max(t.v, 0.0), N = flx_max(-t.v, 0.0);
+  if (t.left) {
+    *dig = P;
+    *odg = 0.0;
+  } else {
+    *dig = Q_R * (P / Q_L + N / (Q_L + Q_R));
+    *odg = -Q_R * N / (Q_L + Q_R);
+  }
+}
+
 inline void jac_trb_kw_conv_hllc_advective(const jac_trb_hllc_speed_t& t, double dig[2], double odg[2],
                                            double* face_speed)
 {
-  jac_trb_kw_set(dig, t.left ? 0.0 : -t.v);
-  jac_trb_kw_set(odg, t.left ? 0.0 : t.v);
-  *face_speed = t.v;
+  for (int e = 0; e < 2; ++e) jac_trb_conv_hllc_advective(t, dig + e, odg + e, face_speed);
 }
 
 // Q_L, Q_R: rho k and rho omega of the two cells.
 inline void jac_trb_kw_conv_hllc_weighted(const jac_trb_hllc_speed_t& t, const double Q_L[2], const double Q_R[2],
                                           double dig[2], double odg[2])
 {
-  const double P = flx_max(t.v, 0.0), N = flx_max(-t.v, 0.0);
-  for (int e = 0; e < 2; ++e) {
-    if (t.left) {
-      dig[e] = P;
-      odg[e] = 0.0;
-    } else {
-      dig[e] = Q_R[e] * (P / Q_L[e] + N / (Q_L[e] + Q_R[e]));
-      odg[e] = -Q_R[e] * N / (Q_L[e] + Q_R[e]);
-    }
-  }
+  for (int e = 0; e < 2; ++e) jac_trb_conv_hllc_weighted(t, Q_L[e], Q_R[e], dig + e, odg + e);
 }
 
 // The face weights of the diffusive Jacobians.

@@ -20,8 +20,8 @@
 #include "models/sys_mcg.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
-#include "turbulence/pending.h"
 #include "turbulence/sys_trb_kw.h"
+#include "turbulence/sys_trb_sa.h"
 
 namespace {
 
@@ -612,11 +612,13 @@ void list_items(std::FILE* s, const help_item_t (&list)[N])
 }
 
 // The plot and log lists of one system type: the model's own plot names and,
-// for two types, a further log list.
+// for two types, a further log list. A type that is refused by design (the
+// Spalart-Allmaras model) shows its model's lists all the same.
 struct system_lists_t {
   const char* type;
   int (*plot_names)(std::FILE*);
   int (*extra_log)(std::FILE*);
+  bool shown_when_refused = false;
 };
 
 const system_lists_t kSystemLists[] = {
@@ -626,7 +628,8 @@ const system_lists_t kSystemLists[] = {
     {"turbulent.kw.tnt", nullptr, nullptr},
     {"ideal.gas.mf.sst", sys_uns_compressible_fluid_mean_flow_plot_names, nullptr},
     {"turbulent.sa", sys_uns_compressible_fluid_trb_kw_help_plot, sys_uns_compressible_fluid_trb_kw_help_log},
-    {"ideal.gas.mf.sa", sys_uns_compressible_fluid_trb_dnu_help_plot, sys_uns_compressible_fluid_trb_dnu_help_log},
+    {"ideal.gas.mf.sa", sys_uns_compressible_fluid_trb_dnu_help_plot, sys_uns_compressible_fluid_trb_dnu_help_log,
+     true},
     {"eqb.inviscid", sys_uns_compressible_fluid_eqb_plot_names, nullptr},
     {"eqb.viscous", sys_uns_compressible_fluid_eqb_plot_names, nullptr},
     {"eqb.tnt", sys_uns_compressible_fluid_eqb_plot_names, nullptr},
@@ -698,7 +701,7 @@ int global_print_quantity_lists(std::FILE* s)
 
   for (const auto& system : kSystemLists) {
     log_help_optional(s, system.type);
-    if (!system_type_available(system.type)) {
+    if (!system_type_available(system.type) && !system.shown_when_refused) {
       system_type_help_lists_unavailable(s);
       continue;
     }

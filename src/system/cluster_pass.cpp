@@ -48,10 +48,13 @@ success_t run(const char* file, long line, const char* pass, int designation, zo
   return mpi_and_reduce_own(flag);
 }
 
+constexpr int kMergedPairs = 13;
+
 bc_value_t* pair_of(bc_param_t* p, int k)
 {
-  bc_value_t* pairs[12] = {&p->velocity_magnitude, &p->mach, &p->alpha, &p->beta, &p->p, &p->T,
-                           &p->u, &p->v, &p->w, &p->trb_intensity, &p->trb_mt, &p->reference_pressure};
+  bc_value_t* pairs[kMergedPairs] = {&p->velocity_magnitude, &p->mach, &p->alpha, &p->beta, &p->p,
+                                     &p->T, &p->u, &p->v, &p->w, &p->trb_intensity,
+                                     &p->trb_mt, &p->reference_pressure, &p->trb_dnu};
   return pairs[k];
 }
 
@@ -207,7 +210,7 @@ success_t cluster_worker_run_setup(const char* file, long line, int designation,
 
 void cluster_bc_merge_freestream(bc_param_t* merged, bc_param_t* condition)
 {
-  for (int k = 0; k < 12; ++k) {
+  for (int k = 0; k < kMergedPairs; ++k) {
     bc_value_t* own = pair_of(condition, k);
     bc_value_t* free = pair_of(merged, k);
     if (own->given)

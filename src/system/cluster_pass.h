@@ -17,8 +17,10 @@ struct bc_t;
 success_t cluster_worker_run(const char* file, long line, int designation, zone_task_f callback, void* user);
 success_t cluster_worker_run_setup(const char* file, long line, int designation, zone_task_f callback, void* user);
 
-// The twelve free-stream pairs of a boundary condition's parameters: a value
-// the condition gives is taken into `merged` (a copy of the free stream);
+// The free-stream pairs of a boundary condition's parameters (speed, Mach
+// number, the angles, p, T, u, v, w, "-trb.intensity", "-trb.mt", the
+// reference pressure and "-trb.dnu"): a value the condition gives is taken
+// into `merged` (a copy of the free stream);
 // every other value of the condition is set from the free stream (its given
 // flag stays clear).
 void cluster_bc_merge_freestream(bc_param_t* merged, bc_param_t* condition);

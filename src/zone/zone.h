@@ -275,6 +275,10 @@ struct zone_worker_t {
   double* out_cell_0;
   double* out_cell_1;
   double face_scalar;
+  // The transport speed a turbulence variable's convective face Jacobian
+  // leaves for the row assembly (the positive part of its sum over the
+  // faces of a cell goes onto the diagonal).
+  double face_speed;
   // The element matrices and load of the current finite element, owned by
   // the finite-element assembly that fills them (null elsewhere).
   fe_element_work_t* fe;

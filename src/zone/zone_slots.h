@@ -51,13 +51,20 @@ enum : std::uint32_t {
   // limiters of k, omega and nu~ and the realizability bound.
   ZONE_SLOT_RHO_K = 440,
   ZONE_SLOT_RHO_OMEGA = ZONE_SLOT_RHO_K + 1,
+  ZONE_SLOT_RHO_NU = ZONE_SLOT_RHO_K + 2,  // rho nu~ of the Spalart-Allmaras model
   ZONE_SLOT_MU_T = 443,
   ZONE_SLOT_WALL_SHEAR = 444,
   ZONE_SLOT_WALL_HEAT_FLUX = ZONE_SLOT_WALL_SHEAR + 1,
   ZONE_SLOT_GRAD_K = 446,
   ZONE_SLOT_GRAD_OMEGA = ZONE_SLOT_GRAD_K + 3,
   ZONE_SLOT_GRAD_NU = ZONE_SLOT_GRAD_OMEGA + 3,
+  // The Spalart-Allmaras model's own gradient of the density (its sources
+  // read it; the flow's reconstruction keeps its own): the first triple of
+  // the block, the k-omega models' gradient of k (one turbulence system per
+  // run).
+  ZONE_SLOT_TRB_GRAD_R = ZONE_SLOT_GRAD_K,
   ZONE_SLOT_TRB_LIMITER = ZONE_SLOT_GRAD_NU + 3,
+  ZONE_SLOT_TRB_LIMITER_NU = ZONE_SLOT_TRB_LIMITER + 2,
   ZONE_SLOT_REALIZABILITY = ZONE_SLOT_TRB_LIMITER + 3,
 
   // The mean flow's variable sets, five slots each: right-hand side, linear
@@ -133,7 +140,8 @@ inline constexpr std::uint32_t ZONE_EXPANDED_VALUES = ZONE_SLOT_C - ZONE_SLOT_EX
 inline constexpr std::uint32_t ZONE_EQB_EXPANDED_VALUES = ZONE_SLOT_DPDRE - ZONE_SLOT_EXPANDED + 1;
 
 static_assert(ZONE_SLOT_GRAD_U == 16 && ZONE_SLOT_GRAD_P == 25 && ZONE_SLOT_GRAD_T + 2 == 30);
-static_assert(ZONE_SLOT_RHO_OMEGA == 441 && ZONE_SLOT_WALL_HEAT_FLUX == 445);
+static_assert(ZONE_SLOT_RHO_OMEGA == 441 && ZONE_SLOT_RHO_NU == 442 && ZONE_SLOT_WALL_HEAT_FLUX == 445);
+static_assert(ZONE_SLOT_TRB_GRAD_R == 446 && ZONE_SLOT_TRB_LIMITER_NU == 457);
 static_assert(ZONE_SLOT_GRAD_OMEGA == 449 && ZONE_SLOT_GRAD_NU == 452 && ZONE_SLOT_TRB_LIMITER == 455);
 static_assert(ZONE_SLOT_REALIZABILITY == 458 && ZONE_SLOT_REALIZABILITY < ZONE_SLOT_RHS);
 static_assert(ZONE_SLOT_LINRES == 464 && ZONE_SLOT_DQ == 469 && ZONE_SLOT_JACOBI == 474);
@@ -169,15 +177,18 @@ enum : std::uint32_t {
   ZONE_SLOT_FACE_GRID_U = 862,
   ZONE_SLOT_FACE_LEFT = 865,
   ZONE_SLOT_FACE_TRB_LEFT = ZONE_SLOT_FACE_LEFT + 10,
+  ZONE_SLOT_FACE_NU_LEFT = ZONE_SLOT_FACE_TRB_LEFT + 2,  // nu~ of the first cell's side
   ZONE_SLOT_FACE_Y_LEFT = ZONE_SLOT_FACE_TRB_LEFT + 3,
   ZONE_FACE_SIDE_STRIDE = 113,
   ZONE_SLOT_FACE_RIGHT = ZONE_SLOT_FACE_LEFT + ZONE_FACE_SIDE_STRIDE,
   ZONE_SLOT_FACE_TRB_RIGHT = ZONE_SLOT_FACE_TRB_LEFT + ZONE_FACE_SIDE_STRIDE,
+  ZONE_SLOT_FACE_NU_RIGHT = ZONE_SLOT_FACE_NU_LEFT + ZONE_FACE_SIDE_STRIDE,
   ZONE_SLOT_FACE_Y_RIGHT = ZONE_SLOT_FACE_Y_LEFT + ZONE_FACE_SIDE_STRIDE,
 };
 
 static_assert(ZONE_SLOT_FACE_MU == 860 && ZONE_SLOT_FACE_TRB_LEFT == 875 && ZONE_SLOT_FACE_Y_LEFT == 878);
 static_assert(ZONE_SLOT_FACE_RIGHT == 978 && ZONE_SLOT_FACE_TRB_RIGHT == 988 && ZONE_SLOT_FACE_Y_RIGHT == 991);
+static_assert(ZONE_SLOT_FACE_NU_LEFT == 877 && ZONE_SLOT_FACE_NU_RIGHT == 990);
 
 // ---- face geometry slots --------------------------------------------------------------------
 
@@ -211,6 +222,8 @@ enum : std::uint32_t {
   // k and omega of the k-omega systems.
   ZONE_NODE_K = 7,
   ZONE_NODE_OMEGA = 8,
+  // nu~ of the Spalart-Allmaras model.
+  ZONE_NODE_NU = 9,
   // The partial densities of the multi-component gas, one per species.
   ZONE_NODE_SPECIES = 10,
   // The grid movement, x, y, z from each: the displacement increment, the
@@ -228,6 +241,7 @@ inline constexpr std::uint32_t ZONE_NODE_EQB_VALUES = ZONE_NODE_EPSILON - ZONE_N
 
 // The node blocks do not overlap, and the last fits the node-slot table.
 static_assert(ZONE_NODE_EQB_VALUES <= ZONE_NODE_K && ZONE_NODE_SPECIES + 100 <= ZONE_NODE_DISPLACEMENT_INCREMENT);
+static_assert(ZONE_NODE_OMEGA < ZONE_NODE_NU && ZONE_NODE_NU < ZONE_NODE_SPECIES);
 static_assert(ZONE_NODE_DISPLACEMENT_INCREMENT + 3 <= ZONE_NODE_RECESSION_MASK);
 static_assert(ZONE_NODE_RECESSION_MASK + 3 <= ZONE_NODE_DISPLACEMENT && ZONE_NODE_DISPLACEMENT + 3 <= ZONE_NODE_BACKUP);
 static_assert(ZONE_NODE_BACKUP + 3 == 185);

@@ -121,9 +121,13 @@ TEST_P(kavex_run_test, QuantityListsUseTheItemForm)
   EXPECT_NE(r.out.find("<mass.flow>" + std::string(29, ' ') + "\t\t\t\tmassflow [kg/s]\n{DOF}\n"), std::string::npos);
   EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.inviscid]\n{-plot}\n"), 1);
   // A type whose model is not built says so in place of its lists.
-  for (const char* type : {"ideal.gas.mf.sa", "eqb.tnt", "eqb.sst"})
+  for (const char* type : {"eqb.tnt", "eqb.sst"})
     EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n\tthe type is not available in this build\n"), 1)
         << type;
+  // The Spalart-Allmaras mean flow, refused by design, shows its model's lists.
+  EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.sa]\n\tthe type is not available in this build\n"), 0);
+  EXPECT_NE(r.out.find("<trb.dnu>" + std::string(31, ' ') + "\t\t\t\tturbulence spalart variable (dnu)\n<wall.distance>"),
+            std::string::npos);
   // The equilibrium gas lists the species mass fractions of its tables.
   EXPECT_NE(r.out.find("[eqb.viscous]\n{-plot}\n"), std::string::npos);
   EXPECT_NE(r.out.find("<mach>" + std::string(34, ' ') + "\t\t\t\tmach number\n<cy>" + std::string(36, ' ') +
@@ -142,8 +146,14 @@ TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
                        "\tideal.gas.mf.sa (not available in this build)\n"),
             std::string::npos)
       << r.out;
-  for (const char* type : {"mcg.sa", "ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+  for (const char* type : {"mcg.sa"})
     EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 1) << type;
+  // The Spalart-Allmaras types stay refused, and their section is the model's own help.
+  for (const char* type : {"ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+    EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 0) << type;
+  EXPECT_EQ(count_occurrences(r.out, "The following options are explicitly for turbulent.sa:\n"
+                                     "\tit requires a previous defined system repectively of ideal.gas.mf.sa\n"),
+            1);
   // The equilibrium gas has its own block, its plot items with "cy".
   EXPECT_NE(r.out.find("The following options are explicitly for:\n\teqb.inviscid\n\teqb.viscous\n"
                        "\teqb.tnt (requires subsequent mean-flow tnt model system)\n"

@@ -83,6 +83,24 @@ TEST(FreestreamMerge, OnlyTIsKept)
   EXPECT_EQ(merged.p.value, freestream.p.value);
 }
 
+// The ratio of the Spalart-Allmaras variable a condition gives reaches the
+// systems; one it does not give is the free stream's.
+TEST(FreestreamMerge, TheConditionsNuTildeRatio)
+{
+  bc_param_t freestream{}, condition{}, merged;
+  freestream.trb_dnu = {3.0, 0};
+  condition.trb_dnu = {6.0, 1};
+  merged = freestream;
+  cluster_bc_merge_freestream(&merged, &condition);
+  EXPECT_EQ(merged.trb_dnu.value, 6.0);
+  bc_param_t silent{};
+  merged = freestream;
+  cluster_bc_merge_freestream(&merged, &silent);
+  EXPECT_EQ(merged.trb_dnu.value, 3.0);
+  EXPECT_EQ(silent.trb_dnu.value, 3.0);
+  EXPECT_EQ(silent.trb_dnu.given, 0);
+}
+
 // ---- the callbacks that call the systems' hooks ----------------------------
 
 constexpr std::size_t kT = ZONE_SLOT_P + 1;
