@@ -32,7 +32,8 @@ int system_output_owner(const int* systems, std::size_t n)
     owner = d;
   }
   if (owner >= 0) return owner;
-  return system_count(PARALLEL_SOLVER_FV) > 0 ? PARALLEL_SOLVER_FV : PARALLEL_SOLVER_FE;
+  if (system_count(PARALLEL_SOLVER_FV) > 0) return PARALLEL_SOLVER_FV;
+  return system_count(PARALLEL_SOLVER_FE) > 0 ? PARALLEL_SOLVER_FE : -1;
 }
 
 std::uint32_t system_count_designated() { return system_count(parallel_designation()); }

@@ -237,7 +237,8 @@ struct system_t {
 // belong to these systems (global indices; a negative one: a value of no
 // system): their designation when they agree; -2 when a flow's and a
 // solid's are mixed; with no system at all the flow's when flow systems
-// exist, else the solid's. So every output is written once, by one group.
+// exist, else the solid's, and -1 (any) in a run without systems. So every
+// output is written once, by one group.
 int system_output_owner(const int* systems, std::size_t n);
 std::uint32_t system_count_designated();
 // Declared systems of a list (0 finite volume, 1 finite elements, 4 both, 5 all).

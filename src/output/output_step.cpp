@@ -87,7 +87,11 @@ int owner_of(const std::vector<plot_variable_t>& items)
   return system_output_owner(systems.data(), systems.size());
 }
 
-bool owned_here(const std::vector<plot_variable_t>& items) { return owner_of(items) == parallel_designation(); }
+bool owned_here(const std::vector<plot_variable_t>& items)
+{
+  const int owner = owner_of(items);
+  return owner == -1 || owner == parallel_designation();
+}
 
 // An output of a flow's and a solid's values side by side would be written
 // by both groups of ranks: refused.

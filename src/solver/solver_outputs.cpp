@@ -159,7 +159,11 @@ int log_owner(const log_t* log)
 
 }  // namespace
 
-bool solver_log_owned(const log_t* log) { return log_owner(log) == parallel_designation(); }
+bool solver_log_owned(const log_t* log)
+{
+  const int owner = log_owner(log);
+  return owner == -1 || owner == parallel_designation();
+}
 
 int solver_check_log_owners()
 {
