@@ -10,6 +10,13 @@
 //       one cell thick (z in [0, height / ny]): the bottom y = x tan(angle)
 //       from the leading edge x = 0 is "ramp", x = 0 "inflow", x = length
 //       "outflow", y = height "top", the two z planes "side";
+//   kavex_gridgen sector <nr> <nphi> <angle [deg]> <spread [deg]> <r0> <length> <thickness> <prefix>
+//       the wedge y = x tan(angle) seen from its apex: nr cells along the rays
+//       from radius r0 to length (growing geometrically) by nphi cells from
+//       the wedge ("wall") to the ray angle + spread ("top"), one cell thick
+//       (z in [0, thickness]); the arc at r0 is "inflow", the one at length
+//       "outflow", the two z planes "side". A shock from the apex runs along a
+//       ray, so that every radius resolves it alike.
 //   kavex_gridgen plate <nx runup> <nx plate> <ny> <runup> <length> <height>
 //                       <edge dx> <wall dy> <prefix>
 //       a flat plate one cell thick (z in [0, wall dy]): x in [-runup, length],
@@ -32,6 +39,8 @@ int usage()
                "usage: kavex_gridgen tube <nx> <ny> <nz> <lx> <ly> <lz> <prefix>\n"
                "       kavex_gridgen column <n> <length> <width> <prefix>\n"
                "       kavex_gridgen ramp <nx> <ny> <angle [deg]> <length> <height> <prefix>\n"
+               "       kavex_gridgen sector <nr> <nphi> <angle [deg]> <spread [deg]> <r0> <length> <thickness> "
+               "<prefix>\n"
                "       kavex_gridgen plate <nx runup> <nx plate> <ny> <runup> <length> <height> <edge dx> <wall dy> "
                "<prefix>\n");
   return 2;
@@ -114,6 +123,24 @@ int main(int argc, char** argv)
     rename(&grid, {{"xmin", "inflow"}, {"xmax", "outflow"}, {"ymin", "ramp"}, {"ymax", "top"}, {"zmin", "side"},
                    {"zmax", "side"}});
     prefix = argv[7];
+  } else if (kind == "sector" && argc == 10) {
+    int nr = 0, nphi = 0;
+    double angle = 0, spread = 0, r0 = 0, length = 0, thickness = 0;
+    if (!positive_int(argv[2], &nr) || !positive_int(argv[3], &nphi) || !finite_real(argv[4], &angle) ||
+        !finite_real(argv[5], &spread) || !finite_real(argv[6], &r0) || !finite_real(argv[7], &length) ||
+        !finite_real(argv[8], &thickness) || angle < 0 || spread <= 0 || angle + spread >= 90 || r0 <= 0 ||
+        length <= r0 || thickness <= 0)
+      return usage();
+    const double deg = M_PI / 180.0;
+    grid = star_test::box(nr, nphi, 1, star_test::shape_e::hexa, {1.0, 1.0, thickness},
+                          [&](std::array<double, 3> p) {
+                            const double r = r0 * std::pow(length / r0, p[0]);
+                            const double phi = (angle + spread * p[1]) * deg;
+                            return std::array<double, 3>{r * std::cos(phi), r * std::sin(phi), p[2]};
+                          });
+    rename(&grid, {{"xmin", "inflow"}, {"xmax", "outflow"}, {"ymin", "wall"}, {"ymax", "top"}, {"zmin", "side"},
+                   {"zmax", "side"}});
+    prefix = argv[9];
   } else if (kind == "plate" && argc == 11) {
     star_test::plate_layout_t g{};
     double* reals[5] = {&g.runup, &g.length, &g.height, &g.leading_edge_dx, &g.wall_dy};

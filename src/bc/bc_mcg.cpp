@@ -1,6 +1,18 @@
 #include "bc/bc_mcg.h"
 
 #include <cmath>
+#include <cstdio>
+
+#include "bc/bc_faces.h"
+#include "bc/bc_mcg_dispatch.h"
+#include "bc/bc_mf.h"
+#include "core/bc_list.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "grid/movement.h"
+#include "models/sys_mcg_cell.h"
+#include "models/sys_mcg_kernels.h"
+#include "models/sys_mcg_view.h"
 
 namespace {
 
@@ -254,4 +266,383 @@ unsigned bc_mcg_extrap_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, b
 void bc_mcg_idealgas_mirror_state(std::uint32_t ns, const double n[3], const bc_mcg_state_t& i, bc_mcg_state_t* g)
 {
   mirror(bc_mcg_env_t{nullptr, ns, 0.0, nullptr, 0.0}, n, i, g);
+}
+
+// ---- the zone forms ---------------------------------------------------------------------
+
+namespace {
+
+static_assert(static_cast<unsigned>(BC_MCG_EVENT_STAGNATION_REST) == static_cast<unsigned>(BC_WARNING_STAGNATION_REST));
+
+// What decides a wall's ghost besides the states: the condition's flags.
+struct wall_flags_t {
+  bool temperature_given;
+  bool species_given;
+};
+
+wall_flags_t flags_of(std::uint32_t condition)
+{
+  if (condition >= bc_count()) return {false, false};
+  const bc_param_t& p = bc_get(condition)->param;
+  return {p.T.given != 0, p.species_given != 0};
+}
+
+// The zone's arrays of the multi-component state, read once per call or batch.
+struct cells_t {
+  mcg_view_t v;
+  zone_field_t k;  // turbulent kinetic energy per unit mass (null without k-omega)
+  zone_cell_geometry_t geometry;
+
+  static cells_t of(const zone_worker_t* w)
+  {
+    return {mcg_view_t::of(w), w->pack->cell[MCG_CELL_K], zone_cell_geometry(w->zone)};
+  }
+  explicit operator bool() const { return static_cast<bool>(v); }
+  double tke(std::uint32_t c) const { return k ? k[c] : 0.0; }
+
+  void load(std::uint32_t c, bc_mcg_state_t* s) const
+  {
+    s->r = v.rho[c];
+    s->p = v.x[MCG_X_P][c], s->T = v.x[MCG_X_T][c];
+    s->u = v.x[MCG_X_U][c], s->v = v.x[MCG_X_V][c], s->w = v.x[MCG_X_W][c];
+    s->E = v.x[MCG_X_E][c], s->H = v.x[MCG_X_H][c], s->c = v.x[MCG_X_C][c];
+    for (std::uint32_t k_ = 0; k_ < v.ns; ++k_) s->Y[k_] = v.Y[k_][c];
+  }
+  // The ghost's expanded values and its conserved set with its own values.
+  void store(std::uint32_t g, const bc_mcg_state_t& s) const
+  {
+    v.rho[g] = s.r;
+    v.x[MCG_X_P][g] = s.p, v.x[MCG_X_T][g] = s.T;
+    v.x[MCG_X_U][g] = s.u, v.x[MCG_X_V][g] = s.v, v.x[MCG_X_W][g] = s.w;
+    v.x[MCG_X_E][g] = s.E, v.x[MCG_X_H][g] = s.H, v.x[MCG_X_C][g] = s.c;
+    double* q = v.q.of(g);
+    q[0] = s.r * s.u, q[1] = s.r * s.v, q[2] = s.r * s.w, q[3] = s.r * s.E;
+    for (std::uint32_t k_ = 0; k_ < v.ns; ++k_) {
+      v.Y[k_][g] = s.Y[k_];
+      q[MCG_Q_SPECIES + k_] = s.r * s.Y[k_];
+    }
+  }
+  void midpoint_grid_velocity(const zone_worker_t* w, std::uint32_t a, std::uint32_t b, double out[3]) const
+  {
+    grid_velocity_between(w, geometry.of(a) + ZONE_CELL_X, geometry.of(b) + ZONE_CELL_X, out);
+  }
+  static void grid_velocity_between(const zone_worker_t* w, const double a[3], const double b[3], double out[3])
+  {
+    out[0] = out[1] = out[2] = 0.0;
+    if (!w->cluster) return;
+    const double m[3] = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
+    movement_grid_velocity(m, &w->cluster->movement, out);
+  }
+};
+
+bc_mcg_env_t env_of(const mcg_t* gas, const double* v_grid, double k)
+{
+  return {gas, gas->ns, g_freestream.c, v_grid, k};
+}
+
+// The ghost of a kind in one form: the states, the environment and the
+// wall flags of the condition.
+using ghost_f = unsigned (*)(const bc_mcg_env_t&, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                             wall_flags_t flags, bc_mcg_state_t* g);
+
+// Reports a ghost the gas does not support: message 12 naming the kernel.
+int unsupported(const char* kernel)
+{
+  char text[160];
+  std::snprintf(text, sizeof text, "%s (bc_mcg): no ghost state of this kind for the multi-component gas", kernel);
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
+  return 0;
+}
+
+// The events of a ghost: 0 when it is unsupported, the corrections reported.
+int settle(const char* kernel, std::uint32_t condition, unsigned events)
+{
+  if (events & BC_MCG_EVENT_UNSUPPORTED) return unsupported(kernel);
+  if (events != BC_MCG_EVENT_NONE) bc_warn_once(condition, events);
+  return 1;
+}
+
+std::uint32_t condition_of_context(const zone_worker_t* w)
+{
+  return w->zone ? bc_mf_condition_of_face(w->zone, w->face) : BC_INDEX_LIMIT;
+}
+
+template <ghost_f Ghost, bool Moving>
+int cell_form(const char* kernel, zone_worker_t* w, const double n[3], std::uint32_t interior, std::uint32_t ghost,
+              const bc_mcg_state_t* bc)
+{
+  const cells_t z = cells_t::of(w);
+  if (!z) return 0;
+  bc_mcg_state_t I{}, G{};
+  z.load(interior, &I);
+  w->kernel_cell_0 = interior;
+  w->kernel_cell_1 = ghost;
+  double v_g[3] = {0.0, 0.0, 0.0};
+  if constexpr (Moving) z.midpoint_grid_velocity(w, interior, ghost, v_g);
+  const std::uint32_t condition = condition_of_context(w);
+  static const bc_mcg_state_t kNone{};
+  const unsigned events =
+      Ghost(env_of(z.v.gas, Moving ? v_g : nullptr, z.tke(interior)), n, I, bc ? *bc : kNone, flags_of(condition), &G);
+  if (!settle(kernel, condition, events)) return 0;
+  z.store(ghost, G);
+  return 1;
+}
+
+// The state forms read k of the context's cell_0 where the zone has it.
+double context_tke(const zone_worker_t* w)
+{
+  if (!w->zone || !w->pack) return 0.0;
+  const zone_field_t k = w->pack->cell[MCG_CELL_K];
+  return k ? k[w->kernel_cell_0] : 0.0;
+}
+
+template <ghost_f Ghost>
+int state_form(const char* kernel, zone_worker_t* w, const double n[3], const bc_mcg_state_t* interior,
+               bc_mcg_state_t* ghost, const bc_mcg_state_t* bc, const double* v_g)
+{
+  const mcg_t* gas = mcg_get(0);
+  if (!gas) return 0;
+  const std::uint32_t condition = condition_of_context(w);
+  static const bc_mcg_state_t kNone{};
+  return settle(kernel, condition,
+                Ghost(env_of(gas, v_g, context_tke(w)), n, *interior, bc ? *bc : kNone, flags_of(condition), ghost));
+}
+
+template <ghost_f Ghost, bool Moving>
+success_t faces_batch(const char* kernel, zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const cells_t z = cells_t::of(w);
+  if (!z) return 0;
+  const std::uint32_t ns = z.v.ns;
+  bc_mcg_state_t I{}, B{}, G{};
+  std::uint32_t bound = BC_INDEX_LIMIT + 1;
+  wall_flags_t flags{false, false};
+  return bc_mcg_for_faces(w, first, count, [&](const bc_mcg_face_t& f) {
+    if (f.condition != bound) {
+      bound = f.condition;
+      B = bc_mcg_state_t{};
+      if (f.record) bc_mcg_state_of_record(f.record, ns, &B);
+      flags = flags_of(f.condition);
+    }
+    z.load(f.interior, &I);
+    double v_g[3] = {0.0, 0.0, 0.0};
+    if constexpr (Moving) z.midpoint_grid_velocity(w, f.interior, f.ghost, v_g);
+    const unsigned events =
+        Ghost(env_of(z.v.gas, Moving ? v_g : nullptr, z.tke(f.interior)), f.n, I, B, flags, &G);
+    if (!settle(kernel, f.condition, events)) return 0;
+    z.store(f.ghost, G);
+    return 1;
+  });
+}
+
+// ---- the kinds in the common form --------------------------------------------------------
+
+template <int TemperatureGiven, int SpeciesGiven>
+unsigned noslip(const bc_mcg_env_t& e, const double[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                wall_flags_t flags, bc_mcg_state_t* g)
+{
+  // -1: the condition's flag.
+  const bool t = TemperatureGiven < 0 ? flags.temperature_given : TemperatureGiven != 0;
+  const bool y = SpeciesGiven < 0 ? flags.species_given : SpeciesGiven != 0;
+  return bc_mcg_noslip_ghost(e, i, b, t, y, g);
+}
+template <int TemperatureGiven>
+unsigned impermeable(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t&,
+                     wall_flags_t flags, bc_mcg_state_t* g)
+{
+  const bool t = TemperatureGiven < 0 ? flags.temperature_given : TemperatureGiven != 0;
+  if (t) return BC_MCG_EVENT_UNSUPPORTED;  // a slip wall has no temperature of its own here
+  return bc_mcg_impermeable_ghost(e, n, i, g);
+}
+unsigned riemann(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                 wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_riemann_ghost(e, n, i, b, g);
+}
+unsigned never(const bc_mcg_env_t&, const double[3], const bc_mcg_state_t&, const bc_mcg_state_t&, wall_flags_t,
+               bc_mcg_state_t*)
+{
+  return BC_MCG_EVENT_UNSUPPORTED;  // riemann.outlet and riemann.inlet: subsonic faces only
+}
+unsigned turkel(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_turkel_ghost(e, n, i, b, g);
+}
+unsigned turkel_outlet(const bc_mcg_env_t& e, const double[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                       wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_turkel_outlet_ghost(e, i, b, g);
+}
+unsigned turkel_inlet(const bc_mcg_env_t& e, const double[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                      wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_turkel_inlet_ghost(e, i, b, g);
+}
+unsigned outlet(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_outlet_ghost(e, n, i, b, g);
+}
+unsigned inlet(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+               wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_inlet_ghost(e, n, i, b, g);
+}
+unsigned inout(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+               wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_inout_ghost(e, n, i, b, g);
+}
+unsigned fixed(const bc_mcg_env_t& e, const double[3], const bc_mcg_state_t&, const bc_mcg_state_t& b, wall_flags_t,
+               bc_mcg_state_t* g)
+{
+  return bc_mcg_fixed_ghost(e, b, g);
+}
+unsigned stagnation_inlet(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                          wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_stagnation_inlet_ghost(e, n, i, b, g);
+}
+unsigned symmetry(const bc_mcg_env_t& e, const double n[3], const bc_mcg_state_t& i, const bc_mcg_state_t&,
+                  wall_flags_t, bc_mcg_state_t* g)
+{
+  return bc_mcg_symmetry_ghost(e, n, i, g);
+}
+unsigned extrap(const bc_mcg_env_t& e, const double[3], const bc_mcg_state_t& i, const bc_mcg_state_t&, wall_flags_t,
+                bc_mcg_state_t* g)
+{
+  return bc_mcg_extrap_ghost(e, i, g);
+}
+
+}  // namespace
+
+// Forms named kernel_ (cell), kernel_dof_ (moving cell), kernel_state and
+// kernel_dof_state; the unsupported ones report under the cell form's name.
+#define BC_MCG_DEFINE_FORMS(kind, ghost)                                                                           \
+  int bc_mcg_idealgas_##kind##_(zone_worker_t* w, const double n[3], std::uint32_t i, std::uint32_t g,            \
+                                const bc_mcg_state_t* bc)                                                          \
+  {                                                                                                                \
+    return cell_form<ghost, false>("bc_mcg_idealgas_" #kind "_", w, n, i, g, bc);                                  \
+  }                                                                                                                \
+  int bc_mcg_idealgas_##kind##_dof_(zone_worker_t* w, const double n[3], std::uint32_t i, std::uint32_t g,        \
+                                    const bc_mcg_state_t* bc)                                                      \
+  {                                                                                                                \
+    return cell_form<ghost, true>("bc_mcg_idealgas_" #kind "_dof_", w, n, i, g, bc);                               \
+  }                                                                                                                \
+  int bc_mcg_idealgas_##kind##_state(zone_worker_t* w, const double n[3], const bc_mcg_state_t* i,                \
+                                     bc_mcg_state_t* g, const bc_mcg_state_t* bc)                                  \
+  {                                                                                                                \
+    return state_form<ghost>("bc_mcg_idealgas_" #kind "_", w, n, i, g, bc, nullptr);                               \
+  }                                                                                                                \
+  int bc_mcg_idealgas_##kind##_dof_state(zone_worker_t* w, const double n[3], const bc_mcg_state_t* i,            \
+                                         bc_mcg_state_t* g, const bc_mcg_state_t* bc, const double a[3],           \
+                                         const double b[3])                                                        \
+  {                                                                                                                \
+    double v_g[3];                                                                                                 \
+    cells_t::grid_velocity_between(w, a, b, v_g);                                                                  \
+    return state_form<ghost>("bc_mcg_idealgas_" #kind "_dof_", w, n, i, g, bc, v_g);                               \
+  }
+#define BC_MCG_DEFINE_FACES(family, ghost)                                                            \
+  success_t bc_mcg_##family##_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)       \
+  {                                                                                                   \
+    return faces_batch<ghost, false>("bc_mcg_idealgas_" #family "_", w, first, count);                \
+  }                                                                                                   \
+  success_t bc_mcg_##family##_dof_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)   \
+  {                                                                                                   \
+    return faces_batch<ghost, true>("bc_mcg_idealgas_" #family "_dof_", w, first, count);             \
+  }
+#define BC_MCG_DEFINE_KIND(kind, ghost) BC_MCG_DEFINE_FORMS(kind, ghost) BC_MCG_DEFINE_FACES(kind, ghost)
+
+BC_MCG_DEFINE_FORMS(noslip_adiabatic, (noslip<0, 0>))
+BC_MCG_DEFINE_FORMS(noslip_isothermic, (noslip<1, 0>))
+BC_MCG_DEFINE_FORMS(noslip_adiabatic_species, (noslip<0, 1>))
+BC_MCG_DEFINE_FORMS(noslip_isothermic_species, (noslip<1, 1>))
+BC_MCG_DEFINE_FORMS(impermeable_adiabatic, impermeable<0>)
+BC_MCG_DEFINE_FORMS(impermeable_isothermic, impermeable<1>)
+BC_MCG_DEFINE_FACES(noslip, (noslip<-1, -1>))
+BC_MCG_DEFINE_FACES(impermeable, impermeable<-1>)
+BC_MCG_DEFINE_KIND(riemann, riemann)
+BC_MCG_DEFINE_KIND(riemann_outlet, never)
+BC_MCG_DEFINE_KIND(riemann_inlet, never)
+BC_MCG_DEFINE_KIND(turkel, turkel)
+BC_MCG_DEFINE_KIND(turkel_outlet, turkel_outlet)
+BC_MCG_DEFINE_KIND(turkel_inlet, turkel_inlet)
+BC_MCG_DEFINE_KIND(outlet, outlet)
+BC_MCG_DEFINE_KIND(inlet, inlet)
+BC_MCG_DEFINE_KIND(inout, inout)
+BC_MCG_DEFINE_KIND(fixed, fixed)
+BC_MCG_DEFINE_KIND(stagnation_inlet, stagnation_inlet)
+BC_MCG_DEFINE_KIND(symmetry, symmetry)
+BC_MCG_DEFINE_KIND(extrap, extrap)
+#undef BC_MCG_DEFINE_KIND
+#undef BC_MCG_DEFINE_FACES
+#undef BC_MCG_DEFINE_FORMS
+
+const bc_mcg_wall_entry_t g_bc_mcg_table[24] = {
+    {bc_mcg_idealgas_noslip_adiabatic_, nullptr, nullptr},
+    {bc_mcg_idealgas_noslip_isothermic_, nullptr, nullptr},
+    {bc_mcg_idealgas_noslip_adiabatic_species_, nullptr, nullptr},
+    {bc_mcg_idealgas_noslip_isothermic_species_, nullptr, nullptr},
+    {nullptr, bc_mcg_idealgas_noslip_adiabatic_state, nullptr},
+    {nullptr, bc_mcg_idealgas_noslip_isothermic_state, nullptr},
+    {nullptr, bc_mcg_idealgas_noslip_adiabatic_species_state, nullptr},
+    {nullptr, bc_mcg_idealgas_noslip_isothermic_species_state, nullptr},
+    {bc_mcg_idealgas_noslip_adiabatic_dof_, nullptr, nullptr},
+    {bc_mcg_idealgas_noslip_isothermic_dof_, nullptr, nullptr},
+    {bc_mcg_idealgas_noslip_adiabatic_species_dof_, nullptr, nullptr},
+    {bc_mcg_idealgas_noslip_isothermic_species_dof_, nullptr, nullptr},
+    {nullptr, nullptr, bc_mcg_idealgas_noslip_adiabatic_dof_state},
+    {nullptr, nullptr, bc_mcg_idealgas_noslip_isothermic_dof_state},
+    {nullptr, nullptr, bc_mcg_idealgas_noslip_adiabatic_species_dof_state},
+    {nullptr, nullptr, bc_mcg_idealgas_noslip_isothermic_species_dof_state},
+    {bc_mcg_idealgas_impermeable_adiabatic_, nullptr, nullptr},
+    {bc_mcg_idealgas_impermeable_isothermic_, nullptr, nullptr},
+    {nullptr, bc_mcg_idealgas_impermeable_adiabatic_state, nullptr},
+    {nullptr, bc_mcg_idealgas_impermeable_isothermic_state, nullptr},
+    {bc_mcg_idealgas_impermeable_adiabatic_dof_, nullptr, nullptr},
+    {bc_mcg_idealgas_impermeable_isothermic_dof_, nullptr, nullptr},
+    {nullptr, nullptr, bc_mcg_idealgas_impermeable_adiabatic_dof_state},
+    {nullptr, nullptr, bc_mcg_idealgas_impermeable_isothermic_dof_state},
+};
+
+void bc_mcg_state_of_record(const double* record, std::uint32_t ns, bc_mcg_state_t* s)
+{
+  s->r = record[MCG_CELL_RHO];
+  s->p = record[MCG_CELL_P + MCG_X_P], s->T = record[MCG_CELL_P + MCG_X_T];
+  s->u = record[MCG_CELL_P + MCG_X_U], s->v = record[MCG_CELL_P + MCG_X_V], s->w = record[MCG_CELL_P + MCG_X_W];
+  s->E = record[MCG_CELL_P + MCG_X_E], s->H = record[MCG_CELL_P + MCG_X_H], s->c = record[MCG_CELL_P + MCG_X_C];
+  for (std::uint32_t k = 0; k < ns; ++k) s->Y[k] = record[MCG_CELL_Y + k];
+}
+
+void bc_mcg_install_kernels()
+{
+  sys_mcg_install_model_kernels();
+  struct pair_t {
+    mcg_boundary_e family;
+    zone_kernel_f fixed, moving;
+  };
+  const pair_t kPairs[] = {
+      {MCG_BC_NOSLIP, bc_mcg_noslip_faces, bc_mcg_noslip_dof_faces},
+      {MCG_BC_AUTOMATIC_WF, bc_mcg_noslip_faces, bc_mcg_noslip_dof_faces},
+      {MCG_BC_NICHOLS_WF, bc_mcg_noslip_faces, bc_mcg_noslip_dof_faces},
+      {MCG_BC_IMPERMEABLE, bc_mcg_impermeable_faces, bc_mcg_impermeable_dof_faces},
+      {MCG_BC_RIEMANN, bc_mcg_riemann_faces, bc_mcg_riemann_dof_faces},
+      {MCG_BC_RIEMANN_OUTLET, bc_mcg_riemann_outlet_faces, bc_mcg_riemann_dof_faces},
+      {MCG_BC_RIEMANN_INLET, bc_mcg_riemann_inlet_faces, bc_mcg_riemann_dof_faces},
+      {MCG_BC_TURKEL, bc_mcg_turkel_faces, bc_mcg_turkel_dof_faces},
+      {MCG_BC_TURKEL_OUTLET, bc_mcg_turkel_outlet_faces, bc_mcg_turkel_dof_faces},
+      {MCG_BC_TURKEL_INLET, bc_mcg_turkel_inlet_faces, bc_mcg_turkel_dof_faces},
+      {MCG_BC_INOUT, bc_mcg_inout_faces, bc_mcg_inout_dof_faces},
+      {MCG_BC_OUTLET, bc_mcg_outlet_faces, bc_mcg_outlet_faces},
+      {MCG_BC_INLET, bc_mcg_inlet_faces, bc_mcg_inlet_dof_faces},
+      {MCG_BC_FIXED, bc_mcg_fixed_faces, bc_mcg_fixed_dof_faces},
+      {MCG_BC_STAGNATION_INLET, bc_mcg_stagnation_inlet_faces, bc_mcg_stagnation_inlet_dof_faces},
+      {MCG_BC_SYMMETRY, bc_mcg_symmetry_faces, bc_mcg_symmetry_dof_faces},
+      {MCG_BC_EXTRAP, bc_mcg_extrap_faces, bc_mcg_extrap_dof_faces},
+  };
+  for (const pair_t& p : kPairs) {
+    g_mcg_kernels.boundary[p.family][MCG_FIXED] = p.fixed;
+    g_mcg_kernels.boundary[p.family][MCG_MOVING] = p.moving;
+  }
 }

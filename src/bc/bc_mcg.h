@@ -57,8 +57,8 @@ struct bc_mcg_state_t {
 // condition.
 enum bc_mcg_event_e : unsigned {
   BC_MCG_EVENT_NONE = 0,
-  BC_MCG_EVENT_STAGNATION_REST = 1,  // the stagnation inlet fell back to the reservoir at rest
-  BC_MCG_EVENT_UNSUPPORTED = 2,      // no ghost: a combination this gas does not support
+  BC_MCG_EVENT_STAGNATION_REST = 2,  // the stagnation inlet fell back to the reservoir at rest
+  BC_MCG_EVENT_UNSUPPORTED = 4,      // no ghost: a combination this gas does not support
 };
 
 struct bc_mcg_env_t {
@@ -104,3 +104,100 @@ void bc_mcg_idealgas_mirror_state(std::uint32_t ns, const double n[3], const bc_
 
 // Completion of a state whose p, T, velocity and Y are set (k added to E).
 void bc_mcg_complete_pT(const mcg_t* gas, double k, bc_mcg_state_t* s);
+
+// ---- the zone forms ------------------------------------------------------------------
+// The cell form of a kernel loads the interior cell's expanded state, stores
+// interior and ghost into the context's cell_0 and cell_1, builds the ghost
+// and writes its expanded values (r, p, T, u, v, w, E, H, c, Y) and its
+// conserved set (r u, r v, r w, r E, r Y_s) at the ghost cell. The state form
+// builds the same ghost from records and touches neither the zone nor the
+// context; the moving state forms take the two cell centres a and b, and
+// the grid velocity at their midpoint. The batch kernels
+// bc_mcg_<kind>_faces(worker, first, count) serve a run of boundary faces
+// of one kind, each condition bound once with its BC state, every face
+// oriented by its flag word (the ghost first or second). A ghost the gas
+// does not support reports message 12 naming its kernel and fails (0); the
+// system refuses those conditions at set-up, so no run reaches one.
+using bc_mcg_cell_f = int (*)(zone_worker_t* w, const double n[3], std::uint32_t interior, std::uint32_t ghost,
+                              const bc_mcg_state_t* bc);
+using bc_mcg_state_f = int (*)(zone_worker_t* w, const double n[3], const bc_mcg_state_t* interior,
+                               bc_mcg_state_t* ghost, const bc_mcg_state_t* bc);
+using bc_mcg_state_dof_f = int (*)(zone_worker_t* w, const double n[3], const bc_mcg_state_t* interior,
+                                   bc_mcg_state_t* ghost, const bc_mcg_state_t* bc, const double a[3],
+                                   const double b[3]);
+
+// The four single-face forms of a kernel.
+#define BC_MCG_DECLARE_FORMS(kind)                                                                                \
+  int bc_mcg_idealgas_##kind##_(zone_worker_t* w, const double n[3], std::uint32_t interior, std::uint32_t ghost, \
+                                const bc_mcg_state_t* bc);                                                        \
+  int bc_mcg_idealgas_##kind##_dof_(zone_worker_t* w, const double n[3], std::uint32_t interior,                 \
+                                    std::uint32_t ghost, const bc_mcg_state_t* bc);                               \
+  int bc_mcg_idealgas_##kind##_state(zone_worker_t* w, const double n[3], const bc_mcg_state_t* interior,         \
+                                     bc_mcg_state_t* ghost, const bc_mcg_state_t* bc);                            \
+  int bc_mcg_idealgas_##kind##_dof_state(zone_worker_t* w, const double n[3], const bc_mcg_state_t* interior,     \
+                                         bc_mcg_state_t* ghost, const bc_mcg_state_t* bc, const double a[3],      \
+                                         const double b[3]);
+// The batch kernels of a family, fixed and moving.
+#define BC_MCG_DECLARE_FACES(family)                                                             \
+  success_t bc_mcg_##family##_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count); \
+  success_t bc_mcg_##family##_dof_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+
+BC_MCG_DECLARE_FORMS(noslip_adiabatic)
+BC_MCG_DECLARE_FORMS(noslip_isothermic)
+BC_MCG_DECLARE_FORMS(noslip_adiabatic_species)
+BC_MCG_DECLARE_FORMS(noslip_isothermic_species)
+BC_MCG_DECLARE_FORMS(impermeable_adiabatic)
+BC_MCG_DECLARE_FORMS(impermeable_isothermic)
+// The kinds below and their families share a name.
+#define BC_MCG_DECLARE_KIND(kind) BC_MCG_DECLARE_FORMS(kind) BC_MCG_DECLARE_FACES(kind)
+BC_MCG_DECLARE_KIND(riemann)
+BC_MCG_DECLARE_KIND(riemann_outlet)
+BC_MCG_DECLARE_KIND(riemann_inlet)
+BC_MCG_DECLARE_KIND(turkel)
+BC_MCG_DECLARE_KIND(turkel_outlet)
+BC_MCG_DECLARE_KIND(turkel_inlet)
+BC_MCG_DECLARE_KIND(outlet)
+BC_MCG_DECLARE_KIND(inlet)
+BC_MCG_DECLARE_KIND(inout)
+BC_MCG_DECLARE_KIND(fixed)
+BC_MCG_DECLARE_KIND(stagnation_inlet)
+BC_MCG_DECLARE_KIND(symmetry)
+BC_MCG_DECLARE_KIND(extrap)
+// No-slip walls (and both wall functions) and impermeable walls read the
+// condition's temperature and composition flags per run of faces.
+BC_MCG_DECLARE_FACES(noslip)
+BC_MCG_DECLARE_FACES(impermeable)
+#undef BC_MCG_DECLARE_KIND
+#undef BC_MCG_DECLARE_FACES
+#undef BC_MCG_DECLARE_FORMS
+
+// The wall table: entry = group base + T_given + 2 species_given (no-slip
+// groups of four) or base + T_given (impermeable groups of two); bases 0 and
+// 8 no-slip cell forms (fixed, moving), 4 and 12 their state forms, 16 and
+// 20 impermeable cell forms, 18 and 22 their state forms. Exactly one member
+// of an entry is set, that of its form.
+struct bc_mcg_wall_entry_t {
+  bc_mcg_cell_f cell;
+  bc_mcg_state_f state;
+  bc_mcg_state_dof_f state_dof;
+};
+enum : int {
+  BC_MCG_NOSLIP = 0,
+  BC_MCG_NOSLIP_STATE = 4,
+  BC_MCG_NOSLIP_MOVING = 8,
+  BC_MCG_NOSLIP_MOVING_STATE = 12,
+  BC_MCG_IMPERMEABLE = 16,
+  BC_MCG_IMPERMEABLE_STATE = 18,
+  BC_MCG_IMPERMEABLE_MOVING = 20,
+  BC_MCG_IMPERMEABLE_MOVING_STATE = 22,
+};
+extern const bc_mcg_wall_entry_t g_bc_mcg_table[24];
+
+// The BC state of a condition's record (element k at cell slot k).
+void bc_mcg_state_of_record(const double* record, std::uint32_t ns, bc_mcg_state_t* s);
+
+// Fills the boundary entries of the multi-component kernel table
+// (models/sys_mcg_kernels.h) with the batch kernels: by family, fixed and
+// moving. A moving wall-function wall takes the moving no-slip ghost, a
+// moving outlet the outlet rule and a moving inlet the inlet rule.
+void bc_mcg_install_kernels();

@@ -3,6 +3,7 @@
 #include "core/bc_list.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_kernels.h"
+#include "models/sys_mf_cell.h"
 #include "system/sys_uns_funcs.h"
 
 zone_kernel_f sys_uns_compressible_fluid_mcg_face_boundary_condition_(zone_worker_t*, std::uint64_t, std::uint32_t type,
@@ -20,4 +21,6 @@ void bc_mcg_install_dispatch(system_t* system)
 {
   system->select.boundary = sys_uns_compressible_fluid_mcg_face_boundary_condition_;
   system->init_state = sys_uns_compressible_fluid_mcg_init_freestream;
+  // An outlet with a target mass flow needs faces (message 3 otherwise).
+  system->cluster_setup = sys_uns_cluster_setup_massflow;
 }

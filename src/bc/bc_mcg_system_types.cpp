@@ -1,5 +1,6 @@
 #include "bc/bc_mcg_system_types.h"
 
+#include "bc/bc_mcg.h"
 #include "bc/bc_mcg_dispatch.h"
 #include "core/parallel.h"
 #include "models/sys_mcg.h"
@@ -25,4 +26,9 @@ const system_type_t kTypes[] = {
 
 }  // namespace
 
-std::span<const system_type_t> bc_mcg_system_types() { return kTypes; }
+std::span<const system_type_t> bc_mcg_system_types()
+{
+  // The types come with their kernels: the model's and the ghost states.
+  bc_mcg_install_kernels();
+  return kTypes;
+}

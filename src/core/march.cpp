@@ -123,6 +123,9 @@ std::uint32_t system_time_march_sweeps(int code)
 int system_time_march_to_time_accurate(int march)
 {
   if (!system_is_time_accurate_explicit()) return march;
+  // A time-accurate form is its own (the input converts the march once,
+  // after the systems; a system asking again must get the same form).
+  if (march_properties(march).update == MARCH_UPDATE_TIME_ACCURATE) return march;
   return march_properties(march).time_accurate;
 }
 

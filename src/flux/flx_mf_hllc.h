@@ -79,6 +79,21 @@ inline void flx_mf_hllc(const Gas& gas, const flx_mf_state_t& L, const flx_mf_st
   flx_mf_hllc_from_signal(hllc_signal_of_states<S, Preconditioned>(gas, L, R, n, w_n, eps), L, R, n, w_n, F);
 }
 
+// The HLLC flux of two states whose speed of sound and total enthalpy are
+// the gas's own c(r, p, T) and h(r, p, E) of their values, formed by the
+// same operations as the gas record forms them (the reconstructed sides of
+// a perfect gas): the signal speeds read them instead of forming them again.
+template <hllc_speeds_e S, bool Preconditioned, class Gas>
+inline void flx_mf_hllc_formed(const Gas& gas, const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
+                               double w_n, double eps, double F[5])
+{
+  const double v_L[3] = {L.u, L.v, L.w};
+  const double v_R[3] = {R.u, R.v, R.w};
+  hllc_signal_t s;
+  hllc_signal_of_speeds<S, Preconditioned>(gas, v_L, v_R, n, L.r, L.p, L.c, L.H, R.r, R.p, R.c, R.H, w_n, eps, &s);
+  flx_mf_hllc_from_signal(s, L, R, n, w_n, F);
+}
+
 inline void flx_mf_wall(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
                         double F[5])
 {

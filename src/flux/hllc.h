@@ -85,14 +85,13 @@ inline double hllc_preconditioned_speed(double c, double v2, double un, double e
 
 // The signal velocities by the estimate S, preconditioned or not, for any gas
 // form. H_L and H_R are read by the Roe-Einfeldt estimate only; eps = 3 U_ref^2
-// by the preconditioned forms only.
+// by the preconditioned forms only. hllc_signal_of_speeds takes the two
+// states' speeds of sound c_L and c_R; hllc_signal forms them from the gas.
 template <hllc_speeds_e S, bool Preconditioned, class Gas>
-inline void hllc_signal(const Gas& gas, const double v_L[3], const double v_R[3], const double n[3], double rho_L,
-                        double p_L, double T_L, double H_L, double rho_R, double p_R, double T_R, double H_R,
-                        double w_n, double eps, hllc_signal_t* out)
+inline void hllc_signal_of_speeds(const Gas& gas, const double v_L[3], const double v_R[3], const double n[3],
+                                  double rho_L, double p_L, double c_L, double H_L, double rho_R, double p_R,
+                                  double c_R, double H_R, double w_n, double eps, hllc_signal_t* out)
 {
-  const double c_L = gas.c_rpt(rho_L, p_L, T_L);
-  const double c_R = gas.c_rpt(rho_R, p_R, T_R);
   const double u_L = flx_dot(v_L, n) - w_n;
   const double u_R = flx_dot(v_R, n) - w_n;
   double a_L = c_L, a_R = c_R;
@@ -125,6 +124,15 @@ inline void hllc_signal(const Gas& gas, const double v_L[3], const double v_R[3]
   out->un_right = u_R;
   out->c_left = a_L;
   out->c_right = a_R;
+}
+
+template <hllc_speeds_e S, bool Preconditioned, class Gas>
+inline void hllc_signal(const Gas& gas, const double v_L[3], const double v_R[3], const double n[3], double rho_L,
+                        double p_L, double T_L, double H_L, double rho_R, double p_R, double T_R, double H_R,
+                        double w_n, double eps, hllc_signal_t* out)
+{
+  hllc_signal_of_speeds<S, Preconditioned>(gas, v_L, v_R, n, rho_L, p_L, gas.c_rpt(rho_L, p_L, T_L), H_L, rho_R, p_R,
+                                           gas.c_rpt(rho_R, p_R, T_R), H_R, w_n, eps, out);
 }
 
 // The named initialisers: the gas of the context's record, U_ref of the run;

@@ -191,7 +191,10 @@ struct viscous_face_t {
     double Y[MCG_SPECIES_MAX], h[MCG_SPECIES_MAX], cp[MCG_SPECIES_MAX], D[MCG_SPECIES_MAX];
     double g[MCG_SPECIES_MAX][3];
     for (std::uint32_t s = 0; s < ns; ++s) Y[s] = mean(ZONE_SLOT_Y + s);
-    const double mu = value(ctx, ZONE_SLOT_FACE_MU, ctx->face);
+    // The face's stored viscosity, or, where the system keeps none per face,
+    // the mixture's at the face means (the viscosity of its flux).
+    const zone_field_t& stored = ctx->pack->cell[ZONE_SLOT_FACE_MU];
+    const double mu = stored ? stored[ctx->face] : gas->mu(gas, Y, T, p);
     f.mu = mu + trb.mu_t;
     f.kappa = gas->ka(gas, Y, T, p) + trb.kappa_t;
     gas->h(gas, T, h);

@@ -94,6 +94,9 @@ int check_boundaries()
     const char* kind = nullptr;
     if (t == BC_RIEMANN || t == BC_RIEMANN_OUTLET || t == BC_RIEMANN_INLET) kind = "'riemann'";
     if (t == BC_TURKEL || t == BC_TURKEL_OUTLET || t == BC_TURKEL_INLET) kind = "'turkel'";
+    // A slip wall has no temperature of its own in this model.
+    if (bc_get(b)->param.T.given && t == BC_IMPERMEABLE_WALL) kind = "'impermeable.wall' with '-T'";
+    if (bc_get(b)->param.T.given && t == BC_SOLID_WALL) kind = "'solid.wall' with '-T'";
     if (!kind) continue;
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 38, kind, "'mcg'");
     return 0;

@@ -85,22 +85,23 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
                       std::uint32_t limited)
 {
   const system_t* s = w->system;
-  const zone_range_t cells{first, count, 1};
   const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
-  int ok = 1;
-  for (std::uint32_t k = 0; k < v.n; k += RECONSTRUCTION_VARIABLES_MAX) {
-    const std::uint32_t m = std::min(RECONSTRUCTION_VARIABLES_MAX, v.n - k);
-    ok = gradient(w, cells, {m, v.slot + k, v.node + k, v.gradient + k}) && ok;
-  }
   const limiter_kernel_f limiter = g_limiter_table_stack[s->limiter.kind];
-  for (std::uint32_t k = 0; k < limited; k += RECONSTRUCTION_VARIABLES_MAX) {
-    const std::uint32_t m = std::min(RECONSTRUCTION_VARIABLES_MAX, limited - k);
-    ok = limiter(w, cells,
-                 {m, v.slot + k, v.gradient + k, v.phi + k, &s->limiter, v.scale + k, s->reference_length,
-                  ZONE_SLOT_P}) &&
-         ok;
-  }
-  return ok;
+  return sys_uns_reconstruct_by_chunks({first, count, 1}, s->limiter.kind, [&](zone_range_t cells) {
+    int ok = 1;
+    for (std::uint32_t k = 0; k < v.n; k += RECONSTRUCTION_VARIABLES_MAX) {
+      const std::uint32_t m = std::min(RECONSTRUCTION_VARIABLES_MAX, v.n - k);
+      ok = gradient(w, cells, {m, v.slot + k, v.node + k, v.gradient + k}) && ok;
+    }
+    for (std::uint32_t k = 0; k < limited; k += RECONSTRUCTION_VARIABLES_MAX) {
+      const std::uint32_t m = std::min(RECONSTRUCTION_VARIABLES_MAX, limited - k);
+      ok = limiter(w, cells,
+                   {m, v.slot + k, v.gradient + k, v.phi + k, &s->limiter, v.scale + k, s->reference_length,
+                    ZONE_SLOT_P}) &&
+           ok;
+    }
+    return ok;
+  });
 }
 
 std::uint32_t species_of(const zone_worker_t* w) { return w->system->neq - MCG_Q_SPECIES; }

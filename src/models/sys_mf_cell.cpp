@@ -17,6 +17,7 @@
 #include "flux/flx_mf_diff.h"
 #include "gas/eos.h"
 #include "grid/cluster.h"
+#include "models/sys_cell_init.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_freestream.h"
 #include "system/cluster_pass.h"
@@ -321,69 +322,28 @@ success_t sys_uns_mf_cell_lhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t fi
 
 namespace {
 
-// The two stored time levels of a cell take its current state.
-void copy_to_levels(const zone_set_view_t& q, const zone_set_view_t& dt0, const zone_set_view_t& dt1, std::uint32_t c)
+// The mean flow's cell in the hooks' value order: r, p, T, r u, r v, r w,
+// r E, by their slots, whichever system asks (a turbulence system's domain
+// initialisation reads the flow's values too).
+void mf_cell_values(const zone_worker_t* w, std::uint32_t c, double* values)
 {
-  for (std::uint32_t k = 0; k < q.n; ++k) dt0.of(c)[k] = dt1.of(c)[k] = q.of(c)[k];
+  const zone_field_t* f = w->pack->cell;
+  const zone_field_t* x = f + ZONE_SLOT_EXPANDED;
+  values[PHYS_VALUE_R] = f[ZONE_SLOT_Q][c];
+  values[PHYS_VALUE_P] = x[MF_X_P][c];
+  values[PHYS_VALUE_T] = x[MF_X_T][c];
+  for (int k = 0; k < 4; ++k) values[PHYS_VALUE_RU + k] = f[ZONE_SLOT_Q + 1 + k][c];
 }
+
+const sys_cell_init_layout_t kLayout{ZONE_SLOT_Q, mf_cell_values};
 
 success_t init_freestream(zone_worker_t* w, zone_range_t range, bool levels)
 {
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const cluster_t* cluster = w->cluster;
-  if (!q || !cluster || !cluster->freestream[0].values) return 0;
-  const double* f = cluster->freestream[0].values + ZONE_SLOT_Q;
-  const zone_set_view_t dt0 = zone_set_view(w, ZONE_SET_DT0), dt1 = zone_set_view(w, ZONE_SET_DT1);
-  if (levels && (!dt0 || !dt1)) return 0;
-  for_cells(range, [&](std::uint32_t c) {
-    for (std::uint32_t k = 0; k < q.n; ++k) q.of(c)[k] = f[k];
-    if (levels) copy_to_levels(q, dt0, dt1, c);
-  });
-  return 1;
+  return sys_cell_init_freestream(w, range, levels, kLayout);
 }
-
-// A loaded solution: the domains' states were built with nothing given.
-bool solution_loaded() { return g_run.load_path != nullptr; }
-
-// The record a domain's state gives to one cell: the state completed, where
-// built for a loaded solution, from the cell's current values.
-struct domain_state_t {
-  std::vector<double> first, second;  // one double per stack slot each
-  domain_state_t() : first(CLUSTER_STATE_DOUBLES), second(CLUSTER_STATE_DOUBLES) {}
-};
-
-int complete_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c, domain_state_t* out)
-{
-  return sys_mf_domain_state(w, init, c, out->first.data(), out->second.data());
-}
-
 success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)
 {
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const zone_set_view_t dt0 = zone_set_view(w, ZONE_SET_DT0), dt1 = zone_set_view(w, ZONE_SET_DT1);
-  if (!q || (levels && (!dt0 || !dt1))) return 0;
-  const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
-  const std::uint32_t domains = domain_count();
-  const bool every_cell_levels = levels && !solution_loaded();
-  domain_state_t state;
-  int ok = 1;
-  for_cells(range, [&](std::uint32_t c) {
-    if (!ok) return;
-    const double* x = g.of(c) + ZONE_CELL_X;
-    bool rewritten = false;
-    for (std::uint32_t i = 0; i < domains && ok; ++i) {
-      const domain_t* d = domain_get(i);
-      if (!d->init || !domain_is_point_in_domain(d, x)) continue;
-      if (!complete_domain_state(w, d->init, c, &state)) {
-        ok = 0;
-        break;
-      }
-      for (std::uint32_t k = 0; k < q.n; ++k) q.of(c)[k] = state.first[ZONE_SLOT_Q + k];
-      rewritten = true;
-    }
-    if (ok && (every_cell_levels || (levels && rewritten))) copy_to_levels(q, dt0, dt1, c);
-  });
-  return ok;
+  return sys_cell_init_domain(w, range, levels, kLayout);
 }
 
 }  // namespace
@@ -402,27 +362,7 @@ success_t sys_uns_mf_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t ra
 success_t sys_mf_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c, double* first,
                               double* second)
 {
-  init_registry_t local = *init;
-  if (local.from_defaults) {
-    // The flow's values, by their slots, whichever system asks.
-    const zone_field_t* f = w->pack->cell;
-    const zone_field_t* x = f + ZONE_SLOT_EXPANDED;
-    double cell[7] = {f[ZONE_SLOT_Q][c],     x[MF_X_P][c],           x[MF_X_T][c],          f[ZONE_SLOT_Q + 1][c],
-                      f[ZONE_SLOT_Q + 2][c], f[ZONE_SLOT_Q + 3][c], f[ZONE_SLOT_Q + 4][c]};
-    double* values[7] = {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6]};
-    sys_uns_cell_state_fill(&local, values, 0);
-  }
-  system_t* own = w->system;
-  int ok = 1;
-  const std::uint32_t n = system_count_designated();
-  for (std::uint32_t j = 0; j < n && ok; ++j) {
-    system_t* s = system_get_designated(j);
-    if (!s->init_state) continue;
-    w->system = s;
-    ok = s->init_state(w, &local.param, first, second, 0);
-  }
-  w->system = own;
-  return ok;
+  return sys_cell_domain_state(w, init, c, kLayout, first, second);
 }
 
 // ---- face weight ---------------------------------------------------------------------------
@@ -489,16 +429,12 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(zone_worke
   }
 }
 
-namespace {
-
-success_t cluster_setup(zone_worker_t* w)
+success_t sys_uns_cluster_setup_massflow(zone_worker_t* w)
 {
   // Once per run: the check is over every zone of the rank.
   if (w->cluster && w->cluster->position != 0) return 1;
   return sys_mf_check_massflow_outlets();
 }
-
-}  // namespace
 
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_rhs_dual_(zone_worker_t*, std::uint64_t flags,
                                                                   std::uint32_t type)
@@ -511,7 +447,7 @@ void sys_mf_install_cell_operations(system_t* system)
   system_selectors_t& s = system->select;
   system_op_f* ops = system->ops;
   system->update_iteration = sys_uns_mf_update_bc;
-  system->cluster_setup = cluster_setup;
+  system->cluster_setup = sys_uns_cluster_setup_massflow;
   ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = g_dual_time ? sys_uns_mf_cell_init_freestream_unsteady
                                                       : sys_uns_mf_cell_init_freestream;
   ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] = g_dual_time ? sys_uns_mf_cell_init_domain_unsteady : sys_uns_mf_cell_init_domain;

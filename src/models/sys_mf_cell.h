@@ -39,6 +39,9 @@ success_t sys_uns_mf_update_bc();
 // At set-up: an "outlet" with "-mass.flow" whose faces have no area on any
 // rank is refused (message 3 naming it), on every rank. Collective.
 success_t sys_mf_check_massflow_outlets();
+// The cluster set-up hook of the flow systems with outlets: the check above,
+// once per run (on the first cluster).
+success_t sys_uns_cluster_setup_massflow(zone_worker_t* w);
 
 // ---- expansion of a conserved vector -------------------------------------------
 // u = ru/r, v, w, E = re/r, p from the conserved form, T(r, p), H(r, p, E),

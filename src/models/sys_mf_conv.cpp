@@ -1,5 +1,7 @@
 #include "models/sys_mf_conv.h"
 
+#include <type_traits>
+
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "flux/flx_mf_aufsr.h"
@@ -36,6 +38,8 @@ struct batch_t {
   const std::uint32_t* __restrict__ cell_1;
   const movement_t* motion;
   zone_field_t mass;  // the face mass flux a turbulence system reads, where one asked for it
+  mf_face::recon_rows_t rows;  // valid when `by_rows`
+  bool by_rows;
 };
 
 bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b)
@@ -50,18 +54,27 @@ bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b
   b->cell_1 = w->pack->face_cell_1;
   b->motion = moving && w->cluster ? &w->cluster->movement : nullptr;
   b->mass = w->zone->stack.face[ZONE_FACE_MASS_FLUX];
+  b->by_rows = reconstructs && mf_face::recon_rows_t::of(b->rv, &b->rows);
   return b->q && b->x.complete() && b->eos && w->out_cell && (!reconstructs || b->rv.complete()) &&
          (!moving || b->motion);
 }
 
-template <class Gas>
-flx_mf_state_t side(const Gas& gas, const batch_t& b, std::uint32_t c, const double* xf)
+// One reconstructed side; `formed` stays true when the side is the
+// reconstruction (not its cell's state, which it keeps when the
+// reconstruction is not positive).
+template <bool Rows, class Gas>
+flx_mf_state_t side(const Gas& gas, const batch_t& b, std::uint32_t c, const double* xf, bool* formed)
 {
+  if constexpr (Rows)
+    return mf_face::reconstruct_side_rows(gas, b.rows, b.q, b.x, c, b.cells.of(c) + ZONE_CELL_X, xf, formed);
+  *formed = false;
   return mf_face::reconstruct_side(gas, b.rv, mf_face::state_of(b.q, b.x, c), c, b.cells.of(c) + ZONE_CELL_X, xf);
 }
 
-template <sides_e Sides, class Gas>
-void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state_t* L, flx_mf_state_t* R)
+// The two states of a face; `formed` says whether both are reconstructions.
+template <sides_e Sides, bool Rows, class Gas>
+void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state_t* L, flx_mf_state_t* R,
+                 bool* formed)
 {
   const std::uint32_t c0 = b.cell_0[f], c1 = b.cell_1[f];
   if constexpr (Sides == sides_e::cells) {
@@ -69,13 +82,16 @@ void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state
     *R = mf_face::state_of(b.q, b.x, c1);
   } else if constexpr (Sides == sides_e::reconstructed) {
     const double* xf = b.faces.of(f) + ZONE_FACE_X;
-    *L = side(gas, b, c0, xf);
-    *R = side(gas, b, c1, xf);
+    bool formed_L = true, formed_R = true;
+    *L = side<Rows>(gas, b, c0, xf, &formed_L);
+    *R = side<Rows>(gas, b, c1, xf, &formed_R);
+    *formed = formed_L && formed_R;
   } else {
     // The mirror differs from the interior side only in the normal
     // velocity, which the wall flux does not read: both sides carry the
     // interior side's values.
-    *L = side(gas, b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, b.faces.of(f) + ZONE_FACE_X);
+    bool kept = true;
+    *L = side<Rows>(gas, b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, b.faces.of(f) + ZONE_FACE_X, &kept);
     *R = *L;
   }
 }
@@ -96,6 +112,13 @@ struct hllc_t {
              double F[5]) const
   {
     flx_mf_hllc<S, Preconditioned>(gas, L, R, n, w_n, eps, F);
+  }
+  // Both states' c and H formed by the perfect gas's formulas.
+  static constexpr bool reads_formed = true;
+  void apply_formed(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
+                    double F[5]) const
+  {
+    flx_mf_hllc_formed<S, Preconditioned>(gas, L, R, n, w_n, eps, F);
   }
 };
 
@@ -154,21 +177,39 @@ struct analytic_ghost_t {
   }
 };
 
-template <class Flux, sides_e Sides, bool Moving, class Gas>
+// Whether a flux can take states whose c and H the reconstruction formed.
+template <class Flux>
+constexpr bool reads_formed()
+{
+  if constexpr (requires { Flux::reads_formed; }) return Flux::reads_formed;
+  return false;
+}
+
+template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
 void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t first, std::uint32_t count)
 {
   const Flux flux = Flux::of(w);
   double* __restrict__ out = w->out_cell;
+  // The reconstructed sides of the perfect gas carry the c and H the flux
+  // would form again from the same values by the same operations.
+  constexpr bool kFormed = reads_formed<Flux>() && Rows && Sides == sides_e::reconstructed &&
+                           std::is_same_v<Gas, mf_face::ideal_gas_t>;
   for (std::uint32_t f = first; f < first + count; ++f) {
     const double* g = b.faces.of(f);
     const double* n = g + ZONE_FACE_NX;
     flx_mf_state_t L, R;
-    face_states<Sides>(gas, b, f, &L, &R);
+    bool formed = false;
+    face_states<Sides, Rows>(gas, b, f, &L, &R, &formed);
     double v_g[3] = {0.0, 0.0, 0.0};
     if constexpr (Moving) movement_grid_velocity(g + ZONE_FACE_X, b.motion, v_g);
     const double w_n = Moving ? flx_dot(v_g, n) : 0.0;
     double* F = out + 5 * static_cast<std::size_t>(f - first);
-    flux.template apply<Moving>(L, R, n, v_g, w_n, F);
+    bool done = false;
+    if constexpr (kFormed) {
+      if (formed) flux.apply_formed(L, R, n, w_n, F);
+      done = formed;
+    }
+    if (!done) flux.template apply<Moving>(L, R, n, v_g, w_n, F);
     if (b.mass) b.mass[f] = F[0];
   }
 }
@@ -179,10 +220,13 @@ success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   batch_t b;
   if (!batch_of(w, Sides != sides_e::cells, Moving, &b)) return 0;
-  if (Sides == sides_e::cells || mf_face::ideal_gas_t::serves(b.eos))
-    conv_loop<Flux, Sides, Moving>(w, b, mf_face::ideal_gas_t::of(b.eos), first, count);
+  const bool ideal = Sides == sides_e::cells || mf_face::ideal_gas_t::serves(b.eos);
+  if (ideal && b.by_rows)
+    conv_loop<Flux, Sides, Moving, true>(w, b, mf_face::ideal_gas_t::of(b.eos), first, count);
+  else if (ideal)
+    conv_loop<Flux, Sides, Moving, false>(w, b, mf_face::ideal_gas_t::of(b.eos), first, count);
   else
-    conv_loop<Flux, Sides, Moving>(w, b, mf_face::slot_gas_t::of(b.eos), first, count);
+    conv_loop<Flux, Sides, Moving, false>(w, b, mf_face::slot_gas_t::of(b.eos), first, count);
   return 1;
 }
 

@@ -18,7 +18,13 @@ inline constexpr int kFaceStride = 25;
 // face's first cell, -1 its second): body(face, own, neighbour, oriented
 // normal, owner block, neighbour block); the context's face is set.
 template <class Body>
-success_t for_face_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t count, Body body)
+success_t for_face_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t count, Body body);
+
+// The same with the outputs of two faces `stride` doubles apart (an n x n
+// block of a system of n equations).
+template <class Body>
+success_t for_face_sides_strided(zone_worker_t* w, std::uint32_t first, std::uint32_t count, std::size_t stride,
+                                 Body body)
 {
   const double sigma = w->face_scalar < 0.0 ? -1.0 : 1.0;
   const zone_face_geometry_t g = zone_face_geometry(w->zone);
@@ -30,11 +36,17 @@ success_t for_face_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t co
     const double n[3] = {sigma * nf[0], sigma * nf[1], sigma * nf[2]};
     const std::uint32_t own = sigma > 0.0 ? cell_0[f] : cell_1[f];
     const std::uint32_t nb = sigma > 0.0 ? cell_1[f] : cell_0[f];
-    const std::size_t at = kFaceStride * static_cast<std::size_t>(f - first);
+    const std::size_t at = stride * static_cast<std::size_t>(f - first);
     w->face = f;
     ok = body(f, own, nb, n, w->out_cell_0 + at, w->out_cell_1 + at) && ok;
   }
   return ok;
+}
+
+template <class Body>
+success_t for_face_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t count, Body body)
+{
+  return for_face_sides_strided(w, first, count, kFaceStride, body);
 }
 
 // The cell loops of the system layer.

@@ -69,6 +69,40 @@ struct recon_view_t {
   }
 };
 
+// The same views as rows: when the value, gradient and limiter slots lie in
+// their blocks as the slot map numbers them (the density in the state block;
+// p, u, v, w in the expanded block; the 15 gradients in one block from the
+// density's; the 5 limiter values in one block), a cell's values are read at
+// fixed offsets from four row starts.
+struct recon_rows_t {
+  const double* r;
+  const double* x;
+  const double* grad;
+  const double* phi;
+  std::size_t r_stride, x_stride, grad_stride, phi_stride;
+
+  static constexpr std::uint32_t value_offset(int k) { return kReconValues[k] - kExpanded; }
+  static constexpr std::uint32_t grad_offset(int k, int d)
+  {
+    return kReconGradients[k] - ZONE_SLOT_GRAD_R + static_cast<std::uint32_t>(d);
+  }
+  static constexpr std::uint32_t phi_offset(int k) { return kReconPhi[k] - ZONE_SLOT_LIMITER; }
+
+  static bool of(const recon_view_t& rv, recon_rows_t* out)
+  {
+    if (!rv.complete()) return false;
+    const zone_field_t r = rv.value[0], x = rv.value[1], g = rv.grad[0][0], phi = rv.phi[0];
+    *out = {r.base, x.base - value_offset(1), g.base, phi.base, r.stride, x.stride, g.stride, phi.stride};
+    for (int k = 0; k < 5; ++k) {
+      if (k > 0 && !(rv.value[k].base == out->x + value_offset(k) && rv.value[k].stride == x.stride)) return false;
+      if (!(rv.phi[k].base == out->phi + phi_offset(k) && rv.phi[k].stride == phi.stride)) return false;
+      for (int d = 0; d < 3; ++d)
+        if (!(rv.grad[k][d].base == out->grad + grad_offset(k, d) && rv.grad[k][d].stride == g.stride)) return false;
+    }
+    return true;
+  }
+};
+
 // The gas of the reconstructed sides: the perfect gas with the operations
 // of its equation-of-state slots inlined, or any gas through its slots. The
 // face kernels choose once per batch.
@@ -103,6 +137,37 @@ inline flx_mf_state_t reconstruct_side(const Gas& gas, const recon_view_t& rv, c
            rv.phi[k][c] * (rv.grad[k][0][c] * d[0] + rv.grad[k][1][c] * d[1] + rv.grad[k][2][c] * d[2]);
   const double r = q[0], p = q[1];
   if (!(r > 0.0) || !(p > 0.0)) return cell;
+  const double u = q[2], v = q[3], w = q[4];
+  const double T = gas.T(r, p);
+  const double E = gas.e(r, p, T, u * u + v * v + w * w);
+  return {r, p, T, u, v, w, E, gas.h(r, p, E), gas.c(r, p, T)};
+}
+
+// reconstruct_side read through the rows: the same operations in the same
+// order; the cell's own state is read only when the side keeps it, and
+// `formed` is then set false (it is left alone otherwise: c and H are then
+// the gas's own c(r, p, T) and h(r, p, E) of the side's values).
+template <class Gas>
+inline flx_mf_state_t reconstruct_side_rows(const Gas& gas, const recon_rows_t& rows, const zone_set_view_t& state,
+                                            const expanded_t& expanded, std::uint32_t c, const double* xc,
+                                            const double* xf, bool* formed)
+{
+  const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+  const double* x = rows.x + c * rows.x_stride;
+  const double* g = rows.grad + c * rows.grad_stride;
+  const double* phi = rows.phi + c * rows.phi_stride;
+  double q[5];
+  for (int k = 0; k < 5; ++k) {
+    const double value = k == 0 ? rows.r[c * rows.r_stride] : x[recon_rows_t::value_offset(k)];
+    q[k] = value + phi[recon_rows_t::phi_offset(k)] *
+                       (g[recon_rows_t::grad_offset(k, 0)] * d[0] + g[recon_rows_t::grad_offset(k, 1)] * d[1] +
+                        g[recon_rows_t::grad_offset(k, 2)] * d[2]);
+  }
+  const double r = q[0], p = q[1];
+  if (!(r > 0.0) || !(p > 0.0)) {
+    *formed = false;
+    return state_of(state, expanded, c);
+  }
   const double u = q[2], v = q[3], w = q[4];
   const double T = gas.T(r, p);
   const double E = gas.e(r, p, T, u * u + v * v + w * w);

@@ -42,15 +42,17 @@ void sys_mf_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left,
 success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const system_t* s = w->system;
-  const zone_range_t cells{first, count, 1};
   const gradient_list_t gradients{5, kReconValues, kReconNodes, kReconGradients};
-  if (!g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, cells, gradients)) return 0;
   // Scales: the reference density, pressure and speed of sound (three times).
   const double* ref = s->reference_scale;
   const double scale[5] = {ref[0], ref[2], ref[4], ref[4], ref[4]};
   const limiter_list_t limited{5,     kReconValues,        kReconGradients, kReconPhi, &s->limiter,
                                scale, s->reference_length, ZONE_SLOT_P};
-  return g_limiter_table_stack[s->limiter.kind](w, cells, limited);
+  const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
+  const limiter_kernel_f limiter = g_limiter_table_stack[s->limiter.kind];
+  return sys_uns_reconstruct_by_chunks({first, count, 1}, s->limiter.kind, [&](zone_range_t cells) {
+    return gradient(w, cells, gradients) && limiter(w, cells, limited);
+  });
 }
 
 success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

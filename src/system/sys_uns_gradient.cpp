@@ -63,6 +63,76 @@ success_t green_gauss_cell(zone_worker_t* w, zone_range_t cells, const gradient_
 
 // ---- Green-Gauss by nodes ---------------------------------------------------
 
+// One cell: per face the sum of its node values, by the face normal and the
+// area shared by the face's nodes.
+template <std::uint32_t N>
+inline void green_gauss_node_one(const grid_t& g, const fields_t& node_values, std::uint32_t n,
+                                 const axis_mask_t& mask, const gradients_t& out, std::uint32_t c)
+{
+  double sx[RECONSTRUCTION_VARIABLES_MAX], sy[RECONSTRUCTION_VARIABLES_MAX], sz[RECONSTRUCTION_VARIABLES_MAX];
+  for (std::uint32_t k = 0; k < n; ++k) sx[k] = sy[k] = sz[k] = 0.0;
+  const uns_cell_t& cell = g.cell[c];
+  for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
+    const std::uint32_t f = g.cell_face[cell.cell_face_first + i];
+    const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+    const double* fg = g.faces.of(f);
+    const double area = g.face_cell_0[f] == c ? fg[ZONE_FACE_AREA] : -fg[ZONE_FACE_AREA];
+    const double a = area / static_cast<double>(p1 - p0);
+    const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+    for (std::uint32_t k = 0; k < n; ++k) {
+      double s = 0.0;
+      for (std::uint32_t p = p0; p < p1; ++p) s += node_values.at(k, g.face_node[p]);
+      sx[k] += ax * s;
+      sy[k] += ay * s;
+      sz[k] += az * s;
+    }
+  }
+  const double inv_volume = 1.0 / g.cells.of(c)[ZONE_CELL_VOLUME];
+  for (std::uint32_t k = 0; k < n; ++k)
+    store_masked(mask, out, k, c, sx[k] * inv_volume, sy[k] * inv_volume, sz[k] * inv_volume);
+}
+
+// The same sums for N variables whose node values share one stride and
+// whose gradients share another (a block each): a node's and a cell's
+// position is computed once for all variables, and the face's nodes once
+// for all variables. The same operations in the same order as above.
+template <std::uint32_t N>
+inline void green_gauss_node_rows(const grid_t& g, const fields_t& node_values, const axis_mask_t& mask,
+                                  const gradients_t& out, std::uint32_t c)
+{
+  double sx[N], sy[N], sz[N];
+  for (std::uint32_t k = 0; k < N; ++k) sx[k] = sy[k] = sz[k] = 0.0;
+  const std::size_t node_stride = node_values.stride[0];
+  const uns_cell_t& cell = g.cell[c];
+  const std::uint32_t* faces = g.cell_face + cell.cell_face_first;
+  for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
+    const std::uint32_t f = faces[i];
+    const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+    const double* fg = g.faces.of(f);
+    const double area = g.face_cell_0[f] == c ? fg[ZONE_FACE_AREA] : -fg[ZONE_FACE_AREA];
+    const double a = area / static_cast<double>(p1 - p0);
+    const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+    double s[N];
+    for (std::uint32_t k = 0; k < N; ++k) s[k] = 0.0;
+    for (std::uint32_t p = p0; p < p1; ++p) {
+      const std::size_t at = g.face_node[p] * node_stride;
+      for (std::uint32_t k = 0; k < N; ++k) s[k] += node_values.base[k][at];
+    }
+    for (std::uint32_t k = 0; k < N; ++k) {
+      sx[k] += ax * s[k];
+      sy[k] += ay * s[k];
+      sz[k] += az * s[k];
+    }
+  }
+  const double inv_volume = 1.0 / g.cells.of(c)[ZONE_CELL_VOLUME];
+  const std::size_t at = c * static_cast<std::size_t>(out.x.stride[0]);
+  for (std::uint32_t k = 0; k < N; ++k) {
+    out.x.base[k][at] = mask.on[0] ? sx[k] * inv_volume : 0.0;
+    out.y.base[k][at] = mask.on[1] ? sy[k] * inv_volume : 0.0;
+    out.z.base[k][at] = mask.on[2] ? sz[k] * inv_volume : 0.0;
+  }
+}
+
 template <std::uint32_t N>
 success_t green_gauss_node(zone_worker_t* w, zone_range_t cells, const gradient_list_t& list)
 {
@@ -76,29 +146,13 @@ success_t green_gauss_node(zone_worker_t* w, zone_range_t cells, const gradient_
   gradients_t out;
   take_gradients(w->zone, n, list.gradient_slots, &out);
   const axis_mask_t mask = axis_mask();
-  for_each_cell(cells, [&](std::uint32_t c) {
-    double sx[RECONSTRUCTION_VARIABLES_MAX], sy[RECONSTRUCTION_VARIABLES_MAX], sz[RECONSTRUCTION_VARIABLES_MAX];
-    for (std::uint32_t k = 0; k < n; ++k) sx[k] = sy[k] = sz[k] = 0.0;
-    const uns_cell_t& cell = g.cell[c];
-    for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
-      const std::uint32_t f = g.cell_face[cell.cell_face_first + i];
-      const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
-      const double* fg = g.faces.of(f);
-      const double area = g.face_cell_0[f] == c ? fg[ZONE_FACE_AREA] : -fg[ZONE_FACE_AREA];
-      const double a = area / static_cast<double>(p1 - p0);
-      const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
-      for (std::uint32_t k = 0; k < n; ++k) {
-        double s = 0.0;
-        for (std::uint32_t p = p0; p < p1; ++p) s += node_values.at(k, g.face_node[p]);
-        sx[k] += ax * s;
-        sy[k] += ay * s;
-        sz[k] += az * s;
-      }
+  if constexpr (N > 0) {
+    if (node_values.one_stride(n) && out.one_stride(n)) {
+      for_each_cell(cells, [&](std::uint32_t c) { green_gauss_node_rows<N>(g, node_values, mask, out, c); });
+      return KAVEX_SUCCESS;
     }
-    const double inv_volume = 1.0 / g.cells.of(c)[ZONE_CELL_VOLUME];
-    for (std::uint32_t k = 0; k < n; ++k)
-      store_masked(mask, out, k, c, sx[k] * inv_volume, sy[k] * inv_volume, sz[k] * inv_volume);
-  });
+  }
+  for_each_cell(cells, [&](std::uint32_t c) { green_gauss_node_one<N>(g, node_values, n, mask, out, c); });
   return KAVEX_SUCCESS;
 }
 

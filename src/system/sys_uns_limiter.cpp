@@ -84,10 +84,63 @@ success_t constant(zone_worker_t* w, zone_range_t cells, const limiter_list_t& l
 
 // ---- Venkatakrishnan --------------------------------------------------------
 
+// The smoothing volume of a cell (eps^2 / s^2 of the limiter).
 template <bool TwoD>
+inline double venka_smoothing(double V, double K, double L, double width)
+{
+  if (TwoD) {
+    const double a = V / width, b = K / L;
+    return a * std::sqrt(a) * b * b * b;
+  }
+  const double b = K / L;
+  return ((V * b) * b) * b;
+}
+
+// One cell: the extremes of the face neighbours' values, then the limiting
+// of the unlimited increment to every face centroid. N > 0 fixes the count
+// of variables (the loops unroll); the cell's gradients are read once.
+template <bool TwoD, std::uint32_t N>
+inline void venka_one(const call_t& c, std::uint32_t n, double e, const double* s2, const double* threshold,
+                      std::uint32_t cell)
+{
+  if (N) n = N;
+  const double* xc = c.g.cells.of(cell);
+  double qc[kMax], qmin[kMax], qmax[kMax], phi[kMax], gx[kMax], gy[kMax], gz[kMax];
+  for (std::uint32_t k = 0; k < n; ++k) {
+    qc[k] = qmin[k] = qmax[k] = c.q.at(k, cell);
+    phi[k] = 1.0;
+    gx[k] = c.grad.x.at(k, cell), gy[k] = c.grad.y.at(k, cell), gz[k] = c.grad.z.at(k, cell);
+  }
+  const uns_cell_t& rec = c.g.cell[cell];
+  const std::uint32_t* faces = c.g.cell_face + rec.cell_face_first;
+  for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
+    const std::uint32_t f = faces[i];
+    const std::uint32_t m = c.g.face_cell_0[f] != cell ? c.g.face_cell_0[f] : c.g.face_cell_1[f];
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const double qm = c.q.at(k, m);
+      qmin[k] = lower(qmin[k], qm);
+      qmax[k] = higher(qmax[k], qm);
+    }
+  }
+  for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
+    const double* xf = c.g.faces.of(faces[i]);
+    const double d[3] = {xf[ZONE_FACE_X] - xc[ZONE_CELL_X], xf[ZONE_FACE_Y] - xc[ZONE_CELL_Y],
+                         xf[ZONE_FACE_Z] - xc[ZONE_CELL_Z]};
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const double dm = gx[k] * d[0] + gy[k] * d[1] + gz[k] * d[2];
+      if (!(dm * dm > threshold[k])) continue;
+      const double dp = (dm > 0.0 ? qmax[k] : qmin[k]) - qc[k];
+      phi[k] = lower(phi[k], limiter_venkatakrishnan(dp, dm, e * s2[k]));
+    }
+  }
+  store(c, cell, phi);
+}
+
+template <bool TwoD, std::uint32_t N = 0>
 success_t venka(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list, source from)
 {
   if (list.n == 0) return KAVEX_SUCCESS;
+  if (!N && list.n == 5) return venka<TwoD, 5>(w, cells, list, from);
   const call_t c = take_call(w, from, list);
   const std::uint32_t n = c.n;
   const double K = list.settings->venka_k, L = list.l_ref, width = g_zone_2d_width;
@@ -97,44 +150,8 @@ success_t venka(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list
     threshold[k] = kVenkaThreshold * s2[k];
   }
   for_each_cell(cells, [&](std::uint32_t cell) {
-    const double* xc = c.g.cells.of(cell);
-    const double V = xc[ZONE_CELL_VOLUME];
-    double e;
-    if (TwoD) {
-      const double a = V / width, b = K / L;
-      e = a * std::sqrt(a) * b * b * b;
-    } else {
-      const double b = K / L;
-      e = ((V * b) * b) * b;
-    }
-    double qc[kMax], qmin[kMax], qmax[kMax], phi[kMax];
-    for (std::uint32_t k = 0; k < n; ++k) {
-      qc[k] = qmin[k] = qmax[k] = c.q.at(k, cell);
-      phi[k] = 1.0;
-    }
-    const uns_cell_t& rec = c.g.cell[cell];
-    const std::uint32_t* faces = c.g.cell_face + rec.cell_face_first;
-    for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
-      const std::uint32_t f = faces[i];
-      const std::uint32_t m = c.g.face_cell_0[f] != cell ? c.g.face_cell_0[f] : c.g.face_cell_1[f];
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const double qm = c.q.at(k, m);
-        qmin[k] = lower(qmin[k], qm);
-        qmax[k] = higher(qmax[k], qm);
-      }
-    }
-    for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
-      const double* xf = c.g.faces.of(faces[i]);
-      const double d[3] = {xf[ZONE_FACE_X] - xc[ZONE_CELL_X], xf[ZONE_FACE_Y] - xc[ZONE_CELL_Y],
-                           xf[ZONE_FACE_Z] - xc[ZONE_CELL_Z]};
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const double dm = increment(c, k, cell, d);
-        if (!(dm * dm > threshold[k])) continue;
-        const double dp = (dm > 0.0 ? qmax[k] : qmin[k]) - qc[k];
-        phi[k] = lower(phi[k], limiter_venkatakrishnan(dp, dm, e * s2[k]));
-      }
-    }
-    store(c, cell, phi);
+    const double e = venka_smoothing<TwoD>(c.g.cells.of(cell)[ZONE_CELL_VOLUME], K, L, width);
+    venka_one<TwoD, N>(c, n, e, s2, threshold, cell);
   });
   return KAVEX_SUCCESS;
 }

@@ -61,6 +61,29 @@ struct limiter_list_t {
 
 using limiter_kernel_f = success_t (*)(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list);
 
+// Whether a limiter kind builds node records once per call (the vertex-based
+// kinds): such a call is best given its whole range.
+inline bool limiter_builds_node_records(std::int32_t kind) { return kind >= LIMITER_MLP_2D && kind <= LIMITER_MLP_PW; }
+
+// A reconstruction (the gradients of a range of cells, then their limiter
+// values) run over consecutive chunks of an ascending range: the gradients
+// a chunk writes, and the cell and face records both read, are still in
+// cache when the limiter of the chunk reads them. Every cell's values are
+// those of one call over the whole range. A limiter that builds node records
+// per call takes the range whole. `pass(cells)` reconstructs one chunk.
+inline constexpr std::uint32_t RECONSTRUCTION_CHUNK = 128;
+template <typename Pass>
+success_t sys_uns_reconstruct_by_chunks(zone_range_t range, std::int32_t limiter_kind, Pass pass)
+{
+  if (range.stride != 1 || limiter_builds_node_records(limiter_kind)) return pass(range);
+  success_t ok = KAVEX_SUCCESS;
+  for (std::uint32_t done = 0; done < range.count; done += RECONSTRUCTION_CHUNK) {
+    const std::uint32_t n = range.count - done < RECONSTRUCTION_CHUNK ? range.count - done : RECONSTRUCTION_CHUNK;
+    if (!pass(zone_range_t{range.first + done, n, 1})) ok = KAVEX_FAILURE;
+  }
+  return ok;
+}
+
 // Indexed by a system's limiter kind: kinds 0 to 8, slots 9 to 11 empty.
 extern const limiter_kernel_f g_limiter_table[12];
 // The twins of kinds 0 to 8, reading the cell values from the zone's own

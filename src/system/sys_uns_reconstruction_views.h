@@ -26,6 +26,14 @@ struct fields_t {
   const double* base[RECONSTRUCTION_VARIABLES_MAX];
   std::uint32_t stride[RECONSTRUCTION_VARIABLES_MAX];
   double at(std::uint32_t k, std::uint32_t c) const { return base[k][static_cast<std::size_t>(c) * stride[k]]; }
+  // Whether the first n quantities share one stride: then an entity's
+  // position is computed once for all of them.
+  bool one_stride(std::uint32_t n) const
+  {
+    for (std::uint32_t k = 1; k < n; ++k)
+      if (stride[k] != stride[0]) return false;
+    return true;
+  }
 };
 
 inline void take_fields(const zone_field_t* table, std::uint32_t n, const std::uint32_t* slots, fields_t* out)
@@ -56,6 +64,13 @@ inline void take_outputs(zone_t* zone, std::uint32_t n, const std::uint32_t* slo
 // The three components of n gradients.
 struct gradients_t {
   outputs_t x, y, z;
+  // Whether the three components of the first n gradients share one stride.
+  bool one_stride(std::uint32_t n) const
+  {
+    for (std::uint32_t k = 0; k < n; ++k)
+      if (x.stride[k] != x.stride[0] || y.stride[k] != x.stride[0] || z.stride[k] != x.stride[0]) return false;
+    return true;
+  }
 };
 
 inline void take_gradients(zone_t* zone, std::uint32_t n, const std::uint32_t* slots, gradients_t* g)

@@ -165,20 +165,31 @@ success_t face_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, c
   const std::uint32_t* __restrict__ cell_1 = w->zone->stack.face_cell_1;
   double* conv = scratch(2 * std::size_t{kChunk} * n);
   double* diff = conv + std::size_t{kChunk} * n;
-  int ok = 1;
-  for (std::uint32_t a = s.lo; a < s.hi; a += kChunk) {
-    const std::uint32_t b = std::min(s.hi, a + kChunk);
-    std::fill(conv, diff + std::size_t{kChunk} * n, 0.0);
-    ok = run_role(w, set->face[FPTR_FACE_RHS_CONV], false, a, b, n, conv) && ok;
-    ok = run_role(w, set->face[FPTR_FACE_RHS_DIFF], false, a, b, n, diff) && ok;
+  // Without diffusive kernels (an inviscid system) the diffusive flux is
+  // 0.0 on every face: the scratch is neither cleared nor read.
+  const bool diffusive = set->face[FPTR_FACE_RHS_DIFF].count > 0;
+  const auto add = [&](std::uint32_t a, std::uint32_t b, auto diffusive_flux) {
     for (std::uint32_t f = a; f < b; ++f) {
       const double* g = geometry.of(f);
       const double area = g[ZONE_FACE_AREA] * g[ZONE_FACE_AREA_WEIGHT];
       const double* fc = conv + std::size_t{f - a} * n;
-      const double* fd = diff + std::size_t{f - a} * n;
-      const auto contribution = [&](std::uint32_t k) { return area * (fd[k] - fc[k]); };
+      const std::size_t at = std::size_t{f - a} * n;
+      const auto contribution = [&](std::uint32_t k) { return area * (diffusive_flux(at + k) - fc[k]); };
       if (target.takes(cell_0[f])) target.add(cell_0[f], 1.0, contribution);
       if (target.takes(cell_1[f])) target.add(cell_1[f], -1.0, contribution);
+    }
+  };
+  int ok = 1;
+  for (std::uint32_t a = s.lo; a < s.hi; a += kChunk) {
+    const std::uint32_t b = std::min(s.hi, a + kChunk);
+    std::fill(conv, conv + std::size_t{b - a} * n, 0.0);
+    ok = run_role(w, set->face[FPTR_FACE_RHS_CONV], false, a, b, n, conv) && ok;
+    if (diffusive) {
+      std::fill(diff, diff + std::size_t{b - a} * n, 0.0);
+      ok = run_role(w, set->face[FPTR_FACE_RHS_DIFF], false, a, b, n, diff) && ok;
+      add(a, b, [diff](std::size_t i) { return diff[i]; });
+    } else {
+      add(a, b, [](std::size_t) { return 0.0; });
     }
   }
   return ok;
@@ -197,6 +208,14 @@ success_t cell_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, c
   double* src = scratch(3 * std::size_t{kChunk} * n);
   double* dual = src + std::size_t{kChunk} * n;
   double* axi = dual + std::size_t{kChunk} * n;
+  // Without any cell kernel every contribution is V w (0.0 + 0.0 + 0.0),
+  // which is +0.0: adding it changes only a right-hand side of -0.0.
+  if (set->cell[FPTR_CELL_RHS_SORC].count == 0 && set->cell[FPTR_CELL_RHS_DUAL].count == 0 &&
+      set->cell[FPTR_CELL_RHS_AXI_SORC].count == 0) {
+    for (std::uint32_t c = s.lo; c < s.hi; ++c)
+      if (target.takes(c)) target.add(c, 1.0, [](std::uint32_t) { return 0.0; });
+    return 1;
+  }
   int ok = 1;
   for (std::uint32_t a = s.lo; a < s.hi; a += kChunk) {
     const std::uint32_t b = std::min(s.hi, a + kChunk);

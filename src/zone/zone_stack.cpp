@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 #include "core/kavex.h"
@@ -36,14 +37,25 @@ void* zeroed(std::uint64_t n, std::uint64_t size)
 }
 
 // Zero-filled storage aligned to a cache line.
+// Blocks of at least this size start on a 2 MiB boundary and ask the kernel
+// for huge pages: a stage's passes read many blocks at once, and with 4 KiB
+// pages the address translations of a large zone miss the TLB on most
+// cache lines. The memory is the same; only the block's last page rounds up.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeBlock = 2 * kHugePage;
+
 double* aligned_zeroed(std::uint64_t n)
 {
-  const std::size_t bytes = ((n * sizeof(double) + kBlockAlignment - 1) / kBlockAlignment) * kBlockAlignment;
-  void* p = std::aligned_alloc(kBlockAlignment, bytes);
+  const bool huge = n * sizeof(double) >= kHugeBlock;
+  const std::size_t align = huge ? kHugePage : kBlockAlignment;
+  const std::size_t bytes = ((n * sizeof(double) + align - 1) / align) * align;
+  void* p = std::aligned_alloc(align, bytes);
   if (!p) {
     report_memory(__LINE__, bytes);
     return nullptr;
   }
+  // Only advice: where huge pages are not to be had the block keeps small ones.
+  if (huge) (void)madvise(p, bytes, MADV_HUGEPAGE);
   std::memset(p, 0, bytes);
   return static_cast<double*>(p);
 }

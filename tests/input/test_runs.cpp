@@ -146,10 +146,16 @@ TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
                        "\tideal.gas.mf.sa (not available in this build)\n"),
             std::string::npos)
       << r.out;
-  for (const char* type : {"mcg.sa"})
-    EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 1) << type;
+  // The multi-component types run; their turbulent forms wait for a
+  // following turbulence model system.
+  EXPECT_NE(r.out.find("\tmcg.inviscid\n\tmcg.viscous\n"
+                       "\tmcg.tnt (requires subsequent mean-flow tnt model system)\n"
+                       "\tmcg.sst (requires subsequent mean-flow sst model system)\n"
+                       "\tmcg.sa (requires subsequent mean-flow sa  model system)\n"),
+            std::string::npos)
+      << r.out;
   // The Spalart-Allmaras types stay refused, and their section is the model's own help.
-  for (const char* type : {"ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
+  for (const char* type : {"mcg.sa", "ideal.gas.mf.sa", "turbulent.sa", "turbulent.sa.comp"})
     EXPECT_EQ(count_occurrences(r.out, std::string("\t") + type + ": not available in this build\n"), 0) << type;
   EXPECT_EQ(count_occurrences(r.out, "The following options are explicitly for turbulent.sa:\n"
                                      "\tit requires a previous defined system repectively of ideal.gas.mf.sa\n"),

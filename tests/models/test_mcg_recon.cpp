@@ -161,8 +161,10 @@ TEST_F(McgRecon, NoSlipWallsImposeTheirTemperatureCompositionAndVelocity)
   ymin->type = BC_NOSLIP_WALL;  // isothermal
   ymin->param.T = {700.0, 1};
   zmin->type = BC_IMPERMEABLE_WALL;  // a slip wall that claims a temperature
-  zmin->param.T = {900.0, 1};
   ASSERT_EQ(declare({"-face.gradient", "diamond"}), 1);
+  // The system refuses a slip wall with "-T": the temperature bit reaches
+  // the grid only past the constructor, as a corrupt flag word would.
+  zmin->param.T = {900.0, 1};
   ASSERT_EQ(build(shape::hexa, 3, 3, 3), 1);
   fill({[](const double* x) { return kP0 * (1.0 + 0.1 * x[0] + 0.05 * x[1]); },
         [](const double* x) { return std::array<double, 3>{100.0 * x[1], 20.0, -10.0 * x[2]}; },
@@ -221,10 +223,10 @@ TEST_F(McgRecon, WallBitsWithoutANoSlipPrescriptionFallBackToTheFluid)
   bc_get(0)->type = BC_NOSLIP_WALL;  // adiabatic
   bc_t* zmin = bc_get(4);
   zmin->type = BC_IMPERMEABLE_WALL;  // its T bit reaches the nodes it shares with xmin
-  zmin->param.T = {900.0, 1};
   zmin->param.species_given = 1;
   for (int s = 0; s < 5; ++s) zmin->param.Y[s] = 0.2;
   ASSERT_EQ(declare({}), 1);
+  zmin->param.T = {900.0, 1};  // past the constructor, which refuses it
   ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
   fill({[](const double* x) { return kP0 * (1.0 + 0.1 * x[2]); },
         [](const double*) { return std::array<double, 3>{50.0, 0.0, 0.0}; },

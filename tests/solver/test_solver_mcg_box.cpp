@@ -1,0 +1,202 @@
+// The air5-box case in the test process: five-species air at 6000 K and
+// 1 atm at rest in a closed box of symmetry planes, with the shipped
+// reactions ("-eqconst gibbs"), on 1, 2 and 4 ranks. Checked:
+//   - the initial chemical source against the production rates written out
+//     here from the reaction file's Arrhenius data (only the dissociations
+//     of N2 and O2 by N2 and O2 run in undissociated air);
+//   - the converged state against the equilibrium of the mixture at the
+//     box's density and internal energy (mcg_equilibrium_re), within 1e-4 in
+//     every mass fraction;
+//   - the element mass fractions and r E kept to 1e-12.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "chemistry/mcg_equilibrium.h"
+#include "mcg_whole_run.h"
+#include "models/sys_mcg_expand.h"
+#include "system/mcg_kinetics_kernels.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+using solver_test::given;
+
+constexpr double kP = 101325.0, kT = 6000.0;
+enum : std::uint32_t { N2 = 0, O2, NO, N, O };
+
+struct box_t {
+  std::vector<std::vector<double>> Y;  // per own cell (every rank)
+  std::vector<double> r;
+  double energy = 0, elements[2] = {0, 0}, mass = 0;
+  int status = 0;
+};
+
+class McgBox : public solver_test::McgWholeRun {
+ protected:
+  McgBox() : McgWholeRun("mcgbox") {}
+  void SetUp() override
+  {
+    McgWholeRun::SetUp();
+    setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+  }
+
+  const mcg_t* air(int coupling)
+  {
+    mcg_setup_t o;
+    o.name = "air";
+    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+    o.ns = 5;
+    o.kinetics = MCG_KINETICS_LAMINAR;
+    o.eqconst = MCG_EQCONST_GIBBS;
+    o.coupling = coupling;
+    o.react_db = KAVEX_SOURCE_DIR "/data/hype/air5.dat";
+    return mixture(o, false);
+  }
+
+  // The box, set up (its cells at the free stream, expanded); null after a
+  // failure.
+  system_t* set_up(int coupling, time_march_e march, const char* cfl)
+  {
+    if (!air(coupling)) return nullptr;
+    g_spatial_order = 1;
+    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    g_time_march = march;
+    g_steps = 0;
+    g_dual_time = 0;
+    g_iterations = 20000;
+    g_freestream.p = given(kP);
+    g_freestream.T = given(kT);
+    g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
+    system_t* sys = declare("--system -type mcg.inviscid",
+                            {"-time.step", cfl, "1", "cfl.linear", cfl, "-iteration.convergence", "-10", "-inviscid"});
+    if (!sys) return nullptr;
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_SYMMETRY;
+    zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(2 * g_world_size, 1, 1, grid_fixture::shape::hexa,
+                                                                {0.01 * g_world_size, 0.005, 0.005}),
+                           g_world_size);
+    if (!read(dir_ + "/box")) return nullptr;
+    if (solver_finite_volume_setup(nullptr) != 1) return nullptr;
+    return sys;
+  }
+
+  static double element_mass_fraction(const mcg_t* gas, const double* Y, std::uint32_t element)
+  {
+    // Element e's mass per mass of mixture: sum_s a_es Y_s M_e / M_s, with
+    // M_e from the species made of it alone (N2 and O2).
+    const double M_e = 0.5 * gas->species[element == 0 ? N2 : O2].M;
+    double b = 0.0;
+    for (std::uint32_t s = 0; s < gas->ns; ++s) b += gas->species[s].atoms[element] * Y[s] / gas->species[s].M;
+    return b * M_e;
+  }
+
+  box_t collect(system_t* sys)
+  {
+    box_t out;
+    const mcg_t* gas = mcg_get(0);
+    const std::uint32_t ne = gas->ne;
+    const std::uint32_t nitrogen = mcg_find_element("N", gas), oxygen = mcg_find_element("O", gas);
+    EXPECT_LT(nitrogen, ne);
+    EXPECT_LT(oxygen, ne);
+    double totals[4] = {0, 0, 0, 0};
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), sys->neq, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double* Q = q.of(c);
+        double r = 0.0;
+        for (int s = 0; s < 5; ++s) r += Q[4 + s];
+        std::vector<double> Y(5);
+        for (int s = 0; s < 5; ++s) Y[s] = Q[4 + s] / r;
+        const double V = g.of(c)[ZONE_CELL_VOLUME];
+        totals[0] += Q[3] * V;
+        totals[1] += r * V * element_mass_fraction(gas, Y.data(), nitrogen);
+        totals[2] += r * V * element_mass_fraction(gas, Y.data(), oxygen);
+        totals[3] += r * V;
+        out.Y.push_back(Y);
+        out.r.push_back(r);
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, totals, 4, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    out.energy = totals[0], out.elements[0] = totals[1], out.elements[1] = totals[2], out.mass = totals[3];
+    return out;
+  }
+
+  // The source of the first own cell of the first zone, its cells expanded.
+  std::vector<double> initial_source(system_t* sys)
+  {
+    zone_t* zone = zone_zone(0);
+    zone_worker_t w;
+    zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+    w.system = sys;
+    w.kernels = zone_kernel_set_of(zone, sys);
+    EXPECT_EQ(sys_mcg_expand_cells_inviscid(&w, 0, zone->grid.uns.build.idx_last_own), 1);
+    std::vector<double> S(sys->neq, 0.0);
+    w.out_cell = S.data();
+    EXPECT_EQ(mcg_kinetics_cell_rhs_sorc(&w, 0, 1), 1);
+    return S;
+  }
+};
+
+// The production rates of air at (r, T, Y), written out from the reaction
+// file: k_f = A 1e-3 T_eff^b exp(-T_a / T_eff) [m^3/(kmol s)] (the file's cgs
+// A of a two-body rate), T_eff the smooth maximum of T and 800 K; the
+// dissociation of a molecule X2 by a partner P runs at k_f c_X2 c_P. The
+// set-up composition holds the absent species at 1e-12: the exchanges and
+// recombinations they feed are below 1e-6 of these rates.
+std::vector<double> hand_rates(const mcg_t* gas, double r, double T, const double* Y)
+{
+  const double T_eff = 0.5 * (T + 800.0 + std::sqrt((T - 800.0) * (T - 800.0) + 6400.0));
+  const auto k = [T_eff](double A, double b, double Ta) { return A * 1e-3 * std::pow(T_eff, b) * std::exp(-Ta / T_eff); };
+  double M[5], c[5];
+  for (int s = 0; s < 5; ++s) M[s] = gas->species[s].M, c[s] = r * Y[s] / M[s];
+  // N2 + M <=> 2N + M: 7.0e21 -1.6 113200 by molecules, 3.0e22 by atoms;
+  // O2 + M <=> 2O + M: 2.0e21 -1.5 59500 and 1.0e22.
+  const double molecules = c[N2] + c[O2] + c[NO], atoms = c[N] + c[O];
+  const double rN2 = c[N2] * (k(7.0e21, -1.6, 113200.0) * molecules + k(3.0e22, -1.6, 113200.0) * atoms);
+  const double rO2 = c[O2] * (k(2.0e21, -1.5, 59500.0) * molecules + k(1.0e22, -1.5, 59500.0) * atoms);
+  return {-M[N2] * rN2, -M[O2] * rO2, 0.0, 2.0 * M[N] * rN2, 2.0 * M[O] * rO2};
+}
+
+TEST_F(McgBox, ReachesEquilibriumKeepingElementsAndEnergy)
+{
+  system_t* sys = set_up(MCG_COUPLING_FULL, TIME_MARCH_EXPLICIT_EULER, "0.02");
+  ASSERT_NE(sys, nullptr);
+  const mcg_t* gas = mcg_get(0);
+  const box_t start = collect(sys);
+  ASSERT_FALSE(start.Y.empty());
+
+  // The initial source of a cell: the species rows are the production
+  // rates (their sum is zero to rounding), the momentum and energy rows 0.
+  const std::vector<double> S = initial_source(sys);
+  const zone_t* zone = zone_zone(0);
+  const std::vector<double> want = hand_rates(gas, start.r[0], zone->stack.cell[MCG_CELL_T][0], start.Y[0].data());
+  for (int s = 0; s < 5; ++s) EXPECT_NEAR(S[4 + s], want[s], 1e-6 * std::fabs(want[O2])) << "species " << s;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(S[k], 0.0);
+  EXPECT_LT(want[O2], 0.0);
+
+  const int status = solver_finite_volume_loop(1);
+  ASSERT_EQ(status, 1);
+  const box_t end = collect(sys);
+  EXPECT_NEAR(end.energy, start.energy, 1e-12 * std::fabs(start.energy));
+  for (int e = 0; e < 2; ++e) EXPECT_NEAR(end.elements[e], start.elements[e], 1e-12 * start.mass);
+
+  // Equilibrium at the box's density and internal energy (the gas is at rest).
+  const double e0 = mcg_e(gas, start.Y[0].data(), kT);
+  std::vector<double> Y_eq(5);
+  mcg_state_t st{};
+  st.Y = Y_eq.data();
+  st.T = 3000.0;
+  ASSERT_EQ(mcg_equilibrium_re(gas, &st, start.r[0], e0), 1);
+  for (const std::vector<double>& Y : end.Y)
+    for (int s = 0; s < 5; ++s) EXPECT_NEAR(Y[s], Y_eq[s], 1e-4) << "species " << s;
+  EXPECT_GT(Y_eq[O], 0.1);  // O2 largely dissociated at about 3760 K and 0.7 bar
+  if (g_world_rank == 0) std::printf("air5 box: equilibrium at T = %.2f K\n", st.T);
+}
+
+}  // namespace
