@@ -293,6 +293,60 @@ TEST_F(EqbSod, EveryFluxOnTablesMatchesTheExactSolutionAndConserves)
   }
 }
 
+// States the run would take from outside the tables are refused at set-up,
+// on every rank, with message 4 naming the line and the value: the free
+// stream, an inlet's and a fixed state's temperature, an outlet's pressure,
+// a stagnation inlet's reservoir and a no-slip wall's temperature.
+TEST_F(EqbSod, StatesOutsideTheTablesAreRefusedAtSetUp)
+{
+  struct case_t {
+    const char* what;
+    const char* end;  // the tube end whose condition changes, or nullptr
+    std::int32_t type;
+    double p, T;  // the condition's (or the free stream's) pressure and temperature; 0 not given
+    const char* line;
+    const char* reason;
+  };
+  const case_t cases[] = {
+      {"free stream", nullptr, BC_EXTRAP, 0.0, 700.0, "--solve", "-T 700 outside the property tables [150, 600]"},
+      {"inlet", "xmin", BC_INLET, 0.0, 900.0, "--bc -name xmin", "-T 900 outside the property tables [150, 600]"},
+      {"fixed", "xmin", BC_FIXED, 3.0e5, 0.0, "--bc -name xmin", "-p 300000 outside the property tables"},
+      {"outlet", "xmax", BC_OUTLET, 1.0e6, 0.0, "--bc -name xmax", "-p 1e+06 outside the property tables"},
+      {"stagnation inlet", "xmin", BC_STAGNATION_INLET, 0.0, 100.0, "--bc -name xmin", "-T 100 outside"},
+      {"isothermal wall", "xmax", BC_NOSLIP_WALL, 0.0, 50.0, "--bc -name xmax", "-T 50 outside"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    declare_gas(kSodGrid, 41);
+    prepare(16, 0, false);
+    g_convection_flux = CONVECTION_FLUX_AUSM_UP;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    if (!c.end && c.T > 0.0) g_freestream.T = {c.T, 1};
+    ASSERT_NE(flow({"-inviscid"}), nullptr);
+    write_tube(dir_ + "/tube", 16);
+    for (std::uint32_t b = 0; c.end && b < bc_count(); ++b) {
+      bc_t* bc = bc_get(b);
+      if (std::string(bc->name) != c.end) continue;
+      bc->type = c.type;
+      if (c.p > 0.0) bc->param.p = {c.p, 1};
+      if (c.T > 0.0) bc->param.T = {c.T, 1};
+    }
+    ASSERT_EQ(read(dir_ + "/tube"), 1);
+    testing::internal::CaptureStderr();
+    const int setup = solver_finite_volume_setup(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(setup, 0);
+    if (g_world_rank == 0) {
+      EXPECT_NE(err.find("err 0004"), std::string::npos) << err;
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+      EXPECT_EQ(err.find("err 0004"), err.rfind("err 0004")) << "one report: " << err;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 // The tables converge on the gas they sample at second order: the tube on
 // tables of spacing 4h, 2h, h against the tube on the closed forms, over its
 // smooth part.
