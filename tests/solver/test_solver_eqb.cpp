@@ -160,14 +160,23 @@ class EqbSod : public EqbRun {
     init_registry_free();
   }
 
-  tube_t run(int nx, convection_flux_e flux, int nodes)
+  // Explicit rk3, or with `dual` the point-implicit march in dual time
+  // (second-order backward differences, inner iterations in pseudo-time).
+  tube_t run(int nx, convection_flux_e flux, int nodes, bool dual = false)
   {
     tube_t t;
     declare_gas(kSodGrid, nodes);
     prepare(nx, 0, false);
     g_convection_flux = flux;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
-    system_t* sys = flow({"-limiter", "venka.3d", "-inviscid"});
+    std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+    if (dual) {
+      g_dual_time = 1;
+      g_time_march = TIME_MARCH_IMPLICIT_PGS;
+      g_iterations = 30;
+      args.insert(args.begin(), {"-time.step", "20", "1", "cfl.linear", "20", "-iteration.convergence", "-5"});
+    }
+    system_t* sys = flow(args);
     if (!sys) return t;
     write_tube(dir_ + "/tube", nx);
     EXPECT_EQ(read(dir_ + "/tube"), 1);
@@ -291,6 +300,28 @@ TEST_F(EqbSod, EveryFluxOnTablesMatchesTheExactSolutionAndConserves)
     TearDown();
     SetUp();
   }
+}
+
+// Dual time on the tables (point-implicit sweeps with the Steger-Warming
+// operator, second-order backward differences, the explicit run's step):
+// the waves stand where the exact solution puts them, mass and energy kept
+// to the inner iterations' convergence.
+TEST_F(EqbSod, DualTimeOnTablesMatchesTheExactSolution)
+{
+  const int nx = 100;
+  const tube_t t = run(nx, CONVECTION_FLUX_AUSM_UP, 201, true);
+  ASSERT_EQ(t.status, 1);
+  ASSERT_EQ(t.x.size(), static_cast<std::size_t>(nx));
+  const double dx = 1.0 / nx, l1 = l1_error(t.x, t.rho);
+  EXPECT_LE(l1, 1e-2);
+  const double shock = 0.5 + exact().shock_speed() * kEndTime;
+  const double contact = 0.5 + exact().u_star() * kEndTime;
+  EXPECT_NEAR(crossing_from_right(t, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
+  EXPECT_NEAR(crossing_from_right(t, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
+  // Kept to the inner iterations' convergence (five orders).
+  EXPECT_NEAR(t.end.mass, t.start.mass, 1e-5 * t.start.mass);
+  EXPECT_NEAR(t.end.energy, t.start.energy, 1e-5 * t.start.energy);
+  if (g_world_rank == 0) std::printf("eqb Sod %d cells on tables, dual time: L1(rho) = %.4e\n", nx, l1);
 }
 
 // States the run would take from outside the tables are refused at set-up,
