@@ -2,7 +2,7 @@
 # Kavex's explicit Runge-Kutta stage beside the peer's flux evaluation
 # (rhoCentralFoam) on Sod's box, in one run of the machine. For every rank
 # count, ROUNDS rounds each run Kavex's bench_solver_sod and then the peer's
-# script, both bound to cores; printed are every run with the load average
+# script, bound alike (to cores on several ranks, not at all on one); printed are every run with the load average
 # before it, then per rank count the best and median microseconds per cell
 # and stage (Kavex) or step (peer), times the ranks, and their ratios.
 #
@@ -33,7 +33,10 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 for np in "${RANKS[@]}"; do
   for round in $(seq 1 "$ROUNDS"); do
     l=$(load)
-    out=$(mpiexec -n "$np" --oversubscribe --bind-to core "$BENCH" "$WORK/kavex-$np" "$NX" "$NY" "$NZ" "$STEPS" 2>&1)
+    # Bound as the peer's script binds its ranks: to cores on several ranks, not at all on one.
+    bind=core
+    [ "$np" = 1 ] && bind=none
+    out=$(mpiexec -n "$np" --oversubscribe --bind-to $bind "$BENCH" "$WORK/kavex-$np" "$NX" "$NY" "$NZ" "$STEPS" 2>&1)
     us=$(echo "$out" | sed -n 's/.*time per cell-stage x ranks *\([0-9.]*\) us.*/\1/p')
     mem=$(echo "$out" | sed -n "s/.*solver's peak memory per cell *\([0-9.]*\) bytes.*/\1/p")
     echo "kavex np=$np round=$round load=$l us=${us:-failed} solver_peak_B_per_cell=${mem:-?}" | tee -a "$RESULTS"
