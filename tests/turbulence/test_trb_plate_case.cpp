@@ -12,6 +12,7 @@
 // 1 % of SST). The wall functions on a grid whose first cells reach
 // y+ = 46 at x = 0.97: the friction force of a strip of the plate around
 // x = 0.97 against the published skin friction, one answer on 1 and 4 ranks.
+// The PETSc marches reach the sweeps' skin friction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +180,13 @@ class PlateCase : public testing::Test {
     if (!wall.empty()) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kRho * kU * kU * strip_area);
     return out;
   }
+  // The case's own march on the coarse grid, run once for the tests that
+  // compare with it.
+  const field_t& sst_case()
+  {
+    static const field_t field = run(1, "sst", "turbulent.kw.sst", 1500);
+    return field;
+  }
   static void replace(std::string* text, const std::string& from, const std::string& to)
   {
     const std::size_t at = text->find(from);
@@ -280,7 +288,7 @@ TEST_F(PlateCase, OneAnswerOnAnyRankCount)
 
 TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
 {
-  const field_t sst = run(1, "sst", "turbulent.kw.sst", 1500);
+  const field_t& sst = sst_case();
   ASSERT_EQ(sst.flow.size(), kCells);
   int sublayer = 0, log_layer = 0;
   for (double x : {0.5, 0.97, 1.4}) {
@@ -303,6 +311,20 @@ TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
   EXPECT_NEAR(skin_friction_at(sst, 0.97) / kPublishedCf, 1.0, 0.06);
   const field_t sas = run(1, "sas", "turbulent.kw.sst.sas", 1500);
   for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(sas, x) / skin_friction_at(sst, x), 1.0, 0.01) << x;
+}
+
+// The PETSc marches (the block and scalar Krylov solves, and the single
+// pass that adds the residual into PETSc's right-hand side) reach the
+// point-implicit sweeps' skin friction.
+TEST_F(PlateCase, ImplicitMarchesAgree)
+{
+  const field_t& pgs = sst_case();
+  ASSERT_EQ(pgs.flow.size(), kCells);
+  for (const char* march : {"implicit.petsc", "implicit.sp.petsc"}) {
+    SCOPED_TRACE(march);
+    const field_t f = run(1, march, "turbulent.kw.sst", 1500, march);
+    for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(f, x) / skin_friction_at(pgs, x), 1.0, 1e-3) << x;
+  }
 }
 
 // Both wall functions at y+ of about 46: the strip's skin friction within
