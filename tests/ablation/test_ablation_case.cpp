@@ -23,14 +23,14 @@ double exact(double x)
          q * x / k * std::erfc(x / s);
 }
 
-// Every value of the table's rows.
+// Every value of the rows of a table ('#' and '/' begin comments).
 std::vector<std::vector<double>> rows_of(const std::string& path)
 {
   std::vector<std::vector<double>> rows;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#' || line[0] == '/') continue;
     std::istringstream s(line);
     std::vector<double> v;
     for (double x; s >> x;) v.push_back(x);
@@ -87,13 +87,17 @@ TEST(AblationCase, SlabUnderAHeatFluxFollowsTheSemiInfiniteSolid)
   if (!testing::Test::HasFailure()) std::filesystem::remove_all(root, ignored);
 }
 
-// B'c of the bundled table at a wall temperature (the same at every blowing
-// rate and pressure), read from the file itself.
-double bprime_c(const std::string& path, double T)
+// Column `value` of a bundled table at T on column `at`, linearly between
+// its rows; only the rows before `at` first falls (the first block of the
+// B' and gas tables, which are alike in their other variables).
+double table_at(const std::string& path, std::size_t at, std::size_t value, double T)
 {
   std::vector<std::pair<double, double>> curve;
-  for (const auto& v : rows_of(path))
-    if (v.size() == 5 && v[1] == 0.0 && (curve.empty() || v[0] > curve.back().first)) curve.emplace_back(v[0], v[3]);
+  for (const auto& v : rows_of(path)) {
+    if (v.size() <= std::max(at, value)) return NAN;
+    if (!curve.empty() && v[at] <= curve.back().first) break;
+    curve.emplace_back(v[at], v[value]);
+  }
   if (curve.size() < 2 || T < curve.front().first || T > curve.back().first) return NAN;
   std::size_t k = 1;
   while (curve[k].first < T) ++k;
@@ -106,7 +110,7 @@ TEST(AblationCase, RecedingPyrolysingColumnConsumesCharAsItsBprimeTableSays)
 {
   constexpr double kL = 0.01, kCh = 0.1, kTime = 10.0, kVirgin = 1260.0, kChar = 770.0;
   constexpr int kCells = 50;
-  enum { X = 0, TS = 4, RT = 6, MC = 11, PG = 12, MGX = 13, COLUMNS = 14 };
+  enum { X = 0, TS = 4, RT = 6, RS = 7, RS1 = 8, RS2 = 9, RS3 = 10, MC = 11, HBAR = 12, PG = 13, MGX = 14, HG = 15, COLUMNS };
   const std::string root = kavex_test::make_temp_dir("ablation-recession"), source = KAVEX_SOURCE_DIR "/cases/ablation-recession";
   std::vector<std::vector<double>> first;
   for (int np : {1, 2, 4}) {
@@ -126,7 +130,7 @@ TEST(AblationCase, RecedingPyrolysingColumnConsumesCharAsItsBprimeTableSays)
     const auto& back = rows.back();
     // The face consumes char at C_H B'c(T_w).
     ASSERT_GT(face[TS], 1500.0);
-    EXPECT_NEAR(face[MC], kCh * bprime_c(dir + "/bprime.tbl", face[TS]), 1e-9);
+    EXPECT_NEAR(face[MC], kCh * table_at(dir + "/bprime.tbl", 0, 3, face[TS]), 1e-9);
     // It receded, by less than the fastest consumption over the char density
     // allows; the grid behind it is uniform again, the back in place.
     const double receded = face[X];
@@ -138,6 +142,19 @@ TEST(AblationCase, RecedingPyrolysingColumnConsumesCharAsItsBprimeTableSays)
     EXPECT_NEAR(face[RT], kChar, 0.005 * kChar);
     EXPECT_NEAR(back[RT], kVirgin, 1e-9 * kVirgin);
     EXPECT_NEAR(back[TS], 300.0, 0.1);
+    // The resin decomposes and comes first, the fibre keeps its density.
+    EXPECT_NEAR(back[RS1], 1200.0, 1e-9);
+    EXPECT_NEAR(face[RS1], 600.0, 2.0);
+    EXPECT_NEAR(back[RS], 0.5 * 1200 + 0.5 * 1600, 1e-9);
+    for (const auto& v : rows) {
+      EXPECT_EQ(v[RS2], 1600.0);
+      EXPECT_EQ(v[RS3], 0.0);
+      EXPECT_NEAR(v[RS], 0.5 * (v[RS1] + v[RS2]), 1e-9 * v[RS]);
+    }
+    // The enthalpies of decomposition and of the gas at the face's temperature.
+    const double hv = table_at(dir + "/virgin.tbl", 0, 2, face[TS]), hc = table_at(dir + "/char.tbl", 0, 2, face[TS]);
+    EXPECT_NEAR(face[HBAR], (kVirgin * hv - kChar * hc) / (kVirgin - kChar), 1e-6 * std::fabs(hv));
+    EXPECT_NEAR(face[HG], table_at(dir + "/gas.tbl", 1, 3, face[TS]), 1e-6 * face[HG]);
     // The gas leaves through the face: its pressure rises inward.
     EXPECT_NEAR(face[PG], 1e5, 1e-6);
     for (int k = 1; k < kCells / 4; ++k) {
