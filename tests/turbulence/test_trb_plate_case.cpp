@@ -7,7 +7,7 @@
 // within 6 % for 30 <= y+ <= 150 (the friction from the first cell,
 // mu u1 / y1), the skin friction at x = 0.97 within 6 % of the published
 // 0.00271 (5 % low on this grid of 32 rows; the case's grid comes within
-// 2 %, see its README), and the
+// 2 %, see its README), the same for TNT, and the
 // scale-adaptive source changes nothing in this steady layer (Cf within
 // 1 % of SST). The wall functions on a grid whose first cells reach
 // y+ = 46 at x = 0.97: the friction force of a strip of the plate around
@@ -158,6 +158,7 @@ class PlateCase : public testing::Test {
     EXPECT_EQ(converted.status, 0) << converted.err;
     std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/flatplate/flatplate.inp");
     replace(&text, "-type turbulent.kw.sst ", "-type " + type + " ");
+    if (type == "turbulent.kw.tnt") replace(&text, "-type ideal.gas.mf.sst ", "-type ideal.gas.mf.tnt ");
     replace(&text, "-time.march implicit.pgs -sweeps 6", "-time.march " + march);
     replace(&text, "-iterations 8000", "-iterations " + std::to_string(iterations));
     replace(&text, "-iteration.convergence -8", "-iteration.convergence -30 " + extra);
@@ -286,14 +287,14 @@ TEST_F(PlateCase, OneAnswerOnAnyRankCount)
   }
 }
 
-TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
+// The laws of the wall and the skin friction of a model's converged plate.
+void expect_laws_of_the_wall(const field_t& f)
 {
-  const field_t& sst = sst_case();
-  ASSERT_EQ(sst.flow.size(), kCells);
+  ASSERT_EQ(f.flow.size(), kCells);
   int sublayer = 0, log_layer = 0;
   for (double x : {0.5, 0.97, 1.4}) {
     SCOPED_TRACE(x);
-    const column_t c = column(sst, x);
+    const column_t c = column(f, x);
     for (const auto& [y, u] : c.yu) {
       const double y_plus = y * c.u_tau / c.nu, u_plus = u / c.u_tau;
       if (y_plus < 3.0) {
@@ -308,7 +309,20 @@ TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
   }
   EXPECT_GE(sublayer, 6);
   EXPECT_GE(log_layer, 6);
-  EXPECT_NEAR(skin_friction_at(sst, 0.97) / kPublishedCf, 1.0, 0.06);
+  EXPECT_NEAR(skin_friction_at(f, 0.97) / kPublishedCf, 1.0, 0.06);
+}
+
+TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
+{
+  const field_t& sst = sst_case();
+  {
+    SCOPED_TRACE("SST");
+    expect_laws_of_the_wall(sst);
+  }
+  {
+    SCOPED_TRACE("TNT");
+    expect_laws_of_the_wall(run(1, "tnt", "turbulent.kw.tnt", 1500));
+  }
   const field_t sas = run(1, "sas", "turbulent.kw.sst.sas", 1500);
   for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(sas, x) / skin_friction_at(sst, x), 1.0, 0.01) << x;
 }
