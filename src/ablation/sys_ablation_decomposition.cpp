@@ -534,11 +534,7 @@ void ablation_decomposition_reset() { g_options = options_t{}; }
 
 int sys_uns_ablation_decomposition_help(std::FILE* stream)
 {
-  std::fputs("#########################################\n", stream);
-  std::fputs("The following options are explicitly for:\n", stream);
-  std::fputs("\tablation.decomposition\n", stream);
-  std::fprintf(stream, "%s [plot-option]...\n", "-plot");
-  std::fputs("\twhere the plot options are:\n", stream);
+  ablation_help_head(stream, "ablation.decomposition");
   std::fputs("rs\n\tAdds the solid component densities [K] to the fvuns plot file\n", stream);
   std::fputs("mc\n\tAdds the normal char flow rate [kg / m^2 / s] to the fvuns plot file\n", stream);
   return 1;

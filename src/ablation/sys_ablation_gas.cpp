@@ -244,11 +244,7 @@ void ablation_gas_reset() { g_declared = 0; }
 
 int sys_uns_ablation_gas_typeI_help(std::FILE* stream)
 {
-  std::fputs("#########################################\n", stream);
-  std::fputs("The following options are explicitly for:\n", stream);
-  std::fputs("\tablation.gas\n", stream);
-  std::fprintf(stream, "%s [plot-option]...\n", "-plot");
-  std::fputs("\twhere the plot options are:\n", stream);
+  ablation_help_head(stream, "ablation.gas");
   const char* const items[][2] = {
       {"Pg", "Adds the gas pressure [Pa] to the fvuns plot file"},
       {"mg.x", "Adds the x component gas flow rate [kg / m^2 / s] to the fvuns plot file"},
