@@ -1,6 +1,7 @@
 // The whole finite-volume loop on Sod's tube (Release; not a test):
 //
 //   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps] [file-order] [tetra]
+//                                                      [ausm] [eqb | eqb.perfect]
 //
 // A tube [0, 1] x [0, h] x [0, h] of nx x ny x nz hexahedra (400 x 40 x 40
 // by default, h = 40 / 400; "tetra" cuts every one into six tetrahedra),
@@ -14,7 +15,10 @@
 // three stages each. Reported: microseconds per cell-stage on one rank, million
 // cell-stages per second of the whole run (slowest rank's time), and the
 // peak memory per cell (largest resident set over the ranks, divided by the
-// rank's own cells).
+// rank's own cells). "ausm" takes the AUSM+-up flux in place of HLLC;
+// "eqb" runs the equilibrium-gas system (AUSM+-up) on tables of the same air
+// made at the start ("-pT.all", 201 x 201 nodes over the tube's range),
+// "eqb.perfect" that system on the perfect gas itself.
 #include <mpi.h>
 #include <sys/resource.h>
 
@@ -27,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bc/bc_eqb_system.h"
 #include "bc/bc_mf_dispatch.h"
 #include "bench_grid.h"
 #include "bench_support.h"
@@ -37,13 +42,16 @@
 #include "core/init_registry.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
+#include "gas/hype_table.h"
 #include "gas/molecular.h"
 #include "grid_fixture.h"
+#include "models/sys_eqb.h"
 #include "models/sys_mf.h"
 #include "numerics/numutil_affine.h"
 #include "solver/solver.h"
 #include "solver/solver_exchange.h"
 #include "solver/system_march.h"
+#include "support/eqb_gas.h"
 #include "zone/cluster_read.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
@@ -55,15 +63,31 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 
 bc_value_t given(double v) { return {v, 1}; }
 
-int declare_case(const std::string& prefix, double dt)
+enum class model_e { mean_flow, eqb_tables, eqb_perfect };
+
+int declare_case(const std::string& prefix, double dt, model_e model, bool ausm)
 {
   bench::start_finite_volume_lists();
   init_registry_init();
   domain_init();
   molecular_init();
   eos_init();
-  if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return 0;
-  g_eos_index = 0;
+  hype_table_init();
+  hype_link_init();
+  g_system_viscous = 0;
+  if (model == model_e::mean_flow) {
+    if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return 0;
+    g_eos_index = 0;
+  } else {
+    const int air = eqb_gas::declare_air();
+    const int tab = model == model_e::eqb_tables ? eqb_gas::declare_table_gas({201, 5e3, 2e5, 150.0, 600.0}) : air;
+    if (air < 0 || tab < 0) return 0;
+    g_eos_index = tab;
+  }
+  g_convection_flux = model != model_e::mean_flow ? CONVECTION_FLUX_AUSM_UP
+                      : ausm                      ? CONVECTION_FLUX_AUSM
+                                                  : CONVECTION_FLUX_HLLC_ROE;
+  g_convection_jacobian = model != model_e::mean_flow ? CONVECTION_JACOBIAN_STEGER : CONVECTION_JACOBIAN_HLLC_ROE;
   g_spatial_order = 2;
   g_dt = dt;
   g_iterations = 1;
@@ -85,6 +109,13 @@ int declare_case(const std::string& prefix, double dt)
   if (!domain_add(unique_next_id(), "driver", &box)) return 0;
   for (const char* p : grid_fixture::kPatches) bc_pending_add(p, BC_EXTRAP);
   const std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+  if (model != model_e::mean_flow) {
+    system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_eqb_ctor,
+                                "--system -type eqb.inviscid", args);
+    if (!sys) return 0;
+    bc_eqb_install_dispatch(sys);
+    return bench::read_cluster("tube", prefix);
+  }
   system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                               "--system -type ideal.gas.mf.inviscid", args);
   if (!sys) return 0;
@@ -106,10 +137,15 @@ int main(int argc, char** argv)
   const int steps = argc > 5 ? std::atoi(argv[5]) : (argc == 3 ? std::atoi(argv[2]) : 20);
   const std::string dir = argv[1], prefix = dir + "/tube";
   const double h = static_cast<double>(ny) / nx;
-  bool file_order = false, tetra = false;
+  bool file_order = false, tetra = false, ausm = false;
+  model_e model = model_e::mean_flow;
   for (int a = 6; a < argc; ++a) {
-    file_order = file_order || std::string(argv[a]) == "file-order";
-    tetra = tetra || std::string(argv[a]) == "tetra";
+    const std::string word = argv[a];
+    file_order = file_order || word == "file-order";
+    tetra = tetra || word == "tetra";
+    ausm = ausm || word == "ausm";
+    if (word == "eqb") model = model_e::eqb_tables;
+    if (word == "eqb.perfect") model = model_e::eqb_perfect;
   }
   const std::uint32_t ncells =
       bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h},
@@ -117,7 +153,7 @@ int main(int argc, char** argv)
                        tetra ? grid_fixture::shape::tetra : grid_fixture::shape::hexa);
   // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
   const double dt = 0.35 / nx / 553.0;
-  if (ncells == 0 || !declare_case(prefix, dt)) {
+  if (ncells == 0 || !declare_case(prefix, dt, model, ausm)) {
     if (g_world_rank == 0) std::fprintf(stderr, "bench_solver_sod: set-up failed under %s\n", argv[1]);
     parallel_finalize();
     return 1;
@@ -146,9 +182,13 @@ int main(int argc, char** argv)
   const double most_halo = bench::slowest(own ? halo / static_cast<double>(own) : 0.0);
   const double cell_stages = static_cast<double>(ncells) * steps * 3.0;
   if (g_world_rank == 0) {
-    std::printf("Sod %d x %d x %d = %u %s, %d ranks (%s), %d steps of explicit.rk3, second order: %s\n", nx,
+    const char* system = model == model_e::eqb_tables    ? "equilibrium gas on tables, ausm.up"
+                         : model == model_e::eqb_perfect ? "equilibrium gas on the perfect gas, ausm.up"
+                         : ausm                          ? "mean flow, ausm"
+                                                         : "mean flow, hllc.roe";
+    std::printf("Sod %d x %d x %d = %u %s, %d ranks (%s), %d steps of explicit.rk3, second order, %s: %s\n", nx,
                 ny, nz, ncells, tetra ? "tetrahedra" : "cells", g_world_size, file_order ? "file-order parts" : "METIS parts", steps,
-                ok ? "ran" : "FAILED");
+                system, ok ? "ran" : "FAILED");
     std::printf("  loop time                      %10.3f s\n", elapsed);
     std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);
     std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);

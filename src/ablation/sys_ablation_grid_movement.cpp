@@ -356,7 +356,8 @@ int sys_uns_ablation_grid_movement_ctor(system_t* system, const char* line, cons
 {
   if (g_declared) return refuse("there must be a single ablation.grid.movement system");
   const bool flows = system_count(PARALLEL_SOLVER_FV) > 0;
-  g_solver.solver[PARALLEL_SOLVER_FE].in_use = 1;
+  // Beside a flow the movement runs inside the flow's loop, on its ranks.
+  if (!flows) g_solver.solver[PARALLEL_SOLVER_FE].in_use = 1;
   system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
   system->petsc_system[0].prefix = "sys_ablation_grid_movement_";
   if (g_fe_steps == 0 && !flows)

@@ -22,6 +22,20 @@ std::uint32_t system_count(int list)
   return list >= 0 && list < 6 ? static_cast<std::uint32_t>(g_pending_systems[list].size()) : 0;
 }
 system_t* system_get(int list, std::uint32_t index) { return g_pending_systems[list][index]; }
+int system_output_owner(const int* systems, std::size_t n)
+{
+  int owner = -1;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (systems[k] < 0 || static_cast<std::uint32_t>(systems[k]) >= system_count(PARALLEL_ALL)) continue;
+    const int d = system_get(PARALLEL_ALL, static_cast<std::uint32_t>(systems[k]))->designation;
+    if (owner >= 0 && owner != d) return -2;
+    owner = d;
+  }
+  if (owner >= 0) return owner;
+  if (system_count(PARALLEL_SOLVER_FV) > 0) return PARALLEL_SOLVER_FV;
+  return system_count(PARALLEL_SOLVER_FE) > 0 ? PARALLEL_SOLVER_FE : -1;
+}
+
 std::uint32_t system_count_designated() { return system_count(parallel_designation()); }
 system_t* system_get_designated(std::uint32_t index) { return system_get(parallel_designation(), index); }
 

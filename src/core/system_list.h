@@ -1,6 +1,7 @@
 #pragma once
 // The record of a system of equations and the lists of declared systems, by
 // designation. The zones and the solver read them; the models fill them.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/kernel_forms.h"
@@ -232,6 +233,13 @@ struct system_t {
   std::uint32_t designation_index;  // position in the list of its designation
 };
 
+// The designation that writes an output (a plot, table or log) whose values
+// belong to these systems (global indices; a negative one: a value of no
+// system): their designation when they agree; -2 when a flow's and a
+// solid's are mixed; with no system at all the flow's when flow systems
+// exist, else the solid's, and -1 (any) in a run without systems. So every
+// output is written once, by one group.
+int system_output_owner(const int* systems, std::size_t n);
 std::uint32_t system_count_designated();
 // Declared systems of a list (0 finite volume, 1 finite elements, 4 both, 5 all).
 std::uint32_t system_count(int list);

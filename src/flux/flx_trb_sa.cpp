@@ -2,6 +2,8 @@
 // the zone's slots and calls the pure form of flux/flx_trb_sa.h.
 #include "flux/flx_trb_sa.h"
 
+#include <string>
+
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "flux/flx_mf_ausm.h"
@@ -50,6 +52,18 @@ void source_jacobian(zone_worker_t* ctx, std::uint32_t cell, double block[1], do
 }
 
 }  // namespace
+
+success_t flx_trb_dnu_no_wall_function(const char* function)
+{
+  const std::string what = std::string("wall functions of the Spalart-Allmaras model (") + function + ")";
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, what.c_str());
+  return 0;
+}
+
+int flx_mf_diff_trb_dnu_wf(zone_worker_t*, std::uint32_t, std::uint32_t, const double*, const double*, double*)
+{
+  return flx_trb_dnu_no_wall_function("flx_mf_diff_trb_dnu_wf");
+}
 
 void flx_trb_dnu_sorc_sa_2012(zone_worker_t* ctx, std::uint32_t cell, double out[1], double d)
 {

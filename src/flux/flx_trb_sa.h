@@ -320,6 +320,16 @@ inline bool trb_sa_bc_inflow(const double n[3], const double u_b[3]) { return tr
 // or 12) and return 0 without writing.
 struct zone_worker_t;
 
+// The model has no wall function: message 12 naming the function that met
+// one; 0.
+success_t flx_trb_dnu_no_wall_function(const char* function);
+
+// The wall-function flux of a perfect-gas flow of the model (the calling
+// form of the k-omega wall-function fluxes, flux/flx_trb_wall.h): none; it
+// reports and returns 0 without writing F.
+int flx_mf_diff_trb_dnu_wf(zone_worker_t* ctx, std::uint32_t cell, std::uint32_t face, const double grad_T[3],
+                           const double n[3], double F[5]);
+
 // Sources (out[0] per unit volume) and their derivatives (block[0]) at wall distance d.
 void flx_trb_dnu_sorc_sa_2012(zone_worker_t* ctx, std::uint32_t cell, double out[1], double d);
 void flx_trb_dnu_sorc_sa_2012_comp(zone_worker_t* ctx, std::uint32_t cell, double out[1], double d);

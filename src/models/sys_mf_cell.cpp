@@ -237,39 +237,42 @@ struct axi_view_t {
   }
   bool inviscid_complete() const { return r && p && u && v && w && radius && z; }
   bool viscous_complete() const { return inviscid_complete() && mu && dudx && dvdy && dwdz; }
-  bool turbulent_complete() const { return viscous_complete() && mu_t && k; }
-  // The effective viscosity and rho k of a laminar or k-omega cell.
+  bool turbulent_complete(bool kinetic) const { return viscous_complete() && mu_t && (k || !kinetic); }
+  // The effective viscosity and rho k of a laminar or turbulent cell (k of
+  // the k-omega models; the eddy-viscosity model carries none).
   template <bool Turbulent>
   double mu_e(std::uint32_t c) const { return Turbulent ? mu[c] + mu_t[c] : mu[c]; }
-  template <bool Turbulent>
-  double rho_k(std::uint32_t c) const { return Turbulent ? r[c] * k[c] : 0.0; }
+  template <bool Kinetic>
+  double rho_k(std::uint32_t c) const { return Kinetic ? r[c] * k[c] : 0.0; }
 };
 
 constexpr int kRadialRow = 3 * 5;  // the first entry of row 3 of a 5 x 5 block
 
-template <bool Viscous, bool Turbulent = false>
+template <bool Viscous, bool Turbulent = false, bool Kinetic = Turbulent>
 success_t axi_source(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const axi_view_t v = axi_view_t::of(wk);
   double* out = wk->out_cell;
-  if (!out || !(Turbulent ? v.turbulent_complete() : Viscous ? v.viscous_complete() : v.inviscid_complete())) return 0;
+  if (!out || !(Turbulent ? v.turbulent_complete(Kinetic) : Viscous ? v.viscous_complete() : v.inviscid_complete()))
+    return 0;
   for (std::uint32_t c = first; c < first + count; ++c) {
     double s = v.p[c];
     if constexpr (Viscous)
-      s = flx_mf_axi_radial_source(v.p[c], v.w[c], v.z[c], v.mu_e<Turbulent>(c), v.rho_k<Turbulent>(c), v.dudx[c],
+      s = flx_mf_axi_radial_source(v.p[c], v.w[c], v.z[c], v.mu_e<Turbulent>(c), v.rho_k<Kinetic>(c), v.dudx[c],
                                    v.dvdy[c], v.dwdz[c], v.hoop(v.w[c], v.z[c]));
     out[5 * static_cast<std::size_t>(c - first) + 3] = s / v.radius[c];
   }
   return 1;
 }
 
-template <bool Viscous, bool Turbulent = false>
+template <bool Viscous, bool Turbulent = false, bool Kinetic = Turbulent>
 success_t axi_jacobian(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const axi_view_t v = axi_view_t::of(wk);
   double* out = wk->out_cell;
   const eos_t* eos = wk->eos;
-  if (!out || !eos || !(Turbulent ? v.turbulent_complete() : Viscous ? v.viscous_complete() : v.inviscid_complete()))
+  if (!out || !eos ||
+      !(Turbulent ? v.turbulent_complete(Kinetic) : Viscous ? v.viscous_complete() : v.inviscid_complete()))
     return 0;
   const double g1 = eos->gamma - 1.0, h_f = eos->h_f;
   for (std::uint32_t c = first; c < first + count; ++c) {
@@ -316,6 +319,14 @@ success_t sys_uns_mf_cell_rhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t fi
 success_t sys_uns_mf_cell_lhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   return axi_jacobian<true, true>(w, first, count);
+}
+success_t sys_uns_mf_cell_rhs_axi_sorc_trb_dnu(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axi_source<true, true, false>(w, first, count);
+}
+success_t sys_uns_mf_cell_lhs_axi_sorc_trb_dnu(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axi_jacobian<true, true, false>(w, first, count);
 }
 
 // ---- initialisations ----------------------------------------------------------------------
@@ -407,6 +418,8 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_(zone_worke
     case MF_KW_TNT:
     case MF_KW_SST:
       return sys_uns_mf_cell_rhs_axi_sorc_trb_kw;
+    case MF_SA:
+      return sys_uns_mf_cell_rhs_axi_sorc_trb_dnu;
     default:
       return SYS_UNS_UNSUPPORTED;
   }
@@ -424,6 +437,8 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(zone_worke
     case MF_KW_TNT:
     case MF_KW_SST:
       return sys_uns_mf_cell_lhs_axi_sorc_trb_kw;
+    case MF_SA:
+      return sys_uns_mf_cell_lhs_axi_sorc_trb_dnu;
     default:
       return SYS_UNS_UNSUPPORTED;
   }

@@ -73,6 +73,10 @@ success_t sys_uns_mf_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t f
 // 2/3 rho k in tau_tt (mu_t and k frozen in the row).
 success_t sys_uns_mf_cell_rhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_uns_mf_cell_lhs_axi_sorc_trb_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The Spalart-Allmaras forms: mu + mu_t in place of mu (mu_t frozen in the
+// row), no turbulent normal stress.
+success_t sys_uns_mf_cell_rhs_axi_sorc_trb_dnu(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_mf_cell_lhs_axi_sorc_trb_dnu(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 // ---- initialisations (system operations over cell ranges) ----------------------
 // Free stream: Q of every cell of the range from the cluster's free-stream

@@ -7,6 +7,7 @@
 #include "core/global_settings.h"
 #include "flux/flx_mf_diff.h"
 #include "flux/flx_trb_face.h"
+#include "flux/flx_trb_sa.h"
 #include "flux/flx_trb_wall.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
@@ -78,13 +79,35 @@ struct kw_face_values_t {
   }
 };
 
-enum class viscous_e { laminar, tnt, sst };
+// The Spalart-Allmaras flows' face values: the laminar ones with the eddy
+// viscosity of the model's law at the means of the two cells' density and
+// nu~ with the face's molecular viscosity, and the turbulent conductivity
+// cp mu_t / 0.9 of the mean state, as the model's face kernel gives them.
+struct sa_face_values_t {
+  zone_field_t nu;
+  flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
+  {
+    flx_mf_diff_face_t face = mf_face_values_t{}(v, f, a, b);
+    const double r = 0.5 * (v.q.of(a)[0] + v.q.of(b)[0]);
+    const double mu_t = trb_sa_eddy_viscosity(r, 0.5 * (nu[a] + nu[b]), face.mu_e);
+    const double cp = v.eos->cp_fn(v.eos, r, 0.5 * (v.p[a] + v.p[b]), 0.5 * (v.T[a] + v.T[b]));
+    face.mu_e += mu_t;
+    face.lambda_e += trb_sa_conductivity(cp, mu_t);
+    return face;
+  }
+};
+
+enum class viscous_e { laminar, tnt, sst, sa };
 
 template <face_gradient_e Method, viscous_e Model = viscous_e::laminar>
 success_t face_diff(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   if constexpr (Model == viscous_e::laminar) {
     return flow_diff::face_diff<Method>(w, first, count, mf_face_values_t{});
+  } else if constexpr (Model == viscous_e::sa) {
+    const sa_face_values_t values{w->pack->cell[ZONE_SLOT_NU]};
+    if (!values.nu) return 0;
+    return flow_diff::face_diff<Method>(w, first, count, values);
   } else {
     const kw_face_values_t values{trb_kw_face_view_t::of(w, Model == viscous_e::sst)};
     if (!values.tv.complete()) return 0;
@@ -182,11 +205,31 @@ zone_kernel_f select_turbulent(const zone_worker_t* w, std::uint64_t flags, face
   return sst ? face_diff<face_gradient_e::thin_layer, viscous_e::sst> : face_diff<face_gradient_e::thin_layer, viscous_e::tnt>;
 }
 
-// The Spalart-Allmaras flows have no model yet: their systems are refused
-// before any face is selected; a face of theirs is unsupported.
-zone_kernel_f select_eddy_viscosity(std::uint64_t flags)
+// The Spalart-Allmaras flows: the model has no wall function, so a
+// wall-function face is an unsupported combination.
+const flow_diff::method_kernels_t kEddyViscosity{sys_uns_flx_mf_diff_trb_dnu_thinlayer,
+                                                sys_uns_flx_mf_diff_trb_dnu_hasselbacher,
+                                                sys_uns_flx_mf_diff_trb_dnu_diamond};
+
+zone_kernel_f select_eddy_viscosity(std::uint64_t flags, face_gradient_e method)
 {
-  return (flags & BCF_2D_AXIS) ? ZONE_KERNEL_NONE : SYS_UNS_UNSUPPORTED;
+  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
+  if (flags & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF)) return SYS_UNS_UNSUPPORTED;
+  return flow_diff::select_by_method(flags, method, kEddyViscosity);
+}
+
+// The wall-function kernels of the Spalart-Allmaras flows: none computes a
+// flux. The thin-layer ones report under their own names, the others
+// through the flow's wall-function flux of the model.
+template <face_gradient_e Method>
+success_t face_diff_trb_dnu_wf(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const char* name)
+{
+  if constexpr (Method == face_gradient_e::thin_layer) {
+    return flx_trb_dnu_no_wall_function(name);
+  } else {
+    const double zero[3] = {0.0, 0.0, 0.0};
+    return count == 0 || flx_mf_diff_trb_dnu_wf(w, w->pack->face_cell_0[first], first, zero, zero, nullptr);
+  }
 }
 
 const std::uint32_t kTemperatureGradient[1] = {ZONE_SLOT_GRAD_T};
@@ -248,17 +291,46 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_kw_diamond_
 }
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_thinlayer_(zone_worker_t*, std::uint64_t flags)
 {
-  return select_eddy_viscosity(flags);
+  return select_eddy_viscosity(flags, face_gradient_e::thin_layer);
 }
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_hasselbacher_(zone_worker_t*,
                                                                                         std::uint64_t flags)
 {
-  return select_eddy_viscosity(flags);
+  return select_eddy_viscosity(flags, face_gradient_e::hasselbacher);
 }
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_diamond_(zone_worker_t*, std::uint64_t flags)
 {
-  return select_eddy_viscosity(flags);
+  return select_eddy_viscosity(flags, face_gradient_e::diamond);
 }
+
+success_t sys_uns_flx_mf_diff_trb_dnu_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_diff<face_gradient_e::thin_layer, viscous_e::sa>(w, first, count);
+}
+success_t sys_uns_flx_mf_diff_trb_dnu_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_diff<face_gradient_e::hasselbacher, viscous_e::sa>(w, first, count);
+}
+success_t sys_uns_flx_mf_diff_trb_dnu_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return face_diff<face_gradient_e::diamond, viscous_e::sa>(w, first, count);
+}
+
+#define KAVEX_MF_DNU_WF(METHOD, NAME)                                                                    \
+  success_t sys_uns_flx_mf_diff_trb_dnu_##NAME(zone_worker_t* w, std::uint32_t first, std::uint32_t count) \
+  {                                                                                                      \
+    return face_diff_trb_dnu_wf<face_gradient_e::METHOD>(w, first, count, "sys_uns_flx_mf_diff_trb_dnu_" #NAME); \
+  }
+#define KAVEX_MF_DNU_WF_FAMILY(METHOD, PREFIX)          \
+  KAVEX_MF_DNU_WF(METHOD, PREFIX##_automatic_wf_adiabatic)  \
+  KAVEX_MF_DNU_WF(METHOD, PREFIX##_automatic_wf_isothermic) \
+  KAVEX_MF_DNU_WF(METHOD, PREFIX##_nichols_wf_adiabatic)    \
+  KAVEX_MF_DNU_WF(METHOD, PREFIX##_nichols_wf_isothermic)
+KAVEX_MF_DNU_WF_FAMILY(thin_layer, thinlayer)
+KAVEX_MF_DNU_WF_FAMILY(hasselbacher, hasselbacher)
+KAVEX_MF_DNU_WF_FAMILY(diamond, diamond)
+#undef KAVEX_MF_DNU_WF_FAMILY
+#undef KAVEX_MF_DNU_WF
 
 select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient)
 {

@@ -30,7 +30,10 @@
 // the wall cell's shear stress and heat flux replace the gradients
 // (flux/flx_trb_wall.h: automatic or Nichols-Gao, adiabatic or isothermal),
 // with the temperature gradient of the face's method. The Spalart-Allmaras
-// selectors answer "unsupported": their systems are refused.
+// flows (refused at their declaration) add the eddy viscosity of the model's
+// law at the face's mean density and nu~ and its turbulent conductivity;
+// the model has no wall function: its selectors answer "unsupported" on a
+// wall-function face, and its wall-function kernels report and fail.
 #include <cstdint>
 
 #include "core/system_list.h"
@@ -39,6 +42,22 @@
 success_t sys_uns_flx_mf_diff_laminar_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_uns_flx_mf_diff_laminar_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_uns_flx_mf_diff_laminar_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_flx_mf_diff_trb_dnu_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_flx_mf_diff_trb_dnu_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_flx_mf_diff_trb_dnu_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+#define KAVEX_MF_DNU_WF_DECLARE(PREFIX)                                                                              \
+  success_t sys_uns_flx_mf_diff_trb_dnu_##PREFIX##_automatic_wf_adiabatic(zone_worker_t* w, std::uint32_t first,   \
+                                                                          std::uint32_t count);                    \
+  success_t sys_uns_flx_mf_diff_trb_dnu_##PREFIX##_automatic_wf_isothermic(zone_worker_t* w, std::uint32_t first,  \
+                                                                           std::uint32_t count);                   \
+  success_t sys_uns_flx_mf_diff_trb_dnu_##PREFIX##_nichols_wf_adiabatic(zone_worker_t* w, std::uint32_t first,     \
+                                                                        std::uint32_t count);                      \
+  success_t sys_uns_flx_mf_diff_trb_dnu_##PREFIX##_nichols_wf_isothermic(zone_worker_t* w, std::uint32_t first,    \
+                                                                         std::uint32_t count);
+KAVEX_MF_DNU_WF_DECLARE(thinlayer)
+KAVEX_MF_DNU_WF_DECLARE(hasselbacher)
+KAVEX_MF_DNU_WF_DECLARE(diamond)
+#undef KAVEX_MF_DNU_WF_DECLARE
 
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_(zone_worker_t* w,
                                                                                      std::uint64_t flags);

@@ -1,8 +1,12 @@
 #include "output/output_step.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "core/log.h"
 #include "core/parallel.h"
+#include "core/system_list.h"
 #include "grid/cluster.h"
 #include "output/output_file.h"
 #include "output/plot.h"
@@ -73,15 +77,45 @@ int write_due_table(output_table_t* table, void* argument)
 
 }  // namespace
 
+namespace {
+
+// Which designation writes an output of these items.
+int owner_of(const std::vector<plot_variable_t>& items)
+{
+  std::vector<int> systems;
+  for (const plot_variable_t& v : items) systems.push_back(v.system);
+  return system_output_owner(systems.data(), systems.size());
+}
+
+bool owned_here(const std::vector<plot_variable_t>& items)
+{
+  const int owner = owner_of(items);
+  return owner == -1 || owner == parallel_designation();
+}
+
+// An output of a flow's and a solid's values side by side would be written
+// by both groups of ranks: refused.
+int refuse_mixed(const char* kind, const std::string& name, const std::vector<plot_variable_t>& items)
+{
+  if (owner_of(items) != -2) return 1;
+  const std::string text = std::string(kind) + " '" + name +
+                           "' holds values of a flow and of a solid, which their own ranks write: give each its own " + kind;
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3, text.c_str());
+  return 0;
+}
+
+}  // namespace
+
 bool solver_plot_due(const plot_t& plot, const output_request_t& request)
 {
+  if (!owned_here(plot.variables)) return false;
   return (request.plot_pending || (plot.interval > 0 && request.counter % plot.interval == 0)) &&
          request.counter > plot.last;
 }
 
 bool solver_table_due(const output_table_t& table, const output_request_t& request)
 {
-  if (table.method == TABLE_NONE) return false;
+  if (table.method == TABLE_NONE || !owned_here(table.columns)) return false;
   if (request.table_pending) return true;
   return table.interval > 0 && request.counter % table.interval == 0 && request.counter > table.last;
 }
@@ -106,7 +140,12 @@ success_t solver_zone_table(zone_worker_t* w)
 
 int solver_output_bind(int moving_grid, int spatial_order)
 {
-  int ok = plot_bind_all(moving_grid, spatial_order);
+  int ok = 1;
+  for (std::uint32_t i = 0; i < plot_count(); ++i) ok = refuse_mixed("plot", plot_get(i)->name, plot_get(i)->variables) && ok;
+  for (std::uint32_t i = 0; i < table_count(); ++i)
+    ok = refuse_mixed("table", table_get(i)->name, table_get(i)->columns) && ok;
+  if (!mpi_and_reduce_own(ok)) return 0;
+  ok = plot_bind_all(moving_grid, spatial_order);
   for (std::uint32_t i = 0; i < table_count(); ++i)
     for (plot_variable_t& column : table_get(i)->columns)
       ok = uns_plot_variable_bind(&column, moving_grid, spatial_order) && ok;

@@ -122,6 +122,13 @@ PetscErrorCode petsc_alloc_scalar(Mat* A, KSP* ksp, Vec* b, Vec* x, PetscInt n, 
   return finish_system(*A, ksp, b, x, 0.001, prefix);
 }
 
+PetscErrorCode petsc_set_tolerances(KSP ksp, double rtol, double atol, int max_iterations)
+{
+  PetscCall(KSPSetTolerances(ksp, rtol, atol, 1e5, max_iterations));
+  PetscCall(KSPSetFromOptions(ksp));
+  return 0;
+}
+
 PetscErrorCode petsc_dealloc(Mat* A, KSP* ksp, Vec* b, Vec* x)
 {
   PetscCall(KSPDestroy(ksp));

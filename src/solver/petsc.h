@@ -61,6 +61,9 @@ PetscErrorCode petsc_alloc_block(Mat* A, KSP* ksp, Vec* b, Vec* x, PetscInt n, P
                                  const PetscInt* in_rank, const PetscInt* out_rank, const char* prefix);
 PetscErrorCode petsc_alloc_scalar(Mat* A, KSP* ksp, Vec* b, Vec* x, PetscInt n, PetscInt N, const PetscInt* in_rank,
                                   const PetscInt* out_rank, const char* prefix);
+// New tolerances of a made solver (relative, absolute, iteration limit),
+// then the options under its prefix again, which still decide.
+PetscErrorCode petsc_set_tolerances(KSP ksp, double rtol, double atol, int max_iterations);
 // Destroys the solver, x, b and the matrix, in that order; the handles become null.
 PetscErrorCode petsc_dealloc(Mat* A, KSP* ksp, Vec* b, Vec* x);
 

@@ -54,6 +54,23 @@ struct solver_fe_hooks_t {
 };
 void solver_bind_finite_element_hooks(const solver_fe_hooks_t& hooks);
 
+// The grid movement of a flow (a grid-movement system beside flow systems):
+// on the flow's ranks the movement of the flow's zones, solved inside the
+// flow loop by the finite-element passes of the movement system alone.
+// 1 when the flow's grid moves (on a flow rank).
+int solver_flow_grid_moves();
+// Its set-up, before the flow's PETSc systems are made: the element values
+// and node rows of the flow's zones, the held components (a component held
+// nowhere is refused with message 3 naming it), the node maps and the
+// movement's PETSc system. Collective; the agreed flag.
+int solver_finite_elements_flow_setup();
+// One movement solve of the flow's grid and the new geometry; the grid does
+// not move when anything fails (message 43 for a failed or not-a-number
+// solve). Collective; the agreed flag.
+int solver_finite_elements_subsolve();
+// The release of the movement's PETSc system.
+int solver_finite_elements_flow_finish();
+
 // The two halves of the finite-volume run, for callers that prepare the
 // zones themselves: the set-up (from the kernel choice to the last halo
 // synchronisation) and the loop over physical steps, iterations and stages,

@@ -177,7 +177,7 @@ void write_logs(fe_loop_t& L, bool step_end)
   for (std::uint32_t i = 0; i < log_count(); ++i) {
     log_t* log = log_get(i);
     const bool due = step_end ? (log->per != LOG_PER_ITER) : (log->per == LOG_PER_ITER || (log->per == LOG_PER_POS && steady()));
-    if (due && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
+    if (due && solver_log_owned(log) && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
   }
 }
 
@@ -285,7 +285,7 @@ success_t copy_start_levels(zone_worker_t* w)
 int load_tables() { return mpi_and_reduce_own(!g_hooks.load_tables || g_hooks.load_tables()); }
 
 // The node numbering (and with PETSc the rows) of the finite-element zones.
-int number_nodes() { return petsc_march() ? solver_finite_elements_petsc_sync() : solver_finite_elements_node_owners(); }
+int number_nodes() { return petsc_march() ? solver_finite_elements_number_rows() : solver_finite_elements_node_owners(); }
 
 void free_counts()
 {
@@ -307,7 +307,7 @@ int solver_finite_elements_setup(main_args_t* args, int* success)
     fe.ndesignations = 1;
     fe.designations[0] = EXCHANGE_MAP_NODES;
   }
-  if (!mpi_and_reduce_own(refuse_march() && (!g_hooks.check || g_hooks.check()))) return 0;
+  if (!mpi_and_reduce_own(refuse_march() && (!g_hooks.check || g_hooks.check())) || !solver_check_log_owners()) return 0;
   for (std::uint32_t i = 0; i < fe_count(); ++i) system_install_march(fe_system(i));
   if (!cluster_worker_run(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr)) return 0;
   int ok = PASS(zone_initialize_flags_and_funcs, nullptr);
@@ -367,6 +367,122 @@ int solver_finite_elements_finish(int success)
 }
 
 void solver_bind_finite_element_hooks(const solver_fe_hooks_t& hooks) { g_hooks = hooks; }
+
+// ---- the grid movement of a flow ---------------------------------------------------------
+
+namespace {
+
+#define FE_PASS(task, user) zone_worker_run(#task, __FILE__, __LINE__, PARALLEL_SOLVER_FE, (task), (user))
+
+// The finite-element systems that move a flow's grid (on the flow's ranks
+// only those act: the solid's systems have no kernel and no PETSc system
+// on a flow's zones).
+bool flow_moves()
+{
+  if (g_designation != PARALLEL_SOLVER_FV) return false;
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (moves(fe_system(i))) return true;
+  return false;
+}
+
+int exchange_node_slots(std::uint32_t first, std::uint32_t count)
+{
+  int ok = 1;
+  for (std::uint32_t k = first; k < first + count; ++k) ok = solver_send_node_pack(EXCHANGE_MAP_NODES, k) && ok;
+  return ok;
+}
+
+// Every displacement component must be held somewhere, or the movement's
+// stiffness is singular: a flow's grid holds the components its walls give
+// ("-node_x", "-node_y", "-node_z") and the axes the case does not span.
+int check_held_components()
+{
+  int held[3] = {0, 0, 0};
+  for (std::uint32_t i = 0; i < fe_count(); ++i) {
+    const system_t* s = fe_system(i);
+    if (!moves(s)) continue;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      const zone_t* zone = zone_zone(z);
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const zone_field_t f = zone_node_field_of(zone, zone_kernel_set_of(zone_zone(z), s), ZONE_NODE_SET_FIXED, k);
+        for (std::uint32_t n = 0; f && n < zone->nnodes && !held[k]; ++n) held[k] = f[n] == 1.0;
+      }
+    }
+  }
+  if (!mpi_allreduce_int_own(held, 3, MPI_REDUCE_MAX)) return 0;
+  int ok = 1;
+  const char* const names[3] = {"x", "y", "z"};
+  for (int k = 0; k < 3; ++k) {
+    if (held[k]) continue;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the grid movement of the flow holds no %s component anywhere: give a boundary -node_%s", names[k],
+                  names[k]);
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3, text);
+    ok = 0;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int solver_flow_grid_moves() { return flow_moves() ? 1 : 0; }
+
+int solver_finite_elements_flow_setup()
+{
+  if (!flow_moves()) return 1;
+  // The node maps of the flow's zones carry the movement between ranks.
+  solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+  if (fv.ndesignations == 0) {
+    fv.designations[0] = EXCHANGE_MAP_CELLS;
+    fv.designations[1] = EXCHANGE_MAP_FACE_NEIGHBOURS;
+  }
+  fv.ndesignations = 3;
+  fv.designations[2] = EXCHANGE_MAP_NODES;
+  int ok = FE_PASS(zone_calc_shape_functions, nullptr);
+  ok = solver_finite_elements_number_rows() && ok;
+  ok = FE_PASS(zone_initialize_ablation, nullptr) && ok;
+  ok = FE_PASS(zone_finite_elements_bc_init, nullptr) && ok;
+  ok = solver_send_sync() && ok;
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (moves(fe_system(i))) ok = exchange_node_slots(fe_system(i)->sets[SYSTEM_NODE_SET_FIXED], 3) && ok;
+  if (!mpi_and_reduce_own(ok) || !check_held_components()) return 0;
+  for (std::uint32_t i = 0; i < fe_count(); ++i) {
+    system_t* s = fe_system(i);
+    if (!moves(s)) continue;
+    zone_worker_t w{};
+    w.designation = PARALLEL_SOLVER_FE;
+    w.system = s;
+    ok = mpi_and_reduce_own(s->ops[FPTR_SYSTEM_PETSC_ALLOC](&w, ZONE_RANGE_NONE)) && ok;
+    s->fe_solve_subsystem[0] = 1;
+  }
+  free_counts();
+  return ok;
+}
+
+int solver_finite_elements_subsolve()
+{
+  if (!flow_moves()) return 1;
+  // A chain: the first failure ends it, so a failed solve never moves the grid.
+  if (!FE_PASS(zone_PACK_finite_elements, nullptr) || !FE_PASS(zone_RHS_finite_elements, nullptr) ||
+      !FE_PASS(zone_petsc_finite_elements_assemble, nullptr) ||
+      !system_pass(__FILE__, __LINE__, PARALLEL_SOLVER_FE, system_petsc_solve_finite_elements, nullptr) ||
+      !FE_PASS(zone_petsc_finite_elements_get_solution, nullptr) || !FE_PASS(zone_node_forward, nullptr))
+    return 0;
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (moves(fe_system(i)) && !exchange_node_slots(fe_system(i)->sets[SYSTEM_NODE_SET_Q], 3)) return 0;
+  return FE_PASS(zone_node_update_grid, nullptr) && PASS(zone_geom, kAllGeometry) &&
+         FE_PASS(zone_calc_shape_functions, nullptr);
+}
+
+int solver_finite_elements_flow_finish()
+{
+  if (!flow_moves()) return 1;
+  int ok = 1;
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (moves(fe_system(i))) ok = system_petsc_dealloc(nullptr, fe_system(i)) && ok;
+  return mpi_and_reduce_own(ok);
+}
 
 int solver_main_finite_elements(main_args_t* args)
 {

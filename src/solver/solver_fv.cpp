@@ -112,7 +112,6 @@ success_t refuse_unsupported()
   if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
   if (g_dual_time && !system_time_march_is_implicit(g_time_march))
     return refuse("dual time stepping with an explicit march");
-  if (g_ablation_on_flow_ranks) return refuse("ablation coupling inside the finite-volume loop");
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
   // The time loop, its plots and its restarts serve unstructured grids only.
@@ -486,11 +485,26 @@ void write_logs(loop_t& L, bool step_end)
     log_t* log = log_get(i);
     const bool due = step_end ? (log->per == LOG_PER_STEP || log->per == LOG_PER_POS)
                               : (log->per == LOG_PER_ITER || (log->per == LOG_PER_POS && steady()));
-    if (due && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
+    if (due && solver_log_owned(log) && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
   }
 }
 
 // One iteration; returns false when the step's iterations end here.
+// The grid movement beside the flow moves its boundaries: the geometry,
+// the reconstruction weights and the wall distance follow, and the next
+// stage exchanges the state again.
+void move_flow_grid(loop_t& L)
+{
+  and_into(L, solver_finite_elements_subsolve());
+  if (!L.success) return;
+  and_into(L, solver_wall_distance());
+  // The halo cells take their volumes (and wall distances) from their owners.
+  and_into(L, solver_exchange(SOLVER_EXCHANGE_GEOMETRY));
+  if (g_solver.solver[PARALLEL_SOLVER_FV].diamond) and_into(L, PASS(zone_diamond, nullptr));
+  and_into(L, PASS(solver_zone_reconstruction_setup, nullptr));
+  L.exchange_pending = true;
+}
+
 bool run_iteration(loop_t& L, std::uint32_t m)
 {
   const double start = now();
@@ -529,6 +543,8 @@ bool run_iteration(loop_t& L, std::uint32_t m)
       break;
     default: break;
   }
+  // A steady flow moves its grid once, after its first iteration.
+  if (steady() && m == 0 && L.success && solver_flow_grid_moves()) move_flow_grid(L);
   if (steady() && L.positivity_ok == 1 && L.success) {
     and_into(L, solver_print_and_table());
     and_into(L, solver_outputs());
@@ -561,6 +577,8 @@ void step_end(loop_t& L)
         and_into(L, PASS(zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_MOTION})));
         if (g_solver.solver[PARALLEL_SOLVER_FV].diamond) and_into(L, PASS(zone_diamond, nullptr));
         and_into(L, PASS(solver_zone_reconstruction_setup, nullptr));
+      } else if (L.success && solver_flow_grid_moves()) {
+        move_flow_grid(L);
       }
     }
     write_logs(L, true);
@@ -614,12 +632,13 @@ success_t solver_finite_volume_loop(success_t success)
     and_into(L, solver_point_clouds());
     and_into(L, solver_dump_cell_pack_save());
   }
-  return system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr) && L.success;
+  const int released = solver_finite_elements_flow_finish();
+  return system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr) && released && L.success;
 }
 
 success_t solver_finite_volume_setup(main_args_t* args)
 {
-  if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup())) return 0;
+  if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup()) || !solver_check_log_owners()) return 0;
   solver_bind_log_sources();
   install_march_operations();
   if (!mpi_and_reduce_own(refuse_single_pass_without_fill())) return 0;
@@ -627,7 +646,9 @@ success_t solver_finite_volume_setup(main_args_t* args)
   // The PETSc systems of every system (none for a march without PETSc); a
   // sub-system that cannot be made fails the pass on every rank.
   if (system_time_march_is_petsc(g_time_march)) ok = solver_finite_volume_petsc_sync() && ok;
-  ok = system_pass(__FILE__, __LINE__, PARALLEL_ALL, system_petsc_alloc, nullptr) && ok;
+  ok = system_pass(__FILE__, __LINE__, PARALLEL_SOLVER_FV, system_petsc_alloc, nullptr) && ok;
+  // A grid movement beside the flow: its element values, rows and PETSc system.
+  if (!solver_finite_elements_flow_setup()) return 0;
   ok = cluster_worker_run(__FILE__, __LINE__, PARALLEL_ALL, cluster_initialize_freestream, nullptr) && ok;
   ok = PASS(zone_initialize_freestream, nullptr) && ok;
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_bc_init_states, nullptr) && ok;

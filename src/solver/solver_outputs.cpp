@@ -1,10 +1,14 @@
 #include "solver/solver_outputs.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "core/log_monitor.h"
+#include "core/system_list.h"
 #include "core/parallel.h"
 #include "grid/cluster.h"
 #include "solver/solver_exchange.h"
@@ -139,4 +143,38 @@ success_t solver_global_log(main_args_t* args)
   }
   std::free(path);
   return mpi_and_reduce(PARALLEL_ALL, ok && closed);
+}
+
+namespace {
+
+int log_owner(const log_t* log)
+{
+  std::vector<int> systems;
+  for (std::uint64_t k = 0; k < log->columns.count; ++k) {
+    const auto* column = static_cast<const log_variable_t*>(global_array_at(&log->columns, k));
+    systems.push_back(column->subject == LOG_SYSTEM ? column->subject_index : -1);
+  }
+  return system_output_owner(systems.data(), systems.size());
+}
+
+}  // namespace
+
+bool solver_log_owned(const log_t* log)
+{
+  const int owner = log_owner(log);
+  return owner == -1 || owner == parallel_designation();
+}
+
+int solver_check_log_owners()
+{
+  int ok = 1;
+  for (std::uint32_t i = 0; i < log_count(); ++i) {
+    const log_t* log = log_get(i);
+    if (log_owner(log) != -2) continue;
+    const std::string text = std::string("log '") + (log->name ? log->name : "") +
+                             "' holds values of a flow and of a solid, which their own ranks write: give each its own log";
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3, text.c_str());
+    ok = 0;
+  }
+  return mpi_and_reduce_own(ok);
 }

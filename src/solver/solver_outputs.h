@@ -63,3 +63,10 @@ success_t solver_wall_distance();
 // 0 writes; collective over every rank of the world). 0 after message 14.
 success_t solver_global_log(main_args_t* args);
 
+// A log written by a flow's and a solid's ranks side by side belongs to
+// the group whose systems it shows (core/system_list.h): the others skip
+// it. A log that shows both is refused (message 3). The check agrees its
+// flag; solver_log_owned is this rank's answer.
+struct log_t;
+bool solver_log_owned(const log_t* log);
+int solver_check_log_owners();

@@ -253,6 +253,11 @@ int solver_finite_elements_node_owners()
 int solver_finite_elements_petsc_sync()
 {
   if (!system_time_march_is_petsc(g_time_march)) return 1;
+  return solver_finite_elements_number_rows();
+}
+
+int solver_finite_elements_number_rows()
+{
   solver_petsc_t& petsc = g_solver.solver[PARALLEL_SOLVER_FE].petsc;
   petsc.N = petsc.n = 0;
   if (!solver_finite_elements_node_owners()) return 0;

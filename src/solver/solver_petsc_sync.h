@@ -43,3 +43,5 @@ int solver_finite_elements_node_owners();
 // and n (owned nodes) of g_solver.solver[PARALLEL_SOLVER_FE].petsc.
 // Collective; the agreed flag.
 int solver_finite_elements_petsc_sync();
+// The same numbering whatever the march (the grid movement always solves with PETSc).
+int solver_finite_elements_number_rows();

@@ -285,7 +285,8 @@ success_t system_petsc_solve_finite_volume(zone_worker_t* w, system_t* system)
 
 success_t system_petsc_dealloc(zone_worker_t*, system_t* system)
 {
-  if (!petsc_march()) return 1;
+  // Only what was made is released (the grid movement makes its system
+  // whatever the march).
   for (petsc_system_t& p : system->petsc_system) {
     if (!p.active) continue;
     const PetscErrorCode rc = release_one(&p);

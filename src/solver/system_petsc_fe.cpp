@@ -253,6 +253,13 @@ success_t system_petsc_alloc_finite_elements_grid(zone_worker_t* w, zone_range_t
     return petsc_report_error(rc);
   }
   p.active = 1;
+  // A flow's grid moves by one solve: it must be exact (a displacement left
+  // off its equilibrium warps the faces, and the flow's cells then do not
+  // close). The options under the system's prefix still decide.
+  if (g_designation == PARALLEL_SOLVER_FV) {
+    PetscErrorCode tight = petsc_set_tolerances(p.ksp, 1e-10, 1e-50, 1000);
+    if (tight != 0) return petsc_report_error(tight);
+  }
   return 1;
 }
 

@@ -121,7 +121,8 @@ int sys_uns_fe_element_matrices(zone_worker_t* w, std::uint32_t cell, fe_element
 success_t sys_uns_fe_petsc_assemble(zone_worker_t* w, zone_range_t)
 {
   system_t* s = w->system;
-  if (!s->fe_petsc) return 1;
+  // No PETSc system on this rank (a solid's system on a flow's ranks): nothing to fill.
+  if (!s->fe_petsc || !s->petsc_system[0].active) return 1;
   zone_t* zone = w->zone;
   if (zone->grid_kind != 2) return 1;
   if (s->neq > SYSTEM_PETSC_SYSTEMS) return internal_error(__LINE__);
@@ -194,7 +195,7 @@ success_t sys_uns_fe_petsc_get_solution(zone_worker_t* w, zone_range_t)
 success_t sys_uns_fe_petsc_assemble_grid(zone_worker_t* w, zone_range_t)
 {
   system_t* s = w->system;
-  if (!s->fe_petsc || s->fe_solve_subsystem[0] != 1) return 1;
+  if (!s->fe_petsc || s->fe_solve_subsystem[0] != 1 || !s->petsc_system[0].active) return 1;
   zone_t* zone = w->zone;
   if (zone->grid_kind != 2) return 1;
   const uns_grid_t& g = zone->grid.uns;
@@ -258,10 +259,25 @@ success_t sys_uns_fe_petsc_get_solution_grid(zone_worker_t* w, zone_range_t)
     if (!(dq[k] = zone_node_field(w, ZONE_NODE_SET_DQ, k))) return internal_error(__LINE__);
   double* x = nullptr;
   if (!petsc().map_solution(s, 0, &x)) return 0;
-  for (std::uint32_t n = 0; n < w->zone->nnodes; ++n)
-    if (owned(g.node.data[n]))
-      for (std::uint32_t k = 0; k < 3; ++k) dq[k][n] = x[3 * g.node.data[n].fe_owned_row + static_cast<std::int32_t>(k)];
-  return petsc().unmap_solution(s, 0, &x);
+  bool finite = true;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::uint32_t n = 0; n < w->zone->nnodes; ++n)
+      if (owned(g.node.data[n]))
+        for (std::uint32_t k = 0; k < 3; ++k) {
+          const double v = x[3 * g.node.data[n].fe_owned_row + static_cast<std::int32_t>(k)];
+          if (pass == 0)
+            finite = finite && std::isfinite(v);
+          else
+            dq[k][n] = finite ? v : 0.0;
+        }
+  if (!petsc().unmap_solution(s, 0, &x)) return 0;
+  // A displacement that is not a number never reaches the grid.
+  if (!finite) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 43, __FILE__, __LINE__, "the grid movement's solution is not a number",
+               "the grid is not moved");
+    return 0;
+  }
+  return 1;
 }
 
 success_t sys_uns_fe_add_face(zone_worker_t* w, const std::uint32_t* nodes, std::uint32_t n, const double* b,

@@ -1,7 +1,6 @@
 // The boundary setters and kernels of the Spalart-Allmaras system and its
 // face-boundary selector.
 #include <algorithm>
-#include <string>
 
 #include "bc/bc_mf.h"
 #include "core/log.h"
@@ -29,13 +28,6 @@ struct cells_t {
     mu_t[g] = x.mu_t;
   }
 };
-
-success_t no_wall_function(const char* setter)
-{
-  const std::string what = std::string("wall functions of the Spalart-Allmaras model (") + setter + ")";
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, what.c_str());
-  return 0;
-}
 
 }  // namespace
 
@@ -75,15 +67,15 @@ int bc_trb_dnu_noslip(zone_worker_t* w, const double*, std::uint32_t i, std::uin
 
 int bc_trb_dnu_automatic_wf(zone_worker_t*, const double*, std::uint32_t, std::uint32_t, const double*)
 {
-  return no_wall_function("bc_trb_dnu_automatic_wf");
+  return flx_trb_dnu_no_wall_function("bc_trb_dnu_automatic_wf");
 }
 int bc_trb_dnu_nichols_wf_adiabatic(zone_worker_t*, const double*, std::uint32_t, std::uint32_t, const double*)
 {
-  return no_wall_function("bc_trb_dnu_nichols_wf_adiabatic");
+  return flx_trb_dnu_no_wall_function("bc_trb_dnu_nichols_wf_adiabatic");
 }
 int bc_trb_dnu_nichols_wf_isothermic(zone_worker_t*, const double*, std::uint32_t, std::uint32_t, const double*)
 {
-  return no_wall_function("bc_trb_dnu_nichols_wf_isothermic");
+  return flx_trb_dnu_no_wall_function("bc_trb_dnu_nichols_wf_isothermic");
 }
 
 const bc_trb_dnu_f bc_trb_dnu_impermeable = bc_trb_dnu_copy;

@@ -505,7 +505,7 @@ TEST_F(FaceJacobians, AxisymmetricAndDualTimeCellBlocks)
   // and enters no entry of this block.
   f[527][0] = 40.0;
   for (const case_t& c : {case_t{MF_INVISCID, 0.0}, case_t{MF_LAMINAR, 1.8e-5}, case_t{MF_KW_TNT, 2.18e-4},
-                          case_t{MF_KW_SST, 2.18e-4}}) {
+                          case_t{MF_KW_SST, 2.18e-4}, case_t{MF_SA, 2.18e-4}}) {
     system_.viscous_model = c.model;
     const zone_kernel_f k = sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, 0, CELL_TYPE_HEXA);
     double A[25] = {}, row[5] = {};
@@ -518,7 +518,7 @@ TEST_F(FaceJacobians, AxisymmetricAndDualTimeCellBlocks)
     }
     EXPECT_NEAR(A[19], -(kGamma - 1.0) / 0.4, 1e-12);
   }
-  system_.viscous_model = MF_SA;
+  system_.viscous_model = 4;  // no model of the flow has this word
   EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, 0, CELL_TYPE_HEXA), SYS_UNS_UNSUPPORTED);
   EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_lhs_axi_sorc_(&w_, BCF_NEIG, CELL_TYPE_HEXA), ZONE_KERNEL_NONE);
   const double saved_dt = g_dt;

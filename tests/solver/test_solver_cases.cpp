@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "exact_riemann.h"
 #include "star_grid.h"
 #include "support/run_command.h"
 
@@ -433,6 +434,58 @@ TEST_F(ExampleCases, RampForceLogsMatchTheObliqueShock)
     EXPECT_NEAR(turned[CD], flat[FX] / q1, 1e-4 * std::fabs(flat[FX] / q1));
     EXPECT_NEAR(turned[WET], flat[WET], 1e-12);
     EXPECT_NEAR(turned[INFLOW], flat[INFLOW], 1e-4 * std::fabs(flat[INFLOW]));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The Sod case on tables made in the same run, by the equilibrium-gas system:
+// it ends with success on 1, 2 and 4 ranks, the saved fields agree to 1e-10
+// whatever the partition, the tube holds its mass, and the densities match
+// the exact solution's at the cell centres (compared as sorted sets, which
+// only lowers their mean distance; the in-process tests compare by place).
+TEST_F(ExampleCases, SodOnTablesMadeInTheRunAgreesOnOneTwoAndFourRanks)
+{
+  const exact_riemann::solution_t exact({1.0, 0.0, 1e5}, {0.125, 0.0, 1e4}, 1.4);
+  const double end = 0.2 / std::sqrt(1e5);
+  std::vector<double> want;
+  for (int i = 0; i < 400; ++i)
+    for (int k = 0; k < 4; ++k) want.push_back(exact.density(((i + 0.5) / 400.0 - 0.5) / end));
+  std::sort(want.begin(), want.end());
+  std::map<int, std::vector<state_t>> fields;
+  for (int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(ranks);
+    const std::string dir = dir_ + "/tables" + std::to_string(ranks);
+    prepare_sod(ranks, dir);
+    const auto r = kavex_test::run_kavex(
+        ranks, {"--def", "grid", "sod", "--f", KAVEX_SOURCE_DIR "/cases/sod-tables/sod-tables.inp"}, dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.out, "save: 400 iteration"), 1) << r.out;
+    EXPECT_EQ(r.err, "");
+    fields[ranks] = saved_states(dir, ranks);
+    ASSERT_EQ(fields[ranks].size(), 1600u);
+  }
+  double mass = 0.0, distance = 0.0;
+  for (std::size_t i = 0; i < fields[1].size(); ++i) {
+    mass += fields[1][i][0];
+    distance += std::fabs(fields[1][i][0] - want[i]);
+  }
+  // The initial densities are the tables' at (p, T): within their
+  // interpolation error of the exact ones (the run keeps its own mass to
+  // round-off, which the in-process tests check).
+  EXPECT_NEAR(mass / 1600.0, 0.5625, 1e-5);
+  EXPECT_LT(distance / 1600.0, 3e-3);
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < fields[1].size(); ++i)
+      for (int k = 0; k < 5; ++k) {
+        const double a = fields[1][i][k], b = fields[ranks][i][k];
+        worst = std::max(worst, std::fabs(a - b) / std::max(1.0, std::fabs(a)));
+      }
+    EXPECT_LE(worst, 1e-10);
   }
 }
 

@@ -10,24 +10,45 @@
 //   about fourfold per halved table spacing (the bilinear tables' order);
 // - Mach 5 over a 15 degree ramp, steady, second order, by the explicit,
 //   point-implicit and PETSc marches: the shock angle of the theta-beta-Mach
-//   relation and the Rankine-Hugoniot pressure and temperature ratios.
+//   relation and the Rankine-Hugoniot pressure and temperature ratios;
+// - laminar: gas at rest between two isothermal walls, steady by the PETSc
+//   march with the tables' transport: the temperature whose conduction
+//   integral (the integral of k dT of the gas the tables sample) is linear
+//   across the gap, to an error that falls fourfold per halved cell; the
+//   pressure uniform and the gas at rest to the scheme's error;
+// - equilibrium air (tables of the five-species mixture in chemical
+//   equilibrium, "-pT.chemistry", read back by every rank): a Mach 10
+//   normal shock stands, keeps mass flux and total enthalpy, reaches the
+//   equilibrium jump of the tables' gas far below the perfect gas's
+//   temperature, and its plots' species mass fractions (code 24) are the
+//   tables'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bc/bc_eqb_system.h"
+#include "chemistry/mcg.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/domain.h"
 #include "core/global.h"
 #include "core/init_registry.h"
+#include "gas/eos_table.h"
+#include "gas/hype_mixture.h"
+#include "gas/hype_mixture_mcg.h"
 #include "gas/hype_table.h"
+#include "gas/hype_table_create.h"
+#include "gas/hype_table_lookup.h"
 #include "models/sys_eqb.h"
 #include "models/sys_mf.h"
+#include "output/plot_value.h"
 #include "solver/solver.h"
 #include "solver/system_march.h"
 #include "support/eqb_gas.h"
@@ -91,10 +112,10 @@ class EqbRun : public solver_test::WholeRun {
     g_eos_index = tab;
   }
 
-  system_t* flow(std::vector<std::string> args)
+  system_t* flow(std::vector<std::string> args, const char* line = "--system -type eqb.inviscid")
   {
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_eqb_ctor,
-                                "--system -type eqb.inviscid", args);
+                                line, args);
     EXPECT_NE(sys, nullptr);
     if (sys) bc_eqb_install_dispatch(sys);
     return sys;
@@ -427,6 +448,422 @@ TEST_F(EqbRamp, EveryMarchGivesTheObliqueShockOnTables)
     TearDown();
     SetUp();
   }
+}
+
+// ---- conduction between isothermal walls ----------------------------------------------
+
+constexpr double kWallCold = 300.0, kWallHot = 700.0, kGapP = 2e3, kGap = 0.01;
+const eqb_gas::grid_t kConductionGrid{101, 2e2, 1e4, 50.0, 1000.0};
+
+struct gap_cell_t {
+  double x, T, p, speed;
+};
+
+class EqbConduction : public EqbRun {
+ protected:
+  EqbConduction() : EqbRun("eqbcond") {}
+
+  // The state of an nx-cell gap after `iterations` implicit iterations;
+  // every own cell's x, T, p and speed. The reference velocity of the
+  // AUSM+-up low-Mach scaling is that of the gas's conduction-driven flow.
+  std::vector<gap_cell_t> run(int nx, int iterations)
+  {
+    g_system_viscous = 1;
+    declare_gas(kConductionGrid, kConductionGrid.n);
+    g_spatial_order = 2;
+    g_steps = 0;
+    g_iterations = static_cast<std::uint32_t>(iterations);
+    g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+    g_convection_flux = CONVECTION_FLUX_AUSM_UP;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    g_reference_velocity = 100.0;
+    g_freestream.p = {kGapP, 1};
+    g_freestream.T = {0.5 * (kWallCold + kWallHot), 1};
+    g_freestream.mach = {0.0, 1};
+    system_t* sys = flow({"-time.step", "10", "20", "cfl.linear", "1e5", "-iteration.convergence", "-16", "-viscous"},
+                         "--system -type eqb.viscous");
+    if (!sys) return {};
+    const std::map<std::string, std::pair<std::int32_t, double>> walls = {{"xmin", {BC_NOSLIP_WALL, kWallCold}},
+                                                                          {"xmax", {BC_NOSLIP_WALL, kWallHot}}};
+    for (std::uint32_t b = 0; b < bc_count(); ++b) {
+      const auto wall = walls.find(bc_get(b)->name);
+      bc_get(b)->type = wall == walls.end() ? BC_SYMMETRY : wall->second.first;
+      if (wall != walls.end()) bc_get(b)->param.T = {wall->second.second, 1};
+    }
+    const double h = kGap / nx;
+    zone_env::write_shared(dir_ + "/gap", grid_fixture::make_box(nx, 1, 1, grid_fixture::shape::hexa, {kGap, h, h}),
+                           g_world_size);
+    EXPECT_EQ(read(dir_ + "/gap"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    const eos_t* eos = eos_get(static_cast<std::uint32_t>(g_eos_index));
+    std::vector<double> mine;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double* s = q.of(c);
+        const double r = s[0], m2 = s[1] * s[1] + s[2] * s[2] + s[3] * s[3];
+        const double e = s[4] / r - 0.5 * m2 / (r * r);
+        mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], eos->T_repsilon(eos, r, e), eos->p_repsilon(eos, r, e),
+                                 std::sqrt(m2) / r});
+      }
+    }
+    const std::vector<double> all = solver_test::gather_all(mine);
+    std::vector<gap_cell_t> cells;
+    for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
+    g_reference_velocity = 23.0;
+    return cells;
+  }
+};
+
+// The conduction integral K(T) of the closed-form air from the cold wall, by
+// Simpson's rule on 400 panels.
+double conduction_integral(const eos_t* air, const molecular_t* m, double T)
+{
+  const auto k = [&](double t) {
+    const double r = air->r(air, kGapP, t);
+    return m->ka(air, m, r, kGapP, t, m->mu(air, m, r, kGapP, t));
+  };
+  const int n = 400;
+  const double h = (T - kWallCold) / n;
+  double sum = k(kWallCold) + k(T);
+  for (int i = 1; i < n; ++i) sum += (i % 2 ? 4.0 : 2.0) * k(kWallCold + i * h);
+  return sum * h / 3.0;
+}
+
+struct gap_errors_t {
+  double temperature = 0.0, pressure_spread = 0.0, speed = 0.0;
+};
+
+// The largest distance of the cells' temperatures from the exact profile,
+// the spread of their pressures relative to the mean and their largest
+// speed.
+gap_errors_t gap_errors(const std::vector<gap_cell_t>& cells)
+{
+  const eos_t* air = eos_get_by_name("air");
+  const molecular_t* m = molecular_get(static_cast<std::uint32_t>(air->molecular));
+  const double K_hot = conduction_integral(air, m, kWallHot);
+  gap_errors_t e;
+  double p_low = cells.front().p, p_high = p_low, p_sum = 0.0;
+  for (const gap_cell_t& c : cells) {
+    // The temperature whose integral is the linear share of K_hot.
+    const double want = K_hot * c.x / kGap;
+    double lo = kWallCold, hi = kWallHot;
+    for (int i = 0; i < 50; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (conduction_integral(air, m, mid) < want ? lo : hi) = mid;
+    }
+    e.temperature = std::max(e.temperature, std::fabs(c.T - 0.5 * (lo + hi)));
+    p_low = std::min(p_low, c.p), p_high = std::max(p_high, c.p), p_sum += c.p;
+    e.speed = std::max(e.speed, c.speed);
+  }
+  e.pressure_spread = (p_high - p_low) / (p_sum / static_cast<double>(cells.size()));
+  return e;
+}
+
+// The temperature error falls about fourfold per halved cell (the
+// scheme's order); the pressure stays uniform and the gas at rest to within
+// the error of reconstructing density and internal energy (a pressure
+// difference across the faces that the AUSM+-up pressure diffusion
+// balances with a flow), which falls as fast.
+TEST_F(EqbConduction, TheConductionIntegralIsLinearAcrossTheGap)
+{
+  struct case_t {
+    int nx, iterations;
+    double temperature;
+  };
+  std::vector<gap_errors_t> errors;
+  for (const case_t& c : {case_t{24, 2500, 0.35}, case_t{48, 7000, 0.09}}) {
+    SCOPED_TRACE(c.nx);
+    const std::vector<gap_cell_t> cells = run(c.nx, c.iterations);
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(c.nx));
+    const gap_errors_t e = gap_errors(cells);
+    EXPECT_LT(e.temperature, c.temperature);
+    EXPECT_LT(e.pressure_spread, 2e-3);
+    EXPECT_LT(e.speed, 0.3);
+    if (g_world_rank == 0)
+      std::printf("eqb conduction %d cells: temperature error %.4f K, pressure spread %.2e, speed %.3f m/s\n", c.nx,
+                  e.temperature, e.pressure_spread, e.speed);
+    errors.push_back(e);
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GT(errors[0].temperature / errors[1].temperature, 3.0);
+  EXPECT_GT(errors[0].speed / errors[1].speed, 3.0);
+}
+
+// ---- a normal shock in equilibrium air ---------------------------------------------------
+
+// Air in chemical equilibrium (five species) tabulated over (p, T) with a
+// logarithmic spacing; a Mach 10 stream at 1000 Pa and 300 K.
+constexpr double kShockP1 = 1e3, kShockT1 = 300.0, kShockU1 = 3500.0, kShockTmax = 9000.0;
+
+struct jump_t {
+  double r, epsilon, p, u;
+};
+
+// The equilibrium Rankine-Hugoniot state behind a normal shock in the
+// run's gas as the flow kernels see it, in (density, internal energy): mass,
+// momentum and total enthalpy of the upstream state (r1, epsilon1, u1)
+// kept, the density found where the gas's pressure at the downstream density
+// and internal energy is the momentum balance's.
+jump_t equilibrium_jump(const eos_t* eos, double r1, double epsilon1, double u1)
+{
+  const double p1 = eos->p_repsilon(eos, r1, epsilon1), m = r1 * u1;
+  const double H = epsilon1 + p1 / r1 + 0.5 * u1 * u1;
+  jump_t j{};
+  // For the density r: the momentum balance's pressure, the internal energy
+  // of the enthalpy balance at it, and the gap of the gas's pressure.
+  const auto gap = [&](double r, jump_t* out) {
+    const double u = m / r, p = p1 + m * (u1 - u), h = H - 0.5 * u * u;
+    double lo = epsilon1, hi = h;
+    for (int b = 0; b < 80; ++b) {
+      const double mid = 0.5 * (lo + hi);
+      (mid + eos->p_repsilon(eos, r, mid) / r < h ? lo : hi) = mid;
+    }
+    *out = {r, 0.5 * (lo + hi), p, u};
+    return eos->p_repsilon(eos, r, out->epsilon) - p;
+  };
+  double lo = 2.0 * r1, hi = 20.0 * r1;
+  const bool rising = gap(hi, &j) > gap(lo, &j);
+  for (int b = 0; b < 80; ++b) {
+    const double mid = 0.5 * (lo + hi);
+    ((gap(mid, &j) < 0.0) == rising ? lo : hi) = mid;
+  }
+  gap(0.5 * (lo + hi), &j);
+  return j;
+}
+
+class EqbNormalShock : public EqbRun {
+ protected:
+  EqbNormalShock() : EqbRun("eqbshock") {}
+  void SetUp() override
+  {
+    EqbRun::SetUp();
+    init_registry_init();
+    domain_init();
+    setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+    mcg_init();
+    mcg_specie_init();
+    mcg_set_switches(mcg_switches_t{0, 0, nullptr});
+    hype_mixture_install(hype_mixture_mcg_ops());
+  }
+  void TearDown() override
+  {
+    hype_mixture_install(nullptr);
+    mcg_dealloc();
+    mcg_specie_dealloc();
+    mcg_set_switches(mcg_switches_t{});
+    EqbRun::TearDown();
+    domain_free();
+    init_registry_free();
+  }
+
+  // The tables of equilibrium air, made on the master into a folder as a
+  // creation run does, then read back by every rank; the tabulated gas on
+  // them. Its registry index, or -1.
+  static int declare_mixture()
+  {
+    mcg_setup_t o;
+    o.id = unique_next_id();
+    o.name = "air";
+    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+    o.ns = 5;
+    o.kinetics = MCG_KINETICS_NONE;
+    return mcg_setup(o);
+  }
+
+  // The plotted mass fraction (code 24) of a species at node n.
+  static double species_fraction(const zone_t* zone, std::uint32_t n, const char* species)
+  {
+    plot_variable_t item{};
+    item.code = 24;
+    std::snprintf(item.variable, sizeof(item.variable), "%s", species);
+    EXPECT_EQ(plot_equilibrium_species_bind(&item), 1);
+    return plot_species_mass_fraction(zone, n, item);
+  }
+
+  int declare_equilibrium_air()
+  {
+    if (!declare_mixture()) return -1;
+    const std::string folder = dir_ + "/tables";
+    hype_table_request_t create;
+    create.text = "--tabulate -type create -pT.chemistry";
+    create.type = "create";
+    create.keyword = "-pT.chemistry";
+    create.groups = {"-name p -n 40 -min 300 -max 4e5 ", "-name T -n 160 -min 100 -max 9000 "};
+    create.key = folder;
+    create.distribution = "log";
+    create.has_distribution = true;
+    if (g_world_rank == 0) {
+      std::filesystem::create_directories(folder);
+      testing::internal::CaptureStdout();
+      hype_table_run_request(create);
+      testing::internal::GetCapturedStdout();
+    }
+    int made = g_world_rank == 0 ? g_run.finished_early : 0;
+    MPI_Bcast(&made, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    g_run.finished_early = 0;
+    if (!made) return -1;
+    while (hype_table_count() > 0) hype_table_remove_last();
+    hype_table_request_t read;
+    read.text = "--tabulate -type read.kavex";
+    read.type = "read.kavex";
+    read.key = folder;
+    if (hype_table_run_request(read) != 1) return -1;
+    if (!eos_table_parse(unique_next_id(), "tab", -1, "--equation.of.state -name tab -type eos.table")) return -1;
+    const eos_t* e = eos_get_by_name("tab");
+    return e ? static_cast<int>(e->index) : -1;
+  }
+};
+
+// A Mach 10 shock standing at x = 0.5 of a tube between a supersonic inflow
+// and an outflow at the equilibrium downstream pressure, by each AUSM flux:
+// steady by the PETSc march, the shock stays where it stood, every cell away
+// from it keeps the mass flux and the total enthalpy of the inflow, the
+// downstream state is the equilibrium jump of the tables' gas, far cooler
+// than the perfect gas's. The species mass fractions of the plots (code 24)
+// are the tables' at the nodes' pressure and temperature: oxygen whole
+// upstream, partly dissociated behind the shock, the fractions summing to 1.
+TEST_F(EqbNormalShock, KeepsMassFluxAndEnthalpyAndCoolsBelowThePerfectGas)
+{
+  const int tab = declare_equilibrium_air();
+  ASSERT_GE(tab, 0);
+  const eos_t* eos = eos_get(static_cast<std::uint32_t>(tab));
+  // The inflow as the kernels see it, and its jump.
+  const double r1 = eos->r(eos, kShockP1, kShockT1), epsilon1 = eos->epsilon_pT(eos, kShockP1, kShockT1);
+  const double H1 = epsilon1 + eos->p_repsilon(eos, r1, epsilon1) / r1 + 0.5 * kShockU1 * kShockU1;
+  const jump_t j = equilibrium_jump(eos, r1, epsilon1, kShockU1);
+  const double T2_jump = eos->T_repsilon(eos, j.r, j.epsilon);
+  // The perfect gas's jump at the inflow's Mach number.
+  const double c1 = eos->c_repsilon(eos, r1, epsilon1), M2 = kShockU1 * kShockU1 / (c1 * c1), g = 1.4;
+  const double T2_perfect = kShockT1 * (2.0 * g * M2 - (g - 1.0)) * ((g - 1.0) * M2 + 2.0) / ((g + 1.0) * (g + 1.0) * M2);
+  const mcg_t* gas = mcg_get(0);
+  ASSERT_NE(gas, nullptr);
+  const std::uint32_t o2 = mcg_find_specie(gas, "O2");
+  ASSERT_NE(o2, MCG_NONE);
+
+  const int nx = 80;
+  const double h = 1.0 / nx;
+  for (const convection_flux_e flux : {CONVECTION_FLUX_AUSM_UP, CONVECTION_FLUX_AUSM_DV}) {
+    SCOPED_TRACE(static_cast<int>(flux));
+    g_eos_index = tab;
+    g_spatial_order = 2;
+    g_steps = 0;
+    g_iterations = 3000;
+    g_time_step_reduction = 5;
+    g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+    g_convection_flux = flux;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    g_freestream.p = {kShockP1, 1};
+    g_freestream.T = {kShockT1, 1};
+    g_freestream.u = {kShockU1, 1}, g_freestream.v = {0.0, 1}, g_freestream.w = {0.0, 1};
+    init_registry_t behind{};
+    behind.param = g_freestream;
+    behind.param.p = {j.p, 1};
+    behind.param.T = {T2_jump, 1};
+    behind.param.u = {j.u, 1};
+    ASSERT_NE(init_registry_add(unique_next_id(), "behind", &behind), nullptr);
+    domain_t box{};
+    domain_defaults(&box);
+    box.init = init_registry_get(init_registry_count() - 1);
+    box.min[0] = 0.5;
+    ASSERT_NE(domain_add(unique_next_id(), "downstream", &box), nullptr);
+    system_t* sys = flow({"-limiter", "venka.3d", "-time.step", "2", "100", "cfl.linear", "50",
+                          "-iteration.convergence", "-10", "-inviscid"});
+    ASSERT_NE(sys, nullptr);
+    for (std::uint32_t b = 0; b < bc_count(); ++b) {
+      const std::string name = bc_get(b)->name;
+      bc_get(b)->type = name == "xmin" ? BC_FIXED : name == "xmax" ? BC_OUTLET : BC_SYMMETRY;
+      if (name == "xmax") bc_get(b)->param.p = {j.p, 1};
+    }
+    zone_env::write_shared(dir_ + "/tube", grid_fixture::make_box(nx, 1, 1, grid_fixture::shape::hexa, {1.0, h, h}),
+                           g_world_size);
+    ASSERT_EQ(read(dir_ + "/tube"), 1);
+    const int setup = solver_finite_volume_setup(nullptr);
+    ASSERT_EQ(setup, 1);
+    ASSERT_EQ(solver_finite_volume_loop(setup), 1);
+
+    std::vector<double> mine;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+      const zone_cell_geometry_t cg = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double* s = q.of(c);
+        const double r = s[0], u = s[1] / r, e = s[4] / r - 0.5 * u * u;
+        const double p = eos->p_repsilon(eos, r, e);
+        mine.insert(mine.end(), {cg.of(c)[ZONE_CELL_X], r * u, s[4] / r + p / r, p, eos->T_repsilon(eos, r, e)});
+      }
+    }
+    const std::vector<double> all = solver_test::gather_all(mine);
+    ASSERT_EQ(all.size(), 5u * nx);
+    double worst_flux = 0.0, worst_H = 0.0, p2 = 0.0, T2 = 0.0, shock = 0.0;
+    int behind_cells = 0;
+    for (std::size_t i = 0; i < all.size(); i += 5) {
+      const double x = all[i];
+      if (all[i + 3] < 0.5 * j.p) shock = std::max(shock, x + 0.5 * h);
+      if (std::fabs(x - 0.5) < 3.0 * h) continue;
+      worst_flux = std::max(worst_flux, std::fabs(all[i + 1] / (r1 * kShockU1) - 1.0));
+      worst_H = std::max(worst_H, std::fabs(all[i + 2] / H1 - 1.0));
+      if (x > 0.7) p2 += all[i + 3], T2 += all[i + 4], ++behind_cells;
+    }
+    p2 /= behind_cells, T2 /= behind_cells;
+    EXPECT_NEAR(shock, 0.5, 2.0 * h);
+    EXPECT_LT(worst_flux, 5e-3);
+    EXPECT_LT(worst_H, 5e-3);
+    EXPECT_NEAR(p2 / j.p, 1.0, 1e-2);
+    EXPECT_NEAR(T2 / T2_jump, 1.0, 1e-2);
+    EXPECT_LT(T2, 0.8 * T2_perfect);
+
+    // Code 24 at the nodes of the uniform states.
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};  // upstream O2, its count, downstream O2 and the fractions' sum
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+        const double x = zone_node_xyz(zone, n)[0];
+        if (x > 0.2 && x < 0.3) {
+          sums[0] += species_fraction(zone, n, "O2"), sums[1] += 1.0;
+        } else if (x > 0.7 && x < 0.8) {
+          const double Y = species_fraction(zone, n, "O2");
+          EXPECT_NEAR(Y, hype_table_interpolate_2d(hype_table_cy_find(o2), p2, T2), 1e-4) << x;
+          double sum = 0.0;
+          for (std::uint32_t sp = 0; sp < gas->ns; ++sp) sum += species_fraction(zone, n, gas->species[sp].name);
+          EXPECT_NEAR(sum, 1.0, 1e-9) << x;
+          sums[2] = std::max(sums[2], Y);
+        }
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, sums, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    ASSERT_GT(sums[1], 0.0);
+    EXPECT_NEAR(sums[0] / sums[1], 0.233, 1e-3);
+    if (g_world_rank == 0)
+      std::printf("eqb normal shock (flux %d): shock at %.4f, mass flux %.1e, H %.1e; p2 %.1f (jump %.1f), T2 %.1f K "
+                  "(jump %.1f K, perfect gas %.1f K)\n",
+                  static_cast<int>(flux), shock, worst_flux, worst_H, p2, j.p, T2, T2_jump, T2_perfect);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(declare_equilibrium_air(), tab);
+    eos = eos_get(static_cast<std::uint32_t>(tab));
+    gas = mcg_get(0);
+  }
+}
+
+// Code 24 names a species whose mass-fraction table was not made: refused
+// with message 66 naming the table.
+TEST_F(EqbNormalShock, ASpeciesWithoutItsTableIsRefused)
+{
+  ASSERT_EQ(declare_mixture(), 1);
+  plot_variable_t item{};
+  item.code = 24;
+  std::snprintf(item.variable, sizeof(item.variable), "%s", "NO");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(plot_equilibrium_species_bind(&item), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("The cY table NO_pT does not exist, create tables once again"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -320,6 +320,13 @@ TEST(SaSummary, ARankWithoutZonesPrintsNothing)
   std::free(text);
 }
 
+TEST(SaFaceDistance, TheUnreferencedInverseDistance)
+{
+  const double n[3] = {1.0, 0.0, 0.0}, p[3] = {1.0, 5.0, -2.0};
+  const double a[3] = {0.7, 0.0, 0.0}, b[3] = {1.3, 9.0, 4.0};
+  EXPECT_DOUBLE_EQ(sys_uns_trb_dnu_face_inverse_distance(p, n, a, b), 1.0 / 0.6);
+}
+
 TEST(SaEddyViscosity, PointLaw)
 {
   double mu_t = 0.0, k_t = 0.0;

@@ -7,6 +7,7 @@
 // eddy-viscosity law, the derivative of the thin-layer flux, and the update
 // checks with their reports.
 #include <gtest/gtest.h>
+#include <petscvec.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,10 @@
 #include <vector>
 
 #include "bc/bc_mf.h"
+#include "core/domain.h"
+#include "core/global.h"
 #include "core/global_settings.h"
+#include "core/init_registry.h"
 #include "core/solver_state.h"
 #include "flux/flux_fixture.h"
 #include "flux/flx_trb_sa.h"
@@ -28,12 +32,15 @@
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
+#include "support/petsc_environment.h"
 #include "support/run_command.h"
 #include "turbulence/sys_trb_sa.h"
 #include "turbulence/trb_sa.h"
 #include "turbulence/trb_sa_kernels.h"
 
 namespace {
+
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
 using grid_fixture::shape;
 using mf_viscous::kMu;
@@ -123,6 +130,10 @@ class SaZone : public mf_viscous::Fixture {
   void SetUp() override
   {
     Fixture::SetUp();
+    init_registry_init();
+    domain_init();
+    saved_dual_ = g_dual_time;
+    saved_dt_ = g_dt;
     saved_flux_ = g_convection_flux;
     saved_jacobian_ = g_convection_jacobian;
     saved_run_ = g_trb_sa;
@@ -135,7 +146,12 @@ class SaZone : public mf_viscous::Fixture {
     g_convection_flux = saved_flux_;
     g_convection_jacobian = saved_jacobian_;
     g_trb_sa = saved_run_;
+    g_dual_time = saved_dual_;
+    g_dt = saved_dt_;
+    g_run.load_path = nullptr;
     face_storage_.clear();
+    domain_free();
+    init_registry_free();
     Fixture::TearDown();
   }
 
@@ -233,6 +249,8 @@ class SaZone : public mf_viscous::Fixture {
   convection_flux_e saved_flux_;
   convection_jacobian_e saved_jacobian_;
   trb_sa_run_t saved_run_;
+  std::int32_t saved_dual_ = 0;
+  double saved_dt_ = 0.0;
 };
 
 TEST_F(SaZone, TheModelsSlotsAreClaimedOnEveryZone)
@@ -865,6 +883,203 @@ TEST_F(SaZone, TimeTermsOfTheOperator)
     run_role(zone, w.kernels->cell[FPTR_CELL_LHS_DT], &out);
     for (std::uint32_t k = 0; k < own; ++k) EXPECT_DOUBLE_EQ(out[k], 1.0 / (0.01 * (k + 1) * 2.0));
   }
+}
+
+// The dual-time diagonal: 3 / (2 dt), larger where rho nu~ fell over the
+// last physical step: (3 + max(Q_-1 - Q_0, 0) / Q) / (2 dt).
+TEST_F(SaZone, DualTimeDiagonal)
+{
+  g_dual_time = 1;
+  g_dt = 0.25;
+  ASSERT_EQ(make(1), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = sa_worker(zone);
+    const zone_set_view_t q = sa_view(zone, ZONE_SET_Q), dt0 = sa_view(zone, ZONE_SET_DT0), dt1 = sa_view(zone, ZONE_SET_DT1);
+    ASSERT_TRUE(dt0 && dt1);
+    struct level_t {
+      double q, q0, q1, want;
+    };
+    const level_t rows[] = {
+        {2.0, 2.0, 2.0, 3.0 / 0.5},            // steady
+        {2.0, 1.0, 3.0, 4.0 / 0.5},            // fell by Q over the step
+        {2.0, 3.0, 1.0, 3.0 / 0.5},            // rose: no increase
+        {2.0, 1.5, 2.5, (3.0 + 0.5) / 0.5},
+    };
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      q.of(k)[0] = rows[k].q;
+      dt0.of(k)[0] = rows[k].q0;
+      dt1.of(k)[0] = rows[k].q1;
+    }
+    double out[4];
+    w.out_cell = out;
+    ASSERT_EQ(sys_uns_trb_dnu_cell_lhs_dualtime_bdf2(&w, 0, 4), 1);
+    for (std::uint32_t k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(out[k], rows[k].want) << k;
+  }
+}
+
+TEST_F(SaZone, WallFunctionFacesZeroTheirCells)
+{
+  ASSERT_EQ(make(1), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = sa_worker(zone);
+    const zone_set_view_t rhs = sa_view(zone, ZONE_SET_RHS), dq = sa_view(zone, ZONE_SET_DQ);
+    for (std::uint32_t k = 0; k < zone->ncells; ++k) rhs.of(k)[0] = dq.of(k)[0] = 5.0;
+    const std::uint32_t f = 0, a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+    ASSERT_EQ(sys_uns_trb_dnu_face_wf_zero_rhs(&w, f, 1), 1);
+    EXPECT_EQ(rhs.of(a)[0], 0.0);
+    EXPECT_EQ(rhs.of(b)[0], 0.0);
+    EXPECT_EQ(dq.of(a)[0], 5.0);
+    ASSERT_EQ(sys_uns_trb_dnu_face_wf_zero_dq(&w, f, 1), 1);
+    EXPECT_EQ(dq.of(a)[0], 0.0);
+    EXPECT_EQ(dq.of(b)[0], 0.0);
+    // The mapped PETSc arrays: the entries of the face's own cells only.
+    const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+    for (std::uint32_t k = 0; k < own; ++k) zone->grid.uns.cell.data[k].petsc_local = k;
+    std::vector<double> b_loc(own, 5.0), x_loc(own, 5.0);
+    sa_->petsc_system[0].b_loc = b_loc.data();
+    sa_->petsc_system[0].x_loc = x_loc.data();
+    ASSERT_EQ(sys_uns_trb_dnu_face_wf_zero_rhs_petsc(&w, f, 1), 1);
+    ASSERT_EQ(sys_uns_trb_dnu_face_wf_zero_dq_petsc(&w, f, 1), 1);
+    for (std::uint32_t k = 0; k < own; ++k) {
+      const bool on_face = k == a || k == b;
+      EXPECT_EQ(b_loc[k], on_face ? 0.0 : 5.0) << k;
+      EXPECT_EQ(x_loc[k], on_face ? 0.0 : 5.0) << k;
+    }
+    sa_->petsc_system[0].b_loc = sa_->petsc_system[0].x_loc = nullptr;
+    EXPECT_EQ(sys_uns_trb_dnu_face_wf_zero_rhs_petsc(&w, f, 1), 0);  // nothing mapped
+  }
+}
+
+// Initial domains: rho nu~ of the domain's own state (its "-trb.dnu"); a
+// state the model refuses fails the call, steady or not; after a loaded
+// solution only the rewritten cells' time levels change.
+class SaDomains : public SaZone {
+ protected:
+  init_registry_t* add_init(const char* name, double ratio, bool loaded, bool refused = false)
+  {
+    init_registry_t rec{};
+    rec.from_defaults = loaded ? 1 : 0;
+    rec.param = g_freestream;
+    rec.param.trb_dnu = {ratio, 1};
+    if (refused) rec.param.trb_mt = {0.5, 1};
+    return init_registry_add(unique_next_id(), name, &rec);
+  }
+  void add_domain(const char* name, init_registry_t* init, double x_max)
+  {
+    domain_t d{};
+    domain_defaults(&d);
+    d.init = init;
+    d.max[0] = x_max;
+    ASSERT_NE(domain_add(unique_next_id(), name, &d), nullptr);
+  }
+};
+
+TEST_F(SaDomains, TheDomainsNuTildeRatio)
+{
+  ASSERT_EQ(make(1), 1);
+  add_domain("low", add_init("L", 7.0, false), 0.5);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = sa_worker(zone);
+    const zone_set_view_t q = sa_view(zone, ZONE_SET_Q);
+    for (std::uint32_t k = 0; k < zone->ncells; ++k) q.of(k)[0] = -1.0;
+    ASSERT_EQ(sys_uns_trb_dnu_cell_init_domain(&w, {0, zone->ncells, 1}), 1);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    for (std::uint32_t k = 0; k < zone->ncells; ++k) {
+      // The domain's state is the free stream's density: rho nu~ = 7 mu.
+      if (g.of(k)[ZONE_CELL_X] <= 0.5)
+        EXPECT_NEAR(q.of(k)[0], 7.0 * kMu, 1e-12 * kMu) << k;
+      else
+        EXPECT_EQ(q.of(k)[0], -1.0) << k;
+    }
+  }
+}
+
+TEST_F(SaDomains, ARefusedStateFailsSteadyAndUnsteady)
+{
+  g_dual_time = 1;
+  ASSERT_EQ(make(1), 1);
+  add_domain("bad", add_init("B", 7.0, false, true), 1e9);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = sa_worker(zone);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sys_uns_trb_dnu_cell_init_domain(&w, {0, zone->ncells, 1}), 0);
+    EXPECT_EQ(sys_uns_trb_dnu_cell_init_domain_unsteady(&w, {0, zone->ncells, 1}), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("incompatible inputs: turbulent.sa && -trb.mt'"), std::string::npos) << err;
+  }
+}
+
+TEST_F(SaDomains, ALoadedSolutionKeepsTheLevelsOfCellsNoDomainRewrites)
+{
+  static char path[] = "restart";
+  g_dual_time = 1;
+  ASSERT_EQ(make(1), 1);
+  g_run.load_path = path;
+  add_domain("low", add_init("L", 7.0, true), 0.5);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = sa_worker(zone);
+    const zone_set_view_t q = sa_view(zone, ZONE_SET_Q), dt0 = sa_view(zone, ZONE_SET_DT0), dt1 = sa_view(zone, ZONE_SET_DT1);
+    for (std::uint32_t k = 0; k < zone->ncells; ++k) {
+      q.of(k)[0] = 1.0;
+      dt0.of(k)[0] = 2.0;
+      dt1.of(k)[0] = 3.0;
+    }
+    ASSERT_EQ(sys_uns_trb_dnu_cell_init_domain_unsteady(&w, {0, zone->ncells, 1}), 1);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    for (std::uint32_t k = 0; k < zone->ncells; ++k) {
+      const bool in = g.of(k)[ZONE_CELL_X] <= 0.5;
+      EXPECT_EQ(dt0.of(k)[0], in ? q.of(k)[0] : 2.0) << k;
+      EXPECT_EQ(dt1.of(k)[0], in ? q.of(k)[0] : 3.0) << k;
+      if (in) EXPECT_NE(q.of(k)[0], 1.0) << k;
+    }
+  }
+}
+
+// The three-term check of the PETSc marches reads the increment from the
+// solution vector at the cell's global row.
+TEST_F(SaZone, PositivityReadsTheSolutionVector)
+{
+  const time_march_e saved_march = g_time_march;
+  g_time_march = TIME_MARCH_IMPLICIT_RK3_Q_PGS;  // a march that keeps the stage's start state
+  const int made = make(1);
+  g_time_march = saved_march;
+  ASSERT_EQ(made, 1);
+  const march_stage_t stage{0.5, 0.25, 1.0, 1.0};
+  zone_t* zone = zone_zone(0);
+  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  std::uint32_t offset = 0;
+  MPI_Exscan(&own, &offset, 1, MPI_UINT32_T, MPI_SUM, MPI_COMM_WORLD);
+  for (std::uint32_t k = 0; k < own; ++k) {
+    zone->grid.uns.cell.data[k].petsc_local = k;
+    zone->grid.uns.cell.data[k].petsc_global = offset + k;
+  }
+  Vec x;
+  ASSERT_EQ(VecCreateMPI(MPI_COMM_WORLD, static_cast<PetscInt>(own), PETSC_DETERMINE, &x), 0);
+  ASSERT_EQ(VecSet(x, -3.0), 0);
+  const std::uint32_t bad = own / 2;
+  ASSERT_EQ(VecSetValue(x, static_cast<PetscInt>(offset + bad), NAN, INSERT_VALUES), 0);
+  ASSERT_EQ(VecAssemblyBegin(x), 0);
+  ASSERT_EQ(VecAssemblyEnd(x), 0);
+  sa_->petsc_system[0].x = x;
+  zone_worker_t w = sa_worker(zone);
+  w.stage = &stage;
+  const zone_set_view_t rk = sa_view(zone, ZONE_SET_RKN);
+  ASSERT_TRUE(rk);
+  for (std::uint32_t k = 0; k < zone->ncells; ++k) rk.of(k)[0] = 0.0;
+  g_solver.report.positivity_reports = 0;
+  testing::internal::CaptureStderr();
+  const int ok = sys_uns_compressible_fluid_trb_dnu_positivity_rk_petsc(&w, {0, zone->ncells, 1});
+  const std::string err = testing::internal::GetCapturedStderr();
+  sa_->petsc_system[0].x = nullptr;
+  VecDestroy(&x);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(g_solver.report.positivity_reports, 1u);
+  EXPECT_EQ(kavex_test::count_occurrences(err, "non physical   turbulent-dnu (positivity check): "), 1) << err;
 }
 
 }  // namespace
