@@ -23,12 +23,15 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_boundary_condition_(zone_worke
   return bc_eqb_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, (flags & BCF_T_GIVEN) != 0);
 }
 
-success_t bc_eqb_state_record(zone_worker_t* w, bc_param_t* param, double* first, double* second, int)
+success_t bc_eqb_state_record(zone_worker_t* w, bc_param_t* param, double* first, double* second, int freestream)
 {
   const eos_t* eos = w->eos;
   if (!eos || !param || !first) return 0;
   double state[EQB_STATE_SIZE] = {};
   if (!sys_uns_compressible_fluid_eqb_init_freestream(eos, w->molecular, param, state)) return 0;
+  // The free stream within the tables before the gas is bound to it: refused
+  // once (by the first cluster), naming the value.
+  if (freestream && !sys_eqb_freestream_in_tables(eos, state, !w->cluster || w->cluster->position == 0)) return 0;
   const bc_eqb_state_t s{state[MF_STATE_R], state[MF_STATE_P], state[MF_STATE_T], state[MF_STATE_U],
                          state[MF_STATE_V], state[MF_STATE_W], state[MF_STATE_E], state[MF_STATE_H],
                          state[MF_STATE_C], state[EQB_STATE_EPSILON]};

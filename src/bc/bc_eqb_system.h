@@ -17,7 +17,8 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_boundary_condition_(zone_worke
 
 // The state hook: completes a parameter block with the equilibrium-gas
 // free-stream operation and writes it as a BC state record (bc/bc_eqb.h)
-// into `first` and, when given, `second`. 0 without a gas.
+// into `first` and, when given, `second`. 0 without a gas, and for the
+// cluster's free stream (own 1) outside the gas's tables (message 4).
 success_t bc_eqb_state_record(zone_worker_t* w, bc_param_t* param, double* first, double* second, int own);
 
 // The set-up check of the clusters' BC state records (once per run, on the

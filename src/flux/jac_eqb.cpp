@@ -7,6 +7,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "flux/jac_mcg.h"
+#include "gas/eos_table.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
 #include "zone/zone.h"
@@ -16,6 +17,8 @@ success_t jac_eqb_unsupported(const char* module, const char* function)
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 9, module, function);
   return 0;
 }
+
+bool jac_eqb_gas_has_gamma(const eos_t* eos) { return eos && !eos_is_table(eos); }
 
 namespace {
 
@@ -259,9 +262,12 @@ void jac_eqb_axi_sorc_trb(zone_worker_t* ctx, std::uint32_t cell, double A[25])
 success_t jac_eqb_conv_analytic_dr_ru_rv_rw_re(zone_worker_t* ctx, std::uint32_t cell, const double n[3],
                                                double A[25])
 {
+  constexpr const char* kModule = "jac_eqb_analytic";
+  constexpr const char* kName = "jac_eqb_conv_analytic_dr_ru_rv_rw_re";
+  if (!jac_eqb_gas_has_gamma(ctx->eos)) return jac_eqb_unsupported(kModule, kName);
   const double u[3] = {value(ctx, ZONE_SLOT_U, cell), value(ctx, ZONE_SLOT_V, cell), value(ctx, ZONE_SLOT_W, cell)};
   jac_mf_euler_block(u, value(ctx, ZONE_SLOT_E, cell), ctx->eos->gamma_fn(ctx->eos), n, 0.0, A);
-  return jac_eqb_unsupported("jac_eqb_analytic", "jac_eqb_conv_analytic_dr_ru_rv_rw_re");
+  return jac_eqb_unsupported(kModule, kName);
 }
 
 // --- Matrix-free -------------------------------------------------------------------------

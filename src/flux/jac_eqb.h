@@ -120,7 +120,8 @@ void jac_eqb_axi_sorc_trb(zone_worker_t* ctx, std::uint32_t cell, double A[25]);
 
 // --- Analytic flux Jacobian (module jac_eqb_analytic), unsupported -------------------------
 // The perfect-gas Euler block (jac_mf_euler_block) with the gas's gamma at
-// the cell, all 25 entries written, then the report.
+// the cell, all 25 entries written, then the report. A tabulated gas has no
+// ratio of specific heats: the report at once, the block not written.
 success_t jac_eqb_conv_analytic_dr_ru_rv_rw_re(zone_worker_t* ctx, std::uint32_t cell, const double n[3],
                                                double A[25]);
 
@@ -138,3 +139,7 @@ void jac_eqb_conv_physical_flux(zone_worker_t* ctx, std::uint32_t face, std::uin
 // Report of an unsupported combination: message 9 with the module and the
 // function; 0.
 success_t jac_eqb_unsupported(const char* module, const char* function);
+
+// Whether the gas answers its ratio of specific heats (a closed-form gas; a
+// tabulated one has none), which the analytic and HLLC forms read.
+bool jac_eqb_gas_has_gamma(const eos_t* eos);

@@ -47,6 +47,9 @@ success_t hllc_jacobian(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, 
                         bool roe, signal_f signal, const char* name, double* dig, double* odg)
 {
   const eos_t* eos = ctx->eos;
+  // A tabulated gas has neither the ratio of specific heats nor the speed of
+  // sound of (H, |V|^2) the Roe speeds read.
+  if (!jac_eqb_gas_has_gamma(eos)) return report(name);
   side_t L = side_of(ctx, c0), R = side_of(ctx, c1);
   const bool owner = which != blocks_e::neighbour, neighbour = which != blocks_e::owner;
   if (roe || owner) L.H = eos->h_rpe(eos, L.r, L.p, L.E);

@@ -13,7 +13,9 @@
 //   otherwise:               owner block 0, neighbour block = the analytic
 //                            block of the neighbour.
 // A function whose block the split sets to zero and that reaches no other
-// report reports itself. Blocks are produced owner first.
+// report reports itself. Blocks are produced owner first. On a tabulated
+// gas (no ratio of specific heats, no speed of sound of H and |V|^2) each
+// reports itself at once and writes no block.
 #include <cstdint>
 
 #include "core/status.h"

@@ -61,22 +61,16 @@ int sys_eqb_in_table(const eos_t* eos, int kind, const char* name_a, const char*
   return 1;
 }
 
-namespace {
-
-// The free stream's pressure and temperature, and its density and energy,
-// within the gas's tables.
-int freestream_in_tables(const eos_t* eos, const double* s)
+int sys_eqb_freestream_in_tables(const eos_t* eos, const double* s, bool report)
 {
   char reason[160];
   if (sys_eqb_in_table(eos, HYPE_R_PT, "-p", "-T", s[MF_STATE_P], s[MF_STATE_T], reason) &&
       sys_eqb_in_table(eos, HYPE_P_REPSILON, "density", "internal energy", s[MF_STATE_R], s[EQB_STATE_EPSILON],
                        reason))
     return 1;
-  log_stderr(LOG_RANK_MSTR_NUM, LOG_LEVEL_ERR, 4, "--solve", reason);
+  if (report) log_stderr(LOG_RANK_MSTR_NUM, LOG_LEVEL_ERR, 4, "--solve", reason);
   return 0;
 }
-
-}  // namespace
 
 int sys_eqb_complete_reference(system_t* system, const eos_t* eos, bc_param_t* block, double*, int reference)
 {
@@ -90,7 +84,7 @@ int sys_eqb_complete_reference(system_t* system, const eos_t* eos, bc_param_t* b
     log_stderr(LOG_RANK_MSTR_NUM, LOG_LEVEL_ERR, 5, "--solve", option, "the free stream it gives is not finite");
     return 0;
   }
-  if (!freestream_in_tables(eos, state)) return 0;
+  if (!sys_eqb_freestream_in_tables(eos, state, true)) return 0;
   sys_mf_store_reference(system, eos);
   system->reference_scale[1] = 1.0 / eos->norm_e(eos);
   return 1;

@@ -39,6 +39,11 @@ int sys_uns_compressible_fluid_eqb_init_freestream(const eos_t* eos, const molec
 int sys_eqb_in_table(const eos_t* eos, int kind, const char* name_a, const char* name_b, double a, double b,
                      char* reason);
 
+// 1 when the completed free stream `state` (p, T, and r, epsilon) lies within
+// the gas's tables; else 0, after message 4 on "--solve" naming the first
+// value outside when `report`.
+int sys_eqb_freestream_in_tables(const eos_t* eos, const double* state, bool report);
+
 // The system's completion hook, run by the cluster pass of the free stream
 // once the equation of state is bound to it (reference 1): the completed
 // free stream (g_eqb_freestream_state), refused with message 5 when not

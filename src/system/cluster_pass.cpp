@@ -171,8 +171,9 @@ success_t cluster_initialize_freestream(zone_worker_t* w)
 {
   cluster_t* cluster = w->cluster;
   attach_freestream(cluster);
-  int ok = fill_states(w, &g_freestream, cluster->freestream[0].values, cluster->freestream[1].values, 1);
-  if (!w->eos) return ok;
+  const int ok = fill_states(w, &g_freestream, cluster->freestream[0].values, cluster->freestream[1].values, 1);
+  // A free stream a system refused is not bound to.
+  if (!ok || !w->eos) return ok;
   // A gas that refuses the run's systems has no reference state to complete.
   if (!eos_bind_system(w->eos, &g_freestream)) return 0;
   // Reference values read the bound equation of state: stored after binding,

@@ -20,6 +20,7 @@
 #include "flux/jac_eqb_hllc.h"
 #include "flux/jac_mcg.h"
 #include "flux_fixture.h"
+#include "gas/eos_table.h"
 #include "gas/molecular.h"
 #include "jac_check.h"
 #include "numerics/axis.h"
@@ -901,6 +902,58 @@ TEST_F(JacEqbPerfect, HllcJacobiansEndInTheReportOfTheirRegion)
     }
   }
   g_reference_velocity = saved_reference;
+}
+
+// On a tabulated gas, whose ratio of specific heats and speed of sound of
+// (H, |V|^2) stop the process when called, the analytic block and every HLLC
+// Jacobian report themselves at once, return 0 and write no block, in every
+// region of the split.
+TEST_F(JacEqbPerfect, TabulatedGasReportsWithoutCallingItsMissingOperations)
+{
+  gas_.print = eos_table_print;
+  gas_.gamma_fn = eos_read_table_gamma;
+  gas_.cHV = eos_read_table_cHV;
+  gas_.T = eos_read_table_T;
+  ASSERT_FALSE(jac_eqb_gas_has_gamma(&gas_));
+  using both_f = success_t (*)(zone_worker_t*, std::uint32_t, std::uint32_t, const double*, double*, double*);
+  using one_f = success_t (*)(zone_worker_t*, std::uint32_t, std::uint32_t, const double*, double*);
+  const struct {
+    const char* name;
+    one_f dig, odg;
+    both_f both;
+  } families[] = {
+      {"roe", jac_eqb_conv_dig_hllc_roe, jac_eqb_conv_odg_hllc_roe, jac_eqb_conv_dig_odg_hllc_roe},
+      {"davis", jac_eqb_conv_dig_hllc_davis, jac_eqb_conv_odg_hllc_davis, jac_eqb_conv_dig_odg_hllc_davis},
+      {"roe_preconditioned", jac_eqb_conv_dig_hllc_roe_preconditioned, jac_eqb_conv_odg_hllc_roe_preconditioned,
+       jac_eqb_conv_dig_odg_hllc_roe_preconditioned},
+      {"davis_preconditioned", jac_eqb_conv_dig_hllc_davis_preconditioned,
+       jac_eqb_conv_odg_hllc_davis_preconditioned, jac_eqb_conv_dig_odg_hllc_davis_preconditioned},
+  };
+  const double p = 1.0e5, r = 1.2, c = std::sqrt(1.4 * p / r), n[3] = {0.6, 0.8, 0.0};
+  const double flows[3][3] = {{3.0 * c, 0.0, 0.0}, {0.0, 0.0, 0.0}, {-3.0 * c, 0.0, 0.0}};
+  double A[25], B[25];
+  const auto expect_report = [&](auto call, const std::string& name) {
+    for (int e = 0; e < 25; ++e) A[e] = B[e] = 7.0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(), 0) << name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(name + "'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("\n"), err.size() - 1) << name << ": one report only: " << err;
+    for (int e = 0; e < 25; ++e) EXPECT_TRUE(A[e] == 7.0 && B[e] == 7.0) << name << " entry " << e;
+  };
+  for (const auto& u : flows) {
+    set_cell(0, r, u, p);
+    set_cell(1, r, u, p);
+    expect_report([&] { return jac_eqb_conv_analytic_dr_ru_rv_rw_re(&ctx_, 0, n, A); },
+                  "jac_eqb_analytic && jac_eqb_conv_analytic_dr_ru_rv_rw_re");
+    for (const auto& fam : families) {
+      const std::string own = std::string("jac_eqb_hllc && jac_eqb_conv_");
+      const std::string tail = std::string("_hllc_") + fam.name;
+      expect_report([&] { return fam.dig(&ctx_, 0, 1, n, A); }, own + "dig" + tail);
+      expect_report([&] { return fam.odg(&ctx_, 0, 1, n, B); }, own + "odg" + tail);
+      expect_report([&] { return fam.both(&ctx_, 0, 1, n, A, B); }, own + "dig_odg" + tail);
+    }
+  }
 }
 
 }  // namespace

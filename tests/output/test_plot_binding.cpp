@@ -216,6 +216,16 @@ TEST_F(PlotBinding, TurbulenceItemsAndYPlus)
   EXPECT_NE(testing::internal::GetCapturedStderr().find("'trb.lim.k'; 'unavailale in current spatial order'"),
             std::string::npos);
 
+  // The limiter of nu~ (code 35) belongs to the Spalart-Allmaras model, which
+  // is not built: refused as that model's item, not as a k-omega one.
+  plot_variable_t sa_limiter = item(35);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(uns_plot_variable_bind(&sa_limiter, 0, 2), 0);
+  const std::string refused = testing::internal::GetCapturedStderr();
+  EXPECT_NE(refused.find("plot code 35"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("Spalart-Allmaras"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("k-omega"), std::string::npos) << refused;
+
   plot_variable_t yplus = item(12);
   ASSERT_EQ(uns_plot_variable_bind(&yplus, 0, 1), 1);
   const double expected = std::sqrt(0.5 * 0.5 * std::hypot(kGamma, kBeta) / kMu);

@@ -160,14 +160,23 @@ class EqbSod : public EqbRun {
     init_registry_free();
   }
 
-  tube_t run(int nx, convection_flux_e flux, int nodes)
+  // Explicit rk3, or with `dual` the point-implicit march in dual time
+  // (second-order backward differences, inner iterations in pseudo-time).
+  tube_t run(int nx, convection_flux_e flux, int nodes, bool dual = false)
   {
     tube_t t;
     declare_gas(kSodGrid, nodes);
     prepare(nx, 0, false);
     g_convection_flux = flux;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
-    system_t* sys = flow({"-limiter", "venka.3d", "-inviscid"});
+    std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+    if (dual) {
+      g_dual_time = 1;
+      g_time_march = TIME_MARCH_IMPLICIT_PGS;
+      g_iterations = 30;
+      args.insert(args.begin(), {"-time.step", "20", "1", "cfl.linear", "20", "-iteration.convergence", "-5"});
+    }
+    system_t* sys = flow(args);
     if (!sys) return t;
     write_tube(dir_ + "/tube", nx);
     EXPECT_EQ(read(dir_ + "/tube"), 1);
@@ -288,6 +297,82 @@ TEST_F(EqbSod, EveryFluxOnTablesMatchesTheExactSolutionAndConserves)
     const double impulse = (kLeftP - kRightP) * area * kEndTime;
     EXPECT_NEAR(t.end.momentum, impulse, 2e-3 * impulse);
     if (g_world_rank == 0) std::printf("eqb Sod %d cells on tables, %s: L1(rho) = %.4e\n", nx, c.name, l1);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Dual time on the tables (point-implicit sweeps with the Steger-Warming
+// operator, second-order backward differences, the explicit run's step):
+// the waves stand where the exact solution puts them, mass and energy kept
+// to the inner iterations' convergence.
+TEST_F(EqbSod, DualTimeOnTablesMatchesTheExactSolution)
+{
+  const int nx = 100;
+  const tube_t t = run(nx, CONVECTION_FLUX_AUSM_UP, 201, true);
+  ASSERT_EQ(t.status, 1);
+  ASSERT_EQ(t.x.size(), static_cast<std::size_t>(nx));
+  const double dx = 1.0 / nx, l1 = l1_error(t.x, t.rho);
+  EXPECT_LE(l1, 1e-2);
+  const double shock = 0.5 + exact().shock_speed() * kEndTime;
+  const double contact = 0.5 + exact().u_star() * kEndTime;
+  EXPECT_NEAR(crossing_from_right(t, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
+  EXPECT_NEAR(crossing_from_right(t, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
+  // Kept to the inner iterations' convergence (five orders).
+  EXPECT_NEAR(t.end.mass, t.start.mass, 1e-5 * t.start.mass);
+  EXPECT_NEAR(t.end.energy, t.start.energy, 1e-5 * t.start.energy);
+  if (g_world_rank == 0) std::printf("eqb Sod %d cells on tables, dual time: L1(rho) = %.4e\n", nx, l1);
+}
+
+// States the run would take from outside the tables are refused at set-up,
+// on every rank, with message 4 naming the line and the value: the free
+// stream, an inlet's and a fixed state's temperature, an outlet's pressure,
+// a stagnation inlet's reservoir and a no-slip wall's temperature.
+TEST_F(EqbSod, StatesOutsideTheTablesAreRefusedAtSetUp)
+{
+  struct case_t {
+    const char* what;
+    const char* end;  // the tube end whose condition changes, or nullptr
+    std::int32_t type;
+    double p, T;  // the condition's (or the free stream's) pressure and temperature; 0 not given
+    const char* line;
+    const char* reason;
+  };
+  const case_t cases[] = {
+      {"free stream", nullptr, BC_EXTRAP, 0.0, 700.0, "--solve", "-T 700 outside the property tables [150, 600]"},
+      {"inlet", "xmin", BC_INLET, 0.0, 900.0, "--bc -name xmin", "-T 900 outside the property tables [150, 600]"},
+      {"fixed", "xmin", BC_FIXED, 3.0e5, 0.0, "--bc -name xmin", "-p 300000 outside the property tables"},
+      {"outlet", "xmax", BC_OUTLET, 1.0e6, 0.0, "--bc -name xmax", "-p 1e+06 outside the property tables"},
+      {"stagnation inlet", "xmin", BC_STAGNATION_INLET, 0.0, 100.0, "--bc -name xmin", "-T 100 outside"},
+      {"isothermal wall", "xmax", BC_NOSLIP_WALL, 0.0, 50.0, "--bc -name xmax", "-T 50 outside"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    declare_gas(kSodGrid, 41);
+    prepare(16, 0, false);
+    g_convection_flux = CONVECTION_FLUX_AUSM_UP;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    if (!c.end && c.T > 0.0) g_freestream.T = {c.T, 1};
+    ASSERT_NE(flow({"-inviscid"}), nullptr);
+    write_tube(dir_ + "/tube", 16);
+    for (std::uint32_t b = 0; c.end && b < bc_count(); ++b) {
+      bc_t* bc = bc_get(b);
+      if (std::string(bc->name) != c.end) continue;
+      bc->type = c.type;
+      if (c.p > 0.0) bc->param.p = {c.p, 1};
+      if (c.T > 0.0) bc->param.T = {c.T, 1};
+    }
+    ASSERT_EQ(read(dir_ + "/tube"), 1);
+    testing::internal::CaptureStderr();
+    const int setup = solver_finite_volume_setup(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(setup, 0);
+    if (g_world_rank == 0) {
+      EXPECT_NE(err.find("err 0004"), std::string::npos) << err;
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+      EXPECT_EQ(err.find("err 0004"), err.rfind("err 0004")) << "one report: " << err;
+    }
     TearDown();
     SetUp();
   }

@@ -1035,7 +1035,9 @@ TEST_F(SaDomains, ALoadedSolutionKeepsTheLevelsOfCellsNoDomainRewrites)
       const bool in = g.of(k)[ZONE_CELL_X] <= 0.5;
       EXPECT_EQ(dt0.of(k)[0], in ? q.of(k)[0] : 2.0) << k;
       EXPECT_EQ(dt1.of(k)[0], in ? q.of(k)[0] : 3.0) << k;
-      if (in) EXPECT_NE(q.of(k)[0], 1.0) << k;
+      if (in) {
+        EXPECT_NE(q.of(k)[0], 1.0) << k;
+      }
     }
   }
 }
