@@ -596,6 +596,80 @@ TEST_F(mcg_lines_test, ConvectiveJacobianByTheNeighbour)
   }
 }
 
+// The moving-grid twins on faces that move, under every wall diagonal; the
+// diffusive Jacobian by face gradient and neighbour; the axisymmetric
+// source Jacobian by viscous model.
+TEST_F(mcg_lines_test, MovingFacesViscousAndAxisymmetricJacobians)
+{
+  ASSERT_EQ(mixture(), 1) << err_;
+  ASSERT_EQ(declare(kViscous), 1) << err_;
+  system_t* s = last();
+  mcg_kernels_t& k = g_mcg_kernels;
+  k.jac_conv_wall[MCG_FIXED] = marker<1>;
+  k.jac_conv_wall[MCG_MOVING] = marker<2>;
+  k.jac_conv_dig_odg[MCG_MOVING] = marker<3>;
+  k.jac_conv_dig[MCG_MOVING] = marker<4>;
+  const std::uint64_t ghost = CELL_FLAG_BOUNDARY, moving = FACE_FLAG_MOVING;
+  struct moving_case_t {
+    const char* what;
+    int diagonal;
+    std::uint64_t face, other;
+    std::uint32_t other_type;
+    zone_kernel_f want;
+  };
+  const moving_case_t cases[] = {
+      {"interior", 0, moving, 0, CELL_TYPE_HEXA, marker<3>},
+      {"symmetry", 1, moving, BCF_SYMMETRY | ghost, CELL_TYPE_GHOST, marker<2>},
+      {"no-slip analytic", 2, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<2>},
+      {"no-slip analytic, fixed face", 2, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<1>},
+      {"no-slip normal", 0, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<4>},
+      {"no-slip implicit", 1, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<4>},
+      {"outflow", 1, moving, BCF_OUTLET | ghost, CELL_TYPE_GHOST, marker<4>},
+  };
+  zone_worker_t w{};
+  w.system = s;
+  for (const moving_case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    s->wall_convection_diagonal = c.diagonal;
+    EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_(&w, c.face, 0, CELL_TYPE_HEXA, c.other, c.other_type),
+              c.want);
+  }
+
+  k.jac_diff[MCG_DIFF_LAMINAR][MCG_THIN_LAYER] = marker<5>;
+  k.jac_diff[MCG_DIFF_LAMINAR][MCG_HASSELBACHER] = marker<6>;
+  k.jac_diff[MCG_DIFF_LAMINAR][MCG_DIAMOND] = marker<7>;
+  struct diff_case_t {
+    const char* what;
+    int face_gradient;
+    std::uint64_t face, other;
+    zone_kernel_f want;
+  };
+  const diff_case_t diffusive[] = {
+      {"hasselbacher interior", MCG_HASSELBACHER, 0, 0, marker<6>},
+      {"hasselbacher wall", MCG_HASSELBACHER, FACE_FLAG_BOUNDARY, BCF_NOSLIP | ghost, marker<5>},
+      {"hasselbacher skewed", MCG_HASSELBACHER, FACE_FLAG_SKEWED, 0, marker<5>},
+      {"diamond wall", MCG_DIAMOND, FACE_FLAG_BOUNDARY, BCF_NOSLIP | ghost, marker<7>},
+      {"diamond skewed", MCG_DIAMOND, FACE_FLAG_SKEWED, 0, marker<5>},
+      {"thin layer", MCG_THIN_LAYER, 0, 0, marker<5>},
+      {"2d side", MCG_DIAMOND, FACE_FLAG_BOUNDARY, BCF_2D_AXIS | ghost, ZONE_KERNEL_NONE},
+  };
+  for (const diff_case_t& c : diffusive) {
+    SCOPED_TRACE(c.what);
+    s->face_gradient = c.face_gradient;
+    EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_lhs_diff_dig_odg_(&w, c.face, 0, CELL_TYPE_HEXA, c.other,
+                                                                    CELL_TYPE_GHOST),
+              c.want);
+  }
+  k.cell_lhs_axi[MCG_AXI_INVISCID] = marker<8>;
+  k.cell_lhs_axi[MCG_AXI_LAMINAR] = marker<9>;
+  k.cell_lhs_axi[MCG_AXI_KW] = marker<10>;
+  const std::pair<int, zone_kernel_f> axi[] = {{0, marker<8>}, {1, marker<9>}, {2, marker<10>}, {3, marker<10>}, {5, marker<10>}};
+  for (const auto& [model, want] : axi) {
+    s->viscous_model = model;
+    EXPECT_EQ(sys_uns_compressible_fluid_mcg_cell_lhs_axi_sorc_(&w, 0, CELL_TYPE_HEXA), want) << "model " << model;
+  }
+}
+
 // ---- texts -------------------------------------------------------------------------------------
 
 TEST_F(mcg_lines_test, PlotAndTableItems)
