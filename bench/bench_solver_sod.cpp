@@ -15,7 +15,8 @@
 // three stages each. Reported: microseconds per cell-stage on one rank, million
 // cell-stages per second of the whole run (slowest rank's time), and the
 // peak memory per cell (largest resident set over the ranks, divided by the
-// rank's own cells). "ausm" takes the AUSM+-up flux in place of HLLC;
+// rank's own cells; once with the grid's generation, once the solver's
+// own from the reading of the grid on). "ausm" takes the AUSM+-up flux in place of HLLC;
 // "eqb" runs the equilibrium-gas system (AUSM+-up) on tables of the same air
 // made at the start ("-pT.all", 201 x 201 nodes over the tube's range),
 // "eqb.perfect" that system on the perfect gas itself.
@@ -151,6 +152,8 @@ int main(int argc, char** argv)
       bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h},
                        file_order ? bench::split_e::file_order : bench::split_e::metis,
                        tetra ? grid_fixture::shape::tetra : grid_fixture::shape::hexa);
+  // The grid's generation (world rank 0) is not the solver's memory.
+  const bool peak_restarted = bench::restart_peak_resident();
   // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
   const double dt = 0.35 / nx / 553.0;
   if (ncells == 0 || !declare_case(prefix, dt, model, ausm)) {
@@ -174,6 +177,9 @@ int main(int argc, char** argv)
   const bool writer = g_world_rank == 0 && g_world_size > 1;
   const double solver_bytes_per_cell =
       bench::slowest(writer ? 0.0 : static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(own));
+  // The solver's own peak: from the reading of the grid to the loop's end.
+  const double own_peak_per_cell =
+      bench::slowest(peak_restarted ? bench::peak_resident_bytes() / static_cast<double>(own) : 0.0);
   const double storage = bench::slowest(zone_count() ? zone_bytes_per_cell(zone_zone(0)) : 0.0);
   // The balance: own cells and the halo cells received per own cell.
   const double most_own = bench::slowest(static_cast<double>(own));
@@ -196,6 +202,9 @@ int main(int argc, char** argv)
     if (g_world_size > 1)
       std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks that did not write the grid)\n",
                   solver_bytes_per_cell);
+    if (own_peak_per_cell > 0.0)
+      std::printf("  solver's peak memory per cell  %10.0f bytes (largest over the ranks, grid generation left out)\n",
+                  own_peak_per_cell);
     std::printf("  zone storage per cell          %10.0f bytes (largest over the ranks)\n", storage);
     std::printf("  own cells per rank             %10.0f to %.0f\n", fewest_own, most_own);
     std::printf("  halo cells per own cell        %10.3f (largest over the ranks)\n", most_halo);

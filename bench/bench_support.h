@@ -1,8 +1,10 @@
 #pragma once
 // What the zone benchmarks share: every rank in the finite-volume group with
 // the lists the grid road uses emptied, and the figure of the slowest rank.
+#include <malloc.h>
 #include <mpi.h>
 
+#include <fstream>
 #include <string>
 
 #include "bc/bc.h"
@@ -44,6 +46,29 @@ inline int read_cluster(const char* name, const std::string& prefix)
   ok = ok && parallel_run_world_all(cluster_read_parts, nullptr);
   return ok && ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
          ZONE_WORKER_RUN(g_designation, zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_ALL}));
+}
+
+// The process's peak resident set starts again from its present size
+// (Linux: "5" to clear_refs), the heap's free memory given back first, so a
+// later peak_resident_bytes() leaves out what a set-up before this call
+// held and freed. false where the kernel does not offer it.
+inline bool restart_peak_resident()
+{
+  malloc_trim(0);
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return out.good();
+}
+
+// The process's peak resident set since it started or since the last
+// restart_peak_resident(), in bytes (VmHWM); 0 when unknown.
+inline double peak_resident_bytes()
+{
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+  return 0.0;
 }
 
 // The largest of the ranks' values.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "mf_env.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_conv.h"
+#include "models/sys_mf_face_state.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
 #include "zone/movement_fixture.h"
@@ -128,17 +130,19 @@ class MfConv : public zone_env::Env {
   // The system (second-order storage, least squares, no limiter), then the
   // box of blocks of `kind` on every rank, its cluster moving with motion_
   // when asked.
-  int start(shape kind, bool moving, int parts = 0, const char* limiter = "none")
+  // `blocks` sets the box's blocks along x per rank, along y and along z.
+  int start(shape kind, bool moving, int parts = 0, const char* limiter = "none",
+            const char* gradient = "least.square.1", std::array<int, 3> blocks = {2, 2, 2})
   {
     g_spatial_order = 2;
     g_moving_grid = moving ? 1 : 0;
-    const std::vector<std::string> args = {"-cell.gradient", "least.square.1", "-limiter", limiter, "-inviscid"};
+    const std::vector<std::string> args = {"-cell.gradient", gradient, "-limiter", limiter, "-inviscid"};
     sys_ = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                        "--system -type ideal.gas.mf.inviscid", args);
     if (!sys_) return 0;
     bc_mf_install_dispatch(sys_);
     const grid_fixture::written_t grid =
-        zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, kind, {1.0, 0.8, 0.6}),
+        zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(blocks[0] * g_world_size, blocks[1], blocks[2], kind, {1.0, 0.8, 0.6}),
                                g_world_size);
     // One part: every cell on the first rank, the other ranks' parts empty.
     if (parts == 1 && g_world_rank == 0) {
@@ -649,6 +653,107 @@ TEST_F(MfConv, ResidualsAgreeWhateverTheNumberOfParts)
     const cell_rhs_t* w = by_cell.at(static_cast<std::size_t>(r.orig));
     ASSERT_NE(w, nullptr);
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(r.rhs[k], w->rhs[k], 1e-13 * largest[k]) << "cell " << r.orig << " k " << k;
+  }
+}
+
+// Sod's two states across x = 0.5 over the smooth field: the limiter acts
+// at the jump and the gradients are nowhere zero.
+primitive_t jump(const double* x)
+{
+  primitive_t s = smooth(x);
+  if (x[0] > 0.5) s.r *= 0.125, s.p *= 0.1;
+  return s;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The passes the stage runs fused against the same work unfused, bit for
+// bit, on every rank's zone after the stage's own exchanges: the
+// reconstruction by chunks (a chunk's gradients, then its limiter values)
+// against one cell at a time, and the second-order HLLC faces whose sides
+// are read through the blocks' rows and carry their formed c and H against
+// sides reconstructed through the slot views and a flux that forms c and H
+// itself. Every rank holds several chunks of own cells, the last one short.
+TEST_F(MfConv, FusedPassesEqualTheUnfusedOnesBitForBit)
+{
+  struct case_t {
+    const char* gradient;
+    const char* limiter;
+    shape kind;
+  };
+  const case_t kCases[] = {{"green.gauss.node", "venka.3d", shape::hexa},
+                           {"least.square.1", "venka.3d", shape::tetra},
+                           {"green.gauss.cell", "venka.3d", shape::prism},
+                           {"least.square.1", "mlp.3d", shape::hexa}};
+  const patches_t kinds = {BC_RIEMANN, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_INOUT, BC_SYMMETRY, BC_FIXED};
+  for (const case_t& k : kCases) {
+    SCOPED_TRACE(std::string(k.gradient) + ", " + k.limiter + ", " + shape_name(k.kind));
+    TearDown();
+    SetUp();
+    solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+    fv.ndesignations = 1;
+    fv.designations[0] = EXCHANGE_MAP_CELLS;
+    ASSERT_EQ(start(k.kind, false, 0, k.limiter, k.gradient, {12, 5, 5}), 1);
+    ASSERT_EQ(solver_send_sync(), 1);
+    set_freestream(10.0, 5.0);
+    ASSERT_EQ(prepare(kinds, kSchemes[0], 2, jump), 1);
+    ASSERT_EQ(solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
+    ASSERT_EQ(solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
+    int limited = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      ASSERT_GT(own, 2 * RECONSTRUCTION_CHUNK);
+      const mf_face::recon_view_t rv = mf_face::recon_view_t::of(w.pack);
+      ASSERT_TRUE(rv.complete());
+      auto reconstruction = [&] {
+        std::vector<double> v;
+        for (std::uint32_t c = 0; c < own; ++c)
+          for (int i = 0; i < 5; ++i) {
+            for (int d = 0; d < 3; ++d) v.push_back(rv.grad[i][d][c]);
+            v.push_back(rv.phi[i][c]);
+          }
+        return v;
+      };
+      const std::vector<double> fused = reconstruction();
+      for (std::uint32_t c = 0; c < own; ++c) ASSERT_EQ(sys_mf_pack_cells_inviscid(&w, c, 1), 1);
+      const std::vector<double> unfused = reconstruction();
+      for (std::size_t i = 0; i < fused.size(); ++i) {
+        EXPECT_TRUE(same_bits(fused[i], unfused[i])) << "cell " << i / 20 << " value " << i % 20;
+        if (i % 4 == 3 && fused[i] < 1.0) ++limited;
+      }
+      // The faces of the own cells.
+      const std::uint32_t interior = zone->grid.uns.faces.first_boundary;
+      const zone_kernel_f flux = zone_batch_kernel_of(&w.kernels->face[FPTR_FACE_RHS_CONV], 0);
+      ASSERT_EQ(flux, sys_uns_flx_mf_conv_hllc_roe_2nd);
+      std::vector<double> out(5 * std::size_t{interior}, 0.0);
+      w.out_cell = out.data();
+      ASSERT_EQ(flux(&w, 0, interior), 1);
+      const zone_set_view_t q = view(zone, ZONE_SET_Q);
+      const mf_face::expanded_t x = mf_face::expanded_t::of(w.pack);
+      const mf_face::ideal_gas_t gas = mf_face::ideal_gas_t::of(w.eos);
+      const flx_ideal_gas_t flux_gas = flx_ideal_gas_t::of(w.eos);
+      const zone_face_geometry_t g = zone_face_geometry(zone);
+      const zone_cell_geometry_t cg = zone_cell_geometry(zone);
+      for (std::uint32_t f = 0; f < interior; ++f) {
+        const std::uint32_t c0 = w.pack->face_cell_0[f], c1 = w.pack->face_cell_1[f];
+        if (c0 >= own && c1 >= own) continue;
+        const double* xf = g.of(f) + ZONE_FACE_X;
+        const flx_mf_state_t L =
+            mf_face::reconstruct_side(gas, rv, mf_face::state_of(q, x, c0), c0, cg.of(c0) + ZONE_CELL_X, xf);
+        const flx_mf_state_t R =
+            mf_face::reconstruct_side(gas, rv, mf_face::state_of(q, x, c1), c1, cg.of(c1) + ZONE_CELL_X, xf);
+        double F[5];
+        flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(flux_gas, L, R, g.of(f) + ZONE_FACE_NX, 0.0, 0.0, F);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(same_bits(out[5 * f + i], F[i])) << "face " << f << " k " << i;
+      }
+    }
+    int limited_anywhere = 0;
+    MPI_Allreduce(&limited, &limited_anywhere, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_GT(limited_anywhere, 0);
+    solver_exchange_free();
   }
 }
 
