@@ -44,7 +44,7 @@ void trb_wall_turbulence(const trb_wall_cell_t& c, trb_wall_values_t* v)
   const double omega_log =
       c.rho * v->u_tau * c.y / c.mu > kSwitch ? std::sqrt(v->tau_w / (0.09 * c.rho)) / (0.41 * c.y) : 0.0;
   v->omega = std::sqrt(omega_vis * omega_vis + omega_log * omega_log);
-  const double k = v->mu_t * v->omega / c.rho;
+  const double k = omega_log > 0.0 ? v->tau_w / (0.3 * c.rho) : v->mu_t * v->omega / c.rho;
   v->k = k > 1e-20 ? k : 1e-20;
 }
 

@@ -25,8 +25,16 @@
 //   tau_w = rho_w u_tau^2, omega = sqrt(omega_vis^2 + omega_log^2),
 //   omega_vis = 6 mu / (0.075 rho y^2),
 //   omega_log = sqrt(tau_w / (0.09 rho)) / (0.41 y) when rho u_tau y / mu > 5, else 0,
-//   k = max(mu_t omega / rho, 1e-20),
-// with rho_w = rho for the automatic law and mu_t of the law.
+//   k = tau_w / (sqrt(0.09) rho) in the logarithmic layer (omega_log > 0),
+//   k = max(mu_t omega / rho, 1e-20) in the sublayer,
+// with rho_w = rho for the automatic law and mu_t of the law. In the
+// logarithmic layer mu_t omega / rho (the law's mu_t is the secant
+// tau_w y / U - mu that carries the wall stress across the first half cell,
+// y+ / u+ - 1 times mu against the layer's kappa y+) would give the first
+// cell a k eight times too low at y+ = 50, and the layer above it too
+// little turbulence: the skin friction of a plate came out 5 % (TNT) and
+// 19 % (SST) low. tau_w / (sqrt(0.09) rho) is the layer's k = u_tau^2 /
+// sqrt(beta*), the k that mu_t = rho kappa u_tau y gives with omega_log.
 //
 // The functions here are pure: they validate their input (a density,
 // viscosity or distance that is not positive and finite, a speed that is

@@ -322,6 +322,13 @@ void jac_mf_diff_dig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,
   viscous_block(ctx, c0, c1, face, gu, gv, gw, W, mu_t, kappa_t, k, -1, n, A);
 }
 
+void jac_mf_diff_odg_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
+                         const double gu[3], const double gv[3], const double gw[3], const double W[3], double mu_t,
+                         double kappa_t, double k, const double n[3], double A[25])
+{
+  viscous_block(ctx, c0, c1, face, gu, gv, gw, W, mu_t, kappa_t, k, +1, n, A);
+}
+
 // --- Viscous, primitive ----------------------------------------------------------------------
 
 namespace {

@@ -93,9 +93,12 @@ KAVEX_JAC_DIFF_TRB(odg, trb_kw)
 KAVEX_JAC_DIFF_TRB(dig, trb_dnu)
 KAVEX_JAC_DIFF_TRB(odg, trb_dnu)
 #undef KAVEX_JAC_DIFF_TRB
-// The owner block with the eddy viscosity, turbulent conductivity and
-// turbulent kinetic energy given.
+// The owner and neighbour blocks with the eddy viscosity, turbulent
+// conductivity and turbulent kinetic energy given.
 void jac_mf_diff_dig_trb(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
+                         const double grad_u[3], const double grad_v[3], const double grad_w[3], const double W[3],
+                         double mu_t, double kappa_t, double k, const double n[3], double A[25]);
+void jac_mf_diff_odg_trb(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
                          const double grad_u[3], const double grad_v[3], const double grad_w[3], const double W[3],
                          double mu_t, double kappa_t, double k, const double n[3], double A[25]);
 

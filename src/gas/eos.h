@@ -243,6 +243,7 @@ enum phys_value_e : int {
   PHYS_VALUE_RV = 4,
   PHYS_VALUE_RW = 5,
   PHYS_VALUE_RE = 6,  // total energy per volume
+  PHYS_VALUE_RK = 7,  // turbulent kinetic energy per volume (k-omega systems; 0 without)
   PHYS_VALUE_SPECIES = 10,  // species partial densities from here on
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/global_settings.h"
+#include "flux/flx_trb_face.h"
 #include "flux/jac_mf.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_face_sides.h"
@@ -26,9 +27,11 @@ enum class model_e { laminar, kw, dnu };
 enum class scheme_e { conservative, rossow, pelto };
 
 // The owner (Dig) and neighbour (Odg) blocks of one model and scheme.
+// kw: the k-omega face values of the conservative blocks (the flow's own
+// turbulent flux takes the same), found once per face side.
 template <model_e Model, scheme_e Scheme>
 void blocks(zone_worker_t* w, std::uint32_t f, std::uint32_t A, std::uint32_t B, const double n[3],
-            const face_side_t& s, double* dig, double* odg)
+            const face_side_t& s, const trb_kw_face_view_t& kw, double* dig, double* odg)
 {
   const double* gu = s.G[0];
   const double* gv = s.G[1];
@@ -39,8 +42,9 @@ void blocks(zone_worker_t* w, std::uint32_t f, std::uint32_t A, std::uint32_t B,
       jac_mf_diff_dig_laminar(w, A, B, gu, gv, gw, s.W, n, dig);
       jac_mf_diff_odg_laminar(w, A, B, gu, gv, gw, s.W, n, odg);
     } else if constexpr (Model == model_e::kw) {
-      jac_mf_diff_dig_trb_kw(w, A, B, f, gu, gv, gw, s.W, n, dig);
-      jac_mf_diff_odg_trb_kw(w, A, B, f, gu, gv, gw, s.W, n, odg);
+      const trb_kw_face_t t = kw.of_face(A, B, f);
+      jac_mf_diff_dig_trb(w, A, B, f, gu, gv, gw, s.W, t.mu_t, t.k_t, t.k, n, dig);
+      jac_mf_diff_odg_trb(w, A, B, f, gu, gv, gw, s.W, t.mu_t, t.k_t, t.k, n, odg);
     } else {
       jac_mf_diff_dig_trb_dnu(w, A, B, f, gu, gv, gw, s.W, n, dig);
       jac_mf_diff_odg_trb_dnu(w, A, B, f, gu, gv, gw, s.W, n, odg);
@@ -80,10 +84,12 @@ void blocks(zone_worker_t* w, std::uint32_t f, std::uint32_t A, std::uint32_t B,
 template <method_e Method, model_e Model, scheme_e Scheme>
 success_t diffusive_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return for_face_sides(w, first, count, [w](std::uint32_t f, std::uint32_t A, std::uint32_t B, const double* n,
-                                             double* dig, double* odg) {
+  const trb_kw_face_view_t kw = trb_kw_face_view_t::of(w, w->system && w->system->viscous_model == MF_KW_SST);
+  if (Model == model_e::kw && Scheme == scheme_e::conservative && !kw.complete()) return 0;
+  return for_face_sides(w, first, count, [w, &kw](std::uint32_t f, std::uint32_t A, std::uint32_t B, const double* n,
+                                                  double* dig, double* odg) {
     const face_side_t s = face_side<Method>(w, f, A, B, n);
-    blocks<Model, Scheme>(w, f, A, B, n, s, dig, odg);
+    blocks<Model, Scheme>(w, f, A, B, n, s, kw, dig, odg);
     return 1;
   });
 }

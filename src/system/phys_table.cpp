@@ -29,10 +29,15 @@ void sys_uns_kw_face_diffusion_unbound(zone_worker_t*, uint_t, uint_t, uint_t, c
   out[0] = out[1] = std::nan("");
 }
 
-double sys_uns_kw_face_blend_unbound(double* const*, uint_t, uint_t)
+double sys_uns_kw_face_wall_distance_unbound(const zone_worker_t*, uint_t, uint_t)
 {
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "k-omega face blending of this gas model");
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "k-omega face wall distance of this gas model");
   return std::nan("");
+}
+
+double sys_uns_tke_kw(double* const* values, uint_t cell)
+{
+  return values[PHYS_VALUE_RK][cell] / values[PHYS_VALUE_R][cell];
 }
 
 phys_table_t g_phys_table = {
@@ -42,7 +47,7 @@ phys_table_t g_phys_table = {
     molecular_cell_mu,
     sys_uns_phys_zero,
     sys_uns_kw_face_diffusion_unbound,
-    sys_uns_kw_face_blend_unbound,
+    sys_uns_kw_face_wall_distance_unbound,
     sys_uns_hoop_zero,
     sys_uns_area_scale_unit,
 };

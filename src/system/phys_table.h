@@ -21,7 +21,7 @@ enum phys_hook_e : int {
   PHYS_VISCOSITY = 3,
   PHYS_TKE = 4,
   PHYS_KW_FACE_DIFFUSION = 5,
-  PHYS_KW_FACE_BLEND = 6,
+  PHYS_KW_FACE_WALL_DISTANCE = 6,
   PHYS_HOOP = 7,
   PHYS_AREA_SCALE = 8,
   PHYS_HOOKS = 9,
@@ -35,7 +35,7 @@ using phys_tke_f = double (*)(double* const* values, uint_t cell);
 using phys_kw_face_diffusion_f = void (*)(zone_worker_t* ctx, uint_t cell0, uint_t cell1, uint_t face,
                                           const double grad_k[3], const double grad_omega[3], double blend,
                                           const double n[3], const double dx[3], double out[2]);
-using phys_kw_face_blend_f = double (*)(double* const* values, uint_t cell0, uint_t cell1);
+using phys_kw_face_wall_distance_f = double (*)(const zone_worker_t* ctx, uint_t cell0, uint_t cell1);
 using phys_hoop_f = double (*)(double w, double z);
 using phys_area_scale_f = double (*)(double radial_factor);
 
@@ -46,8 +46,8 @@ struct phys_table_t {
   phys_face_cp_f face_cp;
   phys_viscosity_f viscosity;
   phys_tke_f tke;
-  phys_kw_face_diffusion_f kw_face_diffusion;  // empty until a k-omega mixture model binds it
-  phys_kw_face_blend_f kw_face_blend;          // likewise
+  phys_kw_face_diffusion_f kw_face_diffusion;          // empty until a k-omega mixture model binds it
+  phys_kw_face_wall_distance_f kw_face_wall_distance;  // likewise
   phys_hoop_f hoop;
   phys_area_scale_f area_scale;
 };
@@ -55,12 +55,16 @@ struct phys_table_t {
 extern phys_table_t g_phys_table;
 
 double sys_uns_phys_zero(double* const* values, uint_t cell);
+// Entry 4 of the gas models whose flow carries a k-omega system: k = (rho k)
+// / rho from the table's PHYS_VALUE_RK and PHYS_VALUE_R (0 where the caller
+// left rho k at 0).
+double sys_uns_tke_kw(double* const* values, uint_t cell);
 // Entries 5 and 6 until a k-omega mixture binds them: a call reports message
 // 12 and yields NaN, so a kernel that reached them cannot pass unnoticed.
 void sys_uns_kw_face_diffusion_unbound(zone_worker_t* ctx, uint_t cell0, uint_t cell1, uint_t face,
                                        const double grad_k[3], const double grad_omega[3], double blend,
                                        const double n[3], const double dx[3], double out[2]);
-double sys_uns_kw_face_blend_unbound(double* const* values, uint_t cell0, uint_t cell1);
+double sys_uns_kw_face_wall_distance_unbound(const zone_worker_t* ctx, uint_t cell0, uint_t cell1);
 double sys_uns_hoop_zero(double w, double z);
 double sys_uns_area_scale_unit(double radial_factor);
 

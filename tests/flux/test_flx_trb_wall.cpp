@@ -49,8 +49,11 @@ TEST(TrbWallAutomatic, FarAboveTheSublayerItIsTheLogLaw)
     ASSERT_EQ(trb_wall_automatic(cell(U, y), &v), trb_wall_status_e::converged);
     const double u_log = log_law(U, y);
     EXPECT_NEAR(v.u_tau, u_log, 1e-6 * u_log) << yp_target;
-    // The logarithmic omega dominates.
+    // The logarithmic omega dominates; k is the layer's u_tau^2 / sqrt(beta*),
+    // the k of the layer's eddy viscosity rho kappa u_tau y with that omega.
     EXPECT_NEAR(v.omega, v.u_tau / (0.3 * 0.41 * y), 1e-3 * v.omega);
+    EXPECT_NEAR(v.k, v.u_tau * v.u_tau / 0.3, 1e-12 * v.k);
+    EXPECT_NEAR(v.k, 0.41 * v.u_tau * y * v.omega, 1e-3 * v.k);
   }
 }
 

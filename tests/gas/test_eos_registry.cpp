@@ -235,7 +235,7 @@ TEST_F(Registry, PhysicsHooksReachTheCellsGas)
   EXPECT_DOUBLE_EQ(g_phys_table.tke(values, 1), 0.0);
   // The k-omega entries report until a mixture model fills them.
   EXPECT_EQ(g_phys_table.kw_face_diffusion, sys_uns_kw_face_diffusion_unbound);
-  EXPECT_EQ(g_phys_table.kw_face_blend, sys_uns_kw_face_blend_unbound);
+  EXPECT_EQ(g_phys_table.kw_face_wall_distance, sys_uns_kw_face_wall_distance_unbound);
   EXPECT_DOUBLE_EQ(g_phys_table.hoop(3.0, 2.0), 0.0);
   EXPECT_DOUBLE_EQ(g_phys_table.area_scale(0.3), 1.0);
 }

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "chemistry/mcg.h"
 #include "core/global_settings.h"
 #include "core/init_registry.h"
 #include "core/unique.h"
+#include "flux/flx_trb_kw.h"
 #include "system/phys_table.h"
 
 namespace {
@@ -33,11 +35,35 @@ TEST(PhysHooks, UnboundKOmegaEntriesReport)
   const double v[3] = {0, 0, 0};
   testing::internal::CaptureStderr();
   g_phys_table.kw_face_diffusion(nullptr, 0, 1, 0, v, v, 0.0, v, v, out);
-  const double blend = g_phys_table.kw_face_blend(nullptr, 0, 1);
+  const double blend = g_phys_table.kw_face_wall_distance(nullptr, 0, 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::isnan(out[0]) && std::isnan(out[1]) && std::isnan(blend));
   EXPECT_NE(err.find("unimplemented: k-omega face diffusion"), std::string::npos) << err;
-  EXPECT_NE(err.find("unimplemented: k-omega face blending"), std::string::npos) << err;
+  EXPECT_NE(err.find("unimplemented: k-omega face wall distance"), std::string::npos) << err;
+}
+
+// The k-omega hooks the gas models install fit their entries.
+static_assert(std::is_same_v<decltype(&flx_trb_kw_diff_coef_tnt), phys_kw_face_diffusion_f>);
+static_assert(std::is_same_v<decltype(&flx_trb_kw_diff_coef_sst), phys_kw_face_diffusion_f>);
+static_assert(std::is_same_v<decltype(&flx_trb_kw_face_wall_distance_zero), phys_kw_face_wall_distance_f>);
+static_assert(std::is_same_v<decltype(&flx_trb_kw_face_wall_distance_mean), phys_kw_face_wall_distance_f>);
+static_assert(std::is_same_v<decltype(&sys_uns_tke_kw), phys_tke_f>);
+
+// The turbulent kinetic energy of a k-omega gas model's cell: (rho k) / rho.
+TEST(PhysHooks, TurbulentKineticEnergyOfACell)
+{
+  std::vector<double> column[PHYS_VALUE_SPECIES];
+  double* table[PHYS_VALUE_SPECIES];
+  for (int k = 0; k < PHYS_VALUE_SPECIES; ++k) {
+    column[k] = {0.0, 0.0};
+    table[k] = column[k].data();
+  }
+  column[PHYS_VALUE_R] = {1.2, 0.5};
+  column[PHYS_VALUE_RK] = {3.0, 0.0};
+  table[PHYS_VALUE_R] = column[PHYS_VALUE_R].data();
+  table[PHYS_VALUE_RK] = column[PHYS_VALUE_RK].data();
+  EXPECT_DOUBLE_EQ(sys_uns_tke_kw(table, 0), 2.5);
+  EXPECT_DOUBLE_EQ(sys_uns_tke_kw(table, 1), 0.0);
 }
 
 // Two cells of values at the hook positions; cell 1 is the one completed:

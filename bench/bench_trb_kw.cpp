@@ -1,0 +1,185 @@
+// The k-omega SST system beside its flow on a box of hexahedra (Release;
+// not a test):
+//
+//   mpiexec -n 1 ./build/bench/bench_trb_kw <work dir> [laminar|sst] [pgs|petsc] [nx ny nz] [repeats]
+//
+// A box 4 x 0.4 x 0.4 of nx x ny x nz hexahedra (400 x 40 x 40 by default),
+// a no-slip wall at ymin, the other sides extrapolated, air at Mach 0.2
+// with 1 % free-stream turbulence; second order, the stage tasks of the
+// implicit march after three iterations of the loop. "laminar" declares the
+// laminar mean flow alone ("ideal.gas.mf.viscous"), "sst" the SST flow with
+// its "turbulent.kw.sst" system: the k-omega costs are the differences of
+// the two runs. Reported per own cell, the fastest repeat of the slowest
+// rank: the state's packing (expansion, gradients, limiters, eddy
+// viscosity) and the residual of every system in microseconds; with "pgs"
+// the first sweep of a stage (which assembles the operators) and a later
+// one; with "petsc" the PETSc stage (rows, right-hand side, the Krylov
+// solves: one block system for the flow, two scalar ones for k and omega);
+// the zone storage and the stored operators in bytes.
+#include <mpi.h>
+#include <petscsys.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_grid.h"
+#include "bench_support.h"
+#include "bc/bc_mf_system_types.h"
+#include "core/bc_list.h"
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/list.h"
+#include "core/system_list.h"
+#include "core/system_type.h"
+#include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
+#include "gas/molecular.h"
+#include "grid_fixture.h"
+#include "input/global_parse_system_lines.h"
+#include "solver/solver.h"
+#include "turbulence/sys_trb_kw.h"
+#include "turbulence/trb_implicit.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+bc_value_t given(double v) { return {v, 1}; }
+
+// The "--system" lines as the reader leaves them (the list frees each line
+// it consumes), declared in order.
+int declare(const std::vector<std::string>& lines)
+{
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) g_lines = list_push(g_lines, strdup(it->c_str()));
+  return global_parse_system_lines(nullptr);
+}
+
+int declare_case(const std::string& prefix, bool sst, bool petsc)
+{
+  bench::start_finite_volume_lists();
+  system_types_register(bc_mf_system_types());
+  system_types_register(turbulence_system_types());
+  molecular_init();
+  eos_init();
+  if (!molecular_parse(unique_next_id(), "sutherland", "--molecular -type molecular.sutherland")) return 0;
+  if (!eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state")) return 0;
+  g_eos_index = 0;
+  g_spatial_order = 2;
+  g_iterations = 3;
+  g_steps = 0;
+  g_time_march = petsc ? TIME_MARCH_IMPLICIT_PETSC : TIME_MARCH_IMPLICIT_PGS;
+  g_sweeps = 6;
+  g_no_restart_save = 1;
+  g_freestream.p = given(1e5);
+  g_freestream.T = given(300.0);
+  g_freestream.mach = given(0.2);
+  g_freestream.trb_intensity = given(0.01);
+  g_freestream.trb_mt = given(10.0);
+  for (std::uint32_t p = 0; p < 6; ++p) bc_pending_add(grid_fixture::kPatches[p], p == 2 ? BC_NOSLIP_WALL : BC_EXTRAP);
+  const std::string ramp = " -time.step 1 1 cfl.linear 100";
+  std::vector<std::string> lines;
+  if (sst) {
+    lines = {"--system -name flow -type ideal.gas.mf.sst" + ramp,
+             "--system -name trb -type turbulent.kw.sst" + ramp};
+  } else {
+    lines = {"--system -name flow -type ideal.gas.mf.viscous" + ramp};
+  }
+  if (!declare(lines)) return 0;
+  return bench::read_cluster("box", prefix);
+}
+
+template <class Body>
+double per_cell(int repeats, std::uint64_t own, Body body)
+{
+  std::vector<double> t;
+  for (int r = 0; r < repeats; ++r) {
+    MPI_Barrier(MPI_COMM_WORLD);
+    const double t0 = now();
+    body();
+    t.push_back((now() - t0) / static_cast<double>(own));
+  }
+  return bench::slowest(*std::min_element(t.begin(), t.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_trb_kw <work dir> [laminar|sst] [pgs|petsc] [nx ny nz] [repeats]\n");
+    return 2;
+  }
+  if (!parallel_init(&argc, &argv)) return 1;
+  const bool sst = argc <= 2 || std::strcmp(argv[2], "laminar") != 0;
+  const bool petsc = argc > 3 && std::strcmp(argv[3], "petsc") == 0;
+  const int nx = argc > 6 ? std::atoi(argv[4]) : 400, ny = argc > 6 ? std::atoi(argv[5]) : 40,
+            nz = argc > 6 ? std::atoi(argv[6]) : 40;
+  const int repeats = argc > 7 ? std::atoi(argv[7]) : 3;
+  const std::string dir = argv[1], prefix = dir + "/box";
+  const std::uint32_t ncells = bench::write_box("bench_trb_kw", dir, prefix, nx, ny, nz, {4.0, 0.4, 0.4});
+  if (petsc && PetscInitializeNoArguments() != 0) return 1;
+  if (ncells == 0 || !declare_case(prefix, sst, petsc)) {
+    if (g_world_rank == 0) std::fprintf(stderr, "bench_trb_kw: set-up failed under %s\n", argv[1]);
+    parallel_finalize();
+    return 1;
+  }
+  g_run.save_path = nullptr;
+  const int setup = solver_finite_volume_setup(nullptr);
+  const int ran = setup && solver_finite_volume_loop(setup);
+  std::uint64_t own = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) own += zone_zone(z)->grid.uns.build.idx_last_own;
+  auto run = [](zone_task_f task, void* user) {
+    if (!ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, task, user)) std::abort();
+  };
+  const double pack = per_cell(repeats, own, [&] { run(zone_PACK, nullptr); });
+  const double timestep = per_cell(repeats, own, [&] { run(zone_timestep, nullptr); });
+  const double residual = per_cell(repeats, own, [&] { run(zone_RHS, nullptr); });
+  double first_sweep = 0.0, later_sweep = 0.0, petsc_stage = 0.0;
+  std::uint32_t first = 0, later = 1;
+  if (petsc) {
+    petsc_stage = per_cell(repeats, own, [&] {
+      if (!zone_worker_run_petsc("zone_petsc_LHS", __FILE__, __LINE__, PARALLEL_SOLVER_FV, zone_petsc_LHS, nullptr))
+        std::abort();
+    });
+  } else {
+    first_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &first); });
+    later_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &later); });
+  }
+  const double storage = bench::slowest(zone_count() ? zone_bytes_per_cell(zone_zone(0)) : 0.0);
+  double operators = 0.0;
+  if (sst && !petsc && zone_count()) {
+    zone_worker_t w;
+    zone_worker_prepare(&w, zone_zone(0), PARALLEL_SOLVER_FV, nullptr);
+    w.system = system_get(PARALLEL_SOLVER_FV, 1);
+    w.kernels = zone_kernel_set_of(zone_zone(0), w.system);
+    operators = bench::slowest(trb_implicit_bytes_per_cell(&w));
+  }
+  if (g_world_rank == 0) {
+    std::printf("box %d x %d x %d = %u hexahedra, %d ranks, %s, %s, second order: %s\n", nx, ny, nz, ncells,
+                g_world_size, sst ? "SST flow + turbulent.kw.sst" : "laminar flow alone", petsc ? "implicit.petsc" : "implicit.pgs",
+                ran ? "ran" : "FAILED");
+    std::printf("  pack (expansion, gradients, limiters)   %8.3f us/cell\n", pack * 1e6);
+    std::printf("  time steps                              %8.3f us/cell\n", timestep * 1e6);
+    std::printf("  residual                                %8.3f us/cell\n", residual * 1e6);
+    if (petsc) {
+      std::printf("  PETSc stage (rows, b, Krylov solves)    %8.3f us/cell\n", petsc_stage * 1e6);
+    } else {
+      std::printf("  first sweep (assembles the operators)   %8.3f us/cell\n", first_sweep * 1e6);
+      std::printf("  later sweep                             %8.3f us/cell\n", later_sweep * 1e6);
+    }
+    std::printf("  zone storage                            %8.0f bytes/cell\n", storage);
+    if (operators > 0.0) std::printf("  k-omega stored operator                 %8.0f bytes/cell\n", operators);
+  }
+  if (petsc && PetscFinalize() != 0) return 1;
+  parallel_finalize();
+  return 0;
+}

@@ -1,0 +1,254 @@
+// The turbulent flat plate through the program itself: the case's own input
+// (cases/flatplate) on a coarse version of its grid (6 + 32 columns, 32
+// rows from y1 = 2 um). 300 explicit iterations (whose updates do not
+// depend on the partition) on 1, 2 and 4 ranks end with states of both
+// systems that agree to 1e-10. The case itself, 1500 iterations on one rank:
+// on the plate u+ = y+ below y+ = 3, the log law u+ = ln(y+) / 0.41 + 5
+// within 6 % for 30 <= y+ <= 150 (the friction from the first cell,
+// mu u1 / y1), the skin friction at x = 0.97 within 6 % of the published
+// 0.00271 (5 % low on this grid of 32 rows; the case's grid comes within
+// 2 %, see its README), and the
+// scale-adaptive source changes nothing in this steady layer (Cf within
+// 1 % of SST).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "star_grid.h"
+#include "support/run_command.h"
+
+namespace {
+
+constexpr double kR = 287.22, kGamma = 1.4, kP = 114498.0, kT = 300.0, kMach = 0.2;
+const double kRho = kP / (kR * kT);
+const double kU = kMach * std::sqrt(kGamma * kR * kT);
+
+double sutherland(double T) { return 1.458e-6 * T * std::sqrt(T) / (T + 110.4); }
+
+const star_test::plate_layout_t kGrid{6, 32, 32, 0.33, 2.0, 1.0, 2e-3, 2e-6, 0.01};
+constexpr std::size_t kCells = (6 + 32) * 32;
+
+// One saved cell: its number and its values.
+struct saved_t {
+  std::uint32_t cell;
+  std::vector<double> values;
+};
+
+std::vector<saved_t> saved(const std::string& dir, int ranks, const std::string& set, std::size_t n)
+{
+  std::vector<saved_t> out;
+  for (int r = 1; r <= ranks; ++r) {
+    const std::string data = kavex_test::read_file(dir + "/" + set + "@" + std::to_string(r));
+    const std::size_t record = sizeof(std::uint32_t) + n * sizeof(double);
+    EXPECT_EQ(data.size() % record, 0u) << set << " rank file " << r;
+    for (std::size_t at = 0; at + record <= data.size(); at += record) {
+      saved_t s{0, std::vector<double>(n)};
+      std::memcpy(&s.cell, data.data() + at, sizeof s.cell);
+      std::memcpy(s.values.data(), data.data() + at + sizeof s.cell, n * sizeof(double));
+      out.push_back(s);
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const saved_t& a, const saved_t& b) { return a.cell < b.cell; });
+  return out;
+}
+
+// A converged field: the flow's and the turbulence's states by cell.
+struct field_t {
+  std::vector<saved_t> flow, trb;
+  std::vector<std::array<double, 2>> centres;  // by cell number, from the lowest saved one
+};
+
+// The cell centres of the converted grid (vertices: three doubles each;
+// cells: eight vertex numbers from 0), in the numbering the saves use.
+std::vector<std::array<double, 2>> converted_centres(const std::string& prefix)
+{
+  const std::string v = kavex_test::read_file(prefix + ".vrt+32");
+  const std::string c = kavex_test::read_file(prefix + ".cel+32");
+  std::vector<std::array<double, 2>> out;
+  for (std::size_t at = 0; at + 32 <= c.size(); at += 32) {
+    std::int32_t ids[8];
+    std::memcpy(ids, c.data() + at, sizeof ids);
+    std::array<double, 2> x{0.0, 0.0};
+    for (std::int32_t id : ids) {
+      double p[3];
+      std::memcpy(p, v.data() + 24 * static_cast<std::size_t>(id), sizeof p);
+      x[0] += 0.125 * p[0], x[1] += 0.125 * p[1];
+    }
+    out.push_back(x);
+  }
+  return out;
+}
+
+class PlateCase : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("plate"); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // The case's input with the turbulence type, the iteration count and
+  // `extra` words of the two systems (after their convergence thresholds),
+  // run on the coarse grid converted for `ranks` parts.
+  field_t run(int ranks, const std::string& tag, const std::string& type, int iterations,
+              const std::string& march = "implicit.pgs -sweeps 6", const std::string& extra = "")
+  {
+    const std::string dir = dir_ + "/" + tag;
+    std::filesystem::create_directories(dir);
+    star_test::write(star_test::plate(kGrid), dir + "/plate");
+    const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "plate", std::to_string(ranks), "plate"}, dir);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/flatplate/flatplate.inp");
+    replace(&text, "-type turbulent.kw.sst ", "-type " + type + " ");
+    replace(&text, "-time.march implicit.pgs -sweeps 6", "-time.march " + march);
+    replace(&text, "-iterations 8000", "-iterations " + std::to_string(iterations));
+    replace(&text, "-iteration.convergence -8", "-iteration.convergence -30 " + extra);
+    replace(&text, "-iteration.convergence -10", "-iteration.convergence -30 " + extra);
+    const std::string input = dir + "/case.inp";
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (!f) return {};
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    const auto r = kavex_test::run_kavex(ranks, {"--def", "grid", "plate", "--f", input}, dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    field_t out{saved(dir, ranks, "flatplate-flow", 5), saved(dir, ranks, "flatplate-trb", 2), {}};
+    out.centres = converted_centres(dir + "/plate");
+    return out;
+  }
+  static void replace(std::string* text, const std::string& from, const std::string& to)
+  {
+    const std::size_t at = text->find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text->replace(at, from.size(), to);
+  }
+
+  std::string dir_;
+};
+
+// The values of a set by cell centre (every conversion numbers its cells
+// itself).
+std::map<std::array<double, 2>, std::vector<double>> by_centre(const std::vector<saved_t>& set,
+                                                               const std::vector<std::array<double, 2>>& centres)
+{
+  std::map<std::array<double, 2>, std::vector<double>> out;
+  if (set.empty()) return out;
+  const std::uint32_t base = set.front().cell;
+  for (const saved_t& s : set) out[centres[s.cell - base]] = s.values;
+  return out;
+}
+
+// The largest difference of two runs' values of a set, relative to 1 and
+// to the value's magnitude, cell by cell at equal centres.
+double difference(const field_t& a, const field_t& b, bool turbulence)
+{
+  const auto x = by_centre(turbulence ? a.trb : a.flow, a.centres);
+  const auto y = by_centre(turbulence ? b.trb : b.flow, b.centres);
+  EXPECT_EQ(x.size(), y.size());
+  double worst = 0.0;
+  for (const auto& [at, values] : x) {
+    const auto other = y.find(at);
+    if (other == y.end()) return INFINITY;
+    for (std::size_t k = 0; k < values.size(); ++k)
+      worst = std::max(worst, std::fabs(values[k] - other->second[k]) / std::max(1.0, std::fabs(values[k])));
+  }
+  return worst;
+}
+
+// The wall column nearest x: (y, u) of its cells from the wall up, and the
+// friction velocity and viscosity of its first cell.
+struct column_t {
+  double x, u_tau, nu, cf;
+  std::vector<std::array<double, 2>> yu;
+};
+
+column_t column(const field_t& f, double x_target)
+{
+  const std::vector<std::array<double, 2>>& c = f.centres;
+  const std::uint32_t base = f.flow.front().cell;
+  double x = 0.0, best = 1e30;
+  for (const auto& p : c)
+    if (p[0] > 0.0 && std::fabs(p[0] - x_target) < best) best = std::fabs(p[0] - x_target), x = p[0];
+  column_t col{x, 0.0, 0.0, 0.0, {}};
+  std::vector<std::pair<double, const saved_t*>> cells;
+  for (const saved_t& s : f.flow) {
+    const auto& p = c[s.cell - base];
+    if (p[0] == x) cells.push_back({p[1], &s});
+  }
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [y, s] : cells) col.yu.push_back({y, s->values[1] / s->values[0]});
+  const std::vector<double>& q = cells.front().second->values;
+  const double p = (kGamma - 1.0) * (q[4] - 0.5 * (q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) / q[0]);
+  const double mu = sutherland(p / (q[0] * kR));
+  const double tau = mu * col.yu[0][1] / col.yu[0][0];
+  col.u_tau = std::sqrt(tau / q[0]);
+  col.nu = mu / q[0];
+  col.cf = tau / (0.5 * kRho * kU * kU);
+  return col;
+}
+
+// The skin friction at x, linear between the wall columns on either side.
+double skin_friction_at(const field_t& f, double x)
+{
+  std::vector<double> columns;
+  for (const auto& p : f.centres)
+    if (p[0] > 0.0) columns.push_back(p[0]);
+  std::sort(columns.begin(), columns.end());
+  const auto above = std::upper_bound(columns.begin(), columns.end(), x);
+  const column_t a = column(f, *(above - 1)), b = column(f, *above);
+  const double t = (x - a.x) / (b.x - a.x);
+  return (1.0 - t) * a.cf + t * b.cf;
+}
+
+TEST_F(PlateCase, OneAnswerOnAnyRankCount)
+{
+  const std::string ramp = "-time.step 1 1 cfl.linear 1";
+  std::map<int, field_t> fields;
+  for (int ranks : {1, 2, 4})
+    fields[ranks] = run(ranks, "np" + std::to_string(ranks), "turbulent.kw.sst", 300, "explicit.rk3", ramp);
+  ASSERT_EQ(fields[1].flow.size(), kCells);
+  ASSERT_EQ(fields[1].trb.size(), kCells);
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    EXPECT_LE(difference(fields[1], fields[ranks], false), 1e-10);
+    EXPECT_LE(difference(fields[1], fields[ranks], true), 1e-10);
+  }
+}
+
+TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
+{
+  const field_t sst = run(1, "sst", "turbulent.kw.sst", 1500);
+  ASSERT_EQ(sst.flow.size(), kCells);
+  int sublayer = 0, log_layer = 0;
+  for (double x : {0.5, 0.97, 1.4}) {
+    SCOPED_TRACE(x);
+    const column_t c = column(sst, x);
+    for (const auto& [y, u] : c.yu) {
+      const double y_plus = y * c.u_tau / c.nu, u_plus = u / c.u_tau;
+      if (y_plus < 3.0) {
+        EXPECT_NEAR(u_plus / y_plus, 1.0, 0.02) << "y+ " << y_plus;
+        ++sublayer;
+      }
+      if (y_plus >= 30.0 && y_plus <= 150.0) {
+        EXPECT_NEAR(u_plus / (std::log(y_plus) / 0.41 + 5.0), 1.0, 0.06) << "y+ " << y_plus;
+        ++log_layer;
+      }
+    }
+  }
+  EXPECT_GE(sublayer, 6);
+  EXPECT_GE(log_layer, 6);
+  EXPECT_NEAR(skin_friction_at(sst, 0.97) / 0.00271, 1.0, 0.06);
+  const field_t sas = run(1, "sas", "turbulent.kw.sst.sas", 1500);
+  for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(sas, x) / skin_friction_at(sst, x), 1.0, 0.01) << x;
+}
+
+}  // namespace
