@@ -81,6 +81,37 @@ struct eos_table_form_t {
   }
 };
 
+// The density and internal energy of a gas at pressure p and temperature T
+// (r(p, T), epsilon_pT(p, T)): for a tabulated gas whose two (p, T) tables
+// share one grid and whose slots are its own lookups, one bracket for both
+// (bitwise the slots' values); else the two slots.
+struct eos_pT_pair_t {
+  const eos_t* eos;
+  const hype_table_t* r = nullptr;  // both null: the slots
+  const hype_table_t* epsilon = nullptr;
+
+  static eos_pT_pair_t of(const eos_t* eos)
+  {
+    eos_pT_pair_t f{eos};
+    if (!eos_is_table(eos) || eos->r != eos_read_table_r || eos->epsilon_pT != eos_read_table_epsilon_pT) return f;
+    const hype_table_t* r = eos->table_link[HYPE_R_PT];
+    const hype_table_t* e = eos->table_link[HYPE_EPSILON_PT];
+    if (hype_table_same_grid_2d(r, e)) f.r = r, f.epsilon = e;
+    return f;
+  }
+  void at(double p, double T, double* r_out, double* epsilon_out) const
+  {
+    if (!r) {
+      *r_out = eos->r(eos, p, T);
+      *epsilon_out = eos->epsilon_pT(eos, p, T);
+      return;
+    }
+    const hype_point_2d_t point = hype_table_point_2d(r, p, T);
+    *r_out = hype_table_at_2d(r, point);
+    *epsilon_out = hype_table_at_2d(epsilon, point);
+  }
+};
+
 // Calls body(form) with the fastest form that serves the gas.
 template <class Body>
 auto eos_with_state_form(const eos_t* eos, Body&& body)

@@ -9,7 +9,7 @@
 
 namespace {
 
-double blend(double w, double lo, double hi) { return (1.0 - w) * lo + w * hi; }
+constexpr auto blend = hype_blend;
 
 double weight(const hype_bracket_t* b, double x) { return (x - b->lower_node) / (b->upper_node - b->lower_node); }
 
@@ -28,27 +28,6 @@ std::uint32_t uniform_cell(const hype_link_t* axis, double x)
 int outside(double v, const hype_link_t* axis) { return !(v >= axis->first && v <= axis->last); }
 
 }  // namespace
-
-hype_point_2d_t hype_table_point_2d(const hype_table_t* t, double x, double y)
-{
-  const hype_link_t& a0 = t->axis[0];
-  const hype_link_t& a1 = t->axis[1];
-  const auto i = static_cast<std::uint32_t>(t->index_of(&a0, x));
-  const auto j = static_cast<std::uint32_t>(t->index_of(&a1, y));
-  hype_point_2d_t at;
-  at.row = a0.total;
-  at.offset = i + static_cast<std::size_t>(j) * at.row;
-  at.w0 = (x - a0.nodes[i]) / (a0.nodes[i + 1] - a0.nodes[i]);
-  at.w1 = (y - a1.nodes[j]) / (a1.nodes[j + 1] - a1.nodes[j]);
-  return at;
-}
-
-double hype_table_at_2d(const hype_table_t* t, const hype_point_2d_t& at)
-{
-  const double* row0 = t->values + at.offset;
-  const double* row1 = row0 + at.row;
-  return blend(at.w1, blend(at.w0, row0[0], row0[1]), blend(at.w0, row1[0], row1[1]));
-}
 
 bool hype_table_same_grid_2d(const hype_table_t* a, const hype_table_t* b)
 {

@@ -35,10 +35,40 @@ struct hype_point_2d_t {
   std::uint32_t row;
   double w0, w1;
 };
-hype_point_2d_t hype_table_point_2d(const hype_table_t* table, double x, double y);
+// Inline: the equilibrium-gas kernels look up several tables per face side.
+inline double hype_blend(double w, double lo, double hi) { return (1.0 - w) * lo + w * hi; }
+// The cell of x on an axis of table t: the linear axes' index inline (the
+// same operations as hype_index_linear), the others by their function.
+inline std::uint32_t hype_table_cell(const hype_table_t* t, const hype_link_t& a, double x)
+{
+  if (t->index_of != hype_index_linear) return static_cast<std::uint32_t>(t->index_of(&a, x));
+  const double u = (x - a.nodes[0]) / a.delta;
+  const double highest = static_cast<double>(a.total) - 2.0;
+  if (u >= highest) return static_cast<std::uint32_t>(highest);
+  if (u > 0.0) return static_cast<std::uint32_t>(u);
+  return 0;
+}
+inline hype_point_2d_t hype_table_point_2d(const hype_table_t* t, double x, double y)
+{
+  const hype_link_t& a0 = t->axis[0];
+  const hype_link_t& a1 = t->axis[1];
+  const std::uint32_t i = hype_table_cell(t, a0, x);
+  const std::uint32_t j = hype_table_cell(t, a1, y);
+  hype_point_2d_t at;
+  at.row = a0.total;
+  at.offset = i + static_cast<std::size_t>(j) * at.row;
+  at.w0 = (x - a0.nodes[i]) / (a0.nodes[i + 1] - a0.nodes[i]);
+  at.w1 = (y - a1.nodes[j]) / (a1.nodes[j + 1] - a1.nodes[j]);
+  return at;
+}
 // The value of `table` at a point of its grid (bitwise what
 // hype_table_interpolate_2d gives at the point's coordinates).
-double hype_table_at_2d(const hype_table_t* table, const hype_point_2d_t& at);
+inline double hype_table_at_2d(const hype_table_t* t, const hype_point_2d_t& at)
+{
+  const double* row0 = t->values + at.offset;
+  const double* row1 = row0 + at.row;
+  return hype_blend(at.w1, hype_blend(at.w0, row0[0], row0[1]), hype_blend(at.w0, row1[0], row1[1]));
+}
 // 1 when the two tables have two axes with the same nodes and index
 // function: a point of one is a point of the other.
 bool hype_table_same_grid_2d(const hype_table_t* a, const hype_table_t* b);

@@ -152,20 +152,21 @@ void mirror_ghost_gradients(const zone_worker_t* w, const recon_fields_t& f, std
 // internal energy from them.
 struct eqb_closure_t {
   const eos_t* eos;
+  eos_pT_pair_t gas;
   bool ready(const flow_nodes::node_view_t& nv) const { return eos && nv.out[ZONE_NODE_EPSILON]; }
   void close(const flow_nodes::node_view_t& nv, const flow_nodes::node_means_t& m, std::uint32_t n, bool) const
   {
     nv.out[ZONE_NODE_P][n] = m.p;
     nv.out[ZONE_NODE_T][n] = m.T;
-    nv.out[ZONE_NODE_R][n] = eos->r(eos, m.p, m.T);
-    nv.out[ZONE_NODE_EPSILON][n] = eos->epsilon_pT(eos, m.p, m.T);
+    gas.at(m.p, m.T, &nv.out[ZONE_NODE_R][n], &nv.out[ZONE_NODE_EPSILON][n]);
   }
 };
 
 template <flow_nodes::node_kind Kind>
 success_t node_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return flow_nodes::node_batch<Kind>(w, first, count, eqb_closure_t{w->eos});
+  if (!w->eos) return 0;
+  return flow_nodes::node_batch<Kind>(w, first, count, eqb_closure_t{w->eos, eos_pT_pair_t::of(w->eos)});
 }
 
 }  // namespace

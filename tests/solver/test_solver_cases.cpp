@@ -86,9 +86,10 @@ class ExampleCases : public testing::Test {
 
   // The case's input with its step count changed and extra "--solve" words,
   // written into dir and run there.
-  kavex_test::command_result_t run_sod_input(int ranks, const std::string& dir, int steps, const std::string& extra)
+  kavex_test::command_result_t run_sod_input(int ranks, const std::string& dir, int steps, const std::string& extra,
+                                             const char* input = KAVEX_SOURCE_DIR "/cases/sod/sod.inp")
   {
-    std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/sod/sod.inp");
+    std::string text = kavex_test::read_file(input);
     const std::string from = "-time.accurate.explicit 400 ";
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos);
@@ -487,6 +488,28 @@ TEST_F(ExampleCases, SodOnTablesMadeInTheRunAgreesOnOneTwoAndFourRanks)
       }
     EXPECT_LE(worst, 1e-10);
   }
+}
+
+// The case on tables continues from its restart bit for bit: 400 steps at
+// once against 200 + restart + 200 on 2 ranks (each run makes its tables).
+TEST_F(ExampleCases, SodOnTablesRestartContinuesTheRunBitForBit)
+{
+  const char* input = KAVEX_SOURCE_DIR "/cases/sod-tables/sod-tables.inp";
+  const std::string whole = dir_ + "/whole", split = dir_ + "/split";
+  prepare_sod(2, whole);
+  const auto at_once = run_sod_input(2, whole, 400, "", input);
+  ASSERT_EQ(at_once.status, 0) << at_once.out << at_once.err;
+  const std::vector<state_t> expected = saved_states(whole, 2);
+  ASSERT_EQ(expected.size(), 1600u);
+  prepare_sod(2, split);
+  const auto first = run_sod_input(2, split, 200, "", input);
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  const auto second = run_sod_input(2, split, 200, "-load.path ./", input);
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 400 iteration"), 1) << second.out;
+  const std::vector<state_t> got = saved_states(split, 2);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
 }
 
 }  // namespace
