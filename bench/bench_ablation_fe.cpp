@@ -1,16 +1,23 @@
 // The finite-element energy equation of a solid on a box of hexahedra (or
 // tetrahedra), in time (Release; not a test):
 //
-//   mpiexec -n 1 ./build/bench/bench_ablation_fe <work dir> [blocks per side] [repeats] [tetra]
+//   mpiexec -n 1 ./build/bench/bench_ablation_fe <work dir> [blocks per side] [repeats] [hexa|tetra] [energy|all]
 //
-// The box's six sides: x = 0 at a fixed temperature, x = 1 under a heat
-// flux, the rest adiabatic. Reported, the fastest repeat of the slowest
+// "energy": the box's six sides: x = 0 at a fixed temperature, x = 1 under a
+// heat flux, the rest adiabatic. Reported, the fastest repeat of the slowest
 // rank: the element assembly (element matrices of every own and halo
 // element, their rows added into PETSc) in microseconds per element, PETSc's
 // final assembly of the matrix in microseconds per element, and one whole
 // iteration of the finite-element run (properties, exchanges, boundary
 // rows, assembly, Krylov solve, read-back, update, surface heat flux,
 // residual) in microseconds per node, with its Krylov iteration count.
+//
+// "all": a decomposing solid with its four systems (energy, decomposition
+// with the coupled finite-element densities, pyrolysis gas, grid movement
+// with its solve switched on): x = 0 a receding convective wall holding
+// the gas pressure, the four sides symmetry planes, x = 1 a fixed wall. One
+// whole iteration of all four systems in microseconds per node, with each
+// system's Krylov iterations.
 #include <mpi.h>
 #include <petscmat.h>
 
@@ -27,6 +34,7 @@
 #include "grid/str2bin.h"
 #include "solver/petsc.h"
 #include "solid_env.h"
+#include "solid_tables.h"
 
 namespace {
 
@@ -59,6 +67,79 @@ system_t* setup(const std::string& prefix)
   return solid_env::start(prefix, m, {{0, BC_THERMAL_TS, 400.0}, {1, BC_THERMAL_QS, 1e4}}, TIME_MARCH_IMPLICIT_PETSC);
 }
 
+// The four systems of a decomposing solid at 1500 K, its tables written
+// into dir; the grid movement solves in every iteration.
+std::vector<system_t*> setup_all(const std::string& dir, const std::string& prefix)
+{
+  solid_env::start_lists();
+  g_steps = g_fe_steps = 1;
+  g_fe_dt = 0.1;
+  g_solver.report.dt = 0.1;
+  g_iterations = 1;
+  if (g_world_rank == 0) solid_tables::write_isenthalpic(dir, 1e-5, 0.1, 1e6);
+  MPI_Barrier(MPI_COMM_WORLD);
+  g_freestream.Ts = {1500.0, 1};
+  g_freestream.Pg = {1e5, 1};
+  solid_env::add_walls({}, {BC_SOLID_WALL, BC_SOLID_WALL, BC_SYMMETRY, BC_SYMMETRY, BC_SYMMETRY, BC_SYMMETRY});
+  bc_param_t& wall = bc_get(0)->param;
+  wall.thermal_mode = BC_THERMAL_CONV;
+  wall.conv = {0.2, 1};
+  wall.Hr = {3e6, 1};
+  wall.Pg = {1e5, 1};
+  ablation_material_t m;
+  m.Ts = 1500.0, m.Ts_given = 1;
+  m.tables.virgin_table.path = dir + "/virgin.tbl";
+  m.tables.char_table.path = dir + "/char.tbl";
+  m.tables.gas_table.path = dir + "/gas.tbl";
+  m.tables.B_table.path = dir + "/bprime.tbl";
+  m.pyrolysis = 1;
+  m.perm_virgin = 1e-12, m.perm_virgin_given = 1;
+  m.perm_char = 1e-11, m.perm_char_given = 1;
+  m.porosity_virgin = 0.1, m.porosity_virgin_given = 1;
+  m.porosity_char = 0.4, m.porosity_char_given = 1;
+  m.components[0] = {1, 1200.0, 600.0, 2.0, 2000.0, 500.0, 1.5, 1.0, 1};
+  m.n_components = 1;
+  std::vector<system_t*> s = solid_env::start_systems(prefix, m,
+                                                      {{"ablation.energy.eq", {}},
+                                                       {"ablation.decomposition", {}},
+                                                       {"ablation.gas", {}},
+                                                       {"ablation.grid.movement", {}}},
+                                                      TIME_MARCH_IMPLICIT_PETSC);
+  if (s.size() == 4) s[3]->fe_solve_subsystem[0] = 1;
+  return s;
+}
+
+std::uint64_t owned_nodes()
+{
+  std::uint64_t nodes = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z)
+    for (std::uint32_t n = 0; n < zone_zone(z)->nnodes; ++n) nodes += (zone_zone(z)->grid.uns.node.data[n].flags & UNS_NODE_OWNED) != 0;
+  return nodes;
+}
+
+int run_all(const std::string& dir, const std::string& prefix, std::uint32_t ncells, int repeats, bool tetra)
+{
+  const std::vector<system_t*> systems = setup_all(dir, prefix);
+  if (systems.size() != 4) {
+    std::fprintf(stderr, "set-up failed\n");
+    parallel_finalize();
+    return 1;
+  }
+  const double iteration = per_item(repeats, owned_nodes(), [&] {
+    if (!solver_finite_elements_iterate()) std::abort();
+  });
+  if (g_world_rank == 0) {
+    std::printf("%s %u elements, %d ranks, four systems\n", tetra ? "tetra" : "hexa", ncells, g_world_size);
+    std::printf("  one iteration                           %8.3f us/node\n", iteration * 1e6);
+    const char* names[] = {"energy", "decomposition", "gas", "grid movement"};
+    for (std::size_t k = 0; k < 4; ++k) std::printf("  %-14s Krylov iterations %d\n", names[k], systems[k]->petsc_iters);
+  }
+  if (!solver_finite_elements_finish(1)) std::abort();
+  if (petsc_finalize() != 0) std::abort();
+  parallel_finalize();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +153,7 @@ int main(int argc, char** argv)
   const int blocks = argc > 2 ? std::atoi(argv[2]) : 100;
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
   const bool tetra = argc > 4 && std::string(argv[4]) == "tetra";
+  const bool all = argc > 5 && std::string(argv[5]) == "all";
   const std::uint32_t ncells =
       bench::write_box("bench_ablation_fe", argv[1], prefix, blocks, blocks, blocks, {1.0, 1.0, 1.0},
                        bench::split_e::metis, tetra ? grid_fixture::shape::tetra : grid_fixture::shape::hexa);
@@ -89,6 +171,7 @@ int main(int argc, char** argv)
   for (int r = 0; r < g_world_size; ++r) parallel_set_rank_designation(r, PARALLEL_SOLVER_FE);
   parallel_split();
   if (petsc_init(1, argv) != 0) std::abort();
+  if (all) return run_all(argv[1], prefix, ncells, repeats, tetra);
   system_t* sys = setup(prefix);
   if (!sys) {
     std::fprintf(stderr, "set-up failed\n");

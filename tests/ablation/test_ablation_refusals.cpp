@@ -41,6 +41,8 @@ TEST_F(Refusals, EachStopsAtSetUpWithItsMessage)
   const refusal_t cases[] = {
       {"steady decomposition", material(), "-iterations 2", kDecomposition + "\n" + kGas + "\n", true,
        "decomposition model can only be used with unsteady simulation"},
+      {"dual time", material(), "-dual.time 2 0.1 -iterations 2", kDecomposition + "\n" + kGas + "\n", true,
+       "decomposition model can only be used with unsteady simulation"},
       {"no energy", material(), unsteady, kDecomposition + "\n" + kGas + "\n", false,
        "ablation.decomposition needs an ablation.energy.eq system"},
       {"no decomposition", material(), unsteady, kGas + "\n", true, "ablation.gas needs an ablation.decomposition system"},
