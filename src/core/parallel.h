@@ -110,5 +110,10 @@ int mpi_minloc_double_own(double* value, int* rank);
 // and ranks[i] the lowest group rank that holds it, as n calls of
 // mpi_maxloc_double_own would give, in one collective.
 int mpi_maxloc_doubles_own(double* values, int* ranks, int n);
+// One record of n doubles combined over the rank's own group by `combine`,
+// a commutative MPI user function that receives whole records (a count of
+// contiguous types of n doubles each): one collective for values that need
+// different operations. Every rank ends with the combined record.
+int mpi_allreduce_record_own(double* record, int n, MPI_User_function* combine);
 // This rank's number in its own group, as the *loc reductions report it.
 int mpi_own_rank();

@@ -282,6 +282,21 @@ int mpi_maxloc_double_own(double* value, int* rank)
 
 int mpi_own_rank() { return g_designation == PARALLEL_ALL ? g_world_rank : g_designated_rank; }
 
+int mpi_allreduce_record_own(double* record, int n, MPI_User_function* combine)
+{
+  MPI_Comm comm = own_comm();
+  if (comm == MPI_COMM_NULL || n <= 0) return 1;
+  MPI_Datatype type;
+  if (MPI_Type_contiguous(n, MPI_DOUBLE, &type) != MPI_SUCCESS) return 0;
+  MPI_Op op;
+  int ok = MPI_Type_commit(&type) == MPI_SUCCESS && MPI_Op_create(combine, 1, &op) == MPI_SUCCESS;
+  if (ok) {
+    ok = MPI_Allreduce(MPI_IN_PLACE, record, 1, type, op, comm) == MPI_SUCCESS;
+    ok = MPI_Op_free(&op) == MPI_SUCCESS && ok;
+  }
+  return MPI_Type_free(&type) == MPI_SUCCESS && ok;
+}
+
 int mpi_maxloc_doubles_own(double* values, int* ranks, int n)
 {
   MPI_Comm comm = own_comm();

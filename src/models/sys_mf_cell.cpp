@@ -96,8 +96,26 @@ int summed_bc_records(std::vector<double>* sums)
 
 }  // namespace
 
+namespace {
+
+// Whether an outlet controls its mass flow: only such a condition changes
+// from one iteration to the next. Every rank reads the same conditions.
+bool controls_massflow()
+{
+  for (std::uint32_t i = 0; i < bc_count(); ++i) {
+    const bc_t* bc = bc_get(i);
+    if (bc->type == BC_OUTLET && bc->param.mass_flow.given) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 success_t sys_uns_mf_update_bc()
 {
+  // Without such an outlet there is nothing to sum nor to copy: every rank
+  // leaves out the collectives alike.
+  if (!controls_massflow()) return 1;
   std::vector<double> sums;
   const int ok = summed_bc_records(&sums);
   if (!mpi_and_reduce_own(ok)) return 0;

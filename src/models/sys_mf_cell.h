@@ -34,7 +34,9 @@ void sys_uns_mf_update_bc_massflow(bc_t* bc, const double sums[25]);
 success_t sys_uns_mf_update_bc_from(const double* sums, std::uint32_t records);
 // The per-iteration hook: sums the zones' per-condition records (filled by
 // the task "zone_massflow_summation" of the iteration) over the zones and the
-// ranks of the designation and calls sys_uns_mf_update_bc_from. Collective.
+// ranks of the designation and calls sys_uns_mf_update_bc_from. Collective;
+// without an outlet that controls its mass flow it does nothing (1), on every
+// rank alike.
 success_t sys_uns_mf_update_bc();
 // At set-up: an "outlet" with "-mass.flow" whose faces have no area on any
 // rank is refused (message 3 naming it), on every rank. Collective.

@@ -92,6 +92,8 @@ void solver_iteration_start(std::uint32_t m, std::uint32_t step);
 // extrema gathered over the zones and reduced over the designation, then
 // (after the systems' iteration hooks) the residual roots and the
 // linear-residual line, and the pseudo time of a steady run. Collective:
-// 0 on every rank when a reduction failed.
-success_t solver_statistics_gather();
+// 0 on every rank when a reduction failed. The gather agrees `mine`, a flag
+// of this rank, in the same collective: `everywhere` is its AND over the
+// designation (0 after a failed reduction).
+success_t solver_statistics_gather(success_t mine, success_t* everywhere);
 success_t solver_statistics_finish(int steady_and_positive);

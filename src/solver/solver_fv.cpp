@@ -193,12 +193,6 @@ void defer(loop_t& L, success_t ok)
   if (!ok) L.unagreed = 0;
 }
 
-void agree(loop_t& L)
-{
-  and_into(L, mpi_and_reduce_own(L.unagreed));
-  L.unagreed = 1;
-}
-
 // The positivity flag and the deferred ones in one collective: the first
 // decides the branch, the second joins the run's success.
 success_t agree_with_positivity(loop_t& L, success_t positive)
@@ -523,8 +517,12 @@ bool run_iteration(loop_t& L, std::uint32_t m)
 
   defer(L, LOCAL_PASS(zone_force_summation, nullptr));
   defer(L, LOCAL_PASS(zone_massflow_summation, nullptr));
-  agree(L);
-  and_into(L, solver_statistics_gather());
+  // The deferred flags travel with the iteration's statistics: one
+  // collective for both.
+  success_t agreed = KAVEX_SUCCESS;
+  and_into(L, solver_statistics_gather(L.unagreed, &agreed));
+  L.unagreed = 1;
+  and_into(L, agreed);
   // The systems' iteration hooks (the outlet mass-flow control) agree their
   // flags themselves.
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)

@@ -1,5 +1,6 @@
 // Iteration statistics: what the zone tasks of an iteration left in the
 // zones, gathered and reduced over the designation.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -76,69 +77,63 @@ struct extreme_t {
   bool maximum;
 };
 
-// The extrema over the ranks and their places, each place taken from the
-// rank that holds its extremum (the lowest one on a tie). A NaN wins a
-// maximum: the place of a diverging cell is kept. Three collectives for all
-// of them: the ranks holding a NaN, the extrema with their ranks (a minimum
-// as the maximum of its negative, which picks the same rank), the places.
-int reduce_extremes(const std::vector<extreme_t>& e)
+// The record the ranks combine once per iteration, in doubles: the count
+// of sums, the ranks whose deferred flags failed, the sums; then per
+// extremum: whether a NaN wins it, its value (a minimum as the maximum of
+// its negative), the rank that holds it and its three-part place, which
+// travels with the value.
+constexpr int kExtremeDoubles = 6;
+enum extreme_slot_e { NAN_WINS, VALUE, RANK, PLACE };
+
+// Whether extremum a is the better of the two: the larger value, the lower
+// rank among equal ones; a NaN beats every number where it wins (the place
+// of a diverging cell is kept) and loses to every number elsewhere. A total
+// order, so any order of combining gives the same record.
+bool better(const double* a, const double* b)
 {
-  const auto n = static_cast<int>(e.size());
-  if (n == 0) return 1;
-  std::vector<std::int32_t> nan_rank(e.size());
-  for (std::size_t i = 0; i < e.size(); ++i)
-    nan_rank[i] = e[i].maximum && std::isnan(*e[i].value) ? g_designated_rank : g_designated_comm_size;
-  if (!mpi_allreduce_int_own(nan_rank.data(), n, MPI_REDUCE_MIN)) return 0;
-  std::vector<double> v(e.size());
-  std::vector<int> owner(e.size(), 0);
-  for (std::size_t i = 0; i < e.size(); ++i) v[i] = e[i].maximum ? *e[i].value : -*e[i].value;
-  if (!mpi_maxloc_doubles_own(v.data(), owner.data(), n)) return 0;
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    if (e[i].maximum && nan_rank[i] < g_designated_comm_size) {
-      owner[i] = nan_rank[i];
-      v[i] = NAN;
-    }
-    *e[i].value = e[i].maximum ? v[i] : -v[i];
+  const bool a_nan = std::isnan(a[VALUE]), b_nan = std::isnan(b[VALUE]);
+  if (a_nan != b_nan) return a[NAN_WINS] != 0.0 ? a_nan : b_nan;
+  if (!a_nan && a[VALUE] != b[VALUE]) return a[VALUE] > b[VALUE];
+  return a[RANK] < b[RANK];
+}
+
+void combine_records(void* in, void* inout, int* count, MPI_Datatype* type)
+{
+  int bytes = 0;
+  MPI_Type_size(*type, &bytes);
+  const auto n = static_cast<std::size_t>(bytes) / sizeof(double);
+  for (int r = 0; r < *count; ++r) {
+    const double* a = static_cast<const double*>(in) + r * n;
+    double* b = static_cast<double*>(inout) + r * n;
+    const auto nsums = static_cast<std::size_t>(a[0]);
+    for (std::size_t k = 1; k <= nsums; ++k) b[k] = a[k] + b[k];
+    for (std::size_t k = 1 + nsums; k + kExtremeDoubles <= n; k += kExtremeDoubles)
+      if (better(a + k, b + k)) std::copy(a + k, a + k + kExtremeDoubles, b + k);
   }
-  // Only the owner contributes its place; the sum is that place exactly.
-  std::vector<std::int32_t> where(3 * e.size(), 0);
-  const int me = mpi_own_rank();
-  for (std::size_t i = 0; i < e.size(); ++i)
-    if (owner[i] == me)
-      for (int k = 0; k < 3; ++k) where[3 * i + k] = e[i].where[k];
-  if (!mpi_allreduce_int_own(where.data(), 3 * n, MPI_REDUCE_SUM)) return 0;
-  for (std::size_t i = 0; i < e.size(); ++i)
-    for (int k = 0; k < 3; ++k) e[i].where[k] = where[3 * i + k];
-  return 1;
 }
 
 }  // namespace
 
-success_t solver_statistics_gather()
+success_t solver_statistics_gather(success_t mine, success_t* everywhere)
 {
   solver_report_t& r = g_solver.report;
   const std::uint32_t nsys = system_count(PARALLEL_SOLVER_FV);
   reset(nsys);
   for (std::uint32_t z = 0; z < zone_count(); ++z) accumulate_zone(zone_zone(z), nsys);
-  // The sums in one reduction: the totals, the boundary sums, then every
+  // The sums: the failed ranks, the totals, the boundary sums, then every
   // system's residual sum and count.
   const bool residuals = !residual_from_solve() && nsys > 0;
-  std::vector<double> sums(std::begin(r.sums), std::end(r.sums));
-  sums.insert(sums.end(), r.bc_sums.begin(), r.bc_sums.end());
+  std::vector<double> record = {0.0, mine == 1 ? 0.0 : 1.0};
+  record.insert(record.end(), std::begin(r.sums), std::end(r.sums));
+  record.insert(record.end(), r.bc_sums.begin(), r.bc_sums.end());
   if (residuals) {
-    for (std::uint32_t i = 0; i < nsys; ++i) sums.push_back(system_get(PARALLEL_SOLVER_FV, i)->res);
+    for (std::uint32_t i = 0; i < nsys; ++i) record.push_back(system_get(PARALLEL_SOLVER_FV, i)->res);
     for (std::uint32_t i = 0; i < nsys; ++i)
-      sums.push_back(static_cast<double>(system_get(PARALLEL_SOLVER_FV, i)->res_count));
+      record.push_back(static_cast<double>(system_get(PARALLEL_SOLVER_FV, i)->res_count));
   }
-  success_t ok = mpi_allreduce_double_own(sums.data(), static_cast<int>(sums.size()), MPI_REDUCE_SUM);
-  const double* at = sums.data();
-  for (double& x : r.sums) x = *at++;
-  for (double& x : r.bc_sums) x = *at++;
-  if (residuals) {
-    for (std::uint32_t i = 0; i < nsys; ++i) system_get(PARALLEL_SOLVER_FV, i)->res = *at++;
-    for (std::uint32_t i = 0; i < nsys; ++i)
-      system_get(PARALLEL_SOLVER_FV, i)->res_count = static_cast<std::int64_t>(*at++);
-  }
+  record[0] = static_cast<double>(record.size() - 1);
+  // The extrema: the largest eddy viscosity, every system's largest and
+  // smallest residual.
   std::int32_t mut_where[3] = {r.mut_max_cell, r.mut_max_orig, r.mut_max_zone};
   std::vector<extreme_t> extremes = {{&r.mut_max, mut_where, true}};
   for (std::uint32_t i = 0; i < nsys; ++i) {
@@ -149,7 +144,26 @@ success_t solver_statistics_gather()
     system_t* s = system_get(PARALLEL_SOLVER_FV, i);
     extremes.push_back({&s->res_min, s->res_min_where, false});
   }
-  ok = reduce_extremes(extremes) && ok;
+  const double me = static_cast<double>(mpi_own_rank());
+  for (const extreme_t& e : extremes)
+    record.insert(record.end(), {e.maximum ? 1.0 : 0.0, e.maximum ? *e.value : -*e.value, me,
+                                 static_cast<double>(e.where[0]), static_cast<double>(e.where[1]),
+                                 static_cast<double>(e.where[2])});
+  const success_t ok = mpi_allreduce_record_own(record.data(), static_cast<int>(record.size()), combine_records);
+  *everywhere = ok && record[1] == 0.0 ? KAVEX_SUCCESS : KAVEX_FAILURE;
+  const double* at = record.data() + 2;
+  for (double& x : r.sums) x = *at++;
+  for (double& x : r.bc_sums) x = *at++;
+  if (residuals) {
+    for (std::uint32_t i = 0; i < nsys; ++i) system_get(PARALLEL_SOLVER_FV, i)->res = *at++;
+    for (std::uint32_t i = 0; i < nsys; ++i)
+      system_get(PARALLEL_SOLVER_FV, i)->res_count = static_cast<std::int64_t>(*at++);
+  }
+  for (const extreme_t& e : extremes) {
+    *e.value = e.maximum ? at[VALUE] : -at[VALUE];
+    for (int k = 0; k < 3; ++k) e.where[k] = static_cast<std::int32_t>(at[PLACE + k]);
+    at += kExtremeDoubles;
+  }
   r.mut_max_cell = mut_where[0], r.mut_max_orig = mut_where[1], r.mut_max_zone = mut_where[2];
   r.petsc_mem_usage = r.petsc_mem_malloc = 0.0;
   return ok;
