@@ -2,7 +2,8 @@
 // (cases/flatplate) on a coarse version of its grid (6 + 32 columns, 32
 // rows from y1 = 2 um). 300 explicit iterations (whose updates do not
 // depend on the partition) on 1, 2 and 4 ranks end with states of both
-// systems that agree to 1e-10. The case itself, 1500 iterations on one rank:
+// systems that agree to 1e-10, also when 4 ranks save a restart halfway and
+// continue from it. The case itself, 1500 iterations on one rank:
 // on the plate u+ = y+ below y+ = 3, the log law u+ = ln(y+) / 0.41 + 5
 // within 6 % for 30 <= y+ <= 150 (the friction from the first cell,
 // mu u1 / y1), the skin friction at x = 0.97 within 6 % of the published
@@ -161,6 +162,7 @@ class PlateCase : public testing::Test {
     if (type == "turbulent.kw.tnt") replace(&text, "-type ideal.gas.mf.sst ", "-type ideal.gas.mf.tnt ");
     replace(&text, "-time.march implicit.pgs -sweeps 6", "-time.march " + march);
     replace(&text, "-iterations 8000", "-iterations " + std::to_string(iterations));
+    if (!solve_extra_.empty()) replace(&text, "-save 100000", "-save 100000 " + solve_extra_);
     replace(&text, "-iteration.convergence -8", "-iteration.convergence -30 " + extra);
     replace(&text, "-iteration.convergence -10", "-iteration.convergence -30 " + extra);
     if (!wall.empty()) {
@@ -196,6 +198,7 @@ class PlateCase : public testing::Test {
   }
 
   std::string dir_;
+  std::string solve_extra_;  // words added to the case's --solve options
 };
 
 // The values of a set by cell centre (every conversion numbers its cells
@@ -285,6 +288,14 @@ TEST_F(PlateCase, OneAnswerOnAnyRankCount)
     EXPECT_LE(difference(fields[1], fields[ranks], false), 1e-10);
     EXPECT_LE(difference(fields[1], fields[ranks], true), 1e-10);
   }
+  // 150 iterations on 4 ranks, then 150 more from their restart: the loaded
+  // k and omega carry on as if the run had never stopped.
+  run(4, "restart", "turbulent.kw.sst", 150, "explicit.rk3", ramp);
+  solve_extra_ = "-load.path ./";
+  const field_t continued = run(4, "restart", "turbulent.kw.sst", 150, "explicit.rk3", ramp);
+  ASSERT_EQ(continued.trb.size(), kCells);
+  EXPECT_LE(difference(fields[1], continued, false), 1e-10);
+  EXPECT_LE(difference(fields[1], continued, true), 1e-10);
 }
 
 // The laws of the wall and the skin friction of a model's converged plate.
