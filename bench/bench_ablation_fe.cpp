@@ -16,8 +16,8 @@
 // with the coupled finite-element densities, pyrolysis gas, grid movement
 // with its solve switched on): x = 0 a receding convective wall holding
 // the gas pressure, the four sides symmetry planes, x = 1 a fixed wall. One
-// whole iteration of all four systems in microseconds per node, with each
-// system's Krylov iterations.
+// whole iteration of all four systems in microseconds per node (each from
+// a step's displacement of 0), with each system's Krylov iterations.
 #include <mpi.h>
 #include <petscmat.h>
 
@@ -125,9 +125,18 @@ int run_all(const std::string& dir, const std::string& prefix, std::uint32_t nce
     parallel_finalize();
     return 1;
   }
-  const double iteration = per_item(repeats, owned_nodes(), [&] {
+  // Each repeat starts the step's displacement from 0 (untimed), as every
+  // step does, so that the movement's solve has its whole work to do.
+  std::vector<double> t;
+  const std::uint64_t nodes = owned_nodes();
+  for (int r = 0; r < repeats; ++r) {
+    if (!ZONE_WORKER_RUN(g_designation, zone_node_zero_grid, nullptr)) std::abort();
+    MPI_Barrier(MPI_COMM_WORLD);
+    const double t0 = now();
     if (!solver_finite_elements_iterate()) std::abort();
-  });
+    t.push_back((now() - t0) / static_cast<double>(nodes));
+  }
+  const double iteration = bench::slowest(*std::min_element(t.begin(), t.end()));
   if (g_world_rank == 0) {
     std::printf("%s %u elements, %d ranks, four systems\n", tetra ? "tetra" : "hexa", ncells, g_world_size);
     std::printf("  one iteration                           %8.3f us/node\n", iteration * 1e6);

@@ -2,7 +2,7 @@
 // hexahedra, against the perfect-gas mean flow on the same box (Release;
 // not a test):
 //
-//   mpiexec -n 1 ./build/bench/bench_mcg_stage <work dir> [blocks per side] [repeats]
+//   mpiexec -n 1 ./build/bench/bench_mcg_stage <work dir> [blocks per side] [repeats] [inviscid]
 //
 // World rank 0 writes the box (86^3 = 636056 cells by default); for the
 // perfect gas, five-species air and the eleven species with ions, every rank
@@ -10,12 +10,16 @@
 // (least-squares gradients, Venkatakrishnan limiter, second order), fills a
 // smooth state at the cell centroids and times over its own cells: the
 // expansion (inviscid and with the transport properties), the gradients with
-// the limiter, the positivity check of an update, and over the faces
-// between two non-ghost cells the two second-order face states. The
-// multi-component fluxes and ghost states are not built yet: test kernels
-// that do nothing stand in the kernel table so the constructor accepts the
-// system. Reported: the fastest repeat of the slowest rank, and the zone's
-// storage in bytes per cell.
+// the limiter, the positivity check of an update, over the faces between
+// two non-ghost cells the two second-order face states, and one whole
+// residual evaluation as an explicit stage runs it (expansion, ghost
+// states, gradients and limiters, face states and fluxes, scatter) with an
+// inlet, an outlet, slip walls and symmetry planes around the box. With
+// "inviscid" every gas runs its inviscid system (the perfect gas's is the
+// mean flow's explicit stage); otherwise the laminar ones, Hasselbacher face
+// gradients, where the transport data cover the species. Reported: the
+// fastest repeat of the slowest rank, and the zone's storage in bytes per
+// cell.
 #include <mpi.h>
 
 #include <algorithm>
@@ -40,7 +44,7 @@
 #include "gas/eos_ideal_gas.h"
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
-#include "mcg_test_kernels.h"
+#include "bc/bc_mcg.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_freestream.h"
@@ -54,8 +58,10 @@
 #include "solver/solver.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
+#include "system/cluster_pass.h"
 #include "system/sys_uns_setup.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 
 namespace {
@@ -86,13 +92,20 @@ std::vector<std::string> options(bool viscous)
   return o;
 }
 
+bool g_inviscid = false;  // every gas with its inviscid system
+
+// The conditions' states from the free stream, in every cluster.
+bool init_bc_states() { return cluster_worker_run(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_bc_init_states, nullptr); }
+
 system_t* setup_perfect(const std::string& prefix)
 {
   if (!molecular_parse(unique_next_id(), "air@sutherland", "--molecular -type molecular.sutherland")) return nullptr;
   if (!eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state")) return nullptr;
   g_eos_index = 0;
+  const bool viscous = !g_inviscid;
   system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
-                              "--system -type ideal.gas.mf.viscous", options(true));
+                              viscous ? "--system -type ideal.gas.mf.viscous" : "--system -type ideal.gas.mf.inviscid",
+                              options(viscous));
   if (!sys) return nullptr;
   bc_mf_install_dispatch(sys);
   if (!bench::read_cluster("bench", prefix) ||
@@ -103,7 +116,7 @@ system_t* setup_perfect(const std::string& prefix)
   g_freestream.T = {290.0, 1};
   g_freestream.velocity_magnitude = {100.0, 1};
   double state[MF_STATE_SIZE] = {};
-  return sys_mf_complete_freestream(sys, eos_get(0), state) ? sys : nullptr;
+  return sys_mf_complete_freestream(sys, eos_get(0), state) && init_bc_states() ? sys : nullptr;
 }
 
 system_t* setup_mixture(const std::string& prefix, const char* composition, bool viscous)
@@ -122,7 +135,7 @@ system_t* setup_mixture(const std::string& prefix, const char* composition, bool
   g_eos_index = static_cast<std::int32_t>(eos_count() - 1);
   g_convection_flux = CONVECTION_FLUX_AUSM;
   g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
-  mcg_env::fill_test_kernels();
+  bc_mcg_install_kernels();
   system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mcg_ctor,
                               "--system -type mcg", options(viscous));
   if (!sys) return nullptr;
@@ -136,8 +149,10 @@ system_t* setup_mixture(const std::string& prefix, const char* composition, bool
   g_freestream.T = {2000.0, 1};
   g_freestream.velocity_magnitude = {1000.0, 1};
   eos_t* eos = eos_get(static_cast<std::uint32_t>(g_eos_index));
-  return eos_bind_system(eos, &g_freestream) && sys_mcg_complete_reference(sys, eos, &g_freestream, nullptr, 1) ? sys
-                                                                                                              : nullptr;
+  return eos_bind_system(eos, &g_freestream) && sys_mcg_complete_reference(sys, eos, &g_freestream, nullptr, 1) &&
+                 init_bc_states()
+             ? sys
+             : nullptr;
 }
 
 zone_worker_t worker_on(zone_t* zone, system_t* sys)
@@ -303,6 +318,29 @@ double time_face_states(system_t* sys, bool mixture, int repeats, double* checks
   return bench::slowest(*std::min_element(ns.begin(), ns.end()));
 }
 
+// Microseconds per own cell of one residual evaluation as an explicit
+// stage runs it: the pack task (expansion, ghost states, gradients and
+// limiters), then the right-hand side task (face states and fluxes, scatter).
+success_t residual(zone_worker_t* w)
+{
+  const int ok = zone_PACK(w);
+  return zone_RHS(w) && ok;
+}
+
+double time_residual(int repeats)
+{
+  std::vector<double> ns;
+  std::uint64_t cells = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) cells += zone_interior_cells(zone_zone(z));
+  for (int r = 0; r < repeats; ++r) {
+    MPI_Barrier(MPI_COMM_WORLD);
+    const double t0 = now();
+    if (!zone_worker_run("residual", __FILE__, __LINE__, PARALLEL_SOLVER_FV, residual, nullptr)) std::abort();
+    ns.push_back((now() - t0) * 1e9 / static_cast<double>(cells));
+  }
+  return bench::slowest(*std::min_element(ns.begin(), ns.end()));
+}
+
 void release()
 {
   sys_uns_gradient_least_square_release();
@@ -326,7 +364,8 @@ void run_case(const gas_case_t& gas_case, const std::string& prefix, std::uint32
   g_spatial_order = 2;
   for (int k = 0; k < 6; ++k) bc_pending_add(grid_fixture::kPatches[k], kKinds[k]);
   const bool mixture = gas_case.composition != nullptr;
-  system_t* sys = mixture ? setup_mixture(prefix, gas_case.composition, gas_case.viscous) : setup_perfect(prefix);
+  const bool viscous = gas_case.viscous && !g_inviscid;
+  system_t* sys = mixture ? setup_mixture(prefix, gas_case.composition, viscous) : setup_perfect(prefix);
   if (!sys) {
     std::fprintf(stderr, "bench_mcg_stage: set-up of %s failed\n", gas_case.label);
     std::exit(1);
@@ -336,7 +375,7 @@ void run_case(const gas_case_t& gas_case, const std::string& prefix, std::uint32
   const double bytes = bench::slowest(zone_bytes_per_cell(zone_zone(0)));
   const double expand = time_cells(sys, mixture ? sys_mcg_expand_cells_inviscid : sys_mf_expand_cells, repeats);
   const double expand_viscous =
-      gas_case.viscous ? time_cells(sys, mixture ? sys_mcg_expand_cells_viscous : sys_mf_expand_cells_viscous, repeats)
+      viscous ? time_cells(sys, mixture ? sys_mcg_expand_cells_viscous : sys_mf_expand_cells_viscous, repeats)
                        : 0.0;
   const double pack = time_cells(sys, mixture ? sys_mcg_pack_cells_2nd : sys_mf_pack_cells_inviscid, repeats);
   const double positivity = time_positivity(
@@ -344,16 +383,18 @@ void run_case(const gas_case_t& gas_case, const std::string& prefix, std::uint32
       repeats);
   double checksum = 0.0;
   const double faces = time_face_states(sys, mixture, repeats, &checksum);
+  const double stage = time_residual(repeats);
   if (g_world_rank == 0) {
-    std::printf("%s, neq %u: %u hexahedra, %d ranks (checksum %.6e)\n", gas_case.label, sys->neq, ncells, g_world_size,
-                checksum);
+    std::printf("%s, neq %u, %s: %u hexahedra, %d ranks (checksum %.6e)\n", gas_case.label, sys->neq,
+                viscous ? "laminar" : "inviscid", ncells, g_world_size, checksum);
     std::printf("  zone storage                          %10.0f bytes/cell\n", bytes);
     std::printf("  expansion                             %10.3f us/cell\n", expand * 1e-3);
-    if (gas_case.viscous)
+    if (viscous)
       std::printf("  expansion with transport properties   %10.3f us/cell\n", expand_viscous * 1e-3);
     std::printf("  gradients + limiter (ls.1, venka.3d)  %10.3f us/cell\n", pack * 1e-3);
     std::printf("  positivity of an update               %10.3f us/cell\n", positivity * 1e-3);
     std::printf("  second-order face states              %10.1f ns/face\n", faces);
+    std::printf("  residual evaluation (one stage)       %10.3f us/cell\n", stage * 1e-3);
   }
   release();
 }
@@ -363,7 +404,7 @@ void run_case(const gas_case_t& gas_case, const std::string& prefix, std::uint32
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_mcg_stage <work dir> [blocks per side] [repeats]\n");
+    std::fprintf(stderr, "usage: bench_mcg_stage <work dir> [blocks per side] [repeats] [inviscid]\n");
     return 2;
   }
   if (!parallel_init(&argc, &argv)) return 1;
@@ -371,6 +412,7 @@ int main(int argc, char** argv)
   const std::string prefix = std::string(argv[1]) + "/hexa";
   const int n = argc > 2 ? std::atoi(argv[2]) : 86;
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
+  g_inviscid = argc > 4 && std::string(argv[4]) == "inviscid";
   const std::uint32_t ncells = bench::write_box("bench_mcg_stage", argv[1], prefix, n, n, n, {n / 40.0, n / 40.0, n / 40.0});
   if (ncells == 0) {
     parallel_finalize();

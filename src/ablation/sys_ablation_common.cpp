@@ -196,3 +196,12 @@ void ablation_common_finish(system_t* system)
   if (system->test_linear_solver == 1) system->ops[FPTR_SYSTEM_NODE_SUM_LINRES] = system_node_linres;
   if (system_time_march_rk_kind(g_time_march) == 0) system->ops[FPTR_SYSTEM_NODE_FORWARD_DQ] = system_node_forward;
 }
+
+void ablation_help_head(std::FILE* stream, const char* type)
+{
+  std::fputs("#########################################\n", stream);
+  std::fputs("The following options are explicitly for:\n", stream);
+  std::fprintf(stream, "\t%s\n", type);
+  std::fprintf(stream, "%s [plot-option]...\n", "-plot");
+  std::fputs("\twhere the plot options are:\n", stream);
+}

@@ -5,6 +5,7 @@
 // "-plot", "-log"), their messages, and what the common flags do to the
 // operation slots once the line is read.
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,3 +67,7 @@ int ablation_exchange_node_slot(std::uint32_t slot);
 // and its copy kernel, the linear-residual sum, the forward update. Call
 // after the system's node sets are numbered.
 void ablation_common_finish(system_t* system);
+
+// The head of a system's help: the rule, the type its options are for and
+// the line that introduces its plot items.
+void ablation_help_head(std::FILE* stream, const char* type);

@@ -531,6 +531,20 @@ void fill_operations(system_t* s)
 // ---- public -------------------------------------------------------------------------------------
 
 void ablation_decomposition_reset() { g_options = options_t{}; }
+
+int sys_uns_ablation_decomposition_help(std::FILE* stream)
+{
+  ablation_help_head(stream, "ablation.decomposition");
+  std::fputs("rs\n\tAdds the solid component densities [K] to the fvuns plot file\n", stream);
+  std::fputs("mc\n\tAdds the normal char flow rate [kg / m^2 / s] to the fvuns plot file\n", stream);
+  return 1;
+}
+
+int sys_uns_ablation_decomposition_help_plot(std::FILE* stream)
+{
+  log_help_item(stream, "density [kg/m^3]", "rs");
+  return 1;
+}
 int ablation_decomposition_declared() { return g_options.declared; }
 
 ablation_rate_t ablation_decomposition_rate(const ablation_component_t& c, double rho, double T)

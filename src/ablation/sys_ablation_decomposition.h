@@ -27,6 +27,7 @@
 // and table items "rs" (codes 51-55: total, solid, component densities),
 // "h_bar" (56, the decomposition enthalpy) and "mc" (61, the normal char
 // flow rate); the plot items "residual", "relax" and "Cp".
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ void sys_uns_ablation_decomposition_install_march(system_t* system);
 void sys_uns_ablation_decomposition_install_boundary(system_t* system);
 // Forgets the declared systems and the module's options (global initialisation, tests).
 void ablation_decomposition_reset();
+// The help of the system's own options, and its one-line plot item. 1.
+int sys_uns_ablation_decomposition_help(std::FILE* stream);
+int sys_uns_ablation_decomposition_help_plot(std::FILE* stream);
 // Whether a decomposition system was declared.
 int ablation_decomposition_declared();
 

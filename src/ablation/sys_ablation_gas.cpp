@@ -241,6 +241,26 @@ void fill_operations(system_t* s)
 }  // namespace
 
 void ablation_gas_reset() { g_declared = 0; }
+
+int sys_uns_ablation_gas_typeI_help(std::FILE* stream)
+{
+  ablation_help_head(stream, "ablation.gas");
+  const char* const items[][2] = {
+      {"Pg", "Adds the gas pressure [Pa] to the fvuns plot file"},
+      {"mg.x", "Adds the x component gas flow rate [kg / m^2 / s] to the fvuns plot file"},
+      {"mg.y", "Adds the y component gas flow rate [kg / m^2 / s] to the fvuns plot file"},
+      {"mg.z", "Adds the z component gas flow rate [kg / m^2 / s] to the fvuns plot file"},
+      {"hg", "Adds the gas enthalpy [J / kg] to the fvuns plot file"},
+  };
+  for (const auto& item : items) std::fprintf(stream, "%s\n\t%s\n", item[0], item[1]);
+  return 1;
+}
+
+int sys_uns_ablation_gas_typeI_help_plot(std::FILE* stream)
+{
+  log_help_item(stream, "gas flow rate [kg/(m^2 * s)]", "Pg");
+  return 1;
+}
 int ablation_gas_declared() { return g_declared; }
 
 bool ablation_gas_mass_flux(const zone_t* zone, const fe_element_work_t* e, double m[3], double* lambda)

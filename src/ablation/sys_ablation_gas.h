@@ -18,6 +18,7 @@
 // gas table of the materials that name none). The plot and table items "Pg"
 // (57), "mg.x", "mg.y", "mg.z" (58-60, the element mass flux averaged to
 // the nodes), "hg" (62, the gas enthalpy); "residual" on plots.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ void sys_uns_ablation_gas_typeI_install_boundary(system_t* system);
 void sys_uns_ablation_gas_typeI_install_march(system_t* system);
 void ablation_gas_reset();
 int ablation_gas_declared();
+// The help of the system's own options, and its one-line plot item. 1.
+int sys_uns_ablation_gas_typeI_help(std::FILE* stream);
+int sys_uns_ablation_gas_typeI_help_plot(std::FILE* stream);
 
 // The gas mass flux of an element (its values gathered in e) from the node
 // pressures and mobilities of the zone, and its element mobility: on a

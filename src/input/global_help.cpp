@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "ablation/sys_ablation_decomposition.h"
+#include "ablation/sys_ablation_gas.h"
 #include "chemistry/mcg.h"
 #include "core/global.h"
 #include "core/global_settings.h"
@@ -329,6 +331,8 @@ void help_system(std::FILE* s)
   sys_uns_compressible_fluid_mcg_help(s);
   sys_uns_compressible_fluid_trb_kw_help(s);
   sys_uns_compressible_fluid_trb_dnu_help(s);
+  sys_uns_ablation_decomposition_help(s);
+  sys_uns_ablation_gas_typeI_help(s);
   end_section(s);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "flux/flx_mf_state.h"
 #include "gas/eos_mcg.h"
 #include "grid/cluster.h"
 #include "system/sys_uns_flags.h"
@@ -67,12 +68,9 @@ double sys_mcg_face_viscosity(const mcg_view_t& v, std::uint32_t c0, std::uint32
 
 void sys_mcg_face_grid_velocity(const zone_worker_t* w, std::uint32_t f, double velocity[3])
 {
-  const double* x = zone_face_geometry(w->zone).of(f) + ZONE_FACE_X;
-  if (!w->cluster) {
-    velocity[0] = velocity[1] = velocity[2] = 0.0;
-    return;
-  }
-  movement_grid_velocity(x, &w->cluster->movement, velocity);
+  // The rule of the Jacobian blocks: the rigid movement's velocity at the
+  // face centre, else the face's stored grid velocity (a deforming grid).
+  flx_mf_face_grid_velocity(w, f, velocity);
 }
 
 zone_kernel_f sys_uns_compressible_fluid_mcg_expand_cell_(zone_worker_t* w, std::uint64_t, std::uint32_t type)

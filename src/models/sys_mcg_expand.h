@@ -35,8 +35,9 @@ void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, d
 
 // mu(Y_f, T_f, p_f) of the face between cells c0 and c1.
 double sys_mcg_face_viscosity(const mcg_view_t& v, std::uint32_t c0, std::uint32_t c1);
-// The grid velocity at the centre of face f of the context's zone (zero on
-// a cluster that does not move).
+// The grid velocity of face f of the context's zone, as the Jacobian blocks
+// take it: the rigid movement's at the face centre, else the face's stored
+// grid velocity (zero where there is none).
 void sys_mcg_face_grid_velocity(const zone_worker_t* w, std::uint32_t f, double v[3]);
 
 // Selectors of the expansion roles: none on boundary ghost cells, the

@@ -145,7 +145,10 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_face_lhs_diff_dig_odg_(zone_worker_
   const auto& k = g_mcg_kernels.jac_diff[diff_model(s->viscous_model)];
   const bool skewed = face & FACE_FLAG_SKEWED;
   switch (s->face_gradient) {
-    case MCG_HASSELBACHER: return entry(!own_interior(other) || skewed ? k[MCG_THIN_LAYER] : k[MCG_HASSELBACHER]);
+    // The flux's own choice: thin layer on boundary and skewed faces, a
+    // halo neighbour keeps the two-sided gradient.
+    case MCG_HASSELBACHER:
+      return entry((face & FACE_FLAG_BOUNDARY) || skewed ? k[MCG_THIN_LAYER] : k[MCG_HASSELBACHER]);
     case MCG_DIAMOND: return entry(skewed ? k[MCG_THIN_LAYER] : k[MCG_DIAMOND]);
     default: return entry(k[MCG_THIN_LAYER]);
   }

@@ -12,8 +12,8 @@
 
 // The expanded values from ZONE_SLOT_EXPANDED on, in this order.
 enum mf_expanded_e : int { MF_X_P = 0, MF_X_T, MF_X_U, MF_X_V, MF_X_W, MF_X_E, MF_X_H, MF_X_C };
-static_assert(ZONE_SLOT_EXPANDED + MF_X_T == ZONE_SLOT_T && ZONE_SLOT_EXPANDED + MF_X_U == ZONE_SLOT_U);
-static_assert(ZONE_SLOT_EXPANDED + MF_X_E == ZONE_SLOT_E && ZONE_SLOT_EXPANDED + MF_X_C == ZONE_SLOT_C);
+static_assert(int{ZONE_SLOT_EXPANDED} + int{MF_X_T} == int{ZONE_SLOT_T} && int{ZONE_SLOT_EXPANDED} + int{MF_X_U} == int{ZONE_SLOT_U});
+static_assert(int{ZONE_SLOT_EXPANDED} + int{MF_X_E} == int{ZONE_SLOT_E} && int{ZONE_SLOT_EXPANDED} + int{MF_X_C} == int{ZONE_SLOT_C});
 
 inline constexpr int MF_EQUATIONS = 5;
 

@@ -131,7 +131,7 @@ success_t sys_uns_fe_petsc_assemble(zone_worker_t* w, zone_range_t)
   const zone_field_t fixed = zone_node_field(w, ZONE_NODE_SET_FIXED);
   fe_element_work_t work;
   std::int32_t rows[kMaxNodes], cols[kMaxNodes], active[kMaxNodes];
-  double values[kMaxNodes * kMaxNodes], rhs[kMaxNodes], active_rhs[kMaxNodes];
+  double values[kMaxNodes * kMaxNodes], active_rhs[kMaxNodes];
   const double one = 1.0;
   for (std::uint32_t cell = 0; cell < g.build.idx_last_neig; ++cell) {
     for (std::uint32_t e = 0; e < s->neq; ++e) {
@@ -159,7 +159,6 @@ success_t sys_uns_fe_petsc_assemble(zone_worker_t* w, zone_range_t)
           values[i * m + j] = K + M + fe_entry(work.J, i, j);
           r -= K * at(v.u, q) + M * (at(v.u, q) - at(v.u_old, q));
         }
-        rhs[i] = r;
         if (owned(g.node.data[work.nodes[i]]) && v.residual) v.residual[work.nodes[i]] += r;
         if (rows[i] >= 0) {
           active[nactive] = rows[i];

@@ -7,16 +7,20 @@
 // pseudo-elastic stiffness of every element shape, which is symmetric,
 // positive semi-definite with exactly six zero eigenvalues (the rigid
 // motions, which it annihilates), and integrates the strain energy of a
-// linear displacement exactly.
+// linear displacement exactly. The help texts of the decomposition and gas
+// systems.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ablation/ablation_element.h"
 #include "ablation/ablation_material.h"
 #include "ablation/sys_ablation_decomposition.h"
+#include "ablation/sys_ablation_gas.h"
 
 namespace {
 
@@ -290,6 +294,41 @@ TEST(ElementFields, MeanAndGradientOfALinearFieldAreExact)
     for (std::uint32_t a = 0; a < e.nnodes; ++a) l[a] = lambda;
     EXPECT_NEAR(ablation_element_mean(&e, l), lambda, 1e-9 * lambda);
   }
+}
+
+// What a printer writes.
+std::string printed(int (*print)(std::FILE*))
+{
+  std::FILE* f = std::tmpfile();
+  if (!f) return {};
+  EXPECT_EQ(print(f), 1);
+  std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+  std::rewind(f);
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  return text;
+}
+
+TEST(AblationHelp, TheSystemsPrintTheirOptionsAndPlotItems)
+{
+  const std::string head = "#########################################\nThe following options are explicitly for:\n";
+  const std::string plot = "-plot [plot-option]...\n\twhere the plot options are:\n";
+  EXPECT_EQ(printed(sys_uns_ablation_decomposition_help),
+            head + "\tablation.decomposition\n" + plot +
+                "rs\n\tAdds the solid component densities [K] to the fvuns plot file\n"
+                "mc\n\tAdds the normal char flow rate [kg / m^2 / s] to the fvuns plot file\n");
+  EXPECT_EQ(printed(sys_uns_ablation_gas_typeI_help),
+            head + "\tablation.gas\n" + plot +
+                "Pg\n\tAdds the gas pressure [Pa] to the fvuns plot file\n"
+                "mg.x\n\tAdds the x component gas flow rate [kg / m^2 / s] to the fvuns plot file\n"
+                "mg.y\n\tAdds the y component gas flow rate [kg / m^2 / s] to the fvuns plot file\n"
+                "mg.z\n\tAdds the z component gas flow rate [kg / m^2 / s] to the fvuns plot file\n"
+                "hg\n\tAdds the gas enthalpy [J / kg] to the fvuns plot file\n");
+  const std::string rs = printed(sys_uns_ablation_decomposition_help_plot), pg = printed(sys_uns_ablation_gas_typeI_help_plot);
+  EXPECT_EQ(rs.rfind("<rs>", 0), 0u) << rs;
+  EXPECT_NE(rs.find("\tdensity [kg/m^3]\n"), std::string::npos) << rs;
+  EXPECT_EQ(pg.rfind("<Pg>", 0), 0u) << pg;
+  EXPECT_NE(pg.find("\tgas flow rate [kg/(m^2 * s)]\n"), std::string::npos) << pg;
 }
 
 }  // namespace

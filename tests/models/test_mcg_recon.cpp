@@ -12,7 +12,9 @@
 //     pressure keeps its cell's state; a symmetry face mirrors its interior
 //     side;
 //   - the velocity gradient of a viscous ghost cell satisfies the wall
-//     identity: the mean of the two cells' gradients is n dq / |n . d|.
+//     identity: the mean of the two cells' gradients is n dq / |n . d|;
+//   - the batch convective kernels write, face by face, the scheme's flux of
+//     the face states, on a moving grid relative to the face's grid velocity.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,7 +23,10 @@
 #include <functional>
 #include <vector>
 
+#include "flux/flx_mcg_conv.h"
 #include "gas/eos.h"
+#include "grid/cluster.h"
+#include "models/sys_mcg_conv.h"
 #include "mcg_env.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_nodes.h"
@@ -480,6 +485,82 @@ TEST_F(McgRecon, WallGhostVelocityGradientMeetsTheWallEstimate)
     EXPECT_EQ(rv.phi_p[g], 1.0);
   }
   EXPECT_GT(checked, 0);
+}
+
+// The batch convective kernels over the zone's interior faces: each face's
+// flux is the scheme's flux of the two face states (first order: the
+// cells'), along the stored normal; on a rotating and translating grid the
+// moving-grid kernels take the grid velocity at the face centre.
+TEST_F(McgRecon, BatchFluxesAreTheSchemesOfTheFaceStates)
+{
+  const mcg_t* gas = mixture();
+  ASSERT_NE(gas, nullptr);
+  g_spatial_order = 1;
+  ASSERT_EQ(declare({"-cell.gradient", "least.square.1"}, "-inviscid"), 1);
+  ASSERT_EQ(build(shape::prism, 2, 2, 2), 1);
+  fill(kLinear);
+  pack();
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w = worker_on(zone);
+  ASSERT_NE(w.cluster, nullptr);
+  const mcg_face_view_t fv = mcg_face_view_t::of(&w);
+  const std::uint32_t n = sys_->neq, ns = gas->ns, faces = zone->grid.uns.faces.first_boundary;
+  ASSERT_GT(faces, 0u);
+  const flx_mf_settings_t settings = flx_mf_settings();
+  const auto side = [](const mcg_face_state_t& s) {
+    return flx_mcg_side_t{{s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c}, s.Y};
+  };
+  enum class scheme_e { wall, ausm, ausm_dv, steger };
+  struct kernel_case_t {
+    scheme_e scheme;
+    zone_kernel_f fixed, moving;
+  };
+  const kernel_case_t kernels[] = {
+      {scheme_e::wall, sys_uns_flx_mcg_conv_wall, sys_uns_dof_flx_mcg_conv_wall},
+      {scheme_e::ausm, sys_uns_flx_mcg_conv_ausm, sys_uns_dof_flx_mcg_conv_ausm},
+      {scheme_e::ausm_dv, sys_uns_flx_mcg_conv_ausm_dv, sys_uns_dof_flx_mcg_conv_ausm_dv},
+      {scheme_e::steger, sys_uns_flx_mcg_conv_steger, sys_uns_dof_flx_mcg_conv_steger},
+  };
+  movement_t& movement = w.cluster->movement;
+  const movement_t saved = movement;
+  int swept = 0;  // moving faces with a grid speed across them
+  for (const bool moving : {false, true}) {
+    movement.ismovement = moving ? 1 : 0;
+    movement.states[0].velocity[0] = 40.0, movement.states[0].velocity[1] = -25.0;
+    movement.states[0].velocity[2] = 10.0;
+    movement.states[0].omega[2] = 30.0;
+    for (const kernel_case_t& k : kernels) {
+      std::vector<double> out(static_cast<std::size_t>(n) * faces, 0.0);
+      w.out_cell = out.data();
+      ASSERT_EQ((moving ? k.moving : k.fixed)(&w, 0, faces), 1);
+      for (std::uint32_t f = 0; f < faces; ++f) {
+        mcg_face_state_t a, b;
+        sys_mcg_face_states(fv, MCG_FACE_FIRST_ORDER, f, &a, &b);
+        const double* nf = zone_face_geometry(zone).of(f) + ZONE_FACE_NX;
+        double v_g[3] = {0.0, 0.0, 0.0};
+        if (moving) movement_grid_velocity(zone_face_geometry(zone).of(f) + ZONE_FACE_X, &movement, v_g);
+        const double w_n = v_g[0] * nf[0] + v_g[1] * nf[1] + v_g[2] * nf[2];
+        std::vector<double> F(n, 0.0);
+        switch (k.scheme) {
+          case scheme_e::wall: flx_mcg_wall(a.p, b.p, ns, nf, w_n, F.data()); break;
+          case scheme_e::ausm:
+            flx_mcg_ausm_up(side(a), side(b), ns, nf, w_n,
+                            moving ? flx_mf_ausm_reference_dof(settings, v_g) : flx_mf_ausm_reference(settings),
+                            F.data());
+            break;
+          case scheme_e::ausm_dv: flx_mcg_ausm_dv(side(a), side(b), ns, nf, w_n, F.data()); break;
+          case scheme_e::steger: flx_mcg_steger(side(a), side(b), ns, nf, w_n, g_steger_eps_rhs, F.data()); break;
+        }
+        for (std::uint32_t e = 0; e < n; ++e)
+          ASSERT_EQ(out[static_cast<std::size_t>(n) * f + e], F[e])
+              << "scheme " << static_cast<int>(k.scheme) << (moving ? " moving" : " fixed") << " face " << f
+              << " equation " << e;
+        if (std::fabs(w_n) > 1.0) ++swept;
+      }
+    }
+  }
+  movement = saved;
+  EXPECT_GT(swept, 0);
 }
 
 }  // namespace

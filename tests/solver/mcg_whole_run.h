@@ -6,6 +6,7 @@
 // a "--system" line's options, and every global put back afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,18 @@ class McgWholeRun : public WholeRun {
     const int setup = solver_finite_volume_setup(nullptr);
     if (setup != 1) return 0;
     return solver_finite_volume_loop(setup);
+  }
+
+  // The amount of the named element per mass of mixture: sum_s a_es Y_s / M_s
+  // [kmol/kg] (its mass fraction over its atomic mass).
+  static double element_amount(const mcg_t* gas, const double* Y, const char* element)
+  {
+    const std::uint32_t e = mcg_find_element(element, gas);
+    EXPECT_LT(e, gas->ne) << element;
+    if (e >= gas->ne) return NAN;
+    double b = 0.0;
+    for (std::uint32_t s = 0; s < gas->ns; ++s) b += gas->species[s].atoms[e] * Y[s] / gas->species[s].M;
+    return b;
   }
 
   mcg_kernels_t kernels_{};

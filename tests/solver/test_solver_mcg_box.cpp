@@ -35,7 +35,7 @@ struct box_t {
   int status = 0;
 };
 
-class McgBox : public solver_test::McgWholeRun {
+class McgBox : public solver_test::McgWholeRun, public testing::WithParamInterface<time_march_e> {
  protected:
   McgBox() : McgWholeRun("mcgbox") {}
   void SetUp() override
@@ -84,24 +84,10 @@ class McgBox : public solver_test::McgWholeRun {
     return sys;
   }
 
-  static double element_mass_fraction(const mcg_t* gas, const double* Y, std::uint32_t element)
-  {
-    // Element e's mass per mass of mixture: sum_s a_es Y_s M_e / M_s, with
-    // M_e from the species made of it alone (N2 and O2).
-    const double M_e = 0.5 * gas->species[element == 0 ? N2 : O2].M;
-    double b = 0.0;
-    for (std::uint32_t s = 0; s < gas->ns; ++s) b += gas->species[s].atoms[element] * Y[s] / gas->species[s].M;
-    return b * M_e;
-  }
-
   box_t collect(system_t* sys)
   {
     box_t out;
     const mcg_t* gas = mcg_get(0);
-    const std::uint32_t ne = gas->ne;
-    const std::uint32_t nitrogen = mcg_find_element("N", gas), oxygen = mcg_find_element("O", gas);
-    EXPECT_LT(nitrogen, ne);
-    EXPECT_LT(oxygen, ne);
     double totals[4] = {0, 0, 0, 0};
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
@@ -115,8 +101,8 @@ class McgBox : public solver_test::McgWholeRun {
         for (int s = 0; s < 5; ++s) Y[s] = Q[4 + s] / r;
         const double V = g.of(c)[ZONE_CELL_VOLUME];
         totals[0] += Q[3] * V;
-        totals[1] += r * V * element_mass_fraction(gas, Y.data(), nitrogen);
-        totals[2] += r * V * element_mass_fraction(gas, Y.data(), oxygen);
+        totals[1] += r * V * element_amount(gas, Y.data(), "N") * 0.5 * gas->species[N2].M;
+        totals[2] += r * V * element_amount(gas, Y.data(), "O") * 0.5 * gas->species[O2].M;
         totals[3] += r * V;
         out.Y.push_back(Y);
         out.r.push_back(r);
@@ -163,9 +149,12 @@ std::vector<double> hand_rates(const mcg_t* gas, double r, double T, const doubl
   return {-M[N2] * rN2, -M[O2] * rO2, 0.0, 2.0 * M[N] * rN2, 2.0 * M[O] * rO2};
 }
 
-TEST_F(McgBox, ReachesEquilibriumKeepingElementsAndEnergy)
+// Every explicit march with the chemistry coupled in full (a split
+// chemistry sees no residence time in a box at rest, and the dual-time
+// march that integrates it is implicit).
+TEST_P(McgBox, ReachesEquilibriumKeepingElementsAndEnergy)
 {
-  system_t* sys = set_up(MCG_COUPLING_FULL, TIME_MARCH_EXPLICIT_EULER, "0.02");
+  system_t* sys = set_up(MCG_COUPLING_FULL, GetParam(), "0.02");
   ASSERT_NE(sys, nullptr);
   const mcg_t* gas = mcg_get(0);
   const box_t start = collect(sys);
@@ -198,5 +187,9 @@ TEST_F(McgBox, ReachesEquilibriumKeepingElementsAndEnergy)
   EXPECT_GT(Y_eq[O], 0.1);  // O2 largely dissociated at about 3760 K and 0.7 bar
   if (g_world_rank == 0) std::printf("air5 box: equilibrium at T = %.2f K\n", st.T);
 }
+
+INSTANTIATE_TEST_SUITE_P(ExplicitMarches, McgBox,
+                         testing::Values(TIME_MARCH_EXPLICIT_EULER, TIME_MARCH_EXPLICIT_RK3, TIME_MARCH_EXPLICIT_RK4,
+                                         TIME_MARCH_EXPLICIT_RK5));
 
 }  // namespace

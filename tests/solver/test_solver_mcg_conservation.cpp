@@ -6,12 +6,22 @@
 //     and second order;
 //   - a closed box of symmetry planes with a hot block of another
 //     composition keeps the mass of every species and the total energy to
-//     1e-12 while its waves run, second order, time accurate.
+//     1e-12 while its waves run, second order, time accurate;
+//   - the same box, one grid for every rank count, ends alike on 1, 2 and
+//     4 ranks: the run on one rank writes its cells' conserved sets, the
+//     others agree with them within 1e-13 of each column's largest value
+//     (gradients sum over faces in an order that follows the partition).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "solver_support.h"
 
 #include "mcg_whole_run.h"
 
@@ -76,6 +86,8 @@ class McgConservation : public solver_test::McgWholeRun {
     return t;
   }
 
+  system_t* closed_box(shape cells, double length, int nx);
+
   void write_box(shape kind)
   {
     zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, kind,
@@ -127,44 +139,52 @@ TEST_F(McgConservation, UniformFlowIsKeptWithEveryOpenKind)
       }
 }
 
+// The closed box of symmetry planes, second order and time accurate, with
+// a hot block of dissociated air in its lower corner; `length` along x and
+// `nx` cells that way; set up (not yet marched), or null.
+system_t* McgConservation::closed_box(shape cells, double length, int nx)
+{
+  if (!air()) return nullptr;
+  g_spatial_order = 2;
+  g_convection_flux = CONVECTION_FLUX_AUSM;
+  g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+  g_steps = 20, g_dual_time = 0, g_iterations = 1;
+  g_dt = 2e-5;
+  g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+  g_freestream.p = given(kP), g_freestream.T = given(kT);
+  g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
+  // Every species present everywhere: a realizability cut-off at a
+  // vanishing partial density would move mass between species.
+  g_freestream.species_given = 1;
+  const double Y0[5] = {0.7, 0.2, 0.05, 0.03, 0.02};
+  for (int s = 0; s < 5; ++s) g_freestream.Y[s] = Y0[s];
+  init_registry_t hot{};
+  hot.param = g_freestream;
+  hot.param.p = given(3e5), hot.param.T = given(900.0);
+  hot.param.species_given = 1;
+  const double Y[5] = {0.6, 0.15, 0.1, 0.1, 0.05};
+  for (int s = 0; s < 5; ++s) hot.param.Y[s] = Y[s];
+  if (!init_registry_add(unique_next_id(), "hot", &hot)) return nullptr;
+  domain_t box{};
+  domain_defaults(&box);
+  box.init = init_registry_get(0);
+  box.max[0] = 0.5 * length, box.max[1] = 0.5, box.max[2] = 0.5;
+  if (!domain_add(unique_next_id(), "block", &box)) return nullptr;
+  system_t* sys = declare_inviscid();
+  if (!sys) return nullptr;
+  for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_SYMMETRY;
+  zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(nx, 2, 2, cells, {length, 1.0, 1.0}), g_world_size);
+  if (read(dir_ + "/box") != 1 || solver_finite_volume_setup(nullptr) != 1) return nullptr;
+  return sys;
+}
+
 TEST_F(McgConservation, ClosedBoxKeepsEverySpeciesAndTheEnergy)
 {
   for (shape cells : {shape::hexa, shape::prism, shape::tetra}) {
     SCOPED_TRACE(name_of(cells));
     restart();
-    ASSERT_NE(air(), nullptr);
-    g_spatial_order = 2;
-    g_convection_flux = CONVECTION_FLUX_AUSM;
-    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
-    g_steps = 20, g_dual_time = 0, g_iterations = 1;
-    g_dt = 2e-5;
-    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
-    g_freestream.p = given(kP), g_freestream.T = given(kT);
-    g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
-    // Every species present everywhere: a realizability cut-off at a
-    // vanishing partial density would move mass between species.
-    g_freestream.species_given = 1;
-    const double Y0[5] = {0.7, 0.2, 0.05, 0.03, 0.02};
-    for (int s = 0; s < 5; ++s) g_freestream.Y[s] = Y0[s];
-    // A hot block of dissociated air in the box's lower corner.
-    init_registry_t hot{};
-    hot.param = g_freestream;
-    hot.param.p = given(3e5), hot.param.T = given(900.0);
-    hot.param.species_given = 1;
-    const double Y[5] = {0.6, 0.15, 0.1, 0.1, 0.05};
-    for (int s = 0; s < 5; ++s) hot.param.Y[s] = Y[s];
-    ASSERT_NE(init_registry_add(unique_next_id(), "hot", &hot), nullptr);
-    domain_t box{};
-    domain_defaults(&box);
-    box.init = init_registry_get(0);
-    box.max[0] = 0.25 * g_world_size, box.max[1] = 0.5, box.max[2] = 0.5;
-    ASSERT_NE(domain_add(unique_next_id(), "block", &box), nullptr);
-    system_t* sys = declare_inviscid();
+    system_t* sys = closed_box(cells, 0.5 * g_world_size, 2 * g_world_size);
     ASSERT_NE(sys, nullptr);
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_SYMMETRY;
-    write_box(cells);
-    ASSERT_EQ(read(dir_ + "/box"), 1);
-    ASSERT_EQ(solver_finite_volume_setup(nullptr), 1);
     const totals_t start = collect(sys, nullptr);
     ASSERT_EQ(solver_finite_volume_loop(1), 1);
     const totals_t end = collect(sys, nullptr);
@@ -174,6 +194,57 @@ TEST_F(McgConservation, ClosedBoxKeepsEverySpeciesAndTheEnergy)
     EXPECT_NEAR(end.energy, start.energy, 1e-12 * start.energy);
     EXPECT_GT(start.species[3], 0.0);
   }
+}
+
+TEST_F(McgConservation, RankCountsAgree)
+{
+  constexpr int kNx = 8;
+  system_t* sys = closed_box(shape::prism, 2.0, kNx);
+  ASSERT_NE(sys, nullptr);
+  ASSERT_EQ(solver_finite_volume_loop(1), 1);
+  // Every own cell: its input number, then its conserved set.
+  std::vector<double> mine;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), sys->neq, ZONE_SET_Q);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      mine.push_back(zone->grid.uns.cell.data[c].orig);
+      mine.insert(mine.end(), q.of(c), q.of(c) + sys->neq);
+    }
+  }
+  const std::vector<double> all = solver_test::gather_all(mine);
+  if (g_world_rank != 0) return;
+  const std::size_t width = 1 + sys->neq;
+  std::map<long, std::vector<double>> cells;
+  for (std::size_t i = 0; i + width <= all.size(); i += width)
+    cells[static_cast<long>(all[i])] = std::vector<double>(all.begin() + i + 1, all.begin() + i + width);
+  ASSERT_EQ(cells.size(), static_cast<std::size_t>(kNx * 2 * 2 * 2));  // two prisms per hexahedron
+  const std::string reference = "mcg_conservation_ranks_reference.txt";  // in the tests' working folder
+  if (g_world_size == 1) {
+    std::ofstream out(reference);
+    out.precision(17);
+    for (const auto& [orig, Q] : cells) {
+      out << orig;
+      for (double x : Q) out << ' ' << x;
+      out << '\n';
+    }
+    ASSERT_TRUE(out.good());
+    return;
+  }
+  std::ifstream in(reference);
+  ASSERT_TRUE(in.good()) << "the run on one rank writes " << reference;
+  std::map<long, std::vector<double>> want;
+  std::vector<double> top(sys->neq, 0.0);
+  for (long orig; in >> orig;) {
+    std::vector<double>& Q = want[orig];
+    Q.resize(sys->neq);
+    for (double& x : Q) in >> x;
+    for (std::uint32_t k = 0; k < sys->neq; ++k) top[k] = std::max(top[k], std::fabs(Q[k]));
+  }
+  ASSERT_EQ(want.size(), cells.size());
+  for (const auto& [orig, Q] : want)
+    for (std::uint32_t k = 0; k < sys->neq; ++k)
+      EXPECT_LE(std::fabs(cells[orig][k] - Q[k]), 1e-13 * top[k]) << "cell " << orig << " equation " << k;
 }
 
 }  // namespace

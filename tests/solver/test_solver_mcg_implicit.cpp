@@ -8,7 +8,8 @@
 //     chemical equilibrium (Steger-Warming fluxes: at rest the AUSM+-up
 //     pressure diffusion is far stiffer than the split-flux blocks, and the
 //     sweeps stand no CFL number above 1 with it);
-//   - the air5-wedge case at first order on a coarse sector, frozen;
+//   - the air5-wedge case at first order on a coarse sector, frozen (the
+//     single pass "implicit.sp.petsc" too);
 //   - the same wedge reacting, on a sector of 0.2 m where the chemistry
 //     behind the shock is resolved: the two implicit marches reach one
 //     field, and the explicit march started there keeps it.
@@ -295,7 +296,8 @@ TEST_F(McgImplicit, FrozenWedgeReachesTheExplicitFieldInFewIterations)
   ASSERT_EQ(reference.cells.size(), 800u);
   ASSERT_LT(reference.iterations, 4000u);
   const march_t implicit[] = {{"implicit.pgs", TIME_MARCH_IMPLICIT_PGS, kImplicitRamp},
-                              {"implicit.petsc", TIME_MARCH_IMPLICIT_PETSC, kImplicitRamp}};
+                              {"implicit.petsc", TIME_MARCH_IMPLICIT_PETSC, kImplicitRamp},
+                              {"implicit.sp.petsc", TIME_MARCH_IMPLICIT_SP_PETSC, kImplicitRamp}};
   for (const march_t& m : implicit) {
     const field_t f = run(frozen, m, 1000, grid, wedge_boundaries);
     ASSERT_EQ(f.status, 1) << m.name;

@@ -57,7 +57,7 @@ class McgSod : public solver_test::McgWholeRun {
     ASSERT_NE(mixture(o, false), nullptr);
   }
 
-  tube_t run(int nx, bool multi_component, int order)
+  tube_t run(int nx, bool multi_component, int order, convection_flux_e flux = CONVECTION_FLUX_AUSM)
   {
     tube_t result;
     prepare(nx, 0, false);
@@ -68,7 +68,7 @@ class McgSod : public solver_test::McgWholeRun {
       g_eos_index = static_cast<std::int32_t>(eos_count() - 1);
     }
     g_spatial_order = order;
-    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_flux = flux;
     if (multi_component) g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
     if (multi_component) perfect_mixture();
     std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
@@ -150,10 +150,13 @@ TEST_F(McgSod, FirstOrderEqualsTheMeanFlow)
   EXPECT_LT(worst, 1e-10);
 }
 
-TEST_F(McgSod, SecondOrderMeetsTheExactSolution)
+// The three schemes of the mixture at second order.
+class McgSodSchemes : public McgSod, public testing::WithParamInterface<convection_flux_e> {};
+
+TEST_P(McgSodSchemes, SecondOrderMeetsTheExactSolution)
 {
   const int nx = 400;
-  const tube_t r = run(nx, true, 2);
+  const tube_t r = run(nx, true, 2, GetParam());
   ASSERT_EQ(r.status, 1);
   ASSERT_EQ(r.x.size(), static_cast<std::size_t>(nx));
   const double dx = 1.0 / nx;
@@ -170,7 +173,10 @@ TEST_F(McgSod, SecondOrderMeetsTheExactSolution)
   const double energy0 = 0.5 * V * (kLeftP + kRightP) / (kGamma - 1.0);
   EXPECT_NEAR(r.mass, mass0, 1e-12 * mass0);
   EXPECT_NEAR(r.energy, energy0, 1e-12 * energy0);
-  if (g_world_rank == 0) std::printf("multi-component Sod, %d cells: L1(rho) = %.4e\n", nx, l1);
+  if (g_world_rank == 0) std::printf("multi-component Sod, %d cells, flux %d: L1(rho) = %.4e\n", nx, GetParam(), l1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, McgSodSchemes,
+                         testing::Values(CONVECTION_FLUX_AUSM, CONVECTION_FLUX_AUSM_DV, CONVECTION_FLUX_STEGER));
 
 }  // namespace
