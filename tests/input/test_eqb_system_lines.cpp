@@ -298,6 +298,39 @@ TEST_F(eqb_lines_test, RefusalsWithTheirMessages)
   }
 }
 
+// Every convective flux but the AUSM family and Steger-Warming, and every
+// convective Jacobian but Steger-Warming (the analytic, HLLC, matrix-free,
+// Rusanov, modified Steger-Warming and the perfect-gas forms the gas does not
+// support), is refused when the line is read, in the explicit and the
+// implicit marches alike; the supported ones are taken.
+TEST_F(eqb_lines_test, OnlyTheSupportedFluxesAndJacobianAreTaken)
+{
+  const std::string inv = kInviscid;
+  for (const time_march_e march : {TIME_MARCH_EXPLICIT_EULER, TIME_MARCH_IMPLICIT_PGS, TIME_MARCH_IMPLICIT_PETSC}) {
+    for (int flux = CONVECTION_FLUX_HLLC_ROE; flux <= CONVECTION_FLUX_SLAU; ++flux) {
+      SCOPED_TRACE("march " + std::to_string(march) + ", flux " + std::to_string(flux));
+      TearDown();
+      SetUp();
+      g_time_march = march;
+      g_convection_flux = static_cast<convection_flux_e>(flux);
+      const bool supported = flux == CONVECTION_FLUX_AUSM || flux == CONVECTION_FLUX_AUSM_UP ||
+                             flux == CONVECTION_FLUX_AUSM_DV || flux == CONVECTION_FLUX_STEGER;
+      EXPECT_EQ(declare(inv), supported ? 1 : 0) << err_;
+      EXPECT_EQ(err_, supported ? "" : header(10) + "unimplemented convection flux: '" + inv + "'\n");
+    }
+    for (int jacobian = CONVECTION_JACOBIAN_HLLC_ROE; jacobian <= CONVECTION_JACOBIAN_STEGER_MOD; ++jacobian) {
+      SCOPED_TRACE("march " + std::to_string(march) + ", jacobian " + std::to_string(jacobian));
+      TearDown();
+      SetUp();
+      g_time_march = march;
+      g_convection_jacobian = static_cast<convection_jacobian_e>(jacobian);
+      const bool supported = jacobian == CONVECTION_JACOBIAN_STEGER;
+      EXPECT_EQ(declare(inv), supported ? 1 : 0) << err_;
+      EXPECT_EQ(err_, supported ? "" : header(11) + "unimplemented convection jacobian: '" + inv + "'\n");
+    }
+  }
+}
+
 TEST_F(eqb_lines_test, SpalartAllmarasWithAWallFunctionIsRefusedFirstForIt)
 {
   ASSERT_TRUE(bcs({"--bc", "-name", "wf", "-type", "nichols.wall.function"}));

@@ -51,6 +51,7 @@
 #include "output/plot_value.h"
 #include "solver/solver.h"
 #include "solver/system_march.h"
+#include "system/phys_table.h"
 #include "support/eqb_gas.h"
 #include "support/petsc_environment.h"
 #include "zone/zone_env.h"
@@ -210,9 +211,30 @@ class EqbSod : public EqbRun {
 // partition's order (both runs read the same grid on the same ranks).
 class EqbFirstOrder : public EqbSod {
  protected:
-  std::vector<double> states(bool equilibrium)
+  void TearDown() override
+  {
+    g_axisymmetric = 0;
+    g_phys_table.hoop = saved_hoop_;
+    g_phys_table.area_scale = saved_area_scale_;
+    EqbSod::TearDown();
+  }
+  // Axisymmetric about the x axis (radius z), as "-axisymmetric" sets it.
+  void axisymmetric()
+  {
+    g_axisymmetric = 1;
+    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
+    g_phys_table.area_scale = sys_uns_axisymmetric_scale;
+  }
+  // With `radial` the tube runs along the radius z from 0.5 to 1.5, its
+  // driver section below z = 1.
+  std::vector<double> states(bool equilibrium, bool radial = false)
   {
     prepare(100);
+    if (radial) {
+      domain_t* driver = domain_get(domain_count() - 1);
+      driver->min[0] = -1e30, driver->max[0] = 1e30;
+      driver->max[2] = 1.0;
+    }
     g_spatial_order = 1;
     g_convection_flux = CONVECTION_FLUX_AUSM;
     g_convection_jacobian = equilibrium ? CONVECTION_JACOBIAN_STEGER : CONVECTION_JACOBIAN_HLLC_ROE;
@@ -225,6 +247,11 @@ class EqbFirstOrder : public EqbSod {
     }
     if (!sys) return {};
     write_tube(dir_ + "/tube", 100);
+    if (radial)
+      zone_env::write_shared(dir_ + "/tube",
+                             grid_fixture::make_box(2, 2, 100, grid_fixture::shape::hexa, {0.02, 0.02, 1.0},
+                                                    [](const grid_fixture::point_t& p) { return grid_fixture::point_t{p[0], p[1], p[2] + 0.5}; }),
+                             g_world_size);
     EXPECT_EQ(read(dir_ + "/tube"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
@@ -238,6 +265,8 @@ class EqbFirstOrder : public EqbSod {
     }
     return out;
   }
+  decltype(g_phys_table.hoop) saved_hoop_ = g_phys_table.hoop;
+  decltype(g_phys_table.area_scale) saved_area_scale_ = g_phys_table.area_scale;
 };
 
 // The equilibrium gas on a perfect gas's closed forms is the mean flow:
@@ -257,6 +286,41 @@ TEST_F(EqbFirstOrder, PerfectGasGivesTheMeanFlowsAusmStates)
   }
   EXPECT_LT(largest, 1e-10);
   if (g_world_rank == 0) std::printf("first order, perfect gas: largest relative gap to the mean flow %.3e\n", largest);
+}
+
+// The same in an axisymmetric run, the tube along the radius (a cylindrical
+// shock tube, radii 0.5 to 1.5 about the x axis, its ends open): the face
+// and volume weights and the pressure's source term of the equilibrium gas
+// are the mean flow's.
+TEST_F(EqbFirstOrder, AxisymmetricPerfectGasGivesTheMeanFlowsAusmStates)
+{
+  axisymmetric();
+  const std::vector<double> mean_flow = states(false, true);
+  TearDown();
+  SetUp();
+  axisymmetric();
+  const std::vector<double> equilibrium = states(true, true);
+  ASSERT_EQ(mean_flow.size(), equilibrium.size());
+  ASSERT_FALSE(mean_flow.empty());
+  double largest = 0.0, radial = 0.0;
+  for (std::size_t i = 0; i < mean_flow.size(); ++i) {
+    const double scale = i % 5 == 4 ? 2.5e5 : (i % 5 == 0 ? 1.0 : 300.0);
+    largest = std::fmax(largest, std::fabs(equilibrium[i] - mean_flow[i]) / scale);
+    if (i % 5 == 3) radial = std::fmax(radial, std::fabs(mean_flow[i]));
+  }
+  EXPECT_GT(radial, 10.0);  // the waves run along the radius
+  EXPECT_LT(largest, 1e-10);
+  // The axisymmetric terms act: the planar tube differs.
+  TearDown();
+  SetUp();
+  const std::vector<double> planar = states(true, true);
+  ASSERT_EQ(planar.size(), equilibrium.size());
+  double apart = 0.0;
+  for (std::size_t i = 0; i < planar.size(); i += 5) apart = std::fmax(apart, std::fabs(planar[i] - equilibrium[i]));
+  MPI_Allreduce(MPI_IN_PLACE, &apart, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+  EXPECT_GT(apart, 1e-2);
+  if (g_world_rank == 0)
+    std::printf("first order, axisymmetric, perfect gas: largest relative gap to the mean flow %.3e\n", largest);
 }
 
 // Where the density profile, walked from the right, first crosses a level.

@@ -187,29 +187,13 @@ class ImplicitWedge : public solver_test::WholeRun {
     return sys;
   }
 
-  // The grid read as one cluster translating at (speed, 0, 0) from time 0,
-  // its nodes and cell centres saved as read (the program's start-up).
+  // The grid read as one cluster translating at (speed, 0, 0) from time 0.
   int read_translating(const std::string& prefix, double speed)
   {
     fresh_movement(&motion_);
     movement_law_t* velocity = add_record(&motion_.laws, MOVEMENT_LAW_VELOCITY, 0.0, 1e9);
     velocity->start.velocity[0] = velocity->end.velocity[0] = speed;
-    const transform_t t = zone_env::identity();
-    const int ok = cluster_add(1, "box", prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, &motion_, nullptr,
-                               PARALLEL_SOLVER_FV) != nullptr;
-    if (!mpi_and_reduce(PARALLEL_ALL, ok)) return 0;
-    if (!parallel_run_world_mstr_first(cluster_read, nullptr)) return 0;
-    if (!parallel_run_world_all(cluster_split, nullptr)) return 0;
-    if (!parallel_run_world_all(cluster_read_parts, nullptr)) return 0;
-    movement_prepare();
-    if (!(ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
-          ZONE_WORKER_RUN(g_designation, movement_backup_nodes, nullptr) &&
-          ZONE_WORKER_RUN(g_designation, movement_backup_cells, nullptr)))
-      return 0;
-    movement_prepare();
-    return ZONE_WORKER_RUN(g_designation, zone_geom, zone_env::geom_flags(ZONE_GEOM_ALL)) &&
-           ZONE_WORKER_RUN(g_designation, movement_backup_nodes, nullptr) &&
-           ZONE_WORKER_RUN(g_designation, movement_backup_cells, nullptr);
+    return read_moving(prefix, &motion_);
   }
 
   // Records how many iterations each physical step ran.

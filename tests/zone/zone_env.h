@@ -21,6 +21,7 @@
 #include "solver/solver.h"
 #include "support/run_command.h"
 #include "zone/cluster_read.h"
+#include "zone/movement_nodes.h"
 #include "zone/zone.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
@@ -110,6 +111,28 @@ class Env : public testing::Test {
     if (!parallel_run_world_all(cluster_read_parts, nullptr)) return 0;
     if (!ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr)) return 0;
     return ZONE_WORKER_RUN(g_designation, zone_geom, geom_flags(ZONE_GEOM_ALL));
+  }
+
+  // The same for one cluster moving by `motion` (kept by the caller), its
+  // nodes and cell centres saved as read (the program's start-up).
+  int read_moving(const std::string& prefix, movement_t* motion, const char* name = "box")
+  {
+    const transform_t t = identity();
+    const int ok = cluster_add(1, name, prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, motion, nullptr,
+                               PARALLEL_SOLVER_FV) != nullptr;
+    if (!mpi_and_reduce(PARALLEL_ALL, ok)) return 0;
+    if (!parallel_run_world_mstr_first(cluster_read, nullptr)) return 0;
+    if (!parallel_run_world_all(cluster_split, nullptr)) return 0;
+    if (!parallel_run_world_all(cluster_read_parts, nullptr)) return 0;
+    movement_prepare();
+    if (!(ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr) &&
+          ZONE_WORKER_RUN(g_designation, movement_backup_nodes, nullptr) &&
+          ZONE_WORKER_RUN(g_designation, movement_backup_cells, nullptr)))
+      return 0;
+    movement_prepare();
+    return ZONE_WORKER_RUN(g_designation, zone_geom, geom_flags(ZONE_GEOM_ALL)) &&
+           ZONE_WORKER_RUN(g_designation, movement_backup_nodes, nullptr) &&
+           ZONE_WORKER_RUN(g_designation, movement_backup_cells, nullptr);
   }
 };
 
