@@ -1,7 +1,7 @@
 // The k-omega SST system beside its flow on a box of hexahedra (Release;
 // not a test):
 //
-//   mpiexec -n 1 ./build/bench/bench_trb_kw <work dir> [laminar|sst] [pgs|petsc] [nx ny nz] [repeats]
+//   mpiexec -n 1 ./build/bench/bench_trb_kw <work dir> [laminar|sst] [nx ny nz] [repeats]
 //
 // A box 4 x 0.4 x 0.4 of nx x ny x nz hexahedra (400 x 40 x 40 by default),
 // a no-slip wall at ymin, the other sides extrapolated, air at Mach 0.2
@@ -11,13 +11,10 @@
 // its "turbulent.kw.sst" system: the k-omega costs are the differences of
 // the two runs. Reported per own cell, the fastest repeat of the slowest
 // rank: the state's packing (expansion, gradients, limiters, eddy
-// viscosity) and the residual of every system in microseconds; with "pgs"
-// the first sweep of a stage (which assembles the operators) and a later
-// one; with "petsc" the PETSc stage (rows, right-hand side, the Krylov
-// solves: one block system for the flow, two scalar ones for k and omega);
-// the zone storage and the stored operators in bytes.
+// viscosity) and the residual of every system in microseconds, the first
+// point-implicit sweep of a stage (which assembles the operators) and a
+// later one; the zone storage and the stored operators in bytes.
 #include <mpi.h>
-#include <petscsys.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +60,7 @@ int declare(const std::vector<std::string>& lines)
   return global_parse_system_lines(nullptr);
 }
 
-int declare_case(const std::string& prefix, bool sst, bool petsc)
+int declare_case(const std::string& prefix, bool sst)
 {
   bench::start_finite_volume_lists();
   system_types_register(bc_mf_system_types());
@@ -76,7 +73,7 @@ int declare_case(const std::string& prefix, bool sst, bool petsc)
   g_spatial_order = 2;
   g_iterations = 3;
   g_steps = 0;
-  g_time_march = petsc ? TIME_MARCH_IMPLICIT_PETSC : TIME_MARCH_IMPLICIT_PGS;
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
   g_sweeps = 6;
   g_no_restart_save = 1;
   g_freestream.p = given(1e5);
@@ -115,19 +112,17 @@ double per_cell(int repeats, std::uint64_t own, Body body)
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_trb_kw <work dir> [laminar|sst] [pgs|petsc] [nx ny nz] [repeats]\n");
+    std::fprintf(stderr, "usage: bench_trb_kw <work dir> [laminar|sst] [nx ny nz] [repeats]\n");
     return 2;
   }
   if (!parallel_init(&argc, &argv)) return 1;
   const bool sst = argc <= 2 || std::strcmp(argv[2], "laminar") != 0;
-  const bool petsc = argc > 3 && std::strcmp(argv[3], "petsc") == 0;
-  const int nx = argc > 6 ? std::atoi(argv[4]) : 400, ny = argc > 6 ? std::atoi(argv[5]) : 40,
-            nz = argc > 6 ? std::atoi(argv[6]) : 40;
-  const int repeats = argc > 7 ? std::atoi(argv[7]) : 3;
+  const int nx = argc > 5 ? std::atoi(argv[3]) : 400, ny = argc > 5 ? std::atoi(argv[4]) : 40,
+            nz = argc > 5 ? std::atoi(argv[5]) : 40;
+  const int repeats = argc > 6 ? std::atoi(argv[6]) : 3;
   const std::string dir = argv[1], prefix = dir + "/box";
   const std::uint32_t ncells = bench::write_box("bench_trb_kw", dir, prefix, nx, ny, nz, {4.0, 0.4, 0.4});
-  if (petsc && PetscInitializeNoArguments() != 0) return 1;
-  if (ncells == 0 || !declare_case(prefix, sst, petsc)) {
+  if (ncells == 0 || !declare_case(prefix, sst)) {
     if (g_world_rank == 0) std::fprintf(stderr, "bench_trb_kw: set-up failed under %s\n", argv[1]);
     parallel_finalize();
     return 1;
@@ -143,20 +138,12 @@ int main(int argc, char** argv)
   const double pack = per_cell(repeats, own, [&] { run(zone_PACK, nullptr); });
   const double timestep = per_cell(repeats, own, [&] { run(zone_timestep, nullptr); });
   const double residual = per_cell(repeats, own, [&] { run(zone_RHS, nullptr); });
-  double first_sweep = 0.0, later_sweep = 0.0, petsc_stage = 0.0;
   std::uint32_t first = 0, later = 1;
-  if (petsc) {
-    petsc_stage = per_cell(repeats, own, [&] {
-      if (!zone_worker_run_petsc("zone_petsc_LHS", __FILE__, __LINE__, PARALLEL_SOLVER_FV, zone_petsc_LHS, nullptr))
-        std::abort();
-    });
-  } else {
-    first_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &first); });
-    later_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &later); });
-  }
+  const double first_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &first); });
+  const double later_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &later); });
   const double storage = bench::slowest(zone_count() ? zone_bytes_per_cell(zone_zone(0)) : 0.0);
   double operators = 0.0;
-  if (sst && !petsc && zone_count()) {
+  if (sst && zone_count()) {
     zone_worker_t w;
     zone_worker_prepare(&w, zone_zone(0), PARALLEL_SOLVER_FV, nullptr);
     w.system = system_get(PARALLEL_SOLVER_FV, 1);
@@ -165,21 +152,16 @@ int main(int argc, char** argv)
   }
   if (g_world_rank == 0) {
     std::printf("box %d x %d x %d = %u hexahedra, %d ranks, %s, %s, second order: %s\n", nx, ny, nz, ncells,
-                g_world_size, sst ? "SST flow + turbulent.kw.sst" : "laminar flow alone", petsc ? "implicit.petsc" : "implicit.pgs",
+                g_world_size, sst ? "SST flow + turbulent.kw.sst" : "laminar flow alone", "implicit.pgs",
                 ran ? "ran" : "FAILED");
     std::printf("  pack (expansion, gradients, limiters)   %8.3f us/cell\n", pack * 1e6);
     std::printf("  time steps                              %8.3f us/cell\n", timestep * 1e6);
     std::printf("  residual                                %8.3f us/cell\n", residual * 1e6);
-    if (petsc) {
-      std::printf("  PETSc stage (rows, b, Krylov solves)    %8.3f us/cell\n", petsc_stage * 1e6);
-    } else {
-      std::printf("  first sweep (assembles the operators)   %8.3f us/cell\n", first_sweep * 1e6);
-      std::printf("  later sweep                             %8.3f us/cell\n", later_sweep * 1e6);
-    }
+    std::printf("  first sweep (assembles the operators)   %8.3f us/cell\n", first_sweep * 1e6);
+    std::printf("  later sweep                             %8.3f us/cell\n", later_sweep * 1e6);
     std::printf("  zone storage                            %8.0f bytes/cell\n", storage);
     if (operators > 0.0) std::printf("  k-omega stored operator                 %8.0f bytes/cell\n", operators);
   }
-  if (petsc && PetscFinalize() != 0) return 1;
   parallel_finalize();
   return 0;
 }

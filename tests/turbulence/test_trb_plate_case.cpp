@@ -7,9 +7,12 @@
 // within 6 % for 30 <= y+ <= 150 (the friction from the first cell,
 // mu u1 / y1), the skin friction at x = 0.97 within 6 % of the published
 // 0.00271 (5 % low on this grid of 32 rows; the case's grid comes within
-// 2 %, see its README), and the
+// 2 %, see its README), the same for TNT, and the
 // scale-adaptive source changes nothing in this steady layer (Cf within
-// 1 % of SST).
+// 1 % of SST). The wall functions on a grid whose first cells reach
+// y+ = 46 at x = 0.97: the friction force of a strip of the plate around
+// x = 0.97 against the published skin friction, one answer on 1 and 4 ranks.
+// The PETSc marches reach the sweeps' skin friction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,6 +39,12 @@ double sutherland(double T) { return 1.458e-6 * T * std::sqrt(T) / (T + 110.4); 
 
 const star_test::plate_layout_t kGrid{6, 32, 32, 0.33, 2.0, 1.0, 2e-3, 2e-6, 0.01};
 constexpr std::size_t kCells = (6 + 32) * 32;
+// First cells 0.54 mm high: their centres at y+ of about 46 at x = 0.97.
+const star_test::plate_layout_t kWallFunctionGrid{6, 32, 24, 0.33, 2.0, 1.0, 2e-3, 5.4e-4, 0.01};
+// The plate faces whose centres lie in this x range form the boundary
+// "strip", whose friction force the wall-function runs log.
+constexpr double kStripFrom = 0.9, kStripTo = 1.05;
+constexpr double kPublishedCf = 0.00271;
 
 // One saved cell: its number and its values.
 struct saved_t {
@@ -64,7 +74,41 @@ std::vector<saved_t> saved(const std::string& dir, int ranks, const std::string&
 struct field_t {
   std::vector<saved_t> flow, trb;
   std::vector<std::array<double, 2>> centres;  // by cell number, from the lowest saved one
+  double strip_cf = 0.0;                       // wall-function runs: the strip's mean skin friction
 };
+
+// The plate with the faces of [kStripFrom, kStripTo] named "strip"; their
+// area.
+double name_strip(star_test::grid_t* grid)
+{
+  double area = 0.0;
+  for (star_test::boundary_t& b : grid->boundaries) {
+    if (b.name != "plate") continue;
+    double lo = 1e30, hi = -1e30, z_lo = 1e30, z_hi = -1e30;
+    for (long v : b.vertex) {
+      const auto& p = grid->vertices[static_cast<std::size_t>(v - 1)];
+      lo = std::min(lo, p[0]), hi = std::max(hi, p[0]), z_lo = std::min(z_lo, p[2]), z_hi = std::max(z_hi, p[2]);
+    }
+    const double centre = 0.5 * (lo + hi);
+    if (centre < kStripFrom || centre > kStripTo) continue;
+    b.name = "strip";
+    area += (hi - lo) * (z_hi - z_lo);
+  }
+  return area;
+}
+
+// The last value of a one-column log file.
+double last_logged(const std::string& path)
+{
+  std::istringstream in(kavex_test::read_file(path));
+  std::string line;
+  double last = NAN;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    last = std::strtod(line.c_str(), nullptr);
+  }
+  return last;
+}
 
 // The cell centres of the converted grid (vertices: three doubles each;
 // cells: eight vertex numbers from 0), in the numbering the saves use.
@@ -99,20 +143,31 @@ class PlateCase : public testing::Test {
   // The case's input with the turbulence type, the iteration count and
   // `extra` words of the two systems (after their convergence thresholds),
   // run on the coarse grid converted for `ranks` parts.
+  // With `wall` the plate (and its strip) is a wall of that kind on the
+  // wall-function grid.
   field_t run(int ranks, const std::string& tag, const std::string& type, int iterations,
-              const std::string& march = "implicit.pgs -sweeps 6", const std::string& extra = "")
+              const std::string& march = "implicit.pgs -sweeps 6", const std::string& extra = "",
+              const std::string& wall = "")
   {
     const std::string dir = dir_ + "/" + tag;
     std::filesystem::create_directories(dir);
-    star_test::write(star_test::plate(kGrid), dir + "/plate");
+    star_test::grid_t grid = star_test::plate(wall.empty() ? kGrid : kWallFunctionGrid);
+    const double strip_area = wall.empty() ? 0.0 : name_strip(&grid);
+    star_test::write(grid, dir + "/plate");
     const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "plate", std::to_string(ranks), "plate"}, dir);
     EXPECT_EQ(converted.status, 0) << converted.err;
     std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/flatplate/flatplate.inp");
     replace(&text, "-type turbulent.kw.sst ", "-type " + type + " ");
+    if (type == "turbulent.kw.tnt") replace(&text, "-type ideal.gas.mf.sst ", "-type ideal.gas.mf.tnt ");
     replace(&text, "-time.march implicit.pgs -sweeps 6", "-time.march " + march);
     replace(&text, "-iterations 8000", "-iterations " + std::to_string(iterations));
     replace(&text, "-iteration.convergence -8", "-iteration.convergence -30 " + extra);
     replace(&text, "-iteration.convergence -10", "-iteration.convergence -30 " + extra);
+    if (!wall.empty()) {
+      replace(&text, "--bc -name plate -type noslip.wall",
+              "--log -name forces -per iter\n--bc -name plate -type " + wall + "\n--bc -name strip -type " + wall +
+                  " -log forces fx.friction");
+    }
     const std::string input = dir + "/case.inp";
     std::FILE* f = std::fopen(input.c_str(), "w");
     EXPECT_NE(f, nullptr);
@@ -123,7 +178,15 @@ class PlateCase : public testing::Test {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     field_t out{saved(dir, ranks, "flatplate-flow", 5), saved(dir, ranks, "flatplate-trb", 2), {}};
     out.centres = converted_centres(dir + "/plate");
+    if (!wall.empty()) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kRho * kU * kU * strip_area);
     return out;
+  }
+  // The case's own march on the coarse grid, run once for the tests that
+  // compare with it.
+  const field_t& sst_case()
+  {
+    static const field_t field = run(1, "sst", "turbulent.kw.sst", 1500);
+    return field;
   }
   static void replace(std::string* text, const std::string& from, const std::string& to)
   {
@@ -224,14 +287,14 @@ TEST_F(PlateCase, OneAnswerOnAnyRankCount)
   }
 }
 
-TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
+// The laws of the wall and the skin friction of a model's converged plate.
+void expect_laws_of_the_wall(const field_t& f)
 {
-  const field_t sst = run(1, "sst", "turbulent.kw.sst", 1500);
-  ASSERT_EQ(sst.flow.size(), kCells);
+  ASSERT_EQ(f.flow.size(), kCells);
   int sublayer = 0, log_layer = 0;
   for (double x : {0.5, 0.97, 1.4}) {
     SCOPED_TRACE(x);
-    const column_t c = column(sst, x);
+    const column_t c = column(f, x);
     for (const auto& [y, u] : c.yu) {
       const double y_plus = y * c.u_tau / c.nu, u_plus = u / c.u_tau;
       if (y_plus < 3.0) {
@@ -246,9 +309,61 @@ TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
   }
   EXPECT_GE(sublayer, 6);
   EXPECT_GE(log_layer, 6);
-  EXPECT_NEAR(skin_friction_at(sst, 0.97) / 0.00271, 1.0, 0.06);
+  EXPECT_NEAR(skin_friction_at(f, 0.97) / kPublishedCf, 1.0, 0.06);
+}
+
+TEST_F(PlateCase, LawsOfTheWallAndTheScaleAdaptiveModel)
+{
+  const field_t& sst = sst_case();
+  {
+    SCOPED_TRACE("SST");
+    expect_laws_of_the_wall(sst);
+  }
+  {
+    SCOPED_TRACE("TNT");
+    expect_laws_of_the_wall(run(1, "tnt", "turbulent.kw.tnt", 1500));
+  }
   const field_t sas = run(1, "sas", "turbulent.kw.sst.sas", 1500);
   for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(sas, x) / skin_friction_at(sst, x), 1.0, 0.01) << x;
+}
+
+// The PETSc marches (the block and scalar Krylov solves, and the single
+// pass that adds the residual into PETSc's right-hand side) reach the
+// point-implicit sweeps' skin friction.
+TEST_F(PlateCase, ImplicitMarchesAgree)
+{
+  const field_t& pgs = sst_case();
+  ASSERT_EQ(pgs.flow.size(), kCells);
+  for (const char* march : {"implicit.petsc", "implicit.sp.petsc"}) {
+    SCOPED_TRACE(march);
+    const field_t f = run(1, march, "turbulent.kw.sst", 1500, march);
+    for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(f, x) / skin_friction_at(pgs, x), 1.0, 1e-3) << x;
+  }
+}
+
+// Both wall functions at y+ of about 46: the strip's skin friction within
+// 15 % of the published value (the first cell's velocity gradient, formed
+// with the wall's nodes at rest, keeps the friction 12 to 14 % low on this
+// grid and on one twice as fine); the automatic one gives one answer on 1
+// and 4 ranks.
+TEST_F(PlateCase, WallFunctionsNearYPlus50)
+{
+  for (const char* wall : {"automatic.wall.function", "nichols.wall.function"}) {
+    SCOPED_TRACE(wall);
+    const field_t f = run(1, wall, "turbulent.kw.sst", 1500, "implicit.pgs -sweeps 6", "", wall);
+    ASSERT_EQ(f.flow.size(), static_cast<std::size_t>((6 + 32) * 24));
+    EXPECT_NEAR(f.strip_cf / kPublishedCf, 1.0, 0.15) << f.strip_cf;
+    const column_t c = column(f, 0.97);
+    const double y_plus = c.yu[0][0] * std::sqrt(0.5 * f.strip_cf) * kU / c.nu;
+    EXPECT_GT(y_plus, 30.0);
+    EXPECT_LT(y_plus, 70.0);
+  }
+  const std::string ramp = "-time.step 1 1 cfl.linear 1";
+  const field_t one = run(1, "wf1", "turbulent.kw.sst", 200, "explicit.rk3", ramp, "automatic.wall.function");
+  const field_t four = run(4, "wf4", "turbulent.kw.sst", 200, "explicit.rk3", ramp, "automatic.wall.function");
+  EXPECT_LE(difference(one, four, false), 1e-10);
+  EXPECT_LE(difference(one, four, true), 1e-10);
+  EXPECT_NEAR(four.strip_cf / one.strip_cf, 1.0, 1e-10);
 }
 
 }  // namespace
