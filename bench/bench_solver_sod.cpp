@@ -12,7 +12,8 @@
 // ranges: z slabs a fraction of a cell thick on 32 ranks, whose halos hold
 // more cells than the parts); every rank reads its part, runs the set-up
 // and then `steps` physical steps of
-// three stages each. Reported: microseconds per cell-stage on one rank, million
+// three stages each. Reported: microseconds per cell-stage times the ranks
+// (wall time, and world rank 0's processor time as the peer counts it), million
 // cell-stages per second of the whole run (slowest rank's time), and the
 // peak memory per cell (largest resident set over the ranks, divided by the
 // rank's own cells; once with the grid's generation, once the solver's
@@ -61,6 +62,15 @@
 namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The process's user and system time, in seconds.
+double cpu_seconds()
+{
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 bc_value_t given(double v) { return {v, 1}; }
 
@@ -165,9 +175,14 @@ int main(int argc, char** argv)
   g_steps = steps;
   const int setup = solver_finite_volume_setup(nullptr);
   MPI_Barrier(MPI_COMM_WORLD);
-  const double t0 = now();
+  const double t0 = now(), cpu0 = cpu_seconds();
   const int ok = solver_finite_volume_loop(setup);
   const double elapsed = bench::slowest(now() - t0);
+  // World rank 0's processor time over the loop: the peer's "ExecutionTime"
+  // counts its master's so, which leaves out the time a loaded machine gives
+  // to other processes.
+  double cpu = cpu_seconds() - cpu0;
+  MPI_Bcast(&cpu, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
   std::uint64_t own = 0;
   for (std::uint32_t z = 0; z < zone_count(); ++z) own += zone_zone(z)->grid.uns.build.idx_last_own;
   rusage usage{};
@@ -197,6 +212,7 @@ int main(int argc, char** argv)
                 system, ok ? "ran" : "FAILED");
     std::printf("  loop time                      %10.3f s\n", elapsed);
     std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);
+    std::printf("  the same by rank 0's CPU time  %10.3f us\n", cpu * g_world_size / cell_stages * 1e6);
     std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);
     std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks)\n", bytes_per_cell);
     if (g_world_size > 1)
