@@ -142,12 +142,9 @@ class McgImplicit : public solver_test::McgWholeRun {
     setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
   }
 
-  // One whole run on the grid `write` leaves under dir_/grid, from the free
-  // stream or from `start` (every own and halo cell at the same centroid);
-  // `limit` iterations (of each physical step under `motion`).
-  template <class Write, class Boundaries>
-  field_t run(const case_t& c, const march_t& m, std::uint32_t limit, Write write, Boundaries boundaries,
-              const field_t* start = nullptr, const motion_t* motion = nullptr)
+  // The case's five-species air as the run's gas (null after a failure);
+  // it lives until the next restart.
+  const mcg_t* air(const case_t& c)
   {
     mcg_setup_t o;
     o.name = "air";
@@ -156,8 +153,18 @@ class McgImplicit : public solver_test::McgWholeRun {
     o.kinetics = std::string(c.kinetics) == "laminar" ? MCG_KINETICS_LAMINAR : MCG_KINETICS_NONE;
     o.eqconst = MCG_EQCONST_GIBBS;
     o.react_db = KAVEX_SOURCE_DIR "/data/hype/air5.dat";
+    return mixture(o, false);
+  }
+
+  // One whole run on the grid `write` leaves under dir_/grid, from the free
+  // stream or from `start` (every own and halo cell at the same centroid);
+  // `limit` iterations (of each physical step under `motion`).
+  template <class Write, class Boundaries>
+  field_t run(const case_t& c, const march_t& m, std::uint32_t limit, Write write, Boundaries boundaries,
+              const field_t* start = nullptr, const motion_t* motion = nullptr)
+  {
     field_t out;
-    if (!mixture(o, false)) return out;
+    if (!air(c)) return out;
     g_spatial_order = c.order;
     g_convection_flux = std::string(c.flux) == "steger" ? CONVECTION_FLUX_STEGER : CONVECTION_FLUX_AUSM;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;

@@ -12,7 +12,10 @@
 //     single pass "implicit.sp.petsc" too);
 //   - the same wedge reacting, on a sector of 0.2 m where the chemistry
 //     behind the shock is resolved: the two implicit marches reach one
-//     field, and the explicit march started there keeps it.
+//     field, and the explicit march started there keeps it; the field keeps
+//     the free stream's elements in every cell, and downstream along the
+//     wall the gas has relaxed to the equilibrium oblique shock's pressure
+//     and temperature (within 2 %).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "mcg_implicit_run.h"
+#include "support/oblique_shock.h"
 
 namespace {
 
@@ -84,10 +88,28 @@ TEST_F(McgImplicit, FrozenWedgeReachesTheExplicitFieldInFewIterations)
                  grid, "frozen wedge");
 }
 
+// The state of one cell of a gathered field of the five-species air.
+struct cell_state_t {
+  double radius, angle;  // from the apex, in the plane
+  double p, T;
+  std::vector<double> Y;
+};
+
+cell_state_t state_of(const mcg_t* gas, const field_t& f, const std::vector<double>& c)
+{
+  cell_state_t s{std::hypot(c[0], c[1]), std::atan2(c[1], c[0]), c[3 + f.n], 0.0, {}};
+  double r = 0.0;
+  for (std::uint32_t k = 4; k < f.n; ++k) r += c[3 + k];
+  for (std::uint32_t k = 4; k < f.n; ++k) s.Y.push_back(c[3 + k] / r);
+  s.T = s.p / (r * mcg_gas_constant(gas, s.Y.data()));
+  return s;
+}
+
 TEST_F(McgImplicit, ReactingWedgeMarchesAgreeAndTheExplicitMarchKeepsTheirField)
 {
   const case_t reacting{"laminar", 1e4, 300.0, 5000.0, "ausm", 1, "-10"};
-  const auto grid = sector_writer({40, 20, 0.002, 0.2, 0.005});
+  const sector_t sector{40, 20, 0.002, 0.2, 0.005};
+  const auto grid = sector_writer(sector);
   const field_t pgs = run(reacting, {"implicit.pgs", TIME_MARCH_IMPLICIT_PGS, kImplicitRamp}, 1000, grid, wedge_boundaries);
   ASSERT_EQ(pgs.status, 1);
   ASSERT_EQ(pgs.cells.size(), 800u);
@@ -112,6 +134,54 @@ TEST_F(McgImplicit, ReactingWedgeMarchesAgreeAndTheExplicitMarchKeepsTheirField)
   if (g_world_rank == 0)
     std::printf("reacting wedge: pgs %u iterations, petsc %u, difference %.2e; explicit from there moved %.2e\n",
                 pgs.iterations, petsc.iterations, difference(pgs, petsc), difference(kept, petsc));
+
+  // The physics of the field, against the mixture's own data (the runs'
+  // gas is gone with them).
+  const mcg_t* gas = air(reacting);
+  ASSERT_NE(gas, nullptr);
+  std::vector<double> Y1(gas->ns);
+  for (std::uint32_t s = 0; s < gas->ns; ++s) Y1[s] = gas->species[s].Y;
+  // The chemistry conserves the elements: every cell holds the free
+  // stream's amount of N and O per kilogram (relative to it, stricter than
+  // the element mass fractions' 1e-10).
+  double drift = 0.0;
+  for (const field_t* f : {&pgs, &petsc}) {
+    for (const auto& c : f->cells) {
+      const cell_state_t cell = state_of(gas, *f, c);
+      for (std::uint32_t e = 0; e < gas->ne; ++e)
+        drift = std::max(drift, std::fabs(element_amount(gas, cell.Y.data(), gas->elements[e].name) /
+                                              gas->elements[e].b0 -
+                                          1.0));
+    }
+  }
+  EXPECT_LT(drift, 1e-10);
+  // Along the wall the gas crossed the shock at the apex frozen, then
+  // relaxed: near the apex it is far hotter than the equilibrium jump (the
+  // frozen one is 15 % hotter); on the outer half of the sector the wall
+  // pressure and temperature are those of the equilibrium oblique shock.
+  const shock_test::jump_t jump = shock_test::oblique_shock(gas, Y1, reacting.p, reacting.T, reacting.speed,
+                                                            sector.from * kDeg, true);
+  ASSERT_TRUE(jump.ok);
+  double apex_T = 0.0, worst_p = 0.0, worst_T = 0.0;
+  int wall = 0;
+  double nearest = HUGE_VAL;
+  for (const auto& c : petsc.cells) {
+    const cell_state_t cell = state_of(gas, petsc, c);
+    if (cell.angle > (sector.from + sector.span / sector.ny) * kDeg) continue;
+    if (cell.radius < nearest) nearest = cell.radius, apex_T = cell.T;
+    if (cell.radius < 0.5 * sector.length) continue;
+    ++wall;
+    if (std::fabs(cell.p / jump.p - 1.0) > std::fabs(worst_p)) worst_p = cell.p / jump.p - 1.0;
+    if (std::fabs(cell.T / jump.T - 1.0) > std::fabs(worst_T)) worst_T = cell.T / jump.T - 1.0;
+  }
+  EXPECT_EQ(wall, 6);
+  EXPECT_GT(apex_T, 1.1 * jump.T);
+  EXPECT_LT(std::fabs(worst_p), 0.02);
+  EXPECT_LT(std::fabs(worst_T), 0.02);
+  if (g_world_rank == 0)
+    std::printf("reacting wedge: elements uniform to %.1e; equilibrium jump p %.5g Pa, T %.5g K; outer wall p %+.2f %%, "
+                "T %+.2f %%; at the apex T %+.1f %%\n",
+                drift, jump.p, jump.T, 100.0 * worst_p, 100.0 * worst_T, 100.0 * (apex_T / jump.T - 1.0));
 }
 
 }  // namespace
