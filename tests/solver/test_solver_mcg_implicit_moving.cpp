@@ -56,4 +56,109 @@ TEST_F(McgImplicit, FrozenWedgeOnATranslatingGridIsTheFixedWedgeShifted)
   }
 }
 
+// ---- no-slip walls ----------------------------------------------------------------------------
+
+// Couette flow of nitrogen across a gap of 1 mm in 16 cells, started in
+// dual time (two steps of 2 ms, 40 iterations each): a no-slip isothermal
+// wall under a side that imposes U. On a grid translating along the wall at
+// V, the wall moves with the grid and the side imposes U + V: the field
+// seen from the grid is the fixed grid's (Galilean invariance), under each
+// estimate of the convective diagonal at no-slip walls, with the sweeps and
+// with the PETSc solve. Steger-Warming fluxes: at rest the AUSM+-up
+// pressure diffusion leaves the implicit sweeps an odd-even pressure. The
+// profile is far from steady after these iterations (the implicit marches
+// converge this viscous gap slowly), so the straight profile is left to
+// the explicit Couette test.
+constexpr double kCouetteU = 10.0, kGap = 1e-3;
+constexpr int kGapCells = 16;
+
+class McgMovingCouette : public McgImplicit {
+ protected:
+  field_t couette(const march_t& m, const char* diagonal, double grid_velocity)
+  {
+    mcg_setup_t o;
+    o.name = "nitrogen";
+    o.composition = "N2=1, ";
+    o.ns = 1;
+    o.kinetics = MCG_KINETICS_NONE;
+    field_t out;
+    if (!mixture(o, true)) return out;
+    g_spatial_order = 2;
+    g_convection_flux = CONVECTION_FLUX_STEGER;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    g_reference_velocity = kCouetteU;
+    g_time_march = m.march;
+    g_sweeps = m.sweeps;
+    g_dual_time = 1, g_dt = 2e-3, g_steps = 2, g_iterations = 40;
+    g_moving_grid = grid_velocity != 0.0 ? 1 : 0;
+    g_freestream.p = given(1e3), g_freestream.T = given(300.0);
+    g_freestream.u = given(grid_velocity), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
+    std::vector<std::string> args = {"-time.step"};
+    args.insert(args.end(), m.ramp.begin(), m.ramp.end());
+    args.insert(args.end(), {"-iteration.convergence", "-8", "-convection.noslip.diagonal", diagonal, "-viscous"});
+    system_t* sys = declare("--system -type mcg.viscous", args);
+    if (!sys) return out;
+    for (std::uint32_t b = 0; b < bc_count(); ++b) {
+      bc_t* bc = bc_get(b);
+      const std::string name = bc->name;
+      if (name == "zmin") {
+        bc->type = BC_NOSLIP_WALL;
+        bc->param.T = given(300.0);
+      } else if (name == "zmax") {
+        bc->type = BC_FIXED;
+        bc->param.u = given(kCouetteU + grid_velocity), bc->param.v = given(0.0), bc->param.w = given(0.0);
+        bc->param.T = given(300.0), bc->param.p = given(1e3);
+      } else {
+        bc->type = BC_EXTRAP;
+      }
+    }
+    const double h = kGap / kGapCells;
+    zone_env::write_shared(dir_ + "/gap", grid_fixture::make_box(1, 1, kGapCells, grid_fixture::shape::hexa, {h, h, kGap}),
+                           g_world_size);
+    if (g_moving_grid) {
+      fresh_movement(&motion_);
+      movement_law_t* velocity = add_record(&motion_.laws, MOVEMENT_LAW_VELOCITY, 0.0, 1e9);
+      velocity->start.velocity[0] = velocity->end.velocity[0] = grid_velocity;
+      if (!read_moving(dir_ + "/gap", &motion_)) return out;
+    } else if (!read(dir_ + "/gap")) {
+      return out;
+    }
+    const unsigned before = g_run.iteration_count;
+    const int setup = solver_finite_volume_setup(nullptr);
+    if (setup != 1) return out;
+    out.status = solver_finite_volume_loop(setup);
+    out.iterations = g_run.iteration_count - before;
+    gather(sys, out, grid_velocity * g_dt * g_steps);
+    if (g_moving_grid) movement_free(&motion_);
+    restart();
+    return out;
+  }
+};
+
+TEST_F(McgMovingCouette, TranslatingGridIsTheFixedGridShiftedUnderEveryNoslipDiagonal)
+{
+  const double shift = 50.0;
+  const std::vector<std::string> ramp = {"10", "20", "cfl.linear", "1000"};
+  const march_t marches[] = {{"implicit.pgs", TIME_MARCH_IMPLICIT_PGS, ramp, 4},
+                             {"implicit.petsc", TIME_MARCH_IMPLICIT_PETSC, ramp}};
+  for (const char* diagonal : {"normal", "analytic", "implicit.on.noslip"})
+    for (const march_t& m : marches) {
+      SCOPED_TRACE(testing::Message() << diagonal << ", " << m.name);
+      const field_t fixed = couette(m, diagonal, 0.0);
+      const field_t moving = couette(m, diagonal, -shift);
+      ASSERT_EQ(fixed.status, 1);
+      ASSERT_EQ(moving.status, 1);
+      ASSERT_EQ(fixed.cells.size(), static_cast<std::size_t>(kGapCells));
+      const double galilean = difference(shifted(moving, shift), fixed, 1e-9);
+      EXPECT_LT(galilean, 1e-8);
+      // The side has started the flow: the cell beside it moves with it.
+      const std::vector<double>& top = fixed.cells.back();
+      EXPECT_GT(top[3] / top[7], 0.5 * kCouetteU);
+      if (g_world_rank == 0)
+        std::printf("Couette translating, %s, %s: %u iterations (fixed %u), difference to the fixed grid %.2e, u/U "
+                    "beside the side %.3f\n",
+                    diagonal, m.name, moving.iterations, fixed.iterations, galilean, top[3] / top[7] / kCouetteU);
+    }
+}
+
 }  // namespace
