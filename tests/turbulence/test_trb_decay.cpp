@@ -10,9 +10,17 @@
 // takes its turbulence speed from "-reference.velocity.trb"; k0 = 1.5 (I U)^2
 // and omega0 = rho k0 / (mt mu). Every own cell of every rank must follow the
 // exact curves to 1e-5 after the decay has taken omega down by about 2/3.
+//
+// The same decay in a uniform stream through a skewed, distorted box with
+// open (extrapolated) sides: the convective and diffusive residuals of a
+// uniform k and omega vanish on any grid, so every own cell must hold the
+// same k and omega to round-off, and the stream must stay uniform.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,12 +54,37 @@ struct model_t {
   double beta;
 };
 
+// What the run puts around the turbulence: the stream, the kind of every
+// boundary and the grid.
+struct setting_t {
+  std::array<double, 3> u = {0.0, 0.0, 0.0};
+  bc_type_e boundary = BC_SYMMETRY;
+  grid_fixture::mesh_t mesh = grid_fixture::make_box(6, 4, 2, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
+};
+
+const model_t kModels[] = {
+    {"TNT", "ideal.gas.mf.tnt", "turbulent.kw.tnt", 0.075},
+    {"SST", "ideal.gas.mf.sst", "turbulent.kw.sst", 0.0828},
+    {"SST-SAS", "ideal.gas.mf.sst", "turbulent.kw.sst.sas", 0.0828},
+};
+
 struct decay_result_t {
   int status = 0;
   double k_error = 0.0, omega_error = 0.0;  // largest relative errors over own cells
+  double k_spread = 0.0, omega_spread = 0.0;  // (largest - smallest) / smallest over all own cells
+  double flow_spread = 0.0;                   // largest relative spread of rho, rho u, rho v, rho w, rho E
   double omega_ratio = 0.0;                  // omega / omega0 at the end
   std::uint64_t cells = 0;
 };
+
+// 1 / (beta omega0), the time scale of the decay (Sutherland's air viscosity
+// at 300 K); the exact curves take the run's own viscosity.
+double omega_time(const model_t& m)
+{
+  const double rho = kP / (kR * kT), mu = 1.458e-6 * std::pow(kT, 1.5) / (kT + 110.4);
+  const double omega0 = rho * 1.5 * std::pow(kIntensity * kSpeed, 2) / (kRatio * mu);
+  return 1.0 / (m.beta * omega0);
+}
 
 class Decay : public solver_test::WholeRun {
  protected:
@@ -80,7 +113,7 @@ class Decay : public solver_test::WholeRun {
     return global_parse_system_lines(nullptr);
   }
 
-  decay_result_t run(const model_t& m, int steps, double end_time)
+  decay_result_t run(const model_t& m, int steps, double end_time, const setting_t& at = setting_t())
   {
     EXPECT_EQ(molecular_parse(unique_next_id(), "air-sutherland", "--molecular -type molecular.sutherland"), 1);
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state"), 1);
@@ -93,16 +126,15 @@ class Decay : public solver_test::WholeRun {
     g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
     g_freestream.p = {kP, 1};
     g_freestream.T = {kT, 1};
-    g_freestream.u = {0.0, 1}, g_freestream.v = {0.0, 1}, g_freestream.w = {0.0, 1};
+    g_freestream.u = {at.u[0], 1}, g_freestream.v = {at.u[1], 1}, g_freestream.w = {at.u[2], 1};
     g_freestream.trb_intensity = {kIntensity, 1};
     g_freestream.trb_mt = {kRatio, 1};
     g_freestream.reference_velocity_trb = {kSpeed, 1};
     EXPECT_EQ(declare({std::string("--system -name flow -type ") + m.flow_type,
                        std::string("--system -name trb -type ") + m.turbulence_type}),
               1);
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_SYMMETRY;
-    zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(6, 4, 2, grid_fixture::shape::hexa, {1.0, 0.7, 0.4}),
-                           g_world_size);
+    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = at.boundary;
+    zone_env::write_shared(dir_ + "/box", at.mesh, g_world_size);
     EXPECT_EQ(read(dir_ + "/box"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
@@ -126,6 +158,10 @@ class Decay : public solver_test::WholeRun {
     const double s = 1.0 + m.beta * omega0 * t;
     const double omega = omega0 / s, k = k0 * std::pow(s, -kBetaStar / m.beta);
     r->omega_ratio = 1.0 / s;
+    std::array<double, 7> lo, hi;  // k, omega, then the flow's five
+    lo.fill(DBL_MAX);
+    hi.fill(-DBL_MAX);
+    auto extend = [&](int i, double v) { lo[i] = std::fmin(lo[i], v), hi[i] = std::fmax(hi[i], v); };
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
       const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow), 5, ZONE_SET_Q);
@@ -134,29 +170,30 @@ class Decay : public solver_test::WholeRun {
         const double r0 = q.of(c)[0];
         r->k_error = std::fmax(r->k_error, std::fabs(t2.of(c)[0] / r0 - k) / k);
         r->omega_error = std::fmax(r->omega_error, std::fabs(t2.of(c)[1] / r0 - omega) / omega);
+        extend(0, t2.of(c)[0] / r0);
+        extend(1, t2.of(c)[1] / r0);
+        for (int i = 0; i < 5; ++i) extend(2 + i, q.of(c)[i]);
         ++r->cells;
       }
     }
     MPI_Allreduce(MPI_IN_PLACE, &r->k_error, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
     MPI_Allreduce(MPI_IN_PLACE, &r->omega_error, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
     MPI_Allreduce(MPI_IN_PLACE, &r->cells, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, lo.data(), 7, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, hi.data(), 7, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    r->k_spread = (hi[0] - lo[0]) / lo[0];
+    r->omega_spread = (hi[1] - lo[1]) / lo[1];
+    // Momenta may be of either sign: measured against the largest magnitude.
+    for (int i = 2; i < 7; ++i)
+      r->flow_spread = std::fmax(r->flow_spread, (hi[i] - lo[i]) / std::fmax(std::fabs(hi[i]), std::fabs(lo[i])));
   }
 };
 
 TEST_F(Decay, KAndOmegaFollowTheExactSinkSolution)
 {
-  const model_t models[] = {
-      {"TNT", "ideal.gas.mf.tnt", "turbulent.kw.tnt", 0.075},
-      {"SST", "ideal.gas.mf.sst", "turbulent.kw.sst", 0.0828},
-      {"SST-SAS", "ideal.gas.mf.sst", "turbulent.kw.sst.sas", 0.0828},
-  };
-  for (const model_t& m : models) {
+  for (const model_t& m : kModels) {
     SCOPED_TRACE(m.name);
-    // About the time that takes omega to a third (Sutherland's air viscosity
-    // at 300 K); the exact curves take the run's own viscosity.
-    const double rho = kP / (kR * kT), mu = 1.458e-6 * std::pow(kT, 1.5) / (kT + 110.4);
-    const double omega0 = rho * 1.5 * std::pow(kIntensity * kSpeed, 2) / (kRatio * mu);
-    const decay_result_t r = run(m, 200, 2.0 / (m.beta * omega0));
+    const decay_result_t r = run(m, 200, 2.0 * omega_time(m));
     ASSERT_EQ(r.status, 1);
     EXPECT_EQ(r.cells, 6u * 4u * 2u);
     EXPECT_NEAR(r.omega_ratio, 1.0 / 3.0, 0.05);
@@ -164,6 +201,44 @@ TEST_F(Decay, KAndOmegaFollowTheExactSinkSolution)
     EXPECT_LE(r.omega_error, 1e-5);
     TearDown();
     SetUp();
+  }
+}
+
+// A uniform stream at an angle to every grid line, through tetrahedra and
+// hexahedra whose lattice is sheared and bent (non-planar, non-orthogonal
+// faces), every side open.
+TEST_F(Decay, AUniformStreamOnASkewedGridDecaysAlikeInEveryCell)
+{
+  using grid_fixture::shape;
+  const auto bend = [](const grid_fixture::point_t& p) -> grid_fixture::point_t {
+    const double pi = std::acos(-1.0);
+    return {p[0] + 0.25 * p[1] + 0.04 * std::sin(2.0 * pi * p[1]) * std::sin(pi * p[2] / 0.4),
+            p[1] + 0.15 * p[2] + 0.05 * std::sin(2.0 * pi * p[0]),
+            p[2] + 0.1 * p[0] * p[1]};
+  };
+  for (shape kind : {shape::tetra, shape::hexa}) {
+    for (const model_t& m : kModels) {
+      SCOPED_TRACE(std::string(m.name) + (kind == shape::tetra ? " tetra" : " hexa"));
+      setting_t at;
+      at.u = {80.0, -20.0, 10.0};
+      at.boundary = BC_EXTRAP;
+      at.mesh = grid_fixture::make_box(6, 4, 2, kind, {1.0, 0.7, 0.4}, bend);
+      const decay_result_t r = run(m, 100, omega_time(m), at);
+      ASSERT_EQ(r.status, 1);
+      EXPECT_GT(r.cells, 0u);
+      EXPECT_LT(r.omega_ratio, 0.6);  // the sinks have acted
+      EXPECT_LE(r.k_spread, 1e-12);
+      EXPECT_LE(r.omega_spread, 1e-12);
+      EXPECT_LE(r.flow_spread, 1e-12);
+      EXPECT_LE(r.k_error, 1e-5);
+      EXPECT_LE(r.omega_error, 1e-5);
+      if (g_world_rank == 0)
+        std::printf("[ measured ] %s %s: spread k %.2e omega %.2e flow %.2e; exact-curve error k %.2e omega %.2e\n",
+                    m.name, kind == shape::tetra ? "tetra" : "hexa", r.k_spread, r.omega_spread, r.flow_spread,
+                    r.k_error, r.omega_error);
+      TearDown();
+      SetUp();
+    }
   }
 }
 
