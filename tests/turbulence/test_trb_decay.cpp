@@ -11,6 +11,10 @@
 // and omega0 = rho k0 / (mt mu). Every own cell of every rank must follow the
 // exact curves to 1e-5 after the decay has taken omega down by about 2/3.
 //
+// Uniform k and omega in a stream whose density varies ride on the flow's
+// mass flux: one step changes rho k by k times the change of rho, plus the
+// sink (below, for HLLC and AUSM).
+//
 // The same decay in a uniform stream through a skewed, distorted box with
 // open (extrapolated) sides: the convective and diffusive residuals of a
 // uniform k and omega vanish on any grid, so every own cell must hold the
@@ -59,6 +63,7 @@ struct model_t {
 struct setting_t {
   std::array<double, 3> u = {0.0, 0.0, 0.0};
   bc_type_e boundary = BC_SYMMETRY;
+  time_march_e march = TIME_MARCH_EXPLICIT_RK3;
   grid_fixture::mesh_t mesh = grid_fixture::make_box(6, 4, 2, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
 };
 
@@ -115,6 +120,16 @@ class Decay : public solver_test::WholeRun {
 
   decay_result_t run(const model_t& m, int steps, double end_time, const setting_t& at = setting_t())
   {
+    decay_result_t r;
+    r.status = solver_finite_volume_loop(set_up(m, steps, end_time, at));
+    collect(m, end_time, &r);
+    return r;
+  }
+
+  // The gas, the two systems, the grid and the solver's set-up of a march of
+  // `steps` explicit RK3 steps to end_time.
+  int set_up(const model_t& m, int steps, double end_time, const setting_t& at)
+  {
     EXPECT_EQ(molecular_parse(unique_next_id(), "air-sutherland", "--molecular -type molecular.sutherland"), 1);
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state"), 1);
     g_eos_index = 0;
@@ -123,7 +138,7 @@ class Decay : public solver_test::WholeRun {
     g_dt = end_time / steps;
     g_iterations = 1;
     g_dual_time = 0;
-    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(at.march));
     g_freestream.p = {kP, 1};
     g_freestream.T = {kT, 1};
     g_freestream.u = {at.u[0], 1}, g_freestream.v = {at.u[1], 1}, g_freestream.w = {at.u[2], 1};
@@ -138,10 +153,7 @@ class Decay : public solver_test::WholeRun {
     EXPECT_EQ(read(dir_ + "/box"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
-    decay_result_t r;
-    r.status = solver_finite_volume_loop(setup);
-    collect(m, end_time, &r);
-    return r;
+    return setup;
   }
 
   void collect(const model_t& m, double t, decay_result_t* r)
@@ -240,6 +252,95 @@ TEST_F(Decay, AUniformStreamOnASkewedGridDecaysAlikeInEveryCell)
       SetUp();
     }
   }
+}
+
+// Uniform k and omega carried by a stream of uniform velocity and pressure
+// whose density varies: the mass flux of the flow carries k and omega, so
+// the convective residual of rho k is k times the continuity residual (of
+// rho omega, omega times it), and the gradients of k, omega and of the
+// velocity vanish (no diffusion, no production). One explicit Euler step
+// from Q then gives in every own cell
+//   (rho k)' - k0 rho' = -dt beta* rho k0 omega0,
+//   (rho omega)' - omega0 rho' = -dt beta rho omega0^2,
+// the sinks of the old state alone, whatever the flux scheme and the grid.
+struct carry_result_t {
+  int status = 0;
+  double k_error = 0.0, omega_error = 0.0;  // largest, relative to k0 |d rho| + the sink
+  double continuity = 0.0;                  // largest |d rho| / rho: the flow did change
+};
+
+TEST_F(Decay, UniformKAndOmegaRideOnTheFlowsMassFlux)
+{
+  using grid_fixture::shape;
+  constexpr double kK0 = 40.0, kOmega0 = 2.0e3, kStep = 2.0e-6;
+  const std::array<double, 3> u0 = {80.0, -20.0, 10.0};
+  const auto rho_of = [](const double* x) {
+    return kP / (kR * kT) * (1.0 + 0.3 * std::sin(3.0 * x[0] + 1.0) * std::cos(4.0 * x[1]) + 0.2 * x[2]);
+  };
+  const auto bend = [](const grid_fixture::point_t& p) -> grid_fixture::point_t {
+    return {p[0] + 0.25 * p[1], p[1] + 0.15 * p[2] + 0.05 * std::sin(6.0 * p[0]), p[2] + 0.1 * p[0] * p[1]};
+  };
+  const std::pair<const char*, convection_flux_e> fluxes[] = {{"hllc", CONVECTION_FLUX_HLLC_ROE},
+                                                              {"ausm", CONVECTION_FLUX_AUSM}};
+  for (const auto& [flux_name, flux] : fluxes)
+    for (shape kind : {shape::tetra, shape::hexa})
+      for (const model_t& m : kModels) {
+        SCOPED_TRACE(std::string(m.name) + " " + flux_name + (kind == shape::tetra ? " tetra" : " hexa"));
+        setting_t at;
+        at.u = u0;
+        at.boundary = BC_EXTRAP;
+        at.mesh = grid_fixture::make_box(6, 4, 2, kind, {1.0, 0.7, 0.4}, bend);
+        at.march = TIME_MARCH_EXPLICIT_EULER;
+        g_convection_flux = flux;
+        const int setup = set_up(m, 1, kStep, at);
+        const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+        const system_t* trb = system_get(PARALLEL_SOLVER_FV, 1);
+        const double gamma = eos_get(0)->gamma;
+        std::vector<std::vector<double>> rho0(zone_count());
+        for (std::uint32_t z = 0; z < zone_count(); ++z) {
+          zone_t* zone = zone_zone(z);
+          const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow), 5, ZONE_SET_Q);
+          const zone_set_view_t t2 = zone_set_view_of(zone, zone_kernel_set_of(zone, trb), 2, ZONE_SET_Q);
+          const zone_cell_geometry_t g = zone_cell_geometry(zone);
+          for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+            const double r = rho_of(g.of(c) + ZONE_CELL_X);
+            rho0[z].push_back(r);
+            q.of(c)[0] = r;
+            for (int i = 0; i < 3; ++i) q.of(c)[1 + i] = r * u0[i];
+            q.of(c)[4] = kP / (gamma - 1.0) + 0.5 * r * (u0[0] * u0[0] + u0[1] * u0[1] + u0[2] * u0[2]);
+            t2.of(c)[0] = r * kK0;
+            t2.of(c)[1] = r * kOmega0;
+          }
+        }
+        carry_result_t res;
+        res.status = solver_finite_volume_loop(setup);
+        ASSERT_EQ(res.status, 1);
+        for (std::uint32_t z = 0; z < zone_count(); ++z) {
+          zone_t* zone = zone_zone(z);
+          const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow), 5, ZONE_SET_Q);
+          const zone_set_view_t t2 = zone_set_view_of(zone, zone_kernel_set_of(zone, trb), 2, ZONE_SET_Q);
+          for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+            const double r0 = rho0[z][c], r1 = q.of(c)[0], dr = std::fabs(r1 - r0);
+            const double sink_k = kStep * kBetaStar * r0 * kK0 * kOmega0;
+            const double sink_w = kStep * m.beta * r0 * kOmega0 * kOmega0;
+            res.k_error = std::fmax(res.k_error, std::fabs(t2.of(c)[0] - kK0 * r1 + sink_k) / (kK0 * dr + sink_k));
+            res.omega_error =
+                std::fmax(res.omega_error, std::fabs(t2.of(c)[1] - kOmega0 * r1 + sink_w) / (kOmega0 * dr + sink_w));
+            res.continuity = std::fmax(res.continuity, dr / r0);
+          }
+        }
+        MPI_Allreduce(MPI_IN_PLACE, &res.k_error, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        MPI_Allreduce(MPI_IN_PLACE, &res.omega_error, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        MPI_Allreduce(MPI_IN_PLACE, &res.continuity, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        if (g_world_rank == 0)
+          std::printf("[ measured ] %s %s %s: k %.2e omega %.2e (d rho / rho up to %.2e)\n", m.name, flux_name,
+                      kind == shape::tetra ? "tetra" : "hexa", res.k_error, res.omega_error, res.continuity);
+        EXPECT_GT(res.continuity, 1e-4);
+        EXPECT_LE(res.k_error, 1e-10);
+        EXPECT_LE(res.omega_error, 1e-10);
+        TearDown();
+        SetUp();
+      }
 }
 
 }  // namespace
