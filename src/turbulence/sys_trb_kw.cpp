@@ -19,6 +19,7 @@
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"
 #include "system/system_update.h"
+#include "turbulence/trb_help.h"
 #include "turbulence/trb_implicit.h"
 #include "turbulence/trb_kw.h"
 #include "turbulence/trb_kw_boundary.h"
@@ -462,21 +463,7 @@ int sys_uns_compressible_fluid_trb_kw_help(std::FILE* s)
   std::fputs("\tAdds the spatial 2nd limiters to the fvuns plot files\n", s);
   std::fprintf(s, "%s\n", "yplus");
   std::fputs("\tAdds the y_plus to the fvuns plot file\n", s);
-  std::fprintf(s, "%s $log [log-option]...\n", "-log");
-  std::fputs("where the log options are:\n", s);
-  const char* const logs[][2] = {
-      {"max(mt)", "\tAdds maximal turbulent viscosity to the log\n"},
-      {"cell(mt)", "\tAdds maximal turbulent viscosity cell number\n"},
-      {"zone(mt)", "\tAdds maximal turbulent viscosity zone number\n"},
-      {"orig(res)", "\tAdds maximal residual original cell number\n"},
-      {"cell(res)", "\tAdds maximal residual zonal cell number\n"},
-      {"zone(res)", "\tAdds maximal residual zone number\n"},
-  };
-  for (const auto& l : logs) {
-    std::fprintf(s, "%s\n", l[0]);
-    std::fputs(l[1], s);
-  }
-  return 1;
+  return trb_help_log_options(s);
 }
 
 int sys_uns_compressible_fluid_trb_kw_help_plot(std::FILE* s)
@@ -493,11 +480,7 @@ int sys_uns_compressible_fluid_trb_kw_help_plot(std::FILE* s)
 
 int sys_uns_compressible_fluid_trb_kw_help_log(std::FILE* s)
 {
-  log_help_item(s, "maximal turbulent viscosity (absolute)", "max(mt)");
-  log_help_item(s, "maximal turbulent viscosity (original cell index)", "orig(mt)");
-  log_help_item(s, "maximal turbulent viscosity (zonal cell index)", "cell(mt)");
-  log_help_item(s, "maximal turbulent viscosity (zone number)", "zone(mt)");
-  return 1;
+  return trb_help_log_items(s);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "system/sys_ctor.h"
+#include "turbulence/trb_help.h"
 #include "turbulence/trb_sa.h"
 #include "zone/zone.h"
 
@@ -131,21 +132,7 @@ int sys_uns_compressible_fluid_trb_dnu_help(std::FILE* s)
     std::fprintf(s, "%s\n", p[0]);
     std::fputs(p[1], s);
   }
-  std::fprintf(s, "%s $log [log-option]...\n", "-log");
-  std::fputs("where the log options are:\n", s);
-  const char* const logs[][2] = {
-      {"max(mt)", "\tAdds maximal turbulent viscosity to the log\n"},
-      {"cell(mt)", "\tAdds maximal turbulent viscosity cell number\n"},
-      {"zone(mt)", "\tAdds maximal turbulent viscosity zone number\n"},
-      {"orig(res)", "\tAdds maximal residual original cell number\n"},
-      {"cell(res)", "\tAdds maximal residual zonal cell number\n"},
-      {"zone(res)", "\tAdds maximal residual zone number\n"},
-  };
-  for (const auto& l : logs) {
-    std::fprintf(s, "%s\n", l[0]);
-    std::fputs(l[1], s);
-  }
-  return 1;
+  return trb_help_log_options(s);
 }
 
 int sys_uns_compressible_fluid_trb_dnu_help_plot(std::FILE* s)
@@ -161,11 +148,7 @@ int sys_uns_compressible_fluid_trb_dnu_help_plot(std::FILE* s)
 
 int sys_uns_compressible_fluid_trb_dnu_help_log(std::FILE* s)
 {
-  log_help_item(s, "maximal turbulent viscosity (absolute)", "max(mt)");
-  log_help_item(s, "maximal turbulent viscosity (original cell index)", "orig(mt)");
-  log_help_item(s, "maximal turbulent viscosity (zonal cell index)", "cell(mt)");
-  log_help_item(s, "maximal turbulent viscosity (zone number)", "zone(mt)");
-  return 1;
+  return trb_help_log_items(s);
 }
 
 std::span<const system_type_t> turbulence_sa_system_types() { return kTypes; }
