@@ -38,7 +38,6 @@ namespace {
 
 // ---- the equilibrium gas's own words ------------------------------------------------
 
-const sys_keyword_t kWallDiagonals[] = {{"normal", 0}, {"implicit.on.noslip", 1}, {"analytic", 2}};
 const sys_keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous", MF_LAMINAR}, {"-tnt", MF_KW_TNT},
                                         {"-sst", MF_KW_SST},         {"-sa", MF_SA}};
 
@@ -151,7 +150,7 @@ const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, "cy", 24};
 int apply_option(sys_words_t& words, const char* w, system_t* system)
 {
   if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
-    return words.keyword(w, kWallDiagonals, &system->wall_convection_diagonal,
+    return words.keyword(w, sys_wall_diagonals(), &system->wall_convection_diagonal,
                          "missing wall convection diagonal estimation method",
                          "unknown wall convection diagonal estimation method");
   if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
