@@ -10,6 +10,7 @@
 #include "core/option_parse.h"
 #include "core/output_columns.h"
 #include "core/unique.h"
+#include "solver/system_petsc.h"
 #include "system/sys_uns_fe.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_slots.h"
@@ -204,4 +205,15 @@ void ablation_help_head(std::FILE* stream, const char* type)
   std::fprintf(stream, "\t%s\n", type);
   std::fprintf(stream, "%s [plot-option]...\n", "-plot");
   std::fputs("\twhere the plot options are:\n", stream);
+}
+
+void ablation_install_fe_solve(system_t* s, bool petsc)
+{
+  system_op_f* ops = s->ops;
+  ops[FPTR_SYSTEM_NODE_CALC_RESIDUAL] = petsc ? SYSTEM_OP_NONE : sys_uns_node_residual_norm;
+  ops[FPTR_SYSTEM_PETSC_ALLOC] = petsc ? system_petsc_alloc_finite_elements : SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_PETSC_DEALLOC] = petsc ? static_cast<system_op_f>(system_petsc_dealloc) : SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_FE_ASSEMBLE] = petsc ? sys_uns_fe_petsc_assemble : SYSTEM_OP_NONE;
+  ops[FPTR_SYSTEM_GET_SOLUTION] = petsc ? sys_uns_fe_petsc_get_solution : SYSTEM_OP_NONE;
+  s->fe_petsc = petsc ? 1 : 0;
 }

@@ -68,6 +68,10 @@ int ablation_exchange_node_slot(std::uint32_t slot);
 // after the system's node sets are numbered.
 void ablation_common_finish(system_t* system);
 
+// How the solid's nodes are solved: with PETSc, the assembled finite-element
+// system and its solution; without it, the nodes sum their own residual.
+void ablation_install_fe_solve(system_t* system, bool petsc);
+
 // The head of a system's help: the rule, the type its options are for and
 // the line that introduces its plot items.
 void ablation_help_head(std::FILE* stream, const char* type);

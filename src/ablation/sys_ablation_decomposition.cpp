@@ -630,11 +630,6 @@ void sys_uns_ablation_decomposition_install_march(system_t* s)
   ops[FPTR_SYSTEM_NODE_INIT_RHS] = petsc ? SYSTEM_OP_NONE : system_node_zero_rhs;
   ops[FPTR_SYSTEM_NODE_INIT_DQ] = petsc ? SYSTEM_OP_NONE : system_node_zero_dq;
   ops[FPTR_SYSTEM_NODE_INIT_RESIDUAL] = petsc ? SYSTEM_OP_NONE : system_node_zero_residual;
-  ops[FPTR_SYSTEM_NODE_CALC_RESIDUAL] = petsc ? SYSTEM_OP_NONE : sys_uns_node_residual_norm;
-  ops[FPTR_SYSTEM_PETSC_ALLOC] = petsc ? system_petsc_alloc_finite_elements : SYSTEM_OP_NONE;
-  ops[FPTR_SYSTEM_PETSC_DEALLOC] = petsc ? static_cast<system_op_f>(system_petsc_dealloc) : SYSTEM_OP_NONE;
-  ops[FPTR_SYSTEM_FE_ASSEMBLE] = petsc ? sys_uns_fe_petsc_assemble : SYSTEM_OP_NONE;
-  ops[FPTR_SYSTEM_GET_SOLUTION] = petsc ? sys_uns_fe_petsc_get_solution : SYSTEM_OP_NONE;
-  s->fe_petsc = petsc ? 1 : 0;
+  ablation_install_fe_solve(s, petsc);
   ablation_common_finish(s);
 }

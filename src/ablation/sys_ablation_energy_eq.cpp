@@ -320,15 +320,9 @@ void sys_uns_ablation_energy_eq_install_march(system_t* s)
 {
   const bool lumped = g_energy.lumped_mass == 1;
   const bool petsc = system_time_march_is_petsc(g_time_march) && !lumped;
-  system_op_f* ops = s->ops;
   // Without PETSc (the lumped step, or node sweeps) the nodes update
   // themselves and sum their residual; no PETSc object is made or read.
-  ops[FPTR_SYSTEM_NODE_CALC_RESIDUAL] = petsc ? SYSTEM_OP_NONE : sys_uns_node_residual_norm;
-  ops[FPTR_SYSTEM_PETSC_ALLOC] = petsc ? system_petsc_alloc_finite_elements : SYSTEM_OP_NONE;
-  ops[FPTR_SYSTEM_PETSC_DEALLOC] = petsc ? static_cast<system_op_f>(system_petsc_dealloc) : SYSTEM_OP_NONE;
-  ops[FPTR_SYSTEM_FE_ASSEMBLE] = petsc ? sys_uns_fe_petsc_assemble : SYSTEM_OP_NONE;
-  ops[FPTR_SYSTEM_GET_SOLUTION] = petsc ? sys_uns_fe_petsc_get_solution : SYSTEM_OP_NONE;
-  s->fe_petsc = petsc ? 1 : 0;
+  ablation_install_fe_solve(s, petsc);
   s->select.node[FPTR_NODE_LHS_EXPLICIT] = lumped ? sys_uns_select_node_fe_b : nullptr;
   s->select.node[FPTR_NODE_LHS_PGS] = !petsc && !lumped ? sys_uns_select_node_fe_a : nullptr;
   ablation_common_finish(s);
