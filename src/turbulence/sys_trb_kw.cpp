@@ -49,7 +49,7 @@ const sys_log_item_t kLogs[] = {
     {"orig(mt)", 1, 42, "orig(mt)"},
     {"zone(mt)", 1, 43, "zone(mt)"},
 };
-const sys_plot_items_t kPlotItems{kItems, {}, nullptr, 0, kLogs};
+const sys_plot_items_t kPlotItems{kItems, {}, nullptr, 0, kLogs, "unknown table"};
 
 const sys_keyword_t kModels[] = {{"-tnt", TRB_KW_TNT}, {"-sst", TRB_KW_SST}, {"-sst.sas", TRB_KW_SST_SAS}};
 
