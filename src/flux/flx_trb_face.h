@@ -10,6 +10,12 @@
 //   k_t = cp_f mu_t / 0.9 (cp of the mean state).
 // At a no-slip face the mean k is 0 (the ghost mirrors it), so mu_t and k_t
 // are 0 there. The fluxes and their Jacobians take these values alike.
+//
+// The flow's diffusive fluxes compute them first in a pass and keep mu and
+// mu_t in the face slots ZONE_FACE_TRB_MU, ZONE_FACE_TRB_MU_T where the
+// turbulence system requested them (keep); its own diffusive fluxes of the
+// same pass then read them back with the means of the cells (of_kept_face)
+// instead of computing them again: the same values, bit for bit.
 #include <cstdint>
 
 #include "flux/flx_trb_kw.h"
@@ -29,6 +35,7 @@ struct trb_kw_face_t {
 struct trb_kw_face_view_t {
   zone_field_t rho, p, T, k, w, d, velocity_w;
   zone_field_t grad_u[9];
+  zone_field_t kept_mu, kept_mu_t;  // the face slots, where requested
   zone_face_geometry_t faces;
   const eos_t* eos;
   const molecular_t* molecular;
@@ -47,6 +54,8 @@ struct trb_kw_face_view_t {
     v.d = c[ZONE_CELL_WALL_DISTANCE];
     v.velocity_w = c[ZONE_SLOT_W];
     for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[ZONE_SLOT_GRAD_U + i];
+    v.kept_mu = w->zone->stack.face[ZONE_FACE_TRB_MU];
+    v.kept_mu_t = w->zone->stack.face[ZONE_FACE_TRB_MU_T];
     v.faces = zone_face_geometry(w->zone);
     v.eos = w->eos;
     v.molecular = w->molecular;
@@ -62,7 +71,31 @@ struct trb_kw_face_view_t {
       if (!g) return false;
     return d && velocity_w;
   }
+  // What of_kept_face reads besides the cells' means.
+  bool kept() const { return kept_mu && kept_mu_t && rho && k && w && (!sst || d); }
   static double mean(const zone_field_t& f, std::uint32_t a, std::uint32_t b) { return 0.5 * (f[a] + f[b]); }
+
+  // Keeps the viscosities of face f for the turbulence system's fluxes.
+  void keep(std::uint32_t f, const trb_kw_face_t& x) const
+  {
+    if (!kept_mu) return;
+    kept_mu[f] = x.mu;
+    kept_mu_t[f] = x.mu_t;
+  }
+
+  // The values of_face gives, with the kept viscosities; k_t is not kept.
+  trb_kw_face_t of_kept_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
+  {
+    trb_kw_face_t x;
+    x.rho = mean(rho, a, b);
+    x.k = mean(k, a, b);
+    x.w = mean(w, a, b);
+    x.mu = kept_mu[f];
+    x.mu_t = kept_mu_t[f];
+    x.k_t = 0.0;
+    x.d = sst ? mean(d, a, b) : 0.0;
+    return x;
+  }
 
   trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
   {
