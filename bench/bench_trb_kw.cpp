@@ -11,7 +11,8 @@
 // its "turbulent.kw.sst" system: the k-omega costs are the differences of
 // the two runs. Reported per own cell, the fastest repeat of the slowest
 // rank: the state's packing (expansion, gradients, limiters, eddy
-// viscosity) and the residual of every system in microseconds, the first
+// viscosity) and the residual of every system in microseconds (and each
+// system's faces and cells alone), the first
 // point-implicit sweep of a stage (which assembles the operators) and a
 // later one; the zone storage and the stored operators in bytes.
 #include <mpi.h>
@@ -162,10 +163,6 @@ int main(int argc, char** argv)
       system_operation_t op{j, part == 0 ? FPTR_SYSTEM_FACE_RHS : FPTR_SYSTEM_CELL_RHS};
       by_system[j][part] = per_cell(repeats, own, [&] { run(system_operation, &op); });
     }
-  if (const char* only = std::getenv("KWPERF_ONLY")) {  // HACK
-    system_operation_t op{static_cast<std::uint32_t>(std::atoi(only)), FPTR_SYSTEM_FACE_RHS};
-    per_cell(40, own, [&] { run(system_operation, &op); });
-  }
   std::uint32_t first = 0, later = 1;
   const double first_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &first); });
   const double later_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &later); });
