@@ -25,7 +25,8 @@
 namespace flow_diff {
 
 // The laminar face values of a gas with the turbulent stresses and
-// conduction of the face, as the k-omega system's own diffusion takes them.
+// conduction of the face, as the k-omega system's own diffusion takes them;
+// the face's viscosities are kept for it where it asked (flx_trb_face.h).
 template <class Laminar>
 struct kw_face_values_t {
   trb_kw_face_view_t tv;
@@ -33,6 +34,7 @@ struct kw_face_values_t {
   {
     flx_mf_diff_face_t face = Laminar{}(v, f, a, b);
     const trb_kw_face_t t = tv.of_face(a, b, f);
+    tv.keep(f, t);
     face.mu_e += t.mu_t;
     face.lambda_e += t.k_t;
     face.rho_k = t.rho * t.k;
@@ -84,7 +86,9 @@ success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::ui
     face.tau_w = tau[i];
     face.q_w = heat ? heat[i] : 0.0;
     face.lambda = laminar(v, f, a, b).lambda_e;
-    face.k_t = tv.of_face(a, b, f).k_t;
+    const trb_kw_face_t t = tv.of_face(a, b, f);
+    tv.keep(f, t);
+    face.k_t = t.k_t;
     double* F = out + 5 * static_cast<std::size_t>(f - first);
     flx_mf_diff_wall_function(face, grad[DIFF_T], n, Rule, F);
     for (int k = 0; k < 5; ++k) F[k] *= sign;  // along the stored normal

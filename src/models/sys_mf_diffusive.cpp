@@ -272,6 +272,15 @@ select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient)
   }
 }
 
+bool sys_mf_diffusive_keeps_trb_kw_face_values(const system_t* flow)
+{
+  if (!flow || flow->frozen) return false;
+  const select_face_f s = flow->select.face[FPTR_FACE_RHS_DIFF];
+  for (int method = 0; method < 3; ++method)
+    if (s && s == sys_mf_diffusive_selector(MF_KW_SST, method)) return true;
+  return false;
+}
+
 success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   if (!sys_mf_expand_cells(w, first, count)) return 0;
