@@ -1,5 +1,5 @@
 // The PETSc solve of a system of n equations: block rows from the stage's
-// stored operator, the right-hand side and the increment transfer.
+// face and cell Jacobians, the right-hand side and the increment transfer.
 #include "system/sys_uns_implicit_petsc.h"
 
 #include <cstdint>
