@@ -10,9 +10,26 @@
 //   k_t = cp_f mu_t / 0.9 (cp of the mean state).
 // At a no-slip face the mean k is 0 (the ghost mirrors it), so mu_t and k_t
 // are 0 there. The fluxes and their Jacobians take these values alike.
+//
+// A wall-function cell (one with a wall shear stress) lies in the law of the
+// wall's layer, but its resolved velocity gradient falls to the wall's
+// velocity across half its height, as if the profile were linear: at
+// y+ = 50 its strain is several times the law's u_tau / (kappa y), and the
+// SST limiter would cut the eddy viscosity of its faces (a plate's skin
+// friction came out 12 % low). In the logarithmic layer (y+ > 5, as for the
+// wall function's omega) such a cell's velocity gradient is scaled down to
+// the law's strain, u_tau = sqrt(tau_w / rho) and y its wall distance.
+//
+// The flow's diffusive fluxes compute them first in a pass and keep mu and
+// mu_t in the face slots ZONE_FACE_TRB_MU, ZONE_FACE_TRB_MU_T where the
+// turbulence system requested them (keep); its own diffusive fluxes of the
+// same pass then read them back with the means of the cells (of_kept_face)
+// instead of computing them again: the same values, bit for bit.
+#include <cmath>
 #include <cstdint>
 
 #include "flux/flx_trb_kw.h"
+#include "flux/flx_trb_wall.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
@@ -28,7 +45,9 @@ struct trb_kw_face_t {
 // The slots of the cells it reads, taken once per batch.
 struct trb_kw_face_view_t {
   zone_field_t rho, p, T, k, w, d, velocity_w;
+  zone_field_t tau_w, mu_cell;  // wall-function cells, when the zone has wall functions
   zone_field_t grad_u[9];
+  zone_field_t kept_mu, kept_mu_t;  // the face slots, where requested
   zone_face_geometry_t faces;
   const eos_t* eos;
   const molecular_t* molecular;
@@ -46,7 +65,11 @@ struct trb_kw_face_view_t {
     v.w = c[ZONE_SLOT_OMEGA];
     v.d = c[ZONE_CELL_WALL_DISTANCE];
     v.velocity_w = c[ZONE_SLOT_W];
+    v.tau_w = c[ZONE_SLOT_WALL_SHEAR];
+    v.mu_cell = c[ZONE_SLOT_MU];
     for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[ZONE_SLOT_GRAD_U + i];
+    v.kept_mu = w->zone->stack.face[ZONE_FACE_TRB_MU];
+    v.kept_mu_t = w->zone->stack.face[ZONE_FACE_TRB_MU_T];
     v.faces = zone_face_geometry(w->zone);
     v.eos = w->eos;
     v.molecular = w->molecular;
@@ -62,7 +85,44 @@ struct trb_kw_face_view_t {
       if (!g) return false;
     return d && velocity_w;
   }
+  // What of_kept_face reads besides the cells' means.
+  bool kept() const { return kept_mu && kept_mu_t && rho && k && w && (!sst || d); }
   static double mean(const zone_field_t& f, std::uint32_t a, std::uint32_t b) { return 0.5 * (f[a] + f[b]); }
+
+  // Keeps the viscosities of face f for the turbulence system's fluxes.
+  void keep(std::uint32_t f, const trb_kw_face_t& x) const
+  {
+    if (!kept_mu) return;
+    kept_mu[f] = x.mu;
+    kept_mu_t[f] = x.mu_t;
+  }
+
+  // The values of_face gives, with the kept viscosities; k_t is not kept.
+  trb_kw_face_t of_kept_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
+  {
+    trb_kw_face_t x;
+    x.rho = mean(rho, a, b);
+    x.k = mean(k, a, b);
+    x.w = mean(w, a, b);
+    x.mu = kept_mu[f];
+    x.mu_t = kept_mu_t[f];
+    x.k_t = 0.0;
+    x.d = sst ? mean(d, a, b) : 0.0;
+    return x;
+  }
+
+  // The factor of cell c's velocity gradient: 1, or for a wall-function cell
+  // in the logarithmic layer whose strain exceeds the law's, their ratio.
+  double strain_scale(std::uint32_t c) const
+  {
+    if (!tau_w || !mu_cell || !(tau_w[c] > 0.0)) return 1.0;
+    const double law = trb_wall_log_strain(rho[c], mu_cell[c], tau_w[c], d[c]);
+    if (!(law > 0.0)) return 1.0;
+    double g[9];
+    for (int i = 0; i < 9; ++i) g[i] = grad_u[i][c];
+    const double resolved = trb_kw_strain_rate(g, 0.0);
+    return resolved > law ? law / resolved : 1.0;
+  }
 
   trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
   {
@@ -75,7 +135,8 @@ struct trb_kw_face_view_t {
     x.d = 0.0;
     if (sst) {
       double g[9];
-      for (int i = 0; i < 9; ++i) g[i] = mean(grad_u[i], a, b);
+      const double sa = strain_scale(a), sb = strain_scale(b);
+      for (int i = 0; i < 9; ++i) g[i] = 0.5 * (sa * grad_u[i][a] + sb * grad_u[i][b]);
       x.d = mean(d, a, b);
       const double h = hoop(mean(velocity_w, a, b), faces.of(f)[ZONE_FACE_Z]);
       x.mu_t = trb_kw_eddy_viscosity_sst(x.rho, x.mu, x.k, x.w, x.d, g, h);

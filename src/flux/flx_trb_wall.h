@@ -36,10 +36,24 @@
 // 19 % (SST) low. tau_w / (sqrt(0.09) rho) is the layer's k = u_tau^2 /
 // sqrt(beta*), the k that mu_t = rho kappa u_tau y gives with omega_log.
 //
+// A wall-function cell's strain in the logarithmic layer is the law's,
+// u_tau / (0.41 y) with u_tau = sqrt(tau_w / rho).
+//
 // The functions here are pure: they validate their input (a density,
 // viscosity or distance that is not positive and finite, a speed that is
 // negative or not finite fails) and report what happened; they never print.
+#include <cmath>
 #include <cstdint>
+
+// The law's strain du/dy = u_tau / (0.41 y) of a wall-function cell with
+// wall shear stress tau_w at wall distance y, when it lies in the
+// logarithmic layer (rho u_tau y / mu > 5, the wall functions' switch);
+// otherwise 0.
+inline double trb_wall_log_strain(double rho, double mu, double tau_w, double y)
+{
+  const double u_tau = std::sqrt(tau_w / rho);
+  return rho * u_tau * y > 5.0 * mu ? u_tau / (0.41 * y) : 0.0;
+}
 
 // The wall geometry of a face: the wall cell's and the ghost's centroids,
 // the unit normal n from the cell to the ghost and the cell's velocity

@@ -122,33 +122,7 @@ const sys_plot_group_t kFlowGroups[] = {
 
 constexpr std::int32_t kSpeciesItem = 27;
 
-const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, "cy", kSpeciesItem};
-
-int apply_option(sys_words_t& words, const char* w, system_t* system)
-{
-  if (sys_keyword_find(kViscousModels, w)) return 1;  // the type's model word decides
-  if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
-    return words.keyword(w, sys_wall_diagonals(), &system->wall_convection_diagonal,
-                         "missing wall convection diagonal estimation method",
-                         "unknown wall convection diagonal estimation method");
-  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
-  if (std::strcmp(w, "-table") == 0) return sys_ctor_parse_table(words, system, kPlotItems, "unknown table");
-  bool taken = false;
-  const int ok = sys_ctor_common_option(words, w, system, kPlotItems, &taken);
-  if (taken) return ok;
-  return option_error_word(words.line(), w, "unknown token");
-}
-
-int read_options(system_t* system, const char* line, const std::vector<std::string>& args)
-{
-  sys_words_t words(line, args);
-  const sys_keyword_t* model = sys_keyword_find(kViscousModels, words.model_word());
-  if (!model) return option_error_reason(line, "missing system type");
-  system->viscous_model = model->code;
-  while (!words.at_end())
-    if (!apply_option(words, words.next(), system)) return 0;
-  return 1;
-}
+const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups, "cy", kSpeciesItem, {}, "unknown table"};
 
 // ---- the mixture, the gas and the combinations -------------------------------------------------------
 
@@ -203,7 +177,9 @@ int request_storage(system_t* system)
   const bool single_pass = system_time_march_is_petsc_single_pass(march);
   sys_ctor_request(cells, 0, 4, -2);
   sys_ctor_request(cells, 5, 1, -2);
-  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  // The face geometry and the mass flux; the k-omega face viscosities are the
+  // perfect-gas flow's.
+  sys_ctor_request(solver->face_slots, 0, ZONE_FACE_MASS_FLUX + 1, -2);
   // The state: the conserved set, the density, and the generic momentum and
   // energy slots on the conserved set's first four.
   sys_ctor_request(cells, MCG_SLOT_Q, n);
@@ -377,7 +353,7 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
 {
   defaults(system);
   if (!check_schemes(line) || !check_boundaries()) return 0;
-  if (!read_options(system, line, args)) return 0;
+  if (!sys_flow_read_options(system, line, args, kViscousModels, kPlotItems)) return 0;
   if (system->viscous_model == 0 || system->viscous_model == 1) g_wall_distance_method = WALL_DISTANCE_NONE;
   if (!check_mixture() || !check_gas(line) || !check_combinations(system)) return 0;
   if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;

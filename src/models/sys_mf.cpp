@@ -149,33 +149,6 @@ const sys_plot_group_t kFlowGroups[] = {
 
 const sys_plot_items_t kPlotItems = {kFlowItems, kFlowGroups};
 
-// ---- the main pass ---------------------------------------------------------------------
-
-// The mean flow's own options, then those every flow system shares.
-int apply_option(sys_words_t& words, const char* w, system_t* system)
-{
-  if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
-    return words.keyword(w, sys_wall_diagonals(), &system->wall_convection_diagonal,
-                         "missing wall convection diagonal estimation method",
-                         "unknown wall convection diagonal estimation method");
-  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
-  bool taken = false;
-  const int ok = sys_ctor_common_option(words, w, system, kPlotItems, &taken);
-  if (taken) return ok;
-  return option_error_word(words.line(), w, "unknown token");
-}
-
-int main_pass(system_t* system, const char* line, const std::vector<std::string>& args)
-{
-  sys_words_t words(line, args);
-  const sys_keyword_t* model = sys_keyword_find(kViscousModels, words.model_word());
-  if (!model) return option_error_reason(line, "missing system type");
-  system->viscous_model = model->code;
-  while (!words.at_end())
-    if (!apply_option(words, words.next(), system)) return 0;
-  return 1;
-}
-
 // ---- storage requests -------------------------------------------------------------------
 
 bool node_values_needed(const system_t* system) { return system->cell_gradient == 4 || system->face_gradient == 1; }
@@ -293,7 +266,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
   if (!sys_ctor_ramp_pre_pass(system, line, args)) return 0;
   if (!check_schemes(line)) return 0;
-  if (!main_pass(system, line, args)) return 0;
+  if (!sys_flow_read_options(system, line, args, kViscousModels, kPlotItems)) return 0;
   if (!check_combinations(system)) return 0;
   if (system->viscous_model == MF_INVISCID || system->viscous_model == MF_LAMINAR)
     g_wall_distance_method = WALL_DISTANCE_NONE;

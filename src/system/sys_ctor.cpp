@@ -241,11 +241,10 @@ int sys_ctor_parse_plot(sys_words_t& words, const system_t* system, const sys_pl
   return plot && add_items(words, system, items, OUTPUT_COLUMN_PLOT, plot->index, "unknown plot");
 }
 
-int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items,
-                         const char* unknown)
+int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items)
 {
   const unique_t* table = find_object(words, "missing table name", "unable to find table", UNIQUE_TABLE);
-  return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, unknown);
+  return table && add_items(words, system, items, OUTPUT_COLUMN_TABLE, table->index, items.unknown_table);
 }
 
 int sys_ctor_parse_log(sys_words_t& words, system_t* system, std::span<const sys_log_item_t> logs)
@@ -362,6 +361,37 @@ int sys_ctor_common_option(sys_words_t& words, const char* option, system_t* sys
   if (is("-table")) return sys_ctor_parse_table(words, system, items);
   if (is("-log")) return sys_ctor_parse_log(words, system, items.logs);
   *taken = false;
+  return 1;
+}
+
+namespace {
+
+int flow_option(sys_words_t& words, const char* w, system_t* system, std::span<const sys_keyword_t> models,
+                const sys_plot_items_t& items)
+{
+  if (sys_keyword_find(models, w)) return 1;
+  if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
+    return words.keyword(w, sys_wall_diagonals(), &system->wall_convection_diagonal,
+                         "missing wall convection diagonal estimation method",
+                         "unknown wall convection diagonal estimation method");
+  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
+  bool taken = false;
+  const int ok = sys_ctor_common_option(words, w, system, items, &taken);
+  if (taken) return ok;
+  return option_error_word(words.line(), w, "unknown token");
+}
+
+}  // namespace
+
+int sys_flow_read_options(system_t* system, const char* line, const std::vector<std::string>& args,
+                          std::span<const sys_keyword_t> models, const sys_plot_items_t& items)
+{
+  sys_words_t words(line, args);
+  const sys_keyword_t* model = sys_keyword_find(models, words.model_word());
+  if (!model) return option_error_reason(line, "missing system type");
+  system->viscous_model = model->code;
+  while (!words.at_end())
+    if (!flow_option(words, words.next(), system, models, items)) return 0;
   return 1;
 }
 

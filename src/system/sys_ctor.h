@@ -127,14 +127,14 @@ struct sys_plot_items_t {
   const char* species_keyword = nullptr;
   std::int32_t species_code = 0;
   std::span<const sys_log_item_t> logs = {};  // the model's own log columns
+  const char* unknown_table = "unknown plot";  // the text for an unknown "-table" item
 };
 
 // The items after "-plot <plot>" and "-table <table>" up to the next option;
 // an unknown one fails with message 5: "unknown plot", or for a table the
-// model's text `unknown` ("unknown plot" unless the model says otherwise).
+// model's text `items.unknown_table`.
 int sys_ctor_parse_plot(sys_words_t& words, const system_t* system, const sys_plot_items_t& items);
-int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items,
-                         const char* unknown = "unknown plot");
+int sys_ctor_parse_table(sys_words_t& words, const system_t* system, const sys_plot_items_t& items);
 // The items after "-log <log>": the residual, time-step and PETSc columns
 // every system offers ("minimal.timestep" and its places are the run's, and
 // not offered with the single pass), and the model's own `logs`.
@@ -151,6 +151,14 @@ int sys_ctor_parse_log(sys_words_t& words, system_t* system, std::span<const sys
 // "-mlp.k", "-mlp.k1", "-mlp.k2", "-venka.k", "-plot", "-table", "-log".
 int sys_ctor_common_option(sys_words_t& words, const char* option, system_t* system, const sys_plot_items_t& items,
                            bool* taken);
+
+// The option pass of a flow system: the type's model word (the last word)
+// sets system->viscous_model from `models`; then each user word is one of
+// `models` (accepted, the type's word decides), "-convection.noslip.diagonal",
+// "-rossow.delta" or a shared option. Any other word fails with message 5,
+// "unknown token"; a model word missing from `models`, "missing system type".
+int sys_flow_read_options(system_t* system, const char* line, const std::vector<std::string>& args,
+                          std::span<const sys_keyword_t> models, const sys_plot_items_t& items);
 
 // ---- storage requests ----------------------------------------------------------------------
 

@@ -49,7 +49,7 @@ const sys_log_item_t kLogs[] = {
     {"orig(mt)", 1, 42, "orig(mt)"},
     {"zone(mt)", 1, 43, "zone(mt)"},
 };
-const sys_plot_items_t kPlotItems{kItems, {}, nullptr, 0, kLogs};
+const sys_plot_items_t kPlotItems{kItems, {}, nullptr, 0, kLogs, "unknown table"};
 
 const sys_keyword_t kModels[] = {{"-tnt", TRB_KW_TNT}, {"-sst", TRB_KW_SST}, {"-sst.sas", TRB_KW_SST_SAS}};
 
@@ -205,7 +205,12 @@ int request_storage(system_t* system)
   // viscosity.
   if (!single_pass && (!sys_ctor_append_exchange(ZONE_SLOT_RHO_K, n) || !sys_ctor_append_exchange(ZONE_SLOT_MU_T, 1)))
     return 0;
-  if (wall_functions_declared()) sys_ctor_request(cells, ZONE_SLOT_WALL_SHEAR, 2);
+  // The wall shear stress marks the wall-function cells whose strain the
+  // faces' eddy viscosity takes from the law of the wall: halo copies too.
+  if (wall_functions_declared()) {
+    sys_ctor_request(cells, ZONE_SLOT_WALL_SHEAR, 2);
+    if (!single_pass && !sys_ctor_append_exchange(ZONE_SLOT_WALL_SHEAR, 1)) return 0;
+  }
   if (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_K, 6)) return 0;
   if (g_spatial_order >= 2 && !sys_ctor_request_gradient_group(solver, ZONE_SLOT_TRB_LIMITER, 2)) return 0;
   if (g_trb_kw.realizability) sys_ctor_request(cells, ZONE_SLOT_REALIZABILITY, 1);
@@ -214,6 +219,8 @@ int request_storage(system_t* system)
   sys_ctor_request(cells, ZONE_SLOT_OMEGA, 1);
   if (node_values_needed(system)) sys_ctor_request(solver->node_slots, ZONE_NODE_K, 2);
   sys_ctor_request(solver->face_slots, ZONE_FACE_MASS_FLUX, 1);
+  // The face viscosities the flow's diffusive fluxes keep for this system's.
+  if (!system->frozen) sys_ctor_request(solver->face_slots, ZONE_FACE_TRB_MU, 2);
   return 1;
 }
 

@@ -57,6 +57,24 @@ TEST(TrbWallAutomatic, FarAboveTheSublayerItIsTheLogLaw)
   }
 }
 
+// The strain of a wall-function cell: in the logarithmic layer the
+// derivative of the log law u_tau (ln(u_tau y / nu) / 0.41 + 5) at the
+// cell's distance (central differences), from the law's own tau_w; none in
+// the sublayer, where the resolved gradient stands.
+TEST(TrbWallAutomatic, LogLayerStrainIsTheLawsDerivative)
+{
+  for (double yp : {6.0, 50.0, 1e3}) {
+    const double y = 1e-3, u_tau = yp * kNu / y, tau_w = kRho * u_tau * u_tau;
+    const auto u = [&](double at) { return u_tau * (std::log(u_tau * at / kNu) / 0.41 + 5.0); };
+    const double h = 1e-4 * y, dudy = (u(y + h) - u(y - h)) / (2.0 * h);
+    EXPECT_NEAR(trb_wall_log_strain(kRho, kMu, tau_w, y), dudy, 1e-7 * dudy) << yp;
+  }
+  for (double yp : {0.5, 4.9}) {
+    const double y = 1e-3, u_tau = yp * kNu / y;
+    EXPECT_EQ(trb_wall_log_strain(kRho, kMu, kRho * u_tau * u_tau, y), 0.0) << yp;
+  }
+}
+
 TEST(TrbWallAutomatic, BracketedNewtonEndsAtTheRootEverywhere)
 {
   const double y = 1e-4;

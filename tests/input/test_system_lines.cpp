@@ -158,6 +158,8 @@ TEST_F(system_lines_test, LaminarSystemSelectsItsDiffusiveFlux)
        sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_, false},
       {" -face.gradient hasselbacher -cell.gradient least.square.1",
        sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_hasselbacher_, false},
+      // A model word among the user's words changes nothing: the type's decides.
+      {" -inviscid", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true},
   };
   for (const row_t& r : rows) {
     SCOPED_TRACE(r.options);

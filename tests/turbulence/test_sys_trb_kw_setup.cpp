@@ -11,6 +11,7 @@
 #include "core/global_settings.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
+#include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
 #include "models/sys_mf.h"
@@ -171,6 +172,26 @@ TEST_F(KOmegaSetup, SchemesWithoutTurbulenceFormsAreRefused)
     g_convection_jacobian = c.jacobian;
     EXPECT_EQ(pass(std::string(kSst) + "--system -type turbulent.kw.sst"), 0);
     EXPECT_NE(err_.find(header(c.code)), std::string::npos) << err_;
+  }
+}
+
+// A table item the system lacks is "unknown table", a plot item "unknown plot".
+TEST_F(KOmegaSetup, UnknownTableAndPlotItemsSayWhich)
+{
+  const struct {
+    const char* object;
+    const char* text;
+  } cases[] = {{"-table wall", "'velocity'; unknown table"}, {"-plot field", "'velocity'; unknown plot"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(read({"--plot", "-name", "field", "-prefix", "out/f", "--table", "-name", "wall", "-prefix",
+                      "out/w", "-ray", "0", "0", "0", "1", "0", "0"}) &&
+                global_parse_table_lines(nullptr) && global_parse_plot_lines(nullptr));
+    EXPECT_EQ(pass(std::string(kSst) + "--system -type turbulent.kw.sst -name t " + c.object + " trb.k velocity"), 0);
+    EXPECT_EQ(err_.rfind(header(5), 0), 0u) << err_;
+    EXPECT_NE(err_.find(c.text), std::string::npos) << err_;
   }
 }
 

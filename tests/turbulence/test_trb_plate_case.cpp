@@ -352,18 +352,27 @@ TEST_F(PlateCase, ImplicitMarchesAgree)
   }
 }
 
-// Both wall functions at y+ of about 46: the strip's skin friction within
-// 15 % of the published value (the first cell's velocity gradient, formed
-// with the wall's nodes at rest, keeps the friction 12 to 14 % low on this
-// grid and on one twice as fine); the automatic one gives one answer on 1
-// and 4 ranks.
+// Both wall functions at y+ of about 46, under SST and TNT: the strip's skin
+// friction within 10 % of the published value (with the wall cells'
+// resolved strain, their wall nodes at rest, the SST limiter cut the eddy
+// viscosity above them and the friction came out 12 to 14 % low); the
+// automatic one gives one answer on 1 and 4 ranks.
 TEST_F(PlateCase, WallFunctionsNearYPlus50)
 {
-  for (const char* wall : {"automatic.wall.function", "nichols.wall.function"}) {
-    SCOPED_TRACE(wall);
-    const field_t f = run(1, wall, "turbulent.kw.sst", 1500, "implicit.pgs -sweeps 6", "", wall);
+  struct wall_case_t {
+    const char* type;
+    const char* wall;
+  };
+  for (const wall_case_t& w : {wall_case_t{"turbulent.kw.sst", "automatic.wall.function"},
+                               wall_case_t{"turbulent.kw.sst", "nichols.wall.function"},
+                               wall_case_t{"turbulent.kw.tnt", "automatic.wall.function"}}) {
+    SCOPED_TRACE(std::string(w.type) + " " + w.wall);
+    const std::string tag = std::string(w.type).substr(13) + "-" + w.wall;
+    const field_t f = run(1, tag, w.type, 1500, "implicit.pgs -sweeps 6", "", w.wall);
     ASSERT_EQ(f.flow.size(), static_cast<std::size_t>((6 + 32) * 24));
-    EXPECT_NEAR(f.strip_cf / kPublishedCf, 1.0, 0.15) << f.strip_cf;
+    EXPECT_NEAR(f.strip_cf / kPublishedCf, 1.0, 0.10) << f.strip_cf;
+    std::printf("%s %s: Cf %.6f (%+.1f %%)\n", w.type, w.wall, f.strip_cf, 100.0 * (f.strip_cf / kPublishedCf - 1.0));
+    std::fflush(stdout);
     const column_t c = column(f, 0.97);
     const double y_plus = c.yu[0][0] * std::sqrt(0.5 * f.strip_cf) * kU / c.nu;
     EXPECT_GT(y_plus, 30.0);
