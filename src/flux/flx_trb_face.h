@@ -31,6 +31,7 @@
 #include "flux/flx_trb_kw.h"
 #include "flux/flx_trb_wall.h"
 #include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
 #include "zone/zone_stack.h"
@@ -53,6 +54,7 @@ struct trb_kw_face_view_t {
   const molecular_t* molecular;
   phys_hoop_f hoop;
   bool sst;
+  bool constant_cp;  // the ideal gas: cp is eos->cp, without a call per face
 
   static trb_kw_face_view_t of(const zone_worker_t* w, bool sst)
   {
@@ -75,6 +77,7 @@ struct trb_kw_face_view_t {
     v.molecular = w->molecular;
     v.hoop = g_phys_table.hoop;
     v.sst = sst;
+    v.constant_cp = w->eos && w->eos->cp_fn == eos_ideal_gas_cp;
     return v;
   }
   bool complete() const
@@ -124,14 +127,18 @@ struct trb_kw_face_view_t {
     return resolved > law ? law / resolved : 1.0;
   }
 
-  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
+  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const { return of_face(a, b, f, nullptr); }
+
+  // The same where the caller has the molecular viscosity of the face's mean
+  // state (mu, the value of_face would compute) already.
+  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f, const double* mu) const
   {
     trb_kw_face_t x;
     x.rho = mean(rho, a, b);
     x.k = mean(k, a, b);
     x.w = mean(w, a, b);
     const double pf = mean(p, a, b), Tf = mean(T, a, b);
-    x.mu = molecular->mu(eos, molecular, x.rho, pf, Tf);
+    x.mu = mu ? *mu : molecular->mu(eos, molecular, x.rho, pf, Tf);
     x.d = 0.0;
     if (sst) {
       double g[9];
@@ -143,7 +150,8 @@ struct trb_kw_face_view_t {
     } else {
       x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w);
     }
-    x.k_t = eos->cp_fn(eos, x.rho, pf, Tf) * x.mu_t * TRB_KW_PRANDTL_FACTOR;
+    const double cp = constant_cp ? eos->cp : eos->cp_fn(eos, x.rho, pf, Tf);
+    x.k_t = cp * x.mu_t * TRB_KW_PRANDTL_FACTOR;
     return x;
   }
 };

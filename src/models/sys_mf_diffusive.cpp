@@ -71,7 +71,8 @@ struct kw_face_values_t {
   flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
   {
     flx_mf_diff_face_t face = mf_face_values_t{}(v, f, a, b);
-    const trb_kw_face_t t = tv.of_face(a, b, f);
+    // The laminar viscosity is that of the same mean state.
+    const trb_kw_face_t t = tv.of_face(a, b, f, &face.mu_e);
     tv.keep(f, t);
     face.mu_e += t.mu_t;
     face.lambda_e += t.k_t;
