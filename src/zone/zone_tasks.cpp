@@ -83,12 +83,20 @@ success_t zone_initialize_domain(zone_worker_t* w)
   return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_DOMAIN});
 }
 
-success_t zone_timestep(zone_worker_t* w)
+namespace {
+
+// The local time steps; `expand` first expands the state.
+success_t timestep(zone_worker_t* w, bool expand)
 {
   if (g_dry_run) return 1;
-  int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
+  int ok = expand ? static_cast<int>(SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND})) : 1;
   return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
 }
+
+}  // namespace
+
+success_t zone_timestep(zone_worker_t* w) { return timestep(w, true); }
+success_t zone_timestep_expanded(zone_worker_t* w) { return timestep(w, false); }
 
 success_t zone_timestep_minimal_timestep_find(zone_worker_t* w)
 {
@@ -110,11 +118,14 @@ success_t zone_PACK(zone_worker_t* w)
   return SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_PACK}) && ok;
 }
 
-success_t zone_RHS(zone_worker_t* w)
+namespace {
+
+// The right-hand side; `expand` first expands the state.
+success_t rhs(zone_worker_t* w, bool expand)
 {
   if (g_dry_run) return 1;
   int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
-  ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
+  if (expand) ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
   ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
   // A stage reads the own cells' right-hand sides only, and the halos get
   // their states and increments from their owners: the fluxes between two
@@ -135,6 +146,11 @@ success_t zone_RHS(zone_worker_t* w)
   }
   return ok;
 }
+
+}  // namespace
+
+success_t zone_RHS(zone_worker_t* w) { return rhs(w, true); }
+success_t zone_RHS_expanded(zone_worker_t* w) { return rhs(w, false); }
 
 success_t zone_petsc_single_pass(zone_worker_t* w)
 {
