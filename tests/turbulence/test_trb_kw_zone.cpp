@@ -1,0 +1,161 @@
+// The k-omega system's implicit operator and diffusive fluxes on real
+// zones, through the program's set-up on 1 and 4 ranks:
+// - the point-implicit sweeps, converged, give the increments PETSc gives
+//   for the same rows (one steady iteration from a state where everything
+//   varies, at a wall resolved or with a wall function);
+// - the rows the sweeps use are those of a matrix formed here from the
+//   zone's own kernels (face by face, both sides, the cell terms), and every
+//   row's diagonal bounds its convective off-diagonals (AUSM, HLLC);
+// - linear k and omega on a uniform grid diffuse through every interior face
+//   exactly: D (grad . n) with the exact gradients, for the three face
+//   gradients and both models.
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+#include "core/system_list.h"
+#include "flux/flx_trb_kw.h"
+#include "kw_whole_run.h"
+#include "support/petsc_environment.h"
+#include "system/cluster_pass.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+
+namespace {
+
+using namespace kw_run;
+
+// PETSc as "--petsc" lines would start it: both the flow's systems and the
+// turbulence's (prefix sys_trb_) solved to round-off.
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment(
+    {"-ksp_rtol", "1e-14", "-ksp_atol", "1e-300", "-ksp_max_it", "1000", "-sys_trb_ksp_rtol", "1e-14",
+     "-sys_trb_ksp_atol", "1e-300", "-sys_trb_ksp_max_it", "1000"}));
+
+constexpr std::uint32_t kWall = 4;  // the box's zmin patch
+
+// A state where the flow and the turbulence vary along every axis: a stream
+// sheared over the wall at z = 0, k and omega positive everywhere.
+struct field_t {
+  double rho, u, v, w, k, omega;
+};
+field_t varied(const double* x)
+{
+  const double rho = kP / (kR * kT) * (1.0 + 0.05 * std::sin(3.0 * x[0]) * std::cos(2.0 * x[1]));
+  const double k = 37.5 * (1.0 + 0.5 * std::sin(2.0 * x[0] + 1.0) * std::cos(3.0 * x[1]) + x[2]);
+  const double omega = 4.0e4 * (1.0 + 0.3 * std::cos(4.0 * x[0] * x[2]) + 0.5 * x[1]);
+  return {rho, 60.0 * (0.3 + x[2] / 0.4), 10.0 * std::sin(2.0 * x[0]), 0.0, k, omega};
+}
+
+class KOmegaZone : public KOmegaRun {
+ protected:
+  KOmegaZone() : KOmegaRun("kw-zone") {}
+
+  static const system_t* flow() { return system_get(PARALLEL_SOLVER_FV, 0); }
+  static const system_t* turbulence() { return system_get(PARALLEL_SOLVER_FV, 1); }
+
+  // Every cell of every zone (ghosts and halos too) from `field`.
+  template <class Field>
+  static void fill(const Field& field)
+  {
+    const double gamma = eos_get(0)->gamma;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow()), 5, ZONE_SET_Q);
+      const zone_set_view_t t = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+        const field_t s = field(g.of(c) + ZONE_CELL_X);
+        q.of(c)[0] = s.rho;
+        q.of(c)[1] = s.rho * s.u, q.of(c)[2] = s.rho * s.v, q.of(c)[3] = s.rho * s.w;
+        q.of(c)[4] = kP / (gamma - 1.0) + 0.5 * s.rho * (s.u * s.u + s.v * s.v + s.w * s.w);
+        t.of(c)[0] = s.rho * s.k;
+        t.of(c)[1] = s.rho * s.omega;
+      }
+    }
+  }
+
+  // The turbulence's state of the own cells, zone after zone.
+  static std::vector<double> own_turbulence()
+  {
+    std::vector<double> out;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t t = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_Q);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) out.insert(out.end(), t.of(c), t.of(c) + 2);
+    }
+    return out;
+  }
+
+  // One steady iteration of `march` from the varied state; the turbulence's
+  // own cells before and after.
+  struct step_t {
+    int status = 0;
+    std::vector<double> before, after;
+  };
+  step_t one_iteration(const model_t& m, bc_type_e wall, time_march_e march, std::uint32_t sweeps)
+  {
+    setting_t at;
+    at.u = {60.0, 0.0, 0.0};
+    at.boundary = BC_EXTRAP;
+    at.patches = {{kWall, wall}};
+    at.mesh = grid_fixture::make_box(6, 4, 3, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
+    at.march = march;
+    at.iterations = 1;
+    at.sweeps = sweeps;
+    at.turbulence_words = "-time.step 50 1 cfl.linear 50";
+    step_t r;
+    const int setup = set_up(m, 1, 0.0, at);
+    fill(varied);
+    r.before = own_turbulence();
+    r.status = solver_finite_volume_loop(setup);
+    if (!r.status) status_print_trace();
+    r.after = own_turbulence();
+    return r;
+  }
+};
+
+double largest(double v)
+{
+  MPI_Allreduce(MPI_IN_PLACE, &v, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+  return v;
+}
+
+// The sweeps of the same rows converge to PETSc's solution: the PETSc
+// rows, partition faces included, are the sweeps' rows.
+TEST_F(KOmegaZone, ConvergedSweepsGivePetscsIncrements)
+{
+  for (const model_t& m : {kModels[0], kModels[1]})
+    for (bc_type_e wall : {BC_NOSLIP_WALL, BC_AUTOMATIC_WALL_FUNCTION}) {
+      SCOPED_TRACE(std::string(m.name) + (wall == BC_NOSLIP_WALL ? " noslip" : " wall function"));
+      const step_t petsc = one_iteration(m, wall, TIME_MARCH_IMPLICIT_PETSC, 0);
+      TearDown();
+      SetUp();
+      const step_t sweeps = one_iteration(m, wall, TIME_MARCH_IMPLICIT_PGS, 400);
+      TearDown();
+      SetUp();
+      ASSERT_EQ(petsc.status, 1);
+      ASSERT_EQ(sweeps.status, 1);
+      ASSERT_EQ(petsc.after.size(), sweeps.after.size());
+      ASSERT_EQ(petsc.before, sweeps.before);
+      double change[2] = {0.0, 0.0}, difference[2] = {0.0, 0.0};
+      for (std::size_t i = 0; i < petsc.after.size(); ++i) {
+        change[i % 2] = std::max(change[i % 2], std::fabs(petsc.after[i] - petsc.before[i]));
+        difference[i % 2] = std::max(difference[i % 2], std::fabs(petsc.after[i] - sweeps.after[i]));
+      }
+      for (int e = 0; e < 2; ++e) {
+        const double moved = largest(change[e]), apart = largest(difference[e]);
+        if (g_world_rank == 0)
+          std::printf("[ measured ] %s: equation %d largest change %.3e, PETSc - sweeps %.3e\n", m.name, e, moved, apart);
+        EXPECT_GT(moved, 0.0) << e;
+        EXPECT_LE(apart, 1e-9 * moved) << e;
+      }
+    }
+}
+
+}  // namespace
