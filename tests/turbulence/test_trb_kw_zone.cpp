@@ -24,8 +24,10 @@
 #include "kw_whole_run.h"
 #include "support/petsc_environment.h"
 #include "system/cluster_pass.h"
+#include "solver/solver_exchange.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
 
 namespace {
 
@@ -120,6 +122,37 @@ class KOmegaZone : public KOmegaRun {
   }
 };
 
+// Packs both systems on every zone (expansions, boundaries, node values,
+// gradients) and gives the halos their owners' packed values.
+void pack_everything()
+{
+  ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_PACK, nullptr), 1);
+  ASSERT_EQ(solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
+}
+
+// The context of the turbulence system on a zone.
+zone_worker_t turbulence_worker(zone_t* zone)
+{
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, g_designation, nullptr);
+  w.system = system_get(PARALLEL_SOLVER_FV, 1);
+  w.kernels = zone_kernel_set_of(zone, w.system);
+  return w;
+}
+
+// Runs the batches of a face role over the zone, each with its outputs at
+// out + n (first face of the batch).
+void run_face_role(zone_worker_t* w, int role, std::vector<double>* out, std::uint32_t n)
+{
+  const zone_batch_list_t& list = w->kernels->face[role];
+  for (std::uint32_t b = 0; b < list.count; ++b) {
+    const zone_batch_t& batch = list.data[b];
+    w->out_cell = out->data() + std::size_t{n} * batch.first;
+    EXPECT_EQ(batch.kernel(w, batch.first, batch.count), 1);
+  }
+  w->out_cell = nullptr;
+}
+
 double largest(double v)
 {
   MPI_Allreduce(MPI_IN_PLACE, &v, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
@@ -155,6 +188,92 @@ TEST_F(KOmegaZone, ConvergedSweepsGivePetscsIncrements)
         EXPECT_GT(moved, 0.0) << e;
         EXPECT_LE(apart, 1e-9 * moved) << e;
       }
+    }
+}
+
+// Linear k and omega in a uniform stream on a uniform grid: every face
+// whose cells lie away from the boundary (their nodes interior, so node
+// values, cell and face gradients are those of the linear fields) carries
+// the diffusive fluxes D_k (grad k . n) and D_w (grad omega . n) with the
+// exact gradients, D from the face means of the two cells (TNT: mu + mu_t
+// / 1.5 and mu + mu_t / 2, mu_t = rho k / omega; SST: the blend of F1 with
+// the method's gradients, the eddy viscosity unlimited in a stream without
+// strain). The thin layer has the normal components alone.
+TEST_F(KOmegaZone, LinearKAndOmegaDiffuseExactlyOnAUniformGrid)
+{
+  constexpr double kRho = 1.1, kK0 = 30.0, kW0 = 5.0e3, kBox = 1.0;
+  const double grad_k[3] = {8.0, -5.0, 12.0}, grad_w[3] = {-900.0, 1500.0, 700.0};
+  const auto linear = [&](const double* x) {
+    const double k = kK0 + grad_k[0] * x[0] + grad_k[1] * x[1] + grad_k[2] * x[2];
+    const double omega = kW0 + grad_w[0] * x[0] + grad_w[1] * x[1] + grad_w[2] * x[2];
+    return field_t{kRho, 40.0, 5.0, -3.0, k, omega};
+  };
+  constexpr std::uint32_t kN = 6;
+  const double h = kBox / kN;
+  for (const model_t& m : {kModels[0], kModels[1]})
+    for (const char* method : {"thin.layer", "hasselbacher", "diamond"}) {
+      SCOPED_TRACE(std::string(m.name) + " " + method);
+      setting_t at;
+      at.u = {40.0, 5.0, -3.0};
+      at.boundary = BC_EXTRAP;
+      at.patches = {{kWall, BC_NOSLIP_WALL}};  // a wall distance for SST
+      at.mesh = grid_fixture::make_box(kN, kN, kN, grid_fixture::shape::hexa, {kBox, kBox, kBox});
+      at.turbulence_words = std::string("-face.gradient ") + method;
+      ASSERT_EQ(set_up(m, 1, 1e-6, at), 1);
+      fill(linear);
+      pack_everything();
+      const molecular_t* mol = molecular_get(0);
+      const double mu = mol->mu(eos_get(0), mol, kRho, kP, kP / (kRho * eos_get(0)->R));
+      const bool sst = m.beta != 0.075, thin = std::string(method) == "thin.layer";
+      std::uint32_t checked = 0;
+      double worst = 0.0;
+      for (std::uint32_t z = 0; z < zone_count(); ++z) {
+        zone_t* zone = zone_zone(z);
+        zone_worker_t w = turbulence_worker(zone);
+        std::vector<double> out(2 * std::size_t{zone->nfaces}, NAN);
+        run_face_role(&w, FPTR_FACE_RHS_DIFF, &out, 2);
+        const zone_cell_geometry_t g = zone_cell_geometry(zone);
+        const zone_face_geometry_t fg = zone_face_geometry(zone);
+        const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+        // Two cell widths from every side: all nodes of the cell interior.
+        const auto deep = [&](std::uint32_t c) {
+          const double* x = g.of(c) + ZONE_CELL_X;
+          for (int i = 0; i < 3; ++i)
+            if (x[i] < 1.4 * h || x[i] > kBox - 1.4 * h) return false;
+          return true;
+        };
+        for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+          const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+          if (a >= own || b >= own || !deep(a) || !deep(b)) continue;
+          const double* n = fg.of(f) + ZONE_FACE_NX;
+          const double xf[3] = {0.5 * (g.of(a)[0] + g.of(b)[0]), 0.5 * (g.of(a)[1] + g.of(b)[1]),
+                                0.5 * (g.of(a)[2] + g.of(b)[2])};
+          const field_t s = linear(xf);
+          const double mu_t = kRho * s.k / s.omega;
+          const double dk = grad_k[0] * n[0] + grad_k[1] * n[1] + grad_k[2] * n[2];
+          const double dw = grad_w[0] * n[0] + grad_w[1] * n[1] + grad_w[2] * n[2];
+          trb_kw_diffusivity_t D = trb_kw_diffusivity_tnt(mu, mu_t);
+          if (sst) {
+            double gk[3], gw[3];
+            for (int i = 0; i < 3; ++i) gk[i] = thin ? dk * n[i] : grad_k[i], gw[i] = thin ? dw * n[i] : grad_w[i];
+            const double d = 0.5 * (zone->stack.cell[ZONE_CELL_WALL_DISTANCE][a] +
+                                    zone->stack.cell[ZONE_CELL_WALL_DISTANCE][b]);
+            D = trb_kw_diffusivity_sst(mu, mu_t, sst_blending_f1(gk, gw, kRho, mu, s.k, s.omega, d));
+          }
+          const double want[2] = {D.k * dk, D.w * dw};
+          for (int e = 0; e < 2; ++e) {
+            const double error = std::fabs(out[2 * f + e] - want[e]) / std::fabs(want[e]);
+            worst = std::max(worst, error);
+            EXPECT_LE(error, 1e-10) << f << " " << e << " " << out[2 * f + e] << " " << want[e];
+          }
+          ++checked;
+        }
+      }
+      EXPECT_GT(largest(static_cast<double>(checked)), 0.0);
+      worst = largest(worst);
+      if (g_world_rank == 0) std::printf("[ measured ] %s %s: largest relative error %.2e\n", m.name, method, worst);
+      TearDown();
+      SetUp();
     }
 }
 
