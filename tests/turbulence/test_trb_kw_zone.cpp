@@ -22,6 +22,7 @@
 #include "core/system_list.h"
 #include "flux/flx_trb_kw.h"
 #include "kw_whole_run.h"
+#include "turbulence/trb_implicit.h"
 #include "support/petsc_environment.h"
 #include "system/cluster_pass.h"
 #include "solver/solver_exchange.h"
@@ -52,6 +53,22 @@ field_t varied(const double* x)
   const double k = 37.5 * (1.0 + 0.5 * std::sin(2.0 * x[0] + 1.0) * std::cos(3.0 * x[1]) + x[2]);
   const double omega = 4.0e4 * (1.0 + 0.3 * std::cos(4.0 * x[0] * x[2]) + 0.5 * x[1]);
   return {rho, 60.0 * (0.3 + x[2] / 0.4), 10.0 * std::sin(2.0 * x[0]), 0.0, k, omega};
+}
+
+// One steady implicit iteration on a box with a wall at z = 0, the stream
+// along it, the turbulence at CFL 50.
+setting_t one_step(bc_type_e wall, time_march_e march, std::uint32_t sweeps)
+{
+  setting_t at;
+  at.u = {60.0, 0.0, 0.0};
+  at.boundary = BC_EXTRAP;
+  at.patches = {{kWall, wall}};
+  at.mesh = grid_fixture::make_box(6, 4, 3, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
+  at.march = march;
+  at.iterations = 1;
+  at.sweeps = sweeps;
+  at.turbulence_words = "-time.step 50 1 cfl.linear 50";
+  return at;
 }
 
 class KOmegaZone : public KOmegaRun {
@@ -102,17 +119,8 @@ class KOmegaZone : public KOmegaRun {
   };
   step_t one_iteration(const model_t& m, bc_type_e wall, time_march_e march, std::uint32_t sweeps)
   {
-    setting_t at;
-    at.u = {60.0, 0.0, 0.0};
-    at.boundary = BC_EXTRAP;
-    at.patches = {{kWall, wall}};
-    at.mesh = grid_fixture::make_box(6, 4, 3, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
-    at.march = march;
-    at.iterations = 1;
-    at.sweeps = sweeps;
-    at.turbulence_words = "-time.step 50 1 cfl.linear 50";
     step_t r;
-    const int setup = set_up(m, 1, 0.0, at);
+    const int setup = set_up(m, 1, 0.0, one_step(wall, march, sweeps));
     fill(varied);
     r.before = own_turbulence();
     r.status = solver_finite_volume_loop(setup);
@@ -188,6 +196,126 @@ TEST_F(KOmegaZone, ConvergedSweepsGivePetscsIncrements)
         EXPECT_GT(moved, 0.0) << e;
         EXPECT_LE(apart, 1e-9 * moved) << e;
       }
+    }
+}
+
+// The rows of the sweeps against a dense matrix formed here from the zone's
+// kernels called one face and one cell at a time: per own row i and
+// equation e, the cell terms V w (M_dual + M_dt + M_sorc), for each face
+// seen from i (its convective kernel with n out of i, then its diffusive
+// one) A (dig - dig') on the diagonal and A (odg - odg') in the column of
+// the neighbour, and max(sum A face_speed, 0) on the diagonal. Every row's
+// convective diagonal bounds the magnitudes of its convective
+// off-diagonals, and the whole row is diagonally dominant.
+TEST_F(KOmegaZone, AssembledRowsAreTheMatrixOfTheKernels)
+{
+  const std::pair<const char*, convection_flux_e> fluxes[] = {{"hllc", CONVECTION_FLUX_HLLC_ROE},
+                                                              {"ausm", CONVECTION_FLUX_AUSM}};
+  for (const model_t& m : {kModels[0], kModels[1]})
+    for (const auto& [flux_name, flux] : fluxes) {
+      SCOPED_TRACE(std::string(m.name) + " " + flux_name);
+      g_convection_flux = flux;
+      // One iteration sets the march up; then the rows of the state below.
+      const int setup = set_up(m, 1, 0.0, one_step(BC_NOSLIP_WALL, TIME_MARCH_IMPLICIT_PGS, 1));
+      fill(varied);
+      ASSERT_EQ(solver_finite_volume_loop(setup), 1);
+      fill(varied);
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_timestep, nullptr), 1);
+      pack_everything();
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_RHS, nullptr), 1);
+      std::uint32_t first_group = 0;
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_LHS_sweep, &first_group), 1);
+      double worst = 0.0, least_margin = INFINITY, least_convective_margin = INFINITY;
+      for (std::uint32_t z = 0; z < zone_count(); ++z) {
+        zone_t* zone = zone_zone(z);
+        zone_worker_t w = turbulence_worker(zone);
+        const std::uint32_t own = zone->grid.uns.build.idx_last_own, ncells = zone->ncells;
+        // Dense, by local cell numbers: D (and its convective part) per row,
+        // M (and its convective part) per row and column.
+        std::vector<double> D(2 * std::size_t{own}, 0.0), Dc(D), S(own, 0.0);
+        std::vector<double> M(2 * std::size_t{own} * ncells, 0.0), Mc(M);
+        const auto at_m = [&](std::uint32_t i, std::uint32_t j, int e) { return (std::size_t{i} * ncells + j) * 2 + e; };
+        const zone_field_t volume = zone->stack.cell[ZONE_CELL_VOLUME];
+        const zone_field_t weight = zone->stack.cell[ZONE_CELL_VOLUME_WEIGHT];
+        for (int role : {FPTR_CELL_LHS_DUAL, FPTR_CELL_LHS_DT, FPTR_CELL_LHS_SORC})
+          for (std::uint32_t c = 0; c < own; ++c) {
+            const zone_kernel_f kernel = zone_batch_kernel_of(&w.kernels->cell[role], c);
+            if (kernel == ZONE_KERNEL_NONE) continue;
+            double out[2] = {0.0, 0.0};
+            w.out_cell = out;
+            w.cell = c;
+            ASSERT_EQ(kernel(&w, c, 1), 1);
+            for (int e = 0; e < 2; ++e) D[2 * c + e] += volume[c] * weight[c] * out[e];
+          }
+        const zone_face_geometry_t fg = zone_face_geometry(zone);
+        for (std::uint32_t f = 0; f < zone->nfaces; ++f)
+          for (int side : {0, 1}) {
+            const std::uint32_t i = side ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+            const std::uint32_t j = side ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
+            if (i >= own) continue;
+            const double A = fg.of(f)[ZONE_FACE_AREA] * fg.of(f)[ZONE_FACE_AREA_WEIGHT];
+            for (const bool convective : {true, false}) {
+              const int role = convective ? (side ? FPTR_FACE_DIG_ODG_CONV_R : FPTR_FACE_DIG_ODG_CONV_L)
+                                          : (side ? FPTR_FACE_DIG_ODG_DIFF_R : FPTR_FACE_DIG_ODG_DIFF_L);
+              const zone_kernel_f kernel = zone_batch_kernel_of(&w.kernels->face[role], f);
+              if (kernel == ZONE_KERNEL_NONE) continue;
+              double dig[2] = {0.0, 0.0}, odg[2] = {0.0, 0.0}, speed = 0.0;
+              w.out_cell_0 = dig, w.out_cell_1 = odg, w.out_cell = &speed;
+              w.face_scalar = side ? -1.0 : 1.0;
+              ASSERT_EQ(kernel(&w, f, 1), 1);
+              const double sign = convective ? 1.0 : -1.0;
+              for (int e = 0; e < 2; ++e) {
+                D[2 * i + e] += sign * A * dig[e];
+                M[at_m(i, j, e)] += sign * A * odg[e];
+                if (!convective) continue;
+                Dc[2 * i + e] += A * dig[e];
+                Mc[at_m(i, j, e)] += A * odg[e];
+              }
+              if (convective) S[i] += A * speed;
+            }
+          }
+        w.out_cell_0 = w.out_cell_1 = w.out_cell = nullptr;
+        w.face_scalar = 0.0;
+        // The stored rows, scattered into a dense matrix of their own.
+        std::vector<double> stored(M.size(), 0.0);
+        for (std::uint32_t f = 0; f < zone->nfaces; ++f)
+          for (int side : {0, 1}) {
+            const std::uint32_t i = side ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+            const std::uint32_t j = side ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
+            if (i >= own) continue;
+            const double* o = trb_implicit_offdiagonal(&w, f, side);
+            ASSERT_NE(o, nullptr);
+            for (int e = 0; e < 2; ++e) stored[at_m(i, j, e)] += o[e];
+          }
+        for (std::uint32_t i = 0; i < own; ++i)
+          for (int e = 0; e < 2; ++e) {
+            const double surplus = std::max(S[i], 0.0);
+            const double d = D[2 * i + e] + surplus, dc = Dc[2 * i + e] + surplus;
+            const double* Di = trb_implicit_diagonal(&w, i);
+            ASSERT_NE(Di, nullptr);
+            worst = std::max(worst, std::fabs(Di[e] - d) / std::fabs(d));
+            double off = 0.0, off_c = 0.0;
+            for (std::uint32_t j = 0; j < ncells; ++j) {
+              const double a = M[at_m(i, j, e)];
+              worst = std::max(worst, std::fabs(stored[at_m(i, j, e)] - a) / std::fabs(d));
+              off += std::fabs(a);
+              off_c += std::fabs(Mc[at_m(i, j, e)]);
+            }
+            least_margin = std::min(least_margin, (d - off) / d);
+            least_convective_margin = std::min(least_convective_margin, (dc - off_c) / d);
+          }
+      }
+      worst = largest(worst);
+      least_margin = -largest(-least_margin);
+      least_convective_margin = -largest(-least_convective_margin);
+      if (g_world_rank == 0)
+        std::printf("[ measured ] %s %s: rows - kernels %.2e; smallest (D - sum |off|) / D %.3f, convective %.3f\n",
+                    m.name, flux_name, worst, least_margin, least_convective_margin);
+      EXPECT_LE(worst, 1e-13);
+      EXPECT_GE(least_margin, 0.0);
+      EXPECT_GE(least_convective_margin, -1e-14);
+      TearDown();
+      SetUp();
     }
 }
 
