@@ -13,12 +13,13 @@
 //     both sides, the slip-wall blocks on the walls) over both orientations
 //     of every face, as the assembly calls them, per face side;
 //   - the viscous Jacobian kernels likewise;
-//   - one PETSc assembly: the stage's blocks formed, weighted and stored,
-//     the block rows inserted and the matrix assembled, per cell; the two
+//   - one PETSc assembly: the stage's blocks formed, weighted and added
+//     into the matrix, which is then assembled, per cell; the two
 //     kernel sets' share of it;
 //   - the memory of the BAIJ matrix (its values, block column indices and
 //     row starts, from MatGetInfo's allocated entries) and of the zone's
-//     stored operator the rows are taken from, in kB per cell.
+//     record the fill keeps (the diagonal blocks and the kernels'
+//     scratch; the face blocks go straight into the matrix), in kB per cell.
 // Reported: the fastest repeat of the slowest rank.
 #include <mpi.h>
 #include <petscmat.h>
@@ -267,7 +268,7 @@ int run(const std::string& prefix, std::uint32_t ncells, int species, int repeat
     std::printf("  PETSc assembly (blocks, rows, assembled)%8.3f us/cell\n", assembly * 1e6);
     std::printf("  share: convective %.0f %%, viscous %.0f %%\n", 100.0 * conv / assembly, 100.0 * diff / assembly);
     std::printf("  BAIJ matrix (block %u)                  %8.2f kB/cell\n", n, matrix / 1024.0);
-    std::printf("  stored operator the rows come from      %8.2f kB/cell\n", stored / 1024.0);
+    std::printf("  zone record of the fill (diagonals)     %8.2f kB/cell\n", stored / 1024.0);
   }
   return 1;
 }

@@ -2,6 +2,8 @@
 //
 //   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps] [file-order] [tetra]
 //                                                      [ausm] [eqb | eqb.perfect]
+//                                                      [implicit.petsc | implicit.sp.petsc | implicit.pgs]
+//                                                      [cfl=<number>]
 //
 // A tube [0, 1] x [0, h] x [0, h] of nx x ny x nz hexahedra (400 x 40 x 40
 // by default, h = 40 / 400; "tetra" cuts every one into six tetrahedra),
@@ -20,7 +22,11 @@
 // own from the reading of the grid on). "ausm" takes the AUSM+-up flux in place of HLLC;
 // "eqb" runs the equilibrium-gas system (AUSM+-up) on tables of the same air
 // made at the start ("-pT.all", 201 x 201 nodes over the tube's range),
-// "eqb.perfect" that system on the perfect gas itself.
+// "eqb.perfect" that system on the perfect gas itself. A march word runs
+// `steps` steady iterations of that implicit march instead (local steps at
+// CFL 1, or the number "cfl=" gives, six sweeps per iteration for "implicit.pgs", PETSc's defaults
+// otherwise), each one stage: the figures per cell-stage are then per cell
+// and iteration.
 #include <mpi.h>
 #include <sys/resource.h>
 
@@ -42,6 +48,7 @@
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/init_registry.h"
+#include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/hype_table.h"
@@ -50,6 +57,7 @@
 #include "models/sys_eqb.h"
 #include "models/sys_mf.h"
 #include "numerics/numutil_affine.h"
+#include <petscsys.h>
 #include "solver/solver.h"
 #include "solver/solver_exchange.h"
 #include "solver/system_march.h"
@@ -76,7 +84,8 @@ bc_value_t given(double v) { return {v, 1}; }
 
 enum class model_e { mean_flow, eqb_tables, eqb_perfect };
 
-int declare_case(const std::string& prefix, double dt, model_e model, bool ausm)
+int declare_case(const std::string& prefix, double dt, model_e model, bool ausm, time_march_e march,
+                 const std::string& cfl)
 {
   bench::start_finite_volume_lists();
   init_registry_init();
@@ -103,6 +112,11 @@ int declare_case(const std::string& prefix, double dt, model_e model, bool ausm)
   g_dt = dt;
   g_iterations = 1;
   g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
+  const bool steady = march != TIME_MARCH_EXPLICIT_RK3;
+  if (steady) {
+    g_time_march = march;
+    g_sweeps = 6;
+  }
   g_no_restart_save = 1;
   const double R = 287.22;
   g_freestream.p = given(1e4);
@@ -119,7 +133,8 @@ int declare_case(const std::string& prefix, double dt, model_e model, bool ausm)
   box.max[0] = 0.5;
   if (!domain_add(unique_next_id(), "driver", &box)) return 0;
   for (const char* p : grid_fixture::kPatches) bc_pending_add(p, BC_EXTRAP);
-  const std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+  std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+  if (steady) args.insert(args.begin(), {"-time.step", cfl, "0", "cfl.linear", cfl});
   if (model != model_e::mean_flow) {
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_eqb_ctor,
                                 "--system -type eqb.inviscid", args);
@@ -132,6 +147,27 @@ int declare_case(const std::string& prefix, double dt, model_e model, bool ausm)
   if (!sys) return 0;
   bc_mf_install_dispatch(sys);
   return bench::read_cluster("tube", prefix);
+}
+
+// A fingerprint of the final state: the sums of every own cell's values,
+// each weighted by its equation's position, and of their squares, over all
+// ranks (the same builds and rank counts give the same digits).
+void state_fingerprint(double* weighted, double* squares)
+{
+  double sums[2] = {0.0, 0.0};
+  const system_t* sys = system_get(PARALLEL_SOLVER_FV, 0);
+  for (std::uint32_t z = 0; sys && z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), sys->neq, ZONE_SET_Q);
+    for (std::uint32_t c = 0; q && c < zone->grid.uns.build.idx_last_own; ++c)
+      for (std::uint32_t k = 0; k < sys->neq; ++k) {
+        sums[0] += (1.0 + k) * q.of(c)[k];
+        sums[1] += q.of(c)[k] * q.of(c)[k];
+      }
+  }
+  MPI_Allreduce(MPI_IN_PLACE, sums, 2, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  *weighted = sums[0];
+  *squares = sums[1];
 }
 
 }  // namespace
@@ -150,6 +186,8 @@ int main(int argc, char** argv)
   const double h = static_cast<double>(ny) / nx;
   bool file_order = false, tetra = false, ausm = false;
   model_e model = model_e::mean_flow;
+  time_march_e march = TIME_MARCH_EXPLICIT_RK3;
+  std::string cfl = "1";
   for (int a = 6; a < argc; ++a) {
     const std::string word = argv[a];
     file_order = file_order || word == "file-order";
@@ -157,6 +195,15 @@ int main(int argc, char** argv)
     ausm = ausm || word == "ausm";
     if (word == "eqb") model = model_e::eqb_tables;
     if (word == "eqb.perfect") model = model_e::eqb_perfect;
+    if (word == "implicit.petsc") march = TIME_MARCH_IMPLICIT_PETSC;
+    if (word == "implicit.sp.petsc") march = TIME_MARCH_IMPLICIT_SP_PETSC;
+    if (word == "implicit.pgs") march = TIME_MARCH_IMPLICIT_PGS;
+    if (word.rfind("cfl=", 0) == 0) cfl = word.substr(4);
+  }
+  const bool steady = march != TIME_MARCH_EXPLICIT_RK3;
+  if (system_time_march_is_petsc(march) && PetscInitialize(&argc, &argv, nullptr, "") != 0) {
+    parallel_finalize();
+    return 1;
   }
   const std::uint32_t ncells =
       bench::write_box("bench_solver_sod", dir, prefix, nx, ny, nz, {1.0, h, h},
@@ -166,13 +213,14 @@ int main(int argc, char** argv)
   const bool peak_restarted = bench::restart_peak_resident();
   // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
   const double dt = 0.35 / nx / 553.0;
-  if (ncells == 0 || !declare_case(prefix, dt, model, ausm)) {
+  if (ncells == 0 || !declare_case(prefix, dt, model, ausm, march, cfl)) {
     if (g_world_rank == 0) std::fprintf(stderr, "bench_solver_sod: set-up failed under %s\n", argv[1]);
     parallel_finalize();
     return 1;
   }
   g_run.save_path = nullptr;
-  g_steps = steps;
+  g_steps = steady ? 0 : steps;
+  if (steady) g_iterations = steps;
   const int setup = solver_finite_volume_setup(nullptr);
   MPI_Barrier(MPI_COMM_WORLD);
   const double t0 = now(), cpu0 = cpu_seconds();
@@ -201,15 +249,21 @@ int main(int argc, char** argv)
   const double fewest_own = -bench::slowest(-static_cast<double>(own));
   const double halo = static_cast<double>(solver_exchange_stats(EXCHANGE_MAP_CELLS).received);
   const double most_halo = bench::slowest(own ? halo / static_cast<double>(own) : 0.0);
-  const double cell_stages = static_cast<double>(ncells) * steps * 3.0;
+  const double cell_stages = static_cast<double>(ncells) * steps * (steady ? 1.0 : 3.0);
+  double weighted = 0.0, squares = 0.0;
+  state_fingerprint(&weighted, &squares);
   if (g_world_rank == 0) {
     const char* system = model == model_e::eqb_tables    ? "equilibrium gas on tables, ausm.up"
                          : model == model_e::eqb_perfect ? "equilibrium gas on the perfect gas, ausm.up"
                          : ausm                          ? "mean flow, ausm"
                                                          : "mean flow, hllc.roe";
-    std::printf("Sod %d x %d x %d = %u %s, %d ranks (%s), %d steps of explicit.rk3, second order, %s: %s\n", nx,
-                ny, nz, ncells, tetra ? "tetrahedra" : "cells", g_world_size, file_order ? "file-order parts" : "METIS parts", steps,
-                system, ok ? "ran" : "FAILED");
+    const char* marched = march == TIME_MARCH_IMPLICIT_PETSC      ? "steady iterations of implicit.petsc"
+                          : march == TIME_MARCH_IMPLICIT_SP_PETSC ? "steady iterations of implicit.sp.petsc"
+                          : march == TIME_MARCH_IMPLICIT_PGS      ? "steady iterations of implicit.pgs"
+                                                                  : "steps of explicit.rk3";
+    std::printf("Sod %d x %d x %d = %u %s, %d ranks (%s), %d %s, second order, %s: %s\n", nx, ny, nz, ncells,
+                tetra ? "tetrahedra" : "cells", g_world_size, file_order ? "file-order parts" : "METIS parts", steps,
+                marched, system, ok ? "ran" : "FAILED");
     std::printf("  loop time                      %10.3f s\n", elapsed);
     std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);
     std::printf("  the same by rank 0's CPU time  %10.3f us\n", cpu * g_world_size / cell_stages * 1e6);
@@ -224,7 +278,9 @@ int main(int argc, char** argv)
     std::printf("  zone storage per cell          %10.0f bytes (largest over the ranks)\n", storage);
     std::printf("  own cells per rank             %10.0f to %.0f\n", fewest_own, most_own);
     std::printf("  halo cells per own cell        %10.3f (largest over the ranks)\n", most_halo);
+    std::printf("  state fingerprint              %.17g %.17g\n", weighted, squares);
   }
+  if (system_time_march_is_petsc(march)) (void)PetscFinalize();
   parallel_finalize();
   return ok ? 0 : 1;
 }

@@ -11,7 +11,8 @@
 // its "turbulent.kw.sst" system: the k-omega costs are the differences of
 // the two runs. Reported per own cell, the fastest repeat of the slowest
 // rank: the state's packing (expansion, gradients, limiters, eddy
-// viscosity) and the residual of every system in microseconds, the first
+// viscosity) and the residual of every system in microseconds (and each
+// system's faces and cells alone), the first
 // point-implicit sweep of a stage (which assembles the operators) and a
 // later one; the zone storage and the stored operators in bytes.
 #include <mpi.h>
@@ -43,6 +44,7 @@
 #include "turbulence/sys_trb_kw.h"
 #include "turbulence/trb_implicit.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
 
@@ -107,6 +109,21 @@ double per_cell(int repeats, std::uint64_t own, Body body)
   return bench::slowest(*std::min_element(t.begin(), t.end()));
 }
 
+// One residual operation of one system over the whole zone: the faces'
+// fluxes or the cells' sources.
+struct system_operation_t {
+  std::uint32_t system;
+  int slot;
+};
+
+success_t system_operation(zone_worker_t* w)
+{
+  const auto* op = static_cast<const system_operation_t*>(w->user);
+  w->system = system_get(PARALLEL_SOLVER_FV, op->system);
+  if (op->slot == FPTR_SYSTEM_FACE_RHS) return zone_sweep_faces_of_system(__FILE__, __LINE__, w, op->slot);
+  return zone_sweep_group_of_system(__FILE__, __LINE__, w, 0, {op->slot});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +155,14 @@ int main(int argc, char** argv)
   const double pack = per_cell(repeats, own, [&] { run(zone_PACK, nullptr); });
   const double timestep = per_cell(repeats, own, [&] { run(zone_timestep, nullptr); });
   const double residual = per_cell(repeats, own, [&] { run(zone_RHS, nullptr); });
+  // The residual by system: the flow's faces (convective and diffusive
+  // fluxes) and cells, then the k-omega system's.
+  double by_system[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  for (std::uint32_t j = 0; j < (sst ? 2u : 1u); ++j)
+    for (int part = 0; part < 2; ++part) {
+      system_operation_t op{j, part == 0 ? FPTR_SYSTEM_FACE_RHS : FPTR_SYSTEM_CELL_RHS};
+      by_system[j][part] = per_cell(repeats, own, [&] { run(system_operation, &op); });
+    }
   std::uint32_t first = 0, later = 1;
   const double first_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &first); });
   const double later_sweep = per_cell(repeats, own, [&] { run(zone_LHS_sweep, &later); });
@@ -157,6 +182,11 @@ int main(int argc, char** argv)
     std::printf("  pack (expansion, gradients, limiters)   %8.3f us/cell\n", pack * 1e6);
     std::printf("  time steps                              %8.3f us/cell\n", timestep * 1e6);
     std::printf("  residual                                %8.3f us/cell\n", residual * 1e6);
+    std::printf("  flow residual: faces, cells             %8.3f %8.3f us/cell\n", by_system[0][0] * 1e6,
+                by_system[0][1] * 1e6);
+    if (sst)
+      std::printf("  k-omega residual: faces, cells          %8.3f %8.3f us/cell\n", by_system[1][0] * 1e6,
+                  by_system[1][1] * 1e6);
     std::printf("  first sweep (assembles the operators)   %8.3f us/cell\n", first_sweep * 1e6);
     std::printf("  later sweep                             %8.3f us/cell\n", later_sweep * 1e6);
     std::printf("  zone storage                            %8.0f bytes/cell\n", storage);

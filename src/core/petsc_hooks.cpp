@@ -21,8 +21,15 @@ success_t missing_row(system_t*, std::int32_t, std::span<const std::int32_t>, co
 
 success_t missing_vector(system_t*, petsc_vector_e, double**) { return missing_op(nullptr, ZONE_RANGE_NONE); }
 
-constexpr petsc_hooks_t kMissing{missing_alloc,  missing_op,     missing_row,
-                                 missing_vector, missing_vector, missing_solve};
+success_t missing_zero(system_t*) { return missing_op(nullptr, ZONE_RANGE_NONE); }
+
+success_t missing_blocks(system_t*, std::uint32_t, const std::int32_t*, const std::int32_t*, const double*)
+{
+  return missing_op(nullptr, ZONE_RANGE_NONE);
+}
+
+constexpr petsc_hooks_t kMissing{missing_alloc, missing_op,     missing_row,    missing_zero,
+                                 missing_blocks, missing_vector, missing_vector, missing_solve};
 
 success_t missing_fe_values(system_t*, int, int, const std::int32_t*, int, const std::int32_t*, const double*)
 {

@@ -28,6 +28,12 @@ struct petsc_hooks_t {
   // and the row is inserted once (insert mode). Message 43 on failure.
   success_t (*insert_row)(system_t* system, std::int32_t row, std::span<const std::int32_t> cols,
                           const double* blocks);
+  // Clears every entry of the matrix, keeping its pattern (message 43 on failure).
+  success_t (*zero_matrix)(system_t* system);
+  // Adds count blocks (add mode): blocks + k bs^2 (bs x bs, row-major) to
+  // block row rows[k], column cols[k]. Message 43 on failure.
+  success_t (*add_blocks)(system_t* system, std::uint32_t count, const std::int32_t* rows, const std::int32_t* cols,
+                          const double* blocks);
   // Maps / gives back the local array of b or x (message 43 on failure).
   success_t (*map_vector)(system_t* system, petsc_vector_e which, double** array);
   success_t (*unmap_vector)(system_t* system, petsc_vector_e which, double** array);

@@ -21,7 +21,7 @@ inline constexpr std::int32_t SLOT_UNSET = -4;
 // 104 hold the multi-component conserved set (system/sys_mcg_slots.h).
 inline constexpr int SOLVER_CELL_SLOTS = 1588;
 inline constexpr int SOLVER_NODE_SLOTS = 185;
-inline constexpr int SOLVER_FACE_SLOTS = 9;
+inline constexpr int SOLVER_FACE_SLOTS = 11;
 // Work slots: per-entity values of the kernels beyond the packed ones,
 // numbered like the cell slots. A claim says per which entity the slot holds
 // its doubles: one per node or one per face (an alias k >= 0 shares slot k's).

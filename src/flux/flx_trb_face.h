@@ -19,12 +19,19 @@
 // friction came out 12 % low). In the logarithmic layer (y+ > 5, as for the
 // wall function's omega) such a cell's velocity gradient is scaled down to
 // the law's strain, u_tau = sqrt(tau_w / rho) and y its wall distance.
+//
+// The flow's diffusive fluxes compute them first in a pass and keep mu and
+// mu_t in the face slots ZONE_FACE_TRB_MU, ZONE_FACE_TRB_MU_T where the
+// turbulence system requested them (keep); its own diffusive fluxes of the
+// same pass then read them back with the means of the cells (of_kept_face)
+// instead of computing them again: the same values, bit for bit.
 #include <cmath>
 #include <cstdint>
 
 #include "flux/flx_trb_kw.h"
 #include "flux/flx_trb_wall.h"
 #include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
 #include "zone/zone_stack.h"
@@ -41,11 +48,13 @@ struct trb_kw_face_view_t {
   zone_field_t rho, p, T, k, w, d, velocity_w;
   zone_field_t tau_w, mu_cell;  // wall-function cells, when the zone has wall functions
   zone_field_t grad_u[9];
+  zone_field_t kept_mu, kept_mu_t;  // the face slots, where requested
   zone_face_geometry_t faces;
   const eos_t* eos;
   const molecular_t* molecular;
   phys_hoop_f hoop;
   bool sst;
+  bool constant_cp;  // the ideal gas: cp is eos->cp, without a call per face
 
   static trb_kw_face_view_t of(const zone_worker_t* w, bool sst)
   {
@@ -61,11 +70,14 @@ struct trb_kw_face_view_t {
     v.tau_w = c[ZONE_SLOT_WALL_SHEAR];
     v.mu_cell = c[ZONE_SLOT_MU];
     for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[ZONE_SLOT_GRAD_U + i];
+    v.kept_mu = w->zone->stack.face[ZONE_FACE_TRB_MU];
+    v.kept_mu_t = w->zone->stack.face[ZONE_FACE_TRB_MU_T];
     v.faces = zone_face_geometry(w->zone);
     v.eos = w->eos;
     v.molecular = w->molecular;
     v.hoop = g_phys_table.hoop;
     v.sst = sst;
+    v.constant_cp = w->eos && w->eos->cp_fn == eos_ideal_gas_cp;
     return v;
   }
   bool complete() const
@@ -76,7 +88,31 @@ struct trb_kw_face_view_t {
       if (!g) return false;
     return d && velocity_w;
   }
+  // What of_kept_face reads besides the cells' means.
+  bool kept() const { return kept_mu && kept_mu_t && rho && k && w && (!sst || d); }
   static double mean(const zone_field_t& f, std::uint32_t a, std::uint32_t b) { return 0.5 * (f[a] + f[b]); }
+
+  // Keeps the viscosities of face f for the turbulence system's fluxes.
+  void keep(std::uint32_t f, const trb_kw_face_t& x) const
+  {
+    if (!kept_mu) return;
+    kept_mu[f] = x.mu;
+    kept_mu_t[f] = x.mu_t;
+  }
+
+  // The values of_face gives, with the kept viscosities; k_t is not kept.
+  trb_kw_face_t of_kept_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
+  {
+    trb_kw_face_t x;
+    x.rho = mean(rho, a, b);
+    x.k = mean(k, a, b);
+    x.w = mean(w, a, b);
+    x.mu = kept_mu[f];
+    x.mu_t = kept_mu_t[f];
+    x.k_t = 0.0;
+    x.d = sst ? mean(d, a, b) : 0.0;
+    return x;
+  }
 
   // The factor of cell c's velocity gradient: 1, or for a wall-function cell
   // in the logarithmic layer whose strain exceeds the law's, their ratio.
@@ -91,14 +127,18 @@ struct trb_kw_face_view_t {
     return resolved > law ? law / resolved : 1.0;
   }
 
-  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
+  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const { return of_face(a, b, f, nullptr); }
+
+  // The same where the caller has the molecular viscosity of the face's mean
+  // state (mu, the value of_face would compute) already.
+  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f, const double* mu) const
   {
     trb_kw_face_t x;
     x.rho = mean(rho, a, b);
     x.k = mean(k, a, b);
     x.w = mean(w, a, b);
     const double pf = mean(p, a, b), Tf = mean(T, a, b);
-    x.mu = molecular->mu(eos, molecular, x.rho, pf, Tf);
+    x.mu = mu ? *mu : molecular->mu(eos, molecular, x.rho, pf, Tf);
     x.d = 0.0;
     if (sst) {
       double g[9];
@@ -110,7 +150,8 @@ struct trb_kw_face_view_t {
     } else {
       x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w);
     }
-    x.k_t = eos->cp_fn(eos, x.rho, pf, Tf) * x.mu_t * TRB_KW_PRANDTL_FACTOR;
+    const double cp = constant_cp ? eos->cp : eos->cp_fn(eos, x.rho, pf, Tf);
+    x.k_t = cp * x.mu_t * TRB_KW_PRANDTL_FACTOR;
     return x;
   }
 };

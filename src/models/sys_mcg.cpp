@@ -177,7 +177,9 @@ int request_storage(system_t* system)
   const bool single_pass = system_time_march_is_petsc_single_pass(march);
   sys_ctor_request(cells, 0, 4, -2);
   sys_ctor_request(cells, 5, 1, -2);
-  sys_ctor_request(solver->face_slots, 0, SOLVER_FACE_SLOTS, -2);
+  // The face geometry and the mass flux; the k-omega face viscosities are the
+  // perfect-gas flow's.
+  sys_ctor_request(solver->face_slots, 0, ZONE_FACE_MASS_FLUX + 1, -2);
   // The state: the conserved set, the density, and the generic momentum and
   // energy slots on the conserved set's first four.
   sys_ctor_request(cells, MCG_SLOT_Q, n);

@@ -71,7 +71,9 @@ struct kw_face_values_t {
   flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
   {
     flx_mf_diff_face_t face = mf_face_values_t{}(v, f, a, b);
-    const trb_kw_face_t t = tv.of_face(a, b, f);
+    // The laminar viscosity is that of the same mean state.
+    const trb_kw_face_t t = tv.of_face(a, b, f, &face.mu_e);
+    tv.keep(f, t);
     face.mu_e += t.mu_t;
     face.lambda_e += t.k_t;
     face.rho_k = t.rho * t.k;
@@ -149,7 +151,9 @@ success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::ui
     face.tau_w = tau[i];
     face.q_w = heat ? heat[i] : 0.0;
     face.lambda = mf_face_values_t{}(v, f, a, b).lambda_e;
-    face.k_t = tv.of_face(a, b, f).k_t;
+    const trb_kw_face_t t = tv.of_face(a, b, f);
+    tv.keep(f, t);
+    face.k_t = t.k_t;
     double* F = out + 5 * static_cast<std::size_t>(f - first);
     flx_mf_diff_wall_function(face, grad[DIFF_T], n, Rule, F);
     for (int k = 0; k < 5; ++k) F[k] *= sign;  // along the stored normal
@@ -357,6 +361,15 @@ select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient)
     default:
       return nullptr;
   }
+}
+
+bool sys_mf_diffusive_keeps_trb_kw_face_values(const system_t* flow)
+{
+  if (!flow || flow->frozen) return false;
+  const select_face_f s = flow->select.face[FPTR_FACE_RHS_DIFF];
+  for (int method = 0; method < 3; ++method)
+    if (s && s == sys_mf_diffusive_selector(MF_KW_SST, method)) return true;
+  return false;
 }
 
 success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

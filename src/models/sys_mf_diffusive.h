@@ -80,6 +80,12 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_diff_trb_dnu_diamond
 // (0 hasselbacher, 1 diamond, 2 thin layer); null for the inviscid model.
 select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient);
 
+// Whether the flow's diffusive fluxes keep the face viscosities of its
+// k-omega system (ZONE_FACE_TRB_MU, ZONE_FACE_TRB_MU_T, where requested) on
+// every face the turbulence system's diffusive fluxes visit, before them in
+// the same pass: the perfect-gas k-omega flows do.
+bool sys_mf_diffusive_keeps_trb_kw_face_values(const system_t* flow);
+
 // Viscous expansion: the inviscid expansion, then the cell's molecular
 // viscosity mu(r, p, T) into the work slot of the viscosity.
 success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);

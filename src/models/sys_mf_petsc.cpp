@@ -1,5 +1,5 @@
 // The PETSc solve of the mean-flow system: block rows from the stage's
-// stored operator, the right-hand side and the increment transfer.
+// Jacobians, the right-hand side and the increment transfer.
 #include "models/sys_mf_petsc.h"
 
 #include <cstdint>

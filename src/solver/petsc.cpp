@@ -191,6 +191,19 @@ PetscErrorCode petsc_vec_norm(Vec v, double* norm)
 PetscErrorCode petsc_mat_zero(Mat A) { return MatZeroEntries(A); }
 PetscErrorCode petsc_vec_zero(Vec v) { return VecZeroEntries(v); }
 
+PetscErrorCode petsc_add_blocks(Mat A, std::uint32_t count, const std::int32_t* rows, const std::int32_t* cols,
+                                const double* blocks)
+{
+  PetscInt bs = 0;
+  PetscCall(MatGetBlockSize(A, &bs));
+  const std::size_t b2 = static_cast<std::size_t>(bs) * static_cast<std::size_t>(bs);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const PetscInt row = rows[k], col = cols[k];
+    PetscCall(MatSetValuesBlocked(A, 1, &row, 1, &col, blocks + k * b2, ADD_VALUES));
+  }
+  return 0;
+}
+
 PetscErrorCode petsc_mat_mallocs(Mat A, double* mallocs)
 {
   MatInfo info;

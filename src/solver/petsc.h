@@ -32,6 +32,7 @@
 #include <petscmat.h>
 #include <petscvec.h>
 
+#include <cstdint>
 #include <source_location>
 #include <vector>
 
@@ -83,6 +84,10 @@ PetscErrorCode petsc_restorearray(Vec v, double** array);
 PetscErrorCode petsc_vec_norm(Vec v, double* norm);
 PetscErrorCode petsc_mat_zero(Mat A);
 PetscErrorCode petsc_vec_zero(Vec v);
+// Adds `count` blocks of the matrix's block size (row-major, one after the
+// other) at block rows[k], columns cols[k] (MatSetValuesBlocked, ADD_VALUES).
+PetscErrorCode petsc_add_blocks(Mat A, std::uint32_t count, const std::int32_t* rows, const std::int32_t* cols,
+                                const double* blocks);
 // Nonzeros the matrix had to allocate beyond its preallocation (0 when
 // preallocated exactly).
 PetscErrorCode petsc_mat_mallocs(Mat A, double* mallocs);

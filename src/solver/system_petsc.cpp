@@ -168,6 +168,19 @@ success_t hook_insert_row(system_t* system, std::int32_t row, std::span<const st
   return rc == 0 ? 1 : petsc_report_error(rc);
 }
 
+success_t hook_zero_matrix(system_t* system)
+{
+  const PetscErrorCode rc = petsc_mat_zero(system->petsc_system[0].A);
+  return rc == 0 ? 1 : petsc_report_error(rc);
+}
+
+success_t hook_add_blocks(system_t* system, std::uint32_t count, const std::int32_t* rows, const std::int32_t* cols,
+                          const double* blocks)
+{
+  const PetscErrorCode rc = petsc_add_blocks(system->petsc_system[0].A, count, rows, cols, blocks);
+  return rc == 0 ? 1 : petsc_report_error(rc);
+}
+
 Vec vector_of(system_t* system, petsc_vector_e which)
 {
   return which == PETSC_VECTOR_B ? system->petsc_system[0].b : system->petsc_system[0].x;
@@ -187,8 +200,8 @@ success_t hook_unmap_vector(system_t* system, petsc_vector_e which, double** arr
 
 void install_hooks()
 {
-  petsc_hooks_install({system_petsc_alloc_block_of, system_petsc_dealloc, hook_insert_row,
-                       hook_map_vector, hook_unmap_vector, system_petsc_solve_finite_volume});
+  petsc_hooks_install({system_petsc_alloc_block_of, system_petsc_dealloc, hook_insert_row, hook_zero_matrix,
+                       hook_add_blocks, hook_map_vector, hook_unmap_vector, system_petsc_solve_finite_volume});
 }
 
 }  // namespace

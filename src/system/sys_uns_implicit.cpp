@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/log.h"
 #include "numerics/numutil_dense.h"
@@ -57,9 +58,57 @@ success_t add_cell_blocks(zone_worker_t* w, zone_implicit_t& op)
   return ok;
 }
 
+// The faces an own cell reads, as two ranges: the interior faces up to
+// those between two halo cells (no own row reads their blocks), then the
+// boundary faces.
+struct own_face_ranges_t {
+  std::uint32_t first[2], end[2];
+};
+
+own_face_ranges_t own_face_ranges(const zone_t* zone)
+{
+  const uns_face_classes_t& classes = zone->grid.uns.faces;
+  return {{0, classes.first_boundary}, {classes.first_boundary - classes.halo_pairs, zone->nfaces}};
+}
+
+// The neighbour blocks kept in the record, 2 n x n per face.
+struct store_face_blocks_t {
+  zone_implicit_t& op;
+  void face(std::uint32_t f, int side, double factor, const double* Q)
+  {
+    const std::size_t nn = std::size_t{op.n} * op.n;
+    double* O = op.off.data() + nn * (2 * std::size_t{f} + side);
+    for (std::size_t e = 0; e < nn; ++e) O[e] += factor * Q[e];
+  }
+  success_t flush(zone_worker_t*, int, std::uint32_t, const double*) { return 1; }
+};
+
+// The neighbour blocks handed to a sink after every kernel call.
+struct hand_face_blocks_t {
+  const sys_uns_implicit_face_sink_t& sink;
+  std::vector<std::uint32_t> faces;
+  std::vector<double> factors;
+  void face(std::uint32_t f, int, double factor, const double*)
+  {
+    faces.push_back(f);
+    factors.push_back(factor);
+  }
+  success_t flush(zone_worker_t* w, int side, std::uint32_t first, const double* Q)
+  {
+    const success_t ok = faces.empty() || sink.take(w, sink.user, side, first, static_cast<std::uint32_t>(faces.size()),
+                                                     faces.data(), factors.data(), Q);
+    faces.clear();
+    factors.clear();
+    return ok;
+  }
+};
+
 // The face blocks of one role: g (d P) into the owner's diagonal, g (d Q)
-// into the face's block of the owner's row; `sign` -1 for the diffusive roles.
-success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, double sigma, double damping, double sign)
+// to `blocks` for the face's block of the owner's row; `sign` -1 for the
+// diffusive roles. The faces between two halo cells are left out.
+template <class FaceBlocks>
+success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, double sigma, double damping, double sign,
+                          FaceBlocks& blocks)
 {
   const std::size_t nn = std::size_t{op.n} * op.n;
   const zone_batch_list_t& list = w->kernels->face[role];
@@ -67,37 +116,50 @@ success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, doubl
   const std::uint32_t* cell_0 = w->pack->face_cell_0;
   const std::uint32_t* cell_1 = w->pack->face_cell_1;
   const int side = sigma > 0.0 ? 0 : 1;
+  const own_face_ranges_t own_faces = own_face_ranges(w->zone);
   double* P_out = op.scratch_0.data();
   double* Q_out = op.scratch_1.data();
   int ok = 1;
   w->face_scalar = sigma;
   for (std::uint32_t b = 0; b < list.count; ++b) {
     const zone_batch_t& batch = list.data[b];
-    const std::uint32_t end = batch.first + batch.count;
-    for (std::uint32_t first = batch.first; first < end; first += op.chunk) {
-      const std::uint32_t count = std::min(op.chunk, end - first);
-      std::fill_n(P_out, nn * count, 0.0);
-      std::fill_n(Q_out, nn * count, 0.0);
-      w->out_cell_0 = P_out;
-      w->out_cell_1 = Q_out;
-      ok = batch.kernel(w, first, count) && ok;
-      for (std::uint32_t f = first; f < first + count; ++f) {
-        const std::uint32_t own = side == 0 ? cell_0[f] : cell_1[f];
-        if (own >= op.nown) continue;
-        const double factor = sign * damping * g.of(f)[ZONE_FACE_AREA] * g.of(f)[ZONE_FACE_AREA_WEIGHT];
-        const double* P = P_out + nn * (f - first);
-        const double* Q = Q_out + nn * (f - first);
-        double* D = op.diag.data() + nn * own;
-        double* O = op.off.data() + nn * (2 * std::size_t{f} + side);
-        for (std::size_t e = 0; e < nn; ++e) {
-          D[e] += factor * P[e];
-          O[e] += factor * Q[e];
+    for (int r = 0; r < 2; ++r) {
+      const std::uint32_t start = std::max(batch.first, own_faces.first[r]);
+      const std::uint32_t end = std::min(batch.first + batch.count, own_faces.end[r]);
+      for (std::uint32_t first = start; first < end; first += op.chunk) {
+        const std::uint32_t count = std::min(op.chunk, end - first);
+        std::fill_n(P_out, nn * count, 0.0);
+        std::fill_n(Q_out, nn * count, 0.0);
+        w->out_cell_0 = P_out;
+        w->out_cell_1 = Q_out;
+        ok = batch.kernel(w, first, count) && ok;
+        for (std::uint32_t f = first; f < first + count; ++f) {
+          const std::uint32_t own = side == 0 ? cell_0[f] : cell_1[f];
+          if (own >= op.nown) continue;
+          const double factor = sign * damping * g.of(f)[ZONE_FACE_AREA] * g.of(f)[ZONE_FACE_AREA_WEIGHT];
+          const double* P = P_out + nn * (f - first);
+          double* D = op.diag.data() + nn * own;
+          for (std::size_t e = 0; e < nn; ++e) D[e] += factor * P[e];
+          blocks.face(f, side, factor, Q_out + nn * (f - first));
         }
+        ok = blocks.flush(w, side, first, Q_out) && ok;
       }
     }
   }
   w->out_cell_0 = w->out_cell_1 = nullptr;
   w->face_scalar = 0.0;
+  return ok;
+}
+
+// The four face roles, convective then diffusive.
+template <class FaceBlocks>
+success_t add_all_face_blocks(zone_worker_t* w, zone_implicit_t& op, double damp_convection, double damp_diffusion,
+                              FaceBlocks& blocks)
+{
+  int ok = add_face_blocks(w, op, FPTR_FACE_DIG_ODG_CONV_L, +1.0, damp_convection, 1.0, blocks);
+  ok = add_face_blocks(w, op, FPTR_FACE_DIG_ODG_CONV_R, -1.0, damp_convection, 1.0, blocks) && ok;
+  ok = add_face_blocks(w, op, FPTR_FACE_DIG_ODG_DIFF_L, +1.0, damp_diffusion, -1.0, blocks) && ok;
+  ok = add_face_blocks(w, op, FPTR_FACE_DIG_ODG_DIFF_R, -1.0, damp_diffusion, -1.0, blocks) && ok;
   return ok;
 }
 
@@ -188,8 +250,10 @@ void with_rows(const zone_worker_t* w, const zone_implicit_t& op, Body body)
 
 bool assembled_for(const zone_implicit_t* op, const zone_worker_t* w, const sys_uns_implicit_shape_t& shape)
 {
+  // A PETSc fill leaves the diagonal blocks without the face blocks.
+  const std::size_t nn = op ? std::size_t{op->n} * op->n : 0;
   return op && op->nown == own_cells(w) && op->n == shape.n && op->dropped == shape.dropped &&
-         op->diag.size() == std::size_t{op->n} * op->n * op->nown;
+         op->diag.size() == nn * op->nown && op->off.size() == 2 * nn * w->zone->nfaces;
 }
 
 int bad_shape(const sys_uns_implicit_shape_t& shape)
@@ -206,33 +270,67 @@ sys_uns_implicit_shape_t sys_uns_implicit_shape_of(const zone_worker_t* w)
   return {w->system->neq, SYS_UNS_IMPLICIT_KEEP_ALL};
 }
 
-success_t sys_uns_implicit_assemble_damped(zone_worker_t* w, sys_uns_implicit_shape_t shape, double damp_convection,
-                                           double damp_diffusion)
+namespace {
+
+// The record of the context's zone and system, its own cells and shape set
+// and its diagonal blocks cleared; with `faces`, room for the face blocks
+// too, else none. Null after a message.
+zone_implicit_t* fresh_record(zone_worker_t* w, const sys_uns_implicit_shape_t& shape, bool faces)
 {
-  if (bad_shape(shape) || !w->kernels) return 0;
+  if (bad_shape(shape) || !w->kernels) return nullptr;
   zone_implicit_t* op = zone_implicit_of(w->kernels, shape.n);
-  if (!op) return 0;
-  const zone_t* zone = w->zone;
+  if (!op) return nullptr;
   const std::size_t nn = std::size_t{shape.n} * shape.n;
+  const std::size_t face_blocks = faces ? 2 * nn * w->zone->nfaces : 0;
   op->nown = own_cells(w);
   op->dropped = shape.dropped;
   // The factors are the sweeps': a PETSc fill needs none.
   op->factored = false;
   try {
     op->diag.assign(nn * op->nown, 0.0);
-    op->off.assign(2 * nn * zone->nfaces, 0.0);
+    if (faces) {
+      op->off.assign(face_blocks, 0.0);
+    } else {
+      std::vector<double>().swap(op->off);
+    }
   } catch (const std::bad_alloc&) {
     op->diag.clear();
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
-               (op->nown + 2 * std::size_t{zone->nfaces}) * nn * sizeof(double));
+               (nn * op->nown + face_blocks) * sizeof(double));
+    return nullptr;
+  }
+  return op;
+}
+
+}  // namespace
+
+success_t sys_uns_implicit_assemble_damped(zone_worker_t* w, sys_uns_implicit_shape_t shape, double damp_convection,
+                                           double damp_diffusion)
+{
+  zone_implicit_t* op = fresh_record(w, shape, true);
+  if (!op) return 0;
+  store_face_blocks_t blocks{*op};
+  const int ok = add_cell_blocks(w, *op);
+  return add_all_face_blocks(w, *op, damp_convection, damp_diffusion, blocks) && ok;
+}
+
+success_t sys_uns_implicit_assemble_handing_faces(zone_worker_t* w, sys_uns_implicit_shape_t shape,
+                                                  double damp_convection, double damp_diffusion,
+                                                  const sys_uns_implicit_face_sink_t& sink)
+{
+  zone_implicit_t* op = fresh_record(w, shape, false);
+  if (!op) return 0;
+  hand_face_blocks_t blocks{sink, {}, {}};
+  try {
+    blocks.faces.reserve(op->chunk);
+    blocks.factors.reserve(op->chunk);
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               std::size_t{op->chunk} * (sizeof(std::uint32_t) + sizeof(double)));
     return 0;
   }
-  int ok = add_cell_blocks(w, *op);
-  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_CONV_L, +1.0, damp_convection, 1.0) && ok;
-  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_CONV_R, -1.0, damp_convection, 1.0) && ok;
-  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_DIFF_L, +1.0, damp_diffusion, -1.0) && ok;
-  ok = add_face_blocks(w, *op, FPTR_FACE_DIG_ODG_DIFF_R, -1.0, damp_diffusion, -1.0) && ok;
-  return ok;
+  const int ok = add_cell_blocks(w, *op);
+  return add_all_face_blocks(w, *op, damp_convection, damp_diffusion, blocks) && ok;
 }
 
 success_t sys_uns_implicit_assemble(zone_worker_t* w, sys_uns_implicit_shape_t shape)

@@ -14,7 +14,8 @@
 // The operator of one stage, per own cell i:
 //   A_ii = V_i w_i sum M_i + sum_f g_f (d_c P_f - d_d P_f^d),
 //   A_i,nb = g_f (d_c Q_f - d_d Q_f^d),      g_f = area_f x area weight_f,
-// d_c, d_d the damping factors. It is assembled once per stage, at the first
+// d_c, d_d the damping factors; the faces between two halo cells, which no
+// own row reads, are left out. It is assembled once per stage, at the first
 // sweep (the state does not change between the sweeps of a stage), and kept
 // in the zone (zone/zone_implicit.h) with the LU factor of every diagonal
 // block; each sweep then solves, for the cells of the context's cell group,
@@ -57,6 +58,23 @@ success_t sys_uns_implicit_assemble(zone_worker_t* w, sys_uns_implicit_shape_t s
 // "-damp.diffusion" (the PETSc rows take them whole).
 success_t sys_uns_implicit_assemble_damped(zone_worker_t* w, sys_uns_implicit_shape_t shape, double damp_convection,
                                            double damp_diffusion);
+// Where an assembly hands the face blocks instead of keeping them: after
+// each kernel call of a face role, for the `count` faces[k] whose side
+// `side` (0: the face's first cell, 1: its second) is an own cell, the
+// neighbour block factors[k] Q_k of that cell's row, Q_k the n x n block at
+// Q + n^2 (faces[k] - first). The blocks of one face and side come in the
+// assembly's order, the convective role before the diffusive one.
+struct sys_uns_implicit_face_sink_t {
+  success_t (*take)(zone_worker_t* w, void* user, int side, std::uint32_t first, std::uint32_t count,
+                    const std::uint32_t* faces, const double* factors, const double* Q);
+  void* user;
+};
+// The diagonal blocks into the record as sys_uns_implicit_assemble_damped
+// makes them, bit for bit; the face blocks go to `sink` only, so the
+// record keeps none (a PETSc fill takes them straight into its matrix).
+success_t sys_uns_implicit_assemble_handing_faces(zone_worker_t* w, sys_uns_implicit_shape_t shape,
+                                                  double damp_convection, double damp_diffusion,
+                                                  const sys_uns_implicit_face_sink_t& sink);
 // One sweep over the context's cell group (w->cell_group); the zone's first
 // group assembles the stage's operator first.
 success_t sys_uns_implicit_sweep(zone_worker_t* w, sys_uns_implicit_shape_t shape);

@@ -1,5 +1,5 @@
 // The PETSc solve of a system of n equations: block rows from the stage's
-// stored operator, the right-hand side and the increment transfer.
+// face and cell Jacobians, the right-hand side and the increment transfer.
 #include "system/sys_uns_implicit_petsc.h"
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "core/petsc_hooks.h"
 #include "system/sys_uns_cells.h"
 #include "zone/zone_fptr.h"
+#include "zone/zone.h"
 #include "zone/zone_stack.h"
 
 namespace {
@@ -29,36 +30,78 @@ kept_t kept_of(const sys_uns_implicit_shape_t& shape)
   return k;
 }
 
-// The kept rows and columns of an n x n block, appended to `out`.
-void append_reduced(const kept_t& k, const double* block, std::vector<double>& out)
+// The kept rows and columns of an n x n block, scaled, appended to `out`.
+void append_reduced(const kept_t& k, double factor, const double* block, std::vector<double>& out)
 {
   for (std::uint32_t i = 0; i < k.bs; ++i)
-    for (std::uint32_t j = 0; j < k.bs; ++j) out.push_back(block[k.n * k.index[i] + k.index[j]]);
+    for (std::uint32_t j = 0; j < k.bs; ++j) out.push_back(factor * block[k.n * k.index[i] + k.index[j]]);
 }
 
 std::uint32_t own_cells(const zone_worker_t* w) { return w->zone->grid.uns.build.idx_last_own; }
 
 const uns_cell_t& cell_record(const zone_worker_t* w, std::uint32_t c) { return w->zone->grid.uns.cell.data[c]; }
 
-success_t insert_rows(zone_worker_t* w, const sys_uns_implicit_shape_t& shape, const kept_t& k)
+std::int32_t petsc_row(const zone_worker_t* w, std::uint32_t c)
 {
-  if (!sys_uns_implicit_assemble_damped(w, shape, 1.0, 1.0)) return 0;
-  const std::uint32_t halo_end = w->zone->grid.uns.build.idx_last_neig;
-  std::vector<std::int32_t> cols;
+  return static_cast<std::int32_t>(cell_record(w, c).petsc_global);
+}
+
+// The blocks of one hand-over, reduced to the kept equations, with their
+// block rows and columns.
+struct block_list_t {
+  kept_t k;
+  std::vector<std::int32_t> rows, cols;
   std::vector<double> blocks;
-  for (std::uint32_t i = 0; i < own_cells(w); ++i) {
-    cols.assign(1, static_cast<std::int32_t>(cell_record(w, i).petsc_global));
+  void clear()
+  {
+    rows.clear();
+    cols.clear();
     blocks.clear();
-    append_reduced(k, sys_uns_implicit_diagonal(w, i), blocks);
-    sys_uns_parts::for_cell_faces(w, i, [&](std::uint32_t f, int side, std::uint32_t nb) {
-      // A boundary ghost has no row: its face acts through the diagonal.
-      if (nb >= halo_end) return;
-      cols.push_back(static_cast<std::int32_t>(cell_record(w, nb).petsc_global));
-      append_reduced(k, sys_uns_implicit_offdiagonal(w, f, side), blocks);
-    });
-    if (!petsc_hooks().insert_row(w->system, cols.front(), cols, blocks.data())) return 0;
   }
-  return 1;
+};
+
+// The neighbour blocks of a kernel call, added into the matrix. A boundary
+// ghost has no row: its face acts through the diagonal.
+success_t add_face_blocks(zone_worker_t* w, void* user, int side, std::uint32_t first, std::uint32_t count,
+                          const std::uint32_t* faces, const double* factors, const double* Q)
+{
+  block_list_t& list = *static_cast<block_list_t*>(user);
+  const std::uint32_t halo_end = w->zone->grid.uns.build.idx_last_neig;
+  const std::uint32_t* cell_0 = w->pack->face_cell_0;
+  const std::uint32_t* cell_1 = w->pack->face_cell_1;
+  const std::size_t nn = std::size_t{list.k.n} * list.k.n;
+  list.clear();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t f = faces[i];
+    const std::uint32_t own = side == 0 ? cell_0[f] : cell_1[f];
+    const std::uint32_t nb = side == 0 ? cell_1[f] : cell_0[f];
+    if (nb >= halo_end) continue;
+    list.rows.push_back(petsc_row(w, own));
+    list.cols.push_back(petsc_row(w, nb));
+    append_reduced(list.k, factors[i], Q + nn * (f - first), list.blocks);
+  }
+  return petsc_hooks().add_blocks(w->system, static_cast<std::uint32_t>(list.rows.size()), list.rows.data(),
+                                  list.cols.data(), list.blocks.data());
+}
+
+// The rows of the zone's own cells, added into the matrix (cleared by the
+// rank's first zone) straight from the kernels: the face blocks as each
+// kernel call gives them, then the diagonal blocks. Every entry sums the
+// same terms in the same order as the stored operator's rows.
+success_t add_rows(zone_worker_t* w, const sys_uns_implicit_shape_t& shape, const kept_t& k)
+{
+  if (w->zone == zone_zone(0) && !petsc_hooks().zero_matrix(w->system)) return 0;
+  block_list_t list{k, {}, {}, {}};
+  const sys_uns_implicit_face_sink_t sink{add_face_blocks, &list};
+  if (!sys_uns_implicit_assemble_handing_faces(w, shape, 1.0, 1.0, sink)) return 0;
+  list.clear();
+  for (std::uint32_t i = 0; i < own_cells(w); ++i) {
+    list.rows.push_back(petsc_row(w, i));
+    list.cols.push_back(petsc_row(w, i));
+    append_reduced(k, 1.0, sys_uns_implicit_diagonal(w, i), list.blocks);
+  }
+  return petsc_hooks().add_blocks(w->system, static_cast<std::uint32_t>(list.rows.size()), list.rows.data(),
+                                  list.cols.data(), list.blocks.data());
 }
 
 success_t write_rhs(zone_worker_t* w, const kept_t& k)
@@ -79,7 +122,7 @@ success_t write_rhs(zone_worker_t* w, const kept_t& k)
 success_t sys_uns_implicit_petsc_fill(zone_worker_t* w, sys_uns_implicit_shape_t shape, bool with_rhs)
 {
   const kept_t k = kept_of(shape);
-  return insert_rows(w, shape, k) && (!with_rhs || write_rhs(w, k));
+  return add_rows(w, shape, k) && (!with_rhs || write_rhs(w, k));
 }
 
 success_t sys_uns_implicit_petsc_rhs(zone_worker_t* w, sys_uns_implicit_shape_t shape)

@@ -1,7 +1,7 @@
 #pragma once
 // The PETSc solve of a finite-volume system of n equations: the stage's
-// point-implicit operator (system/sys_uns_implicit.h) written as PETSc block
-// rows, the right-hand side into b, the solution back into dq.
+// point-implicit operator (system/sys_uns_implicit.h) as PETSc block rows,
+// the right-hand side into b, the solution back into dq.
 //
 // Per own cell i, block row petsc_global(i), block size the kept equations
 // of the shape (n, or n - 1 without the left-out one):
@@ -12,7 +12,14 @@
 //   b_i = R_i       unscaled, at petsc_local(i) x bs of the local array.
 // The operator is assembled for the rows with whole face Jacobians: the
 // damping factors relax the sweeps, not the system the stage solves. The
-// left-out equation's increment is exactly 0. Every PETSc step is checked:
+// face blocks go into the matrix as each kernel call gives them (add mode;
+// the rank's first zone clears the matrix), the diagonal blocks after them:
+// the zone keeps no face blocks. Every entry is the same sum, in the same
+// order, as the stored operator's row, so the matrix is the stored
+// operator's bit for bit; only where two faces join the same two cells of a
+// viscous system may it differ by rounding (their convective parts are
+// summed before their diffusive ones). The left-out equation's increment is
+// exactly 0. Every PETSc step is checked:
 // the first failure reports message 43 and the operation returns 0 at once.
 #include "core/system_list.h"
 #include "system/sys_uns_implicit.h"

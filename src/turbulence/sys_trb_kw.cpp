@@ -230,6 +230,8 @@ int request_storage(system_t* system)
   sys_ctor_request(cells, ZONE_SLOT_OMEGA, 1);
   if (node_values_needed(system)) sys_ctor_request(solver->node_slots, ZONE_NODE_K, 2);
   sys_ctor_request(solver->face_slots, ZONE_FACE_MASS_FLUX, 1);
+  // The face viscosities the flow's diffusive fluxes keep for this system's.
+  if (!system->frozen) sys_ctor_request(solver->face_slots, ZONE_FACE_TRB_MU, 2);
   return 1;
 }
 

@@ -10,6 +10,9 @@
 #include "flux/jac_trb_kw.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "core/parallel.h"
+#include "core/system_list.h"
+#include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_face_state.h"
 #include "numerics/geom_face_gradient.h"
 #include "system/sys_uns_flags.h"
@@ -141,9 +144,10 @@ struct diff_view_t {
     v.weights = static_cast<const face_edge_weight_t*>(wk->zone->diamond.data);
     return v;
   }
-  bool complete(method_e m) const
+  // kept: the face viscosities come from the flow's fluxes of the pass.
+  bool complete(method_e m, bool kept = false) const
   {
-    if (!face.complete() || !k || !w) return false;
+    if (!(kept ? face.kept() : face.complete()) || !k || !w) return false;
     if (m == method_e::hasselbacher)
       for (const auto& g : grad)
         if (!g[0] || !g[1] || !g[2]) return false;
@@ -183,18 +187,18 @@ struct diff_view_t {
   }
 };
 
-template <method_e Method, bool Sst>
+template <method_e Method, bool Sst, bool Kept>
 success_t diff(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const diff_view_t v = diff_view_t::of(wk, Sst);
   double* out = wk->out_cell;
-  if (!out || !v.complete(Method)) return 0;
+  if (!out || !v.complete(Method, Kept)) return 0;
   for (std::uint32_t f = first; f < first + count; ++f) {
     const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
     const double* n = v.geometry.of(f) + ZONE_FACE_NX;
     double gk[3], gw[3];
     v.gradients<Method>(f, a, b, n, gk, gw);
-    const trb_kw_face_t x = v.face.of_face(a, b, f);
+    const trb_kw_face_t x = Kept ? v.face.of_kept_face(a, b, f) : v.face.of_face(a, b, f);
     double* o = out + 2 * std::size_t{f - first};
     if constexpr (Sst)
       flx_trb_kw_diff_sst(x.mu, x.mu_t, x.rho, x.k, x.w, x.d, gk, gw, n, o);
@@ -243,21 +247,23 @@ success_t trb_kw_flx_conv_2nd(zone_worker_t* w, std::uint32_t first, std::uint32
   return conv<true>(w, first, count);
 }
 
-#define TRB_KW_DEFINE_DIFF(model, sst)                                                                           \
-  success_t trb_kw_flx_diff_##model##_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count)     \
-  {                                                                                                             \
-    return diff<method_e::thin_layer, sst>(w, first, count);                                                    \
-  }                                                                                                             \
-  success_t trb_kw_flx_diff_##model##_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count)  \
-  {                                                                                                             \
-    return diff<method_e::hasselbacher, sst>(w, first, count);                                                  \
-  }                                                                                                             \
-  success_t trb_kw_flx_diff_##model##_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count)       \
-  {                                                                                                             \
-    return diff<method_e::diamond, sst>(w, first, count);                                                       \
+#define TRB_KW_DEFINE_DIFF(name, sst, kept)                                                                     \
+  success_t trb_kw_flx_diff_##name##_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count)     \
+  {                                                                                                            \
+    return diff<method_e::thin_layer, sst, kept>(w, first, count);                                             \
+  }                                                                                                            \
+  success_t trb_kw_flx_diff_##name##_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count)  \
+  {                                                                                                            \
+    return diff<method_e::hasselbacher, sst, kept>(w, first, count);                                           \
+  }                                                                                                            \
+  success_t trb_kw_flx_diff_##name##_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count)       \
+  {                                                                                                            \
+    return diff<method_e::diamond, sst, kept>(w, first, count);                                                \
   }
-TRB_KW_DEFINE_DIFF(tnt, false)
-TRB_KW_DEFINE_DIFF(sst, true)
+TRB_KW_DEFINE_DIFF(tnt, false, false)
+TRB_KW_DEFINE_DIFF(sst, true, false)
+TRB_KW_DEFINE_DIFF(tnt_kept, false, true)
+TRB_KW_DEFINE_DIFF(sst_kept, true, true)
 #undef TRB_KW_DEFINE_DIFF
 
 success_t trb_kw_face_rhs_zero_wf(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
@@ -487,22 +493,47 @@ zone_kernel_f trb_kw_select_face_rhs_conv(zone_worker_t*, std::uint64_t flags)
   return g_spatial_order >= 2 && !boundary(flags) ? trb_kw_flx_conv_2nd : trb_kw_flx_conv;
 }
 
+namespace {
+
+// The diffusive kernels of one model by method.
+struct diff_kernels_t {
+  zone_kernel_f thin_layer, hasselbacher, diamond;
+};
+
+constexpr diff_kernels_t kDiff[2][2] = {
+    {{trb_kw_flx_diff_tnt_thinlayer, trb_kw_flx_diff_tnt_hasselbacher, trb_kw_flx_diff_tnt_diamond},
+     {trb_kw_flx_diff_tnt_kept_thinlayer, trb_kw_flx_diff_tnt_kept_hasselbacher, trb_kw_flx_diff_tnt_kept_diamond}},
+    {{trb_kw_flx_diff_sst_thinlayer, trb_kw_flx_diff_sst_hasselbacher, trb_kw_flx_diff_sst_diamond},
+     {trb_kw_flx_diff_sst_kept_thinlayer, trb_kw_flx_diff_sst_kept_hasselbacher, trb_kw_flx_diff_sst_kept_diamond}},
+};
+
+// The flow the system accompanies (declared first) keeps the face
+// viscosities for it.
+bool flow_keeps_face_values(const zone_worker_t* w)
+{
+  const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+  return flow != w->system && sys_mf_diffusive_keeps_trb_kw_face_values(flow);
+}
+
+}  // namespace
+
 zone_kernel_f trb_kw_select_face_rhs_diff(zone_worker_t* w, std::uint64_t flags)
 {
   if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
   const bool sst = w->system->viscous_model == TRB_KW_SST;
+  const diff_kernels_t& k = kDiff[sst ? 1 : 0][flow_keeps_face_values(w) ? 1 : 0];
   const bool skewed = (flags & FACE_FLAG_SKEWED) != 0;
   switch (w->system->face_gradient) {
     case 0:  // hasselbacher
-      if (!boundary(flags) && !skewed) return sst ? trb_kw_flx_diff_sst_hasselbacher : trb_kw_flx_diff_tnt_hasselbacher;
+      if (!boundary(flags) && !skewed) return k.hasselbacher;
       break;
     case 1:  // diamond
-      if (!skewed) return sst ? trb_kw_flx_diff_sst_diamond : trb_kw_flx_diff_tnt_diamond;
+      if (!skewed) return k.diamond;
       break;
     default:
       break;
   }
-  return sst ? trb_kw_flx_diff_sst_thinlayer : trb_kw_flx_diff_tnt_thinlayer;
+  return k.thin_layer;
 }
 
 zone_kernel_f trb_kw_select_face_rhs_zero(zone_worker_t*, std::uint64_t flags)

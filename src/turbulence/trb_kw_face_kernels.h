@@ -13,7 +13,9 @@
 //                face values of flux/flx_trb_face.h) with the face
 //                gradients of the thin layer, Hasselbacher's correction or
 //                the diamond (the thin layer on skewed faces, and with
-//                Hasselbacher's also on boundary faces);
+//                Hasselbacher's also on boundary faces); the "kept" forms
+//                read the face viscosities the flow's diffusive fluxes
+//                kept earlier in the pass, chosen when the flow keeps them;
 //   rhs/delta zero  the right-hand sides or increments of both cells of a
 //                wall-function face set to 0 (the wall function holds them),
 //                in the stack or, under the single pass, in the mapped
@@ -36,6 +38,14 @@ success_t trb_kw_flx_diff_tnt_diamond(zone_worker_t* w, std::uint32_t first, std
 success_t trb_kw_flx_diff_sst_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_flx_diff_sst_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_flx_diff_sst_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The same with the face viscosities the flow's diffusive fluxes kept in
+// the pass (flux/flx_trb_face.h): the same values, bit for bit.
+success_t trb_kw_flx_diff_tnt_kept_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t trb_kw_flx_diff_tnt_kept_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t trb_kw_flx_diff_tnt_kept_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t trb_kw_flx_diff_sst_kept_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t trb_kw_flx_diff_sst_kept_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t trb_kw_flx_diff_sst_kept_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_face_rhs_zero_wf(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_face_delta_zero_wf(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_face_rhs_zero_wf_petsc(zone_worker_t* w, std::uint32_t first, std::uint32_t count);

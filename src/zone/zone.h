@@ -22,7 +22,7 @@ struct str_grid_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1588;  // SOLVER_CELL_SLOTS
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
-inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 9;
+inline constexpr std::uint32_t ZONE_FACE_PACK_SLOTS = 11;
 inline constexpr std::uint32_t ZONE_FACE_GEOMETRY_SLOTS = 8;  // every zone has these
 inline constexpr std::uint32_t ZONE_WORK_SLOTS = 1588;  // SOLVER_WORK_SLOTS
 inline constexpr std::uint32_t ZONE_NONE = 0xFFFFFFFFu;  // failure value of zone_new

@@ -205,6 +205,12 @@ enum : std::uint32_t {
   // area along the normal), where a turbulence system carries its variables
   // on it: the flow's convective kernels fill it when a system requested it.
   ZONE_FACE_MASS_FLUX = 8,
+  // The molecular and eddy viscosities of the face of a k-omega flow, where
+  // its turbulence system requested them: the flow's diffusive fluxes fill
+  // them, the turbulence system's diffusive fluxes of the same pass read
+  // them.
+  ZONE_FACE_TRB_MU = 9,
+  ZONE_FACE_TRB_MU_T = 10,
 };
 
 // ---- node slots -----------------------------------------------------------------------------

@@ -692,7 +692,17 @@ class MeanFlowPetsc : public MeanFlowImplicit {
     return ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_petsc_restore, nullptr);
   }
 
-  // The own rows of the PETSc matrix equal the stored operator's blocks
+  // The point-implicit march's operator of the stage, stored in every zone
+  // with the given damping factors (the PETSc fill keeps none).
+  void stored_operator(double damping)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_worker_t w = worker_on(zone_zone(z), sys_);
+      EXPECT_EQ(sys_uns_implicit_assemble_damped(&w, sys_mf_implicit_shape(), damping, damping), 1);
+    }
+  }
+
+  // The own rows of the PETSc matrix against the stored operator's blocks
   // (kept rows and columns, a column's blocks summed); the worst difference.
   double matrix_mismatch(int absent)
   {
@@ -793,7 +803,10 @@ TEST_F(MeanFlowPetsc, MatrixIsTheStoredOperatorAndItsSolutionIsTheConvergedSweep
     for (std::uint32_t z = 0; z < zone_count() && c.absent >= 0; ++z)
       for (std::uint32_t i = 0; i < zone_zone(z)->ncells; ++i) view(zone_zone(z), ZONE_SET_DQ).of(i)[1 + c.absent] = 7.0;
     ASSERT_EQ(petsc_stage(), 1);
-    EXPECT_LT(matrix_mismatch(c.absent < 0 ? -1 : 1 + c.absent), 1e-14);
+    // The rows are filled straight from the face Jacobians, each entry the
+    // same sum in the same order as the stored operator's: bit for bit.
+    stored_operator(1.0);
+    EXPECT_EQ(matrix_mismatch(c.absent < 0 ? -1 : 1 + c.absent), 0.0);
     const auto solved = increments();
     // With one zone on every rank the solve slot does the same in one zone task.
     const int single_zone_path = system_petsc_every_rank_one_zone(static_cast<int>(zone_count()));
@@ -845,16 +858,10 @@ TEST_F(MeanFlowPetsc, RowsTakeTheFaceJacobiansUndamped)
   ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
   stage_rhs(1e-2);
   ASSERT_EQ(petsc_stage(), 1);
-  const auto operator_with = [&](double damping) {
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_worker_t w = worker_on(zone_zone(z), sys_);
-      EXPECT_EQ(sys_uns_implicit_assemble_damped(&w, sys_mf_implicit_shape(), damping, damping), 1);
-    }
-  };
-  operator_with(1.0);
+  stored_operator(1.0);
   EXPECT_LT(matrix_mismatch(-1), 1e-14);
   // The sweeps' operator is another matrix: half of every face block.
-  operator_with(0.5);
+  stored_operator(0.5);
   EXPECT_GT(matrix_mismatch(-1), 1e-3);
 }
 
@@ -981,7 +988,8 @@ TEST_F(MeanFlowPetsc, SinglePassAssemblesTheOwnResidualAndUpdatesFromTheSolution
     EXPECT_GT(scale, 0.0);
     EXPECT_LE(worst, 1e-13 * scale);
     ASSERT_EQ(agreed(system_petsc_solve_finite_volume, sys_), 1);
-    EXPECT_LT(matrix_mismatch(dropped ? dropped : -1), 1e-14);
+    stored_operator(1.0);
+    EXPECT_EQ(matrix_mismatch(dropped ? dropped : -1), 0.0);
     MPI_Allreduce(MPI_IN_PLACE, &b2, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
     EXPECT_NEAR(sys_->res, b2, 1e-12 * b2);
     EXPECT_EQ(sys_->res_count, static_cast<std::int64_t>(g_solver.solver[PARALLEL_SOLVER_FV].petsc.N));
