@@ -350,6 +350,9 @@ TEST_F(KOmegaZone, LinearKAndOmegaDiffuseExactlyOnAUniformGrid)
       ASSERT_EQ(set_up(m, 1, 1e-6, at), 1);
       fill(linear);
       pack_everything();
+      // The residual pass: the flow's diffusive fluxes keep the face
+      // viscosities the turbulence's read.
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_RHS, nullptr), 1);
       const molecular_t* mol = molecular_get(0);
       const double mu = mol->mu(eos_get(0), mol, kRho, kP, kP / (kRho * eos_get(0)->R));
       const bool sst = m.beta != 0.075, thin = std::string(method) == "thin.layer";
