@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/bc_list.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -44,6 +45,8 @@ namespace {
 #define PASS(task, user) zone_worker_run(#task, __FILE__, __LINE__, g_designation, (task), (user))
 // A pass whose flag the loop agrees later (see `defer`).
 #define LOCAL_PASS(task, user) zone_worker_run_local(#task, __FILE__, __LINE__, g_designation, (task), (user))
+// The same under another task's name: a form of that task.
+#define LOCAL_PASS_AS(name, task, user) zone_worker_run_local(name, __FILE__, __LINE__, g_designation, (task), (user))
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -166,6 +169,10 @@ struct loop_t {
   success_t success = KAVEX_SUCCESS;
   success_t positivity_ok = KAVEX_SUCCESS;
   bool exchange_pending = true;
+  // The pack after the last exchange expanded the state, and nothing has
+  // changed the state or the geometry since: the time step and the
+  // right-hand side need not expand it again.
+  bool expanded = false;
   int stop_run = 0;
   bool stop_iterations = false;
   std::uint32_t step = 0;
@@ -249,16 +256,49 @@ success_t minimal_timestep()
 
 bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march) != 0; }
 
+// A wall-function condition sets the state of its wall's first cells in the
+// pack (the turbulence from the law of the wall): their expansion must then
+// be made again from that state.
+bool pack_sets_state()
+{
+  for (std::uint32_t b = 0; b < bc_count(); ++b) {
+    const std::int32_t type = bc_get(b)->type;
+    if (type == BC_AUTOMATIC_WALL_FUNCTION || type == BC_NICHOLS_WALL_FUNCTION) return true;
+  }
+  return false;
+}
+
 // The halos' states, the packed states (gradients and limiters) of the own
 // cells, then the halos' packed states. Deferred flags. The single pass
 // exchanges the state alone: it packs the halo cells it reads itself.
 void exchange_state(loop_t& L)
 {
   L.exchange_pending = false;
+  L.expanded = false;
   defer(L, solver_exchange_run_local(solver_exchange_q, EXCHANGE_MAP_CELLS));
   if (single_pass()) return;
   defer(L, LOCAL_PASS(zone_PACK, nullptr));
+  L.expanded = !pack_sets_state();
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
+}
+
+// The state or the geometry changed: the halos need the owners' values and
+// the state a new expansion.
+void state_changed(loop_t& L)
+{
+  L.exchange_pending = true;
+  L.expanded = false;
+}
+
+// The time-split chemistry of every own cell. A system that splits changes
+// the state, which then needs a new expansion.
+void time_split(loop_t& L)
+{
+  and_into(L, PASS(zone_time_split, nullptr));
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    const system_op_f split = fv_system(i)->ops[FPTR_SYSTEM_CELL_TIME_SPLIT];
+    if (split && split != SYSTEM_OP_NONE) L.expanded = false;
+  }
 }
 
 void largest_eddy_viscosity()
@@ -302,7 +342,7 @@ void restore_start_state(loop_t& L)
 {
   if (!L.restorable) return;
   and_into(L, PASS(solver_zone_copy_RKn_to_Q, nullptr));
-  L.exchange_pending = true;
+  state_changed(L);
 }
 
 // Divergence: the state goes back to the iteration's start and the run ends.
@@ -389,7 +429,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
                                                  static_cast<double>(s->ramp.steps), s->ramp.start, s->ramp.end,
                                                  static_cast<double>(m) + 1.0);
     }
-    if (steady()) and_into(L, PASS(zone_time_split, nullptr));
+    if (steady()) time_split(L);
     if (solver_dump_test_pending()) {
       solver_dump_test_done();
       and_into(L, solver_dump_cell_pack_test());
@@ -404,7 +444,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       if (!run_single_pass(L)) return stages_e::done;
       and_into(L, PASS(zone_residual, nullptr));
     } else {
-      defer(L, LOCAL_PASS(zone_RHS, nullptr));
+      defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_expanded : zone_RHS, nullptr));
       // The residual statistics read the right-hand side before the sweeps:
       // the matrix-free companion terms are added to it after them.
       defer(L, LOCAL_PASS(zone_residual, nullptr));
@@ -496,7 +536,7 @@ void move_flow_grid(loop_t& L)
   and_into(L, solver_exchange(SOLVER_EXCHANGE_GEOMETRY));
   if (g_solver.solver[PARALLEL_SOLVER_FV].diamond) and_into(L, PASS(zone_diamond, nullptr));
   and_into(L, PASS(solver_zone_reconstruction_setup, nullptr));
-  L.exchange_pending = true;
+  state_changed(L);
 }
 
 bool run_iteration(loop_t& L, std::uint32_t m)
@@ -508,7 +548,7 @@ bool run_iteration(loop_t& L, std::uint32_t m)
     if (L.exchange_pending) exchange_state(L);
     // The single pass takes the time step inside its own zone task.
     if (!g_dry_run && !single_pass()) {
-      defer(L, LOCAL_PASS(zone_timestep, nullptr));
+      defer(L, LOCAL_PASS_AS("zone_timestep", L.expanded ? zone_timestep_expanded : zone_timestep, nullptr));
       if (g_global_minimal_timestep || g_log_minimal_timestep) and_into(L, minimal_timestep());
     }
     if (L.copy_q_to_rkn && !g_dry_run) defer(L, LOCAL_PASS(solver_zone_copy_Q_to_RKn, nullptr));
@@ -571,7 +611,7 @@ void step_end(loop_t& L)
         movement_push_state(g_solver.report.dualtime);
         and_into(L, movement_advance());
         and_into(L, PASS(movement_update_nodes, nullptr));
-        L.exchange_pending = true;
+        state_changed(L);
         and_into(L, PASS(zone_geom, reinterpret_cast<void*>(std::uintptr_t{ZONE_GEOM_MOTION})));
         if (g_solver.solver[PARALLEL_SOLVER_FV].diamond) and_into(L, PASS(zone_diamond, nullptr));
         and_into(L, PASS(solver_zone_reconstruction_setup, nullptr));
@@ -610,7 +650,7 @@ success_t solver_finite_volume_loop(success_t success)
       // A dual-time step starts from the two latest physical levels.
       if (g_dual_time && L.success) {
         and_into(L, PASS(solver_zone_copy_DT0_to_DT1_and_Q_to_DT0, nullptr));
-        and_into(L, PASS(zone_time_split, nullptr));
+        time_split(L);
       }
       if (L.success) {
         for (std::uint32_t m = 0; m < L.iterations && !L.stop_iterations; ++m)

@@ -44,10 +44,16 @@ success_t zone_geom_2d_width(zone_worker_t* worker);
 success_t zone_initialize_freestream(zone_worker_t* worker);
 success_t zone_initialize_domain(zone_worker_t* worker);
 success_t zone_timestep(zone_worker_t* worker);
+// The expansion is a function of the state alone (and the geometry): the
+// "_expanded" forms of the time step and the right-hand side leave it out
+// for a state whose expansion is current, that is, nothing changed the
+// state or the geometry since the "zone_PACK" that followed its exchange.
+success_t zone_timestep_expanded(zone_worker_t* worker);
 success_t zone_timestep_minimal_timestep_find(zone_worker_t* worker);
 success_t zone_timestep_minimal_timestep_set(zone_worker_t* worker);
 success_t zone_PACK(zone_worker_t* worker);
 success_t zone_RHS(zone_worker_t* worker);
+success_t zone_RHS_expanded(zone_worker_t* worker);
 success_t zone_petsc_single_pass(zone_worker_t* worker);
 success_t zone_petsc_single_pass_post_solve(zone_worker_t* worker);
 success_t zone_petsc_store(zone_worker_t* worker);

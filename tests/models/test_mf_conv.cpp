@@ -757,6 +757,74 @@ TEST_F(MfConv, FusedPassesEqualTheUnfusedOnesBitForBit)
   }
 }
 
+// The stage expands the state once, in the pack after its exchange: the
+// time step and the right-hand side that follow read that expansion. Both
+// equal, bit for bit, their forms that expand the state again, and the
+// pack's expansion (own cells and halos, whose packed states the exchange
+// brought) is the state's expansion.
+TEST_F(MfConv, TheStageReusesThePacksExpansionBitForBit)
+{
+  struct case_t {
+    const char* gradient;
+    shape kind;
+  };
+  const case_t kCases[] = {{"green.gauss.node", shape::hexa}, {"least.square.1", shape::tetra}};
+  const patches_t kinds = {BC_RIEMANN, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_INOUT, BC_SYMMETRY, BC_FIXED};
+  for (const case_t& k : kCases) {
+    SCOPED_TRACE(std::string(k.gradient) + ", " + shape_name(k.kind));
+    TearDown();
+    SetUp();
+    solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+    fv.ndesignations = 1;
+    fv.designations[0] = EXCHANGE_MAP_CELLS;
+    ASSERT_EQ(start(k.kind, false, 0, "venka.3d", k.gradient, {12, 5, 5}), 1);
+    ASSERT_EQ(solver_send_sync(), 1);
+    set_freestream(10.0, 5.0);
+    ASSERT_EQ(prepare(kinds, kSchemes[0], 2, jump), 1);
+    ASSERT_EQ(solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
+    ASSERT_EQ(solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
+    // Every cell's expanded values, the own cells' right-hand sides and time steps.
+    auto expansion = [](const zone_t* zone) {
+      std::vector<double> v;
+      for (std::uint32_t slot = ZONE_SLOT_EXPANDED; slot < ZONE_SLOT_EXPANDED + ZONE_EXPANDED_VALUES; ++slot)
+        for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_neig; ++c) v.push_back(zone->stack.cell[slot][c]);
+      return v;
+    };
+    auto results = [this](zone_t* zone) {
+      std::vector<double> v;
+      const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+      const zone_field_t dt = zone->stack.cell[ZONE_CELL_DT_FACTOR];
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        for (int i = 0; i < 5; ++i) v.push_back(rhs.of(c)[i]);
+        v.push_back(dt[c]);
+      }
+      return v;
+    };
+    std::vector<std::vector<double>> packed, reused;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) packed.push_back(expansion(zone_zone(z)));
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep_expanded, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS_expanded, nullptr), 1);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) reused.push_back(results(zone_zone(z)));
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
+    int nonzero = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      const std::vector<double> again = expansion(zone_zone(z)), expanded = results(zone_zone(z));
+      ASSERT_EQ(again.size(), packed[z].size());
+      for (std::size_t i = 0; i < again.size(); ++i)
+        EXPECT_TRUE(same_bits(again[i], packed[z][i])) << "zone " << z << " value " << i;
+      ASSERT_EQ(expanded.size(), reused[z].size());
+      for (std::size_t i = 0; i < expanded.size(); ++i) {
+        EXPECT_TRUE(same_bits(expanded[i], reused[z][i])) << "zone " << z << " cell " << i / 6 << " value " << i % 6;
+        if (i % 6 != 5 && std::fabs(expanded[i]) > 0.0) ++nonzero;
+      }
+    }
+    EXPECT_GT(nonzero, 0);
+    solver_exchange_free();
+  }
+}
+
 primitive_t linear(const double* x)
 {
   return {1.0 + 0.1 * x[0] - 0.05 * x[1], 50.0 + 5.0 * x[2], -3.0 * x[0], 2.0 + x[1],
