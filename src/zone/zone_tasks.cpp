@@ -65,11 +65,12 @@ void reset_statistics_of(zone_worker_t* w, int designation) { zone_reset_residua
 
 success_t group0(zone_worker_t* w, int slot) { return SWEEP(zone_sweep_systems_by_system_allcells, 0, {slot}); }
 
-// Face expansions before a left-hand side, the cell side first.
+// Face expansions before a left-hand side, the cell side first; no own row
+// reads a face between two halo cells.
 success_t lhs_expansions(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
-  return SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_LHS, FPTR_FACEF_XPND}) && ok;
+  return SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_LHS, FPTR_FACEF_XPND}) && ok;
 }
 
 }  // namespace
@@ -126,16 +127,11 @@ success_t rhs(zone_worker_t* w, bool expand)
   int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
   if (expand) ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
   ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
-  if (system_time_march_is_implicit(g_time_march)) {
-    ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
-    ok = SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
-  } else {
-    // An explicit stage reads the own cells' right-hand sides only, and the
-    // halos get their states from their owners: the fluxes between two
-    // halo cells would be computed for nothing.
-    ok = SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
-    ok = SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
-  }
+  // A stage reads the own cells' right-hand sides only, and the halos get
+  // their states and increments from their owners: the fluxes between two
+  // halo cells would be computed for nothing.
+  ok = SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
+  ok = SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
   ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_RHS_SOURCE_BY_FACE}) && ok;
   ok = motion_hooks(w) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_GCL) && ok;
@@ -163,14 +159,14 @@ success_t zone_petsc_single_pass(zone_worker_t* w)
   int ok = zone_PACK(w);
   ok = SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
   ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
-  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
-  ok = SWEEP(zone_sweep_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+  ok = SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
+  ok = SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
   ok = motion_hooks(w) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_GCL) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_RHS) && ok;
   ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_RHS_ZERO}) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_RHS_TRANSFORM) && ok;
-  ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACEC_XPND_LHS}) && ok;
+  ok = SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_LHS}) && ok;
   return SWEEP(zone_sweep_systems, {FPTR_SYSTEM_PETSC_STORE}) && ok;
 }
 

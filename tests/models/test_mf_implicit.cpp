@@ -46,6 +46,7 @@
 #include "zone/zone_stack.h"
 #include "zone/zone_worker.h"
 #include "zone/zone_tasks.h"
+#include "../solver/petsc_rows.h"
 #include "../solver/solver_support.h"
 #include "core/parallel.h"
 #include "models/sys_mf_petsc.h"
@@ -692,66 +693,11 @@ class MeanFlowPetsc : public MeanFlowImplicit {
     return ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_petsc_restore, nullptr);
   }
 
-  // The point-implicit march's operator of the stage, stored in every zone
-  // with the given damping factors (the PETSc fill keeps none).
-  void stored_operator(double damping)
-  {
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_worker_t w = worker_on(zone_zone(z), sys_);
-      EXPECT_EQ(sys_uns_implicit_assemble_damped(&w, sys_mf_implicit_shape(), damping, damping), 1);
-    }
-  }
+  void stored_operator(double damping) { solver_test::store_operator(sys_, sys_mf_implicit_shape(), damping); }
 
-  // The own rows of the PETSc matrix against the stored operator's blocks
-  // (kept rows and columns, a column's blocks summed); the worst difference.
-  double matrix_mismatch(int absent)
-  {
-    int keep[5], n = 0;
-    for (int k = 0; k < 5; ++k)
-      if (k != absent) keep[n++] = k;
-    Mat A = sys_->petsc_system[0].A;
-    double worst = 0.0, scale = 0.0;
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_t* zone = zone_zone(z);
-      zone_worker_t w = worker_on(zone, sys_);
-      const std::uint32_t own = zone->grid.uns.build.idx_last_own, halo_end = zone->grid.uns.build.idx_last_neig;
-      const auto global = [&](std::uint32_t c) { return static_cast<long>(zone->grid.uns.cell.data[c].petsc_global); };
-      std::vector<std::map<long, double>> want(own * n);
-      const auto add = [&](std::uint32_t row, std::uint32_t col, const double* B) {
-        for (int a = 0; a < n; ++a)
-          for (int e = 0; e < n; ++e) want[row * n + a][global(col) * n + e] += B[5 * keep[a] + keep[e]];
-      };
-      for (std::uint32_t i = 0; i < own; ++i) add(i, i, sys_uns_implicit_diagonal(&w, i));
-      for (std::uint32_t f = 0; f < zone->nfaces; ++f)
-        for (int side = 0; side < 2; ++side) {
-          const std::uint32_t row = side == 0 ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
-          const std::uint32_t col = side == 0 ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
-          if (row < own && col < halo_end) add(row, col, sys_uns_implicit_offdiagonal(&w, f, side));
-        }
-      for (std::uint32_t i = 0; i < own; ++i)
-        for (int a = 0; a < n; ++a) {
-          std::map<long, double>& expected = want[i * n + a];
-          for (const auto& [col, v] : expected) scale = std::fmax(scale, std::fabs(v));
-          PetscInt ncols = 0;
-          const PetscInt* cols = nullptr;
-          const PetscScalar* vals = nullptr;
-          const PetscInt row = static_cast<PetscInt>(global(i) * n + a);
-          EXPECT_EQ(MatGetRow(A, row, &ncols, &cols, &vals), 0);
-          std::map<long, double> got;
-          for (PetscInt k = 0; k < ncols; ++k) got[cols[k]] = vals[k];
-          EXPECT_EQ(MatRestoreRow(A, row, &ncols, &cols, &vals), 0);
-          for (const auto& [col, v] : got) {
-            if (!expected.count(col)) ADD_FAILURE() << "entry outside the operator at column " << col;
-            worst = std::fmax(worst, std::fabs(v - expected[col]));
-          }
-          for (const auto& [col, v] : expected)
-            if (!got.count(col)) worst = std::fmax(worst, std::fabs(v));
-        }
-    }
-    MPI_Allreduce(MPI_IN_PLACE, &worst, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-    MPI_Allreduce(MPI_IN_PLACE, &scale, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-    return worst / scale;
-  }
+  // The own rows of the PETSc matrix against the stored operator's blocks,
+  // `absent` the equation left out (-1 for none); the worst difference.
+  double matrix_mismatch(int absent) { return solver_test::petsc_rows_mismatch(sys_, {5, absent}); }
 
   // dq of every own cell, keyed by its input-grid number.
   std::map<std::uint32_t, std::vector<double>> increments()

@@ -37,7 +37,11 @@
 #include "zone/zone_stack.h"
 #include "zone/movement_nodes.h"
 
+#include "models/sys_mf_implicit.h"
+#include "solver/petsc.h"
+
 #include "movement_fixture.h"
+#include "petsc_rows.h"
 #include "solver_support.h"
 #include "whole_run.h"
 #include "support/run_command.h"
@@ -755,6 +759,53 @@ TEST_F(ImplicitWedge, SinglePassRightHandSideIsTheOwnFormResidual)
     EXPECT_GT(scale, 0.0);
     EXPECT_LE(worst, 1e-13 * scale);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The PETSc march fills its matrix straight from the face Jacobians, keeping
+// no face blocks: its own rows are the stored operator of the point-implicit
+// march (undamped) bit for bit, on any rank count, inviscid and laminar (the
+// diffusive blocks after the convective ones), second and first order, flat
+// in z (blocks of 4) and with the axisymmetric weights.
+TEST_F(ImplicitWedge, PetscRowsAreTheStoredOperatorBitForBit)
+{
+  struct case_t {
+    int dropped;  // the momentum left out, 0 for none
+    bool viscous;
+    int order;
+    bool axisymmetric = false;
+  };
+  const case_t cases[] = {{0, false, 2}, {3, false, 2}, {0, true, 2}, {0, true, 1}, {0, true, 2, true}};
+  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp,
+                      1.0};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dropped " << c.dropped << (c.viscous ? ", laminar" : ", inviscid")
+                                    << ", order " << c.order << (c.axisymmetric ? ", axisymmetric" : ""));
+    viscous_ = c.viscous;
+    order_ = c.order;
+    g_axisymmetric = c.axisymmetric ? 1 : 0;
+    system_t* sys = prepare(kMach2Wedge, petsc);
+    ASSERT_NE(sys, nullptr);
+    if (c.dropped) g_axis_active.axis[c.dropped - 1] = 0;
+    ASSERT_EQ(solver_finite_volume_setup(nullptr), 1);
+    smooth_field(sys);
+    (void)own_form_residual(sys);
+    ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_petsc_store, nullptr), 1);
+    ASSERT_EQ(petsc_assemble_Mat(sys->petsc_system[0].A), 0);
+    const sys_uns_implicit_shape_t shape = sys_mf_implicit_shape();
+    EXPECT_EQ(shape.dropped, c.dropped ? c.dropped : SYS_UNS_IMPLICIT_KEEP_ALL);
+    solver_test::store_operator(sys, shape, 1.0);
+    EXPECT_EQ(solver_test::petsc_rows_mismatch(sys, shape), 0.0);
+    ASSERT_EQ(system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr), 1);
+    g_axisymmetric = 0;
+    TearDown();
+    SetUp();
+  }
+  viscous_ = false;
+  order_ = 2;
 }
 
 }  // namespace
