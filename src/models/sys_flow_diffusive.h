@@ -147,7 +147,10 @@ void face_gradients(const diff_view_t& v, const cell_gradient_view_t& cg, const 
   double* g[DIFF_VARIABLES] = {grad[from], nullptr, nullptr, nullptr};
   for (std::uint32_t k = 1; k < m; ++k) g[k] = grad[from + static_cast<int>(k)];
   if constexpr (Method == face_gradient_e::diamond) {
-    geom_face_diamond_gradient(dv.face(f), a, b, dv.cell + from, dv.node + from, m, g);
+    if (m == DIFF_VARIABLES)
+      geom_face_diamond_gradient_of<DIFF_VARIABLES>(dv.face(f), a, b, dv.cell, dv.node, g);
+    else
+      geom_face_diamond_gradient(dv.face(f), a, b, dv.cell + from, dv.node + from, m, g);
   } else {
     double s[DIFF_VARIABLES];
     for (std::uint32_t k = 0; k < m; ++k) s[k] = v.value[from + k][b] - v.value[from + k][a];

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numerics/axis.h"
+
 // Thin layer: out[i] = n s[i] / max(|n . d|, 0.1 |d|), with n the face
 // normal, d the vector from the first cell's centre to the second's and s[i]
 // the difference of variable i across the face (second cell minus first).
@@ -48,3 +50,34 @@ struct geom_values_t {
 void geom_face_diamond_gradient(const geom_diamond_face_t& face, std::uint32_t c0, std::uint32_t c1,
                                 const geom_values_t* cell_values, const geom_values_t* node_values,
                                 std::uint32_t count, double* const* out);
+
+// The same for a number of variables fixed at compile time, inline in the
+// caller's face loop: the same sums in the same order, so the same results
+// bit for bit.
+template <std::uint32_t Count>
+inline void geom_face_diamond_gradient_of(const geom_diamond_face_t& face, std::uint32_t c0, std::uint32_t c1,
+                                          const geom_values_t* cell_values, const geom_values_t* node_values,
+                                          double* const* out)
+{
+  constexpr double kThird = 0.3333333333333333;
+  const std::uint32_t k = face.node_count;
+  double v0[Count], v1[Count], g[Count][3];
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    v0[i] = cell_values[i][c0];
+    v1[i] = cell_values[i][c1];
+    g[i][0] = g[i][1] = g[i][2] = 0.0;
+  }
+  for (std::uint32_t e = 0; e < k; ++e) {
+    const std::uint32_t a = face.ring[e], b = face.ring[e + 1 == k ? 0 : e + 1];
+    const double* w = face.weights + e * face.weight_stride;
+    for (std::uint32_t i = 0; i < Count; ++i) {
+      const double edge = node_values[i][a] + node_values[i][b];
+      const double q0 = (v0[i] + edge) * kThird;
+      const double q1 = (v1[i] + edge) * kThird;
+      for (int d = 0; d < 3; ++d) g[i][d] += q0 * w[d] + q1 * w[3 + d];
+    }
+  }
+  const bool on[3] = {g_axis_active.axis[0] != 0, g_axis_active.axis[1] != 0, g_axis_active.axis[2] != 0};
+  for (std::uint32_t i = 0; i < Count; ++i)
+    for (int d = 0; d < 3; ++d) out[i][d] = on[d] ? g[i][d] : 0.0;
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/bc_list.h"
 #include "core/global_settings.h"
@@ -60,10 +61,20 @@ struct options_t {
   double production_limit = TRB_KW_SOURCE_MPK;
 };
 
+// The system's own texts for a value missing at the end of its line, where
+// they differ from the shared options'.
+constexpr std::pair<const char*, const char*> kMissingTexts[] = {
+    {"-cell.gradient", "missing mlp k1"}, {"-face.gradient", "missing mlp k1"},  {"-damp", "missing damp#"},
+    {"-damp.convection", "missing damp#"}, {"-damp.diffusion", "missing damp#"},
+};
+
 int apply_option(sys_words_t& words, const char* w, system_t* system, options_t* o)
 {
   const auto is = [w](const char* option) { return std::strcmp(w, option) == 0; };
   if (sys_keyword_find(kModels, w)) return 1;  // the type decides the model
+  if (words.at_end())
+    for (const auto& [option, text] : kMissingTexts)
+      if (is(option)) return option_error_reason(words.line(), text);
   if (is("-realizability.trb.w")) return o->realizability = true;
   if (is("-source.mpk")) return words.positive(w, &o->production_limit, "missing source mpk");
   if (is("-relax")) return words.positive(w, &system->relax.omega, "missing damp#");

@@ -233,6 +233,20 @@ namespace {
 
 const uns_cell_t& record_of(const zone_worker_t* w, std::uint32_t c) { return w->zone->grid.uns.cell.data[c]; }
 
+// The own cells that the system holds at the values its face kernels give
+// them (the cells of the faces whose right-hand-side zeroing role has a
+// kernel, such as the wall functions'): they take no increment.
+std::vector<char> held_cells(const zone_worker_t* w, std::uint32_t nown)
+{
+  std::vector<char> held(nown, 0);
+  const zone_batch_list_t& list = w->kernels->face[FPTR_FACE_RHS_ZERO];
+  for (std::uint32_t b = 0; b < list.count; ++b)
+    for (std::uint32_t f = list.data[b].first; f < list.data[b].first + list.data[b].count; ++f)
+      for (const std::uint32_t c : {w->pack->face_cell_0[f], w->pack->face_cell_1[f]})
+        if (c < nown) held[c] = 1;
+  return held;
+}
+
 success_t insert_rows(zone_worker_t* w)
 {
   // The rows PETSc solves take the face entries whole: damping relaxes the
@@ -241,6 +255,10 @@ success_t insert_rows(zone_worker_t* w)
   const rows_t& rows = *rows_of(w, false);
   const std::uint32_t n = rows.n;
   const std::uint32_t halo_end = w->zone->grid.uns.build.idx_last_neig;
+  // A held cell's row keeps its diagonal alone: with its zeroed right-hand
+  // side its increment is 0 in the solve, as the sweeps hold it after each
+  // sweep, and its neighbours never read an increment it does not take.
+  const std::vector<char> held = held_cells(w, rows.nown);
   petsc_block_row_t row(1);
   for (std::uint32_t e = 0; e < n; ++e) {
     const petsc_system_t& p = w->system->petsc_system[e];
@@ -248,12 +266,13 @@ success_t insert_rows(zone_worker_t* w)
     for (std::uint32_t i = 0; i < rows.nown; ++i) {
       row.begin(static_cast<PetscInt>(record_of(w, i).petsc_global));
       row.add(static_cast<PetscInt>(record_of(w, i).petsc_global), rows.diag.data() + std::size_t{n} * i + e);
-      for_cell_faces(w, i, [&](std::uint32_t f, int side, std::uint32_t nb) {
-        // A boundary ghost has no row: its face acts through the diagonal.
-        if (nb >= halo_end) return;
-        row.add(static_cast<PetscInt>(record_of(w, nb).petsc_global),
-                rows.off.data() + std::size_t{2 * n} * f + std::size_t{n} * side + e);
-      });
+      if (!held[i])
+        for_cell_faces(w, i, [&](std::uint32_t f, int side, std::uint32_t nb) {
+          // A boundary ghost has no row: its face acts through the diagonal.
+          if (nb >= halo_end) return;
+          row.add(static_cast<PetscInt>(record_of(w, nb).petsc_global),
+                  rows.off.data() + std::size_t{2 * n} * f + std::size_t{n} * side + e);
+        });
       const PetscErrorCode rc = row.insert(p.A);
       if (rc != 0) return petsc_report_error(rc);
     }

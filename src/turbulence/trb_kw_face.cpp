@@ -164,7 +164,7 @@ struct diff_view_t {
       const std::uint32_t first = node_offset[f];
       const geom_diamond_face_t df{node_list + first, node_offset[f + 1] - first,
                                    reinterpret_cast<const double*>(weights + first), 6};
-      geom_face_diamond_gradient(df, a, b, cell_values, node_values, 2, out);
+      geom_face_diamond_gradient_of<2>(df, a, b, cell_values, node_values, out);
       return;
     }
     const double* xa = cells.of(a) + ZONE_CELL_X;

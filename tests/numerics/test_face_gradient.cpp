@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -117,6 +118,26 @@ struct diamond_face {
     const geom_values_t cells[2] = {{cell_values[0].data(), kCellStride}, {cell_values[1].data(), kCellStride}};
     const geom_values_t nodes[2] = {{node_values[0].data(), 1}, {node_values[1].data(), 1}};
     geom_face_diamond_gradient(face(), kC0, kC1, cells, nodes, 2, outs);
+  }
+
+  // The same through the form of a fixed number of variables.
+  void run_fixed(vec3 out[2])
+  {
+    double* outs[2] = {out[0].data(), out[1].data()};
+    const geom_values_t cells[2] = {{cell_values[0].data(), kCellStride}, {cell_values[1].data(), kCellStride}};
+    const geom_values_t nodes[2] = {{node_values[0].data(), 1}, {node_values[1].data(), 1}};
+    geom_face_diamond_gradient_of<2>(face(), kC0, kC1, cells, nodes, outs);
+  }
+
+  // Values of no particular form at the face's cells and nodes.
+  void set_random(std::mt19937& rng)
+  {
+    std::uniform_real_distribution<double> u(-5.0, 5.0);
+    for (int v = 0; v < 2; ++v) {
+      cell(v, kC0) = u(rng);
+      cell(v, kC1) = u(rng);
+      for (std::uint32_t e = 0; e < ring_.size(); ++e) node_values[v][node_number(e)] = u(rng);
+    }
   }
 
  private:
@@ -311,4 +332,29 @@ TEST_F(FaceGradient, NothingIsWrittenForNoVariables)
   diamond_face face(c.ring, c.c0, c.c1);
   geom_face_diamond_gradient(face.face(), 0, 1, nullptr, nullptr, 0, &po);
   expect_vec(out, {5, 5, 5}, 0.0, "untouched");
+}
+
+// The inline form of a fixed number of variables sums the same terms in the
+// same order as the general one: the same gradients bit for bit, on every
+// face shape, with every axis on or one switched off.
+TEST_F(FaceGradient, FixedCountDiamondEqualsTheGeneralOneBitForBit)
+{
+  std::mt19937 rng(7);
+  for (int off = -1; off < 3; ++off) {
+    SetUp();
+    if (off >= 0) switch_off(off);
+    for (const auto& c : face_cases()) {
+      diamond_face face(c.ring, c.c0, c.c1);
+      for (int trial = 0; trial < 20; ++trial) {
+        face.set_random(rng);
+        vec3 general[2], fixed[2];
+        face.run(general);
+        face.run_fixed(fixed);
+        for (int v = 0; v < 2; ++v)
+          for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(fixed[v][a]), std::bit_cast<std::uint64_t>(general[v][a])) << c.name;
+      }
+    }
+    TearDown();
+  }
 }

@@ -122,6 +122,16 @@ TEST_F(KOmegaSetup, BadLinesAreRefusedWithTheirMessage)
       {std::string(kSst) + "--system -type turbulent.kw.sst -relax -0.5", 5, "-relax", nullptr},
       {std::string(kSst) + "--system -type turbulent.kw.sst -mlp.k1 -1", 5, "-mlp.k1", nullptr},
       {std::string(kSst) + "--system -type turbulent.kw.sst -venka.k -2", 5, "-venka.k", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -relax 0", 5, "-relax", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -mlp.k2 -1", 5, "-mlp.k2", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -venka.k 2,5", 5, "-venka.k", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -time.step 0 10 cfl.linear 5", 5, "-time.step", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -time.step 1 10 cfl.linear -5", 5, "-time.step", nullptr},
+      // The system's texts of a missing value.
+      {std::string(kSst) + "--system -type turbulent.kw.sst -cell.gradient", 4, "'missing mlp k1'", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -face.gradient", 4, "'missing mlp k1'", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -damp.diffusion", 4, "'missing damp#'", nullptr},
+      {std::string(kSst) + "--system -type turbulent.kw.sst -time.step 1 10", 4, "'missing cfl arguments'", nullptr},
       {std::string(kSst) + "--system -type turbulent.kw.sst -time.step 1 10 cfl.linear 0", 5, "-time.step", nullptr},
       // A missing value never takes the model word that ends the line.
       {std::string(kSst) + "--system -type turbulent.kw.sst -relax", 4, "missing damp#", nullptr},

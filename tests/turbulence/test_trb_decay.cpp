@@ -25,53 +25,17 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/bc_list.h"
-#include "core/domain.h"
-#include "core/global.h"
-#include "core/list.h"
-#include "core/global_settings.h"
-#include "core/init_registry.h"
-#include "core/status.h"
 #include "core/system_list.h"
-#include "gas/eos_ideal_gas.h"
-#include "gas/molecular.h"
-#include "input/global_parse_system_lines.h"
-#include "solver/solver.h"
+#include "kw_whole_run.h"
 #include "turbulence/trb_kw.h"
 #include "zone/zone_stack.h"
-#include "whole_run.h"
 
 namespace {
 
-constexpr double kP = 1e5, kT = 300.0, kR = 287.22;
-constexpr double kIntensity = 0.05, kSpeed = 100.0, kRatio = 50.0;
-constexpr double kBetaStar = 0.09;
-
-struct model_t {
-  const char* name;
-  const char* flow_type;
-  const char* turbulence_type;
-  double beta;
-};
-
-// What the run puts around the turbulence: the stream, the kind of every
-// boundary and the grid.
-struct setting_t {
-  std::array<double, 3> u = {0.0, 0.0, 0.0};
-  bc_type_e boundary = BC_SYMMETRY;
-  time_march_e march = TIME_MARCH_EXPLICIT_RK3;
-  grid_fixture::mesh_t mesh = grid_fixture::make_box(6, 4, 2, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
-};
-
-const model_t kModels[] = {
-    {"TNT", "ideal.gas.mf.tnt", "turbulent.kw.tnt", 0.075},
-    {"SST", "ideal.gas.mf.sst", "turbulent.kw.sst", 0.0828},
-    {"SST-SAS", "ideal.gas.mf.sst", "turbulent.kw.sst.sas", 0.0828},
-};
+using namespace kw_run;
 
 struct decay_result_t {
   int status = 0;
@@ -91,32 +55,9 @@ double omega_time(const model_t& m)
   return 1.0 / (m.beta * omega0);
 }
 
-class Decay : public solver_test::WholeRun {
+class Decay : public KOmegaRun {
  protected:
-  Decay() : WholeRun("kw-decay") {}
-  void SetUp() override
-  {
-    WholeRun::SetUp();
-    init_registry_init();
-    domain_init();
-    status_clear();
-  }
-  void TearDown() override
-  {
-    WholeRun::TearDown();
-    domain_free();
-    init_registry_free();
-    status_clear();
-  }
-
-  // The "--system" lines as the reader leaves them, declared in order (a
-  // turbulent flow looks for its turbulence system on a later line).
-  // The list owns its lines (malloc'd) and frees each one it consumes.
-  int declare(const std::vector<std::string>& lines)
-  {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) g_lines = list_push(g_lines, strdup(it->c_str()));
-    return global_parse_system_lines(nullptr);
-  }
+  Decay() : KOmegaRun("kw-decay") {}
 
   decay_result_t run(const model_t& m, int steps, double end_time, const setting_t& at = setting_t())
   {
@@ -124,36 +65,6 @@ class Decay : public solver_test::WholeRun {
     r.status = solver_finite_volume_loop(set_up(m, steps, end_time, at));
     collect(m, end_time, &r);
     return r;
-  }
-
-  // The gas, the two systems, the grid and the solver's set-up of a march of
-  // `steps` explicit RK3 steps to end_time.
-  int set_up(const model_t& m, int steps, double end_time, const setting_t& at)
-  {
-    EXPECT_EQ(molecular_parse(unique_next_id(), "air-sutherland", "--molecular -type molecular.sutherland"), 1);
-    EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state"), 1);
-    g_eos_index = 0;
-    g_spatial_order = 2;
-    g_steps = steps;
-    g_dt = end_time / steps;
-    g_iterations = 1;
-    g_dual_time = 0;
-    g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(at.march));
-    g_freestream.p = {kP, 1};
-    g_freestream.T = {kT, 1};
-    g_freestream.u = {at.u[0], 1}, g_freestream.v = {at.u[1], 1}, g_freestream.w = {at.u[2], 1};
-    g_freestream.trb_intensity = {kIntensity, 1};
-    g_freestream.trb_mt = {kRatio, 1};
-    g_freestream.reference_velocity_trb = {kSpeed, 1};
-    EXPECT_EQ(declare({std::string("--system -name flow -type ") + m.flow_type,
-                       std::string("--system -name trb -type ") + m.turbulence_type}),
-              1);
-    for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = at.boundary;
-    zone_env::write_shared(dir_ + "/box", at.mesh, g_world_size);
-    EXPECT_EQ(read(dir_ + "/box"), 1);
-    const int setup = solver_finite_volume_setup(nullptr);
-    EXPECT_EQ(setup, 1);
-    return setup;
   }
 
   void collect(const model_t& m, double t, decay_result_t* r)

@@ -1,0 +1,411 @@
+// The k-omega system's implicit operator and diffusive fluxes on real
+// zones, through the program's set-up on 1 and 4 ranks:
+// - the point-implicit sweeps, converged, give the increments PETSc gives
+//   for the same rows (one steady iteration from a state where everything
+//   varies, at a wall resolved or with a wall function);
+// - the rows the sweeps use are those of a matrix formed here from the
+//   zone's own kernels (face by face, both sides, the cell terms), and every
+//   row's diagonal bounds its convective off-diagonals (AUSM, HLLC);
+// - linear k and omega on a uniform grid diffuse through every interior face
+//   exactly: D (grad . n) with the exact gradients, for the three face
+//   gradients and both models.
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+#include "core/system_list.h"
+#include "flux/flx_trb_kw.h"
+#include "kw_whole_run.h"
+#include "turbulence/trb_implicit.h"
+#include "support/petsc_environment.h"
+#include "system/cluster_pass.h"
+#include "solver/solver_exchange.h"
+#include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
+
+namespace {
+
+using namespace kw_run;
+
+// PETSc as "--petsc" lines would start it: both the flow's systems and the
+// turbulence's (prefix sys_trb_) solved to round-off.
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment(
+    {"-ksp_rtol", "1e-14", "-ksp_atol", "1e-300", "-ksp_max_it", "1000", "-sys_trb_ksp_rtol", "1e-14",
+     "-sys_trb_ksp_atol", "1e-300", "-sys_trb_ksp_max_it", "1000"}));
+
+constexpr std::uint32_t kWall = 4;  // the box's zmin patch
+
+// A state where the flow and the turbulence vary along every axis: a stream
+// sheared over the wall at z = 0, k and omega positive everywhere.
+struct field_t {
+  double rho, u, v, w, k, omega;
+};
+field_t varied(const double* x)
+{
+  const double rho = kP / (kR * kT) * (1.0 + 0.05 * std::sin(3.0 * x[0]) * std::cos(2.0 * x[1]));
+  const double k = 37.5 * (1.0 + 0.5 * std::sin(2.0 * x[0] + 1.0) * std::cos(3.0 * x[1]) + x[2]);
+  const double omega = 4.0e4 * (1.0 + 0.3 * std::cos(4.0 * x[0] * x[2]) + 0.5 * x[1]);
+  return {rho, 60.0 * (0.3 + x[2] / 0.4), 10.0 * std::sin(2.0 * x[0]), 0.0, k, omega};
+}
+
+// One steady implicit iteration on a box with a wall at z = 0, the stream
+// along it, the turbulence at CFL 50.
+setting_t one_step(bc_type_e wall, time_march_e march, std::uint32_t sweeps)
+{
+  setting_t at;
+  at.u = {60.0, 0.0, 0.0};
+  at.boundary = BC_EXTRAP;
+  at.patches = {{kWall, wall}};
+  at.mesh = grid_fixture::make_box(6, 4, 3, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
+  at.march = march;
+  at.iterations = 1;
+  at.sweeps = sweeps;
+  at.turbulence_words = "-time.step 50 1 cfl.linear 50";
+  return at;
+}
+
+class KOmegaZone : public KOmegaRun {
+ protected:
+  KOmegaZone() : KOmegaRun("kw-zone") {}
+
+  static const system_t* flow() { return system_get(PARALLEL_SOLVER_FV, 0); }
+  static const system_t* turbulence() { return system_get(PARALLEL_SOLVER_FV, 1); }
+
+  // Every cell of every zone (ghosts and halos too) from `field`.
+  template <class Field>
+  static void fill(const Field& field)
+  {
+    const double gamma = eos_get(0)->gamma;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow()), 5, ZONE_SET_Q);
+      const zone_set_view_t t = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+        const field_t s = field(g.of(c) + ZONE_CELL_X);
+        q.of(c)[0] = s.rho;
+        q.of(c)[1] = s.rho * s.u, q.of(c)[2] = s.rho * s.v, q.of(c)[3] = s.rho * s.w;
+        q.of(c)[4] = kP / (gamma - 1.0) + 0.5 * s.rho * (s.u * s.u + s.v * s.v + s.w * s.w);
+        t.of(c)[0] = s.rho * s.k;
+        t.of(c)[1] = s.rho * s.omega;
+      }
+    }
+  }
+
+  // The turbulence's state of the own cells, zone after zone.
+  static std::vector<double> own_turbulence()
+  {
+    std::vector<double> out;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t t = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_Q);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) out.insert(out.end(), t.of(c), t.of(c) + 2);
+    }
+    return out;
+  }
+
+  // One steady iteration of `march` from the varied state; the turbulence's
+  // own cells before and after.
+  struct step_t {
+    int status = 0;
+    std::vector<double> before, after;
+  };
+  step_t one_iteration(const model_t& m, bc_type_e wall, time_march_e march, std::uint32_t sweeps)
+  {
+    step_t r;
+    const int setup = set_up(m, 1, 0.0, one_step(wall, march, sweeps));
+    fill(varied);
+    r.before = own_turbulence();
+    r.status = solver_finite_volume_loop(setup);
+    if (!r.status) status_print_trace();
+    r.after = own_turbulence();
+    return r;
+  }
+};
+
+// Packs both systems on every zone (expansions, boundaries, node values,
+// gradients) and gives the halos their owners' packed values.
+void pack_everything()
+{
+  ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_PACK, nullptr), 1);
+  ASSERT_EQ(solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
+}
+
+// The context of the turbulence system on a zone.
+zone_worker_t turbulence_worker(zone_t* zone)
+{
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, g_designation, nullptr);
+  w.system = system_get(PARALLEL_SOLVER_FV, 1);
+  w.kernels = zone_kernel_set_of(zone, w.system);
+  return w;
+}
+
+// Runs the batches of a face role over the zone, each with its outputs at
+// out + n (first face of the batch).
+void run_face_role(zone_worker_t* w, int role, std::vector<double>* out, std::uint32_t n)
+{
+  const zone_batch_list_t& list = w->kernels->face[role];
+  for (std::uint32_t b = 0; b < list.count; ++b) {
+    const zone_batch_t& batch = list.data[b];
+    w->out_cell = out->data() + std::size_t{n} * batch.first;
+    EXPECT_EQ(batch.kernel(w, batch.first, batch.count), 1);
+  }
+  w->out_cell = nullptr;
+}
+
+double largest(double v)
+{
+  MPI_Allreduce(MPI_IN_PLACE, &v, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+  return v;
+}
+
+// The sweeps of the same rows converge to PETSc's solution: the PETSc
+// rows, partition faces included, are the sweeps' rows.
+TEST_F(KOmegaZone, ConvergedSweepsGivePetscsIncrements)
+{
+  for (const model_t& m : {kModels[0], kModels[1]})
+    for (bc_type_e wall : {BC_NOSLIP_WALL, BC_AUTOMATIC_WALL_FUNCTION}) {
+      SCOPED_TRACE(std::string(m.name) + (wall == BC_NOSLIP_WALL ? " noslip" : " wall function"));
+      const step_t petsc = one_iteration(m, wall, TIME_MARCH_IMPLICIT_PETSC, 0);
+      TearDown();
+      SetUp();
+      const step_t sweeps = one_iteration(m, wall, TIME_MARCH_IMPLICIT_PGS, 400);
+      TearDown();
+      SetUp();
+      ASSERT_EQ(petsc.status, 1);
+      ASSERT_EQ(sweeps.status, 1);
+      ASSERT_EQ(petsc.after.size(), sweeps.after.size());
+      ASSERT_EQ(petsc.before, sweeps.before);
+      double change[2] = {0.0, 0.0}, difference[2] = {0.0, 0.0};
+      for (std::size_t i = 0; i < petsc.after.size(); ++i) {
+        change[i % 2] = std::max(change[i % 2], std::fabs(petsc.after[i] - petsc.before[i]));
+        difference[i % 2] = std::max(difference[i % 2], std::fabs(petsc.after[i] - sweeps.after[i]));
+      }
+      for (int e = 0; e < 2; ++e) {
+        const double moved = largest(change[e]), apart = largest(difference[e]);
+        if (g_world_rank == 0)
+          std::printf("[ measured ] %s: equation %d largest change %.3e, PETSc - sweeps %.3e\n", m.name, e, moved, apart);
+        EXPECT_GT(moved, 0.0) << e;
+        EXPECT_LE(apart, 1e-9 * moved) << e;
+      }
+    }
+}
+
+// The rows of the sweeps against a dense matrix formed here from the zone's
+// kernels called one face and one cell at a time: per own row i and
+// equation e, the cell terms V w (M_dual + M_dt + M_sorc), for each face
+// seen from i (its convective kernel with n out of i, then its diffusive
+// one) A (dig - dig') on the diagonal and A (odg - odg') in the column of
+// the neighbour, and max(sum A face_speed, 0) on the diagonal. Every row's
+// convective diagonal bounds the magnitudes of its convective
+// off-diagonals, and the whole row is diagonally dominant.
+TEST_F(KOmegaZone, AssembledRowsAreTheMatrixOfTheKernels)
+{
+  const std::pair<const char*, convection_flux_e> fluxes[] = {{"hllc", CONVECTION_FLUX_HLLC_ROE},
+                                                              {"ausm", CONVECTION_FLUX_AUSM}};
+  for (const model_t& m : {kModels[0], kModels[1]})
+    for (const auto& [flux_name, flux] : fluxes) {
+      SCOPED_TRACE(std::string(m.name) + " " + flux_name);
+      g_convection_flux = flux;
+      // One iteration sets the march up; then the rows of the state below.
+      const int setup = set_up(m, 1, 0.0, one_step(BC_NOSLIP_WALL, TIME_MARCH_IMPLICIT_PGS, 1));
+      fill(varied);
+      ASSERT_EQ(solver_finite_volume_loop(setup), 1);
+      fill(varied);
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_timestep, nullptr), 1);
+      pack_everything();
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_RHS, nullptr), 1);
+      std::uint32_t first_group = 0;
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_LHS_sweep, &first_group), 1);
+      double worst = 0.0, least_margin = INFINITY, least_convective_margin = INFINITY;
+      for (std::uint32_t z = 0; z < zone_count(); ++z) {
+        zone_t* zone = zone_zone(z);
+        zone_worker_t w = turbulence_worker(zone);
+        const std::uint32_t own = zone->grid.uns.build.idx_last_own, ncells = zone->ncells;
+        // Dense, by local cell numbers: D (and its convective part) per row,
+        // M (and its convective part) per row and column.
+        std::vector<double> D(2 * std::size_t{own}, 0.0), Dc(D), S(own, 0.0);
+        std::vector<double> M(2 * std::size_t{own} * ncells, 0.0), Mc(M);
+        const auto at_m = [&](std::uint32_t i, std::uint32_t j, int e) { return (std::size_t{i} * ncells + j) * 2 + e; };
+        const zone_field_t volume = zone->stack.cell[ZONE_CELL_VOLUME];
+        const zone_field_t weight = zone->stack.cell[ZONE_CELL_VOLUME_WEIGHT];
+        for (int role : {FPTR_CELL_LHS_DUAL, FPTR_CELL_LHS_DT, FPTR_CELL_LHS_SORC})
+          for (std::uint32_t c = 0; c < own; ++c) {
+            const zone_kernel_f kernel = zone_batch_kernel_of(&w.kernels->cell[role], c);
+            if (kernel == ZONE_KERNEL_NONE) continue;
+            double out[2] = {0.0, 0.0};
+            w.out_cell = out;
+            w.cell = c;
+            ASSERT_EQ(kernel(&w, c, 1), 1);
+            for (int e = 0; e < 2; ++e) D[2 * c + e] += volume[c] * weight[c] * out[e];
+          }
+        const zone_face_geometry_t fg = zone_face_geometry(zone);
+        for (std::uint32_t f = 0; f < zone->nfaces; ++f)
+          for (int side : {0, 1}) {
+            const std::uint32_t i = side ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+            const std::uint32_t j = side ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
+            if (i >= own) continue;
+            const double A = fg.of(f)[ZONE_FACE_AREA] * fg.of(f)[ZONE_FACE_AREA_WEIGHT];
+            for (const bool convective : {true, false}) {
+              const int role = convective ? (side ? FPTR_FACE_DIG_ODG_CONV_R : FPTR_FACE_DIG_ODG_CONV_L)
+                                          : (side ? FPTR_FACE_DIG_ODG_DIFF_R : FPTR_FACE_DIG_ODG_DIFF_L);
+              const zone_kernel_f kernel = zone_batch_kernel_of(&w.kernels->face[role], f);
+              if (kernel == ZONE_KERNEL_NONE) continue;
+              double dig[2] = {0.0, 0.0}, odg[2] = {0.0, 0.0}, speed = 0.0;
+              w.out_cell_0 = dig, w.out_cell_1 = odg, w.out_cell = &speed;
+              w.face_scalar = side ? -1.0 : 1.0;
+              ASSERT_EQ(kernel(&w, f, 1), 1);
+              const double sign = convective ? 1.0 : -1.0;
+              for (int e = 0; e < 2; ++e) {
+                D[2 * i + e] += sign * A * dig[e];
+                M[at_m(i, j, e)] += sign * A * odg[e];
+                if (!convective) continue;
+                Dc[2 * i + e] += A * dig[e];
+                Mc[at_m(i, j, e)] += A * odg[e];
+              }
+              if (convective) S[i] += A * speed;
+            }
+          }
+        w.out_cell_0 = w.out_cell_1 = w.out_cell = nullptr;
+        w.face_scalar = 0.0;
+        // The stored rows, scattered into a dense matrix of their own.
+        std::vector<double> stored(M.size(), 0.0);
+        for (std::uint32_t f = 0; f < zone->nfaces; ++f)
+          for (int side : {0, 1}) {
+            const std::uint32_t i = side ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+            const std::uint32_t j = side ? zone->stack.face_cell_0[f] : zone->stack.face_cell_1[f];
+            if (i >= own) continue;
+            const double* o = trb_implicit_offdiagonal(&w, f, side);
+            ASSERT_NE(o, nullptr);
+            for (int e = 0; e < 2; ++e) stored[at_m(i, j, e)] += o[e];
+          }
+        for (std::uint32_t i = 0; i < own; ++i)
+          for (int e = 0; e < 2; ++e) {
+            const double surplus = std::max(S[i], 0.0);
+            const double d = D[2 * i + e] + surplus, dc = Dc[2 * i + e] + surplus;
+            const double* Di = trb_implicit_diagonal(&w, i);
+            ASSERT_NE(Di, nullptr);
+            worst = std::max(worst, std::fabs(Di[e] - d) / std::fabs(d));
+            double off = 0.0, off_c = 0.0;
+            for (std::uint32_t j = 0; j < ncells; ++j) {
+              const double a = M[at_m(i, j, e)];
+              worst = std::max(worst, std::fabs(stored[at_m(i, j, e)] - a) / std::fabs(d));
+              off += std::fabs(a);
+              off_c += std::fabs(Mc[at_m(i, j, e)]);
+            }
+            least_margin = std::min(least_margin, (d - off) / d);
+            least_convective_margin = std::min(least_convective_margin, (dc - off_c) / d);
+          }
+      }
+      worst = largest(worst);
+      least_margin = -largest(-least_margin);
+      least_convective_margin = -largest(-least_convective_margin);
+      if (g_world_rank == 0)
+        std::printf("[ measured ] %s %s: rows - kernels %.2e; smallest (D - sum |off|) / D %.3f, convective %.3f\n",
+                    m.name, flux_name, worst, least_margin, least_convective_margin);
+      EXPECT_LE(worst, 1e-13);
+      EXPECT_GE(least_margin, 0.0);
+      EXPECT_GE(least_convective_margin, -1e-14);
+      TearDown();
+      SetUp();
+    }
+}
+
+// Linear k and omega in a uniform stream on a uniform grid: every face
+// whose cells lie away from the boundary (their nodes interior, so node
+// values, cell and face gradients are those of the linear fields) carries
+// the diffusive fluxes D_k (grad k . n) and D_w (grad omega . n) with the
+// exact gradients, D from the face means of the two cells (TNT: mu + mu_t
+// / 1.5 and mu + mu_t / 2, mu_t = rho k / omega; SST: the blend of F1 with
+// the method's gradients, the eddy viscosity unlimited in a stream without
+// strain). The thin layer has the normal components alone.
+TEST_F(KOmegaZone, LinearKAndOmegaDiffuseExactlyOnAUniformGrid)
+{
+  constexpr double kRho = 1.1, kK0 = 30.0, kW0 = 5.0e3, kBox = 1.0;
+  const double grad_k[3] = {8.0, -5.0, 12.0}, grad_w[3] = {-900.0, 1500.0, 700.0};
+  const auto linear = [&](const double* x) {
+    const double k = kK0 + grad_k[0] * x[0] + grad_k[1] * x[1] + grad_k[2] * x[2];
+    const double omega = kW0 + grad_w[0] * x[0] + grad_w[1] * x[1] + grad_w[2] * x[2];
+    return field_t{kRho, 40.0, 5.0, -3.0, k, omega};
+  };
+  constexpr std::uint32_t kN = 6;
+  const double h = kBox / kN;
+  for (const model_t& m : {kModels[0], kModels[1]})
+    for (const char* method : {"thin.layer", "hasselbacher", "diamond"}) {
+      SCOPED_TRACE(std::string(m.name) + " " + method);
+      setting_t at;
+      at.u = {40.0, 5.0, -3.0};
+      at.boundary = BC_EXTRAP;
+      at.patches = {{kWall, BC_NOSLIP_WALL}};  // a wall distance for SST
+      at.mesh = grid_fixture::make_box(kN, kN, kN, grid_fixture::shape::hexa, {kBox, kBox, kBox});
+      at.turbulence_words = std::string("-face.gradient ") + method;
+      ASSERT_EQ(set_up(m, 1, 1e-6, at), 1);
+      fill(linear);
+      pack_everything();
+      // The residual pass: the flow's diffusive fluxes keep the face
+      // viscosities the turbulence's read.
+      ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_RHS, nullptr), 1);
+      const molecular_t* mol = molecular_get(0);
+      const double mu = mol->mu(eos_get(0), mol, kRho, kP, kP / (kRho * eos_get(0)->R));
+      const bool sst = m.beta != 0.075, thin = std::string(method) == "thin.layer";
+      std::uint32_t checked = 0;
+      double worst = 0.0;
+      for (std::uint32_t z = 0; z < zone_count(); ++z) {
+        zone_t* zone = zone_zone(z);
+        zone_worker_t w = turbulence_worker(zone);
+        std::vector<double> out(2 * std::size_t{zone->nfaces}, NAN);
+        run_face_role(&w, FPTR_FACE_RHS_DIFF, &out, 2);
+        const zone_cell_geometry_t g = zone_cell_geometry(zone);
+        const zone_face_geometry_t fg = zone_face_geometry(zone);
+        const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+        // Two cell widths from every side: all nodes of the cell interior.
+        const auto deep = [&](std::uint32_t c) {
+          const double* x = g.of(c) + ZONE_CELL_X;
+          for (int i = 0; i < 3; ++i)
+            if (x[i] < 1.4 * h || x[i] > kBox - 1.4 * h) return false;
+          return true;
+        };
+        for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+          const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+          if (a >= own || b >= own || !deep(a) || !deep(b)) continue;
+          const double* n = fg.of(f) + ZONE_FACE_NX;
+          const double xf[3] = {0.5 * (g.of(a)[0] + g.of(b)[0]), 0.5 * (g.of(a)[1] + g.of(b)[1]),
+                                0.5 * (g.of(a)[2] + g.of(b)[2])};
+          const field_t s = linear(xf);
+          const double mu_t = kRho * s.k / s.omega;
+          const double dk = grad_k[0] * n[0] + grad_k[1] * n[1] + grad_k[2] * n[2];
+          const double dw = grad_w[0] * n[0] + grad_w[1] * n[1] + grad_w[2] * n[2];
+          trb_kw_diffusivity_t D = trb_kw_diffusivity_tnt(mu, mu_t);
+          if (sst) {
+            double gk[3], gw[3];
+            for (int i = 0; i < 3; ++i) gk[i] = thin ? dk * n[i] : grad_k[i], gw[i] = thin ? dw * n[i] : grad_w[i];
+            const double d = 0.5 * (zone->stack.cell[ZONE_CELL_WALL_DISTANCE][a] +
+                                    zone->stack.cell[ZONE_CELL_WALL_DISTANCE][b]);
+            D = trb_kw_diffusivity_sst(mu, mu_t, sst_blending_f1(gk, gw, kRho, mu, s.k, s.omega, d));
+          }
+          const double want[2] = {D.k * dk, D.w * dw};
+          for (int e = 0; e < 2; ++e) {
+            const double error = std::fabs(out[2 * f + e] - want[e]) / std::fabs(want[e]);
+            worst = std::max(worst, error);
+            EXPECT_LE(error, 1e-10) << f << " " << e << " " << out[2 * f + e] << " " << want[e];
+          }
+          ++checked;
+        }
+      }
+      EXPECT_GT(largest(static_cast<double>(checked)), 0.0);
+      worst = largest(worst);
+      if (g_world_rank == 0) std::printf("[ measured ] %s %s: largest relative error %.2e\n", m.name, method, worst);
+      TearDown();
+      SetUp();
+    }
+}
+
+}  // namespace
