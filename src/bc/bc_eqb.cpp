@@ -5,6 +5,7 @@
 
 #include "core/bc_list.h"
 #include "gas/hype_table.h"
+#include "models/sys_eqb.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_slots.h"
 #include "zone/zone_stack.h"
@@ -250,8 +251,8 @@ struct expanded_view_t {
 };
 
 // The faces [first, first + count) of one kind, per condition: the BC state
-// record once per run of the condition. The turbulent kinetic energy of the
-// interior cells is 0: no built equilibrium-gas model carries one.
+// record once per run of the condition; the ghost carries the interior
+// cell's turbulent kinetic energy (0 unless the flow carries k).
 template <ghost_f Ghost>
 success_t faces_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
@@ -259,7 +260,8 @@ success_t faces_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count
   const expanded_view_t x = expanded_view_t::of(w->pack);
   if (!x.complete() || !w->eos) return 0;
   const bc_face_orientation_t orientation = bc_face_orientation_t::of(w);
-  const bc_eqb_env_t env = bc_eqb_env(w->eos, 0.0);
+  bc_eqb_env_t env = bc_eqb_env(w->eos, 0.0);
+  const sys_eqb_tke_t tke = sys_eqb_tke_t::of(w);
   bc_for_condition_runs(w->zone, first, count, [&](std::uint32_t condition, std::uint32_t a, std::uint32_t b) {
     const double* record = bc_cluster_record(w->cluster, condition);
     const bc_eqb_state_t e = record ? bc_eqb_state_of_record(record) : bc_eqb_state_t{};
@@ -267,6 +269,7 @@ success_t faces_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count
     for (std::uint32_t f = a; f < b; ++f) {
       const bc_face_side_t s = orientation.side(f);
       bc_eqb_state_t g;
+      env.k = tke.k(s.interior, x.r[s.interior]);
       warnings |= Ghost(env, s.n, x.load(s.interior), e, &g);
       x.store(s.ghost, g);
     }

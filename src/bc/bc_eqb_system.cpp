@@ -120,12 +120,15 @@ constexpr system_install_f kBoundary = bc_eqb_install_dispatch;
 constexpr system_install_f kMarch = sys_eqb_install_march_operations;
 constexpr int kFv = PARALLEL_SOLVER_FV;
 
-// The turbulent equilibrium-gas flows need the turbulence models.
+// The k-omega equilibrium-gas flows take their eddy viscosity from a
+// turbulence system declared after them.
 const system_type_t kTypes[] = {
     {"eqb.inviscid", kFv, SYSTEM_PRE_FIRST, "-inviscid", kCtor, kBoundary, kMarch, nullptr, nullptr, nullptr},
     {"eqb.viscous", kFv, SYSTEM_PRE_FIRST, "-viscous", kCtor, kBoundary, kMarch, nullptr, nullptr, nullptr},
-    system_type_unbuilt("eqb.tnt", kFv, SYSTEM_PRE_FIRST, "-tnt"),
-    system_type_unbuilt("eqb.sst", kFv, SYSTEM_PRE_FIRST, "-sst"),
+    {"eqb.tnt", kFv, SYSTEM_PRE_FIRST, "-tnt", kCtor, kBoundary, kMarch, nullptr, "turbulent.kw.tnt",
+     "requires subsequent mean-flow tnt model system"},
+    {"eqb.sst", kFv, SYSTEM_PRE_FIRST, "-sst", kCtor, kBoundary, kMarch, nullptr, "turbulent.kw.sst",
+     "requires subsequent mean-flow sst model system"},
     system_type_unbuilt("eqb.sa", kFv, SYSTEM_PRE_FIRST_NO_WALL_FUNCTION, "-sa", system_type_refuse_spalart_allmaras),
 };
 

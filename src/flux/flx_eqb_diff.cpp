@@ -3,9 +3,17 @@
 // equilibrium gas's face values.
 #include "flux/flx_eqb_diff.h"
 
+#include <cstring>
+#include <vector>
+
 #include "core/log.h"
+#include "core/system_list.h"
+#include "core/system_type.h"
+#include "flux/flx_trb_face.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
+#include "system/sys_uns_residual.h"
+#include "zone/zone_fptr.h"
 
 flx_mf_diff_face_t flx_eqb_diff_face(const eos_t* eos, const molecular_t* m, double p_f, double T_f, const double u_f[3],
                                      double mu_f, double mu_t, double k_t, double hoop)
@@ -37,7 +45,7 @@ double face_value_or_zero(const zone_pack_record_t* pack, std::uint32_t slot, st
 
 int diffusive(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face, const double* gu,
               const double* gv, const double* gw, const double* gT, const double* n, double mu_t, double k_t,
-              double F[5])
+              double F[5], double rho_k = 0.0)
 {
   const zone_pack_record_t* pack = ctx->pack;
   const molecular_t* m = ctx->molecular;
@@ -48,7 +56,9 @@ int diffusive(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint3
   const double mu = stored ? stored[face] : m->mu_pT(ctx->eos, m, p, T);
   const zone_field_t& z = pack->face[ZONE_FACE_Z];
   const double hoop = g_phys_table.hoop(u[2], z ? z[face] : 0.0);
-  flx_mf_diff(flx_eqb_diff_face(ctx->eos, m, p, T, u, mu, mu_t, k_t, hoop), gu, gv, gw, gT, n, flx_axis_mask(), F);
+  flx_mf_diff_face_t values = flx_eqb_diff_face(ctx->eos, m, p, T, u, mu, mu_t, k_t, hoop);
+  values.rho_k = rho_k;
+  flx_mf_diff(values, gu, gv, gw, gT, n, flx_axis_mask(), F);
   return 1;
 }
 
@@ -69,6 +79,46 @@ int flx_eqb_diff_trb_dnu(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,
   return diffusive(ctx, c0, c1, face, grad_u, grad_v, grad_w, grad_T, n,
                    face_value_or_zero(pack, ZONE_SLOT_FACE_MU_T, face), face_value_or_zero(pack, ZONE_SLOT_FACE_K_T, face),
                    F);
+}
+
+system_t* flx_eqb_turbulence_system(const zone_worker_t* ctx)
+{
+  static constexpr char kKind[] = "turbulent.kw";
+  const std::uint32_t n = system_count(ctx->designation);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    system_t* s = system_get(ctx->designation, k);
+    if (s && s->type && s->type->keyword && std::strncmp(s->type->keyword, kKind, sizeof kKind - 1) == 0) return s;
+  }
+  return nullptr;
+}
+
+int flx_eqb_diff_add_trb_kw_faces(zone_worker_t* ctx, std::uint32_t first, std::uint32_t count, double* F)
+{
+  if (count == 0) return 1;
+  thread_local std::vector<double> scratch;
+  scratch.assign(2 * std::size_t{count}, 0.0);
+  if (!sys_uns_run_face_role(ctx, flx_eqb_turbulence_system(ctx), FPTR_FACE_RHS_DIFF, first, count, 2, scratch.data()))
+    return 0;
+  for (std::uint32_t f = 0; f < count; ++f) F[5 * std::size_t{f} + 4] += scratch[2 * std::size_t{f}];
+  return 1;
+}
+
+int flx_eqb_diff_add_trb_kw(zone_worker_t* ctx, double F[5]) { return flx_eqb_diff_add_trb_kw_faces(ctx, ctx->face, 1, F); }
+
+int flx_eqb_diff_trb_kw(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
+                        const double grad_u[3], const double grad_v[3], const double grad_w[3], const double grad_T[3],
+                        const double n[3], const double*, double F[5])
+{
+  constexpr std::int32_t kSstFlow = 3;  // the viscous-model word of an SST flow
+  const trb_kw_face_view_t tv = trb_kw_face_view_t::of(ctx, ctx->system && ctx->system->viscous_model == kSstFlow);
+  if (!tv.complete()) return 0;
+  const trb_kw_face_t t = tv.of_face(c0, c1, face);
+  diffusive(ctx, c0, c1, face, grad_u, grad_v, grad_w, grad_T, n, t.mu_t, t.k_t, F, t.rho * t.k);
+  const std::uint32_t saved = ctx->face;
+  ctx->face = face;
+  const int ok = flx_eqb_diff_add_trb_kw(ctx, F);
+  ctx->face = saved;
+  return ok;
 }
 
 int flx_eqb_diff_trb_dnu_wf(zone_worker_t*, std::uint32_t, std::uint32_t, const double*, const double*, double*)

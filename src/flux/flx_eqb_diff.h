@@ -37,6 +37,27 @@ int flx_eqb_diff_laminar(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t
 int flx_eqb_diff_trb_dnu(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
                          const double grad_u[3], const double grad_v[3], const double grad_w[3], const double grad_T[3],
                          const double n[3], const double d[3], double F[5]);
+// The k-omega form: the eddy viscosity, turbulent conductivity and rho k of
+// the face as the turbulence system's own diffusion takes them
+// (flux/flx_trb_face.h, SST for a flow of viscous model 3), with the
+// turbulence system's diffusive flux of k added to the energy.
+int flx_eqb_diff_trb_kw(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
+                        const double grad_u[3], const double grad_v[3], const double grad_w[3], const double grad_T[3],
+                        const double n[3], const double d[3], double F[5]);
+
+// The total energy of a k-omega flow carries k, so its energy flux carries
+// the diffusion of k: the turbulence system's diffusive flux of k, as its
+// own face kernel computes it for the face (per unit area along the stored
+// normal), is added to the energy component F[4]. The turbulence system is
+// the designation's system of a "turbulent.kw" type. The batch form adds
+// to the fluxes of the faces [first, first + count), five per face from
+// first; the one-face form to the context's face. 0 (nothing added) when
+// the designation has no such system or its kernel fails.
+struct system_t;
+system_t* flx_eqb_turbulence_system(const zone_worker_t* ctx);
+int flx_eqb_diff_add_trb_kw_faces(zone_worker_t* ctx, std::uint32_t first, std::uint32_t count, double* F);
+int flx_eqb_diff_add_trb_kw(zone_worker_t* ctx, double F[5]);
+
 // The Spalart-Allmaras wall-function form does not exist for this gas:
 // called, it reports message 9 naming its module and itself, writes
 // nothing and returns 0. The system refuses every input that would reach it.

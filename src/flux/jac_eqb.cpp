@@ -233,6 +233,12 @@ void jac_eqb_diff_dig_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1
 {
   viscous_block(ctx, c0, c1, gu, gv, gw, Nx, Ny, Nz, n, {mu_t, kappa_t, k}, -1.0, dig);
 }
+void jac_eqb_diff_odg_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t, const double gu[3],
+                          const double gv[3], const double gw[3], double Nx, double Ny, double Nz, double mu_t,
+                          double kappa_t, double k, const double n[3], double odg[25])
+{
+  viscous_block(ctx, c0, c1, gu, gv, gw, Nx, Ny, Nz, n, {mu_t, kappa_t, k}, +1.0, odg);
+}
 
 // --- Axisymmetric source ---------------------------------------------------------------
 

@@ -107,6 +107,10 @@ void jac_eqb_diff_dig_trb(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_
                           const double grad_u[3], const double grad_v[3], const double grad_w[3], double Nx,
                           double Ny, double Nz, double mu_t, double kappa_t, double k, const double n[3],
                           double dig[25]);
+void jac_eqb_diff_odg_trb(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
+                          const double grad_u[3], const double grad_v[3], const double grad_w[3], double Nx,
+                          double Ny, double Nz, double mu_t, double kappa_t, double k, const double n[3],
+                          double odg[25]);
 // dT/dQ (jac_eqb_temperature_row) of the state (r, e, u, v, w, k).
 void jac_eqb_dTdU(const eos_t* eos, double out[5], double r, double e, double u, double v, double w, double k);
 

@@ -105,8 +105,9 @@ bool gas_served(const eos_t* eos) { return eos_is_table(eos) || eos->p_repsilon 
 // requested, rather than by a kernel that fails mid-run.
 int check_combinations(const system_t* system)
 {
-  if (system->viscous_model != MF_INVISCID && system->viscous_model != MF_LAMINAR)
-    return refuse("turbulent equilibrium-gas systems (the turbulence models are not built yet)");
+  if (system->viscous_model == MF_SA) return refuse("Spalart-Allmaras equilibrium-gas systems");
+  if (sys_eqb_carries_tke(system) && g_axisymmetric)
+    return refuse("-axisymmetric with a k-omega equilibrium-gas system");
   if (g_moving_grid) return refuse("moving clusters with an equilibrium-gas system");
   if (system->wall_convection_diagonal == kWallDiagonalImplicit)
     return refuse("-convection.noslip.diagonal implicit.on.noslip with an equilibrium-gas system");
@@ -196,7 +197,8 @@ void install_selectors(system_t* system)
   if (node_values_needed(system)) s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_eqb_expand_node_;
   if (system->frozen) return;
   s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_eqb_face_rhs_conv_;
-  if (viscous(system)) s.face[FPTR_FACE_RHS_DIFF] = sys_eqb_diffusive_selector(system->face_gradient);
+  if (viscous(system))
+    s.face[FPTR_FACE_RHS_DIFF] = sys_eqb_diffusive_selector(system->viscous_model, system->face_gradient);
   s.cell[FPTR_CELL_RHS_USER_SORC] = sys_uns_select_gravity_rhs;
   s.cell[FPTR_CELL_LHS_USER_SORC] = sys_uns_select_gravity_lhs;
 }
@@ -274,6 +276,8 @@ int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, cons
   if (!check_combinations(system)) return 0;
   if (system->viscous_model == MF_INVISCID || system->viscous_model == MF_LAMINAR)
     g_wall_distance_method = WALL_DISTANCE_NONE;
+  // The total energy of a k-omega flow carries the turbulent kinetic energy.
+  g_phys_table.tke = sys_eqb_carries_tke(system) ? sys_uns_tke_kw : sys_uns_phys_zero;
   if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
   if (!request_storage(system)) return 0;
   install_operations(system);

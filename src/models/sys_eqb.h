@@ -16,6 +16,8 @@
 
 #include "core/system_list.h"
 #include "models/sys_mf.h"
+#include "zone/zone.h"
+#include "zone/zone_slots.h"
 
 inline constexpr int EQB_EQUATIONS = 5;
 
@@ -38,3 +40,25 @@ int sys_uns_compressible_fluid_eqb_plot_names(std::FILE* stream);
 // PETSc solve and the update operations. The constructor installs them; the
 // finite-volume set-up installs them again once the march is settled.
 void sys_eqb_install_march_operations(system_t* system);
+
+// A k-omega flow (viscous models 2 and 3) carries the turbulent kinetic
+// energy in its total energy, E = epsilon + |V|^2 / 2 + k, with k = (rho k)
+// / rho of its turbulence system's conserved set; the other models carry
+// none.
+inline bool sys_eqb_carries_tke(const system_t* system)
+{
+  return system && (system->viscous_model == MF_KW_TNT || system->viscous_model == MF_KW_SST);
+}
+
+// The cells' rho k the kernels of the context's flow system read: the
+// turbulence system's conserved field when the flow carries k, else none
+// (k = 0).
+struct sys_eqb_tke_t {
+  zone_field_t rho_k;
+  static sys_eqb_tke_t of(const zone_worker_t* w)
+  {
+    return {sys_eqb_carries_tke(w->system) ? w->pack->cell[ZONE_SLOT_RHO_K] : zone_field_t{}};
+  }
+  // k of cell c of density r.
+  double k(std::uint32_t c, double r) const { return rho_k ? rho_k[c] / r : 0.0; }
+};

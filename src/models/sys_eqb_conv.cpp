@@ -5,6 +5,7 @@
 #include "gas/eos_state.h"
 #include "gas/hype_table.h"
 #include "gas/hype_table_lookup.h"
+#include "models/sys_eqb.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_stack.h"
@@ -46,6 +47,8 @@ struct batch_t {
   zone_cell_geometry_t cells;
   const std::uint32_t* __restrict__ cell_0;
   const std::uint32_t* __restrict__ cell_1;
+  sys_eqb_tke_t tke;  // a reconstructed side carries its cell's k
+  zone_field_t mass;  // the face mass flux a turbulence system reads, where one asked for it
 
   static bool of(const zone_worker_t* w, bool reconstructs, batch_t* b)
   {
@@ -70,6 +73,8 @@ struct batch_t {
     b->cells = zone_cell_geometry(w->zone);
     b->cell_0 = w->pack->face_cell_0;
     b->cell_1 = w->pack->face_cell_1;
+    b->tke = sys_eqb_tke_t::of(w);
+    b->mass = w->zone->stack.face[ZONE_FACE_MASS_FLUX];
     return ok && b->eos && w->out_cell;
   }
 
@@ -106,7 +111,7 @@ struct batch_t {
       return true;
     }
     const double us = q[2], vs = q[3], ws = q[4];
-    const double Es = es + 0.5 * (us * us + vs * vs + ws * ws);
+    const double Es = es + 0.5 * (us * us + vs * vs + ws * ws) + tke.k(i, r[i]);
     *out = {rs, g.p, g.T, us, vs, ws, Es, Es + g.p / rs, g.c};
     return true;
   }
@@ -172,7 +177,9 @@ success_t conv_loop(zone_worker_t* w, const batch_t& b, const Form& gas, std::ui
   for (std::uint32_t f = first; f < first + count; ++f) {
     flx_mf_state_t L, R;
     if (!b.face_states<Sides>(gas, f, &L, &R)) return 0;
-    flux.apply(L, R, b.faces.of(f) + ZONE_FACE_NX, out + 5 * static_cast<std::size_t>(f - first));
+    double* F = out + 5 * static_cast<std::size_t>(f - first);
+    flux.apply(L, R, b.faces.of(f) + ZONE_FACE_NX, F);
+    if (b.mass) b.mass[f] = F[0];
   }
   return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "flux/flx_eqb_diff.h"
 #include "models/sys_flow_diffusive.h"
+#include "models/sys_flow_turbulent.h"
+#include "models/sys_mf.h"
 
 namespace {
 
@@ -19,6 +21,16 @@ struct eqb_face_values_t {
     const molecular_t* m = v.molecular;
     const double mu = m->mu_pT(v.eos, m, p, T);
     return flx_eqb_diff_face(v.eos, m, p, T, u, mu, 0.0, 0.0, v.hoop(u[2], v.faces.of(f)[ZONE_FACE_Z]));
+  }
+};
+
+// The k-omega flows add the turbulence system's diffusion of k to the
+// energy of every face, wall-function faces too.
+struct eqb_gas_t {
+  using laminar_t = eqb_face_values_t;
+  static success_t finish(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+  {
+    return flx_eqb_diff_add_trb_kw_faces(w, first, count, w->out_cell);
   }
 };
 
@@ -60,12 +72,34 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_diamond_(zone
   return flow_diff::select_by_method(flags, face_gradient_e::diamond, kLaminar);
 }
 
-select_face_f sys_eqb_diffusive_selector(int face_gradient)
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_thinlayer_(zone_worker_t* w, std::uint64_t flags)
 {
-  switch (face_gradient) {
-    case 0: return sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_hasselbacher_;
-    case 1: return sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_diamond_;
-    case 2: return sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_thinlayer_;
+  return flow_diff::select_turbulent<eqb_gas_t>(w, flags, face_gradient_e::thin_layer);
+}
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_hasselbacher_(zone_worker_t* w, std::uint64_t flags)
+{
+  return flow_diff::select_turbulent<eqb_gas_t>(w, flags, face_gradient_e::hasselbacher);
+}
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_diamond_(zone_worker_t* w, std::uint64_t flags)
+{
+  return flow_diff::select_turbulent<eqb_gas_t>(w, flags, face_gradient_e::diamond);
+}
+
+select_face_f sys_eqb_diffusive_selector(int viscous_model, int face_gradient)
+{
+  static const select_face_f kTable[2][3] = {
+      {sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_hasselbacher_,
+       sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_diamond_,
+       sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_thinlayer_},
+      {sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_hasselbacher_,
+       sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_diamond_,
+       sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_thinlayer_},
+  };
+  if (face_gradient < 0 || face_gradient > 2) return nullptr;
+  switch (viscous_model) {
+    case MF_LAMINAR: return kTable[0][face_gradient];
+    case MF_KW_TNT:
+    case MF_KW_SST: return kTable[1][face_gradient];
     default: return nullptr;
   }
 }

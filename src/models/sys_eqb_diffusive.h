@@ -20,6 +20,16 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_hasselbacher_
                                                                                 std::uint64_t flags);
 zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_laminar_diamond_(zone_worker_t* w, std::uint64_t flags);
 
-// The diffusive selector of a face-gradient code (0 hasselbacher, 1 diamond,
-// 2 thin layer), laminar model.
-select_face_f sys_eqb_diffusive_selector(int face_gradient);
+// The k-omega selectors (models/sys_flow_turbulent.h): the model's fluxes
+// with the face's eddy viscosity, turbulent conductivity and rho k, or the
+// wall-function fluxes on wall-function faces, each with the turbulence
+// system's diffusion of k added to the energy (flx_eqb_diff_add_trb_kw_faces).
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_thinlayer_(zone_worker_t* w, std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_hasselbacher_(zone_worker_t* w,
+                                                                               std::uint64_t flags);
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_diamond_(zone_worker_t* w, std::uint64_t flags);
+
+// The diffusive selector of a viscous model (laminar, k-omega TNT or SST)
+// and a face-gradient code (0 hasselbacher, 1 diamond, 2 thin layer); null
+// for any other.
+select_face_f sys_eqb_diffusive_selector(int viscous_model, int face_gradient);

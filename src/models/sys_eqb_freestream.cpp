@@ -8,6 +8,8 @@
 #include "gas/eos.h"
 #include "gas/hype_table.h"
 #include "gas/molecular.h"
+#include "models/sys_mf_freestream.h"
+#include "system/phys_table.h"
 
 double g_eqb_freestream_state[EQB_STATE_SIZE] = {};
 
@@ -36,7 +38,8 @@ int sys_uns_compressible_fluid_eqb_init_freestream(const eos_t* eos, const molec
     V = block->mach.value * c;
   V = sys_flow_block_velocity(block, c, V, state + MF_STATE_U);
 
-  const double k = 0.0;
+  // A k-omega flow's total energy carries the turbulent kinetic energy.
+  const double k = g_phys_table.tke != sys_uns_phys_zero ? sys_flow_block_turbulent_energy(block, c, V) : 0.0;
   const double E = eos->e(eos, r, p, T, V * V, k);
   state[MF_STATE_E] = E;
   state[MF_STATE_H] = eos->h_rpe(eos, r, p, E);

@@ -3,6 +3,7 @@
 #include "core/global_settings.h"
 #include "flux/jac_eqb.h"
 #include "flux/jac_real_gas.h"
+#include "flux/flx_trb_face.h"
 #include "models/sys_eqb_positivity.h"
 #include "models/sys_flow_viscous_sides.h"
 #include "models/sys_mf.h"
@@ -55,10 +56,34 @@ success_t laminar_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t cou
   });
 }
 
-template <method_e Method>
-zone_kernel_f laminar_kernel(bool ghost)
+// The k-omega rows: the face's eddy viscosity, turbulent conductivity and
+// k as the diffusive flux takes them (flux/flx_trb_face.h).
+template <method_e Method, bool Sst, bool WithNeighbour>
+success_t kw_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return ghost ? laminar_faces<Method, false> : laminar_faces<Method, true>;
+  const trb_kw_face_view_t kw = trb_kw_face_view_t::of(w, Sst);
+  if (!kw.complete()) return 0;
+  return for_face_sides(w, first, count, [w, &kw](std::uint32_t f, std::uint32_t A, std::uint32_t B, const double* n,
+                                                  double* dig, double* odg) {
+    const flow_viscous::face_side_t s = flow_viscous::face_side<Method>(w, f, A, B, n);
+    const double N[3] = {n[0] / s.d_n, n[1] / s.d_n, n[2] / s.d_n};
+    const trb_kw_face_t t = kw.of_face(A, B, f);
+    jac_eqb_diff_dig_trb(w, A, B, f, s.G[0], s.G[1], s.G[2], N[0], N[1], N[2], t.mu_t, t.k_t, t.k, n, dig);
+    if constexpr (WithNeighbour)
+      jac_eqb_diff_odg_trb(w, A, B, f, s.G[0], s.G[1], s.G[2], N[0], N[1], N[2], t.mu_t, t.k_t, t.k, n, odg);
+    return 1;
+  });
+}
+
+// The kernel of a viscous model (laminar, k-omega TNT or SST) and method.
+template <method_e Method>
+zone_kernel_f viscous_kernel(int viscous_model, bool ghost)
+{
+  switch (viscous_model) {
+    case MF_KW_TNT: return ghost ? kw_faces<Method, false, false> : kw_faces<Method, false, true>;
+    case MF_KW_SST: return ghost ? kw_faces<Method, true, false> : kw_faces<Method, true, true>;
+    default: return ghost ? laminar_faces<Method, false> : laminar_faces<Method, true>;
+  }
 }
 
 // Rows of ghost, halo and connector cells are not assembled here; 2d and
@@ -121,14 +146,15 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_lhs_diff_dig_odg_(zone_worker_
 {
   const system_t* s = w->system;
   if (s->frozen || s->viscous_model == MF_INVISCID || no_row(own, own_type, other)) return ZONE_KERNEL_NONE;
-  if (s->viscous_model != MF_LAMINAR) return SYS_UNS_UNSUPPORTED;
+  const int model = s->viscous_model;
+  if (model != MF_LAMINAR && model != MF_KW_TNT && model != MF_KW_SST) return SYS_UNS_UNSUPPORTED;
   const bool ghost = other_type == CELL_TYPE_GHOST;
   const bool skewed = (face & FACE_FLAG_SKEWED) != 0;
   const bool boundary = (face & FACE_FLAG_BOUNDARY) != 0;
   if (skewed || s->face_gradient == 2 || (s->face_gradient == 0 && boundary))
-    return laminar_kernel<method_e::thin_layer>(ghost);
-  if (s->face_gradient == 0) return laminar_kernel<method_e::hasselbacher>(ghost);
-  return laminar_kernel<method_e::diamond>(ghost);
+    return viscous_kernel<method_e::thin_layer>(model, ghost);
+  if (s->face_gradient == 0) return viscous_kernel<method_e::hasselbacher>(model, ghost);
+  return viscous_kernel<method_e::diamond>(model, ghost);
 }
 
 zone_kernel_f sys_uns_compressible_fluid_eqb_cell_lhs_axi_sorc_(zone_worker_t* w, std::uint64_t flags,

@@ -41,12 +41,13 @@ void expand(const Form& gas, const zone_worker_t* w, const zone_set_view_t& q, c
 {
   const eos_t* eos = w->eos;
   const molecular_t* m = w->molecular;
+  const sys_eqb_tke_t tke = sys_eqb_tke_t::of(w);
   for (std::uint32_t i = first; i < first + count; ++i) {
     const double* s = q.of(i);
     const double r = s[0], inv = 1.0 / r;
     const double u = s[1] * inv, v = s[2] * inv, wv = s[3] * inv, E = s[4] * inv;
     const double V2 = u * u + v * v + wv * wv;
-    const double k = 0.0;
+    const double k = tke.k(i, r);
     // epsilon_E of every gas: the total energy less the kinetic and the turbulent part.
     const double epsilon = E - 0.5 * V2 - k;
     const eos_re_expansion_t g = gas.expansion(r, epsilon, V2, k);
@@ -243,8 +244,10 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_expand_cell_(zone_worker_t* w, std:
   if (type == CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;  // filled by its boundary kernel
   switch (w->system->viscous_model) {
     case MF_INVISCID: return sys_eqb_expand_cells_inviscid;
-    case MF_LAMINAR: return sys_eqb_expand_cells_viscous;
-    default: return SYS_UNS_UNSUPPORTED;  // the turbulence models are refused by the constructor
+    case MF_LAMINAR:
+    case MF_KW_TNT:
+    case MF_KW_SST: return sys_eqb_expand_cells_viscous;
+    default: return SYS_UNS_UNSUPPORTED;  // Spalart-Allmaras is refused by the constructor
   }
 }
 

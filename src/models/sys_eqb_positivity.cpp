@@ -5,6 +5,7 @@
 #include "gas/eos.h"
 #include "gas/hype_table.h"
 #include "gas/hype_table_lookup.h"
+#include "models/sys_eqb.h"
 #include "models/sys_flow_positivity.h"
 
 namespace {
@@ -23,7 +24,8 @@ struct eqb_check_t {
     if (std::isnan(s[2])) return {"momentum-y", s[2], kStateMessage};
     if (std::isnan(s[3])) return {"momentum-z", s[3], kStateMessage};
     const eos_t* eos = w->eos;
-    const double k = 0.0;
+    // The turbulence system's current rho k with the candidate density.
+    const double k = sys_eqb_tke_t::of(w).k(i, r);
     const double inv = 1.0 / r;
     const double epsilon = eos->epsilon_E(eos, s[4] * inv, s[1] * inv, s[2] * inv, s[3] * inv, k);
     if (std::isnan(epsilon)) return {"Internal Energy", epsilon, 55};

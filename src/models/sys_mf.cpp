@@ -22,6 +22,7 @@
 #include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
+#include "system/phys_table.h"
 #include "system/sys_ctor.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
@@ -258,6 +259,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   system->complete_state = sys_mf_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
   g_system_gas_kind = 0;
+  g_phys_table.tke = sys_uns_phys_zero;  // the perfect gas's total energy carries no k
   system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->viscous_model = -1;
   system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;

@@ -1,6 +1,7 @@
 #include "models/sys_mf_diffusive.h"
 
 #include "models/sys_flow_diffusive.h"
+#include "models/sys_flow_turbulent.h"
 
 #include <cmath>
 
@@ -63,24 +64,6 @@ struct mf_face_values_t {
   }
 };
 
-// The k-omega flows' face values: the laminar ones with the turbulent
-// stresses and conduction of the face, as the k-omega system's own diffusion
-// takes them.
-struct kw_face_values_t {
-  trb_kw_face_view_t tv;
-  flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
-  {
-    flx_mf_diff_face_t face = mf_face_values_t{}(v, f, a, b);
-    // The laminar viscosity is that of the same mean state.
-    const trb_kw_face_t t = tv.of_face(a, b, f, &face.mu_e);
-    tv.keep(f, t);
-    face.mu_e += t.mu_t;
-    face.lambda_e += t.k_t;
-    face.rho_k = t.rho * t.k;
-    return face;
-  }
-};
-
 // The Spalart-Allmaras flows' face values: the laminar ones with the eddy
 // viscosity of the model's law at the means of the two cells' density and
 // nu~ with the face's molecular viscosity, and the turbulent conductivity
@@ -99,66 +82,19 @@ struct sa_face_values_t {
   }
 };
 
-enum class viscous_e { laminar, tnt, sst, sa };
+enum class viscous_e { laminar, sa };
 
 template <face_gradient_e Method, viscous_e Model = viscous_e::laminar>
 success_t face_diff(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   if constexpr (Model == viscous_e::laminar) {
     return flow_diff::face_diff<Method>(w, first, count, mf_face_values_t{});
-  } else if constexpr (Model == viscous_e::sa) {
+  } else {
+    static_assert(Model == viscous_e::sa);
     const sa_face_values_t values{w->pack->cell[ZONE_SLOT_NU]};
     if (!values.nu) return 0;
     return flow_diff::face_diff<Method>(w, first, count, values);
-  } else {
-    const kw_face_values_t values{trb_kw_face_view_t::of(w, Model == viscous_e::sst)};
-    if (!values.tv.complete()) return 0;
-    return flow_diff::face_diff<Method>(w, first, count, values);
   }
-}
-
-// Wall-function faces: the wall shear stress and heat flux of the wall
-// cell (set by the k-omega wall function) in place of the gradients; the
-// temperature gradient alone by the method.
-template <face_gradient_e Method, flx_wall_energy_e Rule>
-success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  const diff_view_t v = diff_view_t::of(w);
-  const cell_gradient_view_t cg = cell_gradient_view_t::of(w->pack);
-  const diamond_view_t dv = diamond_view_t::of(w);
-  const trb_kw_face_view_t tv = trb_kw_face_view_t::of(w, w->system->viscous_model == MF_KW_SST);
-  const zone_field_t tau = w->pack->cell[ZONE_SLOT_WALL_SHEAR], heat = w->pack->cell[ZONE_SLOT_WALL_HEAT_FLUX];
-  const auto* flags = static_cast<const std::uint64_t*>(w->zone->face_flags.data);
-  if (!v.complete() || !tv.complete() || !tau || !w->out_cell || !flags || !method_complete<Method>(cg, dv))
-    return 0;
-  const movement_t* motion = w->cluster && w->cluster->movement.ismovement == 1 ? &w->cluster->movement : nullptr;
-  double* __restrict__ out = w->out_cell;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
-    const bool ghost_second = (flags[f] & FACE_FLAG_GHOST_IS_CELL_1) != 0;
-    const std::uint32_t i = ghost_second ? a : b;
-    const double sign = ghost_second ? 1.0 : -1.0;
-    const double* stored = v.faces.of(f) + ZONE_FACE_NX;
-    const double n[3] = {sign * stored[0], sign * stored[1], sign * stored[2]};
-    double grad[DIFF_VARIABLES][3];
-    flow_diff::face_gradients<Method>(v, cg, dv, f, DIFF_T, grad);
-    flx_mf_wall_face_t face{};
-    if (motion) movement_grid_velocity(v.faces.of(f) + ZONE_FACE_X, motion, face.v_wall);
-    const double vel[3] = {v.value[DIFF_U][i] - face.v_wall[0], v.value[DIFF_V][i] - face.v_wall[1],
-                           v.value[DIFF_W][i] - face.v_wall[2]};
-    const double vn = vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2];
-    for (int k = 0; k < 3; ++k) face.t[k] = vel[k] - vn * n[k];
-    face.tau_w = tau[i];
-    face.q_w = heat ? heat[i] : 0.0;
-    face.lambda = mf_face_values_t{}(v, f, a, b).lambda_e;
-    const trb_kw_face_t t = tv.of_face(a, b, f);
-    tv.keep(f, t);
-    face.k_t = t.k_t;
-    double* F = out + 5 * static_cast<std::size_t>(f - first);
-    flx_mf_diff_wall_function(face, grad[DIFF_T], n, Rule, F);
-    for (int k = 0; k < 5; ++k) F[k] *= sign;  // along the stored normal
-  }
-  return 1;
 }
 
 // The mean flow's laminar kernels, by method.
@@ -171,42 +107,15 @@ zone_kernel_f select_laminar(std::uint64_t flags, face_gradient_e method)
   return flow_diff::select_by_method(flags, method, kLaminar);
 }
 
-template <face_gradient_e Method>
-zone_kernel_f wall_function_kernel(std::uint64_t flags)
-{
-  const bool isothermal = (flags & FACE_FLAG_T_GIVEN) != 0;
-  if (flags & BCF_NICHOLS_WF)
-    return isothermal ? face_diff_wall_function<Method, flx_wall_energy_e::heat_flux>
-                      : face_diff_wall_function<Method, flx_wall_energy_e::conduction>;
-  return isothermal ? face_diff_wall_function<Method, flx_wall_energy_e::shear_work>
-                    : face_diff_wall_function<Method, flx_wall_energy_e::conduction>;
-}
+// The perfect gas's k-omega fluxes add nothing after the model's.
+struct mf_gas_t {
+  using laminar_t = mf_face_values_t;
+  static success_t finish(zone_worker_t*, std::uint32_t, std::uint32_t) { return 1; }
+};
 
-// The k-omega flows: the turbulent fluxes of the model, and the wall-function
-// fluxes on wall-function faces (automatic, then Nichols-Gao).
 zone_kernel_f select_turbulent(const zone_worker_t* w, std::uint64_t flags, face_gradient_e method)
 {
-  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;
-  const bool sst = w->system->viscous_model == MF_KW_SST;
-  const face_gradient_e m = method_of(flags, method);
-  if (flags & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF)) {
-    switch (m) {
-      case face_gradient_e::hasselbacher: return wall_function_kernel<face_gradient_e::hasselbacher>(flags);
-      case face_gradient_e::diamond: return wall_function_kernel<face_gradient_e::diamond>(flags);
-      case face_gradient_e::thin_layer: break;
-    }
-    return wall_function_kernel<face_gradient_e::thin_layer>(flags);
-  }
-  switch (m) {
-    case face_gradient_e::hasselbacher:
-      return sst ? face_diff<face_gradient_e::hasselbacher, viscous_e::sst>
-                 : face_diff<face_gradient_e::hasselbacher, viscous_e::tnt>;
-    case face_gradient_e::diamond:
-      return sst ? face_diff<face_gradient_e::diamond, viscous_e::sst> : face_diff<face_gradient_e::diamond, viscous_e::tnt>;
-    case face_gradient_e::thin_layer:
-      break;
-  }
-  return sst ? face_diff<face_gradient_e::thin_layer, viscous_e::sst> : face_diff<face_gradient_e::thin_layer, viscous_e::tnt>;
+  return flow_diff::select_turbulent<mf_gas_t>(w, flags, method);
 }
 
 // The Spalart-Allmaras flows: the model has no wall function, so a

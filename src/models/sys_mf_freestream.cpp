@@ -117,6 +117,34 @@ void sys_flow_block_reference(bc_param_t* block, double r, double c, double V)
   if (!block->reference_pressure.given) block->reference_pressure.value = block->p.value;
 }
 
+namespace {
+
+// The turbulence speed a block gives by itself (0: none).
+double own_turbulence_speed(const bc_param_t& b, double c, double V)
+{
+  if (b.reference_velocity_trb.given) return b.reference_velocity_trb.value;
+  if (b.reference_mach_trb.given) return b.reference_mach_trb.value * c;
+  return V;
+}
+
+}  // namespace
+
+double sys_flow_block_turbulent_energy(bc_param_t* block, double c, double V)
+{
+  double U_t = own_turbulence_speed(*block, c, V);
+  if (!(U_t > 0.0)) {
+    const bc_param_t& f = g_freestream;
+    const double V_f = f.velocity_magnitude.value > 0.0 && f.velocity_magnitude.value < 1e300
+                           ? f.velocity_magnitude.value
+                           : std::sqrt(f.u.value * f.u.value + f.v.value * f.v.value + f.w.value * f.w.value);
+    U_t = own_turbulence_speed(f, f.c > 0.0 ? f.c : c, V_f);
+  }
+  if (!block->reference_velocity_trb.given) block->reference_velocity_trb.value = U_t;
+  if (!block->reference_mach_trb.given) block->reference_mach_trb.value = U_t / c;
+  const double I = block->trb_intensity.value;
+  return 1.5 * (I * U_t) * (I * U_t);
+}
+
 void sys_mf_store_reference(system_t* system, const eos_t* eos)
 {
   mf_reference_t& ref = g_mf_reference;

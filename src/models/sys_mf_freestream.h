@@ -52,6 +52,12 @@ int sys_uns_compressible_fluid_mean_flow_init_freestream(system_t* system, const
 //   the reference pressure (p's value when not given).
 double sys_flow_block_velocity(bc_param_t* block, double c, double V, double* velocity);
 void sys_flow_block_reference(bc_param_t* block, double r, double c, double V);
+// The turbulent kinetic energy of a block of speed V whose flow carries a
+// k-omega system: k = 1.5 (I U_t)^2 with the turbulence speed U_t the
+// block's "-reference.velocity.trb", else its "-reference.mach.trb" times c,
+// else V; a block at rest takes the free stream's turbulence speed by the
+// same rules. The block's two turbulence references are completed.
+double sys_flow_block_turbulent_energy(bc_param_t* block, double c, double V);
 
 // After the equation of state is bound to the free stream: the reference
 // entries (g_mf_reference) from its reference values, and the system's

@@ -9,6 +9,7 @@
 #include "system/sys_uns_time.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
 
 namespace {
 
@@ -313,3 +314,22 @@ success_t sys_uns_petsc_cell_add_rhs_2d_yz(zone_worker_t* w, zone_range_t r) { r
 success_t sys_uns_petsc_cell_add_rhs_2d_xz(zone_worker_t* w, zone_range_t r) { return add_gcl(w, r, plane_of(w, kKeepXZ)); }
 success_t sys_uns_petsc_cell_add_rhs_2d_xy(zone_worker_t* w, zone_range_t r) { return add_gcl(w, r, plane_of(w, kKeepXY)); }
 success_t sys_uns_petsc_cell_add_rhs_scalar(zone_worker_t* w, zone_range_t r) { return add_gcl(w, r, scalar_of(w)); }
+
+success_t sys_uns_run_face_role(zone_worker_t* w, system_t* other, int role, std::uint32_t first, std::uint32_t count,
+                                std::uint32_t n, double* out)
+{
+  kernel_array_set_t* set = other ? zone_kernel_set_of(w->zone, other) : nullptr;
+  if (!set || role < 0 || role >= FPTR_FACE_MAX) return 0;
+  system_t* const system = w->system;
+  kernel_array_set_t* const kernels = w->kernels;
+  const std::uint32_t face = w->face;
+  double* const block = w->out_cell;
+  w->system = other;
+  w->kernels = set;
+  const int ok = run_role(w, set->face[role], false, first, first + count, n, out);
+  w->system = system;
+  w->kernels = kernels;
+  w->face = face;
+  w->out_cell = block;
+  return ok;
+}

@@ -57,3 +57,13 @@ success_t sys_uns_petsc_cell_add_rhs_2d_yz(zone_worker_t* w, zone_range_t range)
 success_t sys_uns_petsc_cell_add_rhs_2d_xz(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_petsc_cell_add_rhs_2d_xy(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_petsc_cell_add_rhs_scalar(zone_worker_t* w, zone_range_t range);
+
+// Runs another system's face kernels of one role over the faces [first,
+// first + count) of the context's zone, as that system chose them, into out
+// (n doubles per face from first, zeroed by the caller): the context's
+// system, kernel set, face and output block are the other system's while
+// they run and restored after. 0 when the other system has no kernel set in
+// the zone or a kernel fails.
+struct system_t;
+success_t sys_uns_run_face_role(zone_worker_t* w, system_t* other, int role, std::uint32_t first, std::uint32_t count,
+                                std::uint32_t n, double* out);

@@ -26,7 +26,8 @@ const std::set<std::string> kBuilt = {"ideal.gas.mf.inviscid", "ideal.gas.mf.vis
                                       "ideal.gas.mf.sst",      "mcg.inviscid",         "mcg.viscous",
                                       "mcg.tnt",               "mcg.sst",              "turbulent.kw.tnt",
                                       "turbulent.kw.sst",      "turbulent.kw.sst.sas", "ablation.energy.eq",
-                                      "eqb.inviscid",          "eqb.viscous",          "ablation.decomposition",
+                                      "eqb.inviscid",          "eqb.viscous",          "eqb.tnt",
+                                      "eqb.sst",               "ablation.decomposition",
                                       "ablation.gas.typeI",    "ablation.gas",         "ablation.grid.movement"};
 
 TEST(system_types, EveryTypeOfTheInputIsRegisteredOnce)

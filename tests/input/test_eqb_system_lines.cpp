@@ -258,7 +258,7 @@ TEST_F(eqb_lines_test, RefusalsWithTheirMessages)
       {"", inv + " -relax 0.5x", 5, {inv + " -relax 0.5x", "-relax", "not a number"}},
       {"", inv + " -bogus", 5, {inv + " -bogus", "-bogus", "unknown token"}},
       {"", inv + " -plot nowhere u", 5, {inv + " -plot nowhere u", "unable to find plot", "nowhere"}},
-      {"", "--system -type eqb.tnt", 12, {"eqb.tnt"}},
+      {"", "--system -type eqb.tnt", 4, {"--system -type eqb.tnt", "requires subsequent mean-flow tnt model system"}},
       {"", "--system -type eqb.sa", 4, {"--system -type eqb.sa", sa}},
   };
   for (const bad_case_t& c : cases) {

@@ -120,10 +120,12 @@ TEST_P(kavex_run_test, QuantityListsUseTheItemForm)
             std::string::npos);
   EXPECT_NE(r.out.find("<mass.flow>" + std::string(29, ' ') + "\t\t\t\tmassflow [kg/s]\n{DOF}\n"), std::string::npos);
   EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.inviscid]\n{-plot}\n"), 1);
-  // A type whose model is not built says so in place of its lists.
-  for (const char* type : {"eqb.tnt", "eqb.sst"})
-    EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n\tthe type is not available in this build\n"), 1)
+  // The k-omega equilibrium-gas types list their items like the other types.
+  for (const char* type : {"eqb.tnt", "eqb.sst"}) {
+    EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n\tthe type is not available in this build\n"), 0)
         << type;
+    EXPECT_EQ(count_occurrences(r.out, std::string("[") + type + "]\n{-plot}\n"), 1) << type;
+  }
   // The Spalart-Allmaras mean flow, refused by design, shows its model's lists.
   EXPECT_EQ(count_occurrences(r.out, "[ideal.gas.mf.sa]\n\tthe type is not available in this build\n"), 0);
   EXPECT_NE(r.out.find("<trb.dnu>" + std::string(31, ' ') + "\t\t\t\tturbulence spalart variable (dnu)\n<wall.distance>"),

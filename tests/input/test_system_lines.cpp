@@ -543,7 +543,7 @@ TEST_F(system_lines_test, BadLinesFailWithTheirMessage)
       {"--system -type ideal.gas.mf.inviscid -table nowhere u", 5, "unable to find table", "nowhere"},
       {"--system -type ideal.gas.mf.inviscid -log nowhere residual", 5, "unable to find log", "nowhere"},
       {"--system -type ideal.gas.mf.inviscid -log", 4, "missing log name", nullptr},
-      {"--system -type eqb.sst", 12, "eqb.sst", nullptr},
+      {"--system -type eqb.sst", 4, "requires subsequent mean-flow sst model system", nullptr},
       {"--system -type eqb.sa", 4, "Spalart-Allmaras turbulence model not implemented yet (planned for next release)",
        nullptr},
       {"--system -type mcg.sa", 4,

@@ -11,10 +11,15 @@
 #include "core/global_settings.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
+#include "input/global_parse_bc_lines.h"
 #include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
 #include "input_fixture.h"
+#include "models/sys_eqb_diffusive.h"
+#include "models/sys_eqb_implicit.h"
 #include "models/sys_mf.h"
+#include "system/phys_table.h"
+#include "zone/zone_fptr.h"
 #include "turbulence/trb_kw.h"
 
 namespace kavex_test {
@@ -182,6 +187,118 @@ TEST_F(KOmegaSetup, SchemesWithoutTurbulenceFormsAreRefused)
     g_convection_jacobian = c.jacobian;
     EXPECT_EQ(pass(std::string(kSst) + "--system -type turbulent.kw.sst"), 0);
     EXPECT_NE(err_.find(header(c.code)), std::string::npos) << err_;
+  }
+}
+
+// The equilibrium gas's k-omega flows: the schemes the gas has, a wall.
+class EqbKOmegaSetup : public KOmegaSetup {
+ protected:
+  void SetUp() override
+  {
+    KOmegaSetup::SetUp();
+    saved_flux_ = g_convection_flux;
+    saved_jacobian_ = g_convection_jacobian;
+    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+  }
+  void TearDown() override
+  {
+    g_convection_flux = saved_flux_;
+    g_convection_jacobian = saved_jacobian_;
+    g_axisymmetric = 0;
+    g_system_gas_kind = 0;
+    g_phys_table.tke = sys_uns_phys_zero;
+    KOmegaSetup::TearDown();
+  }
+  // The "--system" pass after a no-slip wall's "--bc" line.
+  int pass_with_wall(const std::string& text, void (*settings)() = nullptr)
+  {
+    if (!read(words("--bc -name wall -type noslip.wall " + text)) || !global_parse_bc_lines(nullptr)) return -1;
+    if (settings) settings();
+    testing::internal::CaptureStderr();
+    const int ok = global_parse_system_lines(nullptr);
+    err_ = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+  convection_flux_e saved_flux_{};
+  convection_jacobian_e saved_jacobian_{};
+};
+
+// Each k-omega flow pairs with its turbulence system, its total energy
+// carries k (the hook of entry 4), its diffusive fluxes and Jacobians are the
+// turbulent ones, and a perfect-gas or laminar flow set up after it carries
+// no k again.
+TEST_F(EqbKOmegaSetup, EachModelPairsWithItsFlowAndCarriesK)
+{
+  const struct {
+    const char* lines;
+    int flow_model;
+    int model;
+    select_face_f diffusive;
+  } cases[] = {
+      {"--system -type eqb.tnt -face.gradient hasselbacher --system -type turbulent.kw.tnt", MF_KW_TNT, TRB_KW_TNT,
+       sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_hasselbacher_},
+      {"--system -type eqb.sst -face.gradient diamond --system -type turbulent.kw.sst", MF_KW_SST, TRB_KW_SST,
+       sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_diamond_},
+      {"--system -type eqb.sst -face.gradient thin.layer --system -type turbulent.kw.sst.sas", MF_KW_SST, TRB_KW_SST,
+       sys_uns_compressible_fluid_eqb_face_rhs_diff_trb_kw_thinlayer_},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TearDown();
+    SetUp();
+    g_time_march = TIME_MARCH_IMPLICIT_PGS;
+    ASSERT_EQ(pass_with_wall(c.lines), 1) << err_;
+    ASSERT_EQ(system_count(PARALLEL_SOLVER_FV), 2u);
+    const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+    EXPECT_EQ(flow->viscous_model, c.flow_model);
+    EXPECT_EQ(system_get(PARALLEL_SOLVER_FV, 1)->viscous_model, c.model);
+    EXPECT_EQ(g_phys_table.tke, sys_uns_tke_kw);
+    EXPECT_EQ(flow->select.face[FPTR_FACE_RHS_DIFF], c.diffusive);
+    EXPECT_EQ(flow->select.face_pair_diff, sys_uns_compressible_fluid_eqb_face_lhs_diff_dig_odg_);
+    g_time_march = TIME_MARCH_EXPLICIT_EULER;
+  }
+  for (const char* other : {"--system -type eqb.viscous", "--system -type ideal.gas.mf.viscous"}) {
+    SCOPED_TRACE(other);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(pass_with_wall("--system -type eqb.sst --system -type turbulent.kw.sst"), 1) << err_;
+    TearDown();
+    SetUp();
+    g_phys_table.tke = sys_uns_tke_kw;
+    if (std::string(other).find("ideal.gas") != std::string::npos) g_convection_jacobian = saved_jacobian_;
+    ASSERT_EQ(pass_with_wall(other), 1) << err_;
+    EXPECT_EQ(g_phys_table.tke, sys_uns_phys_zero);
+  }
+}
+
+TEST_F(EqbKOmegaSetup, BadPairsAreRefusedWithTheirMessage)
+{
+  const std::string pairing = "requires a previous defined system of ideal.gas.mf.tnt or ideal.gas.mf.sst";
+  const auto axisymmetric = [] { g_axisymmetric = 1; };
+  const struct {
+    const char* lines;
+    int code;
+    const char* text;
+    void (*settings)();
+  } cases[] = {
+      {"--system -type eqb.viscous --system -type turbulent.kw.sst", 4, pairing.c_str(), nullptr},
+      {"--system -type eqb.inviscid --system -type turbulent.kw.tnt", 4, pairing.c_str(), nullptr},
+      {"--system -type eqb.sst", 4, "requires subsequent mean-flow sst model system", nullptr},
+      {"--system -type eqb.tnt --system -type turbulent.kw.sst", 4, "requires subsequent mean-flow tnt model system",
+       nullptr},
+      {"--system -type eqb.sst --system -type turbulent.kw.sst -name a --system -type turbulent.kw.sst -name b", 4,
+       pairing.c_str(), nullptr},
+      {"--system -type eqb.sst --system -type turbulent.kw.sst", 12,
+       "-axisymmetric with a k-omega equilibrium-gas system", axisymmetric},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(pass_with_wall(c.lines, c.settings), 0);
+    EXPECT_EQ(err_.rfind(header(c.code), 0), 0u) << err_;
+    EXPECT_NE(err_.find(c.text), std::string::npos) << err_;
   }
 }
 

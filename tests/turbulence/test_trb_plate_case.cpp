@@ -160,6 +160,16 @@ class PlateCase : public testing::Test {
     std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/flatplate/flatplate.inp");
     replace(&text, "-type turbulent.kw.sst ", "-type " + type + " ");
     if (type == "turbulent.kw.tnt") replace(&text, "-type ideal.gas.mf.sst ", "-type ideal.gas.mf.tnt ");
+    if (equilibrium_gas_) {
+      // The equilibrium gas on tables of the same air made at the start of
+      // the run, with the schemes it has.
+      replace(&text, "-gamma 1.4\n",
+              "-gamma 1.4\n--tabulate -name air -type create -distribution linear\n"
+              "  -pT.all < -name p -n 41 -min 9e4 -max 1.4e5 > < -name T -n 41 -min 280 -max 320 >\n"
+              "--equation.of.state -name tab -type eos.table\n");
+      replace(&text, "-eos air ", "-eos tab -convection.flux ausm -convection.jacobian steger ");
+      replace(&text, "-type ideal.gas.mf.sst ", "-type eqb.sst ");
+    }
     replace(&text, "-time.march implicit.pgs -sweeps 6", "-time.march " + march);
     replace(&text, "-iterations 8000", "-iterations " + std::to_string(iterations));
     if (!solve_extra_.empty()) replace(&text, "-save 100000", "-save 100000 " + solve_extra_);
@@ -199,6 +209,7 @@ class PlateCase : public testing::Test {
 
   std::string dir_;
   std::string solve_extra_;  // words added to the case's --solve options
+  bool equilibrium_gas_ = false;  // "eqb.sst" on tables of the air in place of the perfect gas
 };
 
 // The values of a set by cell centre (every conversion numbers its cells
@@ -384,6 +395,40 @@ TEST_F(PlateCase, WallFunctionsNearYPlus50)
   EXPECT_LE(difference(one, four, false), 1e-10);
   EXPECT_LE(difference(one, four, true), 1e-10);
   EXPECT_NEAR(four.strip_cf / one.strip_cf, 1.0, 1e-10);
+}
+
+// The equilibrium gas on tables of the case's air ("eqb.sst"): the same
+// boundary layer as the perfect gas. Its total energy carries k, whose
+// diffusion its energy flux carries too, and its flux is AUSM with the
+// Steger-Warming Jacobian; the point-implicit sweeps bring its turbulence
+// to the perfect gas's in twice the iterations (3000: 0.1 % apart at x =
+// 0.97, 5e-5 when both are converged). Its skin friction within 2 % of the
+// perfect gas's, the velocity profiles of the wall columns within 2 % of
+// the free stream, the laws of the wall; one answer on 1, 2 and 4 ranks.
+TEST_F(PlateCase, EquilibriumGasOnTablesGivesThePerfectGasLayer)
+{
+  const field_t& mf = sst_case();
+  equilibrium_gas_ = true;
+  const field_t eqb = run(1, "eqb", "turbulent.kw.sst", 3000);
+  ASSERT_EQ(eqb.flow.size(), kCells);
+  expect_laws_of_the_wall(eqb);
+  for (double x : {0.5, 0.97, 1.4}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(skin_friction_at(eqb, x) / skin_friction_at(mf, x), 1.0, 0.02);
+    const column_t a = column(eqb, x), b = column(mf, x);
+    ASSERT_EQ(a.yu.size(), b.yu.size());
+    for (std::size_t k = 0; k < a.yu.size(); ++k) EXPECT_NEAR(a.yu[k][1], b.yu[k][1], 0.02 * kU) << a.yu[k][0];
+  }
+  const std::string ramp = "-time.step 1 1 cfl.linear 1";
+  std::map<int, field_t> fields;
+  for (int ranks : {1, 2, 4})
+    fields[ranks] = run(ranks, "eqb_np" + std::to_string(ranks), "turbulent.kw.sst", 200, "explicit.rk3", ramp);
+  ASSERT_EQ(fields[1].trb.size(), kCells);
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    EXPECT_LE(difference(fields[1], fields[ranks], false), 1e-10);
+    EXPECT_LE(difference(fields[1], fields[ranks], true), 1e-10);
+  }
 }
 
 }  // namespace
