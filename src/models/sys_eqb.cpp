@@ -106,8 +106,6 @@ bool gas_served(const eos_t* eos) { return eos_is_table(eos) || eos->p_repsilon 
 int check_combinations(const system_t* system)
 {
   if (system->viscous_model == MF_SA) return refuse("Spalart-Allmaras equilibrium-gas systems");
-  if (sys_eqb_carries_tke(system) && g_axisymmetric)
-    return refuse("-axisymmetric with a k-omega equilibrium-gas system");
   if (g_moving_grid) return refuse("moving clusters with an equilibrium-gas system");
   if (system->wall_convection_diagonal == kWallDiagonalImplicit)
     return refuse("-convection.noslip.diagonal implicit.on.noslip with an equilibrium-gas system");

@@ -122,6 +122,11 @@ success_t sys_uns_eqb_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t 
   return axi_rows<jac_eqb_axi_sorc_laminar>(w, first, count);
 }
 
+success_t sys_uns_eqb_cell_lhs_axi_sorc_trb(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return axi_rows<jac_eqb_axi_sorc_trb>(w, first, count);
+}
+
 zone_kernel_f sys_uns_compressible_fluid_eqb_face_lhs_conv_dig_odg_(zone_worker_t* w, std::uint64_t face,
                                                                    std::uint64_t own, std::uint32_t own_type,
                                                                    std::uint64_t other, std::uint32_t other_type)
@@ -164,7 +169,7 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_cell_lhs_axi_sorc_(zone_worker_t* w
   switch (w->system->viscous_model) {
     case MF_INVISCID: return sys_uns_eqb_cell_lhs_axi_sorc_inviscid;
     case MF_LAMINAR: return sys_uns_eqb_cell_lhs_axi_sorc_laminar;
-    default: return SYS_UNS_UNSUPPORTED;
+    default: return sys_uns_eqb_cell_lhs_axi_sorc_trb;
   }
 }
 

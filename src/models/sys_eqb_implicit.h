@@ -34,6 +34,7 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_cell_lhs_axi_sorc_(zone_worker_t* w
 
 success_t sys_uns_eqb_cell_lhs_axi_sorc_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_uns_eqb_cell_lhs_axi_sorc_laminar(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_eqb_cell_lhs_axi_sorc_trb(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 // The implicit operations of the march, over those of the mean flow: the
 // point-implicit sweeps, the PETSc solve or the single pass, with the

@@ -18,11 +18,13 @@
 #include "core/init_registry.h"
 #include "core/list.h"
 #include "core/status.h"
+#include "core/system_list.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 #include "input/global_parse_system_lines.h"
 #include "solver/solver.h"
 #include "whole_run.h"
+#include "zone/zone_stack.h"
 
 namespace kw_run {
 
@@ -56,6 +58,30 @@ struct setting_t {
   std::uint32_t sweeps = 0;
   std::string turbulence_words;
 };
+
+// Every cell of every zone (ghosts and halos too) of the flow and its
+// turbulence system from field(x), x the cell centre, returning rho, u, v,
+// w, k, omega; the pressure kP of the first gas; the total energy carries
+// rho k with `with_k`.
+template <class Field>
+void fill_cells(const system_t* flow, const system_t* turbulence, const Field& field, bool with_k)
+{
+  const double gamma = eos_get(0)->gamma;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow), 5, ZONE_SET_Q);
+    const zone_set_view_t t = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence), 2, ZONE_SET_Q);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+      const auto s = field(g.of(c) + ZONE_CELL_X);
+      q.of(c)[0] = s.rho;
+      q.of(c)[1] = s.rho * s.u, q.of(c)[2] = s.rho * s.v, q.of(c)[3] = s.rho * s.w;
+      q.of(c)[4] = kP / (gamma - 1.0) + 0.5 * s.rho * (s.u * s.u + s.v * s.v + s.w * s.w) + (with_k ? s.rho * s.k : 0.0);
+      t.of(c)[0] = s.rho * s.k;
+      t.of(c)[1] = s.rho * s.omega;
+    }
+  }
+}
 
 class KOmegaRun : public solver_test::WholeRun {
  protected:

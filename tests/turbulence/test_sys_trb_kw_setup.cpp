@@ -18,7 +18,10 @@
 #include "models/sys_eqb_diffusive.h"
 #include "models/sys_eqb_implicit.h"
 #include "models/sys_mf.h"
+#include "models/sys_mf_cell.h"
 #include "system/phys_table.h"
+#include "system/sys_uns_flags.h"
+#include "zone/zone.h"
 #include "zone/zone_fptr.h"
 #include "turbulence/trb_kw.h"
 
@@ -272,10 +275,34 @@ TEST_F(EqbKOmegaSetup, EachModelPairsWithItsFlowAndCarriesK)
   }
 }
 
+// An axisymmetric k-omega flow takes the k-omega radial source (with rho k)
+// and the turbulent row of the radial source's Jacobian, explicit and implicit.
+TEST_F(EqbKOmegaSetup, AxisymmetricFlowsTakeTheTurbulentRadialSourceAndRow)
+{
+  for (const char* lines : {"--system -type eqb.tnt --system -type turbulent.kw.tnt",
+                            "--system -type eqb.sst --system -type turbulent.kw.sst"})
+    for (const time_march_e march : {TIME_MARCH_EXPLICIT_RK3, TIME_MARCH_IMPLICIT_PGS, TIME_MARCH_IMPLICIT_PETSC}) {
+      SCOPED_TRACE(std::string(lines) + " " + std::to_string(march));
+      TearDown();
+      SetUp();
+      g_time_march = march;
+      ASSERT_EQ(pass_with_wall(lines, [] { g_axisymmetric = 1; }), 1) << err_;
+      system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+      EXPECT_EQ(flow->select.cell[FPTR_CELL_RHS_AXI_SORC], sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_);
+      EXPECT_EQ(flow->select.cell[FPTR_CELL_LHS_AXI_SORC], sys_uns_compressible_fluid_eqb_cell_lhs_axi_sorc_);
+      zone_worker_t w{};
+      w.system = flow;
+      EXPECT_EQ(sys_uns_compressible_fluid_mean_flow_cell_rhs_axi_sorc_(&w, 0, CELL_TYPE_HEXA),
+                sys_uns_mf_cell_rhs_axi_sorc_trb_kw);
+      EXPECT_EQ(sys_uns_compressible_fluid_eqb_cell_lhs_axi_sorc_(&w, 0, CELL_TYPE_HEXA),
+                sys_uns_eqb_cell_lhs_axi_sorc_trb);
+      g_time_march = TIME_MARCH_EXPLICIT_EULER;
+    }
+}
+
 TEST_F(EqbKOmegaSetup, BadPairsAreRefusedWithTheirMessage)
 {
   const std::string pairing = "requires a previous defined system of ideal.gas.mf.tnt or ideal.gas.mf.sst";
-  const auto axisymmetric = [] { g_axisymmetric = 1; };
   const struct {
     const char* lines;
     int code;
@@ -289,8 +316,6 @@ TEST_F(EqbKOmegaSetup, BadPairsAreRefusedWithTheirMessage)
        nullptr},
       {"--system -type eqb.sst --system -type turbulent.kw.sst -name a --system -type turbulent.kw.sst -name b", 4,
        pairing.c_str(), nullptr},
-      {"--system -type eqb.sst --system -type turbulent.kw.sst", 12,
-       "-axisymmetric with a k-omega equilibrium-gas system", axisymmetric},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);

@@ -206,22 +206,16 @@ TEST_F(Decay, UniformKAndOmegaRideOnTheFlowsMassFlux)
         const int setup = set_up(m, 1, kStep, at);
         const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
         const system_t* trb = system_get(PARALLEL_SOLVER_FV, 1);
-        const double gamma = eos_get(0)->gamma;
+        struct cell_state_t {
+          double rho, u, v, w, k, omega;
+        };
+        fill_cells(flow, trb,
+                   [&](const double* x) { return cell_state_t{rho_of(x), u0[0], u0[1], u0[2], kK0, kOmega0}; }, false);
         std::vector<std::vector<double>> rho0(zone_count());
         for (std::uint32_t z = 0; z < zone_count(); ++z) {
           zone_t* zone = zone_zone(z);
           const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow), 5, ZONE_SET_Q);
-          const zone_set_view_t t2 = zone_set_view_of(zone, zone_kernel_set_of(zone, trb), 2, ZONE_SET_Q);
-          const zone_cell_geometry_t g = zone_cell_geometry(zone);
-          for (std::uint32_t c = 0; c < zone->ncells; ++c) {
-            const double r = rho_of(g.of(c) + ZONE_CELL_X);
-            rho0[z].push_back(r);
-            q.of(c)[0] = r;
-            for (int i = 0; i < 3; ++i) q.of(c)[1 + i] = r * u0[i];
-            q.of(c)[4] = kP / (gamma - 1.0) + 0.5 * r * (u0[0] * u0[0] + u0[1] * u0[1] + u0[2] * u0[2]);
-            t2.of(c)[0] = r * kK0;
-            t2.of(c)[1] = r * kOmega0;
-          }
+          for (std::uint32_t c = 0; c < zone->ncells; ++c) rho0[z].push_back(q.of(c)[0]);
         }
         carry_result_t res;
         res.status = solver_finite_volume_loop(setup);

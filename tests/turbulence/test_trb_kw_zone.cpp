@@ -82,21 +82,7 @@ class KOmegaZone : public KOmegaRun {
   template <class Field>
   static void fill(const Field& field)
   {
-    const double gamma = eos_get(0)->gamma;
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_t* zone = zone_zone(z);
-      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow()), 5, ZONE_SET_Q);
-      const zone_set_view_t t = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_Q);
-      const zone_cell_geometry_t g = zone_cell_geometry(zone);
-      for (std::uint32_t c = 0; c < zone->ncells; ++c) {
-        const field_t s = field(g.of(c) + ZONE_CELL_X);
-        q.of(c)[0] = s.rho;
-        q.of(c)[1] = s.rho * s.u, q.of(c)[2] = s.rho * s.v, q.of(c)[3] = s.rho * s.w;
-        q.of(c)[4] = kP / (gamma - 1.0) + 0.5 * s.rho * (s.u * s.u + s.v * s.v + s.w * s.w);
-        t.of(c)[0] = s.rho * s.k;
-        t.of(c)[1] = s.rho * s.omega;
-      }
-    }
+    fill_cells(flow(), turbulence(), field, false);
   }
 
   // The turbulence's state of the own cells, zone after zone.
