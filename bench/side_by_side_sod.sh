@@ -30,7 +30,7 @@ if [ ! -f "$PEER_DIR/run.sh" ]; then echo "side_by_side_sod: no peer script at $
 WORK=${WORK:-$(mktemp -d -t kavex-side-XXXXXX)}
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 RESULTS=$WORK/results.txt
-: > "$RESULTS"
+if ! mkdir -p "$WORK" || ! : > "$RESULTS"; then echo "side_by_side_sod: cannot write $RESULTS" >&2; exit 1; fi
 load() { cut -d' ' -f1 /proc/loadavg; }
 
 for np in "${RANKS[@]}"; do
