@@ -1,7 +1,7 @@
 // The k-omega SST system beside its flow on a box of hexahedra (Release;
 // not a test):
 //
-//   mpiexec -n 1 ./build/bench/bench_trb_kw <work dir> [laminar|sst] [nx ny nz] [repeats]
+//   mpiexec -n 1 ./build/bench/bench_trb_kw <work dir> [laminar|sst|eqb.laminar|eqb.sst] [nx ny nz] [repeats]
 //
 // A box 4 x 0.4 x 0.4 of nx x ny x nz hexahedra (400 x 40 x 40 by default),
 // a no-slip wall at ymin, the other sides extrapolated, air at Mach 0.2
@@ -9,7 +9,9 @@
 // implicit march after three iterations of the loop. "laminar" declares the
 // laminar mean flow alone ("ideal.gas.mf.viscous"), "sst" the SST flow with
 // its "turbulent.kw.sst" system: the k-omega costs are the differences of
-// the two runs. Reported per own cell, the fastest repeat of the slowest
+// the two runs. "eqb.laminar" and "eqb.sst" are the same with the
+// equilibrium-gas flow ("eqb.viscous", "eqb.sst") on the air's closed forms,
+// AUSM with the Steger-Warming Jacobian. Reported per own cell, the fastest repeat of the slowest
 // rank: the state's packing (expansion, gradients, limiters, eddy
 // viscosity) and the residual of every system in microseconds (and each
 // system's faces and cells alone), the first
@@ -28,6 +30,7 @@
 
 #include "bench_grid.h"
 #include "bench_support.h"
+#include "bc/bc_eqb_system.h"
 #include "bc/bc_mf_system_types.h"
 #include "core/bc_list.h"
 #include "core/global.h"
@@ -62,10 +65,11 @@ int declare(const std::vector<std::string>& lines)
   return global_parse_system_lines(nullptr);
 }
 
-int declare_case(const std::string& prefix, bool sst)
+int declare_case(const std::string& prefix, bool sst, bool eqb)
 {
   bench::start_finite_volume_lists();
   system_types_register(bc_mf_system_types());
+  system_types_register(bc_eqb_system_types());
   system_types_register(turbulence_system_types());
   molecular_init();
   eos_init();
@@ -85,12 +89,16 @@ int declare_case(const std::string& prefix, bool sst)
   g_freestream.trb_mt = given(10.0);
   for (std::uint32_t p = 0; p < 6; ++p) bc_pending_add(grid_fixture::kPatches[p], p == 2 ? BC_NOSLIP_WALL : BC_EXTRAP);
   const std::string ramp = " -time.step 1 1 cfl.linear 100";
+  const std::string gas = eqb ? "eqb." : "ideal.gas.mf.";
+  if (eqb) {
+    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+  }
   std::vector<std::string> lines;
   if (sst) {
-    lines = {"--system -name flow -type ideal.gas.mf.sst" + ramp,
-             "--system -name trb -type turbulent.kw.sst" + ramp};
+    lines = {"--system -name flow -type " + gas + "sst" + ramp, "--system -name trb -type turbulent.kw.sst" + ramp};
   } else {
-    lines = {"--system -name flow -type ideal.gas.mf.viscous" + ramp};
+    lines = {"--system -name flow -type " + gas + "viscous" + ramp};
   }
   if (!declare(lines)) return 0;
   return bench::read_cluster("box", prefix);
@@ -129,17 +137,19 @@ success_t system_operation(zone_worker_t* w)
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_trb_kw <work dir> [laminar|sst] [nx ny nz] [repeats]\n");
+    std::fprintf(stderr, "usage: bench_trb_kw <work dir> [laminar|sst|eqb.laminar|eqb.sst] [nx ny nz] [repeats]\n");
     return 2;
   }
   if (!parallel_init(&argc, &argv)) return 1;
-  const bool sst = argc <= 2 || std::strcmp(argv[2], "laminar") != 0;
+  const std::string mode = argc > 2 ? argv[2] : "sst";
+  const bool sst = mode == "sst" || mode == "eqb.sst";
+  const bool eqb = mode.rfind("eqb.", 0) == 0;
   const int nx = argc > 5 ? std::atoi(argv[3]) : 400, ny = argc > 5 ? std::atoi(argv[4]) : 40,
             nz = argc > 5 ? std::atoi(argv[5]) : 40;
   const int repeats = argc > 6 ? std::atoi(argv[6]) : 3;
   const std::string dir = argv[1], prefix = dir + "/box";
   const std::uint32_t ncells = bench::write_box("bench_trb_kw", dir, prefix, nx, ny, nz, {4.0, 0.4, 0.4});
-  if (ncells == 0 || !declare_case(prefix, sst)) {
+  if (ncells == 0 || !declare_case(prefix, sst, eqb)) {
     if (g_world_rank == 0) std::fprintf(stderr, "bench_trb_kw: set-up failed under %s\n", argv[1]);
     parallel_finalize();
     return 1;
@@ -177,7 +187,8 @@ int main(int argc, char** argv)
   }
   if (g_world_rank == 0) {
     std::printf("box %d x %d x %d = %u hexahedra, %d ranks, %s, %s, second order: %s\n", nx, ny, nz, ncells,
-                g_world_size, sst ? "SST flow + turbulent.kw.sst" : "laminar flow alone", "implicit.pgs",
+                g_world_size, sst ? "SST flow + turbulent.kw.sst" : "laminar flow alone",
+                eqb ? "equilibrium gas, implicit.pgs" : "implicit.pgs",
                 ran ? "ran" : "FAILED");
     std::printf("  pack (expansion, gradients, limiters)   %8.3f us/cell\n", pack * 1e6);
     std::printf("  time steps                              %8.3f us/cell\n", timestep * 1e6);

@@ -1,6 +1,7 @@
 #include "models/sys_mf_diffusive.h"
 
 #include "models/sys_flow_diffusive.h"
+#include "models/sys_eqb_diffusive.h"
 #include "models/sys_flow_turbulent.h"
 
 #include <cmath>
@@ -282,7 +283,8 @@ bool sys_mf_diffusive_keeps_trb_kw_face_values(const system_t* flow)
   if (!flow || flow->frozen) return false;
   const select_face_f s = flow->select.face[FPTR_FACE_RHS_DIFF];
   for (int method = 0; method < 3; ++method)
-    if (s && s == sys_mf_diffusive_selector(MF_KW_SST, method)) return true;
+    if (s && (s == sys_mf_diffusive_selector(MF_KW_SST, method) || s == sys_eqb_diffusive_selector(MF_KW_SST, method)))
+      return true;
   return false;
 }
 

@@ -83,7 +83,7 @@ select_face_f sys_mf_diffusive_selector(int viscous_model, int face_gradient);
 // Whether the flow's diffusive fluxes keep the face viscosities of its
 // k-omega system (ZONE_FACE_TRB_MU, ZONE_FACE_TRB_MU_T, where requested) on
 // every face the turbulence system's diffusive fluxes visit, before them in
-// the same pass: the perfect-gas k-omega flows do.
+// the same pass: the perfect-gas and equilibrium-gas k-omega flows do.
 bool sys_mf_diffusive_keeps_trb_kw_face_values(const system_t* flow);
 
 // Viscous expansion: the inviscid expansion, then the cell's molecular

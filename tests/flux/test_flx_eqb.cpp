@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "flux/flx_eqb_conv.h"
 #include "flux/flx_eqb_diff.h"
+#include "core/parallel.h"
 #include "flux_fixture.h"
 #include "gas/molecular.h"
 #include "numerics/axis.h"
@@ -222,6 +223,43 @@ TEST_F(FlxEqbDiff, ShearAndConductionLayerGivesItsClosedForm)
   rec_.cell(ZONE_SLOT_FACE_MU)[0] = 2.0 * mu;
   EXPECT_EQ(flx_eqb_diff_laminar(&w_, 0, 1, 0, gu, gv, gv, gT, n, nullptr, F), 1);
   EXPECT_NEAR(F[1], 2.0 * mu * a_, 1e-12 * mu * a_);
+}
+
+double test_mu(const eos_t*, const molecular_t*, double, double p, double T) { return test_mu_pT(nullptr, nullptr, p, T); }
+
+// The k-omega form (TNT) on the perfect gas: the eddy viscosity rho_f k_f /
+// omega_f of the face's means in the shear, cp mu_t / 0.9 in the
+// conduction and -2/3 rho_f k_f in the normal stress, the perfect gas's
+// turbulent flux written out; without a turbulence system in the
+// designation nothing is added to the energy and the kernel says so.
+TEST_F(FlxEqbDiff, KOmegaFormIsThePerfectGasTurbulentFlux)
+{
+  eos_t gas = flux_test::ideal_gas(1.4, 287.0, 0.0);
+  gas.cp_fn = eos_ideal_gas_cp;
+  m_.mu = test_mu;
+  w_.eos = &gas;
+  zone_t zone{};
+  w_.zone = &zone;
+  w_.designation = PARALLEL_SOLVER_FV;
+  const double r[2] = {1.1, 0.9}, k[2] = {2.0, 3.0}, omega[2] = {900.0, 1500.0};
+  for (int c = 0; c < 2; ++c) {
+    rec_.cell(ZONE_SLOT_R)[c] = r[c];
+    rec_.cell(ZONE_SLOT_K)[c] = k[c];
+    rec_.cell(ZONE_SLOT_OMEGA)[c] = omega[c];
+  }
+  const double n[3] = {0.0, 1.0, 0.0};
+  const double gu[3] = {0.0, a_, 0.0}, gv[3] = {0.0, 0.0, 0.0}, gT[3] = {0.0, b_, 0.0};
+  const double p = 1e5 + 50.0, T = T0_ + b_ * 0.005, u = a_ * 0.005;
+  const double rf = 1.0, kf = 2.5, wf = 1200.0;
+  const double mu = test_mu_pT(nullptr, nullptr, p, T), ka = test_ka_pT(nullptr, nullptr, p, T);
+  const double mu_t = rf * kf / wf, k_t = gas.cp * mu_t / 0.9;
+  double F[5];
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(flx_eqb_diff_trb_kw(&w_, 0, 1, 0, gu, gv, gv, gT, n, nullptr, F), 0);
+  testing::internal::GetCapturedStderr();
+  const double tau_yy = -2.0 / 3.0 * rf * kf;
+  const double expected[5] = {0.0, (mu + mu_t) * a_, tau_yy, 0.0, u * (mu + mu_t) * a_ + (ka + k_t) * b_};
+  for (int c = 0; c < 5; ++c) EXPECT_NEAR(F[c], expected[c], 1e-12 * std::fabs(expected[4])) << c;
 }
 
 TEST_F(FlxEqbDiff, SpalartAllmarasWallFunctionFormReportsAndFails)

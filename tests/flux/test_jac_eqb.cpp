@@ -411,6 +411,7 @@ class JacEqbViscous : public JacEqb {
         break;
       case form_e::given:
         jac_eqb_diff_dig_trb(&ctx_, 0, 1, 0, G[0], G[1], G[2], N_[0], N_[1], N_[2], k.mu_t, k.kappa_t, k.k, n_, dig);
+        jac_eqb_diff_odg_trb(&ctx_, 0, 1, 0, G[0], G[1], G[2], N_[0], N_[1], N_[2], k.mu_t, k.kappa_t, k.k, n_, odg);
         break;
     }
   }
@@ -468,7 +469,7 @@ TEST_F(JacEqbViscous, BlocksAreTheDerivativesOfTheThinLayerModel)
     double dig[25], odg[25];
     for (int e = 0; e < 25; ++e) dig[e] = odg[e] = 7.0;
     blocks(k, dig, odg);
-    for (int side = 0; side < (k.form == form_e::given ? 1 : 2); ++side) {
+    for (int side = 0; side < 2; ++side) {
       double R[25];
       central([&](const double* x, double* F) { flux(k, side, x, F); }, Q_[side], scales(c_[side]), R);
       expect_blocks_near(side == 0 ? dig : odg, R, 5, scales(c_[side]), 1e-7,
@@ -478,7 +479,7 @@ TEST_F(JacEqbViscous, BlocksAreTheDerivativesOfTheThinLayerModel)
 }
 
 // Zero turbulence gives the laminar blocks; the given values reproduce the
-// k-omega owner block; equal states without gradients give odg = -dig; the
+// k-omega blocks; equal states without gradients give odg = -dig; the
 // axis face of an axisymmetric run gives finite blocks.
 TEST_F(JacEqbViscous, IdentitiesBetweenTheForms)
 {
@@ -498,9 +499,13 @@ TEST_F(JacEqbViscous, IdentitiesBetweenTheForms)
   const viscous_case_t loud{"loud", form_e::kw, false, true, 4e-4, 0.5, 800.0};
   set_case(loud);
   blocks(loud, d, o);
-  double given[25];
+  double given[25], given_odg[25];
   jac_eqb_diff_dig_trb(&ctx_, 0, 1, 0, G[0], G[1], G[2], N_[0], N_[1], N_[2], 4e-4, 0.5, 800.0, n_, given);
-  for (int e = 0; e < 25; ++e) EXPECT_EQ(given[e], d[e]);
+  jac_eqb_diff_odg_trb(&ctx_, 0, 1, 0, G[0], G[1], G[2], N_[0], N_[1], N_[2], 4e-4, 0.5, 800.0, n_, given_odg);
+  for (int e = 0; e < 25; ++e) {
+    EXPECT_EQ(given[e], d[e]);
+    EXPECT_EQ(given_odg[e], o[e]);
+  }
 
   const double still[3][3] = {};
   set_case(viscous_case_t{"equal", form_e::dnu, false, false, 4e-4, 0.5, 0.0}, true);
