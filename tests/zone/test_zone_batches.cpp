@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "rusanov_fixture.h"
+#include "core/global_settings.h"
 #include "zone/zone_sweep.h"
+#include "zone/zone_tasks.h"
 #include "zone_env.h"
 
 using namespace zone_env;
@@ -322,6 +324,16 @@ TEST_F(Batches, OwnFaceSweepsLeaveOutOnlyFacesBetweenTwoHaloCells)
     g_visited.clear();
     EXPECT_EQ(zone_sweep_own_faces(__FILE__, __LINE__, &w, {FPTR_SYSTEM_FACE_RHS}), 1);
     EXPECT_EQ(g_visited, expected);
+
+    // The residual of a stage reads those faces whatever the march.
+    const time_march_e saved = g_time_march;
+    for (const time_march_e march : {TIME_MARCH_EXPLICIT_RK3, TIME_MARCH_IMPLICIT_PGS, TIME_MARCH_IMPLICIT_PETSC}) {
+      g_time_march = march;
+      g_visited.clear();
+      EXPECT_EQ(zone_RHS(&w), 1) << march;
+      EXPECT_EQ(g_visited, expected) << march;
+    }
+    g_time_march = saved;
   }
   long all = 0;
   MPI_Allreduce(&pairs, &all, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
