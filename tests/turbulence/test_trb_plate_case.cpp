@@ -431,4 +431,16 @@ TEST_F(PlateCase, EquilibriumGasOnTablesGivesThePerfectGasLayer)
   }
 }
 
+// The equilibrium gas's automatic wall function at y+ of about 46 (the
+// wall-function fluxes with the diffusion of k in the energy): the strip's
+// friction that of the perfect gas's wall function within 2 %.
+TEST_F(PlateCase, EquilibriumGasWallFunctionGivesThePerfectGasFriction)
+{
+  const char* wall = "automatic.wall.function";
+  const field_t mf = run(1, "mf_wf", "turbulent.kw.sst", 1500, "implicit.pgs -sweeps 6", "", wall);
+  equilibrium_gas_ = true;
+  const field_t eqb = run(1, "eqb_wf", "turbulent.kw.sst", 3000, "implicit.pgs -sweeps 6", "", wall);
+  EXPECT_NEAR(eqb.strip_cf / mf.strip_cf, 1.0, 0.02) << eqb.strip_cf << " " << mf.strip_cf;
+}
+
 }  // namespace
