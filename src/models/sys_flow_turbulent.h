@@ -28,13 +28,18 @@ namespace flow_diff {
 // conduction of the face, as the k-omega system's own diffusion takes them;
 // the face's viscosities are kept for it where it asked (flx_trb_face.h).
 template <class Laminar>
+inline constexpr bool lends_viscosity = requires { requires Laminar::kTurbulenceViscosity; };
+
+template <class Laminar>
 struct kw_face_values_t {
   trb_kw_face_view_t tv;
   flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
   {
     flx_mf_diff_face_t face = Laminar{}(v, f, a, b);
-    // The laminar viscosity is that of the same mean state.
-    const trb_kw_face_t t = tv.of_face(a, b, f, &face.mu_e);
+    // A gas whose laminar viscosity is the one the turbulence values take
+    // (the same model at the same mean state) lends it; others, whose
+    // laminar viscosity comes from another form, leave them their own.
+    const trb_kw_face_t t = tv.of_face(a, b, f, lends_viscosity<Laminar> ? &face.mu_e : nullptr);
     tv.keep(f, t);
     face.mu_e += t.mu_t;
     face.lambda_e += t.k_t;

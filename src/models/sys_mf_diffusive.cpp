@@ -47,6 +47,9 @@ using flow_diff::kDiffValues;
 // cells, the viscosity of the mean state and its conductivity, the hoop
 // strain.
 struct mf_face_values_t {
+  // mu_e is the molecular model's mu at the mean density, p and T, as the
+  // turbulence values of the face compute it.
+  static constexpr bool kTurbulenceViscosity = true;
   flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
   {
     const double r = 0.5 * (v.q.of(a)[0] + v.q.of(b)[0]);
@@ -109,6 +112,8 @@ zone_kernel_f select_laminar(std::uint64_t flags, face_gradient_e method)
 }
 
 // The perfect gas's k-omega fluxes add nothing after the model's.
+static_assert(flow_diff::lends_viscosity<mf_face_values_t>);
+
 struct mf_gas_t {
   using laminar_t = mf_face_values_t;
   static success_t finish(zone_worker_t*, std::uint32_t, std::uint32_t) { return 1; }
