@@ -30,7 +30,7 @@
 #include "turbulence/trb_kw_face_kernels.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
-#include "whole_run.h"
+#include "kw_whole_run.h"
 
 namespace {
 
@@ -58,29 +58,9 @@ struct run_result_t {
   std::vector<double> state;       // rho, rho u, rho v, rho w, rho E, rho k, rho omega of every own cell
 };
 
-class KeptFaceValues : public solver_test::WholeRun {
+class KeptFaceValues : public kw_run::KOmegaRun {
  protected:
-  KeptFaceValues() : WholeRun("kw-kept") {}
-  void SetUp() override
-  {
-    WholeRun::SetUp();
-    init_registry_init();
-    domain_init();
-    status_clear();
-  }
-  void TearDown() override
-  {
-    WholeRun::TearDown();
-    domain_free();
-    init_registry_free();
-    status_clear();
-  }
-
-  int declare(const std::vector<std::string>& lines)
-  {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) g_lines = list_push(g_lines, strdup(it->c_str()));
-    return global_parse_system_lines(nullptr);
-  }
+  KeptFaceValues() : KOmegaRun("kw-kept") {}
 
   // Counts the kept kernels of the turbulence system's diffusive role and,
   // when asked, swaps each for its computing form.
