@@ -146,14 +146,8 @@ class McgImplicit : public solver_test::McgWholeRun {
   // it lives until the next restart.
   const mcg_t* air(const case_t& c)
   {
-    mcg_setup_t o;
-    o.name = "air";
-    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-    o.ns = 5;
-    o.kinetics = std::string(c.kinetics) == "laminar" ? MCG_KINETICS_LAMINAR : MCG_KINETICS_NONE;
-    o.eqconst = MCG_EQCONST_GIBBS;
-    o.react_db = KAVEX_SOURCE_DIR "/data/hype/air5.dat";
-    return mixture(o, false);
+    return mixture(
+        air5_reactions(std::string(c.kinetics) == "laminar" ? MCG_KINETICS_LAMINAR : MCG_KINETICS_NONE), false);
   }
 
   // One whole run on the grid `write` leaves under dir_/grid, from the free

@@ -20,10 +20,13 @@
 #include "core/init_registry.h"
 #include "gas/eos_mcg.h"
 #include "models/sys_mcg.h"
+#include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_kernels.h"
+#include "models/sys_mcg_view.h"
 #include "solver/solver.h"
 #include "system/phys_table.h"
 #include "whole_run.h"
+#include "zone/zone_worker.h"
 
 namespace solver_test {
 
@@ -67,6 +70,44 @@ class McgWholeRun : public WholeRun {
     if (g_world_rank == 0) std::ofstream(path) << text;
     MPI_Barrier(MPI_COMM_WORLD);
     return path;
+  }
+
+  // Five-species air by mass (N2 0.767, O2 0.233), frozen.
+  static mcg_setup_t air5()
+  {
+    mcg_setup_t o;
+    o.name = "air";
+    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+    o.ns = 5;
+    o.kinetics = MCG_KINETICS_NONE;
+    return o;
+  }
+  // The same air with its reaction file and Gibbs equilibrium constants.
+  static mcg_setup_t air5_reactions(int kinetics, int coupling = MCG_COUPLING_FULL)
+  {
+    mcg_setup_t o = air5();
+    o.kinetics = kinetics;
+    o.eqconst = MCG_EQCONST_GIBBS;
+    o.coupling = coupling;
+    o.react_db = KAVEX_SOURCE_DIR "/data/hype/air5.dat";
+    return o;
+  }
+
+  // Expands the own cells of every zone of `sys` and calls
+  // visit(view, cell geometry, own cell count) for each.
+  template <class Visit>
+  static void for_each_expanded_zone(system_t* sys, Visit visit)
+  {
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w;
+      zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+      w.system = sys;
+      w.kernels = zone_kernel_set_of(zone, sys);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      EXPECT_EQ(sys_mcg_expand_cells_inviscid(&w, 0, own), 1);
+      visit(mcg_view_t::of(&w), zone_cell_geometry(zone), own);
+    }
   }
 
   // The mixture of `o` (viscous: with transport) and its "eos.mcg" as the

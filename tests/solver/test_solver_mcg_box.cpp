@@ -46,15 +46,7 @@ class McgBox : public solver_test::McgWholeRun, public testing::WithParamInterfa
 
   const mcg_t* air(int coupling)
   {
-    mcg_setup_t o;
-    o.name = "air";
-    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-    o.ns = 5;
-    o.kinetics = MCG_KINETICS_LAMINAR;
-    o.eqconst = MCG_EQCONST_GIBBS;
-    o.coupling = coupling;
-    o.react_db = KAVEX_SOURCE_DIR "/data/hype/air5.dat";
-    return mixture(o, false);
+    return mixture(air5_reactions(MCG_KINETICS_LAMINAR, coupling), false);
   }
 
   // The box, set up (its cells at the free stream, expanded); null after a

@@ -50,12 +50,7 @@ class McgConservation : public solver_test::McgWholeRun {
 
   const mcg_t* air()
   {
-    mcg_setup_t o;
-    o.name = "air";
-    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-    o.ns = 5;
-    o.kinetics = MCG_KINETICS_NONE;
-    return mixture(o, false);
+    return mixture(air5(), false);
   }
 
   system_t* declare_inviscid() { return declare("--system -type mcg.inviscid", {"-inviscid"}); }

@@ -63,12 +63,7 @@ double isentropic_pressure(const mcg_t* gas, const double* Y, double g)
 
 TEST_F(McgMassFlow, OutletMeetsItsTargetAtTheIsentropicPressure)
 {
-  mcg_setup_t o;
-  o.name = "air";
-  o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-  o.ns = 5;
-  o.kinetics = MCG_KINETICS_NONE;
-  const mcg_t* gas = mixture(o, false);
+  const mcg_t* gas = mixture(air5(), false);
   ASSERT_NE(gas, nullptr);
   g_spatial_order = 1;
   g_convection_flux = CONVECTION_FLUX_AUSM;

@@ -40,15 +40,7 @@ class McgSplit : public solver_test::McgWholeRun {
 
 TEST_F(McgSplit, SteadyDuctKeepsTheFluxesAndElementsWhileItReacts)
 {
-  mcg_setup_t o;
-  o.name = "air";
-  o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-  o.ns = 5;
-  o.kinetics = MCG_KINETICS_LAMINAR;
-  o.eqconst = MCG_EQCONST_GIBBS;
-  o.coupling = MCG_COUPLING_TIME_SPLIT;
-  o.react_db = KAVEX_SOURCE_DIR "/data/hype/air5.dat";
-  const mcg_t* gas = mixture(o, false);
+  const mcg_t* gas = mixture(air5_reactions(MCG_KINETICS_LAMINAR, MCG_COUPLING_TIME_SPLIT), false);
   ASSERT_NE(gas, nullptr);
   g_spatial_order = 1;
   g_convection_flux = CONVECTION_FLUX_AUSM;
@@ -78,16 +70,7 @@ TEST_F(McgSplit, SteadyDuctKeepsTheFluxesAndElementsWhileItReacts)
   const double b_N = element_amount(gas, Y1, "N"), b_O = element_amount(gas, Y1, "O");
   // Every own cell: x, r u, r u^2 + p, H, the two elements, Y_O.
   std::vector<double> mine;
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_t* zone = zone_zone(z);
-    zone_worker_t w;
-    zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
-    w.system = sys;
-    w.kernels = zone_kernel_set_of(zone, sys);
-    const std::uint32_t own = zone->grid.uns.build.idx_last_own;
-    EXPECT_EQ(sys_mcg_expand_cells_inviscid(&w, 0, own), 1);
-    const mcg_view_t v = mcg_view_t::of(&w);
-    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+  for_each_expanded_zone(sys, [&](const mcg_view_t& v, const zone_cell_geometry_t& g, std::uint32_t own) {
     double Y[5];
     for (std::uint32_t c = 0; c < own; ++c) {
       for (int s = 0; s < 5; ++s) Y[s] = v.Y[s][c];
@@ -95,7 +78,7 @@ TEST_F(McgSplit, SteadyDuctKeepsTheFluxesAndElementsWhileItReacts)
       mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], r * u, r * u * u + p, v.x[MCG_X_H][c],
                                element_amount(gas, Y, "N"), element_amount(gas, Y, "O"), Y[O]});
     }
-  }
+  });
   const std::vector<double> all = solver_test::gather_all(mine);
   std::map<double, std::vector<double>> cells;  // by x
   for (std::size_t i = 0; i + 7 <= all.size(); i += 7) cells[all[i]] = std::vector<double>(all.begin() + i + 1, all.begin() + i + 7);

@@ -63,14 +63,7 @@ class McgWedge : public solver_test::McgWholeRun {
 
   std::vector<cell_t> run()
   {
-    mcg_setup_t o;
-    o.name = "air";
-    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-    o.ns = 5;
-    o.kinetics = MCG_KINETICS_NONE;
-    o.eqconst = MCG_EQCONST_GIBBS;
-    o.react_db = KAVEX_SOURCE_DIR "/data/hype/air5.dat";
-    if (!mixture(o, false)) return {};
+    if (!mixture(air5_reactions(MCG_KINETICS_NONE), false)) return {};
     g_spatial_order = 2;
     g_convection_flux = CONVECTION_FLUX_AUSM;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
@@ -96,19 +89,10 @@ class McgWedge : public solver_test::McgWholeRun {
   std::vector<cell_t> gather(system_t* sys)
   {
     std::vector<double> mine;
-    for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      zone_t* zone = zone_zone(z);
-      zone_worker_t w;
-      zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
-      w.system = sys;
-      w.kernels = zone_kernel_set_of(zone, sys);
-      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
-      EXPECT_EQ(sys_mcg_expand_cells_inviscid(&w, 0, own), 1);
-      const mcg_view_t v = mcg_view_t::of(&w);
-      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    for_each_expanded_zone(sys, [&](const mcg_view_t& v, const zone_cell_geometry_t& g, std::uint32_t own) {
       for (std::uint32_t c = 0; c < own; ++c)
         mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], g.of(c)[ZONE_CELL_X + 1], v.x[MCG_X_P][c], v.x[MCG_X_T][c]});
-    }
+    });
     const std::vector<double> all = solver_test::gather_all(mine);
     std::vector<cell_t> cells;
     for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
