@@ -165,6 +165,18 @@ void adaptive_prepare()
 
 // ---- the run -------------------------------------------------------------------------------
 
+// A wall-function condition sets the state of its wall's first cells in the
+// pack (the turbulence from the law of the wall): their expansion must then
+// be made again from that state.
+bool wall_functions_set_state()
+{
+  for (std::uint32_t b = 0; b < bc_count(); ++b) {
+    const std::int32_t type = bc_get(b)->type;
+    if (type == BC_AUTOMATIC_WALL_FUNCTION || type == BC_NICHOLS_WALL_FUNCTION) return true;
+  }
+  return false;
+}
+
 struct loop_t {
   success_t success = KAVEX_SUCCESS;
   success_t positivity_ok = KAVEX_SUCCESS;
@@ -173,6 +185,8 @@ struct loop_t {
   // changed the state or the geometry since: the time step and the
   // right-hand side need not expand it again.
   bool expanded = false;
+  // The run's conditions, fixed for the whole run.
+  const bool pack_sets_state = wall_functions_set_state();
   int stop_run = 0;
   bool stop_iterations = false;
   std::uint32_t step = 0;
@@ -256,18 +270,6 @@ success_t minimal_timestep()
 
 bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march) != 0; }
 
-// A wall-function condition sets the state of its wall's first cells in the
-// pack (the turbulence from the law of the wall): their expansion must then
-// be made again from that state.
-bool pack_sets_state()
-{
-  for (std::uint32_t b = 0; b < bc_count(); ++b) {
-    const std::int32_t type = bc_get(b)->type;
-    if (type == BC_AUTOMATIC_WALL_FUNCTION || type == BC_NICHOLS_WALL_FUNCTION) return true;
-  }
-  return false;
-}
-
 // The halos' states, the packed states (gradients and limiters) of the own
 // cells, then the halos' packed states. Deferred flags. The single pass
 // exchanges the state alone: it packs the halo cells it reads itself.
@@ -278,7 +280,7 @@ void exchange_state(loop_t& L)
   defer(L, solver_exchange_run_local(solver_exchange_q, EXCHANGE_MAP_CELLS));
   if (single_pass()) return;
   defer(L, LOCAL_PASS(zone_PACK, nullptr));
-  L.expanded = !pack_sets_state();
+  L.expanded = !L.pack_sets_state;
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
 }
 
