@@ -276,7 +276,7 @@ int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, cons
     g_wall_distance_method = WALL_DISTANCE_NONE;
   // The total energy of a k-omega flow carries the turbulent kinetic energy.
   g_phys_table.tke = sys_eqb_carries_tke(system) ? sys_uns_tke_kw : sys_uns_phys_zero;
-  if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
+  sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
   return 1;

@@ -356,7 +356,7 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
   if (!sys_flow_read_options(system, line, args, kViscousModels, kPlotItems)) return 0;
   if (system->viscous_model == 0 || system->viscous_model == 1) g_wall_distance_method = WALL_DISTANCE_NONE;
   if (!check_mixture() || !check_gas(line) || !check_combinations(system)) return 0;
-  if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
+  sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
   return 1;

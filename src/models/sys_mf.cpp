@@ -272,7 +272,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   if (!check_combinations(system)) return 0;
   if (system->viscous_model == MF_INVISCID || system->viscous_model == MF_LAMINAR)
     g_wall_distance_method = WALL_DISTANCE_NONE;
-  if (system->face_gradient == 1) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
+  sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
   return 1;

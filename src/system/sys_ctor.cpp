@@ -11,6 +11,7 @@
 #include "core/log_monitor.h"
 #include "core/option_parse.h"
 #include "core/parallel.h"
+#include "core/solver_state.h"
 #include "core/unique.h"
 #include "zone/zone.h"
 
@@ -426,6 +427,12 @@ void sys_ctor_request_geometry(solver_t* solver)
   sys_ctor_request(solver->cell_slots, ZONE_CELL_VOLUME_WEIGHT, 1, -2);
   // The face slots past the geometry belong to the systems that request them.
   sys_ctor_request(solver->face_slots, 0, ZONE_FACE_GEOMETRY_SLOTS, -2);
+}
+
+void sys_ctor_request_face_weights(const system_t* system)
+{
+  constexpr std::int32_t kInviscid = 0;
+  if (system->face_gradient == 1 && system->viscous_model != kInviscid) g_solver.solver[PARALLEL_SOLVER_FV].diamond = 1;
 }
 
 void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq, const sys_set_slots_t& slots)

@@ -171,6 +171,11 @@ int sys_ctor_append_exchange(int first, int count);
 // The geometry every finite-volume system reads, arrays of the zone's own:
 // the cell centroids, volumes and volume weights, and every face slot.
 void sys_ctor_request_geometry(solver_t* solver);
+// The diamond weights of every face, for a flow system (viscous model 0 is
+// inviscid in every flow's table) whose face gradient is the diamond's:
+// only the viscous fluxes and their Jacobians read face gradients, so an
+// inviscid flow needs none (on hexahedra about 570 bytes per cell).
+void sys_ctor_request_face_weights(const system_t* system);
 
 // The first cell slots of a system's variable sets (each as many slots as
 // the system has equations) and the slot of the local time step.

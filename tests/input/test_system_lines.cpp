@@ -116,7 +116,8 @@ TEST_F(system_lines_test, DefaultInviscidSystem)
   EXPECT_EQ(s->relax.omega, 1.0);
   EXPECT_EQ(s->frozen, 0);
   EXPECT_EQ(fv().in_use, 1);
-  EXPECT_EQ(fv().diamond, 1);
+  // No viscous flux reads a face gradient: no diamond weights.
+  EXPECT_EQ(fv().diamond, 0);
   EXPECT_EQ(g_wall_distance_method, WALL_DISTANCE_NONE);
   EXPECT_EQ(g_system_gas_kind, 0);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION], &sys_uns_force_summation_pressure);
@@ -150,16 +151,17 @@ TEST_F(system_lines_test, LaminarSystemSelectsItsDiffusiveFlux)
     const char* options;
     select_face_f selector;
     bool node_values;
+    int diamond_weights;
   };
   const row_t rows[] = {
-      {"", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true},
-      {" -face.gradient diamond", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true},
+      {"", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true, 1},
+      {" -face.gradient diamond", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true, 1},
       {" -face.gradient thin.layer -cell.gradient green.gauss.cell",
-       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_, false},
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_thinlayer_, false, 0},
       {" -face.gradient hasselbacher -cell.gradient least.square.1",
-       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_hasselbacher_, false},
+       sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_hasselbacher_, false, 0},
       // A model word among the user's words changes nothing: the type's decides.
-      {" -inviscid", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true},
+      {" -inviscid", sys_uns_compressible_fluid_mean_flow_face_rhs_diff_laminar_diamond_, true, 1},
   };
   for (const row_t& r : rows) {
     SCOPED_TRACE(r.options);
@@ -170,6 +172,7 @@ TEST_F(system_lines_test, LaminarSystemSelectsItsDiffusiveFlux)
     EXPECT_EQ(s->viscous_model, MF_LAMINAR);
     EXPECT_EQ(s->select.face[FPTR_FACE_RHS_DIFF], r.selector);
     EXPECT_EQ(s->select.node[FPTR_NODE_PACK] != nullptr, r.node_values);
+    EXPECT_EQ(fv().diamond, r.diamond_weights);
     EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION], &sys_uns_force_summation_viscous);
     EXPECT_NE(fv().cell_slots[12], SLOT_UNSET);
     std::vector<std::uint32_t> expected;

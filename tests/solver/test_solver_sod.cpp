@@ -48,6 +48,7 @@ struct sod_result_t {
   std::vector<double> x, rho;  // by column, in x order
   double mass = 0, momentum = 0, energy = 0, area = 0;
   std::vector<double> state;  // every own cell's state, cell order (for repeat runs)
+  std::uint64_t face_weights = 0;  // diamond weight records over the ranks' zones
   int status = 0;
 };
 
@@ -111,6 +112,7 @@ class SodTube : public solver_test::WholeRun {
       zone_t* zone = zone_zone(z);
       const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
       const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      r->face_weights += zone->diamond.count;
       for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
         const double V = g.of(c)[ZONE_CELL_VOLUME];
         const int column = static_cast<int>(std::floor(g.of(c)[ZONE_CELL_X] * nx));
@@ -247,6 +249,17 @@ TEST_F(SodTube, DualTimeMatchesTheExactSolution)
   const double V = r.area * 1.0;
   const double mass0 = 0.5 * V * (kLeftRho + kRightRho);
   EXPECT_NEAR(r.mass, mass0, 1e-6 * mass0);
+}
+
+// The diamond weights serve the viscous fluxes' face gradients alone: an
+// inviscid run, whose face gradient is the diamond's by default, builds none.
+TEST_F(SodTube, AnInviscidRunBuildsNoFaceWeights)
+{
+  const sod_result_t r = run(100);
+  ASSERT_EQ(r.status, 1);
+  std::uint64_t weights = r.face_weights;
+  MPI_Allreduce(MPI_IN_PLACE, &weights, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_EQ(weights, 0u);
 }
 
 TEST_F(SodTube, RepeatedRunIsBitwiseEqual)
