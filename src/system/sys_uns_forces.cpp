@@ -214,6 +214,16 @@ void report_bad_integration(const zone_t* zone, std::uint32_t cell)
 
 bool wall(std::uint64_t word) { return word & (BCF_IMPERMEABLE | BCF_NOSLIP); }
 
+// The boundary faces of an ascending range: they follow the zone's interior
+// faces, which carry no boundary condition, so the sums skip those.
+zone_range_t boundary_part(const zone_t* zone, zone_range_t range)
+{
+  const std::uint32_t first = zone->grid.uns.faces.first_boundary;
+  if (range.stride != 1 || range.first >= first) return range;
+  const std::uint32_t end = range.first + range.count;
+  return {first, end > first ? end - first : 0u, 1};
+}
+
 success_t force_summation(zone_worker_t* w, zone_range_t range, bool viscous)
 {
   zone_t* zone = w->zone;
@@ -223,6 +233,7 @@ success_t force_summation(zone_worker_t* w, zone_range_t range, bool viscous)
   const auto* cells = static_cast<const flag_word_t*>(zone->cell_flags.data);
   bool reported = false;
   const std::uint32_t species = conserved_species();
+  range = boundary_part(zone, range);
   std::uint32_t f = range.first;
   for (std::uint32_t i = 0; i < range.count; ++i, f += static_cast<std::uint32_t>(range.stride)) {
     wall_face_t face;
@@ -263,6 +274,7 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
   if (!q) return 1;
   const auto* words = static_cast<const std::uint64_t*>(zone->face_flags.data);
   const std::uint32_t species = conserved_species();
+  range = boundary_part(zone, range);
   std::uint32_t f = range.first;
   for (std::uint32_t i = 0; i < range.count; ++i, f += static_cast<std::uint32_t>(range.stride)) {
     wall_face_t face;
