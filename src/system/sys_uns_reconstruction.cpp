@@ -1,0 +1,362 @@
+// The fused reconstruction kernels: Green-Gauss gradients by nodes and
+// Venkatakrishnan's limiter of the variables r, p, u, v, w in one pass over
+// the cells, the five variables side by side in six vector lanes.
+#include "system/sys_uns_reconstruction.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "system/sys_uns_reconstruction_views.h"
+#include "zone/zone_tasks.h"
+
+// Every function that takes or returns lanes is inlined into its caller: no
+// call passes a vector, so the warning about the vector calling convention
+// of the processors without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using namespace reconstruction;
+
+namespace {
+
+#define LANES_INLINE inline __attribute__((always_inline))
+
+// ---- six lanes ------------------------------------------------------------------
+
+// The lanes hold r, p, T, u | v, w: the order of a node's values. Variable
+// k of the list (r, p, u, v, w) sits in lane kLane[k]; lane 2 carries
+// whatever lies between p and u in the rows (the temperature) and none of
+// its results is stored.
+typedef double v4_t __attribute__((vector_size(32)));
+typedef double v2_t __attribute__((vector_size(16)));
+typedef long long m4_t __attribute__((vector_size(32)));
+typedef long long m2_t __attribute__((vector_size(16)));
+
+constexpr std::uint32_t kVariables = 5;
+constexpr std::uint32_t kLane[kVariables] = {0, 1, 3, 4, 5};
+constexpr std::uint32_t kSpareLane = 2;
+// Offsets of each variable's x gradient in a gradient row, and of its limiter
+// value in a limiter row (see sys_uns_reconstruction.h).
+constexpr std::uint32_t kGradientOffset[kVariables] = {0, 12, 3, 6, 9};
+constexpr std::uint32_t kPhiOffset[kVariables] = {0, 4, 1, 2, 3};
+constexpr std::uint32_t kNodeRow = 6, kValueRow = 5, kGradientRow = 15, kPhiRow = 5;
+
+struct lanes_t {
+  v4_t a;  // r, p, T, u
+  v2_t b;  // v, w
+};
+struct mask_t {
+  m4_t a;
+  m2_t b;
+};
+
+// The two-lane half is the four-lane one's low half: one broadcast serves both.
+LANES_INLINE lanes_t splat(double s)
+{
+  const v4_t a = {s, s, s, s};
+  return {a, __builtin_shufflevector(a, a, 0, 1)};
+}
+LANES_INLINE lanes_t operator+(const lanes_t& x, const lanes_t& y)
+{
+  return {x.a + y.a, x.b + y.b};
+}
+LANES_INLINE lanes_t operator-(const lanes_t& x, const lanes_t& y)
+{
+  return {x.a - y.a, x.b - y.b};
+}
+LANES_INLINE lanes_t operator*(const lanes_t& x, const lanes_t& y)
+{
+  return {x.a * y.a, x.b * y.b};
+}
+LANES_INLINE lanes_t operator*(double s, const lanes_t& x)
+{
+  return splat(s) * x;
+}
+LANES_INLINE lanes_t operator*(const lanes_t& x, double s)
+{
+  return x * splat(s);
+}
+LANES_INLINE lanes_t operator/(const lanes_t& x, const lanes_t& y)
+{
+  return {x.a / y.a, x.b / y.b};
+}
+LANES_INLINE mask_t operator<(const lanes_t& x, const lanes_t& y)
+{
+  return {x.a < y.a, x.b < y.b};
+}
+LANES_INLINE mask_t operator>(const lanes_t& x, const lanes_t& y)
+{
+  return {x.a > y.a, x.b > y.b};
+}
+LANES_INLINE lanes_t select(const mask_t& m, const lanes_t& x, const lanes_t& y)
+{
+  return {m.a ? x.a : y.a, m.b ? x.b : y.b};
+}
+// The limiter's lower and higher per lane: the first operand unless the
+// second is smaller (larger); a NaN second operand replaces the first.
+LANES_INLINE lanes_t lower(const lanes_t& x, const lanes_t& y)
+{
+  return select(x < y, x, y);
+}
+LANES_INLINE lanes_t higher(const lanes_t& x, const lanes_t& y)
+{
+  return select(x > y, x, y);
+}
+template <std::uint32_t L>
+LANES_INLINE double lane(const lanes_t& x)
+{
+  if constexpr (L < 4)
+    return x.a[L];
+  else
+    return x.b[L - 4];
+}
+
+LANES_INLINE v4_t load4(const double* p)
+{
+  v4_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+LANES_INLINE v2_t load2(const double* p)
+{
+  v2_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// ---- the rows ----------------------------------------------------------------------
+
+// Row starts and strides of the layout the fused kernels read.
+struct rows_t {
+  const double* node;  // r, p, T, u, v, w of node 0
+  const double* r;     // r of cell 0
+  const double* x;     // p, T, u, v, w of cell 0
+  double* grad;        // the gradient row of cell 0
+  double* phi;         // the limiter row of cell 0
+  std::size_t node_stride, r_stride, x_stride, grad_stride, phi_stride;
+
+  LANES_INLINE lanes_t node_values(std::uint32_t n) const
+  {
+    const double* p = node + n * node_stride;
+    return {load4(p), load2(p + 4)};
+  }
+  LANES_INLINE lanes_t cell_values(std::uint32_t c) const
+  {
+    const double* p = x + c * x_stride;
+    return {v4_t{r[c * r_stride], p[0], p[1], p[2]}, load2(p + 3)};
+  }
+  LANES_INLINE void store(std::uint32_t c, const lanes_t& gx, const lanes_t& gy, const lanes_t& gz,
+                          const lanes_t& limited) const
+  {
+    double* g = grad + c * grad_stride;
+    double* l = phi + c * phi_stride;
+    store_variable<0>(g, l, gx, gy, gz, limited);
+    store_variable<1>(g, l, gx, gy, gz, limited);
+    store_variable<2>(g, l, gx, gy, gz, limited);
+    store_variable<3>(g, l, gx, gy, gz, limited);
+    store_variable<4>(g, l, gx, gy, gz, limited);
+  }
+  template <std::uint32_t K>
+  LANES_INLINE static void store_variable(double* g, double* l, const lanes_t& gx, const lanes_t& gy,
+                                          const lanes_t& gz, const lanes_t& limited)
+  {
+    g[kGradientOffset[K] + 0] = lane<kLane[K]>(gx);
+    g[kGradientOffset[K] + 1] = lane<kLane[K]>(gy);
+    g[kGradientOffset[K] + 2] = lane<kLane[K]>(gz);
+    l[kPhiOffset[K]] = lane<kLane[K]>(limited);
+  }
+};
+
+bool same(const zone_field_t& f, const double* base, std::uint32_t stride)
+{
+  return f.base == base && f.stride == stride;
+}
+
+// The rows of a gradient list and a limiter list of the same variables, when
+// they lie as the fused kernels read them.
+bool rows_of(zone_worker_t* w, source from, const gradient_list_t& gl, const limiter_list_t& ll, rows_t* out)
+{
+  if (gl.n != kVariables || ll.n != kVariables) return false;
+  const zone_field_t* node = values_of(w, source::values).node;
+  const zone_field_t* value = values_of(w, from).cell;
+  const zone_field_t* stack = w->zone->stack.cell;
+  const zone_field_t n0 = node[gl.node_slots[0]], r = value[ll.slots[0]], x = value[ll.slots[1]];
+  const zone_field_t g0 = stack[gl.gradient_slots[0]], phi = stack[ll.phi_slots[0]];
+  if (!n0 || !r || !x || !g0 || !phi) return false;
+  if (n0.stride < kNodeRow || x.stride < kValueRow || g0.stride < kGradientRow || phi.stride < kPhiRow) return false;
+  for (std::uint32_t k = 0; k < kVariables; ++k) {
+    if (ll.gradient_slots[k] != gl.gradient_slots[k]) return false;
+    if (!same(node[gl.node_slots[k]], n0.base + kLane[k], n0.stride)) return false;
+    if (k > 0 && !same(value[ll.slots[k]], x.base + (kLane[k] - 1), x.stride)) return false;
+    for (std::uint32_t d = 0; d < 3; ++d)
+      if (!same(stack[gl.gradient_slots[k] + d], g0.base + kGradientOffset[k] + d, g0.stride)) return false;
+    if (!same(stack[ll.phi_slots[k]], phi.base + kPhiOffset[k], phi.stride)) return false;
+  }
+  *out = {n0.base, r.base, x.base, g0.base, phi.base, n0.stride, r.stride, x.stride, g0.stride, phi.stride};
+  return true;
+}
+
+// ---- Green-Gauss by nodes with Venkatakrishnan ------------------------------------
+
+// What venka takes per call, in lanes: the squared scales and the threshold
+// of the increments (never passed in the spare lane).
+struct venka_t {
+  double K, L, width;
+  lanes_t s2, threshold;
+};
+
+venka_t venka_of(const limiter_list_t& ll)
+{
+  double s2[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+  double threshold[6];
+  for (std::uint32_t k = 0; k < kVariables; ++k) {
+    s2[kLane[k]] = ll.scale[k] * ll.scale[k];
+    threshold[kLane[k]] = LIMITER_VENKA_THRESHOLD * s2[kLane[k]];
+  }
+  threshold[kSpareLane] = std::numeric_limits<double>::infinity();
+  venka_t v{ll.settings->venka_k, ll.l_ref, g_zone_2d_width, {}, {}};
+  std::memcpy(&v.s2.a, s2, sizeof v.s2.a);
+  std::memcpy(&v.s2.b, s2 + 4, sizeof v.s2.b);
+  std::memcpy(&v.threshold.a, threshold, sizeof v.threshold.a);
+  std::memcpy(&v.threshold.b, threshold + 4, sizeof v.threshold.b);
+  return v;
+}
+
+// One cell. The first face loop takes the extremes of the face neighbours'
+// values, the second sums the node values of every face (the gradient), the
+// third limits the unlimited increment to every face centroid. The
+// operations per variable are those of green_gauss_node_rows and venka_one:
+// a face's node sum starts from its first node's value where those start
+// from 0.0 + it, which can differ only in the sign of a zero, and a zero's
+// sign is lost in the cell's sum, which starts from +0.0.
+template <bool TwoD>
+LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+                                  std::uint32_t c)
+{
+  const uns_cell_t& rec = g.cell[c];
+  const std::uint32_t* faces = g.cell_face + rec.cell_face_first;
+  const std::uint32_t nf = rec.cell_face_count;
+  const lanes_t qc = rows.cell_values(c);
+  const lanes_t zero = splat(0.0);
+  lanes_t qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
+  // The cell across each face, found without a branch on the face's
+  // orientation (it changes from face to face), and so the area signed
+  // outward of c below.
+  for (std::uint32_t i = 0; i < nf; ++i) {
+    const std::uint32_t f = faces[i];
+    const lanes_t qm = rows.cell_values(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
+    qmin = lower(qmin, qm);
+    qmax = higher(qmax, qm);
+  }
+  for (std::uint32_t i = 0; i < nf; ++i) {
+    const std::uint32_t f = faces[i];
+    const std::uint32_t c0 = g.face_cell_0[f];
+    const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+    const double* fg = g.faces.of(f);
+    const std::uint64_t flip = static_cast<std::uint64_t>(c0 != c) << 63;
+    const double area = std::bit_cast<double>(std::bit_cast<std::uint64_t>(fg[ZONE_FACE_AREA]) ^ flip);
+    const double a = area / static_cast<double>(p1 - p0);
+    const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+    const std::uint32_t* nodes = g.face_node + p0;
+    lanes_t s = zero;
+    if (p1 - p0 == 4) {
+      s = rows.node_values(nodes[0]) + rows.node_values(nodes[1]);
+      s = s + rows.node_values(nodes[2]);
+      s = s + rows.node_values(nodes[3]);
+    } else if (p1 - p0 == 3) {
+      s = rows.node_values(nodes[0]) + rows.node_values(nodes[1]);
+      s = s + rows.node_values(nodes[2]);
+    } else {
+      for (std::uint32_t p = 0; p < p1 - p0; ++p) s = s + rows.node_values(nodes[p]);
+    }
+    sx = sx + ax * s;
+    sy = sy + ay * s;
+    sz = sz + az * s;
+  }
+  const double* xc = g.cells.of(c);
+  const double inv_volume = 1.0 / xc[ZONE_CELL_VOLUME];
+  const lanes_t gx = mask.on[0] ? sx * inv_volume : zero;
+  const lanes_t gy = mask.on[1] ? sy * inv_volume : zero;
+  const lanes_t gz = mask.on[2] ? sz * inv_volume : zero;
+
+  const double e = limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], v.K, v.L, v.width);
+  const lanes_t eps2 = e * v.s2;
+  const lanes_t dmax = qmax - qc, dmin = qmin - qc;
+  lanes_t phi = splat(1.0);
+  for (std::uint32_t i = 0; i < nf; ++i) {
+    const double* xf = g.faces.of(faces[i]);
+    const double d0 = xf[ZONE_FACE_X] - xc[ZONE_CELL_X], d1 = xf[ZONE_FACE_Y] - xc[ZONE_CELL_Y],
+                 d2 = xf[ZONE_FACE_Z] - xc[ZONE_CELL_Z];
+    const lanes_t dm = gx * d0 + gy * d1 + gz * d2;
+    const mask_t bounded = dm * dm > v.threshold;
+    const lanes_t dp = select(dm > zero, dmax, dmin);
+    // A variable whose increment sets no bound meets its own phi, which
+    // lower keeps bit for bit.
+    phi = lower(phi, select(bounded, limiter_venkatakrishnan(dp, dm, eps2), phi));
+  }
+  // unit_interval of venka: a value that is not a number is stored as 0.
+  const lanes_t one = splat(1.0);
+  rows.store(c, gx, gy, gz, select(phi > zero, select(phi < one, phi, one), zero));
+}
+
+struct cells_t {
+  const grid_t& g;
+  const rows_t& rows;
+  const venka_t& v;
+  const axis_mask_t& mask;
+  zone_range_t range;
+};
+
+// The cell loops, one per smoothing, each built for the processors with
+// AVX2 (four lanes per instruction) and for any x86-64 processor: the same
+// operations, never contracted into fused multiply-adds.
+__attribute__((target_clones("avx2", "default"))) void venka_node_cells_3d(const cells_t& t)
+{
+  std::uint32_t c = t.range.first;
+  for (std::uint32_t i = 0; i < t.range.count; ++i, c += static_cast<std::uint32_t>(t.range.stride))
+    venka_node_cell<false>(t.g, t.rows, t.v, t.mask, c);
+}
+__attribute__((target_clones("avx2", "default"))) void venka_node_cells_2d(const cells_t& t)
+{
+  std::uint32_t c = t.range.first;
+  for (std::uint32_t i = 0; i < t.range.count; ++i, c += static_cast<std::uint32_t>(t.range.stride))
+    venka_node_cell<true>(t.g, t.rows, t.v, t.mask, c);
+}
+
+template <bool TwoD, source From>
+success_t venka_node(zone_worker_t* w, zone_range_t cells, const gradient_list_t& gl, const limiter_list_t& ll)
+{
+  rows_t rows;
+  if (!rows_of(w, From, gl, ll, &rows)) {
+    const limiter_kernel_f limiter = TwoD ? (From == source::zone ? sys_uns_limiter_venka_2d_stack
+                                                                  : sys_uns_limiter_venka_2d)
+                                          : (From == source::zone ? sys_uns_limiter_venka_3d_stack
+                                                                  : sys_uns_limiter_venka_3d);
+    return sys_uns_gradient_green_gauss_node(w, cells, gl) && limiter(w, cells, ll);
+  }
+  const grid_t g = grid_of(w->zone);
+  const venka_t v = venka_of(ll);
+  const axis_mask_t mask = axis_mask();
+  const cells_t t{g, rows, v, mask, cells};
+  if (TwoD)
+    venka_node_cells_2d(t);
+  else
+    venka_node_cells_3d(t);
+  return KAVEX_SUCCESS;
+}
+
+}  // namespace
+
+reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter)
+{
+  reconstruction_pair_t pair{gradient, limiter, nullptr};
+  // Both rows of the node method read the node values alike.
+  if (gradient != sys_uns_gradient_green_gauss_node && gradient != sys_uns_gradient_green_gauss_node_zone)
+    return pair;
+  if (limiter == sys_uns_limiter_venka_3d) pair.fused = venka_node<false, source::values>;
+  if (limiter == sys_uns_limiter_venka_3d_stack) pair.fused = venka_node<false, source::zone>;
+  if (limiter == sys_uns_limiter_venka_2d) pair.fused = venka_node<true, source::values>;
+  if (limiter == sys_uns_limiter_venka_2d_stack) pair.fused = venka_node<true, source::zone>;
+  return pair;
+}
