@@ -130,14 +130,14 @@ success_t venka(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list
   if (!N && list.n == 5) return venka<TwoD, 5>(w, cells, list, from);
   const call_t c = take_call(w, from, list);
   const std::uint32_t n = c.n;
-  const double K = list.settings->venka_k, L = list.l_ref, width = g_zone_2d_width;
+  const double b = list.settings->venka_k / list.l_ref, width = g_zone_2d_width;
   double s2[kMax], threshold[kMax];
   for (std::uint32_t k = 0; k < n; ++k) {
     s2[k] = list.scale[k] * list.scale[k];
     threshold[k] = LIMITER_VENKA_THRESHOLD * s2[k];
   }
   for_each_cell(cells, [&](std::uint32_t cell) {
-    const double e = limiter_venka_smoothing<TwoD>(c.g.cells.of(cell)[ZONE_CELL_VOLUME], K, L, width);
+    const double e = limiter_venka_smoothing<TwoD>(c.g.cells.of(cell)[ZONE_CELL_VOLUME], b, width);
     venka_one<TwoD, N>(c, n, e, s2, threshold, cell);
   });
   return KAVEX_SUCCESS;

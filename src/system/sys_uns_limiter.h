@@ -138,16 +138,15 @@ inline __attribute__((always_inline)) T limiter_venkatakrishnan(T d_plus, T d_mi
 inline constexpr double LIMITER_VENKA_THRESHOLD = 1e-40;
 
 // venka's smoothing volume of a cell of volume V (eps^2 / s^2 of the
-// limiter): K the limiter's constant, L the reference length, width the
-// grid's width in the missing direction of a two-dimensional kind.
+// limiter): b = K / L, the limiter's constant over the reference length;
+// width the grid's width in the missing direction of a two-dimensional kind.
 template <bool TwoD>
-inline double limiter_venka_smoothing(double V, double K, double L, double width)
+inline double limiter_venka_smoothing(double V, double b, double width)
 {
   if (TwoD) {
-    const double a = V / width, b = K / L;
+    const double a = V / width;
     return a * std::sqrt(a) * b * b * b;
   }
-  const double b = K / L;
   return ((V * b) * b) * b;
 }
 

@@ -40,6 +40,12 @@ constexpr std::uint32_t kSpareLane = 2;
 // value in a limiter row (see sys_uns_reconstruction.h).
 constexpr std::uint32_t kGradientOffset[kVariables] = {0, 12, 3, 6, 9};
 constexpr std::uint32_t kPhiOffset[kVariables] = {0, 4, 1, 2, 3};
+// Faces of a cell whose centroid offsets the first face loop keeps for the
+// limiter's (more faces: the limiter's loop computes them again).
+constexpr std::uint32_t kFaceOffsets = 16;
+// The sign of a face's area outward of a cell, indexed by whether the cell
+// is the face's second.
+constexpr double kOutward[2] = {1.0, -1.0};
 constexpr std::uint32_t kNodeRow = 6, kValueRow = 5, kGradientRow = 15, kPhiRow = 5;
 
 struct lanes_t {
@@ -103,15 +109,6 @@ LANES_INLINE lanes_t higher(const lanes_t& x, const lanes_t& y)
 {
   return select(x > y, x, y);
 }
-template <std::uint32_t L>
-LANES_INLINE double lane(const lanes_t& x)
-{
-  if constexpr (L < 4)
-    return x.a[L];
-  else
-    return x.b[L - 4];
-}
-
 LANES_INLINE v4_t load4(const double* p)
 {
   v4_t v;
@@ -123,6 +120,14 @@ LANES_INLINE v2_t load2(const double* p)
   v2_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+LANES_INLINE void store4(double* p, const v4_t& v)
+{
+  std::memcpy(p, &v, sizeof v);
+}
+LANES_INLINE void store2(double* p, const v2_t& v)
+{
+  std::memcpy(p, &v, sizeof v);
 }
 
 // ---- the rows ----------------------------------------------------------------------
@@ -146,25 +151,29 @@ struct rows_t {
     const double* p = x + c * x_stride;
     return {v4_t{r[c * r_stride], p[0], p[1], p[2]}, load2(p + 3)};
   }
+  // A cell's gradient row [rx ry rz ux | uy uz vx vy | vz wx wy wz | px py pz]
+  // and limiter row [r u v w | p], put together from the lanes.
   LANES_INLINE void store(std::uint32_t c, const lanes_t& gx, const lanes_t& gy, const lanes_t& gz,
                           const lanes_t& limited) const
   {
+    static_assert(kLane[0] == 0 && kLane[1] == 1 && kLane[2] == 3 && kLane[3] == 4 && kLane[4] == 5);
+    static_assert(kGradientOffset[0] == 0 && kGradientOffset[2] == 3 && kGradientOffset[3] == 6 &&
+                  kGradientOffset[4] == 9 && kGradientOffset[1] == 12);
+    static_assert(kPhiOffset[0] == 0 && kPhiOffset[2] == 1 && kPhiOffset[3] == 2 && kPhiOffset[4] == 3 &&
+                  kPhiOffset[1] == 4);
     double* g = grad + c * grad_stride;
+    const v4_t r_xy_u_x = __builtin_shufflevector(gx.a, gy.a, 0, 4, 0, 3);
+    store4(g, __builtin_shufflevector(r_xy_u_x, gz.a, 0, 1, 4, 3));
+    const v2_t u_yz = __builtin_shufflevector(gy.a, gz.a, 3, 7), v_xy = __builtin_shufflevector(gx.b, gy.b, 0, 2);
+    store4(g + 4, __builtin_shufflevector(u_yz, v_xy, 0, 1, 2, 3));
+    const v2_t v_z_w_x = __builtin_shufflevector(gz.b, gx.b, 0, 3), w_yz = __builtin_shufflevector(gy.b, gz.b, 1, 3);
+    store4(g + 8, __builtin_shufflevector(v_z_w_x, w_yz, 0, 1, 2, 3));
+    store2(g + 12, __builtin_shufflevector(gx.a, gy.a, 1, 5));
+    g[14] = gz.a[1];
     double* l = phi + c * phi_stride;
-    store_variable<0>(g, l, gx, gy, gz, limited);
-    store_variable<1>(g, l, gx, gy, gz, limited);
-    store_variable<2>(g, l, gx, gy, gz, limited);
-    store_variable<3>(g, l, gx, gy, gz, limited);
-    store_variable<4>(g, l, gx, gy, gz, limited);
-  }
-  template <std::uint32_t K>
-  LANES_INLINE static void store_variable(double* g, double* l, const lanes_t& gx, const lanes_t& gy,
-                                          const lanes_t& gz, const lanes_t& limited)
-  {
-    g[kGradientOffset[K] + 0] = lane<kLane[K]>(gx);
-    g[kGradientOffset[K] + 1] = lane<kLane[K]>(gy);
-    g[kGradientOffset[K] + 2] = lane<kLane[K]>(gz);
-    l[kPhiOffset[K]] = lane<kLane[K]>(limited);
+    const v2_t r_u = __builtin_shufflevector(limited.a, limited.a, 0, 3);
+    store4(l, __builtin_shufflevector(r_u, limited.b, 0, 1, 2, 3));
+    l[4] = limited.a[1];
   }
 };
 
@@ -202,7 +211,7 @@ bool rows_of(zone_worker_t* w, source from, const gradient_list_t& gl, const lim
 // What venka takes per call, in lanes: the squared scales and the threshold
 // of the increments (never passed in the spare lane).
 struct venka_t {
-  double K, L, width;
+  double b, width;  // K / L, and the width of a two-dimensional grid
   lanes_t s2, threshold;
 };
 
@@ -215,7 +224,7 @@ venka_t venka_of(const limiter_list_t& ll)
     threshold[kLane[k]] = LIMITER_VENKA_THRESHOLD * s2[kLane[k]];
   }
   threshold[kSpareLane] = std::numeric_limits<double>::infinity();
-  venka_t v{ll.settings->venka_k, ll.l_ref, g_zone_2d_width, {}, {}};
+  venka_t v{ll.settings->venka_k / ll.l_ref, g_zone_2d_width, {}, {}};
   std::memcpy(&v.s2.a, s2, sizeof v.s2.a);
   std::memcpy(&v.s2.b, s2 + 4, sizeof v.s2.b);
   std::memcpy(&v.threshold.a, threshold, sizeof v.threshold.a);
@@ -229,8 +238,10 @@ venka_t venka_of(const limiter_list_t& ll)
 // operations per variable are those of green_gauss_node_rows and venka_one:
 // a face's node sum starts from its first node's value where those start
 // from 0.0 + it, which can differ only in the sign of a zero, and a zero's
-// sign is lost in the cell's sum, which starts from +0.0.
-template <bool TwoD>
+// sign is lost in the cell's sum, which starts from +0.0. Kept: the
+// centroid offsets of the faces, for the limiter, where the cell has at most
+// kFaceOffsets faces.
+template <bool TwoD, bool Kept>
 LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
                                   std::uint32_t c)
 {
@@ -249,55 +260,70 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
     qmin = lower(qmin, qm);
     qmax = higher(qmax, qm);
   }
+  const double* xc = g.cells.of(c);
+  const v4_t xc4 = load4(xc + ZONE_CELL_X);
+  v4_t offsets[Kept ? kFaceOffsets : 1];  // x_f - x_c; the lane after z is not used
   for (std::uint32_t i = 0; i < nf; ++i) {
     const std::uint32_t f = faces[i];
-    const std::uint32_t c0 = g.face_cell_0[f];
-    const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+    const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
     const double* fg = g.faces.of(f);
-    const std::uint64_t flip = static_cast<std::uint64_t>(c0 != c) << 63;
-    const double area = std::bit_cast<double>(std::bit_cast<std::uint64_t>(fg[ZONE_FACE_AREA]) ^ flip);
-    const double a = area / static_cast<double>(p1 - p0);
-    const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+    if (Kept) offsets[i] = load4(fg + ZONE_FACE_X) - xc4;
+    // -A exactly, as (-1) A is.
+    const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
     const std::uint32_t* nodes = g.face_node + p0;
-    lanes_t s = zero;
-    if (p1 - p0 == 4) {
+    lanes_t s;
+    double a;
+    if (count == 4) {
       s = rows.node_values(nodes[0]) + rows.node_values(nodes[1]);
       s = s + rows.node_values(nodes[2]);
       s = s + rows.node_values(nodes[3]);
-    } else if (p1 - p0 == 3) {
+      a = area / 4.0;
+    } else if (count == 3) {
       s = rows.node_values(nodes[0]) + rows.node_values(nodes[1]);
       s = s + rows.node_values(nodes[2]);
+      a = area / 3.0;
     } else {
-      for (std::uint32_t p = 0; p < p1 - p0; ++p) s = s + rows.node_values(nodes[p]);
+      s = zero;
+      for (std::uint32_t p = 0; p < count; ++p) s = s + rows.node_values(nodes[p]);
+      a = area / static_cast<double>(count);
     }
+    const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
     sx = sx + ax * s;
     sy = sy + ay * s;
     sz = sz + az * s;
   }
-  const double* xc = g.cells.of(c);
   const double inv_volume = 1.0 / xc[ZONE_CELL_VOLUME];
   const lanes_t gx = mask.on[0] ? sx * inv_volume : zero;
   const lanes_t gy = mask.on[1] ? sy * inv_volume : zero;
   const lanes_t gz = mask.on[2] ? sz * inv_volume : zero;
 
-  const double e = limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], v.K, v.L, v.width);
-  const lanes_t eps2 = e * v.s2;
+  const lanes_t eps2 = limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], v.b, v.width) * v.s2;
   const lanes_t dmax = qmax - qc, dmin = qmin - qc;
   lanes_t phi = splat(1.0);
   for (std::uint32_t i = 0; i < nf; ++i) {
-    const double* xf = g.faces.of(faces[i]);
-    const double d0 = xf[ZONE_FACE_X] - xc[ZONE_CELL_X], d1 = xf[ZONE_FACE_Y] - xc[ZONE_CELL_Y],
-                 d2 = xf[ZONE_FACE_Z] - xc[ZONE_CELL_Z];
-    const lanes_t dm = gx * d0 + gy * d1 + gz * d2;
+    const v4_t d = Kept ? offsets[i] : load4(g.faces.of(faces[i]) + ZONE_FACE_X) - xc4;
+    const lanes_t dm = gx * d[0] + gy * d[1] + gz * d[2];
     const mask_t bounded = dm * dm > v.threshold;
     const lanes_t dp = select(dm > zero, dmax, dmin);
     // A variable whose increment sets no bound meets its own phi, which
     // lower keeps bit for bit.
     phi = lower(phi, select(bounded, limiter_venkatakrishnan(dp, dm, eps2), phi));
   }
-  // unit_interval of venka: a value that is not a number is stored as 0.
-  const lanes_t one = splat(1.0);
-  rows.store(c, gx, gy, gz, select(phi > zero, select(phi < one, phi, one), zero));
+  // venka's unit interval: phi > 0 ? min(phi, 1) : 0, a NaN stored as 0.
+  rows.store(c, gx, gy, gz, lower(higher(phi, zero), splat(1.0)));
+}
+
+template <bool TwoD>
+LANES_INLINE void venka_node_range(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+                                   zone_range_t range)
+{
+  std::uint32_t c = range.first;
+  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) {
+    if (g.cell[c].cell_face_count <= kFaceOffsets)
+      venka_node_cell<TwoD, true>(g, rows, v, mask, c);
+    else
+      venka_node_cell<TwoD, false>(g, rows, v, mask, c);
+  }
 }
 
 struct cells_t {
@@ -308,20 +334,35 @@ struct cells_t {
   zone_range_t range;
 };
 
-// The cell loops, one per smoothing, each built for the processors with
-// AVX2 (four lanes per instruction) and for any x86-64 processor: the same
-// operations, never contracted into fused multiply-adds.
-__attribute__((target_clones("avx2", "default"))) void venka_node_cells_3d(const cells_t& t)
+// The cell loops, built for any x86-64 processor and for those with AVX2
+// (four lanes per instruction): the same operations, never contracted into
+// fused multiply-adds (AVX2 brings none), so the same numbers.
+template <bool TwoD>
+void venka_node_cells_baseline(const cells_t& t)
 {
-  std::uint32_t c = t.range.first;
-  for (std::uint32_t i = 0; i < t.range.count; ++i, c += static_cast<std::uint32_t>(t.range.stride))
-    venka_node_cell<false>(t.g, t.rows, t.v, t.mask, c);
+  venka_node_range<TwoD>(t.g, t.rows, t.v, t.mask, t.range);
 }
-__attribute__((target_clones("avx2", "default"))) void venka_node_cells_2d(const cells_t& t)
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool TwoD>
+__attribute__((target("avx2"))) void venka_node_cells_avx2(const cells_t& t)
 {
-  std::uint32_t c = t.range.first;
-  for (std::uint32_t i = 0; i < t.range.count; ++i, c += static_cast<std::uint32_t>(t.range.stride))
-    venka_node_cell<true>(t.g, t.rows, t.v, t.mask, c);
+  venka_node_range<TwoD>(t.g, t.rows, t.v, t.mask, t.range);
+}
+bool g_allow_avx2 = true;
+bool use_avx2()
+{
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && g_allow_avx2;
+}
+#endif
+
+template <bool TwoD>
+void venka_node_cells(const cells_t& t)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (use_avx2()) return venka_node_cells_avx2<TwoD>(t);
+#endif
+  venka_node_cells_baseline<TwoD>(t);
 }
 
 template <bool TwoD, source From>
@@ -338,11 +379,7 @@ success_t venka_node(zone_worker_t* w, zone_range_t cells, const gradient_list_t
   const grid_t g = grid_of(w->zone);
   const venka_t v = venka_of(ll);
   const axis_mask_t mask = axis_mask();
-  const cells_t t{g, rows, v, mask, cells};
-  if (TwoD)
-    venka_node_cells_2d(t);
-  else
-    venka_node_cells_3d(t);
+  venka_node_cells<TwoD>(cells_t{g, rows, v, mask, cells});
   return KAVEX_SUCCESS;
 }
 
@@ -359,4 +396,13 @@ reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, li
   if (limiter == sys_uns_limiter_venka_2d) pair.fused = venka_node<true, source::values>;
   if (limiter == sys_uns_limiter_venka_2d_stack) pair.fused = venka_node<true, source::zone>;
   return pair;
+}
+
+void sys_uns_reconstruction_allow_avx2(bool allowed)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  g_allow_avx2 = allowed;
+#else
+  (void)allowed;
+#endif
 }

@@ -49,3 +49,8 @@ struct reconstruction_pair_t {
 // The pair of two table entries (g_gradient_table, g_limiter_table or
 // g_limiter_table_stack), with the fused kernel of the pairs that have one.
 reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter);
+
+// Whether the fused kernels take their AVX2 form on a processor that has
+// AVX2 (the default), or their baseline x86-64 form everywhere. Both give
+// the same numbers bit for bit; the tests run both.
+void sys_uns_reconstruction_allow_avx2(bool allowed);

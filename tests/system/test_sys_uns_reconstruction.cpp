@@ -3,8 +3,8 @@
 // formulas written out here, bit for bit, on irregular grids of every cell
 // shape with varied states (smooth with noise, piecewise constant, with
 // infinities, NaNs and zeros among them), in 3-D and in 2-D, from both table
-// rows; a list laid out otherwise runs the two table kernels; the pairs that
-// have a fused kernel.
+// rows, in its AVX2 and its baseline form; a list laid out otherwise runs
+// the two table kernels; the pairs that have a fused kernel.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -177,6 +177,7 @@ class Reconstruction : public recon::ReconEnv {
   }
   void TearDown() override
   {
+    sys_uns_reconstruction_allow_avx2(true);
     g_axis_active.axis[2] = 1;
     g_zone_2d_width = 1.0;
     ReconEnv::TearDown();
@@ -263,14 +264,19 @@ constexpr case_t kCases[] = {
     {"2-D prism, odd values", shape::prism, state_e::odd, true},
 };
 
-// Both rows' fused kernels give the per-cell formulas' numbers bit for bit.
+// Both rows' fused kernels, in both forms, give the per-cell formulas'
+// numbers bit for bit.
 TEST_F(Reconstruction, FusedGreenGaussNodeVenkaMatchesThePerCellFormulas)
 {
   for (const case_t& t : kCases) {
     SCOPED_TRACE(t.name);
     load_case(t);
-    for (int row = 0; row < 2; ++row) {
+    for (int form = 0; form < 4; ++form) {
+      const int row = form % 2;
+      const bool avx2 = form < 2;
       SCOPED_TRACE(row == 0 ? "values row" : "stack row");
+      SCOPED_TRACE(avx2 ? "the AVX2 form where the processor has it" : "the baseline form");
+      sys_uns_reconstruction_allow_avx2(avx2);
       const std::int32_t kind = t.two_d ? LIMITER_VENKA_2D : LIMITER_VENKA_3D;
       const reconstruction_pair_t pair =
           sys_uns_reconstruction_pair(g_gradient_table[row * GRADIENT_METHODS + GRADIENT_GREEN_GAUSS_NODE],
