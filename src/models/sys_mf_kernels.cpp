@@ -52,9 +52,7 @@ success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std:
   const reconstruction_pair_t pair =
       sys_uns_reconstruction_pair(g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS],
                                   g_limiter_table_stack[s->limiter.kind]);
-  return sys_uns_reconstruct_by_chunks({first, count, 1}, s->limiter.kind, [&](zone_range_t cells) {
-    return pair.run(w, cells, gradients, limited);
-  });
+  return pair.run_by_chunks(w, {first, count, 1}, s->limiter.kind, gradients, limited);
 }
 
 success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

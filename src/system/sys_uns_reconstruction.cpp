@@ -40,9 +40,6 @@ constexpr std::uint32_t kSpareLane = 2;
 // value in a limiter row (see sys_uns_reconstruction.h).
 constexpr std::uint32_t kGradientOffset[kVariables] = {0, 12, 3, 6, 9};
 constexpr std::uint32_t kPhiOffset[kVariables] = {0, 4, 1, 2, 3};
-// Faces of a cell whose centroid offsets the first face loop keeps for the
-// limiter's (more faces: the limiter's loop computes them again).
-constexpr std::uint32_t kFaceOffsets = 16;
 // The sign of a face's area outward of a cell, indexed by whether the cell
 // is the face's second.
 constexpr double kOutward[2] = {1.0, -1.0};
@@ -238,10 +235,8 @@ venka_t venka_of(const limiter_list_t& ll)
 // operations per variable are those of green_gauss_node_rows and venka_one:
 // a face's node sum starts from its first node's value where those start
 // from 0.0 + it, which can differ only in the sign of a zero, and a zero's
-// sign is lost in the cell's sum, which starts from +0.0. Kept: the
-// centroid offsets of the faces, for the limiter, where the cell has at most
-// kFaceOffsets faces.
-template <bool TwoD, bool Kept>
+// sign is lost in the cell's sum, which starts from +0.0.
+template <bool TwoD>
 LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
                                   std::uint32_t c)
 {
@@ -262,12 +257,10 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
   }
   const double* xc = g.cells.of(c);
   const v4_t xc4 = load4(xc + ZONE_CELL_X);
-  v4_t offsets[Kept ? kFaceOffsets : 1];  // x_f - x_c; the lane after z is not used
   for (std::uint32_t i = 0; i < nf; ++i) {
     const std::uint32_t f = faces[i];
     const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
     const double* fg = g.faces.of(f);
-    if (Kept) offsets[i] = load4(fg + ZONE_FACE_X) - xc4;
     // -A exactly, as (-1) A is.
     const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
     const std::uint32_t* nodes = g.face_node + p0;
@@ -301,7 +294,7 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
   const lanes_t dmax = qmax - qc, dmin = qmin - qc;
   lanes_t phi = splat(1.0);
   for (std::uint32_t i = 0; i < nf; ++i) {
-    const v4_t d = Kept ? offsets[i] : load4(g.faces.of(faces[i]) + ZONE_FACE_X) - xc4;
+    const v4_t d = load4(g.faces.of(faces[i]) + ZONE_FACE_X) - xc4;  // the lane after z is not used
     const lanes_t dm = gx * d[0] + gy * d[1] + gz * d[2];
     const mask_t bounded = dm * dm > v.threshold;
     const lanes_t dp = select(dm > zero, dmax, dmin);
@@ -319,10 +312,7 @@ LANES_INLINE void venka_node_range(const grid_t& g, const rows_t& rows, const ve
 {
   std::uint32_t c = range.first;
   for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) {
-    if (g.cell[c].cell_face_count <= kFaceOffsets)
-      venka_node_cell<TwoD, true>(g, rows, v, mask, c);
-    else
-      venka_node_cell<TwoD, false>(g, rows, v, mask, c);
+    venka_node_cell<TwoD>(g, rows, v, mask, c);
   }
 }
 

@@ -44,6 +44,17 @@ struct reconstruction_pair_t {
     if (fused) return fused(worker, cells, gradients, limited);
     return gradient(worker, cells, gradients) && limiter(worker, cells, limited);
   }
+  // The same over a range of cells of a limiter kind: the fused kernel in
+  // one call (it reads back nothing it wrote), the two kernels chunk by
+  // chunk as sys_uns_reconstruct_by_chunks runs them.
+  success_t run_by_chunks(zone_worker_t* worker, zone_range_t cells, std::int32_t limiter_kind,
+                          const gradient_list_t& gradients, const limiter_list_t& limited) const
+  {
+    if (fused) return fused(worker, cells, gradients, limited);
+    return sys_uns_reconstruct_by_chunks(cells, limiter_kind, [&](zone_range_t chunk) {
+      return gradient(worker, chunk, gradients) && limiter(worker, chunk, limited);
+    });
+  }
 };
 
 // The pair of two table entries (g_gradient_table, g_limiter_table or

@@ -217,7 +217,7 @@ class Reconstruction : public recon::ReconEnv {
     const limiter_list_t list = limited();
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_worker_t w = recon::worker_of(zone_zone(z), &sys);
-      ASSERT_EQ(pair.run(&w, recon::own_cells(zone_zone(z)), gradients, list), 1);
+      ASSERT_EQ(pair.run_by_chunks(&w, recon::own_cells(zone_zone(z)), sys.limiter.kind, gradients, list), 1);
     }
   }
 
@@ -282,6 +282,7 @@ TEST_F(Reconstruction, FusedGreenGaussNodeVenkaMatchesThePerCellFormulas)
           sys_uns_reconstruction_pair(g_gradient_table[row * GRADIENT_METHODS + GRADIENT_GREEN_GAUSS_NODE],
                                       row == 0 ? g_limiter_table[kind] : g_limiter_table_stack[kind]);
       ASSERT_NE(pair.fused, nullptr);
+      sys.limiter.kind = kind;
       // Stale outputs that a missed store would leave.
       for (std::uint32_t z = 0; z < zone_count(); ++z)
         for (std::uint32_t c = 0; c < zone_zone(z)->ncells; ++c)
