@@ -43,6 +43,8 @@ constexpr std::uint32_t kPhiOffset[kVariables] = {0, 4, 1, 2, 3};
 // The sign of a face's area outward of a cell, indexed by whether the cell
 // is the face's second.
 constexpr double kOutward[2] = {1.0, -1.0};
+// The width of the face geometry block, which the stack cuts so in every zone.
+constexpr std::uint32_t kFaceWidth = ZONE_FACE_GEOMETRY_SLOTS;
 constexpr std::uint32_t kNodeRow = 6, kValueRow = 5, kGradientRow = 15, kPhiRow = 5;
 
 struct lanes_t {
@@ -260,7 +262,7 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
   for (std::uint32_t i = 0; i < nf; ++i) {
     const std::uint32_t f = faces[i];
     const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
-    const double* fg = g.faces.of(f);
+    const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
     // -A exactly, as (-1) A is.
     const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
     const std::uint32_t* nodes = g.face_node + p0;
@@ -294,7 +296,7 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
   const lanes_t dmax = qmax - qc, dmin = qmin - qc;
   lanes_t phi = splat(1.0);
   for (std::uint32_t i = 0; i < nf; ++i) {
-    const v4_t d = load4(g.faces.of(faces[i]) + ZONE_FACE_X) - xc4;  // the lane after z is not used
+    const v4_t d = load4(g.faces.data + std::size_t{faces[i]} * kFaceWidth + ZONE_FACE_X) - xc4;  // lane 3 unused
     const lanes_t dm = gx * d[0] + gy * d[1] + gz * d[2];
     const mask_t bounded = dm * dm > v.threshold;
     const lanes_t dp = select(dm > zero, dmax, dmin);
@@ -359,14 +361,14 @@ template <bool TwoD, source From>
 success_t venka_node(zone_worker_t* w, zone_range_t cells, const gradient_list_t& gl, const limiter_list_t& ll)
 {
   rows_t rows;
-  if (!rows_of(w, From, gl, ll, &rows)) {
+  const grid_t g = grid_of(w->zone);
+  if (!rows_of(w, From, gl, ll, &rows) || g.faces.width != kFaceWidth) {
     const limiter_kernel_f limiter = TwoD ? (From == source::zone ? sys_uns_limiter_venka_2d_stack
                                                                   : sys_uns_limiter_venka_2d)
                                           : (From == source::zone ? sys_uns_limiter_venka_3d_stack
                                                                   : sys_uns_limiter_venka_3d);
     return sys_uns_gradient_green_gauss_node(w, cells, gl) && limiter(w, cells, ll);
   }
-  const grid_t g = grid_of(w->zone);
   const venka_t v = venka_of(ll);
   const axis_mask_t mask = axis_mask();
   venka_node_cells<TwoD>(cells_t{g, rows, v, mask, cells});
