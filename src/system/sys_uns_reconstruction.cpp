@@ -22,20 +22,19 @@ namespace {
 
 #define LANES_INLINE inline __attribute__((always_inline))
 
-// ---- six lanes ------------------------------------------------------------------
+// ---- lanes ---------------------------------------------------------------------
 
-// The lanes hold r, p, T, u | v, w: the order of a node's values. Variable
-// k of the list (r, p, u, v, w) sits in lane kLane[k]; lane 2 carries
-// whatever lies between p and u in the rows (the temperature) and none of
-// its results is stored.
+// Six lanes: r, p, T, u, v, w, the order of a node's values. Variable k of
+// the list (r, p, u, v, w) sits in lane kLane[k]; lane 2 carries whatever
+// lies between p and u in the rows (the temperature) and none of its
+// results is stored. The AVX2 form holds them in a vector of four and one
+// of two, the baseline form in three of two.
 typedef double v4_t __attribute__((vector_size(32)));
 typedef double v2_t __attribute__((vector_size(16)));
-typedef long long m4_t __attribute__((vector_size(32)));
-typedef long long m2_t __attribute__((vector_size(16)));
 
 constexpr std::uint32_t kVariables = 5;
 constexpr std::uint32_t kLane[kVariables] = {0, 1, 3, 4, 5};
-constexpr std::uint32_t kSpareLane = 2;
+constexpr std::uint32_t kSpareLane = 2, kLanes = 6;
 // Offsets of each variable's x gradient in a gradient row, and of its limiter
 // value in a limiter row (see sys_uns_reconstruction.h).
 constexpr std::uint32_t kGradientOffset[kVariables] = {0, 12, 3, 6, 9};
@@ -47,67 +46,25 @@ constexpr double kOutward[2] = {1.0, -1.0};
 constexpr std::uint32_t kFaceWidth = ZONE_FACE_GEOMETRY_SLOTS;
 constexpr std::uint32_t kNodeRow = 6, kValueRow = 5, kGradientRow = 15, kPhiRow = 5;
 
+// K vectors V for lanes 0 to 3, and a vector of two for v, w.
+template <class V, int K>
 struct lanes_t {
-  v4_t a;  // r, p, T, u
-  v2_t b;  // v, w
+  using vector = V;
+  static constexpr int count = K;
+  static constexpr int width = sizeof(V) / sizeof(double);
+  static_assert(K * width == 4);
+  V a[K];
+  v2_t b;
 };
+using avx2_lanes_t = lanes_t<v4_t, 1>;
+using baseline_lanes_t = lanes_t<v2_t, 2>;
+
+template <class V, int K>
 struct mask_t {
-  m4_t a;
-  m2_t b;
+  decltype(V{} < V{}) a[K];
+  decltype(v2_t{} < v2_t{}) b;
 };
 
-// The two-lane half is the four-lane one's low half: one broadcast serves both.
-LANES_INLINE lanes_t splat(double s)
-{
-  const v4_t a = {s, s, s, s};
-  return {a, __builtin_shufflevector(a, a, 0, 1)};
-}
-LANES_INLINE lanes_t operator+(const lanes_t& x, const lanes_t& y)
-{
-  return {x.a + y.a, x.b + y.b};
-}
-LANES_INLINE lanes_t operator-(const lanes_t& x, const lanes_t& y)
-{
-  return {x.a - y.a, x.b - y.b};
-}
-LANES_INLINE lanes_t operator*(const lanes_t& x, const lanes_t& y)
-{
-  return {x.a * y.a, x.b * y.b};
-}
-LANES_INLINE lanes_t operator*(double s, const lanes_t& x)
-{
-  return splat(s) * x;
-}
-LANES_INLINE lanes_t operator*(const lanes_t& x, double s)
-{
-  return x * splat(s);
-}
-LANES_INLINE lanes_t operator/(const lanes_t& x, const lanes_t& y)
-{
-  return {x.a / y.a, x.b / y.b};
-}
-LANES_INLINE mask_t operator<(const lanes_t& x, const lanes_t& y)
-{
-  return {x.a < y.a, x.b < y.b};
-}
-LANES_INLINE mask_t operator>(const lanes_t& x, const lanes_t& y)
-{
-  return {x.a > y.a, x.b > y.b};
-}
-LANES_INLINE lanes_t select(const mask_t& m, const lanes_t& x, const lanes_t& y)
-{
-  return {m.a ? x.a : y.a, m.b ? x.b : y.b};
-}
-// The limiter's lower and higher per lane: the first operand unless the
-// second is smaller (larger); a NaN second operand replaces the first.
-LANES_INLINE lanes_t lower(const lanes_t& x, const lanes_t& y)
-{
-  return select(x < y, x, y);
-}
-LANES_INLINE lanes_t higher(const lanes_t& x, const lanes_t& y)
-{
-  return select(x > y, x, y);
-}
 LANES_INLINE v4_t load4(const double* p)
 {
   v4_t v;
@@ -128,6 +85,96 @@ LANES_INLINE void store2(double* p, const v2_t& v)
 {
   std::memcpy(p, &v, sizeof v);
 }
+// The low two lanes of four.
+LANES_INLINE v2_t low(const v4_t& v)
+{
+  return __builtin_shufflevector(v, v, 0, 1);
+}
+
+// Every lane s; the pair's broadcast is the first vector's low half.
+template <class L>
+LANES_INLINE L splat(double s)
+{
+  if constexpr (L::width == 4) {
+    const v4_t a = {s, s, s, s};
+    return L{{a}, low(a)};
+  } else {
+    const v2_t b = {s, s};
+    return L{{b, b}, b};
+  }
+}
+// The six lanes from six consecutive doubles.
+template <class L>
+LANES_INLINE L lanes_of(const double* x)
+{
+  L r;
+  if constexpr (L::width == 4) {
+    r.a[0] = load4(x);
+  } else {
+    r.a[0] = load2(x);
+    r.a[1] = load2(x + 2);
+  }
+  r.b = load2(x + 4);
+  return r;
+}
+
+#define LANES_OPERATOR(op)                                                                 \
+  template <class V, int K>                                                                \
+  LANES_INLINE lanes_t<V, K> operator op(const lanes_t<V, K>& x, const lanes_t<V, K>& y) \
+  {                                                                                        \
+    lanes_t<V, K> r;                                                                       \
+    for (int i = 0; i < K; ++i) r.a[i] = x.a[i] op y.a[i];                                 \
+    r.b = x.b op y.b;                                                                      \
+    return r;                                                                              \
+  }
+LANES_OPERATOR(+)
+LANES_OPERATOR(-)
+LANES_OPERATOR(*)
+LANES_OPERATOR(/)
+#undef LANES_OPERATOR
+template <class V, int K>
+LANES_INLINE lanes_t<V, K> operator*(double s, const lanes_t<V, K>& x)
+{
+  return splat<lanes_t<V, K>>(s) * x;
+}
+template <class V, int K>
+LANES_INLINE lanes_t<V, K> operator*(const lanes_t<V, K>& x, double s)
+{
+  return x * splat<lanes_t<V, K>>(s);
+}
+template <class V, int K>
+LANES_INLINE mask_t<V, K> operator<(const lanes_t<V, K>& x, const lanes_t<V, K>& y)
+{
+  mask_t<V, K> r;
+  for (int i = 0; i < K; ++i) r.a[i] = x.a[i] < y.a[i];
+  r.b = x.b < y.b;
+  return r;
+}
+template <class V, int K>
+LANES_INLINE mask_t<V, K> operator>(const lanes_t<V, K>& x, const lanes_t<V, K>& y)
+{
+  return y < x;
+}
+template <class V, int K>
+LANES_INLINE lanes_t<V, K> select(const mask_t<V, K>& m, const lanes_t<V, K>& x, const lanes_t<V, K>& y)
+{
+  lanes_t<V, K> r;
+  for (int i = 0; i < K; ++i) r.a[i] = m.a[i] ? x.a[i] : y.a[i];
+  r.b = m.b ? x.b : y.b;
+  return r;
+}
+// The limiter's lower and higher per lane: the first operand unless the
+// second is smaller (larger); a NaN second operand replaces the first.
+template <class L>
+LANES_INLINE L lower(const L& x, const L& y)
+{
+  return select(x < y, x, y);
+}
+template <class L>
+LANES_INLINE L higher(const L& x, const L& y)
+{
+  return select(x > y, x, y);
+}
 
 // ---- the rows ----------------------------------------------------------------------
 
@@ -140,20 +187,29 @@ struct rows_t {
   double* phi;         // the limiter row of cell 0
   std::size_t node_stride, r_stride, x_stride, grad_stride, phi_stride;
 
-  LANES_INLINE lanes_t node_values(std::uint32_t n) const
+  template <class L>
+  LANES_INLINE L node_values(std::uint32_t n) const
   {
-    const double* p = node + n * node_stride;
-    return {load4(p), load2(p + 4)};
+    return lanes_of<L>(node + n * node_stride);
   }
-  LANES_INLINE lanes_t cell_values(std::uint32_t c) const
+  template <class L>
+  LANES_INLINE L cell_values(std::uint32_t c) const
   {
     const double* p = x + c * x_stride;
-    return {v4_t{r[c * r_stride], p[0], p[1], p[2]}, load2(p + 3)};
+    L v;
+    if constexpr (L::width == 4) {
+      v.a[0] = v4_t{r[c * r_stride], p[0], p[1], p[2]};
+    } else {
+      v.a[0] = v2_t{r[c * r_stride], p[0]};
+      v.a[1] = load2(p + 1);
+    }
+    v.b = load2(p + 3);
+    return v;
   }
   // A cell's gradient row [rx ry rz ux | uy uz vx vy | vz wx wy wz | px py pz]
   // and limiter row [r u v w | p], put together from the lanes.
-  LANES_INLINE void store(std::uint32_t c, const lanes_t& gx, const lanes_t& gy, const lanes_t& gz,
-                          const lanes_t& limited) const
+  template <class L>
+  LANES_INLINE void store(std::uint32_t c, const L& gx, const L& gy, const L& gz, const L& limited) const
   {
     static_assert(kLane[0] == 0 && kLane[1] == 1 && kLane[2] == 3 && kLane[3] == 4 && kLane[4] == 5);
     static_assert(kGradientOffset[0] == 0 && kGradientOffset[2] == 3 && kGradientOffset[3] == 6 &&
@@ -161,18 +217,34 @@ struct rows_t {
     static_assert(kPhiOffset[0] == 0 && kPhiOffset[2] == 1 && kPhiOffset[3] == 2 && kPhiOffset[4] == 3 &&
                   kPhiOffset[1] == 4);
     double* g = grad + c * grad_stride;
-    const v4_t r_xy_u_x = __builtin_shufflevector(gx.a, gy.a, 0, 4, 0, 3);
-    store4(g, __builtin_shufflevector(r_xy_u_x, gz.a, 0, 1, 4, 3));
-    const v2_t u_yz = __builtin_shufflevector(gy.a, gz.a, 3, 7), v_xy = __builtin_shufflevector(gx.b, gy.b, 0, 2);
-    store4(g + 4, __builtin_shufflevector(u_yz, v_xy, 0, 1, 2, 3));
-    const v2_t v_z_w_x = __builtin_shufflevector(gz.b, gx.b, 0, 3), w_yz = __builtin_shufflevector(gy.b, gz.b, 1, 3);
-    store4(g + 8, __builtin_shufflevector(v_z_w_x, w_yz, 0, 1, 2, 3));
-    store2(g + 12, __builtin_shufflevector(gx.a, gy.a, 1, 5));
-    g[14] = gz.a[1];
     double* l = phi + c * phi_stride;
-    const v2_t r_u = __builtin_shufflevector(limited.a, limited.a, 0, 3);
-    store4(l, __builtin_shufflevector(r_u, limited.b, 0, 1, 2, 3));
-    l[4] = limited.a[1];
+    // v, w of the three components.
+    const v2_t v_xy = __builtin_shufflevector(gx.b, gy.b, 0, 2), v_z_w_x = __builtin_shufflevector(gz.b, gx.b, 0, 3);
+    const v2_t w_yz = __builtin_shufflevector(gy.b, gz.b, 1, 3);
+    if constexpr (L::width == 4) {
+      const v4_t r_xy_u_x = __builtin_shufflevector(gx.a[0], gy.a[0], 0, 4, 0, 3);
+      store4(g, __builtin_shufflevector(r_xy_u_x, gz.a[0], 0, 1, 4, 3));
+      const v2_t u_yz = __builtin_shufflevector(gy.a[0], gz.a[0], 3, 7);
+      store4(g + 4, __builtin_shufflevector(u_yz, v_xy, 0, 1, 2, 3));
+      store4(g + 8, __builtin_shufflevector(v_z_w_x, w_yz, 0, 1, 2, 3));
+      store2(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 5));
+      g[14] = gz.a[0][1];
+      const v2_t r_u = __builtin_shufflevector(limited.a[0], limited.a[0], 0, 3);
+      store4(l, __builtin_shufflevector(r_u, limited.b, 0, 1, 2, 3));
+      l[4] = limited.a[0][1];
+    } else {
+      store2(g, __builtin_shufflevector(gx.a[0], gy.a[0], 0, 2));
+      store2(g + 2, __builtin_shufflevector(gz.a[0], gx.a[1], 0, 3));
+      store2(g + 4, __builtin_shufflevector(gy.a[1], gz.a[1], 1, 3));
+      store2(g + 6, v_xy);
+      store2(g + 8, v_z_w_x);
+      store2(g + 10, w_yz);
+      store2(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 3));
+      g[14] = gz.a[0][1];
+      store2(l, __builtin_shufflevector(limited.a[0], limited.a[1], 0, 3));
+      store2(l + 2, limited.b);
+      l[4] = limited.a[0][1];
+    }
   }
 };
 
@@ -207,27 +279,24 @@ bool rows_of(zone_worker_t* w, source from, const gradient_list_t& gl, const lim
 
 // ---- Green-Gauss by nodes with Venkatakrishnan ------------------------------------
 
-// What venka takes per call, in lanes: the squared scales and the threshold
-// of the increments (never passed in the spare lane).
+// What venka takes per call, per lane: the squared scales and the
+// threshold of the increments (never passed in a spare lane).
 struct venka_t {
   double b, width;  // K / L, and the width of a two-dimensional grid
-  lanes_t s2, threshold;
+  double s2[kLanes], threshold[kLanes];
 };
 
 venka_t venka_of(const limiter_list_t& ll)
 {
-  double s2[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-  double threshold[6];
-  for (std::uint32_t k = 0; k < kVariables; ++k) {
-    s2[kLane[k]] = ll.scale[k] * ll.scale[k];
-    threshold[kLane[k]] = LIMITER_VENKA_THRESHOLD * s2[kLane[k]];
-  }
-  threshold[kSpareLane] = std::numeric_limits<double>::infinity();
   venka_t v{ll.settings->venka_k / ll.l_ref, g_zone_2d_width, {}, {}};
-  std::memcpy(&v.s2.a, s2, sizeof v.s2.a);
-  std::memcpy(&v.s2.b, s2 + 4, sizeof v.s2.b);
-  std::memcpy(&v.threshold.a, threshold, sizeof v.threshold.a);
-  std::memcpy(&v.threshold.b, threshold + 4, sizeof v.threshold.b);
+  for (std::uint32_t i = 0; i < kLanes; ++i) {
+    v.s2[i] = 1.0;
+    v.threshold[i] = std::numeric_limits<double>::infinity();
+  }
+  for (std::uint32_t k = 0; k < kVariables; ++k) {
+    v.s2[kLane[k]] = ll.scale[k] * ll.scale[k];
+    v.threshold[kLane[k]] = LIMITER_VENKA_THRESHOLD * v.s2[kLane[k]];
+  }
   return v;
 }
 
@@ -238,22 +307,22 @@ venka_t venka_of(const limiter_list_t& ll)
 // a face's node sum starts from its first node's value where those start
 // from 0.0 + it, which can differ only in the sign of a zero, and a zero's
 // sign is lost in the cell's sum, which starts from +0.0.
-template <bool TwoD>
+template <class L, bool TwoD>
 LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
                                   std::uint32_t c)
 {
   const uns_cell_t& rec = g.cell[c];
   const std::uint32_t* faces = g.cell_face + rec.cell_face_first;
   const std::uint32_t nf = rec.cell_face_count;
-  const lanes_t qc = rows.cell_values(c);
-  const lanes_t zero = splat(0.0);
-  lanes_t qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
+  const L qc = rows.cell_values<L>(c);
+  const L zero = splat<L>(0.0);
+  L qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
   // The cell across each face, found without a branch on the face's
   // orientation (it changes from face to face), and so the area signed
   // outward of c below.
   for (std::uint32_t i = 0; i < nf; ++i) {
     const std::uint32_t f = faces[i];
-    const lanes_t qm = rows.cell_values(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
+    const L qm = rows.cell_values<L>(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
     qmin = lower(qmin, qm);
     qmax = higher(qmax, qm);
   }
@@ -266,20 +335,20 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
     // -A exactly, as (-1) A is.
     const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
     const std::uint32_t* nodes = g.face_node + p0;
-    lanes_t s;
+    L s;
     double a;
     if (count == 4) {
-      s = rows.node_values(nodes[0]) + rows.node_values(nodes[1]);
-      s = s + rows.node_values(nodes[2]);
-      s = s + rows.node_values(nodes[3]);
+      s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
+      s = s + rows.node_values<L>(nodes[2]);
+      s = s + rows.node_values<L>(nodes[3]);
       a = area / 4.0;
     } else if (count == 3) {
-      s = rows.node_values(nodes[0]) + rows.node_values(nodes[1]);
-      s = s + rows.node_values(nodes[2]);
+      s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
+      s = s + rows.node_values<L>(nodes[2]);
       a = area / 3.0;
     } else {
       s = zero;
-      for (std::uint32_t p = 0; p < count; ++p) s = s + rows.node_values(nodes[p]);
+      for (std::uint32_t p = 0; p < count; ++p) s = s + rows.node_values<L>(nodes[p]);
       a = area / static_cast<double>(count);
     }
     const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
@@ -288,33 +357,34 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
     sz = sz + az * s;
   }
   const double inv_volume = 1.0 / xc[ZONE_CELL_VOLUME];
-  const lanes_t gx = mask.on[0] ? sx * inv_volume : zero;
-  const lanes_t gy = mask.on[1] ? sy * inv_volume : zero;
-  const lanes_t gz = mask.on[2] ? sz * inv_volume : zero;
+  const L gx = mask.on[0] ? sx * inv_volume : zero;
+  const L gy = mask.on[1] ? sy * inv_volume : zero;
+  const L gz = mask.on[2] ? sz * inv_volume : zero;
 
-  const lanes_t eps2 = limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], v.b, v.width) * v.s2;
-  const lanes_t dmax = qmax - qc, dmin = qmin - qc;
-  lanes_t phi = splat(1.0);
+  const L eps2 = limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], v.b, v.width) * lanes_of<L>(v.s2);
+  const L threshold = lanes_of<L>(v.threshold);
+  const L dmax = qmax - qc, dmin = qmin - qc;
+  L phi = splat<L>(1.0);
   for (std::uint32_t i = 0; i < nf; ++i) {
     const v4_t d = load4(g.faces.data + std::size_t{faces[i]} * kFaceWidth + ZONE_FACE_X) - xc4;  // lane 3 unused
-    const lanes_t dm = gx * d[0] + gy * d[1] + gz * d[2];
-    const mask_t bounded = dm * dm > v.threshold;
-    const lanes_t dp = select(dm > zero, dmax, dmin);
+    const L dm = gx * d[0] + gy * d[1] + gz * d[2];
+    const auto bounded = dm * dm > threshold;
+    const L dp = select(dm > zero, dmax, dmin);
     // A variable whose increment sets no bound meets its own phi, which
     // lower keeps bit for bit.
     phi = lower(phi, select(bounded, limiter_venkatakrishnan(dp, dm, eps2), phi));
   }
   // venka's unit interval: phi > 0 ? min(phi, 1) : 0, a NaN stored as 0.
-  rows.store(c, gx, gy, gz, lower(higher(phi, zero), splat(1.0)));
+  rows.store(c, gx, gy, gz, lower(higher(phi, zero), splat<L>(1.0)));
 }
 
-template <bool TwoD>
+template <class L, bool TwoD>
 LANES_INLINE void venka_node_range(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
                                    zone_range_t range)
 {
   std::uint32_t c = range.first;
   for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) {
-    venka_node_cell<TwoD>(g, rows, v, mask, c);
+    venka_node_cell<L, TwoD>(g, rows, v, mask, c);
   }
 }
 
@@ -332,13 +402,13 @@ struct cells_t {
 template <bool TwoD>
 void venka_node_cells_baseline(const cells_t& t)
 {
-  venka_node_range<TwoD>(t.g, t.rows, t.v, t.mask, t.range);
+  venka_node_range<baseline_lanes_t, TwoD>(t.g, t.rows, t.v, t.mask, t.range);
 }
 #if defined(__x86_64__) && defined(__GNUC__)
 template <bool TwoD>
 __attribute__((target("avx2"))) void venka_node_cells_avx2(const cells_t& t)
 {
-  venka_node_range<TwoD>(t.g, t.rows, t.v, t.mask, t.range);
+  venka_node_range<avx2_lanes_t, TwoD>(t.g, t.rows, t.v, t.mask, t.range);
 }
 bool g_allow_avx2 = true;
 bool use_avx2()
