@@ -1,6 +1,6 @@
-// The fused reconstruction kernels: Green-Gauss gradients by nodes and
-// Venkatakrishnan's limiter of the variables r, p, u, v, w in one pass over
-// the cells, the five variables side by side in six vector lanes.
+// The fused reconstruction kernels: Green-Gauss gradients by nodes or by
+// cells and Venkatakrishnan's limiter of the variables r, p, u, v, w in one
+// pass over the cells, the five variables side by side in six vector lanes.
 #include "system/sys_uns_reconstruction.h"
 
 #include <bit>
@@ -253,21 +253,30 @@ bool same(const zone_field_t& f, const double* base, std::uint32_t stride)
   return f.base == base && f.stride == stride;
 }
 
+// The gradient methods of the fused kernels.
+enum class by { nodes, cells };
+
 // The rows of a gradient list and a limiter list of the same variables, when
-// they lie as the fused kernels read them.
-bool rows_of(zone_worker_t* w, source from, const gradient_list_t& gl, const limiter_list_t& ll, rows_t* out)
+// they lie as the fused kernels read them: the gradient reads its values
+// (by cells) through the table of `gradient_from`, the limiter through that
+// of `limiter_from`; both must find the same fields.
+bool rows_of(zone_worker_t* w, by method, source gradient_from, source limiter_from, const gradient_list_t& gl,
+             const limiter_list_t& ll, rows_t* out)
 {
   if (gl.n != kVariables || ll.n != kVariables) return false;
   const zone_field_t* node = values_of(w, source::values).node;
-  const zone_field_t* value = values_of(w, from).cell;
+  const zone_field_t* value = values_of(w, limiter_from).cell;
+  const zone_field_t* gradient_value = values_of(w, gradient_from).cell;
   const zone_field_t* stack = w->zone->stack.cell;
-  const zone_field_t n0 = node[gl.node_slots[0]], r = value[ll.slots[0]], x = value[ll.slots[1]];
+  const zone_field_t n0 = method == by::nodes ? node[gl.node_slots[0]] : zone_field_t{};
+  const zone_field_t r = value[ll.slots[0]], x = value[ll.slots[1]];
   const zone_field_t g0 = stack[gl.gradient_slots[0]], phi = stack[ll.phi_slots[0]];
-  if (!n0 || !r || !x || !g0 || !phi) return false;
-  if (n0.stride < kNodeRow || x.stride < kValueRow || g0.stride < kGradientRow || phi.stride < kPhiRow) return false;
+  if ((method == by::nodes && (!n0 || n0.stride < kNodeRow)) || !r || !x || !g0 || !phi) return false;
+  if (x.stride < kValueRow || g0.stride < kGradientRow || phi.stride < kPhiRow) return false;
   for (std::uint32_t k = 0; k < kVariables; ++k) {
     if (ll.gradient_slots[k] != gl.gradient_slots[k]) return false;
-    if (!same(node[gl.node_slots[k]], n0.base + kLane[k], n0.stride)) return false;
+    if (method == by::nodes && !same(node[gl.node_slots[k]], n0.base + kLane[k], n0.stride)) return false;
+    if (method == by::cells && gradient_value[gl.slots[k]] != value[ll.slots[k]]) return false;
     if (k > 0 && !same(value[ll.slots[k]], x.base + (kLane[k] - 1), x.stride)) return false;
     for (std::uint32_t d = 0; d < 3; ++d)
       if (!same(stack[gl.gradient_slots[k] + d], g0.base + kGradientOffset[k] + d, g0.stride)) return false;
@@ -277,7 +286,7 @@ bool rows_of(zone_worker_t* w, source from, const gradient_list_t& gl, const lim
   return true;
 }
 
-// ---- Green-Gauss by nodes with Venkatakrishnan ------------------------------------
+// ---- Green-Gauss with Venkatakrishnan ------------------------------------------
 
 // What venka takes per call, per lane: the squared scales and the
 // threshold of the increments (never passed in a spare lane).
@@ -300,16 +309,18 @@ venka_t venka_of(const limiter_list_t& ll)
   return v;
 }
 
-// One cell. The first face loop takes the extremes of the face neighbours'
-// values, the second sums the node values of every face (the gradient), the
-// third limits the unlimited increment to every face centroid. The
-// operations per variable are those of green_gauss_node_rows and venka_one:
-// a face's node sum starts from its first node's value where those start
-// from 0.0 + it, which can differ only in the sign of a zero, and a zero's
-// sign is lost in the cell's sum, which starts from +0.0.
-template <class L, bool TwoD>
-LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
-                                  std::uint32_t c)
+// One cell. By nodes, the first face loop takes the extremes of the face
+// neighbours' values and the second sums the node values of every face (the
+// gradient); by cells, one face loop takes the extremes and sums the face
+// means. The last loop limits the unlimited increment to every face
+// centroid. The operations per variable are those of green_gauss_node_rows,
+// green_gauss_cell_one and venka_one: by nodes, a face's node sum starts
+// from its first node's value where those start from 0.0 + it, which can
+// differ only in the sign of a zero, and a zero's sign is lost in the cell's
+// sum, which starts from +0.0.
+template <class L, bool TwoD, by Method>
+LANES_INLINE void venka_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+                             std::uint32_t c)
 {
   const uns_cell_t& rec = g.cell[c];
   const std::uint32_t* faces = g.cell_face + rec.cell_face_first;
@@ -317,46 +328,63 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
   const L qc = rows.cell_values<L>(c);
   const L zero = splat<L>(0.0);
   L qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
-  // The cell across each face, found without a branch on the face's
-  // orientation (it changes from face to face), and so the area signed
-  // outward of c below.
-  for (std::uint32_t i = 0; i < nf; ++i) {
-    const std::uint32_t f = faces[i];
-    const L qm = rows.cell_values<L>(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
-    qmin = lower(qmin, qm);
-    qmax = higher(qmax, qm);
-  }
   const double* xc = g.cells.of(c);
   const v4_t xc4 = load4(xc + ZONE_CELL_X);
-  for (std::uint32_t i = 0; i < nf; ++i) {
-    const std::uint32_t f = faces[i];
-    const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
-    const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
-    // -A exactly, as (-1) A is.
-    const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
-    const std::uint32_t* nodes = g.face_node + p0;
-    L s;
-    double a;
-    if (count == 4) {
-      s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
-      s = s + rows.node_values<L>(nodes[2]);
-      s = s + rows.node_values<L>(nodes[3]);
-      a = area / 4.0;
-    } else if (count == 3) {
-      s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
-      s = s + rows.node_values<L>(nodes[2]);
-      a = area / 3.0;
-    } else {
-      s = zero;
-      for (std::uint32_t p = 0; p < count; ++p) s = s + rows.node_values<L>(nodes[p]);
-      a = area / static_cast<double>(count);
+  // The cell across each face, found without a branch on the face's
+  // orientation (it changes from face to face), and so the area signed
+  // outward of c below (-A exactly, as (-1) A is).
+  if constexpr (Method == by::cells) {
+    for (std::uint32_t i = 0; i < nf; ++i) {
+      const std::uint32_t f = faces[i];
+      const std::uint32_t c0 = g.face_cell_0[f];
+      const L qm = rows.cell_values<L>(c0 ^ g.face_cell_1[f] ^ c);
+      qmin = lower(qmin, qm);
+      qmax = higher(qmax, qm);
+      const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
+      const double a = kOutward[c0 != c] * fg[ZONE_FACE_AREA];
+      const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+      const L e = qm + qc;
+      sx = sx + ax * e;
+      sy = sy + ay * e;
+      sz = sz + az * e;
     }
-    const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
-    sx = sx + ax * s;
-    sy = sy + ay * s;
-    sz = sz + az * s;
+  } else {
+    for (std::uint32_t i = 0; i < nf; ++i) {
+      const std::uint32_t f = faces[i];
+      const L qm = rows.cell_values<L>(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
+      qmin = lower(qmin, qm);
+      qmax = higher(qmax, qm);
+    }
+    for (std::uint32_t i = 0; i < nf; ++i) {
+      const std::uint32_t f = faces[i];
+      const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
+      const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
+      const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
+      const std::uint32_t* nodes = g.face_node + p0;
+      L s;
+      double a;
+      if (count == 4) {
+        s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
+        s = s + rows.node_values<L>(nodes[2]);
+        s = s + rows.node_values<L>(nodes[3]);
+        a = area / 4.0;
+      } else if (count == 3) {
+        s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
+        s = s + rows.node_values<L>(nodes[2]);
+        a = area / 3.0;
+      } else {
+        s = zero;
+        for (std::uint32_t p = 0; p < count; ++p) s = s + rows.node_values<L>(nodes[p]);
+        a = area / static_cast<double>(count);
+      }
+      const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+      sx = sx + ax * s;
+      sy = sy + ay * s;
+      sz = sz + az * s;
+    }
   }
-  const double inv_volume = 1.0 / xc[ZONE_CELL_VOLUME];
+  // By cells the face means' halves: 1 / (2 V).
+  const double inv_volume = Method == by::cells ? 1.0 / (2.0 * xc[ZONE_CELL_VOLUME]) : 1.0 / xc[ZONE_CELL_VOLUME];
   const L gx = mask.on[0] ? sx * inv_volume : zero;
   const L gy = mask.on[1] ? sy * inv_volume : zero;
   const L gz = mask.on[2] ? sz * inv_volume : zero;
@@ -378,14 +406,13 @@ LANES_INLINE void venka_node_cell(const grid_t& g, const rows_t& rows, const ven
   rows.store(c, gx, gy, gz, lower(higher(phi, zero), splat<L>(1.0)));
 }
 
-template <class L, bool TwoD>
-LANES_INLINE void venka_node_range(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
-                                   zone_range_t range)
+template <class L, bool TwoD, by Method>
+LANES_INLINE void venka_range(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+                              zone_range_t range)
 {
   std::uint32_t c = range.first;
-  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) {
-    venka_node_cell<L, TwoD>(g, rows, v, mask, c);
-  }
+  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride))
+    venka_cell<L, TwoD, Method>(g, rows, v, mask, c);
 }
 
 struct cells_t {
@@ -399,16 +426,16 @@ struct cells_t {
 // The cell loops, built for any x86-64 processor and for those with AVX2
 // (four lanes per instruction): the same operations, never contracted into
 // fused multiply-adds (AVX2 brings none), so the same numbers.
-template <bool TwoD>
-void venka_node_cells_baseline(const cells_t& t)
+template <bool TwoD, by Method>
+void venka_cells_baseline(const cells_t& t)
 {
-  venka_node_range<baseline_lanes_t, TwoD>(t.g, t.rows, t.v, t.mask, t.range);
+  venka_range<baseline_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
 }
 #if defined(__x86_64__) && defined(__GNUC__)
-template <bool TwoD>
-__attribute__((target("avx2"))) void venka_node_cells_avx2(const cells_t& t)
+template <bool TwoD, by Method>
+__attribute__((target("avx2"))) void venka_cells_avx2(const cells_t& t)
 {
-  venka_node_range<avx2_lanes_t, TwoD>(t.g, t.rows, t.v, t.mask, t.range);
+  venka_range<avx2_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
 }
 bool g_allow_avx2 = true;
 bool use_avx2()
@@ -418,45 +445,84 @@ bool use_avx2()
 }
 #endif
 
-template <bool TwoD>
-void venka_node_cells(const cells_t& t)
+template <bool TwoD, by Method>
+void venka_cells(const cells_t& t)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (use_avx2()) return venka_node_cells_avx2<TwoD>(t);
+  if (use_avx2()) return venka_cells_avx2<TwoD, Method>(t);
 #endif
-  venka_node_cells_baseline<TwoD>(t);
+  venka_cells_baseline<TwoD, Method>(t);
 }
 
-template <bool TwoD, source From>
-success_t venka_node(zone_worker_t* w, zone_range_t cells, const gradient_list_t& gl, const limiter_list_t& ll)
+// The two table kernels a fused kernel stands for.
+template <by Method, source GradientFrom>
+constexpr gradient_kernel_f gradient_kernel()
+{
+  if (Method == by::nodes) return GradientFrom == source::zone ? sys_uns_gradient_green_gauss_node_zone
+                                                                : sys_uns_gradient_green_gauss_node;
+  return GradientFrom == source::zone ? sys_uns_gradient_green_gauss_cell_zone : sys_uns_gradient_green_gauss_cell;
+}
+template <bool TwoD, source LimiterFrom>
+constexpr limiter_kernel_f limiter_kernel()
+{
+  if (TwoD) return LimiterFrom == source::zone ? sys_uns_limiter_venka_2d_stack : sys_uns_limiter_venka_2d;
+  return LimiterFrom == source::zone ? sys_uns_limiter_venka_3d_stack : sys_uns_limiter_venka_3d;
+}
+
+template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
+success_t venka_fused(zone_worker_t* w, zone_range_t cells, const gradient_list_t& gl, const limiter_list_t& ll)
 {
   rows_t rows;
   const grid_t g = grid_of(w->zone);
-  if (!rows_of(w, From, gl, ll, &rows) || g.faces.width != kFaceWidth) {
-    const limiter_kernel_f limiter = TwoD ? (From == source::zone ? sys_uns_limiter_venka_2d_stack
-                                                                  : sys_uns_limiter_venka_2d)
-                                          : (From == source::zone ? sys_uns_limiter_venka_3d_stack
-                                                                  : sys_uns_limiter_venka_3d);
-    return sys_uns_gradient_green_gauss_node(w, cells, gl) && limiter(w, cells, ll);
-  }
+  if (!rows_of(w, Method, GradientFrom, LimiterFrom, gl, ll, &rows) || g.faces.width != kFaceWidth)
+    return gradient_kernel<Method, GradientFrom>()(w, cells, gl) && limiter_kernel<TwoD, LimiterFrom>()(w, cells, ll);
   const venka_t v = venka_of(ll);
   const axis_mask_t mask = axis_mask();
-  venka_node_cells<TwoD>(cells_t{g, rows, v, mask, cells});
+  venka_cells<TwoD, Method>(cells_t{g, rows, v, mask, cells});
   return KAVEX_SUCCESS;
 }
+
+// The pairs that have a fused kernel.
+struct fused_pair_t {
+  gradient_kernel_f gradient;
+  limiter_kernel_f limiter;
+  reconstruction_kernel_f fused;
+};
+
+template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
+constexpr fused_pair_t fused_pair()
+{
+  return {gradient_kernel<Method, GradientFrom>(), limiter_kernel<TwoD, LimiterFrom>(),
+          venka_fused<Method, GradientFrom, TwoD, LimiterFrom>};
+}
+
+// Green-Gauss by nodes or cells (either row) with venka.3d or venka.2d (either row).
+constexpr fused_pair_t kFusedPairs[] = {
+    fused_pair<by::nodes, source::values, false, source::values>(),
+    fused_pair<by::nodes, source::values, false, source::zone>(),
+    fused_pair<by::nodes, source::values, true, source::values>(),
+    fused_pair<by::nodes, source::values, true, source::zone>(),
+    fused_pair<by::nodes, source::zone, false, source::values>(),
+    fused_pair<by::nodes, source::zone, false, source::zone>(),
+    fused_pair<by::nodes, source::zone, true, source::values>(),
+    fused_pair<by::nodes, source::zone, true, source::zone>(),
+    fused_pair<by::cells, source::values, false, source::values>(),
+    fused_pair<by::cells, source::values, false, source::zone>(),
+    fused_pair<by::cells, source::values, true, source::values>(),
+    fused_pair<by::cells, source::values, true, source::zone>(),
+    fused_pair<by::cells, source::zone, false, source::values>(),
+    fused_pair<by::cells, source::zone, false, source::zone>(),
+    fused_pair<by::cells, source::zone, true, source::values>(),
+    fused_pair<by::cells, source::zone, true, source::zone>(),
+};
 
 }  // namespace
 
 reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter)
 {
   reconstruction_pair_t pair{gradient, limiter, nullptr};
-  // Both rows of the node method read the node values alike.
-  if (gradient != sys_uns_gradient_green_gauss_node && gradient != sys_uns_gradient_green_gauss_node_zone)
-    return pair;
-  if (limiter == sys_uns_limiter_venka_3d) pair.fused = venka_node<false, source::values>;
-  if (limiter == sys_uns_limiter_venka_3d_stack) pair.fused = venka_node<false, source::zone>;
-  if (limiter == sys_uns_limiter_venka_2d) pair.fused = venka_node<true, source::values>;
-  if (limiter == sys_uns_limiter_venka_2d_stack) pair.fused = venka_node<true, source::zone>;
+  for (const fused_pair_t& p : kFusedPairs)
+    if (p.gradient == gradient && p.limiter == limiter) pair.fused = p.fused;
   return pair;
 }
 

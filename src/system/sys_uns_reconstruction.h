@@ -2,18 +2,19 @@
 // A reconstruction pass over a range of cells: the gradients of a variable
 // list, then their limiter values.
 //
-// Green-Gauss by nodes followed by venka.3d or venka.2d has a fused kernel:
-// one pass over the cells in which a cell's gradients stay in registers for
-// its limiter and its face list and face records are read for both, the five
-// variables computed side by side in vector lanes. It serves the variables
-// r, p, u, v, w laid out as the slot map lays out the mean flow's (below);
-// for any other list, and for every other pair, the pass runs the gradient
-// kernel and then the limiter kernel. Both forms give the same numbers bit
-// for bit: the same operations in the same order per result.
+// Green-Gauss by nodes or by cells followed by venka.3d or venka.2d has a
+// fused kernel: one pass over the cells in which a cell's gradients stay in
+// registers for its limiter and its face list and face records are read for
+// both (by cells, the face neighbours' values too), the five variables
+// computed side by side in vector lanes. It serves the variables r, p, u,
+// v, w laid out as the slot map lays out the mean flow's (below); for any
+// other list, and for every other pair, the pass runs the gradient kernel
+// and then the limiter kernel. Both forms give the same numbers bit for bit:
+// the same operations in the same order per result.
 //
 // The layout the fused kernel reads, relative to the first variable's slots
 // (variable k = r, p, u, v, w):
-//   node values   one row per node, r, p, T, u, v, w at offsets 0 to 5
+//   node values   one row per node, r, p, T, u, v, w at offsets 0 to 5 (by nodes)
 //   cell values   r anywhere; p, T, u, v, w at offsets 0 to 4 of one row
 //   gradients     one row of 15: r at 0, u at 3, v at 6, w at 9, p at 12 (x, y, z each)
 //   limiter       one row of 5: r at 0, u at 1, v at 2, w at 3, p at 4

@@ -1,10 +1,10 @@
 // The reconstruction pairs on read zones, on 1, 2 and 4 ranks: the fused
-// Green-Gauss-by-nodes and Venkatakrishnan kernel against the per-cell
-// formulas written out here, bit for bit, on irregular grids of every cell
-// shape with varied states (smooth with noise, piecewise constant, with
-// infinities, NaNs and zeros among them), in 3-D and in 2-D, from both table
-// rows, in its AVX2 and its baseline form; a list laid out otherwise runs
-// the two table kernels; the pairs that have a fused kernel.
+// Green-Gauss (by nodes, by cells) and Venkatakrishnan kernels against the
+// per-cell formulas written out here, bit for bit, on irregular grids of
+// every cell shape with varied states (smooth with noise, piecewise
+// constant, with infinities, NaNs and zeros among them), in 3-D and in 2-D,
+// from both table rows, in their AVX2 and baseline forms; a list laid out
+// otherwise runs the two table kernels; the pairs that have a fused kernel.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -119,6 +119,31 @@ void reference_gradient(const zone_t* zone, std::uint32_t c, double grad[kN][3])
     for (int d = 0; d < 3; ++d) grad[k][d] = g_axis_active.axis[d] ? sum[k][d] * inv_volume : 0.0;
 }
 
+// Green-Gauss by cells: per face the sum of the values of the cell and the
+// cell across, by the area (signed outward) and the unit normal; over twice
+// the volume.
+void reference_cell_gradient(const zone_t* zone, std::uint32_t c, double grad[kN][3])
+{
+  const uns_cell_t& cell = zone->grid.uns.cell.data[c];
+  const zone_face_geometry_t fg = zone_face_geometry(zone);
+  double sum[kN][3] = {};
+  for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
+    const std::uint32_t f = zone->grid.uns.cell_face.data[cell.cell_face_first + i];
+    const bool first = zone->stack.face_cell_0[f] == c;
+    const std::uint32_t m = first ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+    const double* x = fg.of(f);
+    const double a = first ? x[ZONE_FACE_AREA] : -x[ZONE_FACE_AREA];
+    const double normal[3] = {a * x[ZONE_FACE_NX], a * x[ZONE_FACE_NY], a * x[ZONE_FACE_NZ]};
+    for (std::uint32_t k = 0; k < kN; ++k) {
+      const double s = zone->stack.cell[kValues[k]][m] + zone->stack.cell[kValues[k]][c];
+      for (int d = 0; d < 3; ++d) sum[k][d] += normal[d] * s;
+    }
+  }
+  const double scale = 1.0 / (2.0 * zone_cell_geometry(zone).of(c)[ZONE_CELL_VOLUME]);
+  for (std::uint32_t k = 0; k < kN; ++k)
+    for (int d = 0; d < 3; ++d) grad[k][d] = g_axis_active.axis[d] ? sum[k][d] * scale : 0.0;
+}
+
 // Venkatakrishnan's limiter: the bounds of the cell and its face neighbours,
 // the smallest smooth limiting over the faces of the increments whose square
 // exceeds 1e-40 s^2, in [0, 1] (a NaN stored as 0).
@@ -223,14 +248,17 @@ class Reconstruction : public recon::ReconEnv {
 
   // Own cells whose gradients or limiter values differ in any bit from the
   // per-cell formulas, over the ranks; the first one is reported.
-  int mismatches(bool two_d)
+  int mismatches(bool two_d, std::int32_t method)
   {
     int bad = 0;
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       const zone_t* zone = zone_zone(z);
       for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c) {
         double grad[kN][3], phi[kN];
-        reference_gradient(zone, c, grad);
+        if (method == GRADIENT_GREEN_GAUSS_NODE)
+          reference_gradient(zone, c, grad);
+        else
+          reference_cell_gradient(zone, c, grad);
         reference_phi(zone, c, grad, limited(), two_d, phi);
         bool same = true;
         for (std::uint32_t k = 0; k < kN; ++k) {
@@ -264,22 +292,24 @@ constexpr case_t kCases[] = {
     {"2-D prism, odd values", shape::prism, state_e::odd, true},
 };
 
-// Both rows' fused kernels, in both forms, give the per-cell formulas'
-// numbers bit for bit.
-TEST_F(Reconstruction, FusedGreenGaussNodeVenkaMatchesThePerCellFormulas)
+// The fused kernels of both gradient methods, both rows and both forms give
+// the per-cell formulas' numbers bit for bit.
+TEST_F(Reconstruction, FusedGreenGaussVenkaMatchesThePerCellFormulas)
 {
   for (const case_t& t : kCases) {
     SCOPED_TRACE(t.name);
     load_case(t);
-    for (int form = 0; form < 4; ++form) {
+    for (int form = 0; form < 8; ++form) {
       const int row = form % 2;
-      const bool avx2 = form < 2;
+      const bool avx2 = form % 4 < 2;
+      const std::int32_t method = form < 4 ? GRADIENT_GREEN_GAUSS_NODE : GRADIENT_GREEN_GAUSS_CELL;
       SCOPED_TRACE(row == 0 ? "values row" : "stack row");
       SCOPED_TRACE(avx2 ? "the AVX2 form where the processor has it" : "the baseline form");
+      SCOPED_TRACE(method == GRADIENT_GREEN_GAUSS_NODE ? "by nodes" : "by cells");
       sys_uns_reconstruction_allow_avx2(avx2);
       const std::int32_t kind = t.two_d ? LIMITER_VENKA_2D : LIMITER_VENKA_3D;
       const reconstruction_pair_t pair =
-          sys_uns_reconstruction_pair(g_gradient_table[row * GRADIENT_METHODS + GRADIENT_GREEN_GAUSS_NODE],
+          sys_uns_reconstruction_pair(g_gradient_table[row * GRADIENT_METHODS + method],
                                       row == 0 ? g_limiter_table[kind] : g_limiter_table_stack[kind]);
       ASSERT_NE(pair.fused, nullptr);
       sys.limiter.kind = kind;
@@ -291,7 +321,7 @@ TEST_F(Reconstruction, FusedGreenGaussNodeVenkaMatchesThePerCellFormulas)
             for (std::uint32_t d = 0; d < 3; ++d) zone_zone(z)->stack.cell[kGradients[k] + d][c] = -7.0;
           }
       run(pair);
-      EXPECT_EQ(mismatches(t.two_d), 0);
+      EXPECT_EQ(mismatches(t.two_d, method), 0);
     }
   }
 }
@@ -333,8 +363,8 @@ TEST_F(Reconstruction, OtherLayoutsRunTheTwoKernels)
   for (std::size_t i = 0; i < first.size(); ++i) ASSERT_TRUE(same_bits(first[i], second[i])) << i;
 }
 
-// Green-Gauss by nodes (either row) with venka.3d or venka.2d (either row)
-// has a fused kernel; no other pair has.
+// Green-Gauss by nodes or by cells (either row) with venka.3d or venka.2d
+// (either row) has a fused kernel; no other pair has.
 TEST_F(Reconstruction, FusedPairs)
 {
   for (int g = 0; g < 2 * GRADIENT_METHODS; ++g)
@@ -342,7 +372,8 @@ TEST_F(Reconstruction, FusedPairs)
       for (int kind = 0; kind < LIMITER_KINDS; ++kind) {
         const limiter_kernel_f limiter = row == 0 ? g_limiter_table[kind] : g_limiter_table_stack[kind];
         const reconstruction_pair_t pair = sys_uns_reconstruction_pair(g_gradient_table[g], limiter);
-        const bool fused = g % GRADIENT_METHODS == GRADIENT_GREEN_GAUSS_NODE &&
+        const std::int32_t method = g % GRADIENT_METHODS;
+        const bool fused = (method == GRADIENT_GREEN_GAUSS_NODE || method == GRADIENT_GREEN_GAUSS_CELL) &&
                            (kind == LIMITER_VENKA_3D || kind == LIMITER_VENKA_2D);
         EXPECT_EQ(pair.fused != nullptr, fused) << "gradient " << g << " row " << row << " kind " << kind;
         EXPECT_EQ(pair.gradient, g_gradient_table[g]);
