@@ -3,7 +3,6 @@
 // pass over the cells, the five variables side by side in six vector lanes.
 #include "system/sys_uns_reconstruction.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -34,7 +33,7 @@ typedef double v2_t __attribute__((vector_size(16)));
 
 constexpr std::uint32_t kVariables = 5;
 constexpr std::uint32_t kLane[kVariables] = {0, 1, 3, 4, 5};
-constexpr std::uint32_t kSpareLane = 2, kLanes = 6;
+constexpr std::uint32_t kLanes = 6;
 // Offsets of each variable's x gradient in a gradient row, and of its limiter
 // value in a limiter row (see sys_uns_reconstruction.h).
 constexpr std::uint32_t kGradientOffset[kVariables] = {0, 12, 3, 6, 9};
