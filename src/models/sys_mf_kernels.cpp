@@ -10,6 +10,7 @@
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
+#include "system/sys_uns_reconstruction.h"
 #include "zone/zone_fptr.h"
 #include "zone/uns_exchange_list.h"
 #include "zone/zone_stack.h"
@@ -48,11 +49,10 @@ success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std:
   const double scale[5] = {ref[0], ref[2], ref[4], ref[4], ref[4]};
   const limiter_list_t limited{5,     kReconValues,        kReconGradients, kReconPhi, &s->limiter,
                                scale, s->reference_length, ZONE_SLOT_P};
-  const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
-  const limiter_kernel_f limiter = g_limiter_table_stack[s->limiter.kind];
-  return sys_uns_reconstruct_by_chunks({first, count, 1}, s->limiter.kind, [&](zone_range_t cells) {
-    return gradient(w, cells, gradients) && limiter(w, cells, limited);
-  });
+  const reconstruction_pair_t pair =
+      sys_uns_reconstruction_pair(g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS],
+                                  g_limiter_table_stack[s->limiter.kind]);
+  return pair.run_by_chunks(w, {first, count, 1}, s->limiter.kind, gradients, limited);
 }
 
 success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

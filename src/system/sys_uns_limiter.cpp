@@ -18,7 +18,6 @@ constexpr std::uint32_t kMax = RECONSTRUCTION_VARIABLES_MAX;
 constexpr double kNoMinimum = 1e20;
 constexpr double kNoMaximum = -1e20;
 constexpr double kMlpThreshold = 1e-20;        // of |d-| / s
-constexpr double kVenkaThreshold = 1e-40;      // of (d- / s)^2
 constexpr double kPwExponent = 0.33333333333;  // the cube root of mlp.pw, as its worked values use it
 
 // min and max that keep the first operand unless the second is smaller
@@ -84,18 +83,6 @@ success_t constant(zone_worker_t* w, zone_range_t cells, const limiter_list_t& l
 
 // ---- Venkatakrishnan --------------------------------------------------------
 
-// The smoothing volume of a cell (eps^2 / s^2 of the limiter).
-template <bool TwoD>
-inline double venka_smoothing(double V, double K, double L, double width)
-{
-  if (TwoD) {
-    const double a = V / width, b = K / L;
-    return a * std::sqrt(a) * b * b * b;
-  }
-  const double b = K / L;
-  return ((V * b) * b) * b;
-}
-
 // One cell: the extremes of the face neighbours' values, then the limiting
 // of the unlimited increment to every face centroid. N > 0 fixes the count
 // of variables (the loops unroll); the cell's gradients are read once.
@@ -143,14 +130,14 @@ success_t venka(zone_worker_t* w, zone_range_t cells, const limiter_list_t& list
   if (!N && list.n == 5) return venka<TwoD, 5>(w, cells, list, from);
   const call_t c = take_call(w, from, list);
   const std::uint32_t n = c.n;
-  const double K = list.settings->venka_k, L = list.l_ref, width = g_zone_2d_width;
+  const double b = list.settings->venka_k / list.l_ref, width = g_zone_2d_width;
   double s2[kMax], threshold[kMax];
   for (std::uint32_t k = 0; k < n; ++k) {
     s2[k] = list.scale[k] * list.scale[k];
-    threshold[k] = kVenkaThreshold * s2[k];
+    threshold[k] = LIMITER_VENKA_THRESHOLD * s2[k];
   }
   for_each_cell(cells, [&](std::uint32_t cell) {
-    const double e = venka_smoothing<TwoD>(c.g.cells.of(cell)[ZONE_CELL_VOLUME], K, L, width);
+    const double e = limiter_venka_smoothing<TwoD>(c.g.cells.of(cell)[ZONE_CELL_VOLUME], b, width);
     venka_one<TwoD, N>(c, n, e, s2, threshold, cell);
   });
   return KAVEX_SUCCESS;

@@ -27,6 +27,7 @@
 //
 // An increment below 1e-20 s (mlp) or whose square is at most 1e-40 s^2
 // (venka) sets no bound. With s = L = W = 1 these are the textbook formulas.
+#include <cmath>
 #include <cstdint>
 
 #include "core/kernel_forms.h"
@@ -124,11 +125,29 @@ void sys_uns_limiter_release();
 success_t sys_uns_limiter_mlp_pw_given_length(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list,
                                               double h);
 
-// The smooth limiting function above for one increment pair.
-inline double limiter_venkatakrishnan(double d_plus, double d_minus, double eps2)
+// The smooth limiting function above for one increment pair (or for lanes
+// of them, where T has the arithmetic of double per lane).
+template <class T>
+inline __attribute__((always_inline)) T limiter_venkatakrishnan(T d_plus, T d_minus, T eps2)
 {
   return (d_plus * d_plus + 2.0 * d_plus * d_minus + eps2) /
          (d_plus * d_plus + d_plus * d_minus + 2.0 * d_minus * d_minus + eps2);
+}
+
+// Of (d- / s)^2: venka's increments whose square is at most this set no bound.
+inline constexpr double LIMITER_VENKA_THRESHOLD = 1e-40;
+
+// venka's smoothing volume of a cell of volume V (eps^2 / s^2 of the
+// limiter): b = K / L, the limiter's constant over the reference length;
+// width the grid's width in the missing direction of a two-dimensional kind.
+template <bool TwoD>
+inline double limiter_venka_smoothing(double V, double b, double width)
+{
+  if (TwoD) {
+    const double a = V / width;
+    return a * std::sqrt(a) * b * b * b;
+  }
+  return ((V * b) * b) * b;
 }
 
 // The smoothing of mlp.pw for a cell length h (mlp.pw: V^0.33333333333).

@@ -1,0 +1,535 @@
+// The fused reconstruction kernels: Green-Gauss gradients by nodes or by
+// cells and Venkatakrishnan's limiter of the variables r, p, u, v, w in one
+// pass over the cells, the five variables side by side in six vector lanes.
+#include "system/sys_uns_reconstruction.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "system/sys_uns_reconstruction_views.h"
+#include "zone/zone_tasks.h"
+
+// Every function that takes or returns lanes is inlined into its caller: no
+// call passes a vector, so the warning about the vector calling convention
+// of the processors without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using namespace reconstruction;
+
+namespace {
+
+#define LANES_INLINE inline __attribute__((always_inline))
+
+// ---- lanes ---------------------------------------------------------------------
+
+// Six lanes: r, p, T, u, v, w, the order of a node's values. Variable k of
+// the list (r, p, u, v, w) sits in lane kLane[k]; lane 2 carries whatever
+// lies between p and u in the rows (the temperature) and none of its
+// results is stored. The AVX2 form holds them in a vector of four and one
+// of two, the baseline form in three of two.
+typedef double v4_t __attribute__((vector_size(32)));
+typedef double v2_t __attribute__((vector_size(16)));
+
+constexpr std::uint32_t kVariables = 5;
+constexpr std::uint32_t kLane[kVariables] = {0, 1, 3, 4, 5};
+constexpr std::uint32_t kLanes = 6;
+// Offsets of each variable's x gradient in a gradient row, and of its limiter
+// value in a limiter row (see sys_uns_reconstruction.h).
+constexpr std::uint32_t kGradientOffset[kVariables] = {0, 12, 3, 6, 9};
+constexpr std::uint32_t kPhiOffset[kVariables] = {0, 4, 1, 2, 3};
+// The sign of a face's area outward of a cell, indexed by whether the cell
+// is the face's second.
+constexpr double kOutward[2] = {1.0, -1.0};
+// The width of the face geometry block, which the stack cuts so in every zone.
+constexpr std::uint32_t kFaceWidth = ZONE_FACE_GEOMETRY_SLOTS;
+constexpr std::uint32_t kNodeRow = 6, kValueRow = 5, kGradientRow = 15, kPhiRow = 5;
+
+// K vectors V for lanes 0 to 3, and a vector of two for v, w.
+template <class V, int K>
+struct lanes_t {
+  using vector = V;
+  static constexpr int count = K;
+  static constexpr int width = sizeof(V) / sizeof(double);
+  static_assert(K * width == 4);
+  V a[K];
+  v2_t b;
+};
+using avx2_lanes_t = lanes_t<v4_t, 1>;
+using baseline_lanes_t = lanes_t<v2_t, 2>;
+
+template <class V, int K>
+struct mask_t {
+  decltype(V{} < V{}) a[K];
+  decltype(v2_t{} < v2_t{}) b;
+};
+
+LANES_INLINE v4_t load4(const double* p)
+{
+  v4_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+LANES_INLINE v2_t load2(const double* p)
+{
+  v2_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+LANES_INLINE void store4(double* p, const v4_t& v)
+{
+  std::memcpy(p, &v, sizeof v);
+}
+LANES_INLINE void store2(double* p, const v2_t& v)
+{
+  std::memcpy(p, &v, sizeof v);
+}
+// The low two lanes of four.
+LANES_INLINE v2_t low(const v4_t& v)
+{
+  return __builtin_shufflevector(v, v, 0, 1);
+}
+
+// Every lane s; the pair's broadcast is the first vector's low half.
+template <class L>
+LANES_INLINE L splat(double s)
+{
+  if constexpr (L::width == 4) {
+    const v4_t a = {s, s, s, s};
+    return L{{a}, low(a)};
+  } else {
+    const v2_t b = {s, s};
+    return L{{b, b}, b};
+  }
+}
+// The six lanes from six consecutive doubles.
+template <class L>
+LANES_INLINE L lanes_of(const double* x)
+{
+  L r;
+  if constexpr (L::width == 4) {
+    r.a[0] = load4(x);
+  } else {
+    r.a[0] = load2(x);
+    r.a[1] = load2(x + 2);
+  }
+  r.b = load2(x + 4);
+  return r;
+}
+
+#define LANES_OPERATOR(op)                                                                 \
+  template <class V, int K>                                                                \
+  LANES_INLINE lanes_t<V, K> operator op(const lanes_t<V, K>& x, const lanes_t<V, K>& y) \
+  {                                                                                        \
+    lanes_t<V, K> r;                                                                       \
+    for (int i = 0; i < K; ++i) r.a[i] = x.a[i] op y.a[i];                                 \
+    r.b = x.b op y.b;                                                                      \
+    return r;                                                                              \
+  }
+LANES_OPERATOR(+)
+LANES_OPERATOR(-)
+LANES_OPERATOR(*)
+LANES_OPERATOR(/)
+#undef LANES_OPERATOR
+template <class V, int K>
+LANES_INLINE lanes_t<V, K> operator*(double s, const lanes_t<V, K>& x)
+{
+  return splat<lanes_t<V, K>>(s) * x;
+}
+template <class V, int K>
+LANES_INLINE lanes_t<V, K> operator*(const lanes_t<V, K>& x, double s)
+{
+  return x * splat<lanes_t<V, K>>(s);
+}
+template <class V, int K>
+LANES_INLINE mask_t<V, K> operator<(const lanes_t<V, K>& x, const lanes_t<V, K>& y)
+{
+  mask_t<V, K> r;
+  for (int i = 0; i < K; ++i) r.a[i] = x.a[i] < y.a[i];
+  r.b = x.b < y.b;
+  return r;
+}
+template <class V, int K>
+LANES_INLINE mask_t<V, K> operator>(const lanes_t<V, K>& x, const lanes_t<V, K>& y)
+{
+  return y < x;
+}
+template <class V, int K>
+LANES_INLINE lanes_t<V, K> select(const mask_t<V, K>& m, const lanes_t<V, K>& x, const lanes_t<V, K>& y)
+{
+  lanes_t<V, K> r;
+  for (int i = 0; i < K; ++i) r.a[i] = m.a[i] ? x.a[i] : y.a[i];
+  r.b = m.b ? x.b : y.b;
+  return r;
+}
+// The limiter's lower and higher per lane: the first operand unless the
+// second is smaller (larger); a NaN second operand replaces the first.
+template <class L>
+LANES_INLINE L lower(const L& x, const L& y)
+{
+  return select(x < y, x, y);
+}
+template <class L>
+LANES_INLINE L higher(const L& x, const L& y)
+{
+  return select(x > y, x, y);
+}
+
+// ---- the rows ----------------------------------------------------------------------
+
+// Row starts and strides of the layout the fused kernels read.
+struct rows_t {
+  const double* node;  // r, p, T, u, v, w of node 0
+  const double* r;     // r of cell 0
+  const double* x;     // p, T, u, v, w of cell 0
+  double* grad;        // the gradient row of cell 0
+  double* phi;         // the limiter row of cell 0
+  std::size_t node_stride, r_stride, x_stride, grad_stride, phi_stride;
+
+  template <class L>
+  LANES_INLINE L node_values(std::uint32_t n) const
+  {
+    return lanes_of<L>(node + n * node_stride);
+  }
+  template <class L>
+  LANES_INLINE L cell_values(std::uint32_t c) const
+  {
+    const double* p = x + c * x_stride;
+    L v;
+    if constexpr (L::width == 4) {
+      v.a[0] = v4_t{r[c * r_stride], p[0], p[1], p[2]};
+    } else {
+      v.a[0] = v2_t{r[c * r_stride], p[0]};
+      v.a[1] = load2(p + 1);
+    }
+    v.b = load2(p + 3);
+    return v;
+  }
+  // A cell's gradient row [rx ry rz ux | uy uz vx vy | vz wx wy wz | px py pz]
+  // and limiter row [r u v w | p], put together from the lanes.
+  template <class L>
+  LANES_INLINE void store(std::uint32_t c, const L& gx, const L& gy, const L& gz, const L& limited) const
+  {
+    static_assert(kLane[0] == 0 && kLane[1] == 1 && kLane[2] == 3 && kLane[3] == 4 && kLane[4] == 5);
+    static_assert(kGradientOffset[0] == 0 && kGradientOffset[2] == 3 && kGradientOffset[3] == 6 &&
+                  kGradientOffset[4] == 9 && kGradientOffset[1] == 12);
+    static_assert(kPhiOffset[0] == 0 && kPhiOffset[2] == 1 && kPhiOffset[3] == 2 && kPhiOffset[4] == 3 &&
+                  kPhiOffset[1] == 4);
+    double* g = grad + c * grad_stride;
+    double* l = phi + c * phi_stride;
+    // v, w of the three components.
+    const v2_t v_xy = __builtin_shufflevector(gx.b, gy.b, 0, 2), v_z_w_x = __builtin_shufflevector(gz.b, gx.b, 0, 3);
+    const v2_t w_yz = __builtin_shufflevector(gy.b, gz.b, 1, 3);
+    if constexpr (L::width == 4) {
+      const v4_t r_xy_u_x = __builtin_shufflevector(gx.a[0], gy.a[0], 0, 4, 0, 3);
+      store4(g, __builtin_shufflevector(r_xy_u_x, gz.a[0], 0, 1, 4, 3));
+      const v2_t u_yz = __builtin_shufflevector(gy.a[0], gz.a[0], 3, 7);
+      store4(g + 4, __builtin_shufflevector(u_yz, v_xy, 0, 1, 2, 3));
+      store4(g + 8, __builtin_shufflevector(v_z_w_x, w_yz, 0, 1, 2, 3));
+      store2(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 5));
+      g[14] = gz.a[0][1];
+      const v2_t r_u = __builtin_shufflevector(limited.a[0], limited.a[0], 0, 3);
+      store4(l, __builtin_shufflevector(r_u, limited.b, 0, 1, 2, 3));
+      l[4] = limited.a[0][1];
+    } else {
+      store2(g, __builtin_shufflevector(gx.a[0], gy.a[0], 0, 2));
+      store2(g + 2, __builtin_shufflevector(gz.a[0], gx.a[1], 0, 3));
+      store2(g + 4, __builtin_shufflevector(gy.a[1], gz.a[1], 1, 3));
+      store2(g + 6, v_xy);
+      store2(g + 8, v_z_w_x);
+      store2(g + 10, w_yz);
+      store2(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 3));
+      g[14] = gz.a[0][1];
+      store2(l, __builtin_shufflevector(limited.a[0], limited.a[1], 0, 3));
+      store2(l + 2, limited.b);
+      l[4] = limited.a[0][1];
+    }
+  }
+};
+
+bool same(const zone_field_t& f, const double* base, std::uint32_t stride)
+{
+  return f.base == base && f.stride == stride;
+}
+
+// The gradient methods of the fused kernels.
+enum class by { nodes, cells };
+
+// The rows of a gradient list and a limiter list of the same variables, when
+// they lie as the fused kernels read them: the gradient reads its values
+// (by cells) through the table of `gradient_from`, the limiter through that
+// of `limiter_from`; both must find the same fields.
+bool rows_of(zone_worker_t* w, by method, source gradient_from, source limiter_from, const gradient_list_t& gl,
+             const limiter_list_t& ll, rows_t* out)
+{
+  if (gl.n != kVariables || ll.n != kVariables) return false;
+  const zone_field_t* node = values_of(w, source::values).node;
+  const zone_field_t* value = values_of(w, limiter_from).cell;
+  const zone_field_t* gradient_value = values_of(w, gradient_from).cell;
+  const zone_field_t* stack = w->zone->stack.cell;
+  const zone_field_t n0 = method == by::nodes ? node[gl.node_slots[0]] : zone_field_t{};
+  const zone_field_t r = value[ll.slots[0]], x = value[ll.slots[1]];
+  const zone_field_t g0 = stack[gl.gradient_slots[0]], phi = stack[ll.phi_slots[0]];
+  if ((method == by::nodes && (!n0 || n0.stride < kNodeRow)) || !r || !x || !g0 || !phi) return false;
+  if (x.stride < kValueRow || g0.stride < kGradientRow || phi.stride < kPhiRow) return false;
+  for (std::uint32_t k = 0; k < kVariables; ++k) {
+    if (ll.gradient_slots[k] != gl.gradient_slots[k]) return false;
+    if (method == by::nodes && !same(node[gl.node_slots[k]], n0.base + kLane[k], n0.stride)) return false;
+    if (method == by::cells && gradient_value[gl.slots[k]] != value[ll.slots[k]]) return false;
+    if (k > 0 && !same(value[ll.slots[k]], x.base + (kLane[k] - 1), x.stride)) return false;
+    for (std::uint32_t d = 0; d < 3; ++d)
+      if (!same(stack[gl.gradient_slots[k] + d], g0.base + kGradientOffset[k] + d, g0.stride)) return false;
+    if (!same(stack[ll.phi_slots[k]], phi.base + kPhiOffset[k], phi.stride)) return false;
+  }
+  *out = {n0.base, r.base, x.base, g0.base, phi.base, n0.stride, r.stride, x.stride, g0.stride, phi.stride};
+  return true;
+}
+
+// ---- Green-Gauss with Venkatakrishnan ------------------------------------------
+
+// What venka takes per call, per lane: the squared scales and the
+// threshold of the increments (never passed in a spare lane).
+struct venka_t {
+  double b, width;  // K / L, and the width of a two-dimensional grid
+  double s2[kLanes], threshold[kLanes];
+};
+
+venka_t venka_of(const limiter_list_t& ll)
+{
+  venka_t v{ll.settings->venka_k / ll.l_ref, g_zone_2d_width, {}, {}};
+  for (std::uint32_t i = 0; i < kLanes; ++i) {
+    v.s2[i] = 1.0;
+    v.threshold[i] = std::numeric_limits<double>::infinity();
+  }
+  for (std::uint32_t k = 0; k < kVariables; ++k) {
+    v.s2[kLane[k]] = ll.scale[k] * ll.scale[k];
+    v.threshold[kLane[k]] = LIMITER_VENKA_THRESHOLD * v.s2[kLane[k]];
+  }
+  return v;
+}
+
+// One cell. By nodes, the first face loop takes the extremes of the face
+// neighbours' values and the second sums the node values of every face (the
+// gradient); by cells, one face loop takes the extremes and sums the face
+// means. The last loop limits the unlimited increment to every face
+// centroid. The operations per variable are those of green_gauss_node_rows,
+// green_gauss_cell_one and venka_one: by nodes, a face's node sum starts
+// from its first node's value where those start from 0.0 + it, which can
+// differ only in the sign of a zero, and a zero's sign is lost in the cell's
+// sum, which starts from +0.0.
+template <class L, bool TwoD, by Method>
+LANES_INLINE void venka_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+                             std::uint32_t c)
+{
+  const uns_cell_t& rec = g.cell[c];
+  const std::uint32_t* faces = g.cell_face + rec.cell_face_first;
+  const std::uint32_t nf = rec.cell_face_count;
+  const L qc = rows.cell_values<L>(c);
+  const L zero = splat<L>(0.0);
+  L qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
+  const double* xc = g.cells.of(c);
+  const v4_t xc4 = load4(xc + ZONE_CELL_X);
+  // The cell across each face, found without a branch on the face's
+  // orientation (it changes from face to face), and so the area signed
+  // outward of c below (-A exactly, as (-1) A is).
+  if constexpr (Method == by::cells) {
+    for (std::uint32_t i = 0; i < nf; ++i) {
+      const std::uint32_t f = faces[i];
+      const std::uint32_t c0 = g.face_cell_0[f];
+      const L qm = rows.cell_values<L>(c0 ^ g.face_cell_1[f] ^ c);
+      qmin = lower(qmin, qm);
+      qmax = higher(qmax, qm);
+      const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
+      const double a = kOutward[c0 != c] * fg[ZONE_FACE_AREA];
+      const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+      const L e = qm + qc;
+      sx = sx + ax * e;
+      sy = sy + ay * e;
+      sz = sz + az * e;
+    }
+  } else {
+    for (std::uint32_t i = 0; i < nf; ++i) {
+      const std::uint32_t f = faces[i];
+      const L qm = rows.cell_values<L>(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
+      qmin = lower(qmin, qm);
+      qmax = higher(qmax, qm);
+    }
+    for (std::uint32_t i = 0; i < nf; ++i) {
+      const std::uint32_t f = faces[i];
+      const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
+      const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
+      const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
+      const std::uint32_t* nodes = g.face_node + p0;
+      L s;
+      double a;
+      if (count == 4) {
+        s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
+        s = s + rows.node_values<L>(nodes[2]);
+        s = s + rows.node_values<L>(nodes[3]);
+        a = area / 4.0;
+      } else if (count == 3) {
+        s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
+        s = s + rows.node_values<L>(nodes[2]);
+        a = area / 3.0;
+      } else {
+        s = zero;
+        for (std::uint32_t p = 0; p < count; ++p) s = s + rows.node_values<L>(nodes[p]);
+        a = area / static_cast<double>(count);
+      }
+      const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
+      sx = sx + ax * s;
+      sy = sy + ay * s;
+      sz = sz + az * s;
+    }
+  }
+  // By cells the face means' halves: 1 / (2 V).
+  const double inv_volume = Method == by::cells ? 1.0 / (2.0 * xc[ZONE_CELL_VOLUME]) : 1.0 / xc[ZONE_CELL_VOLUME];
+  const L gx = mask.on[0] ? sx * inv_volume : zero;
+  const L gy = mask.on[1] ? sy * inv_volume : zero;
+  const L gz = mask.on[2] ? sz * inv_volume : zero;
+
+  const L eps2 = limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], v.b, v.width) * lanes_of<L>(v.s2);
+  const L threshold = lanes_of<L>(v.threshold);
+  const L dmax = qmax - qc, dmin = qmin - qc;
+  L phi = splat<L>(1.0);
+  for (std::uint32_t i = 0; i < nf; ++i) {
+    const v4_t d = load4(g.faces.data + std::size_t{faces[i]} * kFaceWidth + ZONE_FACE_X) - xc4;  // lane 3 unused
+    const L dm = gx * d[0] + gy * d[1] + gz * d[2];
+    const auto bounded = dm * dm > threshold;
+    const L dp = select(dm > zero, dmax, dmin);
+    // A variable whose increment sets no bound meets its own phi, which
+    // lower keeps bit for bit.
+    phi = lower(phi, select(bounded, limiter_venkatakrishnan(dp, dm, eps2), phi));
+  }
+  // venka's unit interval: phi > 0 ? min(phi, 1) : 0, a NaN stored as 0.
+  rows.store(c, gx, gy, gz, lower(higher(phi, zero), splat<L>(1.0)));
+}
+
+template <class L, bool TwoD, by Method>
+LANES_INLINE void venka_range(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+                              zone_range_t range)
+{
+  std::uint32_t c = range.first;
+  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride))
+    venka_cell<L, TwoD, Method>(g, rows, v, mask, c);
+}
+
+struct cells_t {
+  const grid_t& g;
+  const rows_t& rows;
+  const venka_t& v;
+  const axis_mask_t& mask;
+  zone_range_t range;
+};
+
+// The cell loops, built for any x86-64 processor and for those with AVX2
+// (four lanes per instruction): the same operations, never contracted into
+// fused multiply-adds (AVX2 brings none), so the same numbers.
+template <bool TwoD, by Method>
+void venka_cells_baseline(const cells_t& t)
+{
+  venka_range<baseline_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool TwoD, by Method>
+__attribute__((target("avx2"))) void venka_cells_avx2(const cells_t& t)
+{
+  venka_range<avx2_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
+}
+bool g_allow_avx2 = true;
+bool use_avx2()
+{
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && g_allow_avx2;
+}
+#endif
+
+template <bool TwoD, by Method>
+void venka_cells(const cells_t& t)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (use_avx2()) return venka_cells_avx2<TwoD, Method>(t);
+#endif
+  venka_cells_baseline<TwoD, Method>(t);
+}
+
+// The two table kernels a fused kernel stands for.
+template <by Method, source GradientFrom>
+constexpr gradient_kernel_f gradient_kernel()
+{
+  if (Method == by::nodes) return GradientFrom == source::zone ? sys_uns_gradient_green_gauss_node_zone
+                                                                : sys_uns_gradient_green_gauss_node;
+  return GradientFrom == source::zone ? sys_uns_gradient_green_gauss_cell_zone : sys_uns_gradient_green_gauss_cell;
+}
+template <bool TwoD, source LimiterFrom>
+constexpr limiter_kernel_f limiter_kernel()
+{
+  if (TwoD) return LimiterFrom == source::zone ? sys_uns_limiter_venka_2d_stack : sys_uns_limiter_venka_2d;
+  return LimiterFrom == source::zone ? sys_uns_limiter_venka_3d_stack : sys_uns_limiter_venka_3d;
+}
+
+template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
+success_t venka_fused(zone_worker_t* w, zone_range_t cells, const gradient_list_t& gl, const limiter_list_t& ll)
+{
+  rows_t rows;
+  const grid_t g = grid_of(w->zone);
+  if (!rows_of(w, Method, GradientFrom, LimiterFrom, gl, ll, &rows) || g.faces.width != kFaceWidth)
+    return gradient_kernel<Method, GradientFrom>()(w, cells, gl) && limiter_kernel<TwoD, LimiterFrom>()(w, cells, ll);
+  const venka_t v = venka_of(ll);
+  const axis_mask_t mask = axis_mask();
+  venka_cells<TwoD, Method>(cells_t{g, rows, v, mask, cells});
+  return KAVEX_SUCCESS;
+}
+
+// The pairs that have a fused kernel.
+struct fused_pair_t {
+  gradient_kernel_f gradient;
+  limiter_kernel_f limiter;
+  reconstruction_kernel_f fused;
+};
+
+template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
+constexpr fused_pair_t fused_pair()
+{
+  return {gradient_kernel<Method, GradientFrom>(), limiter_kernel<TwoD, LimiterFrom>(),
+          venka_fused<Method, GradientFrom, TwoD, LimiterFrom>};
+}
+
+// Green-Gauss by nodes or cells (either row) with venka.3d or venka.2d (either row).
+constexpr fused_pair_t kFusedPairs[] = {
+    fused_pair<by::nodes, source::values, false, source::values>(),
+    fused_pair<by::nodes, source::values, false, source::zone>(),
+    fused_pair<by::nodes, source::values, true, source::values>(),
+    fused_pair<by::nodes, source::values, true, source::zone>(),
+    fused_pair<by::nodes, source::zone, false, source::values>(),
+    fused_pair<by::nodes, source::zone, false, source::zone>(),
+    fused_pair<by::nodes, source::zone, true, source::values>(),
+    fused_pair<by::nodes, source::zone, true, source::zone>(),
+    fused_pair<by::cells, source::values, false, source::values>(),
+    fused_pair<by::cells, source::values, false, source::zone>(),
+    fused_pair<by::cells, source::values, true, source::values>(),
+    fused_pair<by::cells, source::values, true, source::zone>(),
+    fused_pair<by::cells, source::zone, false, source::values>(),
+    fused_pair<by::cells, source::zone, false, source::zone>(),
+    fused_pair<by::cells, source::zone, true, source::values>(),
+    fused_pair<by::cells, source::zone, true, source::zone>(),
+};
+
+}  // namespace
+
+reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter)
+{
+  reconstruction_pair_t pair{gradient, limiter, nullptr};
+  for (const fused_pair_t& p : kFusedPairs)
+    if (p.gradient == gradient && p.limiter == limiter) pair.fused = p.fused;
+  return pair;
+}
+
+void sys_uns_reconstruction_allow_avx2(bool allowed)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  g_allow_avx2 = allowed;
+#else
+  (void)allowed;
+#endif
+}
