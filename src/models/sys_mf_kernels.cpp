@@ -125,7 +125,9 @@ void sys_mf_install_selectors(system_t* system)
   s.cell[FPTR_CELL_PACK] = sys_uns_compressible_fluid_mean_flow_pack_cell_;
   // Node values where a gradient from nodes reads them: the second-order
   // node gradient (the diamond face gradient serves the viscous fluxes).
-  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE && g_spatial_order >= 2)
+  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE && g_spatial_order >= 2) {
     s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mean_flow_node_pack_;
+    s.node_weights = true;
+  }
   if (!system->frozen) s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_mean_flow_face_rhs_conv_;
 }
