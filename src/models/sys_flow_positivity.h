@@ -99,9 +99,9 @@ success_t positivity_of(zone_worker_t* w, zone_range_t range, const Increment& d
     ok = 0;
     if (failure.reported) continue;
     if (++g_solver.report.positivity_reports < kReportLimit) {
-      const double* xc = g.of(i) + ZONE_CELL_X;
+      const double* x = g.of(i) + ZONE_CELL_X;
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, failure.message, failure.name, failure.value,
-                 w->cluster ? w->cluster->name : "?", static_cast<int>(records[i].orig + 1), xc[0], xc[1], xc[2]);
+                 w->cluster ? w->cluster->name : "?", static_cast<int>(records[i].orig + 1), x[0], x[1], x[2]);
     }
   }
   return ok;

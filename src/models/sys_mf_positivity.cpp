@@ -22,10 +22,11 @@ using flow_positivity::update_e;
 
 bool positive(double x) { return x > 0.0 && std::isfinite(x); }
 
+double smaller(double a, double b) { return b < a ? b : a; }
+
 // Whether every test below passes: the seven values are finite (x - x is 0
 // for a finite x and NaN otherwise, and a NaN stays in the sum), and of
 // finite values the smallest of the four that must be positive is.
-double smaller(double a, double b) { return b < a ? b : a; }
 bool passes(const double s[5], double p, double T)
 {
   const double finite = (s[0] - s[0]) + (s[1] - s[1]) + (s[2] - s[2]) + (s[3] - s[3]) + (s[4] - s[4]) + (p - p) + (T - T);

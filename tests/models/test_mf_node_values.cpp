@@ -123,7 +123,7 @@ class MeanFlowNodes : public mf_box::Fixture {
   // The pack over every zone, then every node of every zone against the
   // plain rule; the nodes of each kernel, summed over the ranks. `pack`
   // replaces the zone's stack record when given.
-  std::map<std::string, int> expect_plain_values(zone_pack_record_t* pack = nullptr)
+  std::map<std::string, int> expect_plain_values(zone_pack_record_t* pack = nullptr, eos_t* gas = nullptr)
   {
     std::map<std::string, int> kinds;
     int differences = 0;
@@ -131,6 +131,7 @@ class MeanFlowNodes : public mf_box::Fixture {
       zone_t* zone = zone_zone(z);
       zone_worker_t w = worker_on(zone);
       if (pack) w.pack = pack;
+      if (gas) w.eos = gas;
       const zone_batch_list_t& batches = w.kernels->node[FPTR_NODE_PACK];
       for (std::uint32_t b = 0; b < batches.count; ++b) {
         const zone_batch_t& batch = batches.data[b];
@@ -201,8 +202,13 @@ TEST_F(MeanFlowNodes, EveryKindEqualsThePlainRule)
   }
 }
 
-// The cells' values in fields of other blocks than the stack's rows: a copy
-// of the temperature and of the y-velocity in arrays of their own.
+// The ideal gas behind slots the closure does not recognise.
+double wrapped_T(const eos_t* e, double r, double p) { return eos_ideal_gas_T(e, r, p); }
+double wrapped_r(const eos_t* e, double p, double T) { return eos_ideal_gas_r(e, p, T); }
+
+// The cells' values in fields of other blocks than the stack's rows (a copy
+// of the temperature and of the y-velocity in arrays of their own), the gas
+// closing the means inline or through its slots.
 TEST_F(MeanFlowNodes, ValuesOutsideTheRowsGiveTheSameNodes)
 {
   ASSERT_EQ(declare(2), 1);
@@ -216,9 +222,15 @@ TEST_F(MeanFlowNodes, ValuesOutsideTheRowsGiveTheSameNodes)
   for (std::uint32_t c = 0; c < zone->ncells; ++c) T[c] = zone->stack.cell[ZONE_SLOT_T][c], v[2 * c] = zone->stack.cell[ZONE_SLOT_V][c];
   spread.cell[ZONE_SLOT_T] = {T.data(), 1};
   spread.cell[ZONE_SLOT_V] = {v.data(), 2};
-  const std::map<std::string, int> kinds = expect_plain_values(&spread);
-  EXPECT_GT(kinds.at("slip"), 0);
-  EXPECT_GT(kinds.at("no-slip isothermal"), 0);
+  eos_t slots = *eos_get(0);
+  slots.T = wrapped_T;
+  slots.r = wrapped_r;
+  for (eos_t* gas : {eos_get(0), &slots}) {
+    const std::map<std::string, int> kinds = expect_plain_values(&spread, gas);
+    EXPECT_GT(kinds.at("slip"), 0);
+    EXPECT_GT(kinds.at("no-slip isothermal"), 0);
+  }
+  expect_plain_values(nullptr, &slots);
 }
 
 // rate 0.6 + 0.3 cos(2 t) about z through (0.4, 0.3, 0.2), translation
