@@ -74,11 +74,12 @@ success_t solver_zone_copy_DT0_to_DT1_and_Q_to_DT0(zone_worker_t* w)
   return group0(w, FPTR_SYSTEM_CELL_COPY_Q_TO_DT0) && ok;
 }
 
-// The least-squares inverses and the limiter's node records of every
-// system, from the geometry: at set-up and after every grid motion.
+// The node weights, the least-squares inverses and the limiter's node
+// records of every system, from the geometry: at set-up and after every
+// grid motion.
 success_t solver_zone_reconstruction_setup(zone_worker_t* w)
 {
-  success_t ok = KAVEX_SUCCESS;
+  success_t ok = sys_uns_node_weights_setup(w);
   for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
     zone_sweep_set_system(w, system_get(w->designation, i));
     ok = sys_uns_gradient_least_square_setup(w) && ok;
