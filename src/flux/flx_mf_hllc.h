@@ -18,8 +18,9 @@
 // Wall: p_w = (p_L + p_R) / 2 and F = (0, p_w n, p_w w_n).
 #include "flux/hllc.h"
 
-inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, double m_K, double s_M, double p_star,
-                           const double n[3], double w_n, double F[5])
+[[gnu::always_inline]] inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, double m_K,
+                                                  double s_M, double p_star, const double n[3], double w_n,
+                                                  double F[5])
 {
   const double q = 1.0 / (s_K - s_M);
   const double f0 = m_K * s_M * q;
@@ -31,25 +32,32 @@ inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, doub
   F[4] = s_M * (p_star + q * (m_K * K.E - K.p * u_K + p_star * s_M + (p_star - K.p) * w_n)) + p_star * w_n;
 }
 
-// The flux for the signal velocities already computed.
-inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t& L, const flx_mf_state_t& R,
-                                    const double n[3], double w_n, double F[5])
+// The flux of a region for the signal velocities already computed: K is the
+// region's side (the left state in the left regions, the right state in the
+// right ones); the star regions read both pressures p_L and p_R.
+[[gnu::always_inline]] inline void flx_mf_hllc_of_region(const hllc_signal_t& s, hllc_region_e region,
+                                                         const flx_mf_state_t& K, double p_L, double p_R,
+                                                         const double n[3], double w_n, double F[5])
 {
-  const hllc_region_e region = hllc_region(s);
-  if (region == hllc_region_e::left) {
-    flx_mf_state_flux(L, n, w_n, F);
+  if (region == hllc_region_e::left || region == hllc_region_e::right) {
+    flx_mf_state_flux(K, n, w_n, F);
     return;
   }
-  if (region == hllc_region_e::right) {
-    flx_mf_state_flux(R, n, w_n, F);
-    return;
-  }
-  const double p_star = 0.5 * (L.p + R.p + s.mass_left * (s.s_contact - s.un_left) +
+  const double p_star = 0.5 * (p_L + p_R + s.mass_left * (s.s_contact - s.un_left) +
                                s.mass_right * (s.s_contact - s.un_right));
   if (region == hllc_region_e::left_star)
-    hllc_star_flux(L, s.s_left, s.un_left, s.mass_left, s.s_contact, p_star, n, w_n, F);
+    hllc_star_flux(K, s.s_left, s.un_left, s.mass_left, s.s_contact, p_star, n, w_n, F);
   else
-    hllc_star_flux(R, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
+    hllc_star_flux(K, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
+}
+
+// The flux for the signal velocities already computed.
+[[gnu::always_inline]] inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t& L,
+                                                           const flx_mf_state_t& R, const double n[3], double w_n,
+                                                           double F[5])
+{
+  const hllc_region_e region = hllc_region(s);
+  flx_mf_hllc_of_region(s, region, hllc_region_is_left(region) ? L : R, L.p, R.p, n, w_n, F);
 }
 
 // The signal velocities of two face states. The Roe-Einfeldt estimate

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "gas/eos.h"
+#include "numerics/lanes.h"
 #include "zone/zone.h"
 
 // One side of a face, in the order of its slots: density, pressure,
@@ -39,11 +40,24 @@ struct flx_mf_settings_t {
 flx_mf_settings_t flx_mf_settings();
 
 // min and max with a fixed choice: the first argument only when it is
-// strictly smaller (larger), so a NaN first argument gives the second.
-inline double flx_min(double a, double b) { return a < b ? a : b; }
-inline double flx_max(double a, double b) { return a > b ? a : b; }
+// strictly smaller (larger), so a NaN first argument gives the second. V is
+// double, or lanes::pair_t for two faces side by side (lane by lane).
+template <class V>
+inline V flx_min(V a, V b)
+{
+  return a < b ? a : b;
+}
+template <class V>
+inline V flx_max(V a, V b)
+{
+  return a > b ? a : b;
+}
 
-inline double flx_dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+template <class V>
+inline V flx_dot(const V a[3], const V b[3])
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // The perfect gas, its formulas inlined (the results of the ideal-gas slots
 // up to rounding).
@@ -52,7 +66,11 @@ struct flx_ideal_gas_t {
   double h_f;  // formation enthalpy in the energies
   static flx_ideal_gas_t of(const eos_t* eos) { return {eos->gamma, eos->h_f}; }
   double c_rpt(double r, double p, double) const { return std::sqrt(gamma * p / r); }
-  double c_hv(double H, double V2) const { return std::sqrt((gamma - 1.0) * (H - 0.5 * V2 - h_f)); }
+  template <class V>
+  V c_hv(V H, V V2) const
+  {
+    return lanes::sqrt((gamma - 1.0) * (H - 0.5 * V2 - h_f));
+  }
   double h_rpe(double r, double p, double E) const { return p / r + E; }
 };
 
@@ -66,7 +84,7 @@ struct flx_eos_gas_t {
 
 // The Euler flux of one state through a face moving with normal speed w_n:
 // ((q - w_n) U + (0, p n, p q)) with q = v . n.
-inline void flx_mf_state_flux(const flx_mf_state_t& s, const double n[3], double w_n, double F[5])
+[[gnu::always_inline]] inline void flx_mf_state_flux(const flx_mf_state_t& s, const double n[3], double w_n, double F[5])
 {
   const double q = s.u * n[0] + s.v * n[1] + s.w * n[2];
   const double m = s.r * (q - w_n);

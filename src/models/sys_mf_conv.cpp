@@ -1,5 +1,6 @@
 #include "models/sys_mf_conv.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "core/global_settings.h"
@@ -63,7 +64,8 @@ bool batch_of(const zone_worker_t* w, bool reconstructs, bool moving, batch_t* b
 // reconstruction (not its cell's state, which it keeps when the
 // reconstruction is not positive).
 template <bool Rows, class Gas>
-flx_mf_state_t side(const Gas& gas, const batch_t& b, std::uint32_t c, const double* xf, bool* formed)
+[[gnu::always_inline]] inline flx_mf_state_t side(const Gas& gas, const batch_t& b, std::uint32_t c, const double* xf,
+                                                  bool* formed)
 {
   if constexpr (Rows)
     return mf_face::reconstruct_side_rows(gas, b.rows, b.q, b.x, c, b.cells.of(c) + ZONE_CELL_X, xf, formed);
@@ -71,28 +73,27 @@ flx_mf_state_t side(const Gas& gas, const batch_t& b, std::uint32_t c, const dou
   return mf_face::reconstruct_side(gas, b.rv, mf_face::state_of(b.q, b.x, c), c, b.cells.of(c) + ZONE_CELL_X, xf);
 }
 
-// The two states of a face; `formed` says whether both are reconstructions.
+// The two states of a face; `formed_L` and `formed_R` say whether each is
+// a reconstruction.
 template <sides_e Sides, bool Rows, class Gas>
-void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state_t* L, flx_mf_state_t* R,
-                 bool* formed)
+[[gnu::always_inline]] inline void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, const double* xf,
+                                               flx_mf_state_t* L, flx_mf_state_t* R, bool* formed_L, bool* formed_R)
 {
   const std::uint32_t c0 = b.cell_0[f], c1 = b.cell_1[f];
   if constexpr (Sides == sides_e::cells) {
     *L = mf_face::state_of(b.q, b.x, c0);
     *R = mf_face::state_of(b.q, b.x, c1);
+    *formed_L = *formed_R = false;
   } else if constexpr (Sides == sides_e::reconstructed) {
-    const double* xf = b.faces.of(f) + ZONE_FACE_X;
-    bool formed_L = true, formed_R = true;
-    *L = side<Rows>(gas, b, c0, xf, &formed_L);
-    *R = side<Rows>(gas, b, c1, xf, &formed_R);
-    *formed = formed_L && formed_R;
+    *L = side<Rows>(gas, b, c0, xf, formed_L);
+    *R = side<Rows>(gas, b, c1, xf, formed_R);
   } else {
     // The mirror differs from the interior side only in the normal
     // velocity, which the wall flux does not read: both sides carry the
     // interior side's values.
-    bool kept = true;
-    *L = side<Rows>(gas, b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, b.faces.of(f) + ZONE_FACE_X, &kept);
+    *L = side<Rows>(gas, b, Sides == sides_e::symmetry_ghost1 ? c0 : c1, xf, formed_L);
     *R = *L;
+    *formed_R = *formed_L;
   }
 }
 
@@ -101,6 +102,8 @@ void face_states(const Gas& gas, const batch_t& b, std::uint32_t f, flx_mf_state
 
 template <hllc_speeds_e S, bool Preconditioned>
 struct hllc_t {
+  static constexpr hllc_speeds_e speeds = S;
+  static constexpr bool preconditioned = Preconditioned;
   flx_ideal_gas_t gas;
   double eps;
   static hllc_t of(const zone_worker_t* w)
@@ -113,12 +116,18 @@ struct hllc_t {
   {
     flx_mf_hllc<S, Preconditioned>(gas, L, R, n, w_n, eps, F);
   }
-  // Both states' c and H formed by the perfect gas's formulas.
+  // Both states' c and H formed by the perfect gas's formulas: those of a
+  // reconstructed side, or those `form` gives a state (what apply forms).
   static constexpr bool reads_formed = true;
   void apply_formed(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
                     double F[5]) const
   {
     flx_mf_hllc_formed<S, Preconditioned>(gas, L, R, n, w_n, eps, F);
+  }
+  void form(flx_mf_state_t* s) const
+  {
+    s->c = gas.c_rpt(s->r, s->p, s->T);
+    s->H = gas.h_rpe(s->r, s->p, s->E);
   }
 };
 
@@ -185,32 +194,174 @@ constexpr bool reads_formed()
   return false;
 }
 
+// The grid's normal speed w_n = v_g . n of face f (0 on fixed grids).
+template <bool Moving>
+[[gnu::always_inline]] inline double grid_speed(const batch_t& b, const double* g, double v_g[3])
+{
+  if constexpr (!Moving) return 0.0;
+  movement_grid_velocity(g + ZONE_FACE_X, b.motion, v_g);
+  return flx_dot(v_g, g + ZONE_FACE_NX);
+}
+
+// Whether the sides are the perfect gas's row reconstructions and the flux
+// reads their c and H: those the flux would form again from the same values
+// by the same operations.
+template <class Flux, sides_e Sides, bool Rows, class Gas>
+constexpr bool takes_formed_sides()
+{
+  return reads_formed<Flux>() && Rows && Sides == sides_e::reconstructed && std::is_same_v<Gas, mf_face::ideal_gas_t>;
+}
+
+// One face of the loop: its two states, then the flux into F. Where the
+// flux takes formed sides, a side that keeps its cell's state is given the
+// flux's own c and H.
+template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
+[[gnu::always_inline]] inline void conv_face(const Flux& flux, const batch_t& b, const Gas& gas, std::uint32_t f,
+                                             double F[5])
+{
+  constexpr bool kFormed = takes_formed_sides<Flux, Sides, Rows, Gas>();
+  const double* g = b.faces.of(f);
+  const double* n = g + ZONE_FACE_NX;
+  flx_mf_state_t L, R;
+  bool formed_L = true, formed_R = true;
+  face_states<Sides, Rows>(gas, b, f, g + ZONE_FACE_X, &L, &R, &formed_L, &formed_R);
+  double v_g[3] = {0.0, 0.0, 0.0};
+  const double w_n = grid_speed<Moving>(b, g, v_g);
+  if constexpr (kFormed) {
+    if (!formed_L) flux.form(&L);
+    if (!formed_R) flux.form(&R);
+    flux.apply_formed(L, R, n, w_n, F);
+  } else {
+    flux.template apply<Moving>(L, R, n, v_g, w_n, F);
+  }
+}
+
+// The faces whose flux takes formed sides (HLLC) go a block at a time, in
+// three sweeps: both sides of every face reconstructed; then two faces side
+// by side in lanes, the sides' E, H and c and the signal velocities; then
+// face by face the flux of the region. Each lane takes the operations of
+// conv_face, so every flux has its bits. A face with a side that keeps its
+// cell's state takes conv_face itself.
+constexpr std::uint32_t kBlock = 32;  // faces, an even number
+using lanes::pair_t;
+
+struct hllc_block_t {
+  // The sides' values, side 0 of the first cell, side 1 of the second.
+  alignas(16) double r[2][kBlock], p[2][kBlock], u[2][kBlock], v[2][kBlock], w[2][kBlock], E[2][kBlock];
+  alignas(16) double n[3][kBlock], w_n[kBlock];
+  // The faces' signal velocities.
+  alignas(16) double s_left[kBlock], s_right[kBlock], s_contact[kBlock];
+  alignas(16) double mass_left[kBlock], mass_right[kBlock], un_left[kBlock], un_right[kBlock];
+  bool kept[kBlock];
+};
+
+// Sweep 1: faces [f, f + count) into the block's first count places. An odd
+// count repeats the last face in the next place, so the lanes read values.
+template <bool Moving>
+void reconstruct_block(const batch_t& b, std::uint32_t f, std::uint32_t count, hllc_block_t* k)
+{
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const double* g = b.faces.of(f + i);
+    const std::uint32_t c[2] = {b.cell_0[f + i], b.cell_1[f + i]};
+    bool kept = false;
+    for (int s = 0; s < 2; ++s) {
+      const double* xc = b.cells.of(c[s]) + ZONE_CELL_X;
+      const double d[3] = {g[ZONE_FACE_X] - xc[0], g[ZONE_FACE_Y] - xc[1], g[ZONE_FACE_Z] - xc[2]};
+      double q[5];
+      mf_face::reconstructed_values(b.rows, c[s], d, q);
+      kept = kept || !mf_face::positive(q);
+      k->r[s][i] = q[0], k->p[s][i] = q[1], k->u[s][i] = q[2], k->v[s][i] = q[3], k->w[s][i] = q[4];
+    }
+    k->kept[i] = kept;
+    for (int a = 0; a < 3; ++a) k->n[a][i] = g[ZONE_FACE_NX + a];
+    double v_g[3] = {0.0, 0.0, 0.0};
+    k->w_n[i] = grid_speed<Moving>(b, g, v_g);
+  }
+  if (count % 2 == 0) return;
+  const std::uint32_t i = count - 1;
+  for (int s = 0; s < 2; ++s) {
+    k->r[s][i + 1] = k->r[s][i], k->p[s][i + 1] = k->p[s][i], k->u[s][i + 1] = k->u[s][i];
+    k->v[s][i + 1] = k->v[s][i], k->w[s][i + 1] = k->w[s][i];
+  }
+  for (int a = 0; a < 3; ++a) k->n[a][i + 1] = k->n[a][i];
+  k->w_n[i + 1] = k->w_n[i];
+}
+
+// Sweep 2: the first count places (rounded up to pairs).
+template <class Flux>
+void signal_block(const Flux& flux, const mf_face::ideal_gas_t& gas, std::uint32_t count, hllc_block_t* k)
+{
+  using lanes::load;
+  using lanes::store;
+  for (std::uint32_t i = 0; i < count; i += 2) {
+    pair_t r[2], p[2], v[2][3];
+    mf_face::formed_t<pair_t> x[2];
+    for (int s = 0; s < 2; ++s) {
+      r[s] = load(&k->r[s][i]), p[s] = load(&k->p[s][i]);
+      v[s][0] = load(&k->u[s][i]), v[s][1] = load(&k->v[s][i]), v[s][2] = load(&k->w[s][i]);
+      x[s] = mf_face::formed_values(gas, r[s], p[s], v[s][0], v[s][1], v[s][2]);
+      store(&k->E[s][i], x[s].E);
+    }
+    const pair_t n[3] = {load(&k->n[0][i]), load(&k->n[1][i]), load(&k->n[2][i])};
+    hllc_signal_of_t<pair_t> sig;
+    hllc_signal_of_speeds<Flux::speeds, Flux::preconditioned>(flux.gas, v[0], v[1], n, r[0], p[0], x[0].c, x[0].H,
+                                                              r[1], p[1], x[1].c, x[1].H, load(&k->w_n[i]), flux.eps,
+                                                              &sig);
+    store(&k->s_left[i], sig.s_left), store(&k->s_right[i], sig.s_right), store(&k->s_contact[i], sig.s_contact);
+    store(&k->mass_left[i], sig.mass_left), store(&k->mass_right[i], sig.mass_right);
+    store(&k->un_left[i], sig.un_left), store(&k->un_right[i], sig.un_right);
+  }
+}
+
+// Sweep 3: the fluxes of faces [f, f + count) into out, 5 per face.
+template <class Flux, bool Moving>
+void flux_block(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas, std::uint32_t f,
+                std::uint32_t count, const hllc_block_t& k, double* out)
+{
+  for (std::uint32_t i = 0; i < count; ++i) {
+    double* F = out + 5 * std::size_t{i};
+    if (k.kept[i]) [[unlikely]] {
+      conv_face<Flux, sides_e::reconstructed, Moving, true>(flux, b, gas, f + i, F);
+    } else {
+      const hllc_signal_t s{k.s_left[i], k.s_right[i], k.s_contact[i], k.mass_left[i], k.mass_right[i],
+                            k.un_left[i], k.un_right[i], 0.0, 0.0};
+      // The region's side; its flux reads r, p, u, v, w and E.
+      const hllc_region_e region = hllc_region(s);
+      const int j = hllc_region_is_left(region) ? 0 : 1;
+      const flx_mf_state_t K{k.r[j][i], k.p[j][i], 0.0, k.u[j][i], k.v[j][i], k.w[j][i], k.E[j][i], 0.0, 0.0};
+      const double n[3] = {k.n[0][i], k.n[1][i], k.n[2][i]};
+      flx_mf_hllc_of_region(s, region, K, k.p[0][i], k.p[1][i], n, k.w_n[i], F);
+    }
+    if (b.mass) b.mass[f + i] = F[0];
+  }
+}
+
+template <class Flux, bool Moving>
+void formed_blocks(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas, std::uint32_t first,
+                   std::uint32_t count, double* out)
+{
+  hllc_block_t k;
+  for (std::uint32_t at = 0; at < count; at += kBlock) {
+    const std::uint32_t n = std::min(kBlock, count - at);
+    reconstruct_block<Moving>(b, first + at, n, &k);
+    signal_block(flux, gas, n, &k);
+    flux_block<Flux, Moving>(flux, b, gas, first + at, n, k, out + 5 * std::size_t{at});
+  }
+}
+
 template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
 void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t first, std::uint32_t count)
 {
   const Flux flux = Flux::of(w);
   double* __restrict__ out = w->out_cell;
-  // The reconstructed sides of the perfect gas carry the c and H the flux
-  // would form again from the same values by the same operations.
-  constexpr bool kFormed = reads_formed<Flux>() && Rows && Sides == sides_e::reconstructed &&
-                           std::is_same_v<Gas, mf_face::ideal_gas_t>;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const double* g = b.faces.of(f);
-    const double* n = g + ZONE_FACE_NX;
-    flx_mf_state_t L, R;
-    bool formed = false;
-    face_states<Sides, Rows>(gas, b, f, &L, &R, &formed);
-    double v_g[3] = {0.0, 0.0, 0.0};
-    if constexpr (Moving) movement_grid_velocity(g + ZONE_FACE_X, b.motion, v_g);
-    const double w_n = Moving ? flx_dot(v_g, n) : 0.0;
-    double* F = out + 5 * static_cast<std::size_t>(f - first);
-    bool done = false;
-    if constexpr (kFormed) {
-      if (formed) flux.apply_formed(L, R, n, w_n, F);
-      done = formed;
+  if constexpr (takes_formed_sides<Flux, Sides, Rows, Gas>()) {
+    formed_blocks<Flux, Moving>(flux, b, gas, first, count, out);
+  } else {
+    for (std::uint32_t f = first; f < first + count; ++f) {
+      double* F = out + 5 * static_cast<std::size_t>(f - first);
+      conv_face<Flux, Sides, Moving, Rows>(flux, b, gas, f, F);
+      if (b.mass) b.mass[f] = F[0];
     }
-    if (!done) flux.template apply<Moving>(L, R, n, v_g, w_n, F);
-    if (b.mass) b.mass[f] = F[0];
   }
 }
 
