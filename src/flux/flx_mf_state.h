@@ -20,10 +20,13 @@
 
 // One side of a face, in the order of its slots: density, pressure,
 // temperature, velocity, total specific energy, total specific enthalpy and
-// speed of sound.
-struct flx_mf_state_t {
-  double r, p, T, u, v, w, E, H, c;
+// speed of sound. V is double; the perfect gas's face kernels also hold the
+// sides of faces side by side in lanes (lanes::pair_t, lanes::four_t).
+template <class V>
+struct flx_mf_state_of_t {
+  V r, p, T, u, v, w, E, H, c;
 };
+using flx_mf_state_t = flx_mf_state_of_t<double>;
 
 // The run settings the mean-flow fluxes read, taken once per batch.
 struct flx_mf_settings_t {
@@ -41,7 +44,7 @@ flx_mf_settings_t flx_mf_settings();
 
 // min and max with a fixed choice: the first argument only when it is
 // strictly smaller (larger), so a NaN first argument gives the second. V is
-// double, or lanes::pair_t for two faces side by side (lane by lane).
+// double, or lanes of faces side by side (lane by lane).
 template <class V>
 inline V flx_min(V a, V b)
 {
@@ -84,10 +87,11 @@ struct flx_eos_gas_t {
 
 // The Euler flux of one state through a face moving with normal speed w_n:
 // ((q - w_n) U + (0, p n, p q)) with q = v . n.
-[[gnu::always_inline]] inline void flx_mf_state_flux(const flx_mf_state_t& s, const double n[3], double w_n, double F[5])
+template <class V>
+[[gnu::always_inline]] inline void flx_mf_state_flux(const flx_mf_state_of_t<V>& s, const V n[3], V w_n, V F[5])
 {
-  const double q = s.u * n[0] + s.v * n[1] + s.w * n[2];
-  const double m = s.r * (q - w_n);
+  const V q = s.u * n[0] + s.v * n[1] + s.w * n[2];
+  const V m = s.r * (q - w_n);
   F[0] = m;
   F[1] = m * s.u + s.p * n[0];
   F[2] = m * s.v + s.p * n[1];

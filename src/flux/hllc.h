@@ -91,8 +91,8 @@ inline V hllc_preconditioned_speed(V c, V v2, V un, double eps)
 // form. H_L and H_R are read by the Roe-Einfeldt estimate only; eps = 3 U_ref^2
 // by the preconditioned forms only. hllc_signal_of_speeds takes the two
 // states' speeds of sound c_L and c_R; hllc_signal forms them from the gas.
-// V is double for one face; the perfect gas also takes lanes::pair_t, two
-// faces side by side, each lane by the operations of one face.
+// V is double for one face; the perfect gas also takes lanes (lanes::pair_t,
+// lanes::four_t), faces side by side, each lane by the operations of one face.
 template <hllc_speeds_e S, bool Preconditioned, class Gas, class V>
 inline void hllc_signal_of_speeds(const Gas& gas, const V v_L[3], const V v_R[3], const V n[3], V rho_L, V p_L,
                                   V c_L, V H_L, V rho_R, V p_R, V c_R, V H_R, V w_n, double eps,

@@ -237,28 +237,25 @@ template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
 }
 
 // The faces whose flux takes formed sides (HLLC) go a block at a time, in
-// three sweeps: both sides of every face reconstructed; then two faces side
-// by side in lanes, the sides' E, H and c and the signal velocities; then
-// face by face the flux of the region. Each lane takes the operations of
-// conv_face, so every flux has its bits. A face with a side that keeps its
-// cell's state takes conv_face itself.
-constexpr std::uint32_t kBlock = 32;  // faces, an even number
-using lanes::pair_t;
+// three sweeps: both sides of every face reconstructed; then faces side by
+// side in lanes, the sides' E, H and c, the signal velocities and the flux
+// of each lane's region; then the faces with a side that keeps its cell's
+// state, by conv_face itself. Each lane takes the operations of conv_face,
+// so every flux has its bits. The lanes are pairs, or fours in the AVX2 form.
+constexpr std::uint32_t kBlock = 32;  // faces, a multiple of the widest lanes
 
 struct hllc_block_t {
   // The sides' values, side 0 of the first cell, side 1 of the second.
-  alignas(16) double r[2][kBlock], p[2][kBlock], u[2][kBlock], v[2][kBlock], w[2][kBlock], E[2][kBlock];
-  alignas(16) double n[3][kBlock], w_n[kBlock];
-  // The faces' signal velocities.
-  alignas(16) double s_left[kBlock], s_right[kBlock], s_contact[kBlock];
-  alignas(16) double mass_left[kBlock], mass_right[kBlock], un_left[kBlock], un_right[kBlock];
+  alignas(32) double r[2][kBlock], p[2][kBlock], u[2][kBlock], v[2][kBlock], w[2][kBlock];
+  alignas(32) double n[3][kBlock], w_n[kBlock];
   bool kept[kBlock];
 };
 
-// Sweep 1: faces [f, f + count) into the block's first count places. An odd
-// count repeats the last face in the next place, so the lanes read values.
+// Sweep 1: faces [f, f + count) into the block's first count places; up to
+// the next multiple of `width` the last face repeats, so the lanes read values.
 template <bool Moving>
-void reconstruct_block(const batch_t& b, std::uint32_t f, std::uint32_t count, hllc_block_t* k)
+[[gnu::always_inline]] inline void reconstruct_block(const batch_t& b, std::uint32_t f, std::uint32_t count,
+                                                     std::uint32_t width, hllc_block_t* k)
 {
   for (std::uint32_t i = 0; i < count; ++i) {
     const double* g = b.faces.of(f + i);
@@ -277,76 +274,78 @@ void reconstruct_block(const batch_t& b, std::uint32_t f, std::uint32_t count, h
     double v_g[3] = {0.0, 0.0, 0.0};
     k->w_n[i] = grid_speed<Moving>(b, g, v_g);
   }
-  if (count % 2 == 0) return;
-  const std::uint32_t i = count - 1;
-  for (int s = 0; s < 2; ++s) {
-    k->r[s][i + 1] = k->r[s][i], k->p[s][i + 1] = k->p[s][i], k->u[s][i + 1] = k->u[s][i];
-    k->v[s][i + 1] = k->v[s][i], k->w[s][i + 1] = k->w[s][i];
-  }
-  for (int a = 0; a < 3; ++a) k->n[a][i + 1] = k->n[a][i];
-  k->w_n[i + 1] = k->w_n[i];
-}
-
-// Sweep 2: the first count places (rounded up to pairs).
-template <class Flux>
-void signal_block(const Flux& flux, const mf_face::ideal_gas_t& gas, std::uint32_t count, hllc_block_t* k)
-{
-  using lanes::load;
-  using lanes::store;
-  for (std::uint32_t i = 0; i < count; i += 2) {
-    pair_t r[2], p[2], v[2][3];
-    mf_face::formed_t<pair_t> x[2];
+  for (std::uint32_t i = count; i % width != 0; ++i) {
     for (int s = 0; s < 2; ++s) {
-      r[s] = load(&k->r[s][i]), p[s] = load(&k->p[s][i]);
-      v[s][0] = load(&k->u[s][i]), v[s][1] = load(&k->v[s][i]), v[s][2] = load(&k->w[s][i]);
-      x[s] = mf_face::formed_values(gas, r[s], p[s], v[s][0], v[s][1], v[s][2]);
-      store(&k->E[s][i], x[s].E);
+      k->r[s][i] = k->r[s][i - 1], k->p[s][i] = k->p[s][i - 1], k->u[s][i] = k->u[s][i - 1];
+      k->v[s][i] = k->v[s][i - 1], k->w[s][i] = k->w[s][i - 1];
     }
-    const pair_t n[3] = {load(&k->n[0][i]), load(&k->n[1][i]), load(&k->n[2][i])};
-    hllc_signal_of_t<pair_t> sig;
-    hllc_signal_of_speeds<Flux::speeds, Flux::preconditioned>(flux.gas, v[0], v[1], n, r[0], p[0], x[0].c, x[0].H,
-                                                              r[1], p[1], x[1].c, x[1].H, load(&k->w_n[i]), flux.eps,
-                                                              &sig);
-    store(&k->s_left[i], sig.s_left), store(&k->s_right[i], sig.s_right), store(&k->s_contact[i], sig.s_contact);
-    store(&k->mass_left[i], sig.mass_left), store(&k->mass_right[i], sig.mass_right);
-    store(&k->un_left[i], sig.un_left), store(&k->un_right[i], sig.un_right);
+    for (int a = 0; a < 3; ++a) k->n[a][i] = k->n[a][i - 1];
+    k->w_n[i] = k->w_n[i - 1];
   }
 }
 
-// Sweep 3: the fluxes of faces [f, f + count) into out, 5 per face.
-template <class Flux, bool Moving>
-void flux_block(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas, std::uint32_t f,
-                std::uint32_t count, const hllc_block_t& k, double* out)
+// Sweep 2: the fluxes of the first count places into out, 5 per face.
+template <class V, class Flux>
+[[gnu::always_inline]] inline void flux_lanes(const Flux& flux, const mf_face::ideal_gas_t& gas, std::uint32_t count,
+                                              const hllc_block_t& k, double* out)
 {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    double* F = out + 5 * std::size_t{i};
-    if (k.kept[i]) [[unlikely]] {
-      conv_face<Flux, sides_e::reconstructed, Moving, true>(flux, b, gas, f + i, F);
-    } else {
-      const hllc_signal_t s{k.s_left[i], k.s_right[i], k.s_contact[i], k.mass_left[i], k.mass_right[i],
-                            k.un_left[i], k.un_right[i], 0.0, 0.0};
-      // The region's side; its flux reads r, p, u, v, w and E.
-      const hllc_region_e region = hllc_region(s);
-      const int j = hllc_region_is_left(region) ? 0 : 1;
-      const flx_mf_state_t K{k.r[j][i], k.p[j][i], 0.0, k.u[j][i], k.v[j][i], k.w[j][i], k.E[j][i], 0.0, 0.0};
-      const double n[3] = {k.n[0][i], k.n[1][i], k.n[2][i]};
-      flx_mf_hllc_of_region(s, region, K, k.p[0][i], k.p[1][i], n, k.w_n[i], F);
+  constexpr std::uint32_t W = lanes::width<V>;
+  const auto load = [](const double* p) { return lanes::load<V>(p); };
+  for (std::uint32_t i = 0; i < count; i += W) {
+    flx_mf_state_of_t<V> side[2];
+    for (int s = 0; s < 2; ++s) {
+      const V r = load(&k.r[s][i]), p = load(&k.p[s][i]);
+      const V u = load(&k.u[s][i]), v = load(&k.v[s][i]), w = load(&k.w[s][i]);
+      const mf_face::formed_t<V> x = mf_face::formed_values(gas, r, p, u, v, w);
+      side[s] = {r, p, x.T, u, v, w, x.E, x.H, x.c};
     }
-    if (b.mass) b.mass[f + i] = F[0];
+    const flx_mf_state_of_t<V>&L = side[0], &R = side[1];
+    const V n[3] = {load(&k.n[0][i]), load(&k.n[1][i]), load(&k.n[2][i])};
+    const V w_n = load(&k.w_n[i]);
+    const V v_L[3] = {L.u, L.v, L.w}, v_R[3] = {R.u, R.v, R.w};
+    hllc_signal_of_t<V> sig;
+    hllc_signal_of_speeds<Flux::speeds, Flux::preconditioned>(flux.gas, v_L, v_R, n, L.r, L.p, L.c, L.H, R.r, R.p,
+                                                              R.c, R.H, w_n, flux.eps, &sig);
+    V F[5];
+    flx_mf_hllc_lanes(sig, L, R, n, w_n, F);
+    const std::uint32_t here = std::min(W, count - i);
+    for (std::uint32_t l = 0; l < here; ++l)
+      for (int c = 0; c < 5; ++c) out[5 * std::size_t{i + l} + c] = F[c][l];
   }
 }
 
-template <class Flux, bool Moving>
-void formed_blocks(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas, std::uint32_t first,
-                   std::uint32_t count, double* out)
+template <class V, class Flux, bool Moving>
+[[gnu::always_inline]] inline void formed_blocks(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas,
+                                                 std::uint32_t first, std::uint32_t count, double* out)
 {
   hllc_block_t k;
   for (std::uint32_t at = 0; at < count; at += kBlock) {
     const std::uint32_t n = std::min(kBlock, count - at);
-    reconstruct_block<Moving>(b, first + at, n, &k);
-    signal_block(flux, gas, n, &k);
-    flux_block<Flux, Moving>(flux, b, gas, first + at, n, k, out + 5 * std::size_t{at});
+    double* F = out + 5 * std::size_t{at};
+    reconstruct_block<Moving>(b, first + at, n, lanes::width<V>, &k);
+    flux_lanes<V>(flux, gas, n, k, F);
+    // Sweep 3: the faces with a kept side again, as the face loop forms them.
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (k.kept[i]) [[unlikely]]
+        conv_face<Flux, sides_e::reconstructed, Moving, true>(flux, b, gas, first + at + i, F + 5 * std::size_t{i});
   }
+  if (b.mass)
+    for (std::uint32_t i = 0; i < count; ++i) b.mass[first + i] = out[5 * std::size_t{i}];
+}
+
+template <class Flux, bool Moving>
+void formed_blocks_in_pairs(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas, std::uint32_t first,
+                            std::uint32_t count, double* out)
+{
+  formed_blocks<lanes::pair_t, Flux, Moving>(flux, b, gas, first, count, out);
+}
+
+template <class Flux, bool Moving>
+__attribute__((target("avx2"))) void formed_blocks_in_fours(const Flux& flux, const batch_t& b,
+                                                            const mf_face::ideal_gas_t& gas, std::uint32_t first,
+                                                            std::uint32_t count, double* out)
+{
+  formed_blocks<lanes::four_t, Flux, Moving>(flux, b, gas, first, count, out);
 }
 
 template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
@@ -355,7 +354,10 @@ void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t
   const Flux flux = Flux::of(w);
   double* __restrict__ out = w->out_cell;
   if constexpr (takes_formed_sides<Flux, Sides, Rows, Gas>()) {
-    formed_blocks<Flux, Moving>(flux, b, gas, first, count, out);
+    if (lanes::avx2_forms())
+      formed_blocks_in_fours<Flux, Moving>(flux, b, gas, first, count, out);
+    else
+      formed_blocks_in_pairs<Flux, Moving>(flux, b, gas, first, count, out);
   } else {
     for (std::uint32_t f = first; f < first + count; ++f) {
       double* F = out + 5 * static_cast<std::size_t>(f - first);

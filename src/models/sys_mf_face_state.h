@@ -107,8 +107,8 @@ struct recon_rows_t {
 // The gas of the reconstructed sides: the perfect gas with the operations
 // of its equation-of-state slots inlined, or any gas through its slots. The
 // face kernels choose once per batch.
-// The perfect gas's operations also take lanes::pair_t, two faces' sides
-// side by side.
+// The perfect gas's operations also take the sides of faces side by side in
+// lanes (lanes::pair_t, lanes::four_t).
 struct ideal_gas_t {
   double R, gamma, h_f;
   static bool serves(const eos_t* eos) { return eos->T == eos_ideal_gas_T && eos->e == eos_ideal_gas_e; }
@@ -176,9 +176,9 @@ static_assert(recon_rows_t::value_offset(4) == recon_rows_t::value_offset(3) + 1
 [[gnu::always_inline]] inline void reconstructed_values(const recon_rows_t& rows, std::uint32_t c, const double d[3],
                                                         double q[5])
 {
-  using lanes::load;
   using lanes::pair;
   using R = recon_rows_t;
+  const auto load = [](const double* p) { return lanes::load<lanes::pair_t>(p); };
   const double* x = rows.x + c * rows.x_stride;
   const double* g = rows.grad + c * rows.grad_stride;
   const double* phi = rows.phi + c * rows.phi_stride;
@@ -205,7 +205,7 @@ static_assert(recon_rows_t::value_offset(4) == recon_rows_t::value_offset(3) + 1
 inline bool positive(const double q[5]) { return q[0] > 0.0 && q[1] > 0.0; }
 
 // T, E, H and c of a side's values r, p, u, v, w from the gas; V is double,
-// or lanes::pair_t for the perfect gas's sides of two faces side by side.
+// or lanes for the perfect gas's sides of faces side by side.
 template <class V>
 struct formed_t {
   V T, E, H, c;

@@ -209,9 +209,9 @@ void add_faces_fixed(const zone_face_geometry_t& geometry, const std::uint32_t* 
                      const std::uint32_t* __restrict__ cell_1, const face_chunk_t& chunk,
                      double* __restrict__ rhs)
 {
-  using lanes::load;
   using lanes::pair_t;
   using lanes::store;
+  const auto load = [](const double* p) { return lanes::load<pair_t>(p); };
   double* __restrict__ conv = chunk.conv;
   double* __restrict__ diff = chunk.diff;
   const pair_t zero = lanes::splat(0.0);
