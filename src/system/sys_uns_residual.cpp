@@ -199,47 +199,61 @@ void add_faces(const zone_face_geometry_t& geometry, const std::uint32_t* __rest
     add([](std::size_t) { return 0.0; });
 }
 
-// The same into the RHS blocks of N values: the contribution K of a face is
-// formed once, two components at a time, and added to the first cell and
-// subtracted from the second (adding -K is subtracting K); the inviscid
-// form keeps 0.0 - F (+0.0 where -F would give -0.0). The fluxes read are
-// cleared.
-template <std::uint32_t N, bool Diffusive>
-void add_faces_fixed(const zone_face_geometry_t& geometry, const std::uint32_t* __restrict__ cell_0,
-                     const std::uint32_t* __restrict__ cell_1, const face_chunk_t& chunk,
-                     double* __restrict__ rhs)
+// Components [k, k + width of G) of one face's contribution K = area (diff -
+// conv) added to its first cell and subtracted from its second (adding -K is
+// subtracting K), G lanes or one double; the inviscid form keeps 0.0 - F
+// (+0.0 where -F would give -0.0). The fluxes read are cleared.
+template <class G, bool Diffusive>
+[[gnu::always_inline]] inline void add_components(double area, double* conv, double* diff, double* r0, double* r1)
 {
-  using lanes::pair_t;
-  using lanes::store;
-  const auto load = [](const double* p) { return lanes::load<pair_t>(p); };
+  const G zero = lanes::broadcast<G>(0.0);
+  G d = zero;
+  if constexpr (Diffusive) d = lanes::load<G>(diff), lanes::store(diff, zero);
+  const G K = lanes::broadcast<G>(area) * (d - lanes::load<G>(conv));
+  lanes::store(conv, zero);
+  lanes::store(r0, lanes::load<G>(r0) + K);
+  lanes::store(r1, lanes::load<G>(r1) - K);
+}
+
+// The same into the RHS blocks of N values: each face's contribution is
+// formed once, in lanes V and the last components alone.
+template <class V, std::uint32_t N, bool Diffusive>
+[[gnu::always_inline]] inline void add_faces_fixed(const zone_face_geometry_t& geometry,
+                                                   const std::uint32_t* __restrict__ cell_0,
+                                                   const std::uint32_t* __restrict__ cell_1, const face_chunk_t& chunk,
+                                                   double* __restrict__ rhs)
+{
+  constexpr std::uint32_t W = lanes::width<V>;
   double* __restrict__ conv = chunk.conv;
   double* __restrict__ diff = chunk.diff;
-  const pair_t zero = lanes::splat(0.0);
   for (std::uint32_t f = chunk.a; f < chunk.b; ++f) {
     const double* g = geometry.of(f);
     const double area = g[ZONE_FACE_AREA] * g[ZONE_FACE_AREA_WEIGHT];
-    const pair_t areas = lanes::splat(area);
     const std::size_t at = std::size_t{f - chunk.a} * N;
     double* r0 = rhs + std::size_t{cell_0[f]} * N;
     double* r1 = rhs + std::size_t{cell_1[f]} * N;
     std::uint32_t k = 0;
-    for (; k + 1 < N; k += 2) {
-      pair_t d = zero;
-      if constexpr (Diffusive) d = load(diff + at + k), store(diff + at + k, zero);
-      const pair_t K = areas * (d - load(conv + at + k));
-      store(conv + at + k, zero);
-      store(r0 + k, load(r0 + k) + K);
-      store(r1 + k, load(r1 + k) - K);
-    }
-    if constexpr (N % 2 == 1) {
-      double d = 0.0;
-      if constexpr (Diffusive) d = diff[at + k], diff[at + k] = 0.0;
-      const double K = area * (d - conv[at + k]);
-      conv[at + k] = 0.0;
-      r0[k] += K;
-      r1[k] -= K;
-    }
+    for (; k + W <= N; k += W)
+      add_components<V, Diffusive>(area, conv + at + k, Diffusive ? diff + at + k : nullptr, r0 + k, r1 + k);
+    for (; k < N; ++k)
+      add_components<double, Diffusive>(area, conv + at + k, Diffusive ? diff + at + k : nullptr, r0 + k, r1 + k);
   }
+}
+
+// In pairs, or in fours in the AVX2 form (chosen once per processor).
+template <std::uint32_t N, bool Diffusive>
+void add_faces_in_pairs(const zone_face_geometry_t& geometry, const std::uint32_t* __restrict__ cell_0,
+                        const std::uint32_t* __restrict__ cell_1, const face_chunk_t& chunk, double* rhs)
+{
+  add_faces_fixed<lanes::pair_t, N, Diffusive>(geometry, cell_0, cell_1, chunk, rhs);
+}
+template <std::uint32_t N, bool Diffusive>
+__attribute__((target("avx2"))) void add_faces_in_fours(const zone_face_geometry_t& geometry,
+                                                        const std::uint32_t* __restrict__ cell_0,
+                                                        const std::uint32_t* __restrict__ cell_1,
+                                                        const face_chunk_t& chunk, double* rhs)
+{
+  add_faces_fixed<lanes::four_t, N, Diffusive>(geometry, cell_0, cell_1, chunk, rhs);
 }
 
 template <std::uint32_t N>
@@ -247,10 +261,11 @@ void add_faces(const zone_face_geometry_t& geometry, const std::uint32_t* __rest
                const std::uint32_t* __restrict__ cell_1, std::uint32_t, const face_chunk_t& chunk,
                const own_fixed_target<N>& target)
 {
+  const bool fours = lanes::avx2_forms();
   if (chunk.diff)
-    add_faces_fixed<N, true>(geometry, cell_0, cell_1, chunk, target.rhs);
+    (fours ? add_faces_in_fours<N, true> : add_faces_in_pairs<N, true>)(geometry, cell_0, cell_1, chunk, target.rhs);
   else
-    add_faces_fixed<N, false>(geometry, cell_0, cell_1, chunk, target.rhs);
+    (fours ? add_faces_in_fours<N, false> : add_faces_in_pairs<N, false>)(geometry, cell_0, cell_1, chunk, target.rhs);
 }
 
 // Faces: A wf (diff - conv) to the first cell, minus it to the second.
