@@ -68,13 +68,21 @@ struct flx_ideal_gas_t {
   double gamma;
   double h_f;  // formation enthalpy in the energies
   static flx_ideal_gas_t of(const eos_t* eos) { return {eos->gamma, eos->h_f}; }
-  double c_rpt(double r, double p, double) const { return std::sqrt(gamma * p / r); }
+  template <class V>
+  V c_rpt(V r, V p, V) const
+  {
+    return lanes::sqrt(gamma * p / r);
+  }
   template <class V>
   V c_hv(V H, V V2) const
   {
     return lanes::sqrt((gamma - 1.0) * (H - 0.5 * V2 - h_f));
   }
-  double h_rpe(double r, double p, double E) const { return p / r + E; }
+  template <class V>
+  V h_rpe(V r, V p, V E) const
+  {
+    return p / r + E;
+  }
 };
 
 // Any gas, through the operation slots of its record.

@@ -236,38 +236,52 @@ template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
   }
 }
 
-// The faces whose flux takes formed sides (HLLC) go a block at a time, in
-// three sweeps: both sides of every face reconstructed; then faces side by
-// side in lanes, the sides' E, H and c, the signal velocities and the flux
-// of each lane's region; then the faces with a side that keeps its cell's
-// state, by conv_face itself. Each lane takes the operations of conv_face,
-// so every flux has its bits. The lanes are pairs, or fours in the AVX2 form.
+// The HLLC faces of the perfect gas go a block at a time, in three sweeps:
+// both sides of every face, the cells' states or reconstructed; then faces
+// side by side in lanes, the sides' remaining values, the signal velocities
+// and the flux of each lane's region; then the faces with a side that keeps
+// its cell's state, by conv_face itself. Each lane takes the operations of
+// conv_face, so every flux has its bits. The lanes are pairs, or fours in
+// the AVX2 form.
 constexpr std::uint32_t kBlock = 32;  // faces, a multiple of the widest lanes
 
+template <class Flux, sides_e Sides, bool Rows, class Gas>
+constexpr bool goes_in_blocks()
+{
+  return reads_formed<Flux>() && std::is_same_v<Gas, mf_face::ideal_gas_t> &&
+         (Sides == sides_e::cells || (Rows && Sides == sides_e::reconstructed));
+}
+
 struct hllc_block_t {
-  // The sides' values, side 0 of the first cell, side 1 of the second.
-  alignas(32) double r[2][kBlock], p[2][kBlock], u[2][kBlock], v[2][kBlock], w[2][kBlock];
+  // The sides' values, side 0 of the first cell, side 1 of the second (E
+  // the cells' own only).
+  alignas(32) double r[2][kBlock], p[2][kBlock], u[2][kBlock], v[2][kBlock], w[2][kBlock], E[2][kBlock];
   alignas(32) double n[3][kBlock], w_n[kBlock];
   bool kept[kBlock];
 };
 
 // Sweep 1: faces [f, f + count) into the block's first count places; up to
 // the next multiple of `width` the last face repeats, so the lanes read values.
-template <bool Moving>
-[[gnu::always_inline]] inline void reconstruct_block(const batch_t& b, std::uint32_t f, std::uint32_t count,
-                                                     std::uint32_t width, hllc_block_t* k)
+template <sides_e Sides, bool Moving>
+[[gnu::always_inline]] inline void sides_block(const batch_t& b, std::uint32_t f, std::uint32_t count,
+                                               std::uint32_t width, hllc_block_t* k)
 {
   for (std::uint32_t i = 0; i < count; ++i) {
     const double* g = b.faces.of(f + i);
     const std::uint32_t c[2] = {b.cell_0[f + i], b.cell_1[f + i]};
     bool kept = false;
     for (int s = 0; s < 2; ++s) {
-      const double* xc = b.cells.of(c[s]) + ZONE_CELL_X;
-      const double d[3] = {g[ZONE_FACE_X] - xc[0], g[ZONE_FACE_Y] - xc[1], g[ZONE_FACE_Z] - xc[2]};
-      double q[5];
-      mf_face::reconstructed_values(b.rows, c[s], d, q);
-      kept = kept || !mf_face::positive(q);
-      k->r[s][i] = q[0], k->p[s][i] = q[1], k->u[s][i] = q[2], k->v[s][i] = q[3], k->w[s][i] = q[4];
+      if constexpr (Sides == sides_e::cells) {
+        const flx_mf_state_t x = mf_face::state_of(b.q, b.x, c[s]);
+        k->r[s][i] = x.r, k->p[s][i] = x.p, k->u[s][i] = x.u, k->v[s][i] = x.v, k->w[s][i] = x.w, k->E[s][i] = x.E;
+      } else {
+        const double* xc = b.cells.of(c[s]) + ZONE_CELL_X;
+        const double d[3] = {g[ZONE_FACE_X] - xc[0], g[ZONE_FACE_Y] - xc[1], g[ZONE_FACE_Z] - xc[2]};
+        double q[5];
+        mf_face::reconstructed_values(b.rows, c[s], d, q);
+        kept = kept || !mf_face::positive(q);
+        k->r[s][i] = q[0], k->p[s][i] = q[1], k->u[s][i] = q[2], k->v[s][i] = q[3], k->w[s][i] = q[4];
+      }
     }
     k->kept[i] = kept;
     for (int a = 0; a < 3; ++a) k->n[a][i] = g[ZONE_FACE_NX + a];
@@ -277,15 +291,17 @@ template <bool Moving>
   for (std::uint32_t i = count; i % width != 0; ++i) {
     for (int s = 0; s < 2; ++s) {
       k->r[s][i] = k->r[s][i - 1], k->p[s][i] = k->p[s][i - 1], k->u[s][i] = k->u[s][i - 1];
-      k->v[s][i] = k->v[s][i - 1], k->w[s][i] = k->w[s][i - 1];
+      k->v[s][i] = k->v[s][i - 1], k->w[s][i] = k->w[s][i - 1], k->E[s][i] = k->E[s][i - 1];
     }
     for (int a = 0; a < 3; ++a) k->n[a][i] = k->n[a][i - 1];
     k->w_n[i] = k->w_n[i - 1];
   }
 }
 
-// Sweep 2: the fluxes of the first count places into out, 5 per face.
-template <class V, class Flux>
+// Sweep 2: the fluxes of the first count places into out, 5 per face. A
+// cell's side has the flux's own c and H (what apply forms), a
+// reconstructed side the gas's T, E, H and c.
+template <class V, sides_e Sides, class Flux>
 [[gnu::always_inline]] inline void flux_lanes(const Flux& flux, const mf_face::ideal_gas_t& gas, std::uint32_t count,
                                               const hllc_block_t& k, double* out)
 {
@@ -296,8 +312,14 @@ template <class V, class Flux>
     for (int s = 0; s < 2; ++s) {
       const V r = load(&k.r[s][i]), p = load(&k.p[s][i]);
       const V u = load(&k.u[s][i]), v = load(&k.v[s][i]), w = load(&k.w[s][i]);
-      const mf_face::formed_t<V> x = mf_face::formed_values(gas, r, p, u, v, w);
-      side[s] = {r, p, x.T, u, v, w, x.E, x.H, x.c};
+      if constexpr (Sides == sides_e::cells) {
+        const V E = load(&k.E[s][i]);
+        const V T{};  // not read by the perfect gas
+        side[s] = {r, p, T, u, v, w, E, flux.gas.h_rpe(r, p, E), flux.gas.c_rpt(r, p, T)};
+      } else {
+        const mf_face::formed_t<V> x = mf_face::formed_values(gas, r, p, u, v, w);
+        side[s] = {r, p, x.T, u, v, w, x.E, x.H, x.c};
+      }
     }
     const flx_mf_state_of_t<V>&L = side[0], &R = side[1];
     const V n[3] = {load(&k.n[0][i]), load(&k.n[1][i]), load(&k.n[2][i])};
@@ -314,38 +336,39 @@ template <class V, class Flux>
   }
 }
 
-template <class V, class Flux, bool Moving>
-[[gnu::always_inline]] inline void formed_blocks(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas,
-                                                 std::uint32_t first, std::uint32_t count, double* out)
+template <class V, class Flux, sides_e Sides, bool Moving>
+[[gnu::always_inline]] inline void hllc_blocks(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas,
+                                               std::uint32_t first, std::uint32_t count, double* out)
 {
   hllc_block_t k;
   for (std::uint32_t at = 0; at < count; at += kBlock) {
     const std::uint32_t n = std::min(kBlock, count - at);
     double* F = out + 5 * std::size_t{at};
-    reconstruct_block<Moving>(b, first + at, n, lanes::width<V>, &k);
-    flux_lanes<V>(flux, gas, n, k, F);
+    sides_block<Sides, Moving>(b, first + at, n, lanes::width<V>, &k);
+    flux_lanes<V, Sides>(flux, gas, n, k, F);
     // Sweep 3: the faces with a kept side again, as the face loop forms them.
-    for (std::uint32_t i = 0; i < n; ++i)
-      if (k.kept[i]) [[unlikely]]
-        conv_face<Flux, sides_e::reconstructed, Moving, true>(flux, b, gas, first + at + i, F + 5 * std::size_t{i});
+    if constexpr (Sides == sides_e::reconstructed)
+      for (std::uint32_t i = 0; i < n; ++i)
+        if (k.kept[i]) [[unlikely]]
+          conv_face<Flux, Sides, Moving, true>(flux, b, gas, first + at + i, F + 5 * std::size_t{i});
   }
   if (b.mass)
     for (std::uint32_t i = 0; i < count; ++i) b.mass[first + i] = out[5 * std::size_t{i}];
 }
 
-template <class Flux, bool Moving>
-void formed_blocks_in_pairs(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas, std::uint32_t first,
-                            std::uint32_t count, double* out)
+template <class Flux, sides_e Sides, bool Moving>
+void hllc_blocks_in_pairs(const Flux& flux, const batch_t& b, const mf_face::ideal_gas_t& gas, std::uint32_t first,
+                          std::uint32_t count, double* out)
 {
-  formed_blocks<lanes::pair_t, Flux, Moving>(flux, b, gas, first, count, out);
+  hllc_blocks<lanes::pair_t, Flux, Sides, Moving>(flux, b, gas, first, count, out);
 }
 
-template <class Flux, bool Moving>
-__attribute__((target("avx2"))) void formed_blocks_in_fours(const Flux& flux, const batch_t& b,
-                                                            const mf_face::ideal_gas_t& gas, std::uint32_t first,
-                                                            std::uint32_t count, double* out)
+template <class Flux, sides_e Sides, bool Moving>
+__attribute__((target("avx2"))) void hllc_blocks_in_fours(const Flux& flux, const batch_t& b,
+                                                          const mf_face::ideal_gas_t& gas, std::uint32_t first,
+                                                          std::uint32_t count, double* out)
 {
-  formed_blocks<lanes::four_t, Flux, Moving>(flux, b, gas, first, count, out);
+  hllc_blocks<lanes::four_t, Flux, Sides, Moving>(flux, b, gas, first, count, out);
 }
 
 template <class Flux, sides_e Sides, bool Moving, bool Rows, class Gas>
@@ -353,11 +376,11 @@ void conv_loop(zone_worker_t* w, const batch_t& b, const Gas& gas, std::uint32_t
 {
   const Flux flux = Flux::of(w);
   double* __restrict__ out = w->out_cell;
-  if constexpr (takes_formed_sides<Flux, Sides, Rows, Gas>()) {
+  if constexpr (goes_in_blocks<Flux, Sides, Rows, Gas>()) {
     if (lanes::avx2_forms())
-      formed_blocks_in_fours<Flux, Moving>(flux, b, gas, first, count, out);
+      hllc_blocks_in_fours<Flux, Sides, Moving>(flux, b, gas, first, count, out);
     else
-      formed_blocks_in_pairs<Flux, Moving>(flux, b, gas, first, count, out);
+      hllc_blocks_in_pairs<Flux, Sides, Moving>(flux, b, gas, first, count, out);
   } else {
     for (std::uint32_t f = first; f < first + count; ++f) {
       double* F = out + 5 * static_cast<std::size_t>(f - first);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -776,6 +777,7 @@ struct plain_face_path_t {
   const scheme_t* scheme;
   const patches_t* kinds;
   const movement_t* motion;  // null on fixed grids
+  int order;
 
   double slot(std::uint32_t s, std::uint32_t c) const { return zone->stack.cell[s][c]; }
   flx_mf_state_t cell(std::uint32_t c) const
@@ -862,12 +864,13 @@ struct plain_face_path_t {
     const std::int32_t kind = b < 0 ? -1 : (*kinds)[b];
     if (kind == BC_IMPERMEABLE_WALL || kind == BC_NOSLIP_WALL) return flx_mf_wall(cell(c0), cell(c1), n, w_n, F);
     if (kind == BC_RIEMANN || kind == BC_TURKEL) return flx_mf_state_flux(cell(c1), n, w_n, F);
+    if (kind == BC_SYMMETRY && order == 1) return flx_mf_wall(cell(c0), cell(c1), n, w_n, F);
     if (kind == BC_SYMMETRY) {
       const std::uint32_t inside = c0 < zone->grid.uns.build.idx_last_neig ? c0 : c1;
       const flx_mf_state_t s = side(inside, xf, kept);
       return flx_mf_wall(s, s, n, w_n, F);
     }
-    if (b >= 0) return scheme_flux(cell(c0), cell(c1), n, v_g, w_n, F);
+    if (b >= 0 || order == 1) return scheme_flux(cell(c0), cell(c1), n, v_g, w_n, F);
     scheme_flux(side(c0, xf, kept), side(c1, xf, kept), n, v_g, w_n, F);
   }
   void add(std::uint32_t f, const double F[5], double* rhs) const
@@ -914,8 +917,8 @@ grid_fixture::point_t skewed(const grid_fixture::point_t& x)
 }
 
 // The right-hand side's face path (every face's kernel, the five-equation
-// scatter) against its plain form, bit for bit, for every scheme, fixed and
-// moving, on skewed hexahedra and tetrahedra with walls, symmetry planes,
+// scatter) against its plain form, bit for bit, for every scheme at both
+// orders, fixed and moving, on skewed hexahedra and tetrahedra with walls, symmetry planes,
 // riemann faces and open faces, a Sod jump over a smooth flow and sides that
 // keep their cell's state; in the perfect gas's AVX2 form and its baseline
 // form (pairs). The second-order kernels also run alone over batches of every
@@ -923,6 +926,9 @@ grid_fixture::point_t skewed(const grid_fixture::point_t& x)
 TEST_F(MfConv, TheFacePathEqualsItsPlainFormBitForBit)
 {
   const patches_t kinds = {BC_RIEMANN, BC_INOUT, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_SYMMETRY};
+  std::vector<std::pair<scheme_t, int>> runs;
+  for (const scheme_t& scheme : kSchemes)
+    for (int order : {2, 1}) runs.emplace_back(scheme, order);
   const bool avx2 = lanes::avx2_forms();
   int kept = 0, kept_symmetry = 0, compared = 0;
   for (shape kind : {shape::hexa, shape::tetra}) {
@@ -936,10 +942,10 @@ TEST_F(MfConv, TheFacePathEqualsItsPlainFormBitForBit)
       ASSERT_EQ(start(kind, moving, 0, "venka.3d", "least.square.1", {5, 3, 3}, skewed), 1);
       ASSERT_EQ(solver_send_sync(), 1);
       set_freestream(10.0, 5.0);
-      for (const scheme_t& scheme : kSchemes) {
+      for (const auto& [scheme, order] : runs) {
         if (moving && scheme.precondition && scheme.flux == CONVECTION_FLUX_HLLC_ROE) continue;  // no such form
-        SCOPED_TRACE(scheme.name);
-        ASSERT_EQ(prepare(kinds, scheme, 2, jump), 1);
+        SCOPED_TRACE(std::string(scheme.name) + ", order " + std::to_string(order));
+        ASSERT_EQ(prepare(kinds, scheme, order, jump), 1);
         ASSERT_EQ(solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
         ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
         ASSERT_EQ(solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
@@ -948,7 +954,8 @@ TEST_F(MfConv, TheFacePathEqualsItsPlainFormBitForBit)
           zone_worker_t w = worker_on(zone);
           const zone_set_view_t q = view(zone, ZONE_SET_Q), rhs = view(zone, ZONE_SET_RHS);
           steep_gradients(zone, q);
-          const plain_face_path_t plain{zone, q, w.eos, &scheme, &kinds, moving ? &w.cluster->movement : nullptr};
+          const plain_face_path_t plain{zone, q,      w.eos, &scheme, &kinds, moving ? &w.cluster->movement : nullptr,
+                                        order};
           // The plain right-hand side and fluxes.
           std::vector<double> want(5 * std::size_t{zone->ncells}, 0.0), fluxes(5 * std::size_t{zone->nfaces});
           for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
