@@ -224,12 +224,15 @@ template <class V, std::uint32_t N, bool Diffusive>
                                                    double* __restrict__ rhs)
 {
   constexpr std::uint32_t W = lanes::width<V>;
+  // Local copies: the stores below cannot change them.
+  const zone_face_geometry_t faces = geometry;
+  const std::uint32_t a = chunk.a, b = chunk.b;
   double* __restrict__ conv = chunk.conv;
   double* __restrict__ diff = chunk.diff;
-  for (std::uint32_t f = chunk.a; f < chunk.b; ++f) {
-    const double* g = geometry.of(f);
+  for (std::uint32_t f = a; f < b; ++f) {
+    const double* g = faces.of(f);
     const double area = g[ZONE_FACE_AREA] * g[ZONE_FACE_AREA_WEIGHT];
-    const std::size_t at = std::size_t{f - chunk.a} * N;
+    const std::size_t at = std::size_t{f - a} * N;
     double* r0 = rhs + std::size_t{cell_0[f]} * N;
     double* r1 = rhs + std::size_t{cell_1[f]} * N;
     std::uint32_t k = 0;
