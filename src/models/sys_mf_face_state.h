@@ -105,10 +105,9 @@ struct recon_rows_t {
 };
 
 // The gas of the reconstructed sides: the perfect gas with the operations
-// of its equation-of-state slots inlined, or any gas through its slots. The
-// face kernels choose once per batch.
-// The perfect gas's operations also take the sides of faces side by side in
-// lanes (lanes::pair_t, lanes::four_t).
+// of its equation-of-state slots inlined (which also take the sides of faces
+// side by side in lanes, lanes::pair_t or lanes::four_t), or any gas through
+// its slots. The face kernels choose once per batch.
 struct ideal_gas_t {
   double R, gamma, h_f;
   static bool serves(const eos_t* eos) { return eos->T == eos_ideal_gas_T && eos->e == eos_ideal_gas_e; }
@@ -162,8 +161,8 @@ inline flx_mf_state_t reconstruct_side(const Gas& gas, const recon_view_t& rv, c
   return {r, p, T, u, v, w, E, gas.h(r, p, E), gas.c(r, p, T)};
 }
 
-// The offsets of the rows read by pairs: the limiter row holds r, u, v, w
-// at consecutive offsets, and so does the expanded row v and w.
+// The rows read in pairs: the limiter row holds r, u, v, w at consecutive
+// offsets, the expanded row v and w.
 static_assert(recon_rows_t::phi_offset(2) == recon_rows_t::phi_offset(0) + 1 &&
               recon_rows_t::phi_offset(3) == recon_rows_t::phi_offset(0) + 2 &&
               recon_rows_t::phi_offset(4) == recon_rows_t::phi_offset(0) + 3);

@@ -8,7 +8,8 @@
 // alignment.
 //
 // A four's operations are meant for functions compiled for AVX2 (their
-// values are passed in registers only there): a kernel's AVX2 form inlines
+// values are passed in registers only there): a kernel's AVX2 form
+// (target "avx2", which brings no FMA, so no product is contracted) inlines
 // them, its baseline form works in pairs.
 #include <cmath>
 #include <cstring>
