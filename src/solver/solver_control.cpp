@@ -118,7 +118,7 @@ void carry_out(const solver_instruction_t& in, std::FILE* stream)
     log_fprintf(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, in.code);
 }
 
-// The grammar of the header; `report` prints the refusal of a line that
+// The grammar of solver_control.h; `report` prints the refusal of a line that
 // names an instruction it cannot carry out.
 solver_instruction_t parse(const std::string& line, const char* file, bool report)
 {
