@@ -40,6 +40,7 @@
 #include "gas/eos_ideal_gas.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
+#include "solver/solver_dump.h"
 #include "solver/system_march.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
@@ -130,10 +131,15 @@ class Agreement : public solver_test::WholeRun {
     domain_init();
     log_init();
     saved_reductions_ = g_time_step_reduction;
+    saved_global_dt_ = g_global_minimal_timestep;
+    // The dump test (a collective of the process's first run) stays out of
+    // the counts.
+    solver_dump_test_done();
   }
   void TearDown() override
   {
     g_time_step_reduction = saved_reductions_;
+    g_global_minimal_timestep = saved_global_dt_;
     solver_finite_volume_agree_every_stage(false);
     log_free();
     WholeRun::TearDown();
@@ -241,6 +247,7 @@ class Agreement : public solver_test::WholeRun {
   }
 
   std::uint32_t saved_reductions_ = 0;
+  decltype(g_global_minimal_timestep) saved_global_dt_{};
 };
 
 // Every rank prints, keeps and ends with what the agreement at every stage
@@ -315,31 +322,46 @@ TEST_F(Agreement, CutRunIsTheRunOfTheCutRamp)
 // the difference between runs of 2 and 5 steps or iterations that do not
 // fail (a mild spot, no log). One with the agreement per iteration; with
 // the agreement at every stage one per stage and the gather, and a steady
-// run's time split per stage besides.
+// run's time split per stage besides. The global minimal time step adds
+// the pass that finds it, its reduction, the broadcast of its place and the
+// pass that sets it; every rank then holds the place of the spot's cell,
+// where the sound is fastest.
 TEST_F(Agreement, AnExplicitIterationCostsOneCollective)
 {
   struct counted_t {
     case_t march;
-    bool every_stage;
+    bool every_stage, global_dt;
     std::uint64_t per_iteration;
   };
   const case_t time_accurate{"time-accurate", 1, 1, 1.0, 2e-5, 3, 2e5, 0.0, 1, 0, 2, 0, -1};
   const case_t steady{"steady", 0, 1, 0.5, 0.0, 3, 2e5, 0.0, 1, 0, 2, 0, -1};
   const counted_t kCounted[] = {
-      {time_accurate, false, 1},
-      {time_accurate, true, 4},
-      {steady, false, 1},
-      {steady, true, 7},
+      {time_accurate, false, false, 1},
+      {time_accurate, true, false, 4},
+      {steady, false, false, 1},
+      {steady, true, false, 7},
+      {steady, false, true, 5},
   };
   for (const counted_t& k : kCounted) {
-    SCOPED_TRACE(std::string(k.march.what) + (k.every_stage ? ", every stage" : ", once"));
+    SCOPED_TRACE(std::string(k.march.what) + (k.every_stage ? ", every stage" : ", once") +
+                 (k.global_dt ? ", global minimal time step" : ""));
+    g_global_minimal_timestep = k.global_dt;
     const outcome_t two = run(k.march, k.every_stage, 2, false);
     again();
+    g_global_minimal_timestep = k.global_dt;
     const outcome_t five = run(k.march, k.every_stage, 5, false);
+    const solver_report_t r = g_solver.report;
     again();
     EXPECT_EQ(two.status, 1);
     EXPECT_EQ(five.status, 1);
-    EXPECT_EQ(five.collectives - two.collectives, 3 * k.per_iteration);
+    EXPECT_EQ(five.collectives - two.collectives, 3 * k.per_iteration) << two.collectives << " and " << five.collectives;
+    if (!k.global_dt) continue;
+    std::int32_t place[4] = {r.timestep_min_orig, r.timestep_min_cell, r.timestep_min_zone, 0};
+    std::int32_t lowest[4], highest[4];
+    MPI_Allreduce(place, lowest, 4, MPI_INT32_T, MPI_MIN, MPI_COMM_WORLD);
+    MPI_Allreduce(place, highest, 4, MPI_INT32_T, MPI_MAX, MPI_COMM_WORLD);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lowest[i], highest[i]) << i;
+    EXPECT_TRUE(place[0] == 59 || place[0] == 60) << place[0];
   }
 }
 
