@@ -11,6 +11,7 @@
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
+#include "system/sys_uns_reconstruction.h"
 #include "zone/zone_stack.h"
 
 namespace {
@@ -90,21 +91,40 @@ constexpr std::uint32_t kLimited = 5;
 // The variables of the diffusive fluxes: u, v, w, T.
 constexpr std::uint32_t kDiffusive = 2;
 
-success_t gradients(zone_worker_t* w, std::uint32_t first, std::uint32_t count, std::uint32_t from, std::uint32_t n)
+gradient_kernel_f gradient_kernel(const system_t* s)
 {
-  const system_t* s = w->system;
-  const gradient_list_t list{n, kValues + from, kNodes + from, kGradients + from};
-  return g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, {first, count, 1}, list);
+  return g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
 }
 
-success_t limiters(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+gradient_list_t gradient_list(std::uint32_t from, std::uint32_t n)
+{
+  return {n, kValues + from, kNodes + from, kGradients + from};
+}
+
+success_t gradients(zone_worker_t* w, std::uint32_t first, std::uint32_t count, std::uint32_t from, std::uint32_t n)
+{
+  return gradient_kernel(w->system)(w, {first, count, 1}, gradient_list(from, n));
+}
+
+// The gradients of the first five variables and their limiter values (the
+// viscous models' T after them): the fused kernel of the system's pair where
+// it has one (chosen per batch), else the gradient kernel and then the
+// limiter kernel over the whole range. The gradient kernels compute each
+// variable apart, so T's gradient alone is the one of a list of six.
+success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count, bool with_T)
 {
   const system_t* s = w->system;
   // Scales: the reference density, internal energy and speed of sound.
   const double* ref = s->reference_scale;
   const double scale[kLimited] = {ref[0], ref[1], ref[4], ref[4], ref[4]};
   const limiter_list_t list{kLimited, kValues, kGradients, kPhi, &s->limiter, scale, s->reference_length, ZONE_SLOT_P};
-  return g_limiter_table_stack[s->limiter.kind](w, {first, count, 1}, list);
+  const reconstruction_pair_t pair = sys_uns_reconstruction_pair(
+      gradient_kernel(s), g_limiter_table_stack[s->limiter.kind], reconstruction_layout_e::equilibrium_gas);
+  const zone_range_t cells{first, count, 1};
+  if (!pair.fused)
+    return pair.gradient(w, cells, gradient_list(0, kLimited + (with_T ? 1 : 0))) && pair.limiter(w, cells, list);
+  return pair.run(w, cells, gradient_list(0, kLimited), list) &&
+         (!with_T || pair.gradient(w, cells, gradient_list(kLimited, 1)));
 }
 
 // The gradient and limiter fields of the first n reconstructed variables.
@@ -184,12 +204,12 @@ success_t sys_eqb_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, st
 
 success_t sys_eqb_pack_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return gradients(w, first, count, 0, kLimited) && limiters(w, first, count);
+  return reconstruct(w, first, count, false);
 }
 
 success_t sys_eqb_pack_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return gradients(w, first, count, 0, kLimited + 1) && limiters(w, first, count);
+  return reconstruct(w, first, count, true);
 }
 
 success_t sys_eqb_pack_first_order_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
