@@ -213,10 +213,11 @@ struct layout_t {
 constexpr layout_t kMeanFlow = {
     {0, 1, 3, 4, 5}, {0, 1, 3, 4, 5}, 1, {0, 0, 2, 3, 4}, {0, 0}, {0, 0, 0, 0, 0}, {0, 12, 3, 6, 9}, {0, 4, 1, 2, 3}};
 // The equilibrium gas's r, epsilon, u, v, w in the lanes u, v, w, epsilon,
-// r and p: node values r, p, T, u, v, w, epsilon (two loads of a row, at u
-// and at r), the cell values u, v, w, E, H, c, epsilon of its expanded state,
-// a gradient row of 12 (r, u, v, w) and epsilon's gradient apart, one
-// limiter row of 5 (r, u, v, w, epsilon).
+// r and a spare one (p of a node row, r again of a cell): node values r, p,
+// T, u, v, w, epsilon (two loads of a row, at u and at r), the cell values
+// u, v, w, E, H, c, epsilon of its expanded state, a gradient row of 12
+// (r, u, v, w) and epsilon's gradient apart, one limiter row of 5 (r, u, v,
+// w, epsilon).
 constexpr layout_t kEquilibriumGas = {
     {4, 3, 0, 1, 2}, {0, 6, 3, 4, 5}, 2, {0, 6, 0, 1, 2}, {0, 1}, {0, 1, 0, 0, 0}, {0, 0, 3, 6, 9}, {0, 4, 1, 2, 3}};
 
@@ -248,13 +249,17 @@ struct rows_t : row_bases_t {
     const double* p = node + n * node_stride;
     if constexpr (mean_flow) {
       // [r p T u] and [v w].
-      static_assert(layout.lane[0] == 0 && layout.lane[1] == 1 && layout.lane[2] == 3 && layout.lane[4] == 5);
-      static_assert(layout.node[0] == 0 && layout.node[1] == 1 && layout.node[2] == 3 && layout.node[4] == 5);
+      static_assert(layout.lane[0] == 0 && layout.lane[1] == 1 && layout.lane[2] == 3 && layout.lane[3] == 4 &&
+                    layout.lane[4] == 5);
+      static_assert(layout.node[0] == 0 && layout.node[1] == 1 && layout.node[2] == 3 && layout.node[3] == 4 &&
+                    layout.node[4] == 5);
       return lanes_of<L>(p);
     } else {
       // [u v w epsilon] and [r p].
-      static_assert(layout.lane[2] == 0 && layout.node[2] == 3 && layout.node[4] == 5 && layout.lane[1] == 3);
-      static_assert(layout.node[1] == 6 && layout.lane[0] == 4 && layout.node[0] == 0);
+      static_assert(layout.lane[2] == 0 && layout.lane[3] == 1 && layout.lane[4] == 2 && layout.lane[1] == 3 &&
+                    layout.lane[0] == 4);
+      static_assert(layout.node[2] == 3 && layout.node[3] == 4 && layout.node[4] == 5 && layout.node[1] == 6 &&
+                    layout.node[0] == 0);
       L v;
       if constexpr (L::width == 4) {
         v.a[0] = load4(p + 3);
@@ -284,7 +289,8 @@ struct rows_t : row_bases_t {
       v.b = load2(p + 3);
     } else {
       // [u v w epsilon] and [r r].
-      static_assert(layout.value_base == 2 && layout.value[2] == 0 && layout.value[3] == 1 && layout.value[4] == 2 && layout.value[1] == 6);
+      static_assert(layout.value_base == 2 && layout.value[2] == 0 && layout.value[3] == 1 && layout.value[4] == 2 &&
+                    layout.value[1] == 6);
       if constexpr (L::width == 4) {
         v.a[0] = v4_t{p[0], p[1], p[2], p[6]};
       } else {

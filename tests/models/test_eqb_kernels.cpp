@@ -110,12 +110,24 @@ TEST_F(EqbKernels, LimiterNoneReconstructsLinearFieldsExactly)
 
 // The reconstructed variables r, epsilon, u, v, w (then T) of
 // sys_eqb_kernels.h, by the slot map.
-constexpr std::uint32_t kValues[6] = {ZONE_SLOT_R, ZONE_SLOT_EPSILON, ZONE_SLOT_U, ZONE_SLOT_V, ZONE_SLOT_W, ZONE_SLOT_T};
-constexpr std::uint32_t kNodes[6] = {ZONE_NODE_R, ZONE_NODE_EPSILON, ZONE_NODE_U, ZONE_NODE_V, ZONE_NODE_W, ZONE_NODE_T};
+constexpr std::uint32_t kValues[6] = {ZONE_SLOT_R, ZONE_SLOT_EPSILON, ZONE_SLOT_U,
+                                      ZONE_SLOT_V, ZONE_SLOT_W,       ZONE_SLOT_T};
+constexpr std::uint32_t kNodes[6] = {ZONE_NODE_R, ZONE_NODE_EPSILON, ZONE_NODE_U,
+                                     ZONE_NODE_V, ZONE_NODE_W,       ZONE_NODE_T};
 constexpr std::uint32_t kGradients[6] = {ZONE_SLOT_GRAD_R, ZONE_SLOT_GRAD_EPSILON, ZONE_SLOT_GRAD_U,
                                          ZONE_SLOT_GRAD_V, ZONE_SLOT_GRAD_W,       ZONE_SLOT_GRAD_T};
 constexpr std::uint32_t kPhi[5] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,
                                    ZONE_SLOT_LIMITER + 2, ZONE_SLOT_LIMITER + 3};
+
+// Stale gradients and limiter values that a missed store would leave.
+void poison_reconstruction(zone_t* zone, std::uint32_t n)
+{
+  for (std::uint32_t c = 0; c < zone->ncells; ++c)
+    for (std::uint32_t k = 0; k < n; ++k) {
+      if (k < 5) zone->stack.cell[kPhi[k]][c] = -7.0;
+      for (std::uint32_t d = 0; d < 3; ++d) zone->stack.cell[kGradients[k] + d][c] = -7.0;
+    }
+}
 
 // The gradients (of n variables) and limiter values of the cells [0, count).
 std::vector<std::uint64_t> reconstruction_bits(const zone_t* zone, std::uint32_t count, std::uint32_t n)
@@ -124,11 +136,14 @@ std::vector<std::uint64_t> reconstruction_bits(const zone_t* zone, std::uint32_t
   for (std::uint32_t c = 0; c < count; ++c)
     for (std::uint32_t k = 0; k < n; ++k) {
       if (k < 5) out.push_back(std::bit_cast<std::uint64_t>(zone->stack.cell[kPhi[k]][c]));
-      for (std::uint32_t d = 0; d < 3; ++d) out.push_back(std::bit_cast<std::uint64_t>(zone->stack.cell[kGradients[k] + d][c]));
+      for (std::uint32_t d = 0; d < 3; ++d)
+        out.push_back(std::bit_cast<std::uint64_t>(zone->stack.cell[kGradients[k] + d][c]));
     }
   return out;
 }
 
+// The pack steps on the system's own storage against the gradient kernel
+// (of all the variables) and then the limiter kernel.
 TEST_F(EqbKernels, GreenGaussVenkaPackTakesTheFusedKernelWithTheTableKernelsNumbers)
 {
   g_spatial_order = 2;
@@ -140,7 +155,8 @@ TEST_F(EqbKernels, GreenGaussVenkaPackTakesTheFusedKernelWithTheTableKernelsNumb
         TearDown();
         SetUp();
         g_spatial_order = 2;
-        ASSERT_EQ(declare({"-limiter", limiter, "-cell.gradient", gradient, "-face.gradient", "thin.layer"}, viscous), 1);
+        ASSERT_EQ(declare({"-limiter", limiter, "-cell.gradient", gradient, "-face.gradient", "thin.layer"}, viscous),
+                  1);
         ASSERT_EQ(build(shape::tetra, 3, 2, 2, {1, 1, 1}, [](const point_t& p) {
                     return point_t{p[0] + 0.2 * p[1], p[1] + 0.1 * p[2] * p[2], p[2] + 0.15 * p[0]};
                   }),
@@ -168,10 +184,12 @@ TEST_F(EqbKernels, GreenGaussVenkaPackTakesTheFusedKernelWithTheTableKernelsNumb
           zone_worker_t w = worker_on(zone);
           const std::uint32_t cells = zone->grid.uns.build.idx_last_neig;
           EXPECT_TRUE(sys_uns_reconstruction_fuses(&w, pair, fused_gradients, list));
+          poison_reconstruction(zone, n);
           ASSERT_EQ(viscous ? sys_eqb_pack_viscous(&w, 0, cells) : sys_eqb_pack_inviscid(&w, 0, cells), 1);
           const std::vector<std::uint64_t> packed = reconstruction_bits(zone, cells, n);
           for (std::uint32_t c = 0; c < cells; ++c)
             for (std::uint32_t k = 0; k < 5; ++k) limited += zone->stack.cell[kPhi[k]][c] < 1.0;
+          poison_reconstruction(zone, n);
           ASSERT_EQ(gradient_kernel(&w, {0, cells, 1}, gradients) && limiter_kernel(&w, {0, cells, 1}, list), 1);
           const std::vector<std::uint64_t> two = reconstruction_bits(zone, cells, n);
           ASSERT_EQ(packed.size(), two.size());

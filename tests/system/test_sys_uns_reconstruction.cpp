@@ -266,7 +266,8 @@ class Reconstruction : public recon::ReconEnv {
   {
     solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
     for (const slot_run_t& run : vars->storage)
-      for (std::uint32_t i = 0; i < run.count; ++i) (run.node ? fv.node_slots : fv.cell_slots)[run.first + i] = run.kind;
+      for (std::uint32_t i = 0; i < run.count; ++i)
+        (run.node ? fv.node_slots : fv.cell_slots)[run.first + i] = run.kind;
   }
   void TearDown() override
   {
