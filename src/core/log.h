@@ -4,6 +4,7 @@
 // Every user-facing line is a code into one table of printf formats. The
 // printers add the level prefix, decide which ranks print and copy the text
 // into the run files named after the start of the run.
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 
@@ -40,6 +41,17 @@ int log_fprintf_local(std::FILE* stream, unsigned level, unsigned long code, ...
 int log_stderr_error(unsigned selector, unsigned long code, ...);
 // A continuation line of plain text on the error stream (the trace of a failure).
 int log_stderr_text(unsigned selector, const char* text);
+
+// A hold: while one is open, the printers above keep every line of this rank
+// (its stream's text and its run file's) in order instead of writing it,
+// for work whose messages only count once a later agreement says the work
+// counts. Closing writes the kept lines as they would have been written and
+// prints directly again; lines [first, last) of the kept ones can be dropped
+// before. The lines kept so far count from 0 at the opening.
+void log_hold_open();
+std::size_t log_hold_count();
+void log_hold_drop(std::size_t first, std::size_t last);
+void log_hold_close();
 
 // Appends text to a run file (mode "at"); a file that cannot be opened is skipped.
 void log_append_run_file(const char* path, const char* fmt, ...);

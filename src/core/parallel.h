@@ -117,3 +117,9 @@ int mpi_maxloc_doubles_own(double* values, int* ranks, int n);
 int mpi_allreduce_record_own(double* record, int n, MPI_User_function* combine);
 // This rank's number in its own group, as the *loc reductions report it.
 int mpi_own_rank();
+// The collectives this rank entered through the wrappers of the core layer
+// (reductions, broadcasts, gathers, barriers, all-to-all exchanges), for the
+// tests that count what a loop costs; the point-to-point exchanges are not
+// counted. The all-to-all wrappers count theirs with mpi_collective_counted.
+std::uint64_t mpi_collective_count();
+void mpi_collective_counted();

@@ -159,6 +159,7 @@ int alltoallv_own(const T* send, const int* send_counts, T* recv, int* recv_coun
   std::vector<int> recv_displacements(static_cast<std::size_t>(size) + 1);
   if (!mpi_displacements(send_counts, size, send_displacements.data())) return 0;
   if (!mpi_displacements(recv_counts, size, recv_displacements.data())) return 0;
+  mpi_collective_counted();
   return MPI_Alltoallv(send, send_counts, send_displacements.data(), type_of<T>(), recv, recv_counts,
                        recv_displacements.data(), type_of<T>(), alltoall_comm()) == MPI_SUCCESS;
 }
@@ -289,6 +290,7 @@ int mpi_alltoall_int_own(const std::int32_t* send, int send_count, std::int32_t*
     if (send_count > 0) std::memcpy(recv, send, sizeof(std::int32_t) * static_cast<std::size_t>(send_count));
     return 1;
   }
+  mpi_collective_counted();
   return MPI_Alltoall(send, send_count, type_of<std::int32_t>(), recv, recv_count, type_of<std::int32_t>(),
                       alltoall_comm()) ==
          MPI_SUCCESS;

@@ -11,6 +11,8 @@
 
 namespace {
 
+std::uint64_t g_collectives = 0;
+
 // The caller's own group, or MPI_COMM_NULL when it has none yet.
 MPI_Comm own_comm()
 {
@@ -23,6 +25,7 @@ int and_reduce_on(MPI_Comm comm, int flag)
 {
   int mine = (flag == 1) ? 1 : 0;
   int all = 0;
+  ++g_collectives;
   if (MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_LAND, comm) != MPI_SUCCESS) return 0;
   return all ? 1 : 0;
 }
@@ -33,6 +36,7 @@ template <typename T>
 int allreduce_on(MPI_Comm comm, T* buffer, int n, MPI_Datatype type, int op)
 {
   std::vector<T> send(buffer, buffer + n);
+  ++g_collectives;
   return MPI_Allreduce(send.data(), buffer, n, type, mpi_reduce_op(op), comm) == MPI_SUCCESS ? 1 : 0;
 }
 
@@ -42,6 +46,7 @@ int loc_on(MPI_Comm comm, int my_rank, double* value, int* rank, MPI_Op op)
     double value;
     int rank;
   } in{*value, my_rank}, out{};
+  ++g_collectives;
   if (MPI_Allreduce(&in, &out, 1, MPI_DOUBLE_INT, op, comm) != MPI_SUCCESS) return 0;
   *value = out.value;
   *rank = out.rank;
@@ -58,6 +63,7 @@ int allgather_on(MPI_Comm comm, int size, std::uint32_t value, std::uint32_t** a
     return 0;
   }
   *array = grown;
+  ++g_collectives;
   int rc = MPI_Allgather(&value, 1, MPI_UINT32_T, *array, 1, MPI_UINT32_T, comm);
   if (rc != MPI_SUCCESS) {
     char text[MPI_MAX_ERROR_STRING];
@@ -178,6 +184,7 @@ int mpi_bcast_root_own() { return 0; }
 int mpi_bcast_uint(int designation, std::uint32_t* buffer, int count, int root)
 {
   if (!parallel_in_designation(designation)) return 1;
+  ++g_collectives;
   return MPI_Bcast(buffer, count, MPI_UINT32_T, root, mpi_comm(designation)) == MPI_SUCCESS;
 }
 
@@ -185,12 +192,14 @@ int mpi_bcast_uint_own(std::uint32_t* buffer, int count, int root)
 {
   MPI_Comm comm = own_comm();
   if (comm == MPI_COMM_NULL) return 1;
+  ++g_collectives;
   return MPI_Bcast(buffer, count, MPI_UINT32_T, root, comm) == MPI_SUCCESS;
 }
 
 int mpi_bcast_double(int designation, double* buffer, int count, int root)
 {
   if (!parallel_in_designation(designation)) return 1;
+  ++g_collectives;
   return MPI_Bcast(buffer, count, MPI_DOUBLE, root, mpi_comm(designation)) == MPI_SUCCESS;
 }
 
@@ -198,12 +207,14 @@ int mpi_bcast_double_own(double* buffer, int count, int root)
 {
   MPI_Comm comm = own_comm();
   if (comm == MPI_COMM_NULL) return 1;
+  ++g_collectives;
   return MPI_Bcast(buffer, count, MPI_DOUBLE, root, comm) == MPI_SUCCESS;
 }
 
 int mpi_bcast_char(int designation, char* buffer, int count, int root)
 {
   if (!parallel_in_designation(designation)) return 1;
+  ++g_collectives;
   return MPI_Bcast(buffer, count, MPI_CHAR, root, mpi_comm(designation)) == MPI_SUCCESS;
 }
 
@@ -223,10 +234,15 @@ int mpi_allgather_uint_own(std::uint32_t value, std::uint32_t** array)
   return allgather_on(comm, size, value, array);
 }
 
-int mpi_barrier(int designation) { return MPI_Barrier(mpi_comm(designation)) == MPI_SUCCESS ? 1 : 0; }
+int mpi_barrier(int designation)
+{
+  ++g_collectives;
+  return MPI_Barrier(mpi_comm(designation)) == MPI_SUCCESS ? 1 : 0;
+}
 
 int mpi_barrier_own()
 {
+  ++g_collectives;
   return MPI_Barrier(g_designation == PARALLEL_ALL ? MPI_COMM_WORLD : g_designated_comm) == MPI_SUCCESS ? 1 : 0;
 }
 
@@ -280,6 +296,9 @@ int mpi_maxloc_double_own(double* value, int* rank)
   return loc_on(comm, g_designation == PARALLEL_ALL ? g_world_rank : g_designated_rank, value, rank, MPI_MAXLOC);
 }
 
+std::uint64_t mpi_collective_count() { return g_collectives; }
+void mpi_collective_counted() { ++g_collectives; }
+
 int mpi_own_rank() { return g_designation == PARALLEL_ALL ? g_world_rank : g_designated_rank; }
 
 int mpi_allreduce_record_own(double* record, int n, MPI_User_function* combine)
@@ -291,6 +310,7 @@ int mpi_allreduce_record_own(double* record, int n, MPI_User_function* combine)
   MPI_Op op;
   int ok = MPI_Type_commit(&type) == MPI_SUCCESS && MPI_Op_create(combine, 1, &op) == MPI_SUCCESS;
   if (ok) {
+    ++g_collectives;
     ok = MPI_Allreduce(MPI_IN_PLACE, record, 1, type, op, comm) == MPI_SUCCESS;
     ok = MPI_Op_free(&op) == MPI_SUCCESS && ok;
   }
@@ -308,6 +328,7 @@ int mpi_maxloc_doubles_own(double* values, int* ranks, int n)
   };
   std::vector<pair_t> in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = {values[i], me};
+  ++g_collectives;
   if (MPI_Allreduce(in.data(), out.data(), n, MPI_DOUBLE_INT, MPI_MAXLOC, comm) != MPI_SUCCESS) return 0;
   for (int i = 0; i < n; ++i) {
     values[i] = out[static_cast<std::size_t>(i)].value;

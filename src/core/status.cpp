@@ -29,6 +29,11 @@ const status_frame_t* status_frame(std::uint32_t k)
 
 void status_clear() { g_trace.depth = 0; }
 
+void status_truncate(std::uint32_t depth)
+{
+  if (depth < g_trace.depth) g_trace.depth = depth;
+}
+
 void status_print_trace()
 {
   const std::uint32_t kept = g_trace.depth < STATUS_TRACE_DEPTH ? g_trace.depth : STATUS_TRACE_DEPTH;

@@ -44,6 +44,10 @@ void status_push(const char* file, long line, const char* function, const char* 
 std::uint32_t status_depth();
 const status_frame_t* status_frame(std::uint32_t k);
 void status_clear();
+// Drops the frames recorded after the first `depth` ones (a depth taken
+// earlier with status_depth): the failures of work that turned out not to
+// count.
+void status_truncate(std::uint32_t depth);
 // Prints the trace as continuation lines on the error stream of this rank and
 // clears it; prints nothing when no frame was recorded.
 void status_print_trace();

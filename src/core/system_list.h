@@ -72,6 +72,9 @@ struct system_selectors_t {
   select_boundary_f boundary;
   select_face_pair_f face_pair_conv;
   select_face_pair_f face_pair_diff;
+  // The node packs read the zone's stored inverse-distance weights
+  // (zone/zone_node_weights.h): the set-up computes them for every geometry.
+  bool node_weights;
 };
 
 struct bc_param_t;

@@ -18,12 +18,13 @@
 // Wall: p_w = (p_L + p_R) / 2 and F = (0, p_w n, p_w w_n).
 #include "flux/hllc.h"
 
-inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, double m_K, double s_M, double p_star,
-                           const double n[3], double w_n, double F[5])
+template <class V>
+[[gnu::always_inline]] inline void hllc_star_flux(const flx_mf_state_of_t<V>& K, V s_K, V u_K, V m_K, V s_M,
+                                                  V p_star, const V n[3], V w_n, V F[5])
 {
-  const double q = 1.0 / (s_K - s_M);
-  const double f0 = m_K * s_M * q;
-  const double x = p_star + s_M * (p_star - K.p) * q;
+  const V q = 1.0 / (s_K - s_M);
+  const V f0 = m_K * s_M * q;
+  const V x = p_star + s_M * (p_star - K.p) * q;
   F[0] = f0;
   F[1] = x * n[0] + f0 * K.u;
   F[2] = x * n[1] + f0 * K.v;
@@ -31,25 +32,58 @@ inline void hllc_star_flux(const flx_mf_state_t& K, double s_K, double u_K, doub
   F[4] = s_M * (p_star + q * (m_K * K.E - K.p * u_K + p_star * s_M + (p_star - K.p) * w_n)) + p_star * w_n;
 }
 
-// The flux for the signal velocities already computed.
-inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t& L, const flx_mf_state_t& R,
-                                    const double n[3], double w_n, double F[5])
+// The flux of a region for the signal velocities already computed: K is the
+// region's side (the left state in the left regions, the right state in the
+// right ones); the star regions read both pressures p_L and p_R.
+[[gnu::always_inline]] inline void flx_mf_hllc_of_region(const hllc_signal_t& s, hllc_region_e region,
+                                                         const flx_mf_state_t& K, double p_L, double p_R,
+                                                         const double n[3], double w_n, double F[5])
 {
-  const hllc_region_e region = hllc_region(s);
-  if (region == hllc_region_e::left) {
-    flx_mf_state_flux(L, n, w_n, F);
+  if (region == hllc_region_e::left || region == hllc_region_e::right) {
+    flx_mf_state_flux(K, n, w_n, F);
     return;
   }
-  if (region == hllc_region_e::right) {
-    flx_mf_state_flux(R, n, w_n, F);
-    return;
-  }
-  const double p_star = 0.5 * (L.p + R.p + s.mass_left * (s.s_contact - s.un_left) +
+  const double p_star = 0.5 * (p_L + p_R + s.mass_left * (s.s_contact - s.un_left) +
                                s.mass_right * (s.s_contact - s.un_right));
   if (region == hllc_region_e::left_star)
-    hllc_star_flux(L, s.s_left, s.un_left, s.mass_left, s.s_contact, p_star, n, w_n, F);
+    hllc_star_flux(K, s.s_left, s.un_left, s.mass_left, s.s_contact, p_star, n, w_n, F);
   else
-    hllc_star_flux(R, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
+    hllc_star_flux(K, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
+}
+
+// flx_mf_hllc_of_region of faces side by side in lanes (V: lanes::pair_t or
+// lanes::four_t): both the outer and the star flux of every lane by the same
+// operations, then each lane's region picks one (the other is discarded,
+// whatever it holds).
+template <class V>
+[[gnu::always_inline]] inline void flx_mf_hllc_lanes(const hllc_signal_of_t<V>& s, const flx_mf_state_of_t<V>& L,
+                                                     const flx_mf_state_of_t<V>& R, const V n[3], V w_n, V F[5])
+{
+  // hllc_region: left, else left star, else right star, else right.
+  const auto left = s.s_left > 0.0;
+  const auto left_star = s.s_contact > 0.0;
+  const auto right_star = (s.s_right >= 0.0) & (s.s_right != s.s_contact);
+  const auto outer = left | (~left_star & ~right_star);
+  const auto pick = [](auto mask, const flx_mf_state_of_t<V>& a, const flx_mf_state_of_t<V>& b) {
+    return flx_mf_state_of_t<V>{mask ? a.r : b.r, mask ? a.p : b.p, a.T, mask ? a.u : b.u, mask ? a.v : b.v,
+                                mask ? a.w : b.w, mask ? a.E : b.E, a.H, a.c};
+  };
+  V F_outer[5], F_star[5];
+  flx_mf_state_flux(pick(left, L, R), n, w_n, F_outer);
+  const V p_star = 0.5 * (L.p + R.p + s.mass_left * (s.s_contact - s.un_left) +
+                          s.mass_right * (s.s_contact - s.un_right));
+  hllc_star_flux(pick(left_star, L, R), left_star ? s.s_left : s.s_right, left_star ? s.un_left : s.un_right,
+                 left_star ? s.mass_left : s.mass_right, s.s_contact, p_star, n, w_n, F_star);
+  for (int k = 0; k < 5; ++k) F[k] = outer ? F_outer[k] : F_star[k];
+}
+
+// The flux for the signal velocities already computed.
+[[gnu::always_inline]] inline void flx_mf_hllc_from_signal(const hllc_signal_t& s, const flx_mf_state_t& L,
+                                                           const flx_mf_state_t& R, const double n[3], double w_n,
+                                                           double F[5])
+{
+  const hllc_region_e region = hllc_region(s);
+  flx_mf_hllc_of_region(s, region, hllc_region_is_left(region) ? L : R, L.p, R.p, n, w_n, F);
 }
 
 // The signal velocities of two face states. The Roe-Einfeldt estimate

@@ -15,14 +15,18 @@
 #include <cstdint>
 
 #include "gas/eos.h"
+#include "numerics/lanes.h"
 #include "zone/zone.h"
 
 // One side of a face, in the order of its slots: density, pressure,
 // temperature, velocity, total specific energy, total specific enthalpy and
-// speed of sound.
-struct flx_mf_state_t {
-  double r, p, T, u, v, w, E, H, c;
+// speed of sound. V is double; the perfect gas's face kernels also hold the
+// sides of faces side by side in lanes (lanes::pair_t, lanes::four_t).
+template <class V>
+struct flx_mf_state_of_t {
+  V r, p, T, u, v, w, E, H, c;
 };
+using flx_mf_state_t = flx_mf_state_of_t<double>;
 
 // The run settings the mean-flow fluxes read, taken once per batch.
 struct flx_mf_settings_t {
@@ -39,11 +43,24 @@ struct flx_mf_settings_t {
 flx_mf_settings_t flx_mf_settings();
 
 // min and max with a fixed choice: the first argument only when it is
-// strictly smaller (larger), so a NaN first argument gives the second.
-inline double flx_min(double a, double b) { return a < b ? a : b; }
-inline double flx_max(double a, double b) { return a > b ? a : b; }
+// strictly smaller (larger), so a NaN first argument gives the second. V is
+// double, or lanes of faces side by side (lane by lane).
+template <class V>
+inline V flx_min(V a, V b)
+{
+  return a < b ? a : b;
+}
+template <class V>
+inline V flx_max(V a, V b)
+{
+  return a > b ? a : b;
+}
 
-inline double flx_dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+template <class V>
+inline V flx_dot(const V a[3], const V b[3])
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // The perfect gas, its formulas inlined (the results of the ideal-gas slots
 // up to rounding).
@@ -51,9 +68,21 @@ struct flx_ideal_gas_t {
   double gamma;
   double h_f;  // formation enthalpy in the energies
   static flx_ideal_gas_t of(const eos_t* eos) { return {eos->gamma, eos->h_f}; }
-  double c_rpt(double r, double p, double) const { return std::sqrt(gamma * p / r); }
-  double c_hv(double H, double V2) const { return std::sqrt((gamma - 1.0) * (H - 0.5 * V2 - h_f)); }
-  double h_rpe(double r, double p, double E) const { return p / r + E; }
+  template <class V>
+  V c_rpt(V r, V p, V) const
+  {
+    return lanes::sqrt(gamma * p / r);
+  }
+  template <class V>
+  V c_hv(V H, V V2) const
+  {
+    return lanes::sqrt((gamma - 1.0) * (H - 0.5 * V2 - h_f));
+  }
+  template <class V>
+  V h_rpe(V r, V p, V E) const
+  {
+    return p / r + E;
+  }
 };
 
 // Any gas, through the operation slots of its record.
@@ -66,10 +95,11 @@ struct flx_eos_gas_t {
 
 // The Euler flux of one state through a face moving with normal speed w_n:
 // ((q - w_n) U + (0, p n, p q)) with q = v . n.
-inline void flx_mf_state_flux(const flx_mf_state_t& s, const double n[3], double w_n, double F[5])
+template <class V>
+[[gnu::always_inline]] inline void flx_mf_state_flux(const flx_mf_state_of_t<V>& s, const V n[3], V w_n, V F[5])
 {
-  const double q = s.u * n[0] + s.v * n[1] + s.w * n[2];
-  const double m = s.r * (q - w_n);
+  const V q = s.u * n[0] + s.v * n[1] + s.w * n[2];
+  const V m = s.r * (q - w_n);
   F[0] = m;
   F[1] = m * s.u + s.p * n[0];
   F[2] = m * s.v + s.p * n[1];

@@ -25,17 +25,20 @@
 // that combination at set-up, so no initialiser exists for it.
 #include "flux/flx_mf_state.h"
 
-struct hllc_signal_t {
-  double s_left;      // S_L
-  double s_right;     // S_R
-  double s_contact;   // S_M
-  double mass_left;   // rho_L (S_L - u_L)
-  double mass_right;  // rho_R (S_R - u_R)
-  double un_left;     // u_L, relative to the grid on moving faces
-  double un_right;    // u_R
-  double c_left;      // c_L, or c'_L in the preconditioned forms
-  double c_right;     // c_R, or c'_R
+// The record of one face (V = double), or of faces side by side in lanes.
+template <class V>
+struct hllc_signal_of_t {
+  V s_left;      // S_L
+  V s_right;     // S_R
+  V s_contact;   // S_M
+  V mass_left;   // rho_L (S_L - u_L)
+  V mass_right;  // rho_R (S_R - u_R)
+  V un_left;     // u_L, relative to the grid on moving faces
+  V un_right;    // u_R
+  V c_left;      // c_L, or c'_L in the preconditioned forms
+  V c_right;     // c_R, or c'_R
 };
+using hllc_signal_t = hllc_signal_of_t<double>;
 static_assert(sizeof(hllc_signal_t) == 9 * sizeof(double));
 
 enum class hllc_speeds_e { roe_einfeldt, davis };
@@ -75,46 +78,49 @@ inline bool hllc_region_is_left(hllc_region_e region)
 }
 
 
-inline double hllc_preconditioned_speed(double c, double v2, double un, double eps)
+template <class V>
+inline V hllc_preconditioned_speed(V c, V v2, V un, double eps)
 {
-  const double c2 = c * c;
-  const double ur2 = flx_min(flx_max(v2, eps), c2);
-  const double h = 0.5 * (1.0 - ur2 / c2) * un;
-  return std::sqrt(ur2 + h * h);
+  const V c2 = c * c;
+  const V ur2 = flx_min(flx_max(v2, lanes::broadcast<V>(eps)), c2);
+  const V h = 0.5 * (1.0 - ur2 / c2) * un;
+  return lanes::sqrt(ur2 + h * h);
 }
 
 // The signal velocities by the estimate S, preconditioned or not, for any gas
 // form. H_L and H_R are read by the Roe-Einfeldt estimate only; eps = 3 U_ref^2
 // by the preconditioned forms only. hllc_signal_of_speeds takes the two
 // states' speeds of sound c_L and c_R; hllc_signal forms them from the gas.
-template <hllc_speeds_e S, bool Preconditioned, class Gas>
-inline void hllc_signal_of_speeds(const Gas& gas, const double v_L[3], const double v_R[3], const double n[3],
-                                  double rho_L, double p_L, double c_L, double H_L, double rho_R, double p_R,
-                                  double c_R, double H_R, double w_n, double eps, hllc_signal_t* out)
+// V is double for one face; the perfect gas also takes lanes (lanes::pair_t,
+// lanes::four_t), faces side by side, each lane by the operations of one face.
+template <hllc_speeds_e S, bool Preconditioned, class Gas, class V>
+inline void hllc_signal_of_speeds(const Gas& gas, const V v_L[3], const V v_R[3], const V n[3], V rho_L, V p_L,
+                                  V c_L, V H_L, V rho_R, V p_R, V c_R, V H_R, V w_n, double eps,
+                                  hllc_signal_of_t<V>* out)
 {
-  const double u_L = flx_dot(v_L, n) - w_n;
-  const double u_R = flx_dot(v_R, n) - w_n;
-  double a_L = c_L, a_R = c_R;
+  const V u_L = flx_dot(v_L, n) - w_n;
+  const V u_R = flx_dot(v_R, n) - w_n;
+  V a_L = c_L, a_R = c_R;
   if constexpr (Preconditioned) {
     a_L = hllc_preconditioned_speed(c_L, flx_dot(v_L, v_L), u_L, eps);
     a_R = hllc_preconditioned_speed(c_R, flx_dot(v_R, v_R), u_R, eps);
   }
-  double s_L, s_R;
+  V s_L, s_R;
   if constexpr (S == hllc_speeds_e::davis) {
     s_L = flx_min(u_L - a_L, u_R - a_R);
     s_R = flx_max(u_L + a_L, u_R + a_R);
   } else {
-    const double R = std::sqrt(rho_R / rho_L);
-    const double inv = 1.0 / (1.0 + R);
-    const double v[3] = {(v_L[0] + R * v_R[0]) * inv, (v_L[1] + R * v_R[1]) * inv, (v_L[2] + R * v_R[2]) * inv};
-    const double H = (H_L + R * H_R) * inv;
-    const double c = gas.c_hv(H, flx_dot(v, v));
-    const double u = flx_dot(v, n) - w_n;
+    const V R = lanes::sqrt(rho_R / rho_L);
+    const V inv = 1.0 / (1.0 + R);
+    const V v[3] = {(v_L[0] + R * v_R[0]) * inv, (v_L[1] + R * v_R[1]) * inv, (v_L[2] + R * v_R[2]) * inv};
+    const V H = (H_L + R * H_R) * inv;
+    const V c = gas.c_hv(H, flx_dot(v, v));
+    const V u = flx_dot(v, n) - w_n;
     s_L = flx_min(u - c, u_L - a_L);
     s_R = flx_max(u + c, u_R + a_R);
   }
-  const double m_L = rho_L * (s_L - u_L);
-  const double m_R = rho_R * (s_R - u_R);
+  const V m_L = rho_L * (s_L - u_L);
+  const V m_R = rho_R * (s_R - u_R);
   out->s_left = s_L;
   out->s_right = s_R;
   out->s_contact = (p_L - p_R - u_L * m_L + u_R * m_R) / (m_R - m_L);

@@ -192,7 +192,10 @@ void install_selectors(system_t* system)
   s.cell[FPTR_CELL_XPND] = sys_uns_compressible_fluid_eqb_expand_cell_;
   s.cell[FPTR_CELL_PACK] = viscous(system) ? sys_uns_compressible_fluid_eqb_pack_cell_viscous_
                                            : sys_uns_compressible_fluid_eqb_pack_cell_inviscid_;
-  if (node_values_needed(system)) s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_eqb_expand_node_;
+  if (node_values_needed(system)) {
+    s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_eqb_expand_node_;
+    s.node_weights = true;
+  }
   if (system->frozen) return;
   s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_eqb_face_rhs_conv_;
   if (viscous(system))

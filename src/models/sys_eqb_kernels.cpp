@@ -212,11 +212,11 @@ struct eqb_closure_t {
   }
 };
 
-template <flow_nodes::node_kind Kind>
+template <flow_nodes::node_kind Kind, bool Sides = true>
 success_t node_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   if (!w->eos) return 0;
-  return flow_nodes::node_batch<Kind>(w, first, count, eqb_closure_t{w->eos, eos_pT_pair_t::of(w->eos)});
+  return flow_nodes::node_batch<Kind, Sides>(w, first, count, eqb_closure_t{w->eos, eos_pT_pair_t::of(w->eos)});
 }
 
 }  // namespace
@@ -272,6 +272,10 @@ success_t sys_eqb_pack_ghost_viscous(zone_worker_t* w, std::uint32_t first, std:
 success_t sys_eqb_node_interior(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   return node_batch<flow_nodes::node_kind::interior>(w, first, count);
+}
+success_t sys_eqb_node_interior_all_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return node_batch<flow_nodes::node_kind::interior, false>(w, first, count);
 }
 success_t sys_eqb_node_noslip_adiabatic(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
@@ -336,5 +340,5 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_expand_node_(zone_worker_t*, std::u
   if ((flags & BCF_NOSLIP) && (flags & BCF_T_GIVEN)) return sys_eqb_node_noslip_isothermal;
   if (flags & BCF_NOSLIP) return sys_eqb_node_noslip_adiabatic;
   if (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return sys_eqb_node_slip;
-  return sys_eqb_node_interior;
+  return (flags & BCF_2D_AXIS) ? sys_eqb_node_interior : sys_eqb_node_interior_all_cells;
 }

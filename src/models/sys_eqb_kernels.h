@@ -38,6 +38,7 @@ success_t sys_eqb_pack_ghost_inviscid(zone_worker_t* w, std::uint32_t first, std
 success_t sys_eqb_pack_ghost_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 success_t sys_eqb_node_interior(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_eqb_node_interior_all_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count);  // no side or axis ghosts
 success_t sys_eqb_node_noslip_adiabatic(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_eqb_node_noslip_isothermal(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_eqb_node_slip(zone_worker_t* w, std::uint32_t first, std::uint32_t count);

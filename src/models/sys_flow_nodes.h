@@ -2,8 +2,9 @@
 // The node values of the five-equation flow systems (r, p, T, u, v, w in node
 // slots ZONE_NODE_R to ZONE_NODE_W; the equilibrium gas also epsilon) for the
 // gradients from nodes and the diamond face gradient: inverse-distance means
-// (w = 1 / |x_n - x_c|) over the cells around the node, two-dimensional side
-// and axis ghosts left out, with the wall conditions imposed:
+// (w = 1 / |x_n - x_c|, the zone's stored weights of zone/zone_node_weights.h)
+// over the cells around the node, two-dimensional side and axis ghosts left
+// out, with the wall conditions imposed:
 //   interior: every cell;
 //   no-slip adiabatic: the cells that are no wall or symmetry ghosts, the
 //     velocity of the grid;
@@ -16,14 +17,19 @@
 // The gas closes the means: the Closure of a system turns the weighted
 // means into the node's thermodynamic values (closure.close(view, means,
 // node, wall)); closure.ready(view) says whether its slots exist.
+//
+// A batch without the weights of the zone's current geometry fails with
+// message 0: the set-up computes them (system/sys_uns_setup.h).
 #include <cmath>
 #include <cstdint>
 
 #include "core/bc_list.h"
 #include "core/global_settings.h"
+#include "core/log.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
 #include "system/sys_uns_flags.h"
+#include "zone/zone_node_weights.h"
 #include "zone/zone_slots.h"
 #include "zone/zone_stack.h"
 
@@ -31,7 +37,8 @@ namespace flow_nodes {
 
 enum class node_kind { interior, noslip_adiabatic, noslip_isothermal, slip };
 
-// Views of one batch: the node values, the cells' expanded state and flags.
+// Views of one batch: the node values, the cells' expanded state and flags,
+// the node weights.
 struct node_view_t {
   zone_field_t out[ZONE_NODE_EQB_VALUES];  // epsilon's stays empty where the system keeps none
   zone_field_t r, p, T, u, v, w;
@@ -39,8 +46,8 @@ struct node_view_t {
   const uns_node_t* nodes;
   const uns_cell_t* cells;
   const std::uint32_t* node_cell;
+  const double* weights;  // per node_cell entry; null without the current geometry's
   const std::uint32_t* cell_face;
-  zone_cell_geometry_t centroid;
   zone_face_geometry_t faces;
   const std::uint32_t* cell_0;
   const std::uint32_t* cell_1;
@@ -58,8 +65,8 @@ struct node_view_t {
     v.nodes = zone->grid.uns.node.data;
     v.cells = zone->grid.uns.cell.data;
     v.node_cell = zone->grid.uns.node_cell.data;
+    v.weights = zone_node_weights(zone);
     v.cell_face = zone->grid.uns.cell_face.data;
-    v.centroid = zone_cell_geometry(zone);
     v.faces = zone_face_geometry(zone);
     v.cell_0 = pack->face_cell_0;
     v.cell_1 = pack->face_cell_1;
@@ -71,11 +78,37 @@ struct node_view_t {
       if (!out[k]) return false;
     return r && p && T && u && v && w;
   }
-  double weight(std::uint32_t c, const double* xn) const
+};
+
+// The values r, p, T, u, v, w of a cell as the means read them. The rows
+// serve the stack's usual layout, p to w side by side in one block: one
+// index product per block and cell. The fields serve any layout.
+struct cell_rows_t {
+  const double* r;
+  std::size_t r_stride;
+  const double* x;  // p, T, u, v, w at x[c * x_stride + 0 .. 4]
+  std::size_t x_stride;
+  static bool serves(const node_view_t& nv)
   {
-    const double* xc = centroid.of(c) + ZONE_CELL_X;
-    return 1.0 / std::sqrt((xn[0] - xc[0]) * (xn[0] - xc[0]) + (xn[1] - xc[1]) * (xn[1] - xc[1]) +
-                           (xn[2] - xc[2]) * (xn[2] - xc[2]));
+    const zone_field_t* f[5] = {&nv.p, &nv.T, &nv.u, &nv.v, &nv.w};
+    for (int k = 0; k < 5; ++k)
+      if (f[k]->stride != nv.p.stride || f[k]->base != nv.p.base + k) return false;
+    return true;
+  }
+  static cell_rows_t of(const node_view_t& nv) { return {nv.r.base, nv.r.stride, nv.p.base, nv.p.stride}; }
+  void load(std::uint32_t c, double v[6]) const
+  {
+    v[0] = r[c * r_stride];
+    const double* e = x + c * x_stride;
+    for (int k = 0; k < 5; ++k) v[1 + k] = e[k];
+  }
+};
+struct cell_fields_t {
+  const node_view_t& nv;
+  void load(std::uint32_t c, double v[6]) const
+  {
+    v[0] = nv.r[c], v[1] = nv.p[c], v[2] = nv.T[c];
+    v[3] = nv.u[c], v[4] = nv.v[c], v[5] = nv.w[c];
   }
 };
 
@@ -85,10 +118,11 @@ struct sums_t {
   double w = 0, r = 0, p = 0, T = 0, v[3] = {0, 0, 0};
   double wall_T = 0;
   int wall_count = 0;
-  void add(double wt, double r_, double p_, double T_, const double* vel)
+  // x: r, p, T, u, v, w.
+  void add(double wt, const double x[6])
   {
-    w += wt, r += wt * r_, p += wt * p_, T += wt * T_;
-    for (int d = 0; d < 3; ++d) v[d] += wt * vel[d];
+    w += wt, r += wt * x[0], p += wt * x[1], T += wt * x[2];
+    for (int d = 0; d < 3; ++d) v[d] += wt * x[3 + d];
   }
 };
 
@@ -103,27 +137,30 @@ inline void grid_velocity(const zone_worker_t* wk, const double* x, double* vg)
   if (g_moving_grid && wk->cluster) movement_grid_velocity(x, &wk->cluster->movement, vg);
 }
 
-// The node batch of one kind: the Closure writes the thermodynamic values
-// from the node's means (wall = true at a no-slip node), the batch the
-// velocity (the grid's at a no-slip node).
-template <node_kind Kind, class Closure>
-success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count, const Closure& closure)
+// The nodes of a batch. `Sides`: the nodes' cells may include side or axis
+// ghosts, which every kind leaves out; without them an interior node reads
+// no flag word at all. An interior node needs no grid velocity.
+template <node_kind Kind, bool Sides, class Cells, class Closure>
+void node_loop(zone_worker_t* wk, const node_view_t& nv, const Cells& cells, std::uint32_t first,
+               std::uint32_t count, const Closure& closure)
 {
-  const node_view_t nv = node_view_t::of(wk);
-  if (!nv.complete() || !closure.ready(nv)) return 0;
   constexpr bool kNoslip = Kind == node_kind::noslip_adiabatic || Kind == node_kind::noslip_isothermal;
+  constexpr bool kFlags = Sides || Kind != node_kind::interior;
   for (std::uint32_t n = first; n < first + count; ++n) {
-    const double* xn = zone_node_xyz(wk->zone, n);
     const uns_node_t& rec = nv.nodes[n];
-    double vg[3];
-    grid_velocity(wk, xn, vg);
+    const std::uint32_t* around = nv.node_cell + rec.node_cell_first;
+    const double* weight = nv.weights + rec.node_cell_first;
+    double vg[3] = {0.0, 0.0, 0.0};
+    if constexpr (Kind != node_kind::interior) grid_velocity(wk, zone_node_xyz(wk->zone, n), vg);
     sums_t s;
     for (std::uint32_t k = 0; k < rec.node_cell_count; ++k) {
-      const std::uint32_t c = nv.node_cell[rec.node_cell_first + k];
-      const std::uint64_t f = nv.flags[c].flags;
-      if (f & BCF_2D_AXIS) continue;
-      const double wt = nv.weight(c, xn);
-      const double vel[3] = {nv.u[c], nv.v[c], nv.w[c]};
+      const std::uint32_t c = around[k];
+      std::uint64_t f = 0;
+      if constexpr (kFlags) {
+        f = nv.flags[c].flags;
+        if (f & BCF_2D_AXIS) continue;
+      }
+      double x[6];
       if constexpr (kNoslip) {
         if constexpr (Kind == node_kind::noslip_isothermal) {
           if ((f & BCF_NOSLIP) && (f & BCF_T_GIVEN)) {
@@ -133,23 +170,23 @@ success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count
           }
         }
         if (f & (BCF_NOSLIP | BCF_IMPERMEABLE | BCF_SYMMETRY)) continue;
-        s.add(wt, nv.r[c], nv.p[c], nv.T[c], vel);
+        cells.load(c, x);
       } else if constexpr (Kind == node_kind::slip) {
         if (f & (BCF_IMPERMEABLE | BCF_SYMMETRY)) {
           const std::uint32_t face = nv.cell_face[nv.cells[c].cell_face_first];
           const std::uint32_t i = nv.cell_0[face] == c ? nv.cell_1[face] : nv.cell_0[face];
           const double* n3 = nv.faces.of(face) + ZONE_FACE_NX;
-          const double d[3] = {nv.u[i] - vg[0], nv.v[i] - vg[1], nv.w[i] - vg[2]};
+          cells.load(i, x);
+          const double d[3] = {x[3] - vg[0], x[4] - vg[1], x[5] - vg[2]};
           const double dn = d[0] * n3[0] + d[1] * n3[1] + d[2] * n3[2];
-          const double tangential[3] = {d[0] - dn * n3[0] + vg[0], d[1] - dn * n3[1] + vg[1],
-                                        d[2] - dn * n3[2] + vg[2]};
-          s.add(wt, nv.r[i], nv.p[i], nv.T[i], tangential);
+          for (int a = 0; a < 3; ++a) x[3 + a] = d[a] - dn * n3[a] + vg[a];
         } else {
-          s.add(wt, nv.r[c], nv.p[c], nv.T[c], vel);
+          cells.load(c, x);
         }
       } else {
-        s.add(wt, nv.r[c], nv.p[c], nv.T[c], vel);
+        cells.load(c, x);
       }
+      s.add(weight[k], x);
     }
     const double inv = 1.0 / s.w;
     node_means_t m{s.r * inv, s.p * inv, s.T * inv};
@@ -159,6 +196,26 @@ success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count
     closure.close(nv, m, n, kNoslip);
     for (int d = 0; d < 3; ++d) nv.out[ZONE_NODE_U + d][n] = kNoslip ? vg[d] : s.v[d] * inv;
   }
+}
+
+// The node batch of one kind: the Closure writes the thermodynamic values
+// from the node's means (wall = true at a no-slip node), the batch the
+// velocity (the grid's at a no-slip node). `Sides` false: the batch's
+// nodes have no side or axis ghost among their cells (interior kind only).
+template <node_kind Kind, bool Sides = true, class Closure>
+success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count, const Closure& closure)
+{
+  static_assert(Sides || Kind == node_kind::interior, "only interior nodes skip the flag words");
+  const node_view_t nv = node_view_t::of(wk);
+  if (!nv.complete() || !closure.ready(nv)) return 0;
+  if (!nv.weights) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+    return 0;
+  }
+  if (cell_rows_t::serves(nv))
+    node_loop<Kind, Sides>(wk, nv, cell_rows_t::of(nv), first, count, closure);
+  else
+    node_loop<Kind, Sides>(wk, nv, cell_fields_t{nv}, first, count, closure);
   return 1;
 }
 

@@ -40,47 +40,47 @@ enum class update_e { in_place, q_based, time_accurate };
 
 // The increment of a cell: the dq set, or the cell's block of the mapped
 // PETSc solution under the single pass, widened to five values with the
-// missing momentum of a two-dimensional block exactly 0.
-struct increment_t {
-  zone_set_view_t dq{nullptr, 0};
-  const double* x_loc = nullptr;
-  const uns_cell_t* records = nullptr;
-  int dropped = 0;
-  bool ready() const { return dq || x_loc; }
-  void of(std::uint32_t c, double d[5]) const
+// missing momentum of a two-dimensional block exactly 0. of(c, scratch)
+// gives the cell's five values, in the set itself or in `scratch`.
+struct dq_increment_t {
+  zone_set_view_t dq;
+  const double* of(std::uint32_t c, double*) const { return dq.of(c); }
+};
+struct solution_increment_t {
+  const double* x_loc;
+  const uns_cell_t* records;
+  int dropped;
+  const double* of(std::uint32_t c, double d[5]) const
   {
-    if (!x_loc) {
-      for (int e = 0; e < 5; ++e) d[e] = dq.of(c)[e];
-      return;
-    }
     const double* x = x_loc + std::size_t{dropped ? 4u : 5u} * records[c].petsc_local;
     for (int e = 0, j = 0; e < 5; ++e) d[e] = dropped && e == dropped ? 0.0 : x[j++];
+    return d;
   }
 };
 
-// `solution_dropped` < 0: the increment is the dq set; else it is the
-// mapped solution with that momentum dropped (0: none).
-inline increment_t increment_of(const zone_worker_t* w, int solution_dropped)
+// The candidate state s of a cell from its state x, start state x0 and
+// increment d.
+template <update_e Form>
+inline void candidate(const double* __restrict__ x, const double* __restrict__ x0, const double* __restrict__ d,
+                      double c1, double c2, double c3, double* __restrict__ s)
 {
-  increment_t inc;
-  if (solution_dropped < 0) {
-    inc.dq = zone_set_view(w, ZONE_SET_DQ);
-  } else {
-    inc.x_loc = system_petsc_array(w, SYSTEM_PETSC_SOLUTION);
-    inc.records = w->zone->grid.uns.cell.data;
-    inc.dropped = solution_dropped;
+  for (int e = 0; e < 5; ++e) {
+    if constexpr (Form == update_e::time_accurate)
+      s[e] = c2 * x[e] + c3 * x0[e] + c1 * d[e];
+    else if constexpr (Form == update_e::q_based)
+      s[e] = c3 * x[e] + c1 * d[e] + c2 * x0[e];
+    else
+      s[e] = c3 * x[e] + c1 * d[e] + 0.0;
   }
-  return inc;
 }
 
-template <update_e Form, class Check>
-success_t positivity(zone_worker_t* w, zone_range_t range, const Check& check, int solution_dropped = -1)
+template <update_e Form, class Increment, class Check>
+success_t positivity_of(zone_worker_t* w, zone_range_t range, const Increment& dq, const Check& check)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const increment_t dq = increment_of(w, solution_dropped);
   const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
   constexpr bool kStart = Form != update_e::in_place;
-  if (!q || !dq.ready() || (kStart && !rk) || !w->eos) return 0;
+  if (!q || (kStart && !rk) || !w->eos) return 0;
   const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
   const march_stage_t& stage = *w->stage;
   const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
@@ -92,15 +92,8 @@ success_t positivity(zone_worker_t* w, zone_range_t range, const Check& check, i
   std::uint32_t i = range.first;
   for (std::uint32_t k = 0; k < range.count; ++k, i += static_cast<std::uint32_t>(range.stride)) {
     if (flags[i].flags & CELL_FLAG_BOUNDARY || i >= own) continue;
-    double d[5];
-    dq.of(i, d);
-    double s[5];
-    for (int e = 0; e < 5; ++e) {
-      if constexpr (Form == update_e::time_accurate)
-        s[e] = c2 * q.of(i)[e] + c3 * rk.of(i)[e] + c1 * d[e];
-      else
-        s[e] = c3 * q.of(i)[e] + c1 * d[e] + (kStart ? c2 * rk.of(i)[e] : 0.0);
-    }
+    double scratch[5], s[5];
+    candidate<Form>(q.of(i), kStart ? rk.of(i) : nullptr, dq.of(i, scratch), c1, c2, c3, s);
     const failure_t failure = check(w, i, s);
     if (!failure.name) continue;
     ok = 0;
@@ -112,6 +105,20 @@ success_t positivity(zone_worker_t* w, zone_range_t range, const Check& check, i
     }
   }
   return ok;
+}
+
+// `solution_dropped` < 0: the increment is the dq set; else it is the
+// mapped solution with that momentum dropped (0: none).
+template <update_e Form, class Check>
+success_t positivity(zone_worker_t* w, zone_range_t range, const Check& check, int solution_dropped = -1)
+{
+  if (solution_dropped < 0) {
+    const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
+    return dq && positivity_of<Form>(w, range, dq_increment_t{dq}, check);
+  }
+  const double* x_loc = system_petsc_array(w, SYSTEM_PETSC_SOLUTION);
+  return x_loc && positivity_of<Form>(w, range, solution_increment_t{x_loc, w->zone->grid.uns.cell.data, solution_dropped},
+                                      check);
 }
 
 }  // namespace flow_positivity

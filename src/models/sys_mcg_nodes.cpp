@@ -4,10 +4,12 @@
 
 #include "core/bc_list.h"
 #include "core/global_settings.h"
+#include "core/log.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
 #include "models/sys_mcg_view.h"
 #include "system/sys_uns_flags.h"
+#include "zone/zone_node_weights.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ struct node_view_t {
   const uns_node_t* nodes;
   const uns_cell_t* cells;
   const std::uint32_t* node_cell;
+  const double* weights;  // per node_cell entry (zone/zone_node_weights.h); null without the current geometry's
   const std::uint32_t* cell_face;
-  zone_cell_geometry_t centroid;
   zone_face_geometry_t faces;
   const std::uint32_t* cell_0;
   const std::uint32_t* cell_1;
@@ -39,8 +41,8 @@ struct node_view_t {
     nv.nodes = zone->grid.uns.node.data;
     nv.cells = zone->grid.uns.cell.data;
     nv.node_cell = zone->grid.uns.node_cell.data;
+    nv.weights = zone_node_weights(zone);
     nv.cell_face = zone->grid.uns.cell_face.data;
-    nv.centroid = zone_cell_geometry(zone);
     nv.faces = zone_face_geometry(zone);
     nv.cell_0 = wk->pack->face_cell_0;
     nv.cell_1 = wk->pack->face_cell_1;
@@ -54,12 +56,6 @@ struct node_view_t {
     for (std::uint32_t s = 0; s < v.ns; ++s)
       if (!out_species[s]) return false;
     return true;
-  }
-  double weight(std::uint32_t c, const double* xn) const
-  {
-    const double* xc = centroid.of(c) + ZONE_CELL_X;
-    return 1.0 / std::sqrt((xn[0] - xc[0]) * (xn[0] - xc[0]) + (xn[1] - xc[1]) * (xn[1] - xc[1]) +
-                           (xn[2] - xc[2]) * (xn[2] - xc[2]));
   }
 };
 
@@ -123,6 +119,10 @@ success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count
 {
   const node_view_t nv = node_view_t::of(wk);
   if (!nv.complete()) return 0;
+  if (!nv.weights) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+    return 0;
+  }
   const std::uint32_t ns = nv.v.ns;
   mcg_scratch_t rs(ns), wall_Y(ns);
   for (std::uint32_t n = first; n < first + count; ++n) {
@@ -138,7 +138,7 @@ success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count
       const std::uint32_t c = nv.node_cell[rec.node_cell_first + k];
       const std::uint64_t f = nv.flags[c].flags;
       if (f & BCF_2D_AXIS) continue;
-      const double wt = nv.weight(c, xn);
+      const double wt = nv.weights[rec.node_cell_first + k];
       const double vel[3] = {nv.v.x[MCG_X_U][c], nv.v.x[MCG_X_V][c], nv.v.x[MCG_X_W][c]};
       if constexpr (Kind == node_kind::noslip) {
         if (f & BCF_NOSLIP) {

@@ -2,8 +2,9 @@
 // Node values of the multi-component system for the gradients from nodes
 // and the diamond face gradient: r, p, T, u, v, w and the partial densities
 // r_s (system/sys_mcg_slots.h), from the cells around each node with the
-// inverse-distance weights w_c = 1 / |x_n - x_c|. Ghost cells of "2d" and
-// "axis" boundaries never take part.
+// inverse-distance weights w_c = 1 / |x_n - x_c| (the zone's stored node
+// weights; a batch without those of the current geometry fails with
+// message 0). Ghost cells of "2d" and "axis" boundaries never take part.
 //
 //   interior     weighted means of p, T, u, v, w and every r_s; r = sum r_s
 //   slip         (an impermeable or symmetry ghost, no no-slip one) such a

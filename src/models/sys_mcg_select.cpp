@@ -232,7 +232,10 @@ void sys_mcg_install_selectors(system_t* system)
   s.cell[FPTR_CELL_XPND] = sys_uns_compressible_fluid_mcg_expand_cell_;
   s.cell[FPTR_CELL_PACK] =
       viscous ? sys_uns_compressible_fluid_mcg_packed_cell_viscous_ : sys_uns_compressible_fluid_mcg_packed_cell_inviscid_;
-  if (node_values_needed(system)) s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mcg_packed_node_;
+  if (node_values_needed(system)) {
+    s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mcg_packed_node_;
+    s.node_weights = true;
+  }
   if (system->frozen) return;
   s.cell[FPTR_CELL_RHS_SORC] = sys_uns_compressible_fluid_mcg_cell_rhs_sorc_;
   s.cell[FPTR_CELL_LHS_SORC] = sys_uns_compressible_fluid_mcg_cell_lhs_sorc_;

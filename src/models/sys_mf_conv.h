@@ -4,6 +4,10 @@
 // flux of the flux layer and leave F . n per unit area, five components
 // (mass, x-, y-, z-momentum, energy) positive from the face's first cell to
 // its second, in the driver's zeroed blocks. The normal is the stored one.
+// The HLLC kernels of the perfect gas take their faces a block at a time,
+// several faces side by side in vector lanes (four in the AVX2 form chosen
+// once per processor, two on the baseline), each lane by the operations of
+// the face-by-face form, so either gives the same bits.
 //
 // Per scheme four kernels: first order (the cells' expanded states) and
 // `_2nd` (both sides reconstructed), each with its moving-face twin

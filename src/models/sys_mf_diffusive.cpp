@@ -349,7 +349,9 @@ void sys_mf_install_viscous_selectors(system_t* system)
   system_selectors_t& s = system->select;
   s.cell[FPTR_CELL_XPND] = select_viscous_expand;
   s.cell[FPTR_CELL_PACK] = select_viscous_pack;
-  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE || system->face_gradient == 1)
+  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE || system->face_gradient == 1) {
     s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mean_flow_node_pack_;
+    s.node_weights = true;
+  }
   if (!system->frozen) s.face[FPTR_FACE_RHS_DIFF] = sys_mf_diffusive_selector(system->viscous_model, system->face_gradient);
 }

@@ -15,6 +15,7 @@
 #include "flux/flx_mf_state.h"
 #include "gas/eos_ideal_gas.h"
 #include "models/sys_mf.h"
+#include "numerics/lanes.h"
 #include "zone/zone_stack.h"
 
 namespace mf_face {
@@ -104,16 +105,33 @@ struct recon_rows_t {
 };
 
 // The gas of the reconstructed sides: the perfect gas with the operations
-// of its equation-of-state slots inlined, or any gas through its slots. The
-// face kernels choose once per batch.
+// of its equation-of-state slots inlined (which also take the sides of faces
+// side by side in lanes, lanes::pair_t or lanes::four_t), or any gas through
+// its slots. The face kernels choose once per batch.
 struct ideal_gas_t {
   double R, gamma, h_f;
   static bool serves(const eos_t* eos) { return eos->T == eos_ideal_gas_T && eos->e == eos_ideal_gas_e; }
   static ideal_gas_t of(const eos_t* eos) { return {eos->R, eos->gamma, eos->h_f}; }
-  double T(double r, double p) const { return p / (r * R); }
-  double e(double, double, double T, double V2) const { return R * T / (gamma - 1.0) + h_f + 0.5 * V2; }
-  double h(double r, double p, double E) const { return p / r + E; }
-  double c(double r, double p, double) const { return std::sqrt(gamma * p / r); }
+  template <class V>
+  V T(V r, V p) const
+  {
+    return p / (r * R);
+  }
+  template <class V>
+  V e(V, V, V T, V V2) const
+  {
+    return R * T / (gamma - 1.0) + h_f + 0.5 * V2;
+  }
+  template <class V>
+  V h(V r, V p, V E) const
+  {
+    return p / r + E;
+  }
+  template <class V>
+  V c(V r, V p, V) const
+  {
+    return lanes::sqrt(gamma * p / r);
+  }
 };
 struct slot_gas_t {
   const eos_t* eos;
@@ -143,35 +161,89 @@ inline flx_mf_state_t reconstruct_side(const Gas& gas, const recon_view_t& rv, c
   return {r, p, T, u, v, w, E, gas.h(r, p, E), gas.c(r, p, T)};
 }
 
+// The rows read in pairs: the limiter row holds r, u, v, w at consecutive
+// offsets, the expanded row v and w.
+static_assert(recon_rows_t::phi_offset(2) == recon_rows_t::phi_offset(0) + 1 &&
+              recon_rows_t::phi_offset(3) == recon_rows_t::phi_offset(0) + 2 &&
+              recon_rows_t::phi_offset(4) == recon_rows_t::phi_offset(0) + 3);
+static_assert(recon_rows_t::value_offset(4) == recon_rows_t::value_offset(3) + 1);
+
+// The reconstructed values q = value + phi (gx dx + gy dy + gz dz) of
+// cell c at the offset d from its centroid, read through the rows: r and u,
+// then v and w, side by side in pairs, p alone; each lane by the operations
+// of reconstruct_side.
+[[gnu::always_inline]] inline void reconstructed_values(const recon_rows_t& rows, std::uint32_t c, const double d[3],
+                                                        double q[5])
+{
+  using lanes::pair;
+  using R = recon_rows_t;
+  const auto load = [](const double* p) { return lanes::load<lanes::pair_t>(p); };
+  const double* x = rows.x + c * rows.x_stride;
+  const double* g = rows.grad + c * rows.grad_stride;
+  const double* phi = rows.phi + c * rows.phi_stride;
+  const lanes::pair_t dx = lanes::splat(d[0]), dy = lanes::splat(d[1]), dz = lanes::splat(d[2]);
+  // The pair of variables a and b.
+  const auto slopes = [&](int a, int b) {
+    return pair(g[R::grad_offset(a, 0)], g[R::grad_offset(b, 0)]) * dx +
+           pair(g[R::grad_offset(a, 1)], g[R::grad_offset(b, 1)]) * dy +
+           pair(g[R::grad_offset(a, 2)], g[R::grad_offset(b, 2)]) * dz;
+  };
+  const lanes::pair_t ru =
+      pair(rows.r[c * rows.r_stride], x[R::value_offset(2)]) + load(phi + R::phi_offset(0)) * slopes(0, 2);
+  const lanes::pair_t vw = load(x + R::value_offset(3)) + load(phi + R::phi_offset(3)) * slopes(3, 4);
+  q[0] = ru[0];
+  q[1] = x[R::value_offset(1)] + phi[R::phi_offset(1)] * (g[R::grad_offset(1, 0)] * d[0] +
+                                                         g[R::grad_offset(1, 1)] * d[1] +
+                                                         g[R::grad_offset(1, 2)] * d[2]);
+  q[2] = ru[1];
+  q[3] = vw[0];
+  q[4] = vw[1];
+}
+
+// Whether reconstructed values q (r, p, u, v, w) make a side: r and p positive.
+inline bool positive(const double q[5]) { return q[0] > 0.0 && q[1] > 0.0; }
+
+// T, E, H and c of a side's values r, p, u, v, w from the gas; V is double,
+// or lanes for the perfect gas's sides of faces side by side.
+template <class V>
+struct formed_t {
+  V T, E, H, c;
+};
+template <class Gas, class V>
+[[gnu::always_inline]] inline formed_t<V> formed_values(const Gas& gas, V r, V p, V u, V v, V w)
+{
+  const V T = gas.T(r, p);
+  const V E = gas.e(r, p, T, u * u + v * v + w * w);
+  return {T, E, gas.h(r, p, E), gas.c(r, p, T)};
+}
+
+// The side of the reconstructed values q when they are positive (then true).
+template <class Gas>
+[[gnu::always_inline]] inline bool formed_side(const Gas& gas, const double q[5], flx_mf_state_t* side)
+{
+  if (!positive(q)) return false;
+  const formed_t<double> x = formed_values(gas, q[0], q[1], q[2], q[3], q[4]);
+  *side = {q[0], q[1], x.T, q[2], q[3], q[4], x.E, x.H, x.c};
+  return true;
+}
+
 // reconstruct_side read through the rows: the same operations in the same
 // order; the cell's own state is read only when the side keeps it, and
 // `formed` is then set false (it is left alone otherwise: c and H are then
 // the gas's own c(r, p, T) and h(r, p, E) of the side's values).
 template <class Gas>
-inline flx_mf_state_t reconstruct_side_rows(const Gas& gas, const recon_rows_t& rows, const zone_set_view_t& state,
-                                            const expanded_t& expanded, std::uint32_t c, const double* xc,
-                                            const double* xf, bool* formed)
+[[gnu::always_inline]] inline flx_mf_state_t reconstruct_side_rows(const Gas& gas, const recon_rows_t& rows,
+                                                                   const zone_set_view_t& state,
+                                                                   const expanded_t& expanded, std::uint32_t c,
+                                                                   const double* xc, const double* xf, bool* formed)
 {
   const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
-  const double* x = rows.x + c * rows.x_stride;
-  const double* g = rows.grad + c * rows.grad_stride;
-  const double* phi = rows.phi + c * rows.phi_stride;
   double q[5];
-  for (int k = 0; k < 5; ++k) {
-    const double value = k == 0 ? rows.r[c * rows.r_stride] : x[recon_rows_t::value_offset(k)];
-    q[k] = value + phi[recon_rows_t::phi_offset(k)] *
-                       (g[recon_rows_t::grad_offset(k, 0)] * d[0] + g[recon_rows_t::grad_offset(k, 1)] * d[1] +
-                        g[recon_rows_t::grad_offset(k, 2)] * d[2]);
-  }
-  const double r = q[0], p = q[1];
-  if (!(r > 0.0) || !(p > 0.0)) {
-    *formed = false;
-    return state_of(state, expanded, c);
-  }
-  const double u = q[2], v = q[3], w = q[4];
-  const double T = gas.T(r, p);
-  const double E = gas.e(r, p, T, u * u + v * v + w * w);
-  return {r, p, T, u, v, w, E, gas.h(r, p, E), gas.c(r, p, T)};
+  reconstructed_values(rows, c, d, q);
+  flx_mf_state_t side;
+  if (formed_side(gas, q, &side)) return side;
+  *formed = false;
+  return state_of(state, expanded, c);
 }
 
 inline flx_mf_state_t reconstruct(const eos_t* eos, const recon_view_t& rv, const flx_mf_state_t& cell,

@@ -1,6 +1,7 @@
 #include "models/sys_mf_kernels.h"
 
 #include "models/sys_mf.h"
+#include "models/sys_mf_cell_gas.h"
 #include "models/sys_mf_conv.h"
 #include "models/sys_mf_face_state.h"
 #include "models/sys_mf_nodes.h"
@@ -67,27 +68,67 @@ success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::ui
   return 1;
 }
 
+namespace {
+
+// The expanded values p, T, u, v, w, E, H, c of a cell. The rows serve the
+// stack's usual layout, the eight side by side in one block (one index
+// product per cell); the fields serve any layout.
+struct expanded_rows_t {
+  double* x;
+  std::size_t stride;
+  static bool of(const expanded_t& e, expanded_rows_t* out)
+  {
+    const zone_field_t* f[8] = {&e.p, &e.T, &e.u, &e.v, &e.w, &e.E, &e.H, &e.c};
+    for (int k = 0; k < 8; ++k)
+      if (f[k]->stride != e.p.stride || f[k]->base != e.p.base + k) return false;
+    *out = {e.p.base, e.p.stride};
+    return true;
+  }
+  void store(std::uint32_t i, const double v[8]) const
+  {
+    double* o = x + i * stride;
+    for (int k = 0; k < 8; ++k) o[k] = v[k];
+  }
+};
+struct expanded_fields_t {
+  const expanded_t& e;
+  void store(std::uint32_t i, const double v[8]) const
+  {
+    e.p[i] = v[0], e.T[i] = v[1], e.u[i] = v[2], e.v[i] = v[3];
+    e.w[i] = v[4], e.E[i] = v[5], e.H[i] = v[6], e.c[i] = v[7];
+  }
+};
+
+template <class Gas, class Out>
+void expand(const Gas& gas, const zone_set_view_t& q, const Out& out, std::uint32_t first, std::uint32_t count)
+{
+  for (std::uint32_t i = first; i < first + count; ++i) {
+    const double* s = q.of(i);
+    const double r = s[0], inv = 1.0 / r;
+    const double u = s[1] * inv, v = s[2] * inv, wv = s[3] * inv, E = s[4] * inv;
+    const double p = gas.p(s);
+    const double T = gas.T(r, p);
+    const double x[8] = {p, T, u, v, wv, E, E + p * inv, gas.c(r, p, T)};
+    out.store(i, x);
+  }
+}
+
+}  // namespace
+
 success_t sys_mf_expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   const expanded_t x = expanded_t::of(w->pack);
   const eos_t* eos = w->eos;
   if (!q || !x.complete() || !eos) return 0;
-  for (std::uint32_t i = first; i < first + count; ++i) {
-    const double* s = q.of(i);
-    const double r = s[0], inv = 1.0 / r;
-    const double u = s[1] * inv, v = s[2] * inv, wv = s[3] * inv, E = s[4] * inv;
-    const double p = eos->p_cons(eos, r, s[1], s[2], s[3], s[4], 0.0);
-    const double T = eos->T(eos, r, p);
-    x.p[i] = p;
-    x.T[i] = T;
-    x.u[i] = u;
-    x.v[i] = v;
-    x.w[i] = wv;
-    x.E[i] = E;
-    x.H[i] = E + p * inv;
-    x.c[i] = eos->cRPT(eos, r, p, T);
-  }
+  expanded_rows_t rows;
+  const bool in_rows = expanded_rows_t::of(x, &rows);
+  mf_cell::with_gas(eos, [&](const auto& gas) {
+    if (in_rows)
+      expand(gas, q, rows, first, count);
+    else
+      expand(gas, q, expanded_fields_t{x}, first, count);
+  });
   return 1;
 }
 
@@ -125,7 +166,9 @@ void sys_mf_install_selectors(system_t* system)
   s.cell[FPTR_CELL_PACK] = sys_uns_compressible_fluid_mean_flow_pack_cell_;
   // Node values where a gradient from nodes reads them: the second-order
   // node gradient (the diamond face gradient serves the viscous fluxes).
-  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE && g_spatial_order >= 2)
+  if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE && g_spatial_order >= 2) {
     s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mean_flow_node_pack_;
+    s.node_weights = true;
+  }
   if (!system->frozen) s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_mean_flow_face_rhs_conv_;
 }

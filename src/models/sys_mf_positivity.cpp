@@ -3,12 +3,14 @@
 #include "models/sys_flow_positivity.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/log.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
 #include "gas/eos.h"
 #include "grid/cluster.h"
+#include "models/sys_mf_cell_gas.h"
 #include "system/sys_uns_flags.h"
 #include "system/system_update.h"
 #include "zone/zone_stack.h"
@@ -20,14 +22,28 @@ using flow_positivity::update_e;
 
 bool positive(double x) { return x > 0.0 && std::isfinite(x); }
 
+double smaller(double a, double b) { return b < a ? b : a; }
+
+// Whether every test below passes: the seven values are finite (x - x is 0
+// for a finite x and NaN otherwise, and a NaN stays in the sum), and of
+// finite values the smallest of the four that must be positive is.
+bool passes(const double s[5], double p, double T)
+{
+  const double finite = (s[0] - s[0]) + (s[1] - s[1]) + (s[2] - s[2]) + (s[3] - s[3]) + (s[4] - s[4]) + (p - p) + (T - T);
+  return finite == 0.0 && smaller(smaller(s[0], s[4]), smaller(p, T)) > 0.0;
+}
+
 // The perfect gas: a positive, finite density, energy, pressure and
-// temperature and finite momenta (message 54).
+// temperature and finite momenta (message 54). A cell that passes is known
+// from one test; only a failing one looks for its first failure.
+template <class Gas>
 struct mf_check_t {
-  failure_t operator()(const zone_worker_t* w, std::uint32_t, const double s[5]) const
+  Gas gas;
+  failure_t operator()(const zone_worker_t*, std::uint32_t, const double s[5]) const
   {
-    const eos_t* eos = w->eos;
-    const double p = eos->p_cons(eos, s[0], s[1], s[2], s[3], s[4], 0.0);
-    const double T = eos->T(eos, s[0], p);
+    const double p = gas.p(s);
+    const double T = gas.T(s[0], p);
+    if (passes(s, p, T)) return {};
     if (!positive(s[0])) return {"density", s[0]};
     if (!std::isfinite(s[1])) return {"momentum-x", s[1]};
     if (!std::isfinite(s[2])) return {"momentum-y", s[2]};
@@ -42,7 +58,10 @@ struct mf_check_t {
 template <update_e Form>
 success_t positivity(zone_worker_t* w, zone_range_t range, int solution_dropped = -1)
 {
-  return flow_positivity::positivity<Form>(w, range, mf_check_t{}, solution_dropped);
+  if (!w->eos) return 0;
+  return mf_cell::with_gas(w->eos, [&](const auto& gas) {
+    return flow_positivity::positivity<Form>(w, range, mf_check_t<std::decay_t<decltype(gas)>>{gas}, solution_dropped);
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The solver driver: the solver state's set-up and release, and the runs of
 // the two solver designations.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -77,6 +78,12 @@ int solver_finite_elements_flow_finish();
 // which starts from the set-up's flag and returns the run's.
 success_t solver_finite_volume_setup(main_args_t* args);
 success_t solver_finite_volume_loop(success_t success);
+// The explicit marches agree the positivity of their stages once per
+// iteration, in the collective of the iteration's statistics; with
+// `every_stage` they agree it at every stage, as the implicit marches do
+// (the form the tests compare the other with). Once per iteration unless
+// set.
+void solver_finite_volume_agree_every_stage(bool every_stage);
 
 // The ramp value at iteration `it` (1-based, as a double) of a ramp from
 // start to end over n iterations by law (0 cfl.linear, 1 cfl.exponential,
@@ -96,4 +103,24 @@ void solver_iteration_start(std::uint32_t m, std::uint32_t step);
 // of this rank, in the same collective: `everywhere` is its AND over the
 // designation (0 after a failed reduction).
 success_t solver_statistics_gather(success_t mine, success_t* everywhere);
+
+// What the iteration's one collective agrees besides the statistics (the
+// gather above is this with only the flag). In: this rank's values; out:
+// the agreed ones, the same on every rank.
+inline constexpr std::int32_t SOLVER_AGREED_NONE = INT32_MAX;
+struct solver_agreement_t {
+  // The first stage whose positivity check failed (SOLVER_AGREED_NONE:
+  // none); agreed, the first over the ranks. When it names a stage, the
+  // statistics are not taken: the zones, the systems and the report keep
+  // what they held, for the gather that follows the stages run again.
+  std::int32_t positivity_failed = SOLVER_AGREED_NONE;
+  // The first agreement point at which a deferred flag failed (the stage
+  // whose check agrees it; SOLVER_AGREED_NONE: none); agreed, the first
+  // over the ranks, and 0 after a failed reduction.
+  std::int32_t deferred_failed = SOLVER_AGREED_NONE;
+  // The control file's instruction as the master's three words (zeros on
+  // the other ranks); agreed, the master's.
+  double control[3] = {0.0, 0.0, 0.0};
+};
+success_t solver_statistics_agree(solver_agreement_t* agreement);
 success_t solver_statistics_finish(int steady_and_positive);

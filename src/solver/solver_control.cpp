@@ -44,9 +44,9 @@ std::vector<std::string> words_of(const std::string& line)
   return words;
 }
 
-solver_instruction_t refuse(const std::string& line, const char* file, const char* reason)
+solver_instruction_t refuse(const std::string& line, const char* file, const char* reason, bool report)
 {
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 5, file, line.c_str(), reason);
+  if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 5, file, line.c_str(), reason);
   return kNoInstruction;
 }
 
@@ -118,29 +118,52 @@ void carry_out(const solver_instruction_t& in, std::FILE* stream)
     log_fprintf(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, in.code);
 }
 
-}  // namespace
-
-solver_instruction_t solver_control_parse(const std::string& line, const char* file)
+// The grammar of solver_control.h; `report` prints the refusal of a line that
+// names an instruction it cannot carry out.
+solver_instruction_t parse(const std::string& line, const char* file, bool report)
 {
   const std::vector<std::string> words = words_of(line);
   if (words.empty()) return kNoInstruction;
   for (const keyword_t& k : kPlainInstructions)
     if (words[0] == k.word) return {k.code, 0, -1.0};
   const bool time_step = words[0] == "time.step";
-  if (!time_step && words[0] != "dt") return refuse(line, file, "unknown instruction");
-  if (words.size() < 2) return refuse(line, file, "missing value");
+  if (!time_step && words[0] != "dt") return refuse(line, file, "unknown instruction", report);
+  if (words.size() < 2) return refuse(line, file, "missing value", report);
   double value = 0.0;
   if (step_value(words[1], &value))
     return {time_step ? SOLVER_CONTROL_TIME_STEP : SOLVER_CONTROL_DT, SOLVER_CONTROL_EVERY_SYSTEM, value};
-  if (!time_step) return refuse(line, file, "not a finite number above 0");
+  if (!time_step) return refuse(line, file, "not a finite number above 0", report);
   // time.step name value
-  if (words.size() < 3 || !step_value(words[2], &value)) return refuse(line, file, "not a finite number above 0");
+  if (words.size() < 3 || !step_value(words[2], &value))
+    return refuse(line, file, "not a finite number above 0", report);
   const std::int32_t system = own_system(words[1]);
   if (system < 0) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 57);
+    if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 57);
     return kNoInstruction;
   }
   return {SOLVER_CONTROL_TIME_STEP, system, value};
+}
+
+// The code and the system number are 32-bit integers, which a double
+// carries exactly.
+void instruction_words(const solver_instruction_t& in, double words[3])
+{
+  words[0] = static_cast<double>(in.code);
+  words[1] = static_cast<double>(static_cast<std::uint32_t>(in.system));
+  words[2] = in.value;
+}
+
+solver_instruction_t instruction_of(const double words[3])
+{
+  return {static_cast<std::uint32_t>(words[0]), static_cast<std::int32_t>(static_cast<std::uint32_t>(words[1])),
+          words[2]};
+}
+
+}  // namespace
+
+solver_instruction_t solver_control_parse(const std::string& line, const char* file)
+{
+  return parse(line, file, true);
 }
 
 bool solver_control_take(std::string* line, std::string* file)
@@ -171,22 +194,34 @@ bool solver_control_take(std::string* line, std::string* file)
   return false;
 }
 
-int solver_runtime_control(std::FILE* stream)
+void solver_control_take_words(solver_control_taken_t* taken)
 {
+  *taken = {};
+  if (!parallel_is_mstr()) return;
   solver_instruction_t in = kNoInstruction;
-  if (parallel_is_mstr()) {
-    std::string line, file;
-    if (solver_control_take(&line, &file)) in = solver_control_parse(line, file.c_str());
-  }
-  // One broadcast: the code and the system number are 32-bit integers,
-  // which a double carries exactly. A failed broadcast leaves every rank
-  // with no instruction rather than with a half-received one.
-  double words[3] = {static_cast<double>(in.code), static_cast<double>(static_cast<std::uint32_t>(in.system)),
-                     in.value};
-  const int sent = mpi_bcast_double_own(words, 3, 0);
-  if (!mpi_and_reduce_own(sent)) return SOLVER_CONTROL_NONE;
-  in = {static_cast<std::uint32_t>(words[0]),
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(words[1])), words[2]};
+  taken->taken = solver_control_take(&taken->line, &taken->file);
+  if (taken->taken) in = parse(taken->line, taken->file.c_str(), false);
+  instruction_words(in, taken->words);
+}
+
+int solver_control_carry_out(const solver_control_taken_t& taken, const double* words, std::FILE* stream)
+{
+  // The refusal of a bad line comes out here, where the instruction would
+  // have been carried out.
+  if (taken.taken) (void)parse(taken.line, taken.file.c_str(), true);
+  if (!words) return SOLVER_CONTROL_NONE;
+  const solver_instruction_t in = instruction_of(words);
   carry_out(in, stream);
   return static_cast<int>(in.code);
+}
+
+int solver_runtime_control(std::FILE* stream)
+{
+  solver_control_taken_t taken;
+  solver_control_take_words(&taken);
+  // One broadcast. A failed broadcast leaves every rank with no
+  // instruction rather than with a half-received one.
+  double words[3] = {taken.words[0], taken.words[1], taken.words[2]};
+  const int sent = mpi_bcast_double_own(words, 3, 0);
+  return solver_control_carry_out(taken, mpi_and_reduce_own(sent) ? words : nullptr, stream);
 }

@@ -63,3 +63,19 @@ bool solver_control_take(std::string* line, std::string* file);
 // the instruction is broadcast, every rank carries it out and returns the
 // code. The acknowledgements go to `stream` on the master.
 int solver_runtime_control(std::FILE* stream);
+
+// The same in two halves around a collective of the caller's that carries
+// the instruction as three words (the finite-volume loop sums them into
+// its iteration's statistics). The master takes the file and reads its
+// words; the other ranks' words are zeros, so a sum over the ranks gives
+// every rank the master's. Once a rank holds them, the carrying out reports
+// the master's refusal of a bad line (where solver_runtime_control reports
+// it) and carries the instruction out; null words (a failed collective)
+// carry out none. Returns the code.
+struct solver_control_taken_t {
+  double words[3] = {0.0, 0.0, 0.0};
+  bool taken = false;  // the master took a file: its line and name follow
+  std::string line, file;
+};
+void solver_control_take_words(solver_control_taken_t* taken);
+int solver_control_carry_out(const solver_control_taken_t& taken, const double* words, std::FILE* stream);

@@ -1,8 +1,11 @@
 // The finite-volume run: set-up, then physical steps, iterations and
 // Runge-Kutta stages with positivity control, CFL ramps, statistics, logs,
 // outputs and the convergence test. Every piece of numerical work is a zone
-// task run by a collective pass; the loop only orders the tasks, so every
-// rank takes every branch together.
+// task run by a pass; the loop only orders the tasks, so every rank takes
+// every branch together. The one exception is inside the stages of an
+// explicit iteration, which agree their positivity only at the iteration's
+// end (see speculation_t): there a rank whose check failed waits through
+// the remaining stages' exchanges, and the ranks meet again at the gather.
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
+#include "core/march.h"
 #include "core/parallel.h"
 #include "core/status.h"
 #include "grid/cluster.h"
@@ -74,11 +78,12 @@ success_t solver_zone_copy_DT0_to_DT1_and_Q_to_DT0(zone_worker_t* w)
   return group0(w, FPTR_SYSTEM_CELL_COPY_Q_TO_DT0) && ok;
 }
 
-// The least-squares inverses and the limiter's node records of every
-// system, from the geometry: at set-up and after every grid motion.
+// The node weights, the least-squares inverses and the limiter's node
+// records of every system, from the geometry: at set-up and after every
+// grid motion.
 success_t solver_zone_reconstruction_setup(zone_worker_t* w)
 {
-  success_t ok = KAVEX_SUCCESS;
+  success_t ok = sys_uns_node_weights_setup(w);
   for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
     zone_sweep_set_system(w, system_get(w->designation, i));
     ok = sys_uns_gradient_least_square_setup(w) && ok;
@@ -177,6 +182,46 @@ bool wall_functions_set_state()
   return false;
 }
 
+// The explicit marches agree the positivity of their stages once per
+// iteration, in the collective of the iteration's statistics, instead of
+// once per stage: every rank keeps its own result. A rank whose check fails
+// keeps its state as it is for the rest of the iteration (it only takes
+// part in the stages' halo exchanges, so that no neighbour waits, and its
+// pack never sees the failed update); the others go on on the chance that
+// every rank passed. When the collective tells that some rank failed, every
+// rank goes back to what the check of the first failed stage had found:
+// the lines printed and the failure trace up to that check, the deferred
+// flags agreed there, the largest eddy viscosity of the stages before it,
+// that stage's coefficients and ramp values, and the statistics as they
+// were; then it handles the failure as that check does.
+struct speculation_t {
+  bool on = false;
+  // The agreement point of the flags deferred now: the stage whose check
+  // would agree them (the number of the stages checked so far).
+  std::int32_t point = 0;
+  std::int32_t failed_stage = SOLVER_AGREED_NONE;     // this rank's first failed check
+  std::int32_t deferred_failed = SOLVER_AGREED_NONE;  // the point of its first failed deferred flag
+  // When the check of stage k ended: the lines held and the trace's depth.
+  std::size_t lines_at[MARCH_STAGES_MAX] = {};
+  std::uint32_t trace_at[MARCH_STAGES_MAX] = {};
+  std::size_t lines_before_gather = 0;
+};
+
+// The largest eddy viscosity of the iteration so far and its place.
+struct eddy_viscosity_t {
+  double value = 0.0;
+  std::int32_t cell = 0, orig = 0, zone = 0;
+};
+
+// The control file's instruction of an iteration: the iteration's first
+// gather takes it on the master and carries its words to every rank.
+struct iteration_control_t {
+  solver_control_taken_t taken;
+  double words[3] = {0.0, 0.0, 0.0};
+  bool carried = false;
+  bool agreed = false;
+};
+
 struct loop_t {
   success_t success = KAVEX_SUCCESS;
   success_t positivity_ok = KAVEX_SUCCESS;
@@ -195,7 +240,13 @@ struct loop_t {
   bool restorable = false;  // a start state exists to go back to
   double step_dt = 0.0;     // the physical step size the current step runs with
   success_t unagreed = KAVEX_SUCCESS;  // the AND of this rank's flags not yet agreed over the ranks
+  bool speculates = false;  // the stages agree their positivity once per iteration
+  speculation_t spec;
+  eddy_viscosity_t eddy_before[MARCH_STAGES_MAX];  // at the start of each speculative stage
+  iteration_control_t control;
 };
+
+bool g_agree_every_stage = false;
 
 bool steady() { return g_steps == 0; }
 
@@ -208,10 +259,23 @@ void and_into(loop_t& L, success_t ok)
 // two branches the loop runs every pass whatever each one returned, so the
 // passes there need no agreement of their own: one collective per branch
 // serves them all, and a failure on any rank still fails every rank before
-// anything depends on it.
+// anything depends on it. Inside speculative stages the flag's agreement
+// point is kept, so that after a failed stage the gather agrees the flags
+// the checks up to it would have agreed, and no other.
 void defer(loop_t& L, success_t ok)
 {
-  if (!ok) L.unagreed = 0;
+  if (ok) return;
+  L.unagreed = 0;
+  if (L.spec.on && L.spec.deferred_failed == SOLVER_AGREED_NONE) L.spec.deferred_failed = L.spec.point;
+}
+
+// Whether the agreed deferred flags hold, as the checks up to the first
+// failed stage (or the gather after the last one) had agreed them.
+success_t deferred_hold(const solver_agreement_t& a)
+{
+  if (a.deferred_failed == SOLVER_AGREED_NONE) return KAVEX_SUCCESS;
+  return a.positivity_failed != SOLVER_AGREED_NONE && a.deferred_failed > a.positivity_failed ? KAVEX_SUCCESS
+                                                                                              : KAVEX_FAILURE;
 }
 
 // The positivity flag and the deferred ones in one collective: the first
@@ -259,7 +323,7 @@ success_t minimal_timestep()
   std::uint32_t where[3] = {static_cast<std::uint32_t>(r.timestep_min_cell),
                             static_cast<std::uint32_t>(r.timestep_min_orig),
                             static_cast<std::uint32_t>(r.timestep_min_zone)};
-  for (auto& u : where) ok = mpi_bcast_uint_own(&u, 1, owner) && ok;
+  ok = mpi_bcast_uint_own(where, 3, owner) && ok;
   r.timestep_min_cell = static_cast<std::int32_t>(where[0]);
   r.timestep_min_orig = static_cast<std::int32_t>(where[1]);
   r.timestep_min_zone = static_cast<std::int32_t>(where[2]);
@@ -284,6 +348,15 @@ void exchange_state(loop_t& L)
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
 }
 
+// A rank whose state stays as it is until the iteration's end still takes
+// part in the stages' halo exchanges, so that no neighbour waits: it sends
+// its state and the packing of its last exchange again.
+void exchange_kept_state(loop_t& L)
+{
+  defer(L, solver_exchange_run_local(solver_exchange_q, EXCHANGE_MAP_CELLS));
+  defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
+}
+
 // The state or the geometry changed: the halos need the owners' values and
 // the state a new expansion.
 void state_changed(loop_t& L)
@@ -301,6 +374,18 @@ void time_split(loop_t& L)
     const system_op_f split = fv_system(i)->ops[FPTR_SYSTEM_CELL_TIME_SPLIT];
     if (split && split != SYSTEM_OP_NONE) L.expanded = false;
   }
+}
+
+eddy_viscosity_t eddy_viscosity_so_far()
+{
+  const solver_report_t& r = g_solver.report;
+  return {r.mut_max, r.mut_max_cell, r.mut_max_orig, r.mut_max_zone};
+}
+
+void set_eddy_viscosity(const eddy_viscosity_t& e)
+{
+  solver_report_t& r = g_solver.report;
+  r.mut_max = e.value, r.mut_max_cell = e.cell, r.mut_max_orig = e.orig, r.mut_max_zone = e.zone;
 }
 
 void largest_eddy_viscosity()
@@ -357,10 +442,68 @@ void fail_non_physical(loop_t& L)
   L.positivity_ok = 0;
 }
 
-enum class stages_e { done, repeat };
+// `repeat` asks to run the iteration again from its start after a CFL
+// reduction; `gathered`: done, and the iteration's statistics are gathered.
+enum class stages_e { done, repeat, gathered };
 
-// The stages of iteration m. `repeat` asks to run the iteration again from
-// its start after a CFL reduction.
+bool splits_time()
+{
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    const system_op_f split = fv_system(i)->ops[FPTR_SYSTEM_CELL_TIME_SPLIT];
+    if (split && split != SYSTEM_OP_NONE) return true;
+  }
+  return false;
+}
+
+// Whether the stages of this run agree their positivity once per iteration
+// (see speculation_t): those of the explicit marches, which keep their start
+// state to go back to, without the line search; not
+// - when the pack sets the state (wall functions): the Nichols-Gao search of
+//   the law of the wall prints outside the log, once per iteration, so a
+//   stage that does not count could print in place of one that does;
+// - when a steady run splits its chemistry: the split keeps its rates in the
+//   cells, where a stage that does not count would leave its own.
+bool speculates(const loop_t& L)
+{
+  const march_properties_t& march = march_properties(g_time_march);
+  if (g_agree_every_stage || march.implicit || g_line_search.enabled || g_dry_run || !L.restorable) return false;
+  return !L.pack_sets_state && !(steady() && splits_time());
+}
+
+// The coefficients of stage j of iteration m and the systems' ramp values.
+void enter_stage(int j, std::uint32_t m)
+{
+  system_time_march_stage_coefficients(j);
+  const double factor = march_stage_current()->cfl_factor;
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    system_t* s = fv_system(i);
+    s->ramp_value = factor * solver_ramp_value(static_cast<std::uint32_t>(s->ramp.law),
+                                               static_cast<double>(s->ramp.steps), s->ramp.start, s->ramp.end,
+                                               static_cast<double>(m) + 1.0);
+  }
+}
+
+// A stage's positivity check failed on some rank: a steady run with
+// reductions left halves its CFL and repeats the iteration from its start
+// state; otherwise the state goes back to the start and the run ends.
+stages_e positivity_failed(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
+{
+  ++reductions;
+  L.positivity_ok = 0;
+  // A time-accurate step cannot change its size: no CFL cut helps.
+  if (!system_is_time_accurate_explicit() && reductions < g_time_step_reduction) {
+    // The failure is handled here: its trace goes, unless something else
+    // has failed the run.
+    if (L.success) status_clear();
+    reduce_cfl(m);
+    restore_start_state(L);
+    return stages_e::repeat;
+  }
+  fail_non_physical(L);
+  if (L.exchange_pending) exchange_state(L);
+  return stages_e::done;
+}
+
 // The sweeps of an implicit stage: sweep s visits the cells of cell group s;
 // after each one the Jacobi sets take the increments and, unless turned
 // off, the halos receive them, so the next sweep reads the neighbours'
@@ -418,19 +561,13 @@ success_t run_single_pass(loop_t& L)
   return solved;
 }
 
+// The stages of iteration m, each agreeing its positivity check.
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
 {
   const march_properties_t& march = march_properties(g_time_march);
   const std::uint32_t sweeps = march.implicit ? system_time_march_sweeps(g_time_march) : 0;
   for (int j = 0; j < march.stages; ++j) {
-    system_time_march_stage_coefficients(j);
-    const double factor = march_stage_current()->cfl_factor;
-    for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
-      system_t* s = fv_system(i);
-      s->ramp_value = factor * solver_ramp_value(static_cast<std::uint32_t>(s->ramp.law),
-                                                 static_cast<double>(s->ramp.steps), s->ramp.start, s->ramp.end,
-                                                 static_cast<double>(m) + 1.0);
-    }
+    enter_stage(j, m);
     if (steady()) time_split(L);
     if (solver_dump_test_pending()) {
       solver_dump_test_done();
@@ -462,22 +599,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
     defer(L, LOCAL_PASS(zone_adaptive_dq, nullptr));
     g_solver.report.positivity_reports = 0;
     L.positivity_ok = 1;
-    if (!agree_with_positivity(L, LOCAL_PASS(zone_positivity, nullptr))) {
-      ++reductions;
-      L.positivity_ok = 0;
-      // A time-accurate step cannot change its size: no CFL cut helps.
-      if (!system_is_time_accurate_explicit() && reductions < g_time_step_reduction) {
-        // The failure is handled here: its trace goes, unless something
-        // else has failed the run.
-        if (L.success) status_clear();
-        reduce_cfl(m);
-        restore_start_state(L);
-        return stages_e::repeat;
-      }
-      fail_non_physical(L);
-      if (L.exchange_pending) exchange_state(L);
-      return stages_e::done;
-    }
+    if (!agree_with_positivity(L, LOCAL_PASS(zone_positivity, nullptr))) return positivity_failed(L, m, reductions);
     if (g_line_search.enabled)
       and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
                               solver_exchange_kind(EXCHANGE_MAP_CELLS)));
@@ -488,6 +610,100 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
     largest_eddy_viscosity();
   }
   return stages_e::done;
+}
+
+// The iteration's sums and its one collective, which carries the
+// statistics, the deferred flags, the control file's words (the
+// iteration's first gather takes the file) and, after speculative stages,
+// their positivity. The agreement is returned; its deferred flags are the
+// caller's to take.
+solver_agreement_t gather_iteration(loop_t& L)
+{
+  defer(L, LOCAL_PASS(zone_force_summation, nullptr));
+  defer(L, LOCAL_PASS(zone_massflow_summation, nullptr));
+  solver_agreement_t a;
+  if (L.spec.on) {
+    a.positivity_failed = L.spec.failed_stage;
+    a.deferred_failed = L.spec.deferred_failed;
+    L.spec.lines_before_gather = log_hold_count();
+  } else if (L.unagreed != 1) {
+    a.deferred_failed = 0;
+  }
+  iteration_control_t& c = L.control;
+  const bool takes_control = !c.carried;
+  if (takes_control) {
+    solver_control_take_words(&c.taken);
+    std::copy(std::begin(c.taken.words), std::end(c.taken.words), a.control);
+  }
+  const success_t ok = solver_statistics_agree(&a);
+  and_into(L, ok);
+  L.unagreed = 1;
+  if (takes_control) {
+    c.carried = true;
+    c.agreed = ok == 1;
+    std::copy(std::begin(a.control), std::end(a.control), c.words);
+  }
+  return a;
+}
+
+// The stages of an explicit iteration m with one agreement (see
+// speculation_t), ending with the iteration's gather when every check held.
+stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
+{
+  speculation_t& S = L.spec;
+  const int stages = march_properties(g_time_march).stages;
+  // No system of a speculating run splits its time (see `speculates`): the
+  // stages have no time split to run.
+  bool kept = false;  // this rank's state stays as it is
+  for (int j = 0; j < stages; ++j) {
+    enter_stage(j, m);
+    L.eddy_before[j] = eddy_viscosity_so_far();
+    if (solver_dump_test_pending()) {
+      solver_dump_test_done();
+      and_into(L, solver_dump_cell_pack_test());
+    }
+    if (kept) {
+      exchange_kept_state(L);
+      continue;
+    }
+    defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_expanded : zone_RHS, nullptr));
+    defer(L, LOCAL_PASS(zone_residual, nullptr));
+    defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
+    adaptive_prepare();
+    defer(L, LOCAL_PASS(zone_adaptive_dq, nullptr));
+    g_solver.report.positivity_reports = 0;
+    L.positivity_ok = 1;
+    const success_t positive = LOCAL_PASS(zone_positivity, nullptr);
+    S.point = j + 1;  // what is deferred from here on, the next check agrees
+    // What the first stage's check found counts in any case; the lines of
+    // what follows wait for the agreement.
+    if (j == 0) log_hold_open();
+    S.lines_at[j] = log_hold_count();
+    S.trace_at[j] = status_depth();
+    if (!positive) {
+      S.failed_stage = j;
+      kept = true;
+      exchange_kept_state(L);
+      continue;
+    }
+    defer(L, LOCAL_PASS(zone_forward, nullptr));
+    defer(L, LOCAL_PASS(zone_realizability, nullptr));
+    exchange_state(L);
+    largest_eddy_viscosity();
+  }
+  const solver_agreement_t a = gather_iteration(L);
+  const std::int32_t failed = a.positivity_failed;
+  if (failed != SOLVER_AGREED_NONE) {
+    log_hold_drop(S.lines_at[failed], S.lines_before_gather);
+    status_truncate(S.trace_at[failed]);
+  }
+  log_hold_close();
+  and_into(L, deferred_hold(a));
+  S.on = false;
+  if (failed == SOLVER_AGREED_NONE) return stages_e::gathered;
+  set_eddy_viscosity(L.eddy_before[failed]);
+  enter_stage(failed, m);
+  return positivity_failed(L, m, reductions);
 }
 
 // Every finite-volume system's residual relative to its reference, as the
@@ -545,7 +761,11 @@ bool run_iteration(loop_t& L, std::uint32_t m)
 {
   const double start = now();
   std::uint32_t reductions = 0;
+  L.control = {};
+  stages_e stages = stages_e::done;
   for (;;) {
+    L.spec = {};
+    L.spec.on = L.speculates;
     solver_iteration_start(m, L.step);
     if (L.exchange_pending) exchange_state(L);
     // The single pass takes the time step inside its own zone task.
@@ -554,17 +774,13 @@ bool run_iteration(loop_t& L, std::uint32_t m)
       if (g_global_minimal_timestep || g_log_minimal_timestep) and_into(L, minimal_timestep());
     }
     if (L.copy_q_to_rkn && !g_dry_run) defer(L, LOCAL_PASS(solver_zone_copy_Q_to_RKn, nullptr));
-    if (run_stages(L, m, reductions) == stages_e::done) break;
+    stages = L.speculates ? run_stages_speculatively(L, m, reductions) : run_stages(L, m, reductions);
+    if (stages != stages_e::repeat) break;
   }
 
-  defer(L, LOCAL_PASS(zone_force_summation, nullptr));
-  defer(L, LOCAL_PASS(zone_massflow_summation, nullptr));
   // The deferred flags travel with the iteration's statistics: one
   // collective for both.
-  success_t agreed = KAVEX_SUCCESS;
-  and_into(L, solver_statistics_gather(L.unagreed, &agreed));
-  L.unagreed = 1;
-  and_into(L, agreed);
+  if (stages != stages_e::gathered) and_into(L, deferred_hold(gather_iteration(L)));
   // The systems' iteration hooks (the outlet mass-flow control) agree their
   // flags themselves.
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
@@ -575,7 +791,7 @@ bool run_iteration(loop_t& L, std::uint32_t m)
     if (fv_system(i)->res_ref <= 0.0) fv_system(i)->res_ref = fv_system(i)->res;
   write_logs(L, false);
 
-  switch (solver_runtime_control(stdout)) {
+  switch (solver_control_carry_out(L.control.taken, L.control.agreed ? L.control.words : nullptr, stdout)) {
     case 127: L.success = 0; break;
     case 128:
       if (steady()) L.stop_iterations = true;
@@ -634,6 +850,8 @@ void step_end(loop_t& L)
 
 }  // namespace
 
+void solver_finite_volume_agree_every_stage(bool every_stage) { g_agree_every_stage = every_stage; }
+
 success_t solver_finite_volume_loop(success_t success)
 {
   loop_t L;
@@ -643,6 +861,7 @@ success_t solver_finite_volume_loop(success_t success)
     L.iterations = system_is_time_accurate_explicit() ? 1u : static_cast<std::uint32_t>(std::max(g_iterations, 0));
     L.copy_q_to_rkn = system_time_march_keeps_start_state(g_time_march) != 0;
     L.restorable = L.copy_q_to_rkn;
+    L.speculates = speculates(L);
     const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
     while (L.step < steps && !L.stop_run) {
       const double step_start = now();

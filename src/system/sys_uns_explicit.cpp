@@ -29,14 +29,25 @@ zone_field_t dt_field(const zone_worker_t* w) { return w->pack->cell[ZONE_CELL_D
 
 namespace {
 
+// N: the number of values per cell when the form knows it (0: the set's).
+template <std::uint32_t N>
+void zero_cells(zone_range_t range, const zone_set_view_t& set)
+{
+  const std::uint32_t n = N ? N : set.n;
+  for_cells(range, [&](std::uint32_t i) {
+    double* x = set.of(i);
+    for (std::uint32_t k = 0; k < n; ++k) x[k] = 0.0;
+  });
+}
+
 success_t zero_set(zone_worker_t* w, zone_range_t range, zone_set_e which)
 {
   const zone_set_view_t set = zone_set_view(w, which);
   if (!set) return 0;
-  for_cells(range, [&](std::uint32_t i) {
-    double* x = set.of(i);
-    for (std::uint32_t k = 0; k < set.n; ++k) x[k] = 0.0;
-  });
+  if (set.n == 5)
+    zero_cells<5>(range, set);
+  else
+    zero_cells<0>(range, set);
   return 1;
 }
 
@@ -57,6 +68,11 @@ namespace {
 // Largest finite double: the step of a cell without faces.
 constexpr double kNoLimit = DBL_MAX;
 
+// std::fmin(a, b) as the C library computes it, without the call: the
+// smaller value, b when the two compare equal, the other one where one is
+// a NaN (a NaN where both are).
+inline double fmin_inline(double a, double b) { return std::isnan(b) ? a : (a < b ? a : b); }
+
 success_t missing_field(int line)
 {
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 0, __FILE__, static_cast<long>(line));
@@ -69,7 +85,8 @@ success_t missing_field(int line)
 // spectral radius of the low-Mach system with the reference speed
 //   Ur^2 = min(max(|u|^2, 3 U_ref^2 [, (mu_eff / (rho L))^2]), c^2),
 // computed once per cell in mode 0 and per face (it depends on L) in the
-// viscous modes.
+// viscous modes. The normal's orientation towards or away from the cell
+// changes no value: each reads a product with it through |.| or a square.
 template <int Mode, bool Preconditioned>
 success_t local_dt(zone_worker_t* w, zone_range_t range)
 {
@@ -86,7 +103,6 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
   const uns_cell_t* records = zone->grid.uns.cell.data;
   const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
   const std::uint64_t* face_words = static_cast<const std::uint64_t*>(zone->face_flags.data);
-  const std::uint32_t* cell_0 = w->pack->face_cell_0;
   const bool moving = w->cluster && g_moving_grid;
   const double three_uref2 = 3.0 * g_reference_velocity * g_reference_velocity;
   for_cells(range, [&](std::uint32_t i) {
@@ -107,12 +123,11 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
     for (std::uint32_t k = 0; k < rec.cell_face_count; ++k) {
       const std::uint32_t face = cell_face[rec.cell_face_first + k];
       const double* g = faces.of(face);
-      const double s = cell_0[face] == i ? 1.0 : -1.0;
-      const double n[3] = {s * g[ZONE_FACE_NX], s * g[ZONE_FACE_NY], s * g[ZONE_FACE_NZ]};
+      const double* n = g + ZONE_FACE_NX;
       double L = V / g[ZONE_FACE_AREA];
       if (!(face_words[face] & FACE_FLAG_SKEWED)) {
         const double d = (g[ZONE_FACE_X] - x[0]) * n[0] + (g[ZONE_FACE_Y] - x[1]) * n[1] + (g[ZONE_FACE_Z] - x[2]) * n[2];
-        L = std::fmin(L, 2.0 * std::fabs(d));
+        L = fmin_inline(L, 2.0 * std::fabs(d));
       }
       const double rel_n = std::fabs(rel[0] * n[0] + rel[1] * n[1] + rel[2] * n[2]);
       double lambda = c + rel_n;
@@ -127,8 +142,8 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
         const double bun = b * (vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2]);
         lambda = a * rel_n + std::sqrt(bun * bun + ur2);
       }
-      best = std::fmin(best, L / lambda);
-      if constexpr (Mode >= 1) best = std::fmin(best, 0.375 * rho[i] * L * L / mu_eff);
+      best = fmin_inline(best, L / lambda);
+      if constexpr (Mode >= 1) best = fmin_inline(best, 0.375 * rho[i] * L * L / mu_eff);
     }
     dt[i] = best;
   });
@@ -174,25 +189,35 @@ namespace {
 
 // dq = R ramp dt* / (V w); in the two-dimensional forms the momentum of the
 // missing direction (component Dropped) is set to exactly 0 rather than to
-// the rounding left of the pressures on the two side faces.
+// the rounding left of the pressures on the two side faces. N: the number of
+// equations when the form knows it (0: the sets' own).
+template <int Dropped, std::uint32_t N>
+void scale_cells(const zone_worker_t* w, zone_range_t range, const zone_set_view_t& rhs, const zone_set_view_t& dq)
+{
+  const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
+  const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
+  const zone_field_t dt = dt_field(w);
+  const double ramp = w->system->ramp_value;
+  const std::uint32_t n = N ? N : rhs.n;
+  for_cells(range, [&](std::uint32_t i) {
+    const double f = ramp * dt[i] / (volume[i] * weight[i]);
+    const double* __restrict__ r = rhs.of(i);
+    double* __restrict__ d = dq.of(i);
+    for (std::uint32_t k = 0; k < n; ++k) d[k] = r[k] * f;
+    if constexpr (Dropped > 0) d[Dropped] = 0.0;
+  });
+}
+
 template <int Dropped>
 success_t scale_rhs_to_dq(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
   const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
   if (!rhs || !dq) return missing_field(__LINE__);
-  const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
-  const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
-  const zone_field_t dt = dt_field(w);
-  const double ramp = w->system->ramp_value;
-  const std::uint32_t n = rhs.n;
-  for_cells(range, [&](std::uint32_t i) {
-    const double f = ramp * dt[i] / (volume[i] * weight[i]);
-    const double* r = rhs.of(i);
-    double* d = dq.of(i);
-    for (std::uint32_t k = 0; k < n; ++k) d[k] = r[k] * f;
-    if constexpr (Dropped > 0) d[Dropped] = 0.0;
-  });
+  if (rhs.n == 5)
+    scale_cells<Dropped, 5>(w, range, rhs, dq);
+  else
+    scale_cells<Dropped, 0>(w, range, rhs, dq);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/system_list.h"
+#include "numerics/lanes.h"
 #include "system/sys_uns_time.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
@@ -74,6 +75,17 @@ struct own_target {
     double* r = rhs.of(c);
     for (std::uint32_t k = 0; k < rhs.n; ++k) r[k] += sign * value(k);
   }
+};
+
+// The own form of a system whose n equations are fixed at compile time (the
+// mean flow's five): the faces of a chunk go straight into the RHS blocks.
+// Its scatter clears the kernels' outputs it has read, so the scratch is
+// zeroed once per pass instead of once per chunk.
+template <std::uint32_t N>
+struct own_fixed_target {
+  double* rhs;
+  static constexpr bool clears_scratch = true;
+  bool ready() const { return rhs != nullptr; }
 };
 
 std::uint32_t petsc_index(const zone_t* zone, std::uint32_t c) { return zone->grid.uns.cell.data[c].petsc_local; }
@@ -154,6 +166,111 @@ scalar_target scalar_of(const zone_worker_t* w) { return {w->zone, w->system->b_
 
 constexpr std::array<std::uint32_t, 4> kKeepYZ{0, 2, 3, 4}, kKeepXZ{0, 1, 3, 4}, kKeepXY{0, 1, 2, 4};
 
+// What the faces of a chunk [a, b) add: their kernels' fluxes, n per face
+// from the chunk's start; `diff` is null without diffusive kernels (an
+// inviscid system), whose diffusive flux is then 0.0 on every face.
+struct face_chunk_t {
+  std::uint32_t a, b;
+  double* conv;
+  double* diff;
+};
+
+// A wf (diff - conv) of every face of the chunk to its first cell, minus it
+// to its second, through the target's add.
+template <typename Target>
+void add_faces(const zone_face_geometry_t& geometry, const std::uint32_t* __restrict__ cell_0,
+               const std::uint32_t* __restrict__ cell_1, std::uint32_t n, const face_chunk_t& chunk,
+               const Target& target)
+{
+  const auto add = [&](auto diffusive_flux) {
+    for (std::uint32_t f = chunk.a; f < chunk.b; ++f) {
+      const double* g = geometry.of(f);
+      const double area = g[ZONE_FACE_AREA] * g[ZONE_FACE_AREA_WEIGHT];
+      const std::size_t at = std::size_t{f - chunk.a} * n;
+      const double* fc = chunk.conv + at;
+      const auto contribution = [&](std::uint32_t k) { return area * (diffusive_flux(at + k) - fc[k]); };
+      if (target.takes(cell_0[f])) target.add(cell_0[f], 1.0, contribution);
+      if (target.takes(cell_1[f])) target.add(cell_1[f], -1.0, contribution);
+    }
+  };
+  if (chunk.diff)
+    add([diff = chunk.diff](std::size_t i) { return diff[i]; });
+  else
+    add([](std::size_t) { return 0.0; });
+}
+
+// Components [k, k + width of G) of one face's contribution K = area (diff -
+// conv) added to its first cell and subtracted from its second (adding -K is
+// subtracting K), G lanes or one double; the inviscid form keeps 0.0 - F
+// (+0.0 where -F would give -0.0). The fluxes read are cleared.
+template <class G, bool Diffusive>
+[[gnu::always_inline]] inline void add_components(double area, double* conv, double* diff, double* r0, double* r1)
+{
+  const G zero = lanes::broadcast<G>(0.0);
+  G d = zero;
+  if constexpr (Diffusive) d = lanes::load<G>(diff), lanes::store(diff, zero);
+  const G K = lanes::broadcast<G>(area) * (d - lanes::load<G>(conv));
+  lanes::store(conv, zero);
+  lanes::store(r0, lanes::load<G>(r0) + K);
+  lanes::store(r1, lanes::load<G>(r1) - K);
+}
+
+// The same into the RHS blocks of N values: each face's contribution is
+// formed once, in lanes V and the last components alone.
+template <class V, std::uint32_t N, bool Diffusive>
+[[gnu::always_inline]] inline void add_faces_fixed(const zone_face_geometry_t& geometry,
+                                                   const std::uint32_t* __restrict__ cell_0,
+                                                   const std::uint32_t* __restrict__ cell_1, const face_chunk_t& chunk,
+                                                   double* __restrict__ rhs)
+{
+  constexpr std::uint32_t W = lanes::width<V>;
+  // Local copies: the stores below cannot change them.
+  const zone_face_geometry_t faces = geometry;
+  const std::uint32_t a = chunk.a, b = chunk.b;
+  double* __restrict__ conv = chunk.conv;
+  double* __restrict__ diff = chunk.diff;
+  for (std::uint32_t f = a; f < b; ++f) {
+    const double* g = faces.of(f);
+    const double area = g[ZONE_FACE_AREA] * g[ZONE_FACE_AREA_WEIGHT];
+    const std::size_t at = std::size_t{f - a} * N;
+    double* r0 = rhs + std::size_t{cell_0[f]} * N;
+    double* r1 = rhs + std::size_t{cell_1[f]} * N;
+    std::uint32_t k = 0;
+    for (; k + W <= N; k += W)
+      add_components<V, Diffusive>(area, conv + at + k, Diffusive ? diff + at + k : nullptr, r0 + k, r1 + k);
+    for (; k < N; ++k)
+      add_components<double, Diffusive>(area, conv + at + k, Diffusive ? diff + at + k : nullptr, r0 + k, r1 + k);
+  }
+}
+
+// In pairs, or in fours in the AVX2 form (chosen once per processor).
+template <std::uint32_t N, bool Diffusive>
+void add_faces_in_pairs(const zone_face_geometry_t& geometry, const std::uint32_t* __restrict__ cell_0,
+                        const std::uint32_t* __restrict__ cell_1, const face_chunk_t& chunk, double* rhs)
+{
+  add_faces_fixed<lanes::pair_t, N, Diffusive>(geometry, cell_0, cell_1, chunk, rhs);
+}
+template <std::uint32_t N, bool Diffusive>
+__attribute__((target("avx2"))) void add_faces_in_fours(const zone_face_geometry_t& geometry,
+                                                        const std::uint32_t* __restrict__ cell_0,
+                                                        const std::uint32_t* __restrict__ cell_1,
+                                                        const face_chunk_t& chunk, double* rhs)
+{
+  add_faces_fixed<lanes::four_t, N, Diffusive>(geometry, cell_0, cell_1, chunk, rhs);
+}
+
+template <std::uint32_t N>
+void add_faces(const zone_face_geometry_t& geometry, const std::uint32_t* __restrict__ cell_0,
+               const std::uint32_t* __restrict__ cell_1, std::uint32_t, const face_chunk_t& chunk,
+               const own_fixed_target<N>& target)
+{
+  const bool fours = lanes::avx2_forms();
+  if (chunk.diff)
+    (fours ? add_faces_in_fours<N, true> : add_faces_in_pairs<N, true>)(geometry, cell_0, cell_1, chunk, target.rhs);
+  else
+    (fours ? add_faces_in_fours<N, false> : add_faces_in_pairs<N, false>)(geometry, cell_0, cell_1, chunk, target.rhs);
+}
+
 // Faces: A wf (diff - conv) to the first cell, minus it to the second.
 template <typename Target>
 success_t face_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, const Target& target)
@@ -166,32 +283,20 @@ success_t face_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, c
   const std::uint32_t* __restrict__ cell_1 = w->zone->stack.face_cell_1;
   double* conv = scratch(2 * std::size_t{kChunk} * n);
   double* diff = conv + std::size_t{kChunk} * n;
-  // Without diffusive kernels (an inviscid system) the diffusive flux is
-  // 0.0 on every face: the scratch is neither cleared nor read.
+  // Without diffusive kernels the diffusive scratch is neither cleared nor read.
   const bool diffusive = set->face[FPTR_FACE_RHS_DIFF].count > 0;
-  const auto add = [&](std::uint32_t a, std::uint32_t b, auto diffusive_flux) {
-    for (std::uint32_t f = a; f < b; ++f) {
-      const double* g = geometry.of(f);
-      const double area = g[ZONE_FACE_AREA] * g[ZONE_FACE_AREA_WEIGHT];
-      const double* fc = conv + std::size_t{f - a} * n;
-      const std::size_t at = std::size_t{f - a} * n;
-      const auto contribution = [&](std::uint32_t k) { return area * (diffusive_flux(at + k) - fc[k]); };
-      if (target.takes(cell_0[f])) target.add(cell_0[f], 1.0, contribution);
-      if (target.takes(cell_1[f])) target.add(cell_1[f], -1.0, contribution);
-    }
-  };
+  constexpr bool kCleared = requires { Target::clears_scratch; };
+  if constexpr (kCleared) std::fill(conv, diff + (diffusive ? std::size_t{kChunk} * n : 0), 0.0);
   int ok = 1;
   for (std::uint32_t a = s.lo; a < s.hi; a += kChunk) {
     const std::uint32_t b = std::min(s.hi, a + kChunk);
-    std::fill(conv, conv + std::size_t{b - a} * n, 0.0);
+    if constexpr (!kCleared) std::fill(conv, conv + std::size_t{b - a} * n, 0.0);
     ok = run_role(w, set->face[FPTR_FACE_RHS_CONV], false, a, b, n, conv) && ok;
     if (diffusive) {
-      std::fill(diff, diff + std::size_t{b - a} * n, 0.0);
+      if constexpr (!kCleared) std::fill(diff, diff + std::size_t{b - a} * n, 0.0);
       ok = run_role(w, set->face[FPTR_FACE_RHS_DIFF], false, a, b, n, diff) && ok;
-      add(a, b, [diff](std::size_t i) { return diff[i]; });
-    } else {
-      add(a, b, [](std::size_t) { return 0.0; });
     }
+    add_faces(geometry, cell_0, cell_1, n, face_chunk_t{a, b, conv, diffusive ? diff : nullptr}, target);
   }
   return ok;
 }
@@ -256,7 +361,14 @@ std::uint32_t neq(const zone_worker_t* w) { return w->system->neq; }
 
 }  // namespace
 
-success_t sys_uns_face_residual(zone_worker_t* w, zone_range_t r) { return face_residual(w, r, neq(w), own_of(w)); }
+success_t sys_uns_face_residual(zone_worker_t* w, zone_range_t r)
+{
+  if (neq(w) == kFlowEquations) {
+    const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
+    return face_residual(w, r, kFlowEquations, own_fixed_target<kFlowEquations>{rhs.data});
+  }
+  return face_residual(w, r, neq(w), own_of(w));
+}
 success_t sys_uns_petsc_face_residual_block(zone_worker_t* w, zone_range_t r)
 {
   return face_residual(w, r, neq(w), wide_of(w, neq(w)));

@@ -6,10 +6,13 @@
 
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "core/parallel.h"
 #include "grid/cluster.h"
 #include "system/sys_uns_flags.h"
+#include "zone/zone_node_weights.h"
 #include "zone/zone_structured.h"
 #include "zone/zone_sweep.h"
+#include "zone/zone_tasks.h"
 
 namespace {
 
@@ -98,5 +101,19 @@ success_t zone_initialize_flags_and_funcs(zone_worker_t* w)
   ok = ZONE_SWEEP(zone_sweep_all_cells, w, {FPTR_SYSTEM_CELL_INIT_FUNCS});
   ok = ZONE_SWEEP(zone_sweep_nodes, w, {FPTR_SYSTEM_NODE_INIT_FUNCS}) && ok;
   ok = ZONE_SWEEP(zone_sweep_faces, w, {FPTR_SYSTEM_FACE_INIT_FUNCS}) && ok;
+  ok = sys_uns_node_weights_setup(w) && ok;
   return sys_uns_cell_sweep_groups(w) && ok;
+}
+
+success_t sys_uns_node_weights_setup(zone_worker_t* w)
+{
+  zone_t* zone = w->zone;
+  if (zone->grid_kind != CLUSTER_UNSTRUCTURED) return 1;
+  for (std::uint32_t i = 0; i < system_count(w->designation); ++i) {
+    const system_t* s = system_get(w->designation, i);
+    if (s->designation != PARALLEL_SOLVER_FV || !s->select.node_weights) continue;
+    const kernel_array_set_t* set = zone_kernel_set_of(zone, s);
+    if (set && set->node[FPTR_NODE_PACK].count > 0) return zone_node_weights_build(zone);
+  }
+  return 1;
 }

@@ -68,22 +68,31 @@ success_t system_scale_rhs_stage(zone_worker_t* w, zone_range_t range)
 
 namespace {
 
+// x := a x0 + b x + c d over n values (x0 null: x := b x + c d).
+void combine_values(double* __restrict__ x, const double* __restrict__ x0, const double* __restrict__ d,
+                    std::size_t n, double a, double b, double c)
+{
+  if (x0) {
+    for (std::size_t k = 0; k < n; ++k) x[k] = a * x0[k] + b * x[k] + c * d[k];
+  } else {
+    for (std::size_t k = 0; k < n; ++k) x[k] = b * x[k] + c * d[k];
+  }
+}
+
 // Q := a RKn + b Q + c dq in every cell of the range (a = 0: RKn unread).
+// A range of consecutive cells is one run of values: the sets lay the
+// cells' values one after the other.
 success_t combine(zone_worker_t* w, zone_range_t range, double a, double b, double c)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), dq = zone_set_view(w, ZONE_SET_DQ);
   const zone_set_view_t rk = a != 0.0 ? zone_set_view(w, ZONE_SET_RKN) : zone_set_view_t{nullptr, 0};
   if (!q || !dq || (a != 0.0 && !rk)) return 0;
-  for_cells(range, [&](std::uint32_t cell) {
-    double* __restrict__ x = q.of(cell);
-    const double* __restrict__ d = dq.of(cell);
-    if (a != 0.0) {
-      const double* __restrict__ x0 = rk.of(cell);
-      for (std::uint32_t k = 0; k < q.n; ++k) x[k] = a * x0[k] + b * x[k] + c * d[k];
-    } else {
-      for (std::uint32_t k = 0; k < q.n; ++k) x[k] = b * x[k] + c * d[k];
-    }
-  });
+  const auto start = [&](std::uint32_t cell) { return rk ? rk.of(cell) : nullptr; };
+  if (range.stride == 1 && dq.n == q.n && (!rk || rk.n == q.n)) {
+    combine_values(q.of(range.first), start(range.first), dq.of(range.first), std::size_t{range.count} * q.n, a, b, c);
+    return 1;
+  }
+  for_cells(range, [&](std::uint32_t cell) { combine_values(q.of(cell), start(cell), dq.of(cell), q.n, a, b, c); });
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "core/solver_state.h"
 #include "grid/cluster.h"
 #include "zone/zone_implicit.h"
+#include "zone/zone_node_weights.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_structured.h"
 
@@ -158,6 +159,7 @@ void zone_release(zone_t* zone)
   release_groups(zone);
   release_stack(zone);
   counted_release(&zone->diamond);
+  zone_node_weights_release(zone);
   exchange_release(zone);
   counted_release(&zone->bc_sums);
   release_fe(zone);

@@ -218,6 +218,11 @@ struct zone_t {
   double* node_xyz;                     // the grid's node coordinates, x, y, z per node
   const std::uint32_t* face_node_list;  // the grid's face-node list
   zone_counted_t diamond;               // face_edge_weight_t, one per face_node_list position
+  // The inverse-distance weights of the node means, one per node_cell entry,
+  // and the geometry they belong to (zone/zone_node_weights.h).
+  zone_doubles_t node_weights;
+  std::uint64_t node_weights_stamp;
+  std::uint64_t geometry_stamp;  // raised by every geometry computation of the zone
   zone_counted_t cell_flags;            // flag_word_t per cell
   zone_counted_t node_flags;            // uint32 per node
   zone_counted_t face_flags;            // uint64 per face

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
+#include "zone/zone_node_weights.h"
 #include "zone/zone_tasks.h"
 
 static_assert(ZONE_CELL_PACK_SLOTS == static_cast<std::uint32_t>(SOLVER_CELL_SLOTS), "one cell slot table");
@@ -328,6 +329,7 @@ double zone_bytes_per_cell(const zone_t* zone)
     bytes += static_cast<double>(g.cell.nelements * sizeof(uns_cell_t) + g.node.nelements * (sizeof(uns_node_t) + 3 * sizeof(double)));
     for (const uns_list_t* l : {&g.cell_cell, &g.cell_face, &g.cell_node, &g.face_node, &g.node_face, &g.node_cell})
       bytes += static_cast<double>(l->nelements * sizeof(std::uint32_t));
+    bytes += zone_node_weights_bytes(zone);
   }
   return bytes / zone->ncells;
 }

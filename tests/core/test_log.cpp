@@ -144,6 +144,70 @@ TEST_F(LogTest, AfterReleaseOnlyTheTerminal)
   EXPECT_EQ(stdout_file(), "");
 }
 
+// A line kept by a hold comes out at the closing as it would have been
+// printed: the same bytes on its stream and in its run file, nothing before.
+TEST_F(LogTest, HeldLinesComeOutAsPrinted)
+{
+  struct printer_t {
+    const char* what;
+    bool to_stdout;
+    void (*print)();
+  };
+  const printer_t kPrinters[] = {
+      {"stdout, error", true, [] { (void)log_stdout(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3, "x"); }},
+      {"stdout, information", true, [] { (void)log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 3, "x"); }},
+      {"stdout, continuation", true, [] { (void)log_stdout(LOG_RANK_MSTR, LOG_LEVEL_CONT, 3, "x"); }},
+      {"stderr, warning", false, [] { (void)log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 14, "f"); }},
+      {"stderr, continuation", false, [] { (void)log_stderr(LOG_RANK_ALL, LOG_LEVEL_CONT, 14, "f"); }},
+      {"stderr error", false, [] { (void)log_stderr_error(LOG_RANK_MSTR, 3, "bad"); }},
+      {"stderr text", false, [] { (void)log_stderr_text(LOG_RANK_ALL, "in task 't'\n"); }},
+      {"fprintf to stdout", true, [] { (void)log_fprintf(LOG_RANK_MSTR, stdout, LOG_LEVEL_INF, 80, 2L, "air", 7L); }},
+      {"fprintf, continuation", true, [] { (void)log_fprintf_local(stdout, LOG_LEVEL_CONT, 121); }},
+  };
+  for (const printer_t& p : kPrinters) {
+    SCOPED_TRACE(p.what);
+    auto printed = [&](bool held, std::string* file) {
+      const std::string before = p.to_stdout ? stdout_file() : stderr_file();
+      p.to_stdout ? CaptureStdout() : CaptureStderr();
+      if (held) log_hold_open();
+      p.print();
+      if (held) {
+        EXPECT_EQ(log_hold_count(), 1u);
+        std::fflush(p.to_stdout ? stdout : stderr);
+        EXPECT_EQ(p.to_stdout ? stdout_file() : stderr_file(), before) << "nothing in the run file yet";
+        log_hold_close();
+      }
+      const std::string stream = p.to_stdout ? GetCapturedStdout() : GetCapturedStderr();
+      *file = (p.to_stdout ? stdout_file() : stderr_file()).substr(before.size());
+      return stream;
+    };
+    std::string direct_file, held_file;
+    const std::string direct = printed(false, &direct_file);
+    const std::string held = printed(true, &held_file);
+    EXPECT_FALSE(direct.empty());
+    EXPECT_EQ(held, direct);
+    EXPECT_EQ(held_file, direct_file);
+  }
+}
+
+// The lines dropped before the closing never come out; the others keep
+// their order, and after the closing the printers write directly again.
+TEST_F(LogTest, DroppedHeldLinesNeverComeOut)
+{
+  CaptureStdout();
+  log_hold_open();
+  for (const char* word : {"a", "b", "c", "d", "e"}) (void)log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 3, word);
+  EXPECT_EQ(log_hold_count(), 5u);
+  log_hold_drop(1, 3);
+  log_hold_drop(2, 9);  // past the end: up to it
+  EXPECT_EQ(log_hold_count(), 2u);
+  log_hold_close();
+  EXPECT_EQ(log_hold_count(), 0u);
+  (void)log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 3, "f");
+  EXPECT_EQ(GetCapturedStdout(), "# error in input: 'a'\n# error in input: 'd'\n# error in input: 'f'\n");
+  EXPECT_EQ(stdout_file(), "error in input: 'a'\nerror in input: 'd'\nerror in input: 'f'\n");
+}
+
 TEST_F(LogTest, SectionBannerLayout)
 {
   CaptureStdout();

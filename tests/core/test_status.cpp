@@ -91,6 +91,28 @@ TEST_F(Status, ADeepTraceKeepsItsOldestFramesAndCountsTheRest)
   EXPECT_NE(testing::internal::GetCapturedStderr().find("(5 further frames)"), std::string::npos);
 }
 
+// Truncating drops the frames recorded after a depth taken earlier, also
+// past the kept frames; a depth beyond the trace changes nothing.
+TEST_F(Status, TruncationDropsTheLaterFrames)
+{
+  for (const int first : {2, STATUS_TRACE_DEPTH + 1}) {
+    SCOPED_TRACE(first);
+    status_clear();
+    for (int k = 0; k < first; ++k) status_push("f.cpp", k, "fn", "kept", 0);
+    const std::uint32_t depth = status_depth();
+    for (int k = 0; k < 3; ++k) status_push("g.cpp", 100 + k, "fn", "dropped", 0);
+    status_truncate(depth);
+    EXPECT_EQ(status_depth(), depth);
+    status_truncate(depth + 10);
+    EXPECT_EQ(status_depth(), depth);
+    testing::internal::CaptureStderr();
+    status_print_trace();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("g.cpp"), std::string::npos) << err;
+    EXPECT_NE(err.find("f.cpp:1 "), std::string::npos) << err;
+  }
+}
+
 // A flag combines as a number, and the no-op of every form succeeds.
 TEST_F(Status, FlagsCombineAndNoOpsSucceed)
 {

@@ -298,6 +298,132 @@ TEST_F(McgRecon, SlipWallTakesTheTangentialVelocityOfTheInterior)
   EXPECT_GT(checked, 0);
 }
 
+// The node values of node n by the plain rule of sys_mcg_nodes.h: per entry
+// the weight from the centroids and the flag word; r, p, T, u, v, w, r_s.
+std::vector<double> plain_mcg_node(const zone_worker_t& w, const mcg_view_t& v, std::uint32_t n)
+{
+  const zone_t* zone = w.zone;
+  const uns_grid_t& g = zone->grid.uns;
+  const std::uint32_t ns = v.ns;
+  const auto* cell_bits = static_cast<const flag_word_t*>(zone->cell_flags.data);
+  const std::uint32_t node_bits = static_cast<const std::uint32_t*>(zone->node_flags.data)[n];
+  const bool noslip = node_bits & BCF_NOSLIP, slip = !noslip && (node_bits & (BCF_IMPERMEABLE | BCF_SYMMETRY));
+  const double* xn = zone_node_xyz(zone, n);
+  double vg[3] = {0.0, 0.0, 0.0};
+  if (g_moving_grid && w.cluster) movement_grid_velocity(xn, &w.cluster->movement, vg);
+  double sw = 0.0, sp = 0.0, sT = 0.0, su[3] = {0.0, 0.0, 0.0}, wall_T = 0.0;
+  std::vector<double> rs(ns, 0.0), wall_Y(ns, 0.0);
+  int walls_T = 0, walls_Y = 0;
+  const auto add = [&](std::uint32_t c, double wt, const double* vel) {
+    sw += wt, sp += wt * v.x[MCG_X_P][c], sT += wt * v.x[MCG_X_T][c];
+    for (int a = 0; a < 3; ++a) su[a] += wt * vel[a];
+    for (std::uint32_t s = 0; s < ns; ++s) rs[s] += wt * v.q.of(c)[MCG_Q_SPECIES + s];
+  };
+  const uns_node_t& rec = g.node.data[n];
+  for (std::uint32_t k = 0; k < rec.node_cell_count; ++k) {
+    const std::uint32_t c = g.node_cell.data[rec.node_cell_first + k];
+    const std::uint64_t f = cell_bits[c].flags;
+    if (f & BCF_2D_AXIS) continue;
+    const double* xc = zone_cell_geometry(zone).of(c) + ZONE_CELL_X;
+    const double wt = 1.0 / std::sqrt((xn[0] - xc[0]) * (xn[0] - xc[0]) + (xn[1] - xc[1]) * (xn[1] - xc[1]) +
+                                      (xn[2] - xc[2]) * (xn[2] - xc[2]));
+    const double vel[3] = {v.x[MCG_X_U][c], v.x[MCG_X_V][c], v.x[MCG_X_W][c]};
+    if (noslip && (f & BCF_NOSLIP)) {
+      const bc_t* bc = bc_get(static_cast<std::uint32_t>(g.cell.data[c].bc_index));
+      if (f & BCF_T_GIVEN) wall_T += bc->param.T.value, ++walls_T;
+      if (f & BCF_SPECIES_GIVEN) {
+        for (std::uint32_t s = 0; s < ns; ++s) wall_Y[s] += bc->param.Y[s];
+        ++walls_Y;
+      }
+      continue;
+    }
+    if (noslip && (f & (BCF_IMPERMEABLE | BCF_SYMMETRY))) continue;
+    if (slip && (f & (BCF_IMPERMEABLE | BCF_SYMMETRY))) {
+      const std::uint32_t face = g.cell_face.data[g.cell.data[c].cell_face_first];
+      const std::uint32_t i = w.pack->face_cell_0[face] == c ? w.pack->face_cell_1[face] : w.pack->face_cell_0[face];
+      const double* nf = zone_face_geometry(zone).of(face) + ZONE_FACE_NX;
+      const double d[3] = {v.x[MCG_X_U][i] - vg[0], v.x[MCG_X_V][i] - vg[1], v.x[MCG_X_W][i] - vg[2]};
+      const double dn = d[0] * nf[0] + d[1] * nf[1] + d[2] * nf[2];
+      const double tangential[3] = {v.x[MCG_X_U][i] - dn * nf[0], v.x[MCG_X_V][i] - dn * nf[1],
+                                    v.x[MCG_X_W][i] - dn * nf[2]};
+      add(i, wt, tangential);
+      continue;
+    }
+    add(c, wt, vel);
+  }
+  const double inv = 1.0 / sw;
+  const double p = sp * inv;
+  double T = sT * inv, r = 0.0;
+  for (std::uint32_t s = 0; s < ns; ++s) r += (rs[s] *= inv);
+  double u[3] = {su[0] * inv, su[1] * inv, su[2] * inv};
+  if (noslip) {
+    for (int a = 0; a < 3; ++a) u[a] = vg[a];
+    if (walls_T > 0) T = wall_T / walls_T;
+    if (walls_Y > 0) {
+      for (std::uint32_t s = 0; s < ns; ++s) wall_Y[s] /= walls_Y;
+      r = p / (mcg_gas_constant(v.gas, wall_Y.data()) * T);
+      for (std::uint32_t s = 0; s < ns; ++s) rs[s] = r * wall_Y[s];
+    }
+  }
+  std::vector<double> out = {r, p, T, u[0], u[1], u[2]};
+  out.insert(out.end(), rs.begin(), rs.end());
+  return out;
+}
+
+// Every kind of node on an irregular box of tetrahedra with a varied state,
+// bit for bit the plain rule.
+TEST_F(McgRecon, NodeValuesAreThePlainRuleBitForBit)
+{
+  ASSERT_NE(mixture(), nullptr);
+  bc_t* xmin = bc_get(0);
+  xmin->type = BC_NOSLIP_WALL;  // isothermal, prescribed composition
+  xmin->param.T = {500.0, 1};
+  xmin->param.species_given = 1;
+  for (int s = 0; s < 5; ++s) xmin->param.Y[s] = 0.1 + 0.05 * s;
+  bc_get(2)->type = BC_NOSLIP_WALL;       // ymin, adiabatic
+  bc_get(3)->type = BC_SYMMETRY;          // ymax
+  bc_get(4)->type = BC_IMPERMEABLE_WALL;  // zmin
+  bc_get(5)->type = BC_2D;                // zmax: side ghosts left out
+  ASSERT_EQ(declare({"-cell.gradient", "green.gauss.node"}), 1);
+  const auto jitter = [](const grid_fixture::point_t& p) {
+    const double s = std::sin(M_PI * p[0] / 2.0) * std::sin(M_PI * p[1]) * std::sin(M_PI * p[2]);
+    return grid_fixture::point_t{p[0] + 0.08 * s * std::sin(5.0 * p[1]), p[1] + 0.06 * s * std::cos(4.0 * p[2]),
+                                 p[2] + 0.07 * s * std::sin(3.0 * p[0] + 1.0)};
+  };
+  ASSERT_EQ(build(shape::tetra, 2, 2, 2, {2, 1, 1}, jitter), 1);
+  fill({[](const double* x) { return kP0 * (1.0 + 0.2 * std::sin(3.0 * x[0] + x[2]) + 0.05 * x[1]); },
+        [](const double* x) {
+          return std::array<double, 3>{100.0 * std::cos(2.0 * x[1]), 20.0 + 30.0 * x[2], -10.0 * std::sin(4.0 * x[0])};
+        },
+        [](const double* x) {
+          std::vector<double> rs = air(1.0 + 0.3 * std::sin(2.0 * x[0] + 3.0 * x[1]));
+          rs[1] *= 1.0 + 0.2 * x[2];
+          return rs;
+        }});
+  int kinds[3] = {0, 0, 0};  // interior, slip, no-slip
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    const mcg_view_t v = mcg_view_t::of(&w);
+    const auto* node_bits = static_cast<const std::uint32_t*>(zone->node_flags.data);
+    const zone_batch_list_t& batches = w.kernels->node[FPTR_NODE_PACK];
+    for (std::uint32_t b = 0; b < batches.count; ++b) {
+      const zone_batch_t& batch = batches.data[b];
+      ASSERT_EQ(batch.kernel(&w, batch.first, batch.count), 1);
+      for (std::uint32_t n = batch.first; n < batch.first + batch.count; ++n) {
+        const std::vector<double> want = plain_mcg_node(w, v, n);
+        for (std::uint32_t k = 0; k < want.size(); ++k) {
+          const std::uint32_t slot = k < 6 ? MCG_NODE_R + k : MCG_NODE_SPECIES + (k - 6);
+          ASSERT_EQ(std::memcmp(&node(zone, slot)[n], &want[k], sizeof(double)), 0)
+              << "node " << n << " value " << k << ": " << node(zone, slot)[n] << " vs " << want[k];
+        }
+        ++kinds[(node_bits[n] & BCF_NOSLIP) ? 2 : (node_bits[n] & (BCF_IMPERMEABLE | BCF_SYMMETRY)) ? 1 : 0];
+      }
+    }
+  }
+  for (int k : kinds) EXPECT_GT(k, 0);
+}
+
 // ---- gradients and face states ------------------------------------------------------------
 
 const field_t kLinear = {

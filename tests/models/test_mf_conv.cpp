@@ -17,12 +17,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "bc/bc_mf.h"
 #include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
+#include "flux/flx_mf_aufsr.h"
 #include "flux/flx_mf_ausm.h"
 #include "flux/flx_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
@@ -33,6 +36,7 @@
 #include "models/sys_mf_face_state.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
+#include "numerics/lanes.h"
 #include "zone/movement_fixture.h"
 #include "solver/solver_exchange.h"
 #include "system/cluster_pass.h"
@@ -132,7 +136,8 @@ class MfConv : public zone_env::Env {
   // when asked.
   // `blocks` sets the box's blocks along x per rank, along y and along z.
   int start(shape kind, bool moving, int parts = 0, const char* limiter = "none",
-            const char* gradient = "least.square.1", std::array<int, 3> blocks = {2, 2, 2})
+            const char* gradient = "least.square.1", std::array<int, 3> blocks = {2, 2, 2},
+            std::function<grid_fixture::point_t(const grid_fixture::point_t&)> map = nullptr)
   {
     g_spatial_order = 2;
     g_moving_grid = moving ? 1 : 0;
@@ -142,7 +147,9 @@ class MfConv : public zone_env::Env {
     if (!sys_) return 0;
     bc_mf_install_dispatch(sys_);
     const grid_fixture::written_t grid =
-        zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(blocks[0] * g_world_size, blocks[1], blocks[2], kind, {1.0, 0.8, 0.6}),
+        zone_env::write_shared(dir_ + "/box",
+                               grid_fixture::make_box(blocks[0] * g_world_size, blocks[1], blocks[2], kind,
+                                                      {1.0, 0.8, 0.6}, map),
                                g_world_size);
     // One part: every cell on the first rank, the other ranks' parts empty.
     if (parts == 1 && g_world_rank == 0) {
@@ -755,6 +762,240 @@ TEST_F(MfConv, FusedPassesEqualTheUnfusedOnesBitForBit)
     EXPECT_GT(limited_anywhere, 0);
     solver_exchange_free();
   }
+}
+
+// The face path of the right-hand side written out plainly: each side
+// reconstructed from the slots, q = value + phi (gx dx + gy dy + gz dz),
+// then T, E, H and c from the perfect gas (a side that is not positive keeps
+// its cell's expanded state); each face's flux by the plain form of its
+// kernel (the HLLC forms that make c and H themselves); then A wf (0.0 - F)
+// added to the first cell and, times -1, to the second, face after face.
+struct plain_face_path_t {
+  const zone_t* zone;
+  zone_set_view_t q;
+  const eos_t* eos;
+  const scheme_t* scheme;
+  const patches_t* kinds;
+  const movement_t* motion;  // null on fixed grids
+  int order;
+
+  double slot(std::uint32_t s, std::uint32_t c) const { return zone->stack.cell[s][c]; }
+  flx_mf_state_t cell(std::uint32_t c) const
+  {
+    const std::uint32_t x = ZONE_SLOT_EXPANDED;
+    return {q.of(c)[0],           slot(x + MF_X_P, c), slot(x + MF_X_T, c), slot(x + MF_X_U, c), slot(x + MF_X_V, c),
+            slot(x + MF_X_W, c),  slot(x + MF_X_E, c), slot(x + MF_X_H, c), slot(x + MF_X_C, c)};
+  }
+  // r, p, u, v, w: their values, gradients (x; y and z follow) and limiter values.
+  bool reconstructed(std::uint32_t c, const double* xf, flx_mf_state_t* side) const
+  {
+    const std::uint32_t x = ZONE_SLOT_EXPANDED;
+    const std::uint32_t grad[5] = {ZONE_SLOT_GRAD_R, ZONE_SLOT_GRAD_P, ZONE_SLOT_GRAD_U, ZONE_SLOT_GRAD_U + 3,
+                                   ZONE_SLOT_GRAD_U + 6};
+    const std::uint32_t phi[5] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,
+                                  ZONE_SLOT_LIMITER + 2, ZONE_SLOT_LIMITER + 3};
+    const double value[5] = {q.of(c)[0], slot(x + MF_X_P, c), slot(x + MF_X_U, c), slot(x + MF_X_V, c),
+                             slot(x + MF_X_W, c)};
+    const double* xc = zone_cell_geometry(zone).of(c) + ZONE_CELL_X;
+    const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+    double v[5];
+    for (int k = 0; k < 5; ++k)
+      v[k] = value[k] + slot(phi[k], c) * (slot(grad[k], c) * d[0] + slot(grad[k] + 1, c) * d[1] +
+                                          slot(grad[k] + 2, c) * d[2]);
+    if (!(v[0] > 0.0 && v[1] > 0.0)) return false;
+    const double T = v[1] / (v[0] * eos->R);
+    const double E = eos->R * T / (eos->gamma - 1.0) + eos->h_f + 0.5 * (v[2] * v[2] + v[3] * v[3] + v[4] * v[4]);
+    *side = {v[0], v[1], T, v[2], v[3], v[4], E, v[1] / v[0] + E, std::sqrt(eos->gamma * v[1] / v[0])};
+    return true;
+  }
+  flx_mf_state_t side(std::uint32_t c, const double* xf, int* kept) const
+  {
+    flx_mf_state_t s;
+    if (reconstructed(c, xf, &s)) return s;
+    ++*kept;
+    return cell(c);
+  }
+  void scheme_flux(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], const double v_g[3],
+                   double w_n, double F[5]) const
+  {
+    const flx_ideal_gas_t gas = flx_ideal_gas_t::of(eos);
+    const flx_mf_settings_t settings = flx_mf_settings();
+    const double eps = scheme->precondition ? settings.precondition_eps : 0.0;
+    const bool roe = scheme->flux == CONVECTION_FLUX_HLLC_ROE;
+    if ((roe || scheme->flux == CONVECTION_FLUX_HLLC_DAVIS) && scheme->precondition) {
+      if (roe)
+        flx_mf_hllc<hllc_speeds_e::roe_einfeldt, true>(gas, L, R, n, w_n, eps, F);
+      else
+        flx_mf_hllc<hllc_speeds_e::davis, true>(gas, L, R, n, w_n, eps, F);
+    } else if (roe) {
+      flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, w_n, 0.0, F);
+    } else if (scheme->flux == CONVECTION_FLUX_HLLC_DAVIS) {
+      flx_mf_hllc<hllc_speeds_e::davis, false>(gas, L, R, n, w_n, 0.0, F);
+    } else if (scheme->flux == CONVECTION_FLUX_AUSM) {
+      flx_mf_ausm_up(L, R, n, w_n, motion ? flx_mf_ausm_reference_dof(settings, v_g) : flx_mf_ausm_reference(settings),
+                     F);
+    } else if (scheme->flux == CONVECTION_FLUX_AUFSR) {
+      flx_mf_aufsr<false>(gas, L, R, n, w_n, F);
+    } else if (motion) {
+      flx_mf_aufsr_plus_moving(gas, L, R, n, w_n, F);
+    } else {
+      flx_mf_aufsr<true>(gas, L, R, n, w_n, F);
+    }
+  }
+  // The patch of a boundary face (-1: interior).
+  int patch(std::uint32_t f) const
+  {
+    for (int b = 0; b < 6; ++b) {
+      const uns_face_range_t r = zone->grid.uns.faces.bc[b];
+      if (f >= r.first && f < r.first + r.count) return b;
+    }
+    return -1;
+  }
+  // Face f's flux; `kept` counts its second-order sides that keep their cell's state.
+  void flux(std::uint32_t f, double F[5], int* kept) const
+  {
+    const double* g = zone_face_geometry(zone).of(f);
+    const double *xf = g + ZONE_FACE_X, *n = g + ZONE_FACE_NX;
+    const std::uint32_t c0 = zone->stack.face_cell_0[f], c1 = zone->stack.face_cell_1[f];
+    double v_g[3] = {0.0, 0.0, 0.0};
+    if (motion) movement_grid_velocity(xf, motion, v_g);
+    const double w_n = motion ? v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2] : 0.0;
+    const int b = patch(f);
+    const std::int32_t kind = b < 0 ? -1 : (*kinds)[b];
+    if (kind == BC_IMPERMEABLE_WALL || kind == BC_NOSLIP_WALL) return flx_mf_wall(cell(c0), cell(c1), n, w_n, F);
+    if (kind == BC_RIEMANN || kind == BC_TURKEL) return flx_mf_state_flux(cell(c1), n, w_n, F);
+    if (kind == BC_SYMMETRY && order == 1) return flx_mf_wall(cell(c0), cell(c1), n, w_n, F);
+    if (kind == BC_SYMMETRY) {
+      const std::uint32_t inside = c0 < zone->grid.uns.build.idx_last_neig ? c0 : c1;
+      const flx_mf_state_t s = side(inside, xf, kept);
+      return flx_mf_wall(s, s, n, w_n, F);
+    }
+    if (b >= 0 || order == 1) return scheme_flux(cell(c0), cell(c1), n, v_g, w_n, F);
+    scheme_flux(side(c0, xf, kept), side(c1, xf, kept), n, v_g, w_n, F);
+  }
+  void add(std::uint32_t f, const double F[5], double* rhs) const
+  {
+    const double* g = zone_face_geometry(zone).of(f);
+    const double area = g[ZONE_FACE_AREA] * g[ZONE_FACE_AREA_WEIGHT];
+    const std::uint32_t cells[2] = {zone->stack.face_cell_0[f], zone->stack.face_cell_1[f]};
+    const double sign[2] = {1.0, -1.0};
+    for (int s = 0; s < 2; ++s)
+      for (int k = 0; k < 5; ++k) rhs[5 * std::size_t{cells[s]} + k] += sign[s] * (area * (0.0 - F[k]));
+  }
+};
+
+// Makes some sides not positive: in every fifth cell a density gradient,
+// in every seventh a pressure gradient, of four times the value per cell
+// width along one direction with the limiter value 1; the faces ahead of the
+// cell then reconstruct a negative value. The cells' expanded c and H move
+// off the perfect gas's formulas by a few roundings, so a flux that reads
+// them where its plain form makes its own shows.
+void steep_gradients(zone_t* zone, const zone_set_view_t& q)
+{
+  const double e[3] = {0.87, 0.44, 0.22};
+  const zone_cell_geometry_t cg = zone_cell_geometry(zone);
+  for (std::uint32_t c = 0; c < zone->ncells; ++c)
+    for (std::uint32_t k : {MF_X_H, MF_X_C}) zone->stack.cell[ZONE_SLOT_EXPANDED + k][c] *= 1.0 + 1e-14;
+  for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_neig; ++c) {
+    const double h = std::cbrt(cg.of(c)[ZONE_CELL_VOLUME]);
+    const bool r = c % 5 == 0, p = c % 7 == 3;
+    if (!r && !p) continue;
+    const double value = r ? q.of(c)[0] : zone->stack.cell[ZONE_SLOT_EXPANDED + MF_X_P][c];
+    for (int d = 0; d < 3; ++d) zone->stack.cell[(r ? ZONE_SLOT_GRAD_R : ZONE_SLOT_GRAD_P) + d][c] = -4.0 * value / h * e[d];
+    zone->stack.cell[ZONE_SLOT_LIMITER + (r ? 0 : 4)][c] = 1.0;
+  }
+}
+
+// The lattice of the box moved off its planes inside (the box's sides stay):
+// skewed cells of unequal sizes.
+grid_fixture::point_t skewed(const grid_fixture::point_t& x)
+{
+  const double pi = 3.14159265358979;
+  return {x[0] + 0.02 * std::sin(pi * x[0]) * std::cos(3.0 * x[1] + x[2]),
+          x[1] + 0.04 * std::sin(pi * x[1] / 0.8) * std::cos(2.0 * x[0] + x[2]),
+          x[2] + 0.03 * std::sin(pi * x[2] / 0.6) * std::cos(x[0] + 2.0 * x[1])};
+}
+
+// The right-hand side's face path (every face's kernel, the five-equation
+// scatter) against its plain form, bit for bit, for every scheme at both
+// orders, fixed and moving, on skewed hexahedra and tetrahedra with walls, symmetry planes,
+// riemann faces and open faces, a Sod jump over a smooth flow and sides that
+// keep their cell's state; in the perfect gas's AVX2 form and its baseline
+// form (pairs). The second-order kernels also run alone over batches of every
+// length up to a few blocks, whose last lanes are padding.
+TEST_F(MfConv, TheFacePathEqualsItsPlainFormBitForBit)
+{
+  const patches_t kinds = {BC_RIEMANN, BC_INOUT, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_SYMMETRY};
+  std::vector<std::pair<scheme_t, int>> runs;
+  for (const scheme_t& scheme : kSchemes)
+    for (int order : {2, 1}) runs.emplace_back(scheme, order);
+  const bool avx2 = lanes::avx2_forms();
+  int kept = 0, kept_symmetry = 0, compared = 0;
+  for (shape kind : {shape::hexa, shape::tetra}) {
+    for (bool moving : {false, true}) {
+      SCOPED_TRACE(std::string(shape_name(kind)) + (moving ? ", moving" : ", fixed"));
+      TearDown();
+      SetUp();
+      solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
+      fv.ndesignations = 1;
+      fv.designations[0] = EXCHANGE_MAP_CELLS;
+      ASSERT_EQ(start(kind, moving, 0, "venka.3d", "least.square.1", {5, 3, 3}, skewed), 1);
+      ASSERT_EQ(solver_send_sync(), 1);
+      set_freestream(10.0, 5.0);
+      for (const auto& [scheme, order] : runs) {
+        if (moving && scheme.precondition && scheme.flux == CONVECTION_FLUX_HLLC_ROE) continue;  // no such form
+        SCOPED_TRACE(std::string(scheme.name) + ", order " + std::to_string(order));
+        ASSERT_EQ(prepare(kinds, scheme, order, jump), 1);
+        ASSERT_EQ(solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
+        ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
+        ASSERT_EQ(solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
+        for (std::uint32_t z = 0; z < zone_count(); ++z) {
+          zone_t* zone = zone_zone(z);
+          zone_worker_t w = worker_on(zone);
+          const zone_set_view_t q = view(zone, ZONE_SET_Q), rhs = view(zone, ZONE_SET_RHS);
+          steep_gradients(zone, q);
+          const plain_face_path_t plain{zone, q,      w.eos, &scheme, &kinds, moving ? &w.cluster->movement : nullptr,
+                                        order};
+          // The plain right-hand side and fluxes.
+          std::vector<double> want(5 * std::size_t{zone->ncells}, 0.0), fluxes(5 * std::size_t{zone->nfaces});
+          for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+            const int before = kept;
+            plain.flux(f, &fluxes[5 * f], &kept);
+            if (plain.patch(f) >= 0) kept_symmetry += kept - before;
+            plain.add(f, &fluxes[5 * f], want.data());
+          }
+          for (bool four : {true, false}) {
+            if (four && !avx2) continue;
+            SCOPED_TRACE(four ? "fours" : "pairs");
+            lanes::avx2_forms() = four;
+            std::fill(rhs.data, rhs.data + 5 * std::size_t{zone->ncells}, 0.0);
+            ASSERT_EQ(sys_->ops[FPTR_SYSTEM_FACE_RHS](&w, zone_range_t{0, zone->nfaces, 1}), 1);
+            for (std::size_t i = 0; i < want.size(); ++i)
+              ASSERT_TRUE(same_bits(rhs.data[i], want[i])) << "cell " << i / 5 << " k " << i % 5 << ": "
+                                                            << rhs.data[i] << " vs " << want[i];
+            compared += zone->ncells;
+            // Batches of every length from face `at` of the interior faces.
+            const std::uint32_t at = 7, interior = zone->grid.uns.faces.first_boundary;
+            const zone_kernel_f second = zone_batch_kernel_of(&w.kernels->face[FPTR_FACE_RHS_CONV], at);
+            std::vector<double> out(5 * std::size_t{interior});
+            for (std::uint32_t count = 1; at + count <= interior && count <= 70; ++count) {
+              w.out_cell = out.data();
+              ASSERT_EQ(second(&w, at, count), 1);
+              for (std::uint32_t i = 0; i < 5 * count; ++i)
+                ASSERT_TRUE(same_bits(out[i], fluxes[5 * at + i])) << "count " << count << " face " << at + i / 5;
+            }
+          }
+          lanes::avx2_forms() = avx2;
+        }
+      }
+      solver_exchange_free();
+    }
+  }
+  int counts[3] = {kept, kept_symmetry, compared};
+  MPI_Allreduce(MPI_IN_PLACE, counts, 3, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_GT(counts[0] - counts[1], 0);  // interior faces' sides
+  EXPECT_GT(counts[1], 0);              // symmetry faces' sides
+  EXPECT_GT(counts[2], 0);
 }
 
 // The stage expands the state once, in the pack after its exchange: the

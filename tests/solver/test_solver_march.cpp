@@ -34,8 +34,12 @@ int g_fail_forever = 0;    // every check fails
 int g_positivity_calls = 0;
 int g_only_rank = -1;      // the one rank where the scripted failures happen (-1: every rank)
 int g_fail_rhs_stage = -1; // stage whose right-hand side fails (-1: none)
+int g_rhs_rank = -1;       // the one rank whose right-hand side fails (-1: as g_only_rank)
+double g_fail_above = -1.0;  // the scripted failures happen only above this CFL number (< 0: at any)
 
 bool failing_rank() { return g_only_rank < 0 || g_world_rank == g_only_rank; }
+bool rhs_failing_rank() { return g_rhs_rank < 0 ? failing_rank() : g_world_rank == g_rhs_rank; }
+bool fails_now(const zone_worker_t* w) { return g_fail_above < 0.0 || w->system->ramp_value > g_fail_above; }
 
 template <typename Each>
 void for_cells(zone_range_t range, Each each)
@@ -56,14 +60,15 @@ success_t linear_rhs(zone_worker_t* w, zone_range_t range)
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), rhs = zone_set_view(w, ZONE_SET_RHS);
   const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
   for_cells(range, [&](std::uint32_t c) { rhs.of(c)[0] = g_lambda * volume[c] * q.of(c)[0]; });
-  return !(range.count > 0 && failing_rank() && static_cast<int>(g_solver.report.stage) == g_fail_rhs_stage);
+  return !(range.count > 0 && rhs_failing_rank() && fails_now(w) &&
+           static_cast<int>(g_solver.report.stage) == g_fail_rhs_stage);
 }
 
-success_t scripted_positivity(zone_worker_t*, zone_range_t range)
+success_t scripted_positivity(zone_worker_t* w, zone_range_t range)
 {
   if (range.count == 0) return 1;
   ++g_positivity_calls;
-  if (!failing_rank()) return 1;
+  if (!failing_rank() || !fails_now(w)) return 1;
   if (g_fail_forever) return 0;
   return static_cast<int>(g_solver.report.stage) == g_fail_stage ? 0 : 1;
 }
@@ -95,7 +100,8 @@ class LinearSystemLoop : public zone_env::Env {
     Env::SetUp();
     saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_time_step_reduction, g_dual_time};
     g_lambda = -0.5, g_fail_stage = -1, g_fail_forever = 0, g_positivity_calls = 0;
-    g_only_rank = -1, g_fail_rhs_stage = -1;
+    g_only_rank = -1, g_fail_rhs_stage = -1, g_rhs_rank = -1, g_fail_above = -1.0;
+    solver_finite_volume_agree_every_stage(false);
     dir_ = zone_env::shared_dir("loop");
     // The run log goes into the test's folder.
     save_path_ = dir_ + "/";
@@ -104,6 +110,7 @@ class LinearSystemLoop : public zone_env::Env {
   void TearDown() override
   {
     std::tie(g_time_march, g_steps, g_dt, g_iterations, g_time_step_reduction, g_dual_time) = saved_;
+    solver_finite_volume_agree_every_stage(false);
     g_run.save_path = nullptr;
     Env::TearDown();
     MPI_Barrier(MPI_COMM_WORLD);
@@ -291,6 +298,50 @@ TEST_F(LinearSystemLoop, ReductionsHalveTheCflThenTheRunStops)
     EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
     EXPECT_LT(out.find("cfl=   0.200"), out.find("flow-field restored"));
   }
+}
+
+// A steady explicit.rk3 iteration whose positivity check fails at one
+// stage on the last rank while the right-hand side fails at one stage on
+// the first, both at the first attempt only (above the halved CFL): the
+// CFL is halved and the iteration repeated, every rank ends with the
+// stability polynomial at the halved CFL, and the failed right-hand side
+// fails the run only where the check at every stage agrees it, at a stage
+// up to the failed one; after it the stages never ran. The same with the
+// agreement at every stage and once per iteration.
+TEST_F(LinearSystemLoop, DeferredFailureCountsUpToTheFailedStage)
+{
+  struct case_t {
+    int positivity_stage, rhs_stage;
+    int status;
+  };
+  const case_t kCases[] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 1}, {0, 1, 1}, {0, 0, 0}, {2, 2, 0}};
+  const double cfl = 0.8, q0 = 1.5;
+  for (const case_t& c : kCases)
+    for (const bool every_stage : {true, false}) {
+      SCOPED_TRACE("positivity at stage " + std::to_string(c.positivity_stage) + ", right-hand side at stage " +
+                   std::to_string(c.rhs_stage) + (every_stage ? ", every stage" : ", once"));
+      TearDown();
+      SetUp();
+      march(1, 0, 0.0, 1);
+      g_time_step_reduction = 2;
+      g_only_rank = g_world_size - 1;
+      g_rhs_rank = 0;
+      g_fail_stage = c.positivity_stage;
+      g_fail_rhs_stage = c.rhs_stage;
+      g_fail_above = 0.5 * cfl;
+      solver_finite_volume_agree_every_stage(every_stage);
+      system_t* s = build(cfl);
+      ASSERT_NE(s, nullptr);
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(run(s, q0), c.status);
+      const std::string out = testing::internal::GetCapturedStdout();
+      const double z = g_lambda * 0.5 * cfl;
+      expect_q(s, q0 * kMarches[1].amplification(z), 1e-15);
+      EXPECT_EQ(g_solver.report.iteration, 1u);
+      if (g_world_rank == 0)
+        EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: linear; cfl=   0.400"), 1)
+            << out;
+    }
 }
 
 TEST_F(LinearSystemLoop, CfLReductionReshapesTheRampLinearly)

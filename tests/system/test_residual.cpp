@@ -9,10 +9,12 @@
 #include <petscvec.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "system/phys_table.h"
 #include "gas/eos.h"
+#include "numerics/lanes.h"
 #include "system/sys_uns_fe.h"
 #include "system/sys_uns_matrix_free.h"
 #include "system/sys_uns_residual.h"
@@ -136,6 +138,71 @@ TEST_P(Gauss, TheoremHoldsInEveryOwnCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Gauss, testing::ValuesIn(kGrids));
+
+// The linear flux with its fourth component left at the zeroed block's
+// +0.0, on every face.
+success_t flux_with_a_zero(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const success_t ok = linear_flux<conv_matrix>(w, first, count);
+  for (std::uint32_t f = first; f < first + count; ++f) w->out_cell[std::size_t{f - first} * w->system->neq + 3] = 0.0;
+  return ok;
+}
+zone_kernel_f select_flux_with_a_zero(zone_worker_t*, std::uint64_t) { return flux_with_a_zero; }
+
+// The scatter of a five-equation system against its plain form, bit for
+// bit, in its AVX2 form and in pairs: per face A wf (diff - conv), or A wf
+// (0.0 - conv) without diffusive kernels, added to the first cell and times
+// -1 to the second, face after face, into right-hand sides that start at
+// -0.0 (where 0.0 - F and -F differ). The kernels add into their blocks, so
+// every chunk's scratch must be zeroed.
+TEST_F(Residual, TheFiveEquationScatterEqualsItsPlainFormBitForBit)
+{
+  const bool avx2 = lanes::avx2_forms();
+  for (bool diffusive : {false, true}) {
+    SCOPED_TRACE(diffusive ? "diffusive" : "inviscid");
+    sys.select.face[FPTR_FACE_RHS_CONV] = select_flux_with_a_zero;
+    sys.select.face[FPTR_FACE_RHS_DIFF] = diffusive ? select_diff : nullptr;
+    zone_env::write_shared(dir + "/box", grid_fixture::make_box(5 * g_world_size, 4, 3, shape::tetra, {2.0, 1.0, 1.5}),
+                           g_world_size);
+    ASSERT_EQ(read_and_choose(dir + "/box"), 1);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w;
+      zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+      zone_sweep_set_system(&w, &sys);
+      ASSERT_GT(zone->nfaces, 200u);  // several chunks, the last one short
+      const zone_face_geometry_t g = zone_face_geometry(zone);
+      std::vector<double> want(std::size_t{zone->ncells} * kN, -0.0);
+      for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+        double conv[kN] = {}, diff[kN] = {};
+        w.out_cell = conv;
+        ASSERT_EQ(flux_with_a_zero(&w, f, 1), 1);
+        w.out_cell = diff;
+        if (diffusive) ASSERT_EQ((linear_flux<diff_matrix>(&w, f, 1)), 1);
+        const double area = g.of(f)[ZONE_FACE_AREA] * g.of(f)[ZONE_FACE_AREA_WEIGHT];
+        const std::uint32_t cells[2] = {zone->stack.face_cell_0[f], zone->stack.face_cell_1[f]};
+        const double sign[2] = {1.0, -1.0};
+        for (int s = 0; s < 2; ++s)
+          for (std::uint32_t k = 0; k < kN; ++k)
+            want[std::size_t{cells[s]} * kN + k] += sign[s] * (area * ((diffusive ? diff[k] : 0.0) - conv[k]));
+      }
+      for (bool four : {true, false}) {
+        if (four && !avx2) continue;
+        SCOPED_TRACE(four ? "fours" : "pairs");
+        lanes::avx2_forms() = four;
+        const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+        std::fill(rhs.data, rhs.data + want.size(), -0.0);
+        ASSERT_EQ(sys_uns_face_residual(&w, zone_range_t{0, zone->nfaces, 1}), 1);
+        lanes::avx2_forms() = avx2;
+        for (std::size_t i = 0; i < want.size(); ++i)
+          ASSERT_EQ(std::memcmp(&rhs.data[i], &want[i], sizeof(double)), 0)
+              << "cell " << i / kN << " k " << i % kN << ": " << rhs.data[i] << " vs " << want[i];
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+}
 
 // A failing kernel fails the pass on every rank; the rest is still added.
 TEST_F(Residual, AKernelFailureFailsThePass)
