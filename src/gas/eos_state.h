@@ -7,13 +7,19 @@
 //   (p_repsilon, T_repsilon, c_repsilon, dpdr_repsilonV2, dpdre_repsilon);
 // - eos_table_form_t: the tabulated gas whose (r, epsilon) tables share one
 //   grid: the point is bracketed once and every table interpolated at it,
-//   bitwise the values of the slots (which look each table up alone).
+//   bitwise the values of the slots (which look each table up alone);
+// - eos_ideal_form_t: the perfect gas whose slots are its closed formulas
+//   (gas/eos_ideal_gas.h): the same formulas, operation for operation, in
+//   line instead of five calls through the slots.
 //
 // state():     p, T and the speed of sound c;
 // expansion(): the same and the pressure's derivatives in the conserved
 //              variables, dp/dr (momenta and r E held) and dp/d(r E), at the
 //              squared speed V2 and turbulent kinetic energy k.
+#include <cmath>
+
 #include "gas/eos.h"
+#include "gas/eos_ideal_gas.h"
 #include "gas/eos_table.h"
 #include "gas/hype_table.h"
 #include "gas/hype_table_lookup.h"
@@ -81,6 +87,33 @@ struct eos_table_form_t {
   }
 };
 
+struct eos_ideal_form_t {
+  double gamma, gm1, R, h_f;
+
+  static eos_ideal_form_t of(const eos_t* eos) { return {eos->gamma, eos->gamma - 1.0, eos->R, eos->h_f}; }
+  // The perfect gas with its own formulas in every slot the forms read
+  // (dpdre and dpdr reach the partial derivatives through their slots).
+  static bool serves(const eos_t* eos)
+  {
+    return eos->p_repsilon == eos_ideal_gas_p_repsilon && eos->T_repsilon == eos_ideal_gas_T_repsilon &&
+           eos->c_repsilon == eos_ideal_gas_c_repsilon && eos->dpdr_repsilonV2 == eos_ideal_gas_dpdr_repsilonV2 &&
+           eos->dpdre_repsilon == eos_ideal_gas_dpdre_repsilon &&
+           eos->partial_dpdr_repsilon == eos_ideal_gas_partial_dpdr_repsilon &&
+           eos->partial_dpdepsilon_repsilon == eos_ideal_gas_partial_dpdepsilon_repsilon;
+  }
+  eos_re_state_t state(double r, double epsilon) const
+  {
+    const double e = epsilon - h_f;
+    return {gm1 * r * e, gm1 * e / R, std::sqrt(gamma * gm1 * e)};
+  }
+  eos_re_expansion_t expansion(double r, double epsilon, double V2, double k) const
+  {
+    const eos_re_state_t s = state(r, epsilon);
+    const double P_r = gm1 * (epsilon - h_f), P_e = gm1 * r;  // at constant epsilon, at constant r
+    return {s.p, s.T, s.c, eos_dpdr_conserved(P_r, P_e, r, epsilon, V2, k), eos_dpdre_conserved(P_e, r)};
+  }
+};
+
 // The density and internal energy of a gas at pressure p and temperature T
 // (r(p, T), epsilon_pT(p, T)): for a tabulated gas whose two (p, T) tables
 // share one grid and whose slots are its own lookups, one bracket for both
@@ -117,5 +150,6 @@ template <class Body>
 auto eos_with_state_form(const eos_t* eos, Body&& body)
 {
   if (eos_table_form_t::serves(eos)) return body(eos_table_form_t::of(eos));
+  if (eos_ideal_form_t::serves(eos)) return body(eos_ideal_form_t::of(eos));
   return body(eos_slot_form_t::of(eos));
 }

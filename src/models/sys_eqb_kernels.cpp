@@ -1,5 +1,7 @@
 #include "models/sys_eqb_kernels.h"
 
+#include <array>
+
 #include "core/global_settings.h"
 #include "gas/eos_state.h"
 #include "gas/molecular.h"
@@ -11,6 +13,7 @@
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
+#include "system/sys_uns_reconstruction.h"
 #include "zone/zone_stack.h"
 
 namespace {
@@ -27,15 +30,39 @@ struct expanded_t {
             f[ZONE_SLOT_E],       f[ZONE_SLOT_H], f[ZONE_SLOT_C], f[ZONE_SLOT_EPSILON], f[ZONE_SLOT_DPDR],
             f[ZONE_SLOT_DPDRE],   f[ZONE_SLOT_MU]};
   }
+  // The values but mu, in the order of their slots.
+  std::array<const zone_field_t*, ZONE_EQB_EXPANDED_VALUES> in_order() const
+  {
+    return {&p, &T, &u, &v, &w, &E, &H, &c, &epsilon, &dpdr, &dpdre};
+  }
   bool complete() const
   {
-    for (const zone_field_t* f : {&p, &T, &u, &v, &w, &E, &H, &c, &epsilon, &dpdr, &dpdre})
+    for (const zone_field_t* f : in_order())
       if (!*f) return false;
     return true;
   }
+  // Whether they lie side by side, a row per cell (the stack's block of the
+  // expanded state): then a cell's row is found once for all of them.
+  bool one_row() const
+  {
+    const auto f = in_order();
+    for (std::uint32_t j = 0; j < ZONE_EQB_EXPANDED_VALUES; ++j)
+      if (f[j]->base != p.base + j || f[j]->stride != p.stride) return false;
+    return true;
+  }
+  void store(std::uint32_t i, const double* values) const
+  {
+    const auto f = in_order();
+    for (std::uint32_t j = 0; j < ZONE_EQB_EXPANDED_VALUES; ++j) (*f[j])[i] = values[j];
+  }
 };
 
-template <bool Viscous, class Form>
+static_assert(ZONE_SLOT_T == ZONE_SLOT_P + 1 && ZONE_SLOT_U == ZONE_SLOT_P + 2 && ZONE_SLOT_W == ZONE_SLOT_P + 4 &&
+              ZONE_SLOT_E == ZONE_SLOT_P + 5 && ZONE_SLOT_H == ZONE_SLOT_P + 6 && ZONE_SLOT_C == ZONE_SLOT_P + 7 &&
+              ZONE_SLOT_EPSILON == ZONE_SLOT_P + 8 && ZONE_SLOT_DPDRE == ZONE_SLOT_P + 10 &&
+              ZONE_EQB_EXPANDED_VALUES == 11);
+
+template <bool Viscous, bool Row, class Form>
 void expand(const Form& gas, const zone_worker_t* w, const zone_set_view_t& q, const expanded_t& x,
             std::uint32_t first, std::uint32_t count)
 {
@@ -51,17 +78,14 @@ void expand(const Form& gas, const zone_worker_t* w, const zone_set_view_t& q, c
     // epsilon_E of every gas: the total energy less the kinetic and the turbulent part.
     const double epsilon = E - 0.5 * V2 - k;
     const eos_re_expansion_t g = gas.expansion(r, epsilon, V2, k);
-    x.p[i] = g.p;
-    x.T[i] = g.T;
-    x.u[i] = u;
-    x.v[i] = v;
-    x.w[i] = wv;
-    x.E[i] = E;
-    x.H[i] = E + g.p * inv;
-    x.c[i] = g.c;
-    x.epsilon[i] = epsilon;
-    x.dpdr[i] = g.dpdr;
-    x.dpdre[i] = g.dpdre;
+    const double H = E + g.p * inv;
+    const double values[ZONE_EQB_EXPANDED_VALUES] = {g.p, g.T, u, v, wv, E, H, g.c, epsilon, g.dpdr, g.dpdre};
+    if constexpr (Row) {
+      double* row = x.p.base + std::size_t{i} * x.p.stride;
+      for (std::uint32_t j = 0; j < ZONE_EQB_EXPANDED_VALUES; ++j) row[j] = values[j];
+    } else {
+      x.store(i, values);
+    }
     if constexpr (Viscous) x.mu[i] = m->mu_pT(eos, m, g.p, g.T);
   }
 }
@@ -72,7 +96,13 @@ success_t expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t coun
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   const expanded_t x = expanded_t::of(w->pack);
   if (!q || !x.complete() || !w->eos || (Viscous && (!x.mu || !w->molecular))) return 0;
-  eos_with_state_form(w->eos, [&](const auto& gas) { expand<Viscous>(gas, w, q, x, first, count); });
+  const bool row = x.one_row();
+  eos_with_state_form(w->eos, [&](const auto& gas) {
+    if (row)
+      expand<Viscous, true>(gas, w, q, x, first, count);
+    else
+      expand<Viscous, false>(gas, w, q, x, first, count);
+  });
   return 1;
 }
 
@@ -90,21 +120,40 @@ constexpr std::uint32_t kLimited = 5;
 // The variables of the diffusive fluxes: u, v, w, T.
 constexpr std::uint32_t kDiffusive = 2;
 
-success_t gradients(zone_worker_t* w, std::uint32_t first, std::uint32_t count, std::uint32_t from, std::uint32_t n)
+gradient_kernel_f gradient_kernel(const system_t* s)
 {
-  const system_t* s = w->system;
-  const gradient_list_t list{n, kValues + from, kNodes + from, kGradients + from};
-  return g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, {first, count, 1}, list);
+  return g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
 }
 
-success_t limiters(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+gradient_list_t gradient_list(std::uint32_t from, std::uint32_t n)
+{
+  return {n, kValues + from, kNodes + from, kGradients + from};
+}
+
+success_t gradients(zone_worker_t* w, std::uint32_t first, std::uint32_t count, std::uint32_t from, std::uint32_t n)
+{
+  return gradient_kernel(w->system)(w, {first, count, 1}, gradient_list(from, n));
+}
+
+// The gradients of the first five variables and their limiter values (the
+// viscous models' T after them): the fused kernel of the system's pair where
+// it has one (chosen per batch), else the gradient kernel and then the
+// limiter kernel over the whole range. The gradient kernels compute each
+// variable apart, so T's gradient alone is the one of a list of six.
+success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count, bool with_T)
 {
   const system_t* s = w->system;
   // Scales: the reference density, internal energy and speed of sound.
   const double* ref = s->reference_scale;
   const double scale[kLimited] = {ref[0], ref[1], ref[4], ref[4], ref[4]};
   const limiter_list_t list{kLimited, kValues, kGradients, kPhi, &s->limiter, scale, s->reference_length, ZONE_SLOT_P};
-  return g_limiter_table_stack[s->limiter.kind](w, {first, count, 1}, list);
+  const reconstruction_pair_t pair = sys_uns_reconstruction_pair(
+      gradient_kernel(s), g_limiter_table_stack[s->limiter.kind], reconstruction_layout_e::equilibrium_gas);
+  const zone_range_t cells{first, count, 1};
+  if (!pair.fused)
+    return pair.gradient(w, cells, gradient_list(0, kLimited + (with_T ? 1 : 0))) && pair.limiter(w, cells, list);
+  return pair.run(w, cells, gradient_list(0, kLimited), list) &&
+         (!with_T || pair.gradient(w, cells, gradient_list(kLimited, 1)));
 }
 
 // The gradient and limiter fields of the first n reconstructed variables.
@@ -184,12 +233,12 @@ success_t sys_eqb_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, st
 
 success_t sys_eqb_pack_inviscid(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return gradients(w, first, count, 0, kLimited) && limiters(w, first, count);
+  return reconstruct(w, first, count, false);
 }
 
 success_t sys_eqb_pack_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return gradients(w, first, count, 0, kLimited + 1) && limiters(w, first, count);
+  return reconstruct(w, first, count, true);
 }
 
 success_t sys_eqb_pack_first_order_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

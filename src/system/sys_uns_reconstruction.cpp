@@ -1,6 +1,7 @@
 // The fused reconstruction kernels: Green-Gauss gradients by nodes or by
-// cells and Venkatakrishnan's limiter of the variables r, p, u, v, w in one
-// pass over the cells, the five variables side by side in six vector lanes.
+// cells and Venkatakrishnan's limiter of five variables (the mean flow's r,
+// p, u, v, w or the equilibrium gas's r, epsilon, u, v, w) in one pass over
+// the cells, the five variables side by side in six vector lanes.
 #include "system/sys_uns_reconstruction.h"
 
 #include <cstddef>
@@ -23,27 +24,20 @@ namespace {
 
 // ---- lanes ---------------------------------------------------------------------
 
-// Six lanes: r, p, T, u, v, w, the order of a node's values. Variable k of
-// the list (r, p, u, v, w) sits in lane kLane[k]; lane 2 carries whatever
-// lies between p and u in the rows (the temperature) and none of its
-// results is stored. The AVX2 form holds them in a vector of four and one
-// of two, the baseline form in three of two.
+// Six lanes, 0 to 3 and 4 to 5: the AVX2 form holds them in a vector of
+// four and one of two, the baseline form in three of two. Which variable
+// sits in which lane is the layout's (below); the lane no variable takes
+// carries whatever the rows hold there, and none of its results is stored.
 typedef double v4_t __attribute__((vector_size(32)));
 typedef double v2_t __attribute__((vector_size(16)));
 
 constexpr std::uint32_t kVariables = 5;
-constexpr std::uint32_t kLane[kVariables] = {0, 1, 3, 4, 5};
 constexpr std::uint32_t kLanes = 6;
-// Offsets of each variable's x gradient in a gradient row, and of its limiter
-// value in a limiter row (see sys_uns_reconstruction.h).
-constexpr std::uint32_t kGradientOffset[kVariables] = {0, 12, 3, 6, 9};
-constexpr std::uint32_t kPhiOffset[kVariables] = {0, 4, 1, 2, 3};
 // The sign of a face's area outward of a cell, indexed by whether the cell
 // is the face's second.
 constexpr double kOutward[2] = {1.0, -1.0};
 // The width of the face geometry block, which the stack cuts so in every zone.
 constexpr std::uint32_t kFaceWidth = ZONE_FACE_GEOMETRY_SLOTS;
-constexpr std::uint32_t kNodeRow = 6, kValueRow = 5, kGradientRow = 15, kPhiRow = 5;
 
 // K vectors V for lanes 0 to 3, and a vector of two for v, w.
 template <class V, int K>
@@ -175,47 +169,159 @@ LANES_INLINE L higher(const L& x, const L& y)
   return select(x > y, x, y);
 }
 
+// ---- the layouts -------------------------------------------------------------------
+
+// Where a layout's five variables lie, k in the order of its lists: the
+// lane of each, its offset in a node row, its offset in the row of cell
+// values that starts at the cell slot of variable `value_base` (the first,
+// r, lies anywhere), the gradient row that holds it (0 or 1, each row
+// starting at the x gradient of variable gradient_base[row]) and the offset
+// of its x component there (y, z follow), and its offset in the limiter row.
+struct layout_t {
+  std::uint32_t lane[kVariables];
+  std::uint32_t node[kVariables];
+  std::uint32_t value_base;
+  std::uint32_t value[kVariables];
+  std::uint32_t gradient_base[2];
+  std::uint32_t gradient_row[kVariables];
+  std::uint32_t gradient[kVariables];
+  std::uint32_t phi[kVariables];
+
+  // The fewest doubles per entity a row must hold.
+  constexpr std::uint32_t node_width() const { return widest(node, 0) + 1; }
+  constexpr std::uint32_t value_width() const { return widest(value, 1) + 1; }
+  constexpr std::uint32_t phi_width() const { return widest(phi, 0) + 1; }
+  constexpr std::uint32_t gradient_width(std::uint32_t row) const
+  {
+    std::uint32_t w = 0;
+    for (std::uint32_t k = 0; k < kVariables; ++k)
+      if (gradient_row[k] == row && gradient[k] + 3 > w) w = gradient[k] + 3;
+    return w;
+  }
+  static constexpr std::uint32_t widest(const std::uint32_t (&at)[kVariables], std::uint32_t from)
+  {
+    std::uint32_t w = 0;
+    for (std::uint32_t k = from; k < kVariables; ++k) w = at[k] > w ? at[k] : w;
+    return w;
+  }
+};
+
+// The mean flow's r, p, u, v, w in the lanes r, p, T, u, v, w: a node row's
+// first six values (the slot map's node r, p, T, u, v, w), the cell values p,
+// T, u, v, w of the expanded state, one gradient row of 15 (r, u, v, w, p),
+// one limiter row of 5 (r, u, v, w, p).
+constexpr layout_t kMeanFlow = {
+    {0, 1, 3, 4, 5}, {0, 1, 3, 4, 5}, 1, {0, 0, 2, 3, 4}, {0, 0}, {0, 0, 0, 0, 0}, {0, 12, 3, 6, 9}, {0, 4, 1, 2, 3}};
+// The equilibrium gas's r, epsilon, u, v, w in the lanes u, v, w, epsilon,
+// r and a spare one (p of a node row, r again of a cell): node values r, p,
+// T, u, v, w, epsilon (two loads of a row, at u and at r), the cell values
+// u, v, w, E, H, c, epsilon of its expanded state, a gradient row of 12
+// (r, u, v, w) and epsilon's gradient apart, one limiter row of 5 (r, u, v,
+// w, epsilon).
+constexpr layout_t kEquilibriumGas = {
+    {4, 3, 0, 1, 2}, {0, 6, 3, 4, 5}, 2, {0, 6, 0, 1, 2}, {0, 1}, {0, 1, 0, 0, 0}, {0, 0, 3, 6, 9}, {0, 4, 1, 2, 3}};
+
+constexpr const layout_t& layout_of(reconstruction_layout_e l)
+{
+  return l == reconstruction_layout_e::equilibrium_gas ? kEquilibriumGas : kMeanFlow;
+}
+
 // ---- the rows ----------------------------------------------------------------------
 
-// Row starts and strides of the layout the fused kernels read.
-struct rows_t {
-  const double* node;  // r, p, T, u, v, w of node 0
+// Row starts and strides of a layout.
+struct row_bases_t {
+  const double* node;  // the node row of node 0
   const double* r;     // r of cell 0
-  const double* x;     // p, T, u, v, w of cell 0
-  double* grad;        // the gradient row of cell 0
+  const double* x;     // the cell value row of cell 0
+  double* grad[2];     // the gradient rows of cell 0
   double* phi;         // the limiter row of cell 0
-  std::size_t node_stride, r_stride, x_stride, grad_stride, phi_stride;
+  std::size_t node_stride, r_stride, x_stride, grad_stride[2], phi_stride;
+};
+
+template <reconstruction_layout_e Layout>
+struct rows_t : row_bases_t {
+  static constexpr const layout_t& layout = layout_of(Layout);
+  static constexpr bool mean_flow = Layout == reconstruction_layout_e::mean_flow;
 
   template <class L>
   LANES_INLINE L node_values(std::uint32_t n) const
   {
-    return lanes_of<L>(node + n * node_stride);
+    const double* p = node + n * node_stride;
+    if constexpr (mean_flow) {
+      // [r p T u] and [v w].
+      static_assert(layout.lane[0] == 0 && layout.lane[1] == 1 && layout.lane[2] == 3 && layout.lane[3] == 4 &&
+                    layout.lane[4] == 5);
+      static_assert(layout.node[0] == 0 && layout.node[1] == 1 && layout.node[2] == 3 && layout.node[3] == 4 &&
+                    layout.node[4] == 5);
+      return lanes_of<L>(p);
+    } else {
+      // [u v w epsilon] and [r p].
+      static_assert(layout.lane[2] == 0 && layout.lane[3] == 1 && layout.lane[4] == 2 && layout.lane[1] == 3 &&
+                    layout.lane[0] == 4);
+      static_assert(layout.node[2] == 3 && layout.node[3] == 4 && layout.node[4] == 5 && layout.node[1] == 6 &&
+                    layout.node[0] == 0);
+      L v;
+      if constexpr (L::width == 4) {
+        v.a[0] = load4(p + 3);
+      } else {
+        v.a[0] = load2(p + 3);
+        v.a[1] = load2(p + 5);
+      }
+      v.b = load2(p);
+      return v;
+    }
   }
   template <class L>
   LANES_INLINE L cell_values(std::uint32_t c) const
   {
     const double* p = x + c * x_stride;
+    const double rc = r[c * r_stride];
     L v;
-    if constexpr (L::width == 4) {
-      v.a[0] = v4_t{r[c * r_stride], p[0], p[1], p[2]};
+    if constexpr (mean_flow) {
+      // [r p T u] and [v w].
+      static_assert(layout.value_base == 1 && layout.value[1] == 0 && layout.value[2] == 2 && layout.value[4] == 4);
+      if constexpr (L::width == 4) {
+        v.a[0] = v4_t{rc, p[0], p[1], p[2]};
+      } else {
+        v.a[0] = v2_t{rc, p[0]};
+        v.a[1] = load2(p + 1);
+      }
+      v.b = load2(p + 3);
     } else {
-      v.a[0] = v2_t{r[c * r_stride], p[0]};
-      v.a[1] = load2(p + 1);
+      // [u v w epsilon] and [r r].
+      static_assert(layout.value_base == 2 && layout.value[2] == 0 && layout.value[3] == 1 && layout.value[4] == 2 &&
+                    layout.value[1] == 6);
+      if constexpr (L::width == 4) {
+        v.a[0] = v4_t{p[0], p[1], p[2], p[6]};
+      } else {
+        v.a[0] = load2(p);
+        v.a[1] = v2_t{p[2], p[6]};
+      }
+      v.b = v2_t{rc, rc};
     }
-    v.b = load2(p + 3);
     return v;
   }
-  // A cell's gradient row [rx ry rz ux | uy uz vx vy | vz wx wy wz | px py pz]
-  // and limiter row [r u v w | p], put together from the lanes.
   template <class L>
   LANES_INLINE void store(std::uint32_t c, const L& gx, const L& gy, const L& gz, const L& limited) const
   {
-    static_assert(kLane[0] == 0 && kLane[1] == 1 && kLane[2] == 3 && kLane[3] == 4 && kLane[4] == 5);
-    static_assert(kGradientOffset[0] == 0 && kGradientOffset[2] == 3 && kGradientOffset[3] == 6 &&
-                  kGradientOffset[4] == 9 && kGradientOffset[1] == 12);
-    static_assert(kPhiOffset[0] == 0 && kPhiOffset[2] == 1 && kPhiOffset[3] == 2 && kPhiOffset[4] == 3 &&
-                  kPhiOffset[1] == 4);
-    double* g = grad + c * grad_stride;
+    if constexpr (mean_flow)
+      store_mean_flow(c, gx, gy, gz, limited);
+    else
+      store_equilibrium_gas(c, gx, gy, gz, limited);
+  }
+
+  // A cell's gradient row [rx ry rz ux | uy uz vx vy | vz wx wy wz | px py pz]
+  // and limiter row [r u v w | p], put together from the lanes.
+  template <class L>
+  LANES_INLINE void store_mean_flow(std::uint32_t c, const L& gx, const L& gy, const L& gz, const L& limited) const
+  {
+    static_assert(layout.lane[0] == 0 && layout.lane[1] == 1 && layout.lane[2] == 3 && layout.lane[3] == 4 &&
+                  layout.lane[4] == 5);
+    static_assert(layout.gradient[0] == 0 && layout.gradient[2] == 3 && layout.gradient[3] == 6 &&
+                  layout.gradient[4] == 9 && layout.gradient[1] == 12 && layout.gradient_width(1) == 0);
+    static_assert(layout.phi[0] == 0 && layout.phi[2] == 1 && layout.phi[3] == 2 && layout.phi[4] == 3 &&
+                  layout.phi[1] == 4);
+    double* g = grad[0] + c * grad_stride[0];
     double* l = phi + c * phi_stride;
     // v, w of the three components.
     const v2_t v_xy = __builtin_shufflevector(gx.b, gy.b, 0, 2), v_z_w_x = __builtin_shufflevector(gz.b, gx.b, 0, 3);
@@ -245,6 +351,49 @@ struct rows_t {
       l[4] = limited.a[0][1];
     }
   }
+
+  // A cell's gradient rows [rx ry rz ux | uy uz vx vy | vz wx wy wz] and
+  // [ex ey ez] (e = epsilon) and its limiter row [r | u v w e], put together
+  // from the lanes [u v w e] and [r _].
+  template <class L>
+  LANES_INLINE void store_equilibrium_gas(std::uint32_t c, const L& gx, const L& gy, const L& gz,
+                                          const L& limited) const
+  {
+    static_assert(layout.lane[0] == 4 && layout.lane[1] == 3 && layout.lane[2] == 0 && layout.lane[3] == 1 &&
+                  layout.lane[4] == 2);
+    static_assert(layout.gradient[0] == 0 && layout.gradient[2] == 3 && layout.gradient[3] == 6 &&
+                  layout.gradient[4] == 9 && layout.gradient_row[1] == 1 && layout.gradient[1] == 0);
+    static_assert(layout.phi[0] == 0 && layout.phi[2] == 1 && layout.phi[3] == 2 && layout.phi[4] == 3 &&
+                  layout.phi[1] == 4);
+    double* g = grad[0] + c * grad_stride[0];
+    double* e = grad[1] + c * grad_stride[1];
+    double* l = phi + c * phi_stride;
+    store2(g, __builtin_shufflevector(gx.b, gy.b, 0, 2));
+    l[0] = limited.b[0];
+    if constexpr (L::width == 4) {
+      const v4_t xy_uv = __builtin_shufflevector(gx.a[0], gy.a[0], 0, 4, 1, 5);  // ux uy vx vy
+      const v4_t xy_we = __builtin_shufflevector(gx.a[0], gy.a[0], 2, 6, 3, 7);  // wx wy ex ey
+      const v2_t r_z_u_x = __builtin_shufflevector(gz.b, low(gx.a[0]), 0, 2);
+      store2(g + 2, r_z_u_x);
+      const v4_t u_yz_v_xy = __builtin_shufflevector(xy_uv, gz.a[0], 1, 4, 2, 3);
+      store4(g + 4, u_yz_v_xy);
+      const v4_t v_z_w_xyz = __builtin_shufflevector(gz.a[0], xy_we, 1, 4, 5, 2);
+      store4(g + 8, v_z_w_xyz);
+      store2(e, __builtin_shufflevector(xy_we, xy_we, 2, 3));
+      e[2] = gz.a[0][3];
+      store4(l + 1, limited.a[0]);
+    } else {
+      store2(g + 2, __builtin_shufflevector(gz.b, gx.a[0], 0, 2));
+      store2(g + 4, __builtin_shufflevector(gy.a[0], gz.a[0], 0, 2));
+      store2(g + 6, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 3));
+      store2(g + 8, __builtin_shufflevector(gz.a[0], gx.a[1], 1, 2));
+      store2(g + 10, __builtin_shufflevector(gy.a[1], gz.a[1], 0, 2));
+      store2(e, __builtin_shufflevector(gx.a[1], gy.a[1], 1, 3));
+      e[2] = gz.a[1][1];
+      store2(l + 1, limited.a[0]);
+      store2(l + 3, limited.a[1]);
+    }
+  }
 };
 
 bool same(const zone_field_t& f, const double* base, std::uint32_t stride)
@@ -256,32 +405,41 @@ bool same(const zone_field_t& f, const double* base, std::uint32_t stride)
 enum class by { nodes, cells };
 
 // The rows of a gradient list and a limiter list of the same variables, when
-// they lie as the fused kernels read them: the gradient reads its values
-// (by cells) through the table of `gradient_from`, the limiter through that
-// of `limiter_from`; both must find the same fields.
+// they lie as the layout has them: the gradient reads its values (by cells)
+// through the table of `gradient_from`, the limiter through that of
+// `limiter_from`; both must find the same fields.
+template <reconstruction_layout_e Layout>
 bool rows_of(zone_worker_t* w, by method, source gradient_from, source limiter_from, const gradient_list_t& gl,
-             const limiter_list_t& ll, rows_t* out)
+             const limiter_list_t& ll, rows_t<Layout>* out)
 {
+  constexpr const layout_t& lay = rows_t<Layout>::layout;
   if (gl.n != kVariables || ll.n != kVariables) return false;
   const zone_field_t* node = values_of(w, source::values).node;
   const zone_field_t* value = values_of(w, limiter_from).cell;
   const zone_field_t* gradient_value = values_of(w, gradient_from).cell;
   const zone_field_t* stack = w->zone->stack.cell;
   const zone_field_t n0 = method == by::nodes ? node[gl.node_slots[0]] : zone_field_t{};
-  const zone_field_t r = value[ll.slots[0]], x = value[ll.slots[1]];
-  const zone_field_t g0 = stack[gl.gradient_slots[0]], phi = stack[ll.phi_slots[0]];
-  if ((method == by::nodes && (!n0 || n0.stride < kNodeRow)) || !r || !x || !g0 || !phi) return false;
-  if (x.stride < kValueRow || g0.stride < kGradientRow || phi.stride < kPhiRow) return false;
+  const zone_field_t r = value[ll.slots[0]], x = value[ll.slots[lay.value_base]];
+  const zone_field_t g[2] = {stack[gl.gradient_slots[lay.gradient_base[0]]],
+                             stack[gl.gradient_slots[lay.gradient_base[1]]]};
+  const zone_field_t phi = stack[ll.phi_slots[0]];
+  if ((method == by::nodes && (!n0 || n0.stride < lay.node_width())) || !r || !x || !g[0] || !g[1] || !phi)
+    return false;
+  if (x.stride < lay.value_width() || g[0].stride < lay.gradient_width(0) || g[1].stride < lay.gradient_width(1) ||
+      phi.stride < lay.phi_width())
+    return false;
   for (std::uint32_t k = 0; k < kVariables; ++k) {
+    const zone_field_t& row = g[lay.gradient_row[k]];
     if (ll.gradient_slots[k] != gl.gradient_slots[k]) return false;
-    if (method == by::nodes && !same(node[gl.node_slots[k]], n0.base + kLane[k], n0.stride)) return false;
+    if (method == by::nodes && !same(node[gl.node_slots[k]], n0.base + lay.node[k], n0.stride)) return false;
     if (method == by::cells && gradient_value[gl.slots[k]] != value[ll.slots[k]]) return false;
-    if (k > 0 && !same(value[ll.slots[k]], x.base + (kLane[k] - 1), x.stride)) return false;
+    if (k > 0 && !same(value[ll.slots[k]], x.base + lay.value[k], x.stride)) return false;
     for (std::uint32_t d = 0; d < 3; ++d)
-      if (!same(stack[gl.gradient_slots[k] + d], g0.base + kGradientOffset[k] + d, g0.stride)) return false;
-    if (!same(stack[ll.phi_slots[k]], phi.base + kPhiOffset[k], phi.stride)) return false;
+      if (!same(stack[gl.gradient_slots[k] + d], row.base + lay.gradient[k] + d, row.stride)) return false;
+    if (!same(stack[ll.phi_slots[k]], phi.base + lay.phi[k], phi.stride)) return false;
   }
-  *out = {n0.base, r.base, x.base, g0.base, phi.base, n0.stride, r.stride, x.stride, g0.stride, phi.stride};
+  *out = {{n0.base, r.base, x.base, {g[0].base, g[1].base}, phi.base, n0.stride, r.stride, x.stride,
+           {g[0].stride, g[1].stride}, phi.stride}};
   return true;
 }
 
@@ -294,7 +452,7 @@ struct venka_t {
   double s2[kLanes], threshold[kLanes];
 };
 
-venka_t venka_of(const limiter_list_t& ll)
+venka_t venka_of(const layout_t& layout, const limiter_list_t& ll)
 {
   venka_t v{ll.settings->venka_k / ll.l_ref, g_zone_2d_width, {}, {}};
   for (std::uint32_t i = 0; i < kLanes; ++i) {
@@ -302,8 +460,9 @@ venka_t venka_of(const limiter_list_t& ll)
     v.threshold[i] = std::numeric_limits<double>::infinity();
   }
   for (std::uint32_t k = 0; k < kVariables; ++k) {
-    v.s2[kLane[k]] = ll.scale[k] * ll.scale[k];
-    v.threshold[kLane[k]] = LIMITER_VENKA_THRESHOLD * v.s2[kLane[k]];
+    const std::uint32_t lane = layout.lane[k];
+    v.s2[lane] = ll.scale[k] * ll.scale[k];
+    v.threshold[lane] = LIMITER_VENKA_THRESHOLD * v.s2[lane];
   }
   return v;
 }
@@ -317,14 +476,14 @@ venka_t venka_of(const limiter_list_t& ll)
 // from its first node's value where those start from 0.0 + it, which can
 // differ only in the sign of a zero, and a zero's sign is lost in the cell's
 // sum, which starts from +0.0.
-template <class L, bool TwoD, by Method>
-LANES_INLINE void venka_cell(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+template <class L, bool TwoD, by Method, class Rows>
+LANES_INLINE void venka_cell(const grid_t& g, const Rows& rows, const venka_t& v, const axis_mask_t& mask,
                              std::uint32_t c)
 {
   const uns_cell_t& rec = g.cell[c];
   const std::uint32_t* faces = g.cell_face + rec.cell_face_first;
   const std::uint32_t nf = rec.cell_face_count;
-  const L qc = rows.cell_values<L>(c);
+  const L qc = rows.template cell_values<L>(c);
   const L zero = splat<L>(0.0);
   L qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
   const double* xc = g.cells.of(c);
@@ -336,7 +495,7 @@ LANES_INLINE void venka_cell(const grid_t& g, const rows_t& rows, const venka_t&
     for (std::uint32_t i = 0; i < nf; ++i) {
       const std::uint32_t f = faces[i];
       const std::uint32_t c0 = g.face_cell_0[f];
-      const L qm = rows.cell_values<L>(c0 ^ g.face_cell_1[f] ^ c);
+      const L qm = rows.template cell_values<L>(c0 ^ g.face_cell_1[f] ^ c);
       qmin = lower(qmin, qm);
       qmax = higher(qmax, qm);
       const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
@@ -350,7 +509,7 @@ LANES_INLINE void venka_cell(const grid_t& g, const rows_t& rows, const venka_t&
   } else {
     for (std::uint32_t i = 0; i < nf; ++i) {
       const std::uint32_t f = faces[i];
-      const L qm = rows.cell_values<L>(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
+      const L qm = rows.template cell_values<L>(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
       qmin = lower(qmin, qm);
       qmax = higher(qmax, qm);
     }
@@ -363,17 +522,17 @@ LANES_INLINE void venka_cell(const grid_t& g, const rows_t& rows, const venka_t&
       L s;
       double a;
       if (count == 4) {
-        s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
-        s = s + rows.node_values<L>(nodes[2]);
-        s = s + rows.node_values<L>(nodes[3]);
+        s = rows.template node_values<L>(nodes[0]) + rows.template node_values<L>(nodes[1]);
+        s = s + rows.template node_values<L>(nodes[2]);
+        s = s + rows.template node_values<L>(nodes[3]);
         a = area / 4.0;
       } else if (count == 3) {
-        s = rows.node_values<L>(nodes[0]) + rows.node_values<L>(nodes[1]);
-        s = s + rows.node_values<L>(nodes[2]);
+        s = rows.template node_values<L>(nodes[0]) + rows.template node_values<L>(nodes[1]);
+        s = s + rows.template node_values<L>(nodes[2]);
         a = area / 3.0;
       } else {
         s = zero;
-        for (std::uint32_t p = 0; p < count; ++p) s = s + rows.node_values<L>(nodes[p]);
+        for (std::uint32_t p = 0; p < count; ++p) s = s + rows.template node_values<L>(nodes[p]);
         a = area / static_cast<double>(count);
       }
       const double ax = a * fg[ZONE_FACE_NX], ay = a * fg[ZONE_FACE_NY], az = a * fg[ZONE_FACE_NZ];
@@ -405,8 +564,8 @@ LANES_INLINE void venka_cell(const grid_t& g, const rows_t& rows, const venka_t&
   rows.store(c, gx, gy, gz, lower(higher(phi, zero), splat<L>(1.0)));
 }
 
-template <class L, bool TwoD, by Method>
-LANES_INLINE void venka_range(const grid_t& g, const rows_t& rows, const venka_t& v, const axis_mask_t& mask,
+template <class L, bool TwoD, by Method, class Rows>
+LANES_INLINE void venka_range(const grid_t& g, const Rows& rows, const venka_t& v, const axis_mask_t& mask,
                               zone_range_t range)
 {
   std::uint32_t c = range.first;
@@ -414,9 +573,10 @@ LANES_INLINE void venka_range(const grid_t& g, const rows_t& rows, const venka_t
     venka_cell<L, TwoD, Method>(g, rows, v, mask, c);
 }
 
+template <reconstruction_layout_e Layout>
 struct cells_t {
   const grid_t& g;
-  const rows_t& rows;
+  const rows_t<Layout>& rows;
   const venka_t& v;
   const axis_mask_t& mask;
   zone_range_t range;
@@ -425,14 +585,14 @@ struct cells_t {
 // The cell loops, built for any x86-64 processor and for those with AVX2
 // (four lanes per instruction): the same operations, never contracted into
 // fused multiply-adds (AVX2 brings none), so the same numbers.
-template <bool TwoD, by Method>
-void venka_cells_baseline(const cells_t& t)
+template <bool TwoD, by Method, reconstruction_layout_e Layout>
+void venka_cells_baseline(const cells_t<Layout>& t)
 {
   venka_range<baseline_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
 }
 #if defined(__x86_64__) && defined(__GNUC__)
-template <bool TwoD, by Method>
-__attribute__((target("avx2"))) void venka_cells_avx2(const cells_t& t)
+template <bool TwoD, by Method, reconstruction_layout_e Layout>
+__attribute__((target("avx2"))) void venka_cells_avx2(const cells_t<Layout>& t)
 {
   venka_range<avx2_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
 }
@@ -444,13 +604,13 @@ bool use_avx2()
 }
 #endif
 
-template <bool TwoD, by Method>
-void venka_cells(const cells_t& t)
+template <bool TwoD, by Method, reconstruction_layout_e Layout>
+void venka_cells(const cells_t<Layout>& t)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (use_avx2()) return venka_cells_avx2<TwoD, Method>(t);
+  if (use_avx2()) return venka_cells_avx2<TwoD, Method, Layout>(t);
 #endif
-  venka_cells_baseline<TwoD, Method>(t);
+  venka_cells_baseline<TwoD, Method, Layout>(t);
 }
 
 // The two table kernels a fused kernel stands for.
@@ -468,31 +628,51 @@ constexpr limiter_kernel_f limiter_kernel()
   return LimiterFrom == source::zone ? sys_uns_limiter_venka_3d_stack : sys_uns_limiter_venka_3d;
 }
 
-template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
+template <by Method, source GradientFrom, source LimiterFrom, reconstruction_layout_e Layout>
+bool fits(zone_worker_t* w, const gradient_list_t& gl, const limiter_list_t& ll, rows_t<Layout>* rows)
+{
+  return rows_of(w, Method, GradientFrom, LimiterFrom, gl, ll, rows) && zone_face_geometry(w->zone).width == kFaceWidth;
+}
+
+template <by Method, source GradientFrom, source LimiterFrom, reconstruction_layout_e Layout>
+bool lists_fit(zone_worker_t* w, const gradient_list_t& gl, const limiter_list_t& ll)
+{
+  rows_t<Layout> rows;
+  return fits<Method, GradientFrom, LimiterFrom, Layout>(w, gl, ll, &rows);
+}
+
+template <by Method, source GradientFrom, bool TwoD, source LimiterFrom, reconstruction_layout_e Layout>
 success_t venka_fused(zone_worker_t* w, zone_range_t cells, const gradient_list_t& gl, const limiter_list_t& ll)
 {
-  rows_t rows;
-  const grid_t g = grid_of(w->zone);
-  if (!rows_of(w, Method, GradientFrom, LimiterFrom, gl, ll, &rows) || g.faces.width != kFaceWidth)
+  rows_t<Layout> rows;
+  if (!fits<Method, GradientFrom, LimiterFrom, Layout>(w, gl, ll, &rows))
     return gradient_kernel<Method, GradientFrom>()(w, cells, gl) && limiter_kernel<TwoD, LimiterFrom>()(w, cells, ll);
-  const venka_t v = venka_of(ll);
+  const grid_t g = grid_of(w->zone);
+  const venka_t v = venka_of(rows.layout, ll);
   const axis_mask_t mask = axis_mask();
-  venka_cells<TwoD, Method>(cells_t{g, rows, v, mask, cells});
+  venka_cells<TwoD, Method, Layout>(cells_t<Layout>{g, rows, v, mask, cells});
   return KAVEX_SUCCESS;
 }
 
-// The pairs that have a fused kernel.
+// The pairs that have a fused kernel, one per layout.
 struct fused_pair_t {
   gradient_kernel_f gradient;
   limiter_kernel_f limiter;
-  reconstruction_kernel_f fused;
+  reconstruction_kernel_f fused[RECONSTRUCTION_LAYOUTS];
+  bool (*fits[RECONSTRUCTION_LAYOUTS])(zone_worker_t* w, const gradient_list_t& gl, const limiter_list_t& ll);
 };
 
 template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
 constexpr fused_pair_t fused_pair()
 {
-  return {gradient_kernel<Method, GradientFrom>(), limiter_kernel<TwoD, LimiterFrom>(),
-          venka_fused<Method, GradientFrom, TwoD, LimiterFrom>};
+  static_assert(static_cast<int>(reconstruction_layout_e::mean_flow) == 0 &&
+                static_cast<int>(reconstruction_layout_e::equilibrium_gas) == 1 && RECONSTRUCTION_LAYOUTS == 2);
+  return {gradient_kernel<Method, GradientFrom>(),
+          limiter_kernel<TwoD, LimiterFrom>(),
+          {venka_fused<Method, GradientFrom, TwoD, LimiterFrom, reconstruction_layout_e::mean_flow>,
+           venka_fused<Method, GradientFrom, TwoD, LimiterFrom, reconstruction_layout_e::equilibrium_gas>},
+          {lists_fit<Method, GradientFrom, LimiterFrom, reconstruction_layout_e::mean_flow>,
+           lists_fit<Method, GradientFrom, LimiterFrom, reconstruction_layout_e::equilibrium_gas>}};
 }
 
 // Green-Gauss by nodes or cells (either row) with venka.3d or venka.2d (either row).
@@ -517,12 +697,22 @@ constexpr fused_pair_t kFusedPairs[] = {
 
 }  // namespace
 
-reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter)
+reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter,
+                                                  reconstruction_layout_e layout)
 {
   reconstruction_pair_t pair{gradient, limiter, nullptr};
   for (const fused_pair_t& p : kFusedPairs)
-    if (p.gradient == gradient && p.limiter == limiter) pair.fused = p.fused;
+    if (p.gradient == gradient && p.limiter == limiter) pair.fused = p.fused[static_cast<int>(layout)];
   return pair;
+}
+
+bool sys_uns_reconstruction_fuses(zone_worker_t* worker, const reconstruction_pair_t& pair,
+                                  const gradient_list_t& gradients, const limiter_list_t& limited)
+{
+  for (const fused_pair_t& p : kFusedPairs)
+    for (int l = 0; l < RECONSTRUCTION_LAYOUTS; ++l)
+      if (pair.fused && pair.fused == p.fused[l]) return p.fits[l](worker, gradients, limited);
+  return false;
 }
 
 void sys_uns_reconstruction_allow_avx2(bool allowed)

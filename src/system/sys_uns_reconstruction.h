@@ -6,18 +6,26 @@
 // fused kernel: one pass over the cells in which a cell's gradients stay in
 // registers for its limiter and its face list and face records are read for
 // both (by cells, the face neighbours' values too), the five variables
-// computed side by side in vector lanes. It serves the variables r, p, u,
-// v, w laid out as the slot map lays out the mean flow's (below); for any
-// other list, and for every other pair, the pass runs the gradient kernel
-// and then the limiter kernel. Both forms give the same numbers bit for bit:
-// the same operations in the same order per result.
+// computed side by side in vector lanes. It serves two lists of five
+// variables, each laid out as the slot map lays out its system's (below):
+// the mean flow's r, p, u, v, w and the equilibrium gas's r, epsilon, u, v,
+// w; for any other list or layout, and for every other pair, the pass runs
+// the gradient kernel and then the limiter kernel. Both forms give the same
+// numbers bit for bit: the same operations in the same order per result.
 //
-// The layout the fused kernel reads, relative to the first variable's slots
-// (variable k = r, p, u, v, w):
+// The layouts the fused kernel reads, relative to the first variable's slots
+// (variable k in the list's order).
+// The mean flow's r, p, u, v, w:
 //   node values   one row per node, r, p, T, u, v, w at offsets 0 to 5 (by nodes)
 //   cell values   r anywhere; p, T, u, v, w at offsets 0 to 4 of one row
 //   gradients     one row of 15: r at 0, u at 3, v at 6, w at 9, p at 12 (x, y, z each)
 //   limiter       one row of 5: r at 0, u at 1, v at 2, w at 3, p at 4
+// The equilibrium gas's r, epsilon, u, v, w:
+//   node values   one row per node, r, p, T, u, v, w, epsilon at offsets 0 to 6 (by nodes)
+//   cell values   r anywhere; u, v, w at offsets 0 to 2 of one row, epsilon at 6
+//   gradients     one row of 12: r at 0, u at 3, v at 6, w at 9; epsilon's
+//                 x, y, z side by side anywhere
+//   limiter       one row of 5: r at 0, u at 1, v at 2, w at 3, epsilon at 4
 #include <cstdint>
 
 #include "core/kernel_forms.h"
@@ -58,9 +66,21 @@ struct reconstruction_pair_t {
   }
 };
 
+// The variable lists the fused kernels serve, with their layouts (above).
+enum class reconstruction_layout_e { mean_flow, equilibrium_gas };
+inline constexpr int RECONSTRUCTION_LAYOUTS = 2;
+
 // The pair of two table entries (g_gradient_table, g_limiter_table or
-// g_limiter_table_stack), with the fused kernel of the pairs that have one.
-reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter);
+// g_limiter_table_stack), with the fused kernel of the pairs that have one
+// for the variables of `layout`.
+reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter,
+                                                  reconstruction_layout_e layout = reconstruction_layout_e::mean_flow);
+
+// Whether the pair's run takes its fused kernel for these lists on the
+// worker's zone: the pair has one and the lists' slots lie as its layout
+// has them.
+bool sys_uns_reconstruction_fuses(zone_worker_t* worker, const reconstruction_pair_t& pair,
+                                  const gradient_list_t& gradients, const limiter_list_t& limited);
 
 // Whether the fused kernels take their AVX2 form on a processor that has
 // AVX2 (the default), or their baseline x86-64 form everywhere. Both give

@@ -2,6 +2,9 @@
 // 2 and 4 ranks, against exact properties:
 // - second order with the limiter "none": linear fields of r, epsilon and
 //   the velocity give their exact values at every interior face centroid;
+// - second order with Green-Gauss (by nodes, by cells) and venka: on the
+//   system's own storage (inviscid and viscous) the pack step takes the
+//   fused kernel and gives the two table kernels' numbers bit for bit;
 // - a cell outside the gas's tables fails the residual pass on every rank
 //   (message 68 where it lies) whichever rank holds it;
 // - axisymmetric gas at rest: the source balances the radial faces'
@@ -15,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,8 @@
 #include "support/eqb_gas.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
+#include "system/sys_uns_limiter.h"
+#include "system/sys_uns_reconstruction.h"
 #include "zone/zone_sweep.h"
 
 namespace {
@@ -99,6 +106,100 @@ TEST_F(EqbKernels, LimiterNoneReconstructsLinearFieldsExactly)
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+// The reconstructed variables r, epsilon, u, v, w (then T) of
+// sys_eqb_kernels.h, by the slot map.
+constexpr std::uint32_t kValues[6] = {ZONE_SLOT_R, ZONE_SLOT_EPSILON, ZONE_SLOT_U,
+                                      ZONE_SLOT_V, ZONE_SLOT_W,       ZONE_SLOT_T};
+constexpr std::uint32_t kNodes[6] = {ZONE_NODE_R, ZONE_NODE_EPSILON, ZONE_NODE_U,
+                                     ZONE_NODE_V, ZONE_NODE_W,       ZONE_NODE_T};
+constexpr std::uint32_t kGradients[6] = {ZONE_SLOT_GRAD_R, ZONE_SLOT_GRAD_EPSILON, ZONE_SLOT_GRAD_U,
+                                         ZONE_SLOT_GRAD_V, ZONE_SLOT_GRAD_W,       ZONE_SLOT_GRAD_T};
+constexpr std::uint32_t kPhi[5] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,
+                                   ZONE_SLOT_LIMITER + 2, ZONE_SLOT_LIMITER + 3};
+
+// Stale gradients and limiter values that a missed store would leave.
+void poison_reconstruction(zone_t* zone, std::uint32_t n)
+{
+  for (std::uint32_t c = 0; c < zone->ncells; ++c)
+    for (std::uint32_t k = 0; k < n; ++k) {
+      if (k < 5) zone->stack.cell[kPhi[k]][c] = -7.0;
+      for (std::uint32_t d = 0; d < 3; ++d) zone->stack.cell[kGradients[k] + d][c] = -7.0;
+    }
+}
+
+// The gradients (of n variables) and limiter values of the cells [0, count).
+std::vector<std::uint64_t> reconstruction_bits(const zone_t* zone, std::uint32_t count, std::uint32_t n)
+{
+  std::vector<std::uint64_t> out;
+  for (std::uint32_t c = 0; c < count; ++c)
+    for (std::uint32_t k = 0; k < n; ++k) {
+      if (k < 5) out.push_back(std::bit_cast<std::uint64_t>(zone->stack.cell[kPhi[k]][c]));
+      for (std::uint32_t d = 0; d < 3; ++d)
+        out.push_back(std::bit_cast<std::uint64_t>(zone->stack.cell[kGradients[k] + d][c]));
+    }
+  return out;
+}
+
+// The pack steps on the system's own storage against the gradient kernel
+// (of all the variables) and then the limiter kernel.
+TEST_F(EqbKernels, GreenGaussVenkaPackTakesTheFusedKernelWithTheTableKernelsNumbers)
+{
+  g_spatial_order = 2;
+  const eos_t* eos = eos_get(0);
+  for (const bool viscous : {false, true})
+    for (const char* gradient : {"green.gauss.node", "green.gauss.cell"})
+      for (const char* limiter : {"venka.3d", "venka.2d"}) {
+        SCOPED_TRACE(std::string(viscous ? "viscous, " : "inviscid, ") + gradient + ", " + limiter);
+        TearDown();
+        SetUp();
+        g_spatial_order = 2;
+        ASSERT_EQ(declare({"-limiter", limiter, "-cell.gradient", gradient, "-face.gradient", "thin.layer"}, viscous),
+                  1);
+        ASSERT_EQ(build(shape::tetra, 3, 2, 2, {1, 1, 1}, [](const point_t& p) {
+                    return point_t{p[0] + 0.2 * p[1], p[1] + 0.1 * p[2] * p[2], p[2] + 0.15 * p[0]};
+                  }),
+                  1);
+        // A smooth field with a step: limited and unlimited cells.
+        fill([&](const double* x) {
+          const double r = (x[0] < 0.5 ? 1.2 : 0.4) * (1.0 + 0.1 * std::sin(3.0 * x[1] + x[2]));
+          const double T = 300.0 + 40.0 * std::cos(2.0 * x[0] - x[2]);
+          return primitive_t{r, 50.0 + 20.0 * x[1] * x[1], 5.0 - 3.0 * x[2], -3.0 + x[0], r * eos->R * T};
+        });
+        const std::uint32_t n = viscous ? 6 : 5;
+        const double* ref = sys_->reference_scale;
+        const double scale[5] = {ref[0], ref[1], ref[4], ref[4], ref[4]};
+        const gradient_list_t gradients{n, kValues, kNodes, kGradients};
+        const gradient_list_t fused_gradients{5, kValues, kNodes, kGradients};
+        const limiter_list_t list{5, kValues, kGradients, kPhi, &sys_->limiter, scale, sys_->reference_length,
+                                  ZONE_SLOT_P};
+        const gradient_kernel_f gradient_kernel = g_gradient_table[GRADIENT_METHODS + sys_->cell_gradient];
+        const limiter_kernel_f limiter_kernel = g_limiter_table_stack[sys_->limiter.kind];
+        const reconstruction_pair_t pair =
+            sys_uns_reconstruction_pair(gradient_kernel, limiter_kernel, reconstruction_layout_e::equilibrium_gas);
+        int limited = 0;
+        for (std::uint32_t z = 0; z < zone_count(); ++z) {
+          zone_t* zone = zone_zone(z);
+          zone_worker_t w = worker_on(zone);
+          const std::uint32_t cells = zone->grid.uns.build.idx_last_neig;
+          EXPECT_TRUE(sys_uns_reconstruction_fuses(&w, pair, fused_gradients, list));
+          poison_reconstruction(zone, n);
+          ASSERT_EQ(viscous ? sys_eqb_pack_viscous(&w, 0, cells) : sys_eqb_pack_inviscid(&w, 0, cells), 1);
+          const std::vector<std::uint64_t> packed = reconstruction_bits(zone, cells, n);
+          for (std::uint32_t c = 0; c < cells; ++c)
+            for (std::uint32_t k = 0; k < 5; ++k) limited += zone->stack.cell[kPhi[k]][c] < 1.0;
+          poison_reconstruction(zone, n);
+          ASSERT_EQ(gradient_kernel(&w, {0, cells, 1}, gradients) && limiter_kernel(&w, {0, cells, 1}, list), 1);
+          const std::vector<std::uint64_t> two = reconstruction_bits(zone, cells, n);
+          ASSERT_EQ(packed.size(), two.size());
+          int differ = 0;
+          for (std::size_t i = 0; i < packed.size(); ++i) differ += packed[i] != two[i];
+          EXPECT_EQ(differ, 0) << "rank " << g_world_rank << " zone " << z;
+        }
+        MPI_Allreduce(MPI_IN_PLACE, &limited, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+        EXPECT_GT(limited, 0);
+      }
 }
 
 // One cell far outside the tables, on the last rank: its faces' states leave
