@@ -2,13 +2,18 @@
 // Waiting for MPI requests without holding the core.
 //
 // A rank that waits for its neighbours' halo values or for a collective
-// first polls MPI for a short while (kPollSeconds): on a machine the run has
-// to itself nearly every wait ends there, and nothing changes. A longer wait
-// then sleeps between polls, each sleep twice the last up to kSleepMax, so a
-// rank that shares its core with another process (another job's rank, a
-// rank of this run on an oversubscribed node, any busy program) hands the
-// core over instead of spinning: often the one it waits for is that
-// process. A sleep ends at most kSleepMax after the request completed.
+// first polls MPI for a short while (kPoll): on a machine the run has to
+// itself nearly every wait ends there, and nothing changes. It then polls
+// with a yield of the core between tests until kYieldUntil has passed since
+// the wait began: a yield returns at once when nothing else wants the core,
+// so a rank that has its core to itself still sees the request complete
+// within a microsecond, while one that shares its core (another job's rank,
+// a rank of this run on an oversubscribed node, any busy program) hands it
+// over, and often the one it waits for is that process. A longer wait
+// sleeps between tests, each sleep twice the last up to kSleepMax, so that
+// a rank kept waiting for long takes no processor time at all. The waiting
+// thread's timer slack is set to a microsecond at its first sleep: with the
+// default of 50 microseconds a sleep of 5 took 75 on the machines we ran on.
 #include <mpi.h>
 
 #include <chrono>
@@ -16,6 +21,7 @@
 namespace mpi_wait {
 
 inline constexpr std::chrono::microseconds kPoll{50};
+inline constexpr std::chrono::microseconds kYieldUntil{2000};
 inline constexpr std::chrono::microseconds kSleepFirst{5};
 inline constexpr std::chrono::microseconds kSleepMax{100};
 

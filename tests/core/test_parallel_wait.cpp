@@ -1,4 +1,4 @@
-// Waits for MPI requests that poll, then sleep (core/parallel_wait.h), on
+// Waits for MPI requests that poll, yield, then sleep (core/parallel_wait.h), on
 // real ranks: a late message or a late rank in a collective still arrives
 // whole, an "any" wait hands out every request once, and a failed request
 // is reported rather than waited for.
@@ -11,9 +11,14 @@
 #include "core/parallel.h"
 #include "core/parallel_wait.h"
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
-// Longer than the polling phase and several of the longest sleeps.
+// Longer than the polling and yielding phases and several of the longest
+// sleeps.
 constexpr std::chrono::milliseconds kLate{30};
 
 // Every rank sends its number to rank 0 after kLate; rank 0 posts the
@@ -74,6 +79,11 @@ TEST(ParallelWait, AnyWaitHandsOutEveryRequestOnce)
       EXPECT_EQ(got[static_cast<std::size_t>(index)], 10 + index);
     }
     for (int r = 0; r < n; ++r) EXPECT_EQ(seen[static_cast<std::size_t>(r)], 1) << "request " << r;
+#if defined(__linux__)
+    // A wait that got to sleeping made its thread's sleeps short: the
+    // default slack of 50 us would make each sleep of 5 last 50 more.
+    if (n > 1) EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1000);
+#endif
     int index = 0;
     MPI_Status status;
     EXPECT_EQ(mpi_wait_any_request(n, receives.data(), &index, &status), MPI_SUCCESS);
