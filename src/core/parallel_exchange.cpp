@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/parallel_wait.h"
 
 namespace {
 
@@ -169,8 +170,8 @@ int alltoallv_own(const T* send, const int* send_counts, T* recv, int* recv_coun
 int mpi_wait_all(mpi_requests_t* requests)
 {
   if (requests->pending.empty()) return 1;
-  const int rc = MPI_Waitall(static_cast<int>(requests->pending.size()), requests->pending.data(),
-                             MPI_STATUSES_IGNORE);
+  const int rc = mpi_wait_requests(static_cast<int>(requests->pending.size()), requests->pending.data(),
+                                   MPI_STATUSES_IGNORE);
   requests->pending.clear();
   return rc == MPI_SUCCESS;
 }

@@ -8,10 +8,20 @@
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/parallel_wait.h"
 
 namespace {
 
 std::uint64_t g_collectives = 0;
+
+// The reductions every iteration runs are non-blocking collectives whose
+// completion waits without holding the core (core/parallel_wait.h).
+int allreduce_waiting(const void* send, void* recv, int n, MPI_Datatype type, MPI_Op op, MPI_Comm comm)
+{
+  MPI_Request request;
+  if (MPI_Iallreduce(send, recv, n, type, op, comm, &request) != MPI_SUCCESS) return 0;
+  return mpi_wait_request(&request) == MPI_SUCCESS;
+}
 
 // The caller's own group, or MPI_COMM_NULL when it has none yet.
 MPI_Comm own_comm()
@@ -26,7 +36,7 @@ int and_reduce_on(MPI_Comm comm, int flag)
   int mine = (flag == 1) ? 1 : 0;
   int all = 0;
   ++g_collectives;
-  if (MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_LAND, comm) != MPI_SUCCESS) return 0;
+  if (!allreduce_waiting(&mine, &all, 1, MPI_INT, MPI_LAND, comm)) return 0;
   return all ? 1 : 0;
 }
 
@@ -37,7 +47,7 @@ int allreduce_on(MPI_Comm comm, T* buffer, int n, MPI_Datatype type, int op)
 {
   std::vector<T> send(buffer, buffer + n);
   ++g_collectives;
-  return MPI_Allreduce(send.data(), buffer, n, type, mpi_reduce_op(op), comm) == MPI_SUCCESS ? 1 : 0;
+  return allreduce_waiting(send.data(), buffer, n, type, mpi_reduce_op(op), comm);
 }
 
 int loc_on(MPI_Comm comm, int my_rank, double* value, int* rank, MPI_Op op)
@@ -47,7 +57,7 @@ int loc_on(MPI_Comm comm, int my_rank, double* value, int* rank, MPI_Op op)
     int rank;
   } in{*value, my_rank}, out{};
   ++g_collectives;
-  if (MPI_Allreduce(&in, &out, 1, MPI_DOUBLE_INT, op, comm) != MPI_SUCCESS) return 0;
+  if (!allreduce_waiting(&in, &out, 1, MPI_DOUBLE_INT, op, comm)) return 0;
   *value = out.value;
   *rank = out.rank;
   return 1;
@@ -311,7 +321,7 @@ int mpi_allreduce_record_own(double* record, int n, MPI_User_function* combine)
   int ok = MPI_Type_commit(&type) == MPI_SUCCESS && MPI_Op_create(combine, 1, &op) == MPI_SUCCESS;
   if (ok) {
     ++g_collectives;
-    ok = MPI_Allreduce(MPI_IN_PLACE, record, 1, type, op, comm) == MPI_SUCCESS;
+    ok = allreduce_waiting(MPI_IN_PLACE, record, 1, type, op, comm);
     ok = MPI_Op_free(&op) == MPI_SUCCESS && ok;
   }
   return MPI_Type_free(&type) == MPI_SUCCESS && ok;
@@ -329,7 +339,7 @@ int mpi_maxloc_doubles_own(double* values, int* ranks, int n)
   std::vector<pair_t> in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = {values[i], me};
   ++g_collectives;
-  if (MPI_Allreduce(in.data(), out.data(), n, MPI_DOUBLE_INT, MPI_MAXLOC, comm) != MPI_SUCCESS) return 0;
+  if (!allreduce_waiting(in.data(), out.data(), n, MPI_DOUBLE_INT, MPI_MAXLOC, comm)) return 0;
   for (int i = 0; i < n; ++i) {
     values[i] = out[static_cast<std::size_t>(i)].value;
     ranks[i] = out[static_cast<std::size_t>(i)].rank;

@@ -10,6 +10,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/parallel_wait.h"
 #include "core/parallel_exchange.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
@@ -323,7 +324,7 @@ int exchange(exchange_map_t* m, const Access& access, int tag)
     for (std::size_t left = nreceives; left > 0 && ok; --left) {
       int k = MPI_UNDEFINED;
       MPI_Status status;
-      if (MPI_Waitany(static_cast<int>(nreceives), m->requests.data(), &k, &status) != MPI_SUCCESS ||
+      if (mpi_wait_any_request(static_cast<int>(nreceives), m->requests.data(), &k, &status) != MPI_SUCCESS ||
           k == MPI_UNDEFINED) {
         ok = report_mpi("MPI_Waitany");
         break;
@@ -344,7 +345,8 @@ int exchange(exchange_map_t* m, const Access& access, int tag)
   }
   // The sends, and whatever a failure left pending, complete before the
   // buffers can be used again.
-  if (nrequests > 0 && MPI_Waitall(static_cast<int>(nrequests), m->requests.data(), m->statuses.data()) != MPI_SUCCESS)
+  if (nrequests > 0 &&
+      mpi_wait_requests(static_cast<int>(nrequests), m->requests.data(), m->statuses.data()) != MPI_SUCCESS)
     ok = report_mpi("MPI_Waitall");
   return ok;
 }
