@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "numerics/lanes.h"
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
 
@@ -584,7 +585,8 @@ struct cells_t {
 
 // The cell loops, built for any x86-64 processor and for those with AVX2
 // (four lanes per instruction): the same operations, never contracted into
-// fused multiply-adds (AVX2 brings none), so the same numbers.
+// fused multiply-adds (AVX2 brings none), so the same numbers. Which one
+// runs is lanes::avx2_forms()'s choice, as for the other lane kernels.
 template <bool TwoD, by Method, reconstruction_layout_e Layout>
 void venka_cells_baseline(const cells_t<Layout>& t)
 {
@@ -596,19 +598,13 @@ __attribute__((target("avx2"))) void venka_cells_avx2(const cells_t<Layout>& t)
 {
   venka_range<avx2_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
 }
-bool g_allow_avx2 = true;
-bool use_avx2()
-{
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && g_allow_avx2;
-}
 #endif
 
 template <bool TwoD, by Method, reconstruction_layout_e Layout>
 void venka_cells(const cells_t<Layout>& t)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (use_avx2()) return venka_cells_avx2<TwoD, Method, Layout>(t);
+  if (lanes::avx2_forms()) return venka_cells_avx2<TwoD, Method, Layout>(t);
 #endif
   venka_cells_baseline<TwoD, Method, Layout>(t);
 }
@@ -713,13 +709,4 @@ bool sys_uns_reconstruction_fuses(zone_worker_t* worker, const reconstruction_pa
     for (int l = 0; l < RECONSTRUCTION_LAYOUTS; ++l)
       if (pair.fused && pair.fused == p.fused[l]) return p.fits[l](worker, gradients, limited);
   return false;
-}
-
-void sys_uns_reconstruction_allow_avx2(bool allowed)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-  g_allow_avx2 = allowed;
-#else
-  (void)allowed;
-#endif
 }
