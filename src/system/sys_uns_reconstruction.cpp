@@ -12,11 +12,6 @@
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
 
-// Every function that takes or returns lanes is inlined into its caller: no
-// call passes a vector, so the warning about the vector calling convention
-// of the processors without AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 using namespace reconstruction;
 
 namespace {
