@@ -5,16 +5,11 @@
 #include "system/sys_uns_reconstruction.h"
 
 #include <cstddef>
-#include <cstring>
 #include <limits>
 
+#include "numerics/lanes.h"
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
-
-// Every function that takes or returns lanes is inlined into its caller: no
-// call passes a vector, so the warning about the vector calling convention
-// of the processors without AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 using namespace reconstruction;
 
@@ -28,8 +23,9 @@ namespace {
 // four and one of two, the baseline form in three of two. Which variable
 // sits in which lane is the layout's (below); the lane no variable takes
 // carries whatever the rows hold there, and none of its results is stored.
-typedef double v4_t __attribute__((vector_size(32)));
-typedef double v2_t __attribute__((vector_size(16)));
+// The vectors, their loads and stores are numerics/lanes.h's.
+using v4_t = lanes::four_t;
+using v2_t = lanes::pair_t;
 
 constexpr std::uint32_t kVariables = 5;
 constexpr std::uint32_t kLanes = 6;
@@ -58,26 +54,6 @@ struct mask_t {
   decltype(v2_t{} < v2_t{}) b;
 };
 
-LANES_INLINE v4_t load4(const double* p)
-{
-  v4_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-LANES_INLINE v2_t load2(const double* p)
-{
-  v2_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-LANES_INLINE void store4(double* p, const v4_t& v)
-{
-  std::memcpy(p, &v, sizeof v);
-}
-LANES_INLINE void store2(double* p, const v2_t& v)
-{
-  std::memcpy(p, &v, sizeof v);
-}
 // The low two lanes of four.
 LANES_INLINE v2_t low(const v4_t& v)
 {
@@ -102,12 +78,12 @@ LANES_INLINE L lanes_of(const double* x)
 {
   L r;
   if constexpr (L::width == 4) {
-    r.a[0] = load4(x);
+    r.a[0] = lanes::load<v4_t>(x);
   } else {
-    r.a[0] = load2(x);
-    r.a[1] = load2(x + 2);
+    r.a[0] = lanes::load<v2_t>(x);
+    r.a[1] = lanes::load<v2_t>(x + 2);
   }
-  r.b = load2(x + 4);
+  r.b = lanes::load<v2_t>(x + 4);
   return r;
 }
 
@@ -262,12 +238,12 @@ struct rows_t : row_bases_t {
                     layout.node[0] == 0);
       L v;
       if constexpr (L::width == 4) {
-        v.a[0] = load4(p + 3);
+        v.a[0] = lanes::load<v4_t>(p + 3);
       } else {
-        v.a[0] = load2(p + 3);
-        v.a[1] = load2(p + 5);
+        v.a[0] = lanes::load<v2_t>(p + 3);
+        v.a[1] = lanes::load<v2_t>(p + 5);
       }
-      v.b = load2(p);
+      v.b = lanes::load<v2_t>(p);
       return v;
     }
   }
@@ -284,9 +260,9 @@ struct rows_t : row_bases_t {
         v.a[0] = v4_t{rc, p[0], p[1], p[2]};
       } else {
         v.a[0] = v2_t{rc, p[0]};
-        v.a[1] = load2(p + 1);
+        v.a[1] = lanes::load<v2_t>(p + 1);
       }
-      v.b = load2(p + 3);
+      v.b = lanes::load<v2_t>(p + 3);
     } else {
       // [u v w epsilon] and [r r].
       static_assert(layout.value_base == 2 && layout.value[2] == 0 && layout.value[3] == 1 && layout.value[4] == 2 &&
@@ -294,7 +270,7 @@ struct rows_t : row_bases_t {
       if constexpr (L::width == 4) {
         v.a[0] = v4_t{p[0], p[1], p[2], p[6]};
       } else {
-        v.a[0] = load2(p);
+        v.a[0] = lanes::load<v2_t>(p);
         v.a[1] = v2_t{p[2], p[6]};
       }
       v.b = v2_t{rc, rc};
@@ -328,26 +304,26 @@ struct rows_t : row_bases_t {
     const v2_t w_yz = __builtin_shufflevector(gy.b, gz.b, 1, 3);
     if constexpr (L::width == 4) {
       const v4_t r_xy_u_x = __builtin_shufflevector(gx.a[0], gy.a[0], 0, 4, 0, 3);
-      store4(g, __builtin_shufflevector(r_xy_u_x, gz.a[0], 0, 1, 4, 3));
+      lanes::store(g, __builtin_shufflevector(r_xy_u_x, gz.a[0], 0, 1, 4, 3));
       const v2_t u_yz = __builtin_shufflevector(gy.a[0], gz.a[0], 3, 7);
-      store4(g + 4, __builtin_shufflevector(u_yz, v_xy, 0, 1, 2, 3));
-      store4(g + 8, __builtin_shufflevector(v_z_w_x, w_yz, 0, 1, 2, 3));
-      store2(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 5));
+      lanes::store(g + 4, __builtin_shufflevector(u_yz, v_xy, 0, 1, 2, 3));
+      lanes::store(g + 8, __builtin_shufflevector(v_z_w_x, w_yz, 0, 1, 2, 3));
+      lanes::store(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 5));
       g[14] = gz.a[0][1];
       const v2_t r_u = __builtin_shufflevector(limited.a[0], limited.a[0], 0, 3);
-      store4(l, __builtin_shufflevector(r_u, limited.b, 0, 1, 2, 3));
+      lanes::store(l, __builtin_shufflevector(r_u, limited.b, 0, 1, 2, 3));
       l[4] = limited.a[0][1];
     } else {
-      store2(g, __builtin_shufflevector(gx.a[0], gy.a[0], 0, 2));
-      store2(g + 2, __builtin_shufflevector(gz.a[0], gx.a[1], 0, 3));
-      store2(g + 4, __builtin_shufflevector(gy.a[1], gz.a[1], 1, 3));
-      store2(g + 6, v_xy);
-      store2(g + 8, v_z_w_x);
-      store2(g + 10, w_yz);
-      store2(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 3));
+      lanes::store(g, __builtin_shufflevector(gx.a[0], gy.a[0], 0, 2));
+      lanes::store(g + 2, __builtin_shufflevector(gz.a[0], gx.a[1], 0, 3));
+      lanes::store(g + 4, __builtin_shufflevector(gy.a[1], gz.a[1], 1, 3));
+      lanes::store(g + 6, v_xy);
+      lanes::store(g + 8, v_z_w_x);
+      lanes::store(g + 10, w_yz);
+      lanes::store(g + 12, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 3));
       g[14] = gz.a[0][1];
-      store2(l, __builtin_shufflevector(limited.a[0], limited.a[1], 0, 3));
-      store2(l + 2, limited.b);
+      lanes::store(l, __builtin_shufflevector(limited.a[0], limited.a[1], 0, 3));
+      lanes::store(l + 2, limited.b);
       l[4] = limited.a[0][1];
     }
   }
@@ -368,30 +344,30 @@ struct rows_t : row_bases_t {
     double* g = grad[0] + c * grad_stride[0];
     double* e = grad[1] + c * grad_stride[1];
     double* l = phi + c * phi_stride;
-    store2(g, __builtin_shufflevector(gx.b, gy.b, 0, 2));
+    lanes::store(g, __builtin_shufflevector(gx.b, gy.b, 0, 2));
     l[0] = limited.b[0];
     if constexpr (L::width == 4) {
       const v4_t xy_uv = __builtin_shufflevector(gx.a[0], gy.a[0], 0, 4, 1, 5);  // ux uy vx vy
       const v4_t xy_we = __builtin_shufflevector(gx.a[0], gy.a[0], 2, 6, 3, 7);  // wx wy ex ey
       const v2_t r_z_u_x = __builtin_shufflevector(gz.b, low(gx.a[0]), 0, 2);
-      store2(g + 2, r_z_u_x);
+      lanes::store(g + 2, r_z_u_x);
       const v4_t u_yz_v_xy = __builtin_shufflevector(xy_uv, gz.a[0], 1, 4, 2, 3);
-      store4(g + 4, u_yz_v_xy);
+      lanes::store(g + 4, u_yz_v_xy);
       const v4_t v_z_w_xyz = __builtin_shufflevector(gz.a[0], xy_we, 1, 4, 5, 2);
-      store4(g + 8, v_z_w_xyz);
-      store2(e, __builtin_shufflevector(xy_we, xy_we, 2, 3));
+      lanes::store(g + 8, v_z_w_xyz);
+      lanes::store(e, __builtin_shufflevector(xy_we, xy_we, 2, 3));
       e[2] = gz.a[0][3];
-      store4(l + 1, limited.a[0]);
+      lanes::store(l + 1, limited.a[0]);
     } else {
-      store2(g + 2, __builtin_shufflevector(gz.b, gx.a[0], 0, 2));
-      store2(g + 4, __builtin_shufflevector(gy.a[0], gz.a[0], 0, 2));
-      store2(g + 6, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 3));
-      store2(g + 8, __builtin_shufflevector(gz.a[0], gx.a[1], 1, 2));
-      store2(g + 10, __builtin_shufflevector(gy.a[1], gz.a[1], 0, 2));
-      store2(e, __builtin_shufflevector(gx.a[1], gy.a[1], 1, 3));
+      lanes::store(g + 2, __builtin_shufflevector(gz.b, gx.a[0], 0, 2));
+      lanes::store(g + 4, __builtin_shufflevector(gy.a[0], gz.a[0], 0, 2));
+      lanes::store(g + 6, __builtin_shufflevector(gx.a[0], gy.a[0], 1, 3));
+      lanes::store(g + 8, __builtin_shufflevector(gz.a[0], gx.a[1], 1, 2));
+      lanes::store(g + 10, __builtin_shufflevector(gy.a[1], gz.a[1], 0, 2));
+      lanes::store(e, __builtin_shufflevector(gx.a[1], gy.a[1], 1, 3));
       e[2] = gz.a[1][1];
-      store2(l + 1, limited.a[0]);
-      store2(l + 3, limited.a[1]);
+      lanes::store(l + 1, limited.a[0]);
+      lanes::store(l + 3, limited.a[1]);
     }
   }
 };
@@ -487,7 +463,7 @@ LANES_INLINE void venka_cell(const grid_t& g, const Rows& rows, const venka_t& v
   const L zero = splat<L>(0.0);
   L qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
   const double* xc = g.cells.of(c);
-  const v4_t xc4 = load4(xc + ZONE_CELL_X);
+  const v4_t xc4 = lanes::load<v4_t>(xc + ZONE_CELL_X);
   // The cell across each face, found without a branch on the face's
   // orientation (it changes from face to face), and so the area signed
   // outward of c below (-A exactly, as (-1) A is).
@@ -552,7 +528,8 @@ LANES_INLINE void venka_cell(const grid_t& g, const Rows& rows, const venka_t& v
   const L dmax = qmax - qc, dmin = qmin - qc;
   L phi = splat<L>(1.0);
   for (std::uint32_t i = 0; i < nf; ++i) {
-    const v4_t d = load4(g.faces.data + std::size_t{faces[i]} * kFaceWidth + ZONE_FACE_X) - xc4;  // lane 3 unused
+    // Lane 3 unused.
+    const v4_t d = lanes::load<v4_t>(g.faces.data + std::size_t{faces[i]} * kFaceWidth + ZONE_FACE_X) - xc4;
     const L dm = gx * d[0] + gy * d[1] + gz * d[2];
     const auto bounded = dm * dm > threshold;
     const L dp = select(dm > zero, dmax, dmin);
@@ -584,7 +561,8 @@ struct cells_t {
 
 // The cell loops, built for any x86-64 processor and for those with AVX2
 // (four lanes per instruction): the same operations, never contracted into
-// fused multiply-adds (AVX2 brings none), so the same numbers.
+// fused multiply-adds (AVX2 brings none), so the same numbers. Which one
+// runs is lanes::avx2_forms()'s choice, as for the other lane kernels.
 template <bool TwoD, by Method, reconstruction_layout_e Layout>
 void venka_cells_baseline(const cells_t<Layout>& t)
 {
@@ -596,19 +574,13 @@ __attribute__((target("avx2"))) void venka_cells_avx2(const cells_t<Layout>& t)
 {
   venka_range<avx2_lanes_t, TwoD, Method>(t.g, t.rows, t.v, t.mask, t.range);
 }
-bool g_allow_avx2 = true;
-bool use_avx2()
-{
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && g_allow_avx2;
-}
 #endif
 
 template <bool TwoD, by Method, reconstruction_layout_e Layout>
 void venka_cells(const cells_t<Layout>& t)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (use_avx2()) return venka_cells_avx2<TwoD, Method, Layout>(t);
+  if (lanes::avx2_forms()) return venka_cells_avx2<TwoD, Method, Layout>(t);
 #endif
   venka_cells_baseline<TwoD, Method, Layout>(t);
 }
@@ -713,13 +685,4 @@ bool sys_uns_reconstruction_fuses(zone_worker_t* worker, const reconstruction_pa
     for (int l = 0; l < RECONSTRUCTION_LAYOUTS; ++l)
       if (pair.fused && pair.fused == p.fused[l]) return p.fits[l](worker, gradients, limited);
   return false;
-}
-
-void sys_uns_reconstruction_allow_avx2(bool allowed)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-  g_allow_avx2 = allowed;
-#else
-  (void)allowed;
-#endif
 }

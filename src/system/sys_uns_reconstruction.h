@@ -82,7 +82,3 @@ reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, li
 bool sys_uns_reconstruction_fuses(zone_worker_t* worker, const reconstruction_pair_t& pair,
                                   const gradient_list_t& gradients, const limiter_list_t& limited);
 
-// Whether the fused kernels take their AVX2 form on a processor that has
-// AVX2 (the default), or their baseline x86-64 form everywhere. Both give
-// the same numbers bit for bit; the tests run both.
-void sys_uns_reconstruction_allow_avx2(bool allowed);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/solver_state.h"
+#include "numerics/lanes.h"
 #include "recon_env.h"
 #include "system/sys_uns_reconstruction.h"
 #include "zone/zone_slots.h"
@@ -252,6 +253,8 @@ struct case_t {
 class Reconstruction : public recon::ReconEnv {
  protected:
   const variables_t* vars = &kMeanFlow;
+  // The processor's answer, which the tests restore.
+  const bool processor_avx2 = lanes::avx2_forms();
 
   void SetUp() override
   {
@@ -271,7 +274,7 @@ class Reconstruction : public recon::ReconEnv {
   }
   void TearDown() override
   {
-    sys_uns_reconstruction_allow_avx2(true);
+    lanes::avx2_forms() = processor_avx2;
     g_axis_active.axis[2] = 1;
     g_zone_2d_width = 1.0;
     ReconEnv::TearDown();
@@ -406,7 +409,7 @@ TEST_F(Reconstruction, FusedGreenGaussVenkaMatchesThePerCellFormulas)
         SCOPED_TRACE(row == 0 ? "values row" : "stack row");
         SCOPED_TRACE(avx2 ? "the AVX2 form where the processor has it" : "the baseline form");
         SCOPED_TRACE(method == GRADIENT_GREEN_GAUSS_NODE ? "by nodes" : "by cells");
-        sys_uns_reconstruction_allow_avx2(avx2);
+        lanes::avx2_forms() = avx2 && processor_avx2;
         const std::int32_t kind = t.two_d ? LIMITER_VENKA_2D : LIMITER_VENKA_3D;
         const reconstruction_pair_t pair =
             sys_uns_reconstruction_pair(g_gradient_table[row * GRADIENT_METHODS + method],
