@@ -73,12 +73,7 @@ std::string printed(const char* fmt, ...)
 void write_held(const held_line_t& line)
 {
   std::fputs(line.text.c_str(), line.stream);
-  if (!line.path.empty()) {
-    if (std::FILE* f = file_open_append_no_link(line.path.c_str())) {
-      std::fputs(line.file_text.c_str(), f);
-      std::fclose(f);
-    }
-  }
+  if (!line.path.empty()) log_append_run_file(line.path.c_str(), "%s", line.file_text.c_str());
   std::fflush(line.stream);
 }
 
