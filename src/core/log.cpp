@@ -219,11 +219,12 @@ int log_fprintf_local(std::FILE* stream, unsigned level, unsigned long code, ...
 
 namespace {
 
-void print_plain(std::FILE* stream, const char* path, const char* fmt, ...)
+// Text of the printers' own format on a stream and its run file, flushed.
+void print_plain(std::FILE* stream, const char* fmt, ...)
 {
   va_list ap;
   va_start(ap, fmt);
-  print_text(stream, path, nullptr, fmt, ap);
+  print_after(stream, "", fmt, ap);
   va_end(ap);
 }
 
@@ -232,13 +233,7 @@ void print_plain(std::FILE* stream, const char* path, const char* fmt, ...)
 int log_stderr_text(unsigned selector, const char* text)
 {
   if (!log_rank_match(selector)) return 0;
-  if (g_hold.open) {
-    const std::string line = std::string("  ") + text;
-    g_hold.lines.push_back({stderr, line, g_run.stderr_path ? g_run.stderr_path : "", line});
-    return 1;
-  }
-  print_plain(stderr, g_run.stderr_path, "  %s", text);
-  std::fflush(stderr);
+  print_plain(stderr, "  %s", text);
   return 1;
 }
 
