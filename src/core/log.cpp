@@ -73,12 +73,7 @@ std::string printed(const char* fmt, ...)
 void write_held(const held_line_t& line)
 {
   std::fputs(line.text.c_str(), line.stream);
-  if (!line.path.empty()) {
-    if (std::FILE* f = file_open_append_no_link(line.path.c_str())) {
-      std::fputs(line.file_text.c_str(), f);
-      std::fclose(f);
-    }
-  }
+  if (!line.path.empty()) log_append_run_file(line.path.c_str(), "%s", line.file_text.c_str());
   std::fflush(line.stream);
 }
 
@@ -224,11 +219,12 @@ int log_fprintf_local(std::FILE* stream, unsigned level, unsigned long code, ...
 
 namespace {
 
-void print_plain(std::FILE* stream, const char* path, const char* fmt, ...)
+// Text of the printers' own format on a stream and its run file, flushed.
+void print_plain(std::FILE* stream, const char* fmt, ...)
 {
   va_list ap;
   va_start(ap, fmt);
-  print_text(stream, path, nullptr, fmt, ap);
+  print_after(stream, "", fmt, ap);
   va_end(ap);
 }
 
@@ -237,13 +233,7 @@ void print_plain(std::FILE* stream, const char* path, const char* fmt, ...)
 int log_stderr_text(unsigned selector, const char* text)
 {
   if (!log_rank_match(selector)) return 0;
-  if (g_hold.open) {
-    const std::string line = std::string("  ") + text;
-    g_hold.lines.push_back({stderr, line, g_run.stderr_path ? g_run.stderr_path : "", line});
-    return 1;
-  }
-  print_plain(stderr, g_run.stderr_path, "  %s", text);
-  std::fflush(stderr);
+  print_plain(stderr, "  %s", text);
   return 1;
 }
 

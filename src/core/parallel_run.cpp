@@ -15,9 +15,11 @@ namespace {
 std::uint64_t g_collectives = 0;
 
 // The reductions every iteration runs are non-blocking collectives whose
-// completion waits without holding the core (core/parallel_wait.h).
+// completion waits without holding the core (core/parallel_wait.h); each
+// counts as one collective.
 int allreduce_waiting(const void* send, void* recv, int n, MPI_Datatype type, MPI_Op op, MPI_Comm comm)
 {
+  ++g_collectives;
   MPI_Request request;
   if (MPI_Iallreduce(send, recv, n, type, op, comm, &request) != MPI_SUCCESS) return 0;
   return mpi_wait_request(&request) == MPI_SUCCESS;
@@ -35,7 +37,6 @@ int and_reduce_on(MPI_Comm comm, int flag)
 {
   int mine = (flag == 1) ? 1 : 0;
   int all = 0;
-  ++g_collectives;
   if (!allreduce_waiting(&mine, &all, 1, MPI_INT, MPI_LAND, comm)) return 0;
   return all ? 1 : 0;
 }
@@ -46,7 +47,6 @@ template <typename T>
 int allreduce_on(MPI_Comm comm, T* buffer, int n, MPI_Datatype type, int op)
 {
   std::vector<T> send(buffer, buffer + n);
-  ++g_collectives;
   return allreduce_waiting(send.data(), buffer, n, type, mpi_reduce_op(op), comm);
 }
 
@@ -56,7 +56,6 @@ int loc_on(MPI_Comm comm, int my_rank, double* value, int* rank, MPI_Op op)
     double value;
     int rank;
   } in{*value, my_rank}, out{};
-  ++g_collectives;
   if (!allreduce_waiting(&in, &out, 1, MPI_DOUBLE_INT, op, comm)) return 0;
   *value = out.value;
   *rank = out.rank;
@@ -320,7 +319,6 @@ int mpi_allreduce_record_own(double* record, int n, MPI_User_function* combine)
   MPI_Op op;
   int ok = MPI_Type_commit(&type) == MPI_SUCCESS && MPI_Op_create(combine, 1, &op) == MPI_SUCCESS;
   if (ok) {
-    ++g_collectives;
     ok = allreduce_waiting(MPI_IN_PLACE, record, 1, type, op, comm);
     ok = MPI_Op_free(&op) == MPI_SUCCESS && ok;
   }
@@ -338,7 +336,6 @@ int mpi_maxloc_doubles_own(double* values, int* ranks, int n)
   };
   std::vector<pair_t> in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = {values[i], me};
-  ++g_collectives;
   if (!allreduce_waiting(in.data(), out.data(), n, MPI_DOUBLE_INT, MPI_MAXLOC, comm)) return 0;
   for (int i = 0; i < n; ++i) {
     values[i] = out[static_cast<std::size_t>(i)].value;

@@ -561,6 +561,31 @@ success_t run_single_pass(loop_t& L)
   return solved;
 }
 
+// This rank's check of the stage's increment once its last adjustments are
+// made: whether the update keeps every cell physical.
+success_t check_update(loop_t& L)
+{
+  adaptive_prepare();
+  defer(L, LOCAL_PASS(zone_adaptive_dq, nullptr));
+  g_solver.report.positivity_reports = 0;
+  L.positivity_ok = 1;
+  return LOCAL_PASS(zone_positivity, nullptr);
+}
+
+// The checked increment goes into the state (through the line search when
+// it is on), then the halos and the largest eddy viscosity follow it.
+void apply_update(loop_t& L, std::uint32_t m)
+{
+  if (g_line_search.enabled)
+    and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
+                            solver_exchange_kind(EXCHANGE_MAP_CELLS)));
+  defer(L, LOCAL_PASS(zone_forward, nullptr));
+  if (g_line_search.enabled) line_search_finish();
+  defer(L, LOCAL_PASS(zone_realizability, nullptr));
+  exchange_state(L);
+  largest_eddy_viscosity();
+}
+
 // The stages of iteration m, each agreeing its positivity check.
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
 {
@@ -595,19 +620,8 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       }
       defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
     }
-    adaptive_prepare();
-    defer(L, LOCAL_PASS(zone_adaptive_dq, nullptr));
-    g_solver.report.positivity_reports = 0;
-    L.positivity_ok = 1;
-    if (!agree_with_positivity(L, LOCAL_PASS(zone_positivity, nullptr))) return positivity_failed(L, m, reductions);
-    if (g_line_search.enabled)
-      and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
-                              solver_exchange_kind(EXCHANGE_MAP_CELLS)));
-    defer(L, LOCAL_PASS(zone_forward, nullptr));
-    if (g_line_search.enabled) line_search_finish();
-    defer(L, LOCAL_PASS(zone_realizability, nullptr));
-    exchange_state(L);
-    largest_eddy_viscosity();
+    if (!agree_with_positivity(L, check_update(L))) return positivity_failed(L, m, reductions);
+    apply_update(L, m);
   }
   return stages_e::done;
 }
@@ -669,11 +683,7 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
     defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_expanded : zone_RHS, nullptr));
     defer(L, LOCAL_PASS(zone_residual, nullptr));
     defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
-    adaptive_prepare();
-    defer(L, LOCAL_PASS(zone_adaptive_dq, nullptr));
-    g_solver.report.positivity_reports = 0;
-    L.positivity_ok = 1;
-    const success_t positive = LOCAL_PASS(zone_positivity, nullptr);
+    const success_t positive = check_update(L);
     S.point = j + 1;  // what is deferred from here on, the next check agrees
     // What the first stage's check found counts in any case; the lines of
     // what follows wait for the agreement.
@@ -686,10 +696,7 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
       exchange_kept_state(L);
       continue;
     }
-    defer(L, LOCAL_PASS(zone_forward, nullptr));
-    defer(L, LOCAL_PASS(zone_realizability, nullptr));
-    exchange_state(L);
-    largest_eddy_viscosity();
+    apply_update(L, m);
   }
   const solver_agreement_t a = gather_iteration(L);
   const std::int32_t failed = a.positivity_failed;
