@@ -46,9 +46,7 @@ struct expanded_t {
   bool one_row() const
   {
     const auto f = in_order();
-    for (std::uint32_t j = 0; j < ZONE_EQB_EXPANDED_VALUES; ++j)
-      if (f[j]->base != p.base + j || f[j]->stride != p.stride) return false;
-    return true;
+    return zone_fields_side_by_side(f.data(), ZONE_EQB_EXPANDED_VALUES);
   }
   void store(std::uint32_t i, const double* values) const
   {

@@ -91,9 +91,7 @@ struct cell_rows_t {
   static bool serves(const node_view_t& nv)
   {
     const zone_field_t* f[5] = {&nv.p, &nv.T, &nv.u, &nv.v, &nv.w};
-    for (int k = 0; k < 5; ++k)
-      if (f[k]->stride != nv.p.stride || f[k]->base != nv.p.base + k) return false;
-    return true;
+    return zone_fields_side_by_side(f, 5);
   }
   static cell_rows_t of(const node_view_t& nv) { return {nv.r.base, nv.r.stride, nv.p.base, nv.p.stride}; }
   void load(std::uint32_t c, double v[6]) const

@@ -79,8 +79,7 @@ struct expanded_rows_t {
   static bool of(const expanded_t& e, expanded_rows_t* out)
   {
     const zone_field_t* f[8] = {&e.p, &e.T, &e.u, &e.v, &e.w, &e.E, &e.H, &e.c};
-    for (int k = 0; k < 8; ++k)
-      if (f[k]->stride != e.p.stride || f[k]->base != e.p.base + k) return false;
+    if (!zone_fields_side_by_side(f, 8)) return false;
     *out = {e.p.base, e.p.stride};
     return true;
   }

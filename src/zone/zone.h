@@ -57,6 +57,16 @@ struct zone_field_t {
   friend bool operator==(const zone_field_t&, const zone_field_t&) = default;
 };
 
+// Whether the n fields f[0..n) lie side by side in one row per entity, f[k]
+// at offset k with f[0]'s stride: a kernel then finds an entity's row once
+// for all of them.
+inline bool zone_fields_side_by_side(const zone_field_t* const* f, std::uint32_t n)
+{
+  for (std::uint32_t k = 0; k < n; ++k)
+    if (f[k]->stride != f[0]->stride || f[k]->base != f[0]->base + k) return false;
+  return true;
+}
+
 // A block of the stack: `width` doubles per entity, entity after entity.
 // The blocks of a system's variable sets are laid out as PETSc's blocked
 // vectors and BAIJ rows expect them (block size = number of equations, the
