@@ -69,13 +69,18 @@ success_t system_scale_rhs_stage(zone_worker_t* w, zone_range_t range)
 namespace {
 
 // x := a x0 + b x + c d over n values (x0 null: x := b x + c d).
+// From the last value to the first: the positivity check just read the
+// same three sets from the first cell to the last, so what it read last is
+// still in cache when this starts; a zone larger than the cache then reads
+// only the other part from memory again. Each value is its own sum, so the
+// order changes no result.
 void combine_values(double* __restrict__ x, const double* __restrict__ x0, const double* __restrict__ d,
                     std::size_t n, double a, double b, double c)
 {
   if (x0) {
-    for (std::size_t k = 0; k < n; ++k) x[k] = a * x0[k] + b * x[k] + c * d[k];
+    for (std::size_t k = n; k-- > 0;) x[k] = a * x0[k] + b * x[k] + c * d[k];
   } else {
-    for (std::size_t k = 0; k < n; ++k) x[k] = b * x[k] + c * d[k];
+    for (std::size_t k = n; k-- > 0;) x[k] = b * x[k] + c * d[k];
   }
 }
 
