@@ -37,58 +37,35 @@ point_t jitter(const point_t& p, int n)
 // face conforms, and the cell file mixes four, five, six and eight nodes.
 mesh_t mixed_box(int nx, int ny, int nz)
 {
-  mesh_t m;
-  auto id = [&](int i, int j, int k) { return static_cast<std::uint32_t>(i + (nx + 1) * (j + (ny + 1) * k)); };
-  for (int k = 0; k <= nz; ++k)
-    for (int j = 0; j <= ny; ++j)
-      for (int i = 0; i <= nx; ++i)
-        m.nodes.push_back(jitter({1.0 * i / nx, 1.0 * j / ny, 1.0 * k / nz}, nx));
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        const std::uint32_t v[8] = {id(i, j, k),         id(i + 1, j, k),         id(i + 1, j + 1, k),
-                                    id(i, j + 1, k),     id(i, j, k + 1),         id(i + 1, j, k + 1),
-                                    id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
-        if ((i + 2 * j) % 3 == 0) {
-          m.cells.push_back({v[0], v[1], v[2], v[2], v[4], v[5], v[6], v[6]});
-          m.cells.push_back({v[0], v[2], v[3], v[3], v[4], v[6], v[7], v[7]});
-        } else if ((i + j + k) % 3 == 1) {
-          point_t c = {0, 0, 0};
-          for (std::uint32_t n : v)
-            for (int a = 0; a < 3; ++a) c[a] += m.nodes[n][a] / 8.0;
-          const auto apex = static_cast<std::uint32_t>(m.nodes.size());
-          m.nodes.push_back(c);
-          const int q[6][4] = {{0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {4, 5, 6, 7}};
-          for (const auto& f : q) m.cells.push_back({v[f[0]], v[f[1]], v[f[2]], v[f[3]], apex, apex, apex, apex});
-        } else {
-          m.cells.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
-        }
-      }
-  return m;
+  const auto kind_of = [](int i, int j, int k) {
+    return (i + 2 * j) % 3 == 0 ? shape::prism : (i + j + k) % 3 == 1 ? shape::pyramid : shape::hexa;
+  };
+  return grid_fixture::make_box(nx, ny, nz, kind_of, {1, 1, 1}, [&](const point_t& p) { return jitter(p, nx); });
 }
 
-// Every cell's and node's run through the offsets is its record's; the
-// offsets cover their list. Returns the numbers of halo and ghost cells.
+// Every entity's run through the list's offsets is the one its record
+// names; the offsets cover the list.
+template <typename T>
+void expect_list_agrees(const uns_list_t& list, const uns_array_t<T>& records, std::uint32_t T::*first,
+                        std::uint32_t T::*count, const char* what)
+{
+  ASSERT_NE(list.offset, nullptr) << what;
+  for (std::uint32_t e = 0; e < records.nelements; ++e) {
+    const uns_run_t run = uns_run_of(list.offset, e);
+    EXPECT_EQ(run.first, records.data[e].*first) << what << " " << e;
+    EXPECT_EQ(run.count, records.data[e].*count) << what << " " << e;
+  }
+  EXPECT_EQ(list.offset[0], 0u) << what;
+  EXPECT_EQ(list.offset[records.nelements], list.nelements) << what;
+}
+
+// The offsets of both lists agree with the records of every cell and node.
+// Returns the numbers of halo and ghost cells.
 std::pair<std::uint32_t, std::uint32_t> expect_offsets_agree(const zone_t* zone)
 {
   const uns_grid_t& g = zone->grid.uns;
-  EXPECT_NE(g.cell_face.offset, nullptr);
-  EXPECT_NE(g.node_cell.offset, nullptr);
-  if (!g.cell_face.offset || !g.node_cell.offset) return {0, 0};
-  for (std::uint32_t c = 0; c < g.cell.nelements; ++c) {
-    const uns_run_t run = uns_run_of(g.cell_face.offset, c);
-    EXPECT_EQ(run.first, g.cell.data[c].cell_face_first) << "cell " << c;
-    EXPECT_EQ(run.count, g.cell.data[c].cell_face_count) << "cell " << c;
-  }
-  EXPECT_EQ(g.cell_face.offset[0], 0u);
-  EXPECT_EQ(g.cell_face.offset[g.cell.nelements], g.cell_face.nelements);
-  for (std::uint32_t n = 0; n < g.node.nelements; ++n) {
-    const uns_run_t run = uns_run_of(g.node_cell.offset, n);
-    EXPECT_EQ(run.first, g.node.data[n].node_cell_first) << "node " << n;
-    EXPECT_EQ(run.count, g.node.data[n].node_cell_count) << "node " << n;
-  }
-  EXPECT_EQ(g.node_cell.offset[0], 0u);
-  EXPECT_EQ(g.node_cell.offset[g.node.nelements], g.node_cell.nelements);
+  expect_list_agrees(g.cell_face, g.cell, &uns_cell_t::cell_face_first, &uns_cell_t::cell_face_count, "cell");
+  expect_list_agrees(g.node_cell, g.node, &uns_node_t::node_cell_first, &uns_node_t::node_cell_count, "node");
   return {g.build.idx_last_neig - g.build.idx_last_own, static_cast<std::uint32_t>(g.cell.nelements) - g.build.idx_last_neig};
 }
 
@@ -114,14 +91,15 @@ TEST_F(ListOffsets, AgreeWithTheRecordsOfEveryCellAndNode)
   struct case_t {
     const char* name;
     mesh_t mesh;
-    bool deep;  // four halo layers and the vertex neighbours
+    bool deep;       // four halo layers and the vertex neighbours
+    unsigned kinds;  // bit n: the grid has cells of n nodes
   };
   const int n = 3 * g_world_size;
   const case_t cases[] = {
-      {"mixed", mixed_box(n, 3, 3), false},
-      {"mixed, deep halos", mixed_box(n, 3, 3), true},
+      {"mixed", mixed_box(n, 3, 3), false, 1u << 5 | 1u << 6 | 1u << 8},
+      {"mixed, deep halos", mixed_box(n, 3, 3), true, 1u << 5 | 1u << 6 | 1u << 8},
       {"tetrahedra", grid_fixture::make_box(n, 2, 2, shape::tetra, {1, 1, 1}, [&](const point_t& p) { return jitter(p, n); }),
-       false},
+       false, 1u << 4},
   };
   for (const case_t& k : cases) {
     SCOPED_TRACE(k.name);
@@ -131,10 +109,16 @@ TEST_F(ListOffsets, AgreeWithTheRecordsOfEveryCellAndNode)
     write_shared(dir_ + "/box", k.mesh, g_world_size);
     ASSERT_EQ(read(dir_ + "/box"), 1);
     long halos = 0, ghosts = 0;
+    unsigned kinds = 0;  // bit n: an own cell of n nodes
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
-      const auto [h, g] = expect_offsets_agree(zone_zone(z));
+      const zone_t* zone = zone_zone(z);
+      const auto [h, g] = expect_offsets_agree(zone);
       halos += h, ghosts += g;
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+        kinds |= 1u << zone->grid.uns.cell.data[c].cell_node_count;
     }
+    MPI_Allreduce(MPI_IN_PLACE, &kinds, 1, MPI_UNSIGNED, MPI_BOR, MPI_COMM_WORLD);
+    EXPECT_EQ(kinds, k.kinds);
     EXPECT_GT(ghosts, 0);
     if (g_world_size > 1) EXPECT_GT(halos, 0) << "the parts borrow cells";
   }
