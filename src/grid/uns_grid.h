@@ -39,6 +39,12 @@ struct uns_node_t {
   std::uint32_t node_cell_first, node_cell_count;
 };
 
+// The run [first, first + count) of entity e in a list with offsets.
+struct uns_run_t {
+  std::uint32_t first, count;
+};
+inline uns_run_t uns_run_of(const std::uint32_t* offset, std::uint32_t e) { return {offset[e], offset[e + 1] - offset[e]}; }
+
 template <typename T>
 struct uns_array_t {
   std::uint64_t nelements;
@@ -46,9 +52,16 @@ struct uns_array_t {
   T* data;
 };
 
+// A connectivity list in compressed-row form. Each entity's run is named by
+// the (first, count) pair of its record; the lists the sweeps read per
+// entity (cell_face, node_cell) also keep the runs' bounds on their own:
+// the entries of entity e are data[offset[e] .. offset[e + 1]), so a loop
+// over the cells or nodes reads four bytes per entity instead of its whole
+// record. offset is null in the other lists.
 struct uns_list_t {
   std::uint64_t nelements;
   std::uint32_t* data;
+  std::uint32_t* offset;  // one entry per entity and one more
 };
 
 // A run of faces [first, first + count).
@@ -97,4 +110,11 @@ struct uns_grid_t {
 };
 
 int uns_zone_grid_init(uns_grid_t* grid);
+// The offsets of cell_face (by cell) and node_cell (by node), from the
+// records' pairs, built once the lists are complete. The offsets need each
+// list's runs one after the other in entity order, as the reader stores
+// them; a list stored otherwise is first rewritten in that order (the
+// records' first entries follow, every run keeps its entries' order).
+// 0 when memory runs out (the grid keeps its lists, without offsets).
+int uns_grid_offsets(uns_grid_t* grid);
 void uns_zone_grid_free(uns_grid_t* grid);

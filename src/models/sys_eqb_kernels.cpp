@@ -174,7 +174,7 @@ struct recon_fields_t {
 void mirror_ghost_gradients(const zone_worker_t* w, const recon_fields_t& f, std::uint32_t g)
 {
   const zone_t* zone = w->zone;
-  const std::uint32_t face = zone->grid.uns.cell_face.data[zone->grid.uns.cell.data[g].cell_face_first];
+  const std::uint32_t face = zone->grid.uns.cell_face.data[zone->grid.uns.cell_face.offset[g]];
   const std::uint32_t c0 = w->pack->face_cell_0[face], c1 = w->pack->face_cell_1[face];
   const std::uint32_t i = c0 + c1 - g;
   const zone_cell_geometry_t cg = zone_cell_geometry(zone);

@@ -43,11 +43,12 @@ struct node_view_t {
   zone_field_t out[ZONE_NODE_EQB_VALUES];  // epsilon's stays empty where the system keeps none
   zone_field_t r, p, T, u, v, w;
   const flag_word_t* flags;
-  const uns_node_t* nodes;
   const uns_cell_t* cells;
   const std::uint32_t* node_cell;
+  const std::uint32_t* node_cell_offset;
   const double* weights;  // per node_cell entry; null without the current geometry's
   const std::uint32_t* cell_face;
+  const std::uint32_t* cell_face_offset;
   zone_face_geometry_t faces;
   const std::uint32_t* cell_0;
   const std::uint32_t* cell_1;
@@ -62,11 +63,12 @@ struct node_view_t {
     v.p = pack->cell[ZONE_SLOT_P], v.T = pack->cell[ZONE_SLOT_T];
     v.u = pack->cell[ZONE_SLOT_U], v.v = pack->cell[ZONE_SLOT_V], v.w = pack->cell[ZONE_SLOT_W];
     v.flags = static_cast<const flag_word_t*>(zone->cell_flags.data);
-    v.nodes = zone->grid.uns.node.data;
     v.cells = zone->grid.uns.cell.data;
     v.node_cell = zone->grid.uns.node_cell.data;
+    v.node_cell_offset = zone->grid.uns.node_cell.offset;
     v.weights = zone_node_weights(zone);
     v.cell_face = zone->grid.uns.cell_face.data;
+    v.cell_face_offset = zone->grid.uns.cell_face.offset;
     v.faces = zone_face_geometry(zone);
     v.cell_0 = pack->face_cell_0;
     v.cell_1 = pack->face_cell_1;
@@ -145,13 +147,13 @@ void node_loop(zone_worker_t* wk, const node_view_t& nv, const Cells& cells, std
   constexpr bool kNoslip = Kind == node_kind::noslip_adiabatic || Kind == node_kind::noslip_isothermal;
   constexpr bool kFlags = Sides || Kind != node_kind::interior;
   for (std::uint32_t n = first; n < first + count; ++n) {
-    const uns_node_t& rec = nv.nodes[n];
-    const std::uint32_t* around = nv.node_cell + rec.node_cell_first;
-    const double* weight = nv.weights + rec.node_cell_first;
+    const uns_run_t run = uns_run_of(nv.node_cell_offset, n);
+    const std::uint32_t* around = nv.node_cell + run.first;
+    const double* weight = nv.weights + run.first;
     double vg[3] = {0.0, 0.0, 0.0};
     if constexpr (Kind != node_kind::interior) grid_velocity(wk, zone_node_xyz(wk->zone, n), vg);
     sums_t s;
-    for (std::uint32_t k = 0; k < rec.node_cell_count; ++k) {
+    for (std::uint32_t k = 0; k < run.count; ++k) {
       const std::uint32_t c = around[k];
       std::uint64_t f = 0;
       if constexpr (kFlags) {
@@ -171,7 +173,7 @@ void node_loop(zone_worker_t* wk, const node_view_t& nv, const Cells& cells, std
         cells.load(c, x);
       } else if constexpr (Kind == node_kind::slip) {
         if (f & (BCF_IMPERMEABLE | BCF_SYMMETRY)) {
-          const std::uint32_t face = nv.cell_face[nv.cells[c].cell_face_first];
+          const std::uint32_t face = nv.cell_face[nv.cell_face_offset[c]];
           const std::uint32_t i = nv.cell_0[face] == c ? nv.cell_1[face] : nv.cell_0[face];
           const double* n3 = nv.faces.of(face) + ZONE_FACE_NX;
           cells.load(i, x);

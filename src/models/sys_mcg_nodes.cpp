@@ -21,11 +21,12 @@ struct node_view_t {
   zone_field_t out[6];             // r, p, T, u, v, w
   const zone_field_t* out_species;  // r_s
   const flag_word_t* flags;
-  const uns_node_t* nodes;
   const uns_cell_t* cells;
   const std::uint32_t* node_cell;
+  const std::uint32_t* node_cell_offset;
   const double* weights;  // per node_cell entry (zone/zone_node_weights.h); null without the current geometry's
   const std::uint32_t* cell_face;
+  const std::uint32_t* cell_face_offset;
   zone_face_geometry_t faces;
   const std::uint32_t* cell_0;
   const std::uint32_t* cell_1;
@@ -38,11 +39,12 @@ struct node_view_t {
     for (std::uint32_t k = 0; k < 6; ++k) nv.out[k] = wk->pack->node[MCG_NODE_R + k];
     nv.out_species = wk->pack->node + MCG_NODE_SPECIES;
     nv.flags = static_cast<const flag_word_t*>(zone->cell_flags.data);
-    nv.nodes = zone->grid.uns.node.data;
     nv.cells = zone->grid.uns.cell.data;
     nv.node_cell = zone->grid.uns.node_cell.data;
+    nv.node_cell_offset = zone->grid.uns.node_cell.offset;
     nv.weights = zone_node_weights(zone);
     nv.cell_face = zone->grid.uns.cell_face.data;
+    nv.cell_face_offset = zone->grid.uns.cell_face.offset;
     nv.faces = zone_face_geometry(zone);
     nv.cell_0 = wk->pack->face_cell_0;
     nv.cell_1 = wk->pack->face_cell_1;
@@ -104,7 +106,7 @@ void add_wall(const node_view_t& nv, std::uint32_t c, std::uint64_t f, sums_t* s
 // cell's state with the normal velocity relative to the grid removed.
 void add_slip(const node_view_t& nv, std::uint32_t c, double wt, const double* vg, sums_t* s)
 {
-  const std::uint32_t face = nv.cell_face[nv.cells[c].cell_face_first];
+  const std::uint32_t face = nv.cell_face[nv.cell_face_offset[c]];
   const std::uint32_t i = nv.cell_0[face] == c ? nv.cell_1[face] : nv.cell_0[face];
   const double* n = nv.faces.of(face) + ZONE_FACE_NX;
   const double d[3] = {nv.v.x[MCG_X_U][i] - vg[0], nv.v.x[MCG_X_V][i] - vg[1], nv.v.x[MCG_X_W][i] - vg[2]};
@@ -127,18 +129,18 @@ success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count
   mcg_scratch_t rs(ns), wall_Y(ns);
   for (std::uint32_t n = first; n < first + count; ++n) {
     const double* xn = zone_node_xyz(wk->zone, n);
-    const uns_node_t& rec = nv.nodes[n];
+    const uns_run_t run = uns_run_of(nv.node_cell_offset, n);
     double vg[3];
     grid_velocity(wk, xn, vg);
     for (std::uint32_t s = 0; s < ns; ++s) rs[s] = wall_Y[s] = 0.0;
     sums_t sum;
     sum.rs = rs.data();
     sum.wall_Y = wall_Y.data();
-    for (std::uint32_t k = 0; k < rec.node_cell_count; ++k) {
-      const std::uint32_t c = nv.node_cell[rec.node_cell_first + k];
+    for (std::uint32_t k = 0; k < run.count; ++k) {
+      const std::uint32_t c = nv.node_cell[run.first + k];
       const std::uint64_t f = nv.flags[c].flags;
       if (f & BCF_2D_AXIS) continue;
-      const double wt = nv.weights[rec.node_cell_first + k];
+      const double wt = nv.weights[run.first + k];
       const double vel[3] = {nv.v.x[MCG_X_U][c], nv.v.x[MCG_X_V][c], nv.v.x[MCG_X_W][c]};
       if constexpr (Kind == node_kind::noslip) {
         if (f & BCF_NOSLIP) {

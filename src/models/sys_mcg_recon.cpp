@@ -160,11 +160,11 @@ success_t sys_mcg_pack_cells_wall_gradient(zone_worker_t* w, std::uint32_t first
   const zone_t* zone = w->zone;
   const zone_face_geometry_t faces = zone_face_geometry(zone);
   const zone_cell_geometry_t cells = zone_cell_geometry(zone);
-  const uns_cell_t* records = zone->grid.uns.cell.data;
   const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
+  const std::uint32_t* first_face = zone->grid.uns.cell_face.offset;
   const double* mask = g_axis_active.as_double;
   for (std::uint32_t g = first; g < first + count; ++g) {
-    const std::uint32_t f = cell_face[records[g].cell_face_first];
+    const std::uint32_t f = cell_face[first_face[g]];
     const std::uint32_t c0 = w->pack->face_cell_0[f], c1 = w->pack->face_cell_1[f];
     const std::uint32_t i = c0 + c1 - g;
     const double* n = faces.of(f) + ZONE_FACE_NX;

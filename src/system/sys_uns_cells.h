@@ -21,11 +21,11 @@ template <class Body>
 void for_cell_faces(const zone_worker_t* w, std::uint32_t i, Body body)
 {
   const uns_grid_t& grid = w->zone->grid.uns;
-  const uns_cell_t& cell = grid.cell.data[i];
-  const std::uint32_t* faces = grid.cell_face.data + cell.cell_face_first;
+  const uns_run_t run = uns_run_of(grid.cell_face.offset, i);
+  const std::uint32_t* faces = grid.cell_face.data + run.first;
   const std::uint32_t* cell_0 = w->pack->face_cell_0;
   const std::uint32_t* cell_1 = w->pack->face_cell_1;
-  for (std::uint32_t k = 0; k < cell.cell_face_count; ++k) {
+  for (std::uint32_t k = 0; k < run.count; ++k) {
     const std::uint32_t f = faces[k];
     const int side = cell_0[f] == i ? 0 : 1;
     body(f, side, side == 0 ? cell_1[f] : cell_0[f]);

@@ -100,8 +100,8 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
   if (!dt || !c_of || !u || !v || !wv) return missing_field(__LINE__);
   if (Mode >= 1 && (!rho || !mu)) return missing_field(__LINE__);
   if (Mode == 2 && !mu_t) return missing_field(__LINE__);
-  const uns_cell_t* records = zone->grid.uns.cell.data;
   const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
+  const std::uint32_t* cell_face_offset = zone->grid.uns.cell_face.offset;
   const std::uint64_t* face_words = static_cast<const std::uint64_t*>(zone->face_flags.data);
   const bool moving = w->cluster && g_moving_grid;
   const double three_uref2 = 3.0 * g_reference_velocity * g_reference_velocity;
@@ -119,9 +119,9 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
     const double q2 = vel[0] * vel[0] + vel[1] * vel[1] + vel[2] * vel[2];
     const double cell_ur2 = std::fmin(std::fmax(q2, three_uref2), c2);
     double best = kNoLimit;
-    const uns_cell_t& rec = records[i];
-    for (std::uint32_t k = 0; k < rec.cell_face_count; ++k) {
-      const std::uint32_t face = cell_face[rec.cell_face_first + k];
+    const uns_run_t run = uns_run_of(cell_face_offset, i);
+    for (std::uint32_t k = 0; k < run.count; ++k) {
+      const std::uint32_t face = cell_face[run.first + k];
       const double* g = faces.of(face);
       const double* n = g + ZONE_FACE_NX;
       double L = V / g[ZONE_FACE_AREA];

@@ -26,9 +26,9 @@ inline void green_gauss_cell_one(const grid_t& g, const fields_t& q, std::uint32
   const std::uint32_t n = N ? N : count;
   double sx[RECONSTRUCTION_VARIABLES_MAX], sy[RECONSTRUCTION_VARIABLES_MAX], sz[RECONSTRUCTION_VARIABLES_MAX];
   for (std::uint32_t k = 0; k < n; ++k) sx[k] = sy[k] = sz[k] = 0.0;
-  const uns_cell_t& cell = g.cell[c];
-  for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
-    const std::uint32_t f = g.cell_face[cell.cell_face_first + i];
+  const uns_run_t faces = uns_run_of(g.cell_face_offset, c);
+  for (std::uint32_t i = 0; i < faces.count; ++i) {
+    const std::uint32_t f = g.cell_face[faces.first + i];
     const bool first = g.face_cell_0[f] == c;
     const std::uint32_t m = first ? g.face_cell_1[f] : g.face_cell_0[f];
     const double* fg = g.faces.of(f);
@@ -71,9 +71,9 @@ inline void green_gauss_node_one(const grid_t& g, const fields_t& node_values, s
 {
   double sx[RECONSTRUCTION_VARIABLES_MAX], sy[RECONSTRUCTION_VARIABLES_MAX], sz[RECONSTRUCTION_VARIABLES_MAX];
   for (std::uint32_t k = 0; k < n; ++k) sx[k] = sy[k] = sz[k] = 0.0;
-  const uns_cell_t& cell = g.cell[c];
-  for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
-    const std::uint32_t f = g.cell_face[cell.cell_face_first + i];
+  const uns_run_t faces = uns_run_of(g.cell_face_offset, c);
+  for (std::uint32_t i = 0; i < faces.count; ++i) {
+    const std::uint32_t f = g.cell_face[faces.first + i];
     const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
     const double* fg = g.faces.of(f);
     const double area = g.face_cell_0[f] == c ? fg[ZONE_FACE_AREA] : -fg[ZONE_FACE_AREA];
@@ -103,9 +103,9 @@ inline void green_gauss_node_rows(const grid_t& g, const fields_t& node_values, 
   double sx[N], sy[N], sz[N];
   for (std::uint32_t k = 0; k < N; ++k) sx[k] = sy[k] = sz[k] = 0.0;
   const std::size_t node_stride = node_values.stride[0];
-  const uns_cell_t& cell = g.cell[c];
-  const std::uint32_t* faces = g.cell_face + cell.cell_face_first;
-  for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
+  const uns_run_t run = uns_run_of(g.cell_face_offset, c);
+  const std::uint32_t* faces = g.cell_face + run.first;
+  for (std::uint32_t i = 0; i < run.count; ++i) {
     const std::uint32_t f = faces[i];
     const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
     const double* fg = g.faces.of(f);
@@ -430,9 +430,9 @@ success_t sys_uns_divergence_green_gauss(zone_worker_t* w, std::uint32_t c, std:
   const zone_field_t* stack = w->zone->stack.cell;
   const axis_mask_t mask = axis_mask();
   for (std::uint32_t k = 0; k < n; ++k) divergence[k] = 0.0;
-  const uns_cell_t& cell = g.cell[c];
-  for (std::uint32_t i = 0; i < cell.cell_face_count; ++i) {
-    const std::uint32_t f = g.cell_face[cell.cell_face_first + i];
+  const uns_run_t faces = uns_run_of(g.cell_face_offset, c);
+  for (std::uint32_t i = 0; i < faces.count; ++i) {
+    const std::uint32_t f = g.cell_face[faces.first + i];
     const bool first = g.face_cell_0[f] == c;
     const std::uint32_t m = first ? g.face_cell_1[f] : g.face_cell_0[f];
     const double* fg = g.faces.of(f);

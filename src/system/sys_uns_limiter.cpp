@@ -98,9 +98,9 @@ inline void venka_one(const call_t& c, std::uint32_t n, double e, const double* 
     phi[k] = 1.0;
     gx[k] = c.grad.x.at(k, cell), gy[k] = c.grad.y.at(k, cell), gz[k] = c.grad.z.at(k, cell);
   }
-  const uns_cell_t& rec = c.g.cell[cell];
-  const std::uint32_t* faces = c.g.cell_face + rec.cell_face_first;
-  for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
+  const uns_run_t run = uns_run_of(c.g.cell_face_offset, cell);
+  const std::uint32_t* faces = c.g.cell_face + run.first;
+  for (std::uint32_t i = 0; i < run.count; ++i) {
     const std::uint32_t f = faces[i];
     const std::uint32_t m = c.g.face_cell_0[f] != cell ? c.g.face_cell_0[f] : c.g.face_cell_1[f];
     for (std::uint32_t k = 0; k < n; ++k) {
@@ -109,7 +109,7 @@ inline void venka_one(const call_t& c, std::uint32_t n, double e, const double* 
       qmax[k] = higher(qmax[k], qm);
     }
   }
-  for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
+  for (std::uint32_t i = 0; i < run.count; ++i) {
     const double* xf = c.g.faces.of(faces[i]);
     const double d[3] = {xf[ZONE_FACE_X] - xc[ZONE_CELL_X], xf[ZONE_FACE_Y] - xc[ZONE_CELL_Y],
                          xf[ZONE_FACE_Z] - xc[ZONE_CELL_Z]};
@@ -225,11 +225,11 @@ struct node_records_t {
     double* lo = r + width + 1;
     double* hi = r + 2 * width + 1;
     for (std::uint32_t k = 0; k < n; ++k) values[k] = 0.0, lo[k] = kNoMinimum, hi[k] = kNoMaximum;
-    const uns_node_t& nrec = c.g.node[node];
+    const uns_run_t around = uns_run_of(c.g.node_cell_offset, node);
     const double* xn = c.g.node_xyz + 3 * static_cast<std::size_t>(node);
     double wsum = 0.0, pn = 0.0;
-    for (std::uint32_t j = 0; j < nrec.node_cell_count; ++j) {
-      const std::uint32_t m = c.g.node_cell[nrec.node_cell_first + j];
+    for (std::uint32_t j = 0; j < around.count; ++j) {
+      const std::uint32_t m = c.g.node_cell[around.first + j];
       if (leave_out && sides.skip(c.g.cell, m)) continue;
       double wm = 0.0;
       if (interpolate) {
@@ -384,8 +384,9 @@ success_t mlp_pw(zone_worker_t* w, zone_range_t cells, const limiter_list_t& lis
     const double ratio = pmin / pmax, s = ratio * ratio * ratio;
     // Per face: the extremes of the cells around each face node, averaged
     // over the face's nodes, then the limiting of the face's increment.
-    const std::uint32_t* faces = c.g.cell_face + rec.cell_face_first;
-    for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
+    const uns_run_t run = uns_run_of(c.g.cell_face_offset, cell);
+    const std::uint32_t* faces = c.g.cell_face + run.first;
+    for (std::uint32_t i = 0; i < run.count; ++i) {
       const std::uint32_t f = faces[i];
       if (LeaveOutSides) {
         const std::uint32_t other = c.g.face_cell_0[f] != cell ? c.g.face_cell_0[f] : c.g.face_cell_1[f];

@@ -456,9 +456,9 @@ template <class L, bool TwoD, by Method, class Rows>
 LANES_INLINE void venka_cell(const grid_t& g, const Rows& rows, const venka_t& v, const axis_mask_t& mask,
                              std::uint32_t c)
 {
-  const uns_cell_t& rec = g.cell[c];
-  const std::uint32_t* faces = g.cell_face + rec.cell_face_first;
-  const std::uint32_t nf = rec.cell_face_count;
+  const uns_run_t run = uns_run_of(g.cell_face_offset, c);
+  const std::uint32_t* faces = g.cell_face + run.first;
+  const std::uint32_t nf = run.count;
   const L qc = rows.template cell_values<L>(c);
   const L zero = splat<L>(0.0);
   L qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;

@@ -85,9 +85,11 @@ struct grid_t {
   const uns_cell_t* __restrict__ cell;
   const uns_node_t* __restrict__ node;
   const std::uint32_t* __restrict__ cell_face;
+  const std::uint32_t* __restrict__ cell_face_offset;  // the faces of cell c: uns_run_of(cell_face_offset, c)
   const std::uint32_t* __restrict__ cell_cell;
   const std::uint32_t* __restrict__ cell_node;
   const std::uint32_t* __restrict__ node_cell;
+  const std::uint32_t* __restrict__ node_cell_offset;  // the cells around node n: uns_run_of(node_cell_offset, n)
   const std::uint32_t* __restrict__ face_cell_0;
   const std::uint32_t* __restrict__ face_cell_1;
   const std::uint32_t* __restrict__ face_node_offset;
@@ -103,9 +105,11 @@ inline grid_t grid_of(const zone_t* zone)
   return {g.cell.data,
           g.node.data,
           g.cell_face.data,
+          g.cell_face.offset,
           g.cell_cell.data,
           g.cell_node.data,
           g.node_cell.data,
+          g.node_cell.offset,
           zone->stack.face_cell_0,
           zone->stack.face_cell_1,
           zone->stack.face_node_offset,

@@ -887,6 +887,8 @@ int uns_input_subgrid(const char* prefix_text, zone_t* zone, std::uint32_t, std:
   if (!build_node_lists(lists, grid)) return 0;
   lists = node_lists_t{};
   if (!read_faces(fac, w, zone) || !check_faces_complete(zone, w, fac)) return 0;
+  if (!uns_grid_offsets(grid))
+    return out_of_memory((grid->cell.nelements + grid->node.nelements + 2) * sizeof(std::uint32_t));
   zone->nodes = grid->node.data;
   zone->node_xyz = grid->node_xyz;
   zone->face_node_list = grid->face_node.data;

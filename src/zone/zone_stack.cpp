@@ -329,6 +329,8 @@ double zone_bytes_per_cell(const zone_t* zone)
     bytes += static_cast<double>(g.cell.nelements * sizeof(uns_cell_t) + g.node.nelements * (sizeof(uns_node_t) + 3 * sizeof(double)));
     for (const uns_list_t* l : {&g.cell_cell, &g.cell_face, &g.cell_node, &g.face_node, &g.node_face, &g.node_cell})
       bytes += static_cast<double>(l->nelements * sizeof(std::uint32_t));
+    if (g.cell_face.offset) bytes += static_cast<double>((g.cell.nelements + 1) * sizeof(std::uint32_t));
+    if (g.node_cell.offset) bytes += static_cast<double>((g.node.nelements + 1) * sizeof(std::uint32_t));
     bytes += zone_node_weights_bytes(zone);
   }
   return bytes / zone->ncells;

@@ -121,7 +121,8 @@ zone_face_geometry_t zone_face_geometry(const zone_t* zone);
 const zone_block_t* zone_block_of(const zone_t* zone, const zone_field_t& field);
 
 // Bytes of the stack's storage per cell of the zone: blocks, face and flag
-// arrays, batch lists, grid records and node weights, divided by the cell count.
+// arrays, batch lists, grid records, lists and list offsets, and node
+// weights, divided by the cell count.
 double zone_bytes_per_cell(const zone_t* zone);
 
 // Batch lists. Append extends the last batch when the entity continues it

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/uns_cell.h"
@@ -32,11 +33,12 @@ struct mesh_t {
 
 inline const char* const kPatches[6] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};
 
-// A box [0, lx] x [0, ly] x [0, lz] of nx x ny x nz blocks, each block one
-// hexahedron or split into prisms, tetrahedra or pyramids; map moves the
-// lattice points (identity by default).
-inline mesh_t make_box(int nx, int ny, int nz, shape kind, point_t length = {1, 1, 1},
-                       std::function<point_t(const point_t&)> map = nullptr)
+// A box [0, lx] x [0, ly] x [0, lz] of nx x ny x nz blocks, block (i, j, k)
+// one hexahedron or split into prisms, tetrahedra or pyramids as kind_of
+// says; map moves the lattice points (identity by default). Blocks of
+// different kinds conform where the faces between them do.
+inline mesh_t make_box(int nx, int ny, int nz, const std::function<shape(int, int, int)>& kind_of,
+                       point_t length = {1, 1, 1}, std::function<point_t(const point_t&)> map = nullptr)
 {
   mesh_t m;
   auto id = [&](int i, int j, int k) { return static_cast<std::uint32_t>(i + (nx + 1) * (j + (ny + 1) * k)); };
@@ -52,7 +54,7 @@ inline mesh_t make_box(int nx, int ny, int nz, shape kind, point_t length = {1, 
         const std::uint32_t v[8] = {id(i, j, k),         id(i + 1, j, k),         id(i + 1, j + 1, k),
                                     id(i, j + 1, k),     id(i, j, k + 1),         id(i + 1, j, k + 1),
                                     id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
-        switch (kind) {
+        switch (kind_of(i, j, k)) {
           case shape::hexa:
             m.cells.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
             break;
@@ -80,6 +82,13 @@ inline mesh_t make_box(int nx, int ny, int nz, shape kind, point_t length = {1, 
         }
       }
   return m;
+}
+
+// A box of blocks of one kind.
+inline mesh_t make_box(int nx, int ny, int nz, shape kind, point_t length = {1, 1, 1},
+                       std::function<point_t(const point_t&)> map = nullptr)
+{
+  return make_box(nx, ny, nz, [kind](int, int, int) { return kind; }, length, std::move(map));
 }
 
 // The prisms of a mesh rewritten in the distinct-nodes-first layout.
