@@ -18,8 +18,13 @@
 //   a cell's pack        the latest of the cell, the cells across its faces and
 //                        the nodes of its faces.
 // A cell or node that nothing in the pack writes is final from the start
-// (window 0). The plan cuts every role's batches into the runs of each window
-// and lists them in order: per window its expansions, faces, nodes, cells.
+// (window 0); the pack of a cell that is not expanded (a ghost's) runs in
+// the last window, where every input is final. An entity may run in a later window than its own: a few
+// entities ready before those beside them in their batch join their window,
+// so that a batch is cut about once per window, and what reads them is
+// placed by the window they run in. The plan cuts every role's batches into
+// the runs of each window and lists them in order: per window its
+// expansions, faces, nodes, cells.
 // So each entity still runs once, its kernel on the same inputs as in the
 // whole-zone pass, and the results are the same bit for bit, provided every
 // kernel computes its entities from their own inputs alone, writes only

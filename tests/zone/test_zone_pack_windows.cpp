@@ -202,6 +202,8 @@ TEST_F(PackWindows, EveryOutputEqualsTheWholeZonePack)
        {BC_STAGNATION_INLET, BC_RIEMANN_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_EXTRAP}, 600.0},
       {"hexahedra beside prisms", grid_e::hexa_beside_prism,
        {BC_FIXED, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP}, 0.0},
+      {"hexahedra between two-dimensional sides", grid_e::hexa,
+       {BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_2D, BC_2D}, 0.0},
       {"prisms under tetrahedra", grid_e::prism_under_tetra,
        {BC_INOUT, BC_EXTRAP, BC_SYMMETRY, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_RIEMANN_INLET}, 350.0},
   };
