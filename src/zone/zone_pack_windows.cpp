@@ -34,11 +34,11 @@ void for_phases(Each each)
 
 // The only finite-volume system of the designation with kernels in the
 // zone, or null.
-const system_t* windowed_system(const zone_worker_t* w)
+system_t* windowed_system(const zone_worker_t* w)
 {
-  const system_t* found = nullptr;
+  system_t* found = nullptr;
   for (std::uint32_t j = 0; j < system_count(w->designation); ++j) {
-    const system_t* s = system_get(w->designation, j);
+    system_t* s = system_get(w->designation, j);
     if (s->designation != PARALLEL_SOLVER_FV || !zone_kernel_set_of(w->zone, s)) continue;
     if (found) return nullptr;
     found = s;
@@ -234,8 +234,8 @@ success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
 {
   zone_t* zone = w->zone;
   zone_pack_windows_release(zone);
-  if (zone->grid_kind != 2 || zone->nface_passes != 1 || window_cells == 0) return 1;
-  const system_t* s = windowed_system(w);
+  if (zone->grid_kind != 2 || zone->nface_passes != 1 || zone->ncells == 0 || window_cells == 0) return 1;
+  system_t* s = windowed_system(w);
   const kernel_array_set_t* set = s ? zone_kernel_set_of(zone, s) : nullptr;
   if (!set || !kernels_declared(s, set)) return 1;
   try {
@@ -263,7 +263,7 @@ const zone_pack_windows_t* zone_pack_windows_serving(const zone_worker_t* w)
   if (zone->ncells != plan->ncells || zone->nnodes != plan->nnodes || zone->nfaces != plan->nfaces ||
       zone->nface_passes != 1)
     return nullptr;
-  const kernel_array_set_t* set = zone_kernel_set_of(const_cast<zone_t*>(zone), plan->system);
+  const kernel_array_set_t* set = zone_kernel_set_of(w->zone, plan->system);
   if (!set) return nullptr;
   bool same = true;
   for_phases([&](zone_pack_phase_e p) { same = same && same_batches(plan->batches[p], batches_of(set, p)); });

@@ -65,7 +65,7 @@ struct zone_pack_call_t {
 };
 
 struct zone_pack_windows_t {
-  const system_t* system;
+  system_t* system;
   std::uint32_t ncells, nnodes, nfaces;
   std::uint32_t windows;
   std::vector<zone_batch_t> batches[ZONE_PACK_PHASES];  // the role batches the plan was cut from

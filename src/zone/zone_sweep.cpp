@@ -350,7 +350,7 @@ success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t
 success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w, const zone_pack_windows_t* plan)
 {
   AT;
-  zone_sweep_set_system(w, const_cast<system_t*>(plan->system));
+  zone_sweep_set_system(w, plan->system);
   w->face_pass = 0;
   constexpr entity kinds[ZONE_PACK_PHASES] = {entity::cell, entity::face, entity::node, entity::cell};
   int result = 1;
