@@ -8,6 +8,7 @@
 #include "core/bc_list.h"
 #include "gas/eos.h"
 #include "models/sys_mf_freestream.h"
+#include "models/sys_mf_kernels.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 
@@ -40,9 +41,30 @@ success_t bc_mf_state_record(zone_worker_t* w, bc_param_t* param, double* first,
   return 1;
 }
 
+namespace {
+
+// The boundary kernels of the fixed grid read the interior cell's expanded
+// values and the condition's state and write the ghost's state and expanded
+// values; each kind warns once per condition whatever the order of its
+// faces. The moving forms stay out of the windows.
+bool pack_windowed(const system_t* system, zone_kernel_f kernel)
+{
+  for (zone_kernel_f faces :
+       {bc_mf_noslip_adiabatic_faces, bc_mf_noslip_isothermic_faces, bc_mf_impermeable_adiabatic_faces,
+        bc_mf_impermeable_isothermic_faces, bc_mf_riemann_inlet_faces, bc_mf_riemann_outlet_faces,
+        bc_mf_riemann_faces, bc_mf_turkel_inlet_faces, bc_mf_turkel_outlet_faces, bc_mf_turkel_faces,
+        bc_mf_outlet_faces, bc_mf_inlet_faces, bc_mf_inout_faces, bc_mf_fixed_faces, bc_mf_stagnation_inlet_faces,
+        bc_mf_symmetry_faces, bc_mf_extrap_faces})
+    if (kernel == faces) return true;
+  return sys_mf_pack_kernel_windowed(system, kernel);
+}
+
+}  // namespace
+
 void bc_mf_install_dispatch(system_t* system)
 {
   system->select.boundary = sys_uns_compressible_fluid_mean_flow_face_boundary_condition_;
+  system->select.pack_windowed = pack_windowed;
   system->init_state = bc_mf_state_record;
   // The matrix-free far-field faces need the ghost functions of this layer.
   if (system->select.face_pair_conv == sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixfree_)

@@ -9,6 +9,7 @@
 struct bc_param_t;
 struct eos_t;
 struct system_type_t;
+struct system_t;
 
 // Number of operation slots of a system; the zone layer numbers them.
 inline constexpr int SYSTEM_OPERATION_SLOTS = 55;
@@ -75,6 +76,12 @@ struct system_selectors_t {
   // The node packs read the zone's stored inverse-distance weights
   // (zone/zone_node_weights.h): the set-up computes them for every geometry.
   bool node_weights;
+  // Whether a kernel the system chose for a role of the pack (the cell
+  // expansion, the boundary condition, the node and the cell pack) may run
+  // in the pack's windows (zone/zone_pack_windows.h): it computes each of
+  // its entities from that entity's inputs alone and writes that entity's
+  // outputs alone. Null: no kernel may, the pack sweeps the whole zone.
+  bool (*pack_windowed)(const system_t* system, zone_kernel_f kernel);
 };
 
 struct bc_param_t;

@@ -157,6 +157,20 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, 
   return sys_mf_pack_cells_inviscid;
 }
 
+bool sys_mf_pack_kernel_windowed(const system_t* s, zone_kernel_f kernel)
+{
+  for (zone_kernel_f own : {sys_mf_expand_cells, sys_mf_pack_cells_ghost, sys_mf_node_interior,
+                            sys_mf_node_interior_all_cells, sys_mf_node_noslip_adiabatic, sys_mf_node_noslip_isothermal,
+                            sys_mf_node_slip})
+    if (kernel == own) return true;
+  if (kernel != sys_mf_pack_cells_inviscid) return false;
+  // The fused pairs; their two kernels one after the other give the same.
+  const reconstruction_pair_t pair =
+      sys_uns_reconstruction_pair(g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS],
+                                  g_limiter_table_stack[s->limiter.kind]);
+  return pair.fused != nullptr;
+}
+
 void sys_mf_install_selectors(system_t* system)
 {
   system_selectors_t& s = system->select;

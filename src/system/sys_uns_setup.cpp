@@ -10,6 +10,7 @@
 #include "grid/cluster.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_node_weights.h"
+#include "zone/zone_pack_windows.h"
 #include "zone/zone_structured.h"
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
@@ -102,6 +103,7 @@ success_t zone_initialize_flags_and_funcs(zone_worker_t* w)
   ok = ZONE_SWEEP(zone_sweep_nodes, w, {FPTR_SYSTEM_NODE_INIT_FUNCS}) && ok;
   ok = ZONE_SWEEP(zone_sweep_faces, w, {FPTR_SYSTEM_FACE_INIT_FUNCS}) && ok;
   ok = sys_uns_node_weights_setup(w) && ok;
+  ok = zone_pack_windows_build(w, ZONE_PACK_WINDOW_CELLS) && ok;
   return sys_uns_cell_sweep_groups(w) && ok;
 }
 

@@ -11,6 +11,7 @@
 #include "grid/cluster.h"
 #include "zone/zone_implicit.h"
 #include "zone/zone_node_weights.h"
+#include "zone/zone_pack_windows.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_structured.h"
 
@@ -167,6 +168,7 @@ void zone_release(zone_t* zone)
   zone->face_sensor = nullptr;
   std::free(zone->face_divider);
   zone->face_divider = nullptr;
+  zone_pack_windows_release(zone);
 }
 
 }  // namespace

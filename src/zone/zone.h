@@ -19,6 +19,7 @@ struct molecular_t;
 struct zone_worker_t;
 struct fe_element_work_t;
 struct str_grid_t;
+struct zone_pack_windows_t;
 
 inline constexpr std::uint32_t ZONE_CELL_PACK_SLOTS = 1588;  // SOLVER_CELL_SLOTS
 inline constexpr std::uint32_t ZONE_NODE_PACK_SLOTS = 185;
@@ -248,6 +249,9 @@ struct zone_t {
   std::uint64_t pcd_selected;
   float* face_sensor;
   std::uint8_t* face_divider;
+  // The pack's windows of the current kernel choice, or null
+  // (zone/zone_pack_windows.h).
+  zone_pack_windows_t* pack_windows;
 };
 
 // The coordinates of node n of a zone.

@@ -5,6 +5,7 @@
 #include "core/kavex.h"
 #include "core/status.h"
 #include "core/system_list.h"
+#include "zone/zone_pack_windows.h"
 
 namespace {
 
@@ -344,6 +345,21 @@ success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t
              call_batches_in(at, w, entity::face, slots, b.first, b.first + b.count);
     });
   });
+}
+
+success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w, const zone_pack_windows_t* plan)
+{
+  AT;
+  zone_sweep_set_system(w, plan->system);
+  w->face_pass = 0;
+  constexpr entity kinds[ZONE_PACK_PHASES] = {entity::cell, entity::face, entity::node, entity::cell};
+  int result = 1;
+  for (const zone_pack_call_t& call : plan->calls) {
+    const entity kind = kinds[call.phase];
+    set_entity(w, kind, call.first);
+    result *= trace(at, call.kernel(w, call.first, call.count), role_named(kind, zone_pack_phase_role(call.phase)));
+  }
+  return result;
 }
 
 success_t zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* w, int slot)

@@ -59,6 +59,11 @@ success_t zone_sweep_face_kernels(const char* file, long line, zone_worker_t* wo
 // The batches of the roles clipped to the faces an own cell reads.
 success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 
+// The pack's four roles of the plan's system in the plan's windows
+// (zone/zone_pack_windows.h).
+struct zone_pack_windows_t;
+success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* worker, const zone_pack_windows_t* plan);
+
 // Operation slots of the context's current system only.
 success_t zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* worker, int slot);
 success_t zone_sweep_group_of_system(const char* file, long line, zone_worker_t* worker, std::uint32_t group,

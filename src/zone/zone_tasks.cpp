@@ -9,6 +9,7 @@
 #include "core/solver_state.h"
 #include "core/system_list.h"
 #include "grid/cluster.h"
+#include "zone/zone_pack_windows.h"
 #include "zone/zone_sweep.h"
 
 kernel_array_set_t* zone_kernel_set_of(zone_t* zone, const system_t* system)
@@ -111,6 +112,12 @@ success_t zone_timestep_minimal_timestep_set(zone_worker_t* w)
 }
 
 success_t zone_PACK(zone_worker_t* w)
+{
+  if (const zone_pack_windows_t* plan = zone_pack_windows_serving(w)) return SWEEP(zone_sweep_pack_windows, plan);
+  return zone_PACK_whole_zone(w);
+}
+
+success_t zone_PACK_whole_zone(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
   ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_BOUNDARY_CONDITION}) && ok;

@@ -51,7 +51,12 @@ success_t zone_timestep(zone_worker_t* worker);
 success_t zone_timestep_expanded(zone_worker_t* worker);
 success_t zone_timestep_minimal_timestep_find(zone_worker_t* worker);
 success_t zone_timestep_minimal_timestep_set(zone_worker_t* worker);
+// The expansion, the ghosts from the boundary faces, the node values and
+// the cells' gradients and limiters: in the zone's windows where its plan
+// serves the pack (zone/zone_pack_windows.h), else in whole-zone sweeps, one
+// role after the other. Both forms give the same values bit for bit.
 success_t zone_PACK(zone_worker_t* worker);
+success_t zone_PACK_whole_zone(zone_worker_t* worker);
 success_t zone_RHS(zone_worker_t* worker);
 success_t zone_RHS_expanded(zone_worker_t* worker);
 success_t zone_petsc_single_pass(zone_worker_t* worker);

@@ -1,0 +1,271 @@
+#include "zone/zone_pack_windows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/log.h"
+#include "core/parallel.h"
+#include "core/system_list.h"
+#include "zone/zone_tasks.h"
+
+namespace {
+
+constexpr std::int32_t kFinal = -1;  // written by nothing in the pack: final from the start
+
+const int kRoles[ZONE_PACK_PHASES] = {FPTR_CELL_XPND, FPTR_FACE_BOUNDARY_CONDITION, FPTR_NODE_PACK, FPTR_CELL_PACK};
+
+const zone_batch_list_t& batches_of(const kernel_array_set_t* set, zone_pack_phase_e phase)
+{
+  switch (phase) {
+    case ZONE_PACK_EXPAND: return set->cell[FPTR_CELL_XPND];
+    case ZONE_PACK_BOUNDARY: return set->face[FPTR_FACE_BOUNDARY_CONDITION];
+    case ZONE_PACK_NODES: return set->node[FPTR_NODE_PACK];
+    default: break;
+  }
+  return set->cell[FPTR_CELL_PACK];
+}
+
+template <typename Each>
+void for_phases(Each each)
+{
+  for (int p = 0; p < ZONE_PACK_PHASES; ++p) each(static_cast<zone_pack_phase_e>(p));
+}
+
+// The only finite-volume system of the designation with kernels in the
+// zone, or null.
+system_t* windowed_system(const zone_worker_t* w)
+{
+  system_t* found = nullptr;
+  for (std::uint32_t j = 0; j < system_count(w->designation); ++j) {
+    system_t* s = system_get(w->designation, j);
+    if (s->designation != PARALLEL_SOLVER_FV || !zone_kernel_set_of(w->zone, s)) continue;
+    if (found) return nullptr;
+    found = s;
+  }
+  return found;
+}
+
+// Whether the system declared every kernel of the four roles.
+bool kernels_declared(const system_t* s, const kernel_array_set_t* set)
+{
+  if (!s->select.pack_windowed) return false;
+  bool all = true;
+  for_phases([&](zone_pack_phase_e p) {
+    const zone_batch_list_t& list = batches_of(set, p);
+    for (std::uint32_t b = 0; b < list.count; ++b) all = all && s->select.pack_windowed(s, list.data[b].kernel);
+  });
+  return all;
+}
+
+// The windows of the entities, by the rules of the header; false where a
+// ghost would be written twice or a cell both expanded and written by a face.
+struct readiness_t {
+  std::vector<std::int32_t> cell, face, node, pack;
+
+  bool compute(const zone_t* zone, const kernel_array_set_t* set, std::uint32_t window_cells)
+  {
+    cell.assign(zone->ncells, kFinal);
+    face.assign(zone->nfaces, kFinal);
+    node.assign(zone->nnodes, kFinal);
+    pack.assign(zone->ncells, kFinal);
+    enum : std::uint8_t { untouched, expanded, filled };  // what the pack writes of a cell
+    std::vector<std::uint8_t> written(zone->ncells, untouched);
+    each_entity(batches_of(set, ZONE_PACK_EXPAND), [&](std::uint32_t c) {
+      written[c] = expanded;
+      cell[c] = static_cast<std::int32_t>(c / window_cells);
+    });
+    const std::uint32_t* c0 = zone->stack.face_cell_0;
+    const std::uint32_t* c1 = zone->stack.face_cell_1;
+    bool fits = true;
+    each_entity(batches_of(set, ZONE_PACK_BOUNDARY), [&](std::uint32_t f) {
+      const std::uint32_t a = c0[f], b = c1[f];
+      const bool a_inside = written[a] == expanded && written[b] == untouched;
+      const bool b_inside = written[b] == expanded && written[a] == untouched;
+      if (!a_inside && !b_inside) {
+        fits = false;
+        return;
+      }
+      face[f] = cell[a_inside ? a : b];
+      written[a_inside ? b : a] = filled;
+    });
+    if (!fits) return false;
+    lift(face, batches_of(set, ZONE_PACK_BOUNDARY));
+    each_entity(batches_of(set, ZONE_PACK_BOUNDARY), [&](std::uint32_t f) {
+      cell[written[c0[f]] == filled ? c0[f] : c1[f]] = face[f];
+    });
+    const uns_grid_t& g = zone->grid.uns;
+    auto first_face_cells = [&](std::uint32_t c) {
+      const std::uint32_t f = g.cell_face.data[g.cell.data[c].cell_face_first];
+      return std::max(cell[c0[f]], cell[c1[f]]);
+    };
+    each_entity(batches_of(set, ZONE_PACK_NODES), [&](std::uint32_t n) {
+      const uns_node_t& rec = g.node.data[n];
+      std::int32_t at = kFinal;
+      for (std::uint32_t k = 0; k < rec.node_cell_count; ++k) {
+        const std::uint32_t c = g.node_cell.data[rec.node_cell_first + k];
+        at = std::max(at, cell[c]);
+        if (written[c] != expanded && g.cell.data[c].cell_face_count > 0) at = std::max(at, first_face_cells(c));
+      }
+      node[n] = at;
+    });
+    lift(node, batches_of(set, ZONE_PACK_NODES));
+    const std::uint32_t* offset = zone->stack.face_node_offset;
+    const std::int32_t last = std::max(0, *std::max_element(cell.begin(), cell.end()));
+    each_entity(batches_of(set, ZONE_PACK_CELLS), [&](std::uint32_t c) {
+      if (written[c] != expanded) {
+        pack[c] = last;
+        return;
+      }
+      const uns_cell_t& rec = g.cell.data[c];
+      std::int32_t at = cell[c];
+      for (std::uint32_t i = 0; i < rec.cell_face_count; ++i) {
+        const std::uint32_t f = g.cell_face.data[rec.cell_face_first + i];
+        at = std::max({at, cell[c0[f]], cell[c1[f]]});
+        for (std::uint32_t p = offset[f]; p < offset[f + 1]; ++p) at = std::max(at, node[zone->face_node_list[p]]);
+      }
+      pack[c] = at;
+    });
+    lift(pack, batches_of(set, ZONE_PACK_CELLS));
+    return true;
+  }
+
+  // Lifts entities into the window of the entity ahead of them in their
+  // batch where that window is later, before anything that reads them is
+  // placed: those ready one window before it, and a stretch of fewer than
+  // kStretch ready earlier. Where the entity order crosses a window's edge
+  // back and forth, or a few entities are ready before those around them,
+  // the batch is then cut once, not at every crossing.
+  static constexpr std::uint32_t kStretch = 32;
+  static void lift(std::vector<std::int32_t>& at, const zone_batch_list_t& list)
+  {
+    for (std::uint32_t b = 0; b < list.count; ++b) {
+      const std::uint32_t end = list.data[b].first + list.data[b].count;
+      std::int32_t ahead = kFinal;
+      for (std::uint32_t e = list.data[b].first; e < end; ++e) {
+        if (at[e] < ahead) {
+          std::uint32_t stop = e;
+          while (stop < end && at[stop] < ahead && stop - e < kStretch) ++stop;
+          if (stop - e < kStretch) {
+            for (std::uint32_t i = e; i < stop; ++i) at[i] = ahead;
+          } else if (at[e] + 1 == ahead) {
+            at[e] = ahead;
+          }
+        }
+        ahead = at[e];
+      }
+    }
+  }
+
+  const std::vector<std::int32_t>& of(zone_pack_phase_e p) const
+  {
+    return p == ZONE_PACK_EXPAND ? cell : p == ZONE_PACK_BOUNDARY ? face : p == ZONE_PACK_NODES ? node : pack;
+  }
+
+  template <typename Each>
+  static void each_entity(const zone_batch_list_t& list, Each each)
+  {
+    for (std::uint32_t b = 0; b < list.count; ++b)
+      for (std::uint32_t e = list.data[b].first; e < list.data[b].first + list.data[b].count; ++e) each(e);
+  }
+};
+
+// The role batches cut into runs of one window, window after window and in
+// a window phase after phase, each phase's runs in entity order.
+void cut(const kernel_array_set_t* set, const readiness_t& ready, zone_pack_windows_t* plan)
+{
+  struct piece_t {
+    std::int32_t window;
+    zone_pack_call_t call;
+  };
+  std::vector<piece_t> pieces;
+  std::int32_t last = 0;
+  for_phases([&](zone_pack_phase_e p) {
+    const std::vector<std::int32_t>& at = ready.of(p);
+    const zone_batch_list_t& list = batches_of(set, p);
+    for (std::uint32_t b = 0; b < list.count; ++b) {
+      const zone_batch_t& batch = list.data[b];
+      std::uint32_t e = batch.first;
+      const std::uint32_t end = batch.first + batch.count;
+      while (e < end) {
+        const std::int32_t window = std::max(at[e], 0);
+        std::uint32_t stop = e + 1;
+        while (stop < end && std::max(at[stop], 0) == window) ++stop;
+        pieces.push_back({window, {batch.kernel, e, stop - e, p}});
+        last = std::max(last, window);
+        e = stop;
+      }
+    }
+  });
+  std::stable_sort(pieces.begin(), pieces.end(), [](const piece_t& a, const piece_t& b) {
+    return a.window != b.window ? a.window < b.window : a.call.phase < b.call.phase;
+  });
+  plan->calls.reserve(pieces.size());
+  for (const piece_t& piece : pieces) plan->calls.push_back(piece.call);
+  plan->windows = static_cast<std::uint32_t>(last) + 1;
+}
+
+bool same_batches(const std::vector<zone_batch_t>& kept, const zone_batch_list_t& list)
+{
+  return kept.size() == list.count &&
+         (list.count == 0 || std::memcmp(kept.data(), list.data, list.count * sizeof(zone_batch_t)) == 0);
+}
+
+// The plan holds about one call per entity at most.
+success_t out_of_memory(const zone_t* zone)
+{
+  const std::size_t entities = std::size_t{zone->ncells} * 2 + zone->nnodes + zone->nfaces;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+             entities * sizeof(zone_pack_call_t));
+  return 0;
+}
+
+}  // namespace
+
+int zone_pack_phase_role(zone_pack_phase_e phase) { return kRoles[phase]; }
+
+void zone_pack_windows_release(zone_t* zone)
+{
+  delete zone->pack_windows;
+  zone->pack_windows = nullptr;
+}
+
+success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
+{
+  zone_t* zone = w->zone;
+  zone_pack_windows_release(zone);
+  if (zone->grid_kind != 2 || zone->nface_passes != 1 || zone->ncells == 0 || window_cells == 0) return 1;
+  system_t* s = windowed_system(w);
+  const kernel_array_set_t* set = s ? zone_kernel_set_of(zone, s) : nullptr;
+  if (!set || !kernels_declared(s, set)) return 1;
+  try {
+    readiness_t ready;
+    if (!ready.compute(zone, set, window_cells)) return 1;
+    auto* plan = new zone_pack_windows_t{s, zone->ncells, zone->nnodes, zone->nfaces, 0, {}, {}};
+    zone->pack_windows = plan;
+    for_phases([&](zone_pack_phase_e p) {
+      const zone_batch_list_t& list = batches_of(set, p);
+      plan->batches[p].assign(list.data, list.data + list.count);
+    });
+    cut(set, ready, plan);
+  } catch (const std::bad_alloc&) {
+    zone_pack_windows_release(zone);
+    return out_of_memory(zone);
+  }
+  return 1;
+}
+
+const zone_pack_windows_t* zone_pack_windows_serving(const zone_worker_t* w)
+{
+  const zone_t* zone = w->zone;
+  const zone_pack_windows_t* plan = zone ? zone->pack_windows : nullptr;
+  if (!plan || w->nsystems != 1 || system_get(w->designation, 0) != plan->system) return nullptr;
+  if (zone->ncells != plan->ncells || zone->nnodes != plan->nnodes || zone->nfaces != plan->nfaces ||
+      zone->nface_passes != 1)
+    return nullptr;
+  const kernel_array_set_t* set = zone_kernel_set_of(w->zone, plan->system);
+  if (!set) return nullptr;
+  bool same = true;
+  for_phases([&](zone_pack_phase_e p) { same = same && same_batches(plan->batches[p], batches_of(set, p)); });
+  return same ? plan : nullptr;
+}

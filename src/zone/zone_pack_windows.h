@@ -1,0 +1,85 @@
+#pragma once
+// The pack in windows. The pack of a stage (zone_PACK) expands the cells,
+// fills the ghost cells from the boundary faces, then computes the node
+// values and the cells' gradients and limiters; over the whole zone each of
+// these four passes streams its arrays from memory again, since what the one
+// before wrote no longer sits in the cache. In windows the pack walks the
+// expanded cells in windows of consecutive cells, and after the expansion of
+// a window runs the boundary faces, the nodes and the cells whose inputs
+// that window completed: a step reads what a step shortly before it wrote.
+//
+// The window of an entity is the one after whose expansion its inputs are
+// all final:
+//   an expanded cell     its own window (cell / window_cells);
+//   a boundary face      the latest of its expanded cells; the cell it writes
+//                        (its ghost, never expanded) takes the face's window;
+//   a node               the latest of the cells around it and, for a cell of
+//                        them that is not expanded, of its first face's cells;
+//   a cell's pack        the latest of the cell, the cells across its faces and
+//                        the nodes of its faces.
+// A cell or node that nothing in the pack writes is final from the start
+// (window 0); the pack of a cell that is not expanded (a ghost's) runs in
+// the last window, where every input is final. An entity may run in a later window than its own: a few
+// entities ready before those beside them in their batch join their window,
+// so that a batch is cut about once per window, and what reads them is
+// placed by the window they run in. The plan cuts every role's batches into
+// the runs of each window and lists them in order: per window its
+// expansions, faces, nodes, cells.
+// So each entity still runs once, its kernel on the same inputs as in the
+// whole-zone pass, and the results are the same bit for bit, provided every
+// kernel computes its entities from their own inputs alone, writes only
+// their outputs and reads no output of its own role or of a later one: the
+// system declares which of its kernels do (system_selectors_t::pack_windowed).
+//
+// A plan is made for a zone whose systems include exactly one finite-volume
+// system, every kernel of whose four roles is declared, with one face pass,
+// each ghost written by one boundary face and no cell both expanded and
+// written by a face. It is made with the kernel choice and served only while
+// the system's batches of the four roles are those it was made from and the
+// pack's designation holds that system alone; the whole-zone pass serves
+// every other case.
+#include <cstdint>
+#include <vector>
+
+#include "zone/zone.h"
+
+// Cells per window: the window's cells, faces and nodes stay in a core's
+// share of the cache between its steps.
+inline constexpr std::uint32_t ZONE_PACK_WINDOW_CELLS = 1024;
+
+// The four roles of the pack, in the order a window runs them.
+enum zone_pack_phase_e : std::uint8_t {
+  ZONE_PACK_EXPAND = 0,    // cell role FPTR_CELL_XPND
+  ZONE_PACK_BOUNDARY = 1,  // face role FPTR_FACE_BOUNDARY_CONDITION
+  ZONE_PACK_NODES = 2,     // node role FPTR_NODE_PACK
+  ZONE_PACK_CELLS = 3,     // cell role FPTR_CELL_PACK
+  ZONE_PACK_PHASES = 4
+};
+
+// One kernel call of the plan: a piece of one of the role's batches.
+struct zone_pack_call_t {
+  zone_kernel_f kernel;
+  std::uint32_t first;
+  std::uint32_t count;
+  zone_pack_phase_e phase;
+};
+
+struct zone_pack_windows_t {
+  system_t* system;
+  std::uint32_t ncells, nnodes, nfaces;
+  std::uint32_t windows;
+  std::vector<zone_batch_t> batches[ZONE_PACK_PHASES];  // the role batches the plan was cut from
+  std::vector<zone_pack_call_t> calls;                  // window after window
+};
+
+// Makes the plan of the worker's zone for the systems of its designation
+// (after the kernel choice), or drops the zone's plan where none can be
+// made. Fails only when memory runs out.
+success_t zone_pack_windows_build(zone_worker_t* worker, std::uint32_t window_cells);
+void zone_pack_windows_release(zone_t* zone);
+
+// The zone's plan if it serves the worker's pack (see above), else null.
+const zone_pack_windows_t* zone_pack_windows_serving(const zone_worker_t* worker);
+
+// The pack's role and entity kind of a phase.
+int zone_pack_phase_role(zone_pack_phase_e phase);

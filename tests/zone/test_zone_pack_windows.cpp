@@ -1,0 +1,312 @@
+// The pack in windows (zone/zone_pack_windows.h) against the whole-zone
+// pack, bit for bit, over 1, 2 and 4 ranks: the mean flow at second order
+// (Green-Gauss by nodes with venka.3d) on irregular boxes of tetrahedra,
+// prisms, hexahedra and pyramids, two of them mixed (hexahedra beside
+// prisms, prisms under tetrahedra), with walls, symmetry, open and inflow
+// boundaries, windows from one cell to the whole zone. Each pack starts from
+// the values of an earlier state's pack, so an entity the windows skipped
+// or ran before its inputs shows; every double of every block of the zone's
+// stack is compared. The plan is made only for kernels the system declared
+// and serves only the batches it was made from.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "models/mf_box_env.h"
+#include "system/cluster_pass.h"
+#include "zone/zone_pack_windows.h"
+#include "zone/zone_sweep.h"
+
+namespace {
+
+using grid_fixture::mesh_t;
+using grid_fixture::point_t;
+using mf_box::shape;
+
+// The blocks of a box of nx x ny x nz blocks, each of the shape `pick`
+// gives it (a block's cells as make_box splits it; conforming where the
+// shapes meet as the callers arrange them).
+template <class Pick>
+mesh_t mixed_box(int nx, int ny, int nz, std::function<point_t(const point_t&)> map, Pick pick)
+{
+  const shape kinds[3] = {shape::hexa, shape::prism, shape::tetra};
+  const std::uint32_t per_block[3] = {1, 2, 6};
+  mesh_t of[3];
+  for (int s = 0; s < 3; ++s) of[s] = grid_fixture::make_box(nx, ny, nz, kinds[s], {1.0, 1.0, 1.0}, map);
+  mesh_t m;
+  m.nodes = of[0].nodes;
+  std::uint32_t block = 0;
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i, ++block) {
+        const int s = static_cast<int>(pick(i, j, k));
+        for (std::uint32_t c = 0; c < per_block[s]; ++c) m.cells.push_back(of[s].cells[block * per_block[s] + c]);
+      }
+  return m;
+}
+
+enum class grid_e { tetra, prism, hexa, pyramid, hexa_beside_prism, prism_under_tetra };
+
+// A state with a jump across x = 0.45 (the limiter acts there) and
+// smooth variations elsewhere; `second` gives another one.
+mf_box::primitive_t jump_state(const double* x, bool second)
+{
+  mf_box::primitive_t s = mf_box::state_at(x);
+  const double shift = second ? 0.37 : 0.0;
+  if (x[0] + 0.1 * std::sin(4.0 * x[1] + shift) > 0.45) {
+    s.r *= second ? 0.2 : 0.5;
+    s.p *= second ? 0.15 : 0.4;
+    s.u += second ? -60.0 : 30.0;
+  }
+  if (second) s.w += 12.0 * std::cos(3.0 * x[0] + 2.0 * x[2]);
+  return s;
+}
+
+class PackWindows : public mf_box::Fixture {
+ protected:
+  int build_grid(grid_e g, int nx, int ny, int nz)
+  {
+    const int n = nx * g_world_size;
+    const auto map = [=](const point_t& p) { return mf_box::jitter(p, 1.0, n, ny, nz); };
+    mesh_t m;
+    switch (g) {
+      case grid_e::tetra: return build(shape::tetra, nx, ny, nz);
+      case grid_e::prism: return build(shape::prism, nx, ny, nz);
+      case grid_e::hexa: return build(shape::hexa, nx, ny, nz);
+      case grid_e::pyramid: return build(shape::pyramid, nx, ny, nz);
+      case grid_e::hexa_beside_prism:
+        // Hexahedra and prisms meet on the quadrilaterals of the x faces.
+        m = mixed_box(n, ny, nz, map, [&](int i, int, int) { return 2 * i < n ? 0 : 1; });
+        break;
+      case grid_e::prism_under_tetra:
+        // The prisms' triangles under the tetrahedra's share their diagonal.
+        m = mixed_box(n, ny, nz, map, [](int, int, int k) { return k == 0 ? 1 : 2; });
+        break;
+    }
+    zone_env::write_shared(dir_ + "/box", m, g_world_size);
+    if (!read(dir_ + "/box")) return 0;
+    return ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
+  }
+  // The grid and the conditions' states from the free stream.
+  int build_case(grid_e g, int nx, int ny, int nz)
+  {
+    return build_grid(g, nx, ny, nz) &&
+           cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_bc_init_states, nullptr);
+  }
+
+  // Every cell's conserved state, ghosts too (the pack overwrites theirs).
+  void set_state(bool second)
+  {
+    const double gamma = eos_get(0)->gamma;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = view(zone, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+        const mf_box::primitive_t s = jump_state(g.of(c) + ZONE_CELL_X, second);
+        double* x = q.of(c);
+        x[0] = s.r, x[1] = s.r * s.u, x[2] = s.r * s.v, x[3] = s.r * s.w;
+        x[4] = s.p / (gamma - 1.0) + 0.5 * s.r * (s.u * s.u + s.v * s.v + s.w * s.w);
+      }
+    }
+  }
+
+  static std::vector<std::vector<double>> blocks_of(const zone_t* zone)
+  {
+    std::vector<std::vector<double>> out;
+    for (std::uint32_t b = 0; b < zone->stack.nblocks; ++b) {
+      const zone_block_t& k = zone->stack.blocks[b];
+      out.emplace_back(k.data, k.data + k.width * k.entities);
+    }
+    return out;
+  }
+  static void restore(zone_t* zone, const std::vector<std::vector<double>>& saved)
+  {
+    for (std::uint32_t b = 0; b < zone->stack.nblocks; ++b)
+      std::memcpy(zone->stack.blocks[b].data, saved[b].data(), saved[b].size() * sizeof(double));
+  }
+
+  // The first state's whole-zone pack, then the second state packed by both
+  // forms from there; the number of doubles that differ, over the ranks.
+  long compare_packs(std::uint32_t window_cells)
+  {
+    long differ = 0, served = 0;
+    set_state(false);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone);
+      EXPECT_EQ(zone_pack_windows_build(&w, window_cells), 1);
+      EXPECT_NE(zone->pack_windows, nullptr) << "no plan in zone " << z;
+      EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
+    }
+    set_state(true);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const std::vector<std::vector<double>> start = blocks_of(zone);
+      zone_worker_t whole = worker_on(zone);
+      EXPECT_EQ(zone_PACK_whole_zone(&whole), 1);
+      const std::vector<std::vector<double>> want = blocks_of(zone);
+      restore(zone, start);
+      zone_worker_t windowed = worker_on(zone);
+      if (zone_pack_windows_serving(&windowed)) ++served;
+      EXPECT_EQ(zone_PACK(&windowed), 1);
+      const std::vector<std::vector<double>> got = blocks_of(zone);
+      for (std::size_t b = 0; b < want.size(); ++b)
+        for (std::size_t i = 0; i < want[b].size(); ++i)
+          if (std::memcmp(&want[b][i], &got[b][i], sizeof(double)) != 0) {
+            if (differ < 5) ADD_FAILURE() << "zone " << z << " block " << b << " double " << i;
+            ++differ;
+          }
+      EXPECT_NE(start, want) << "the second state changed nothing in zone " << z;
+    }
+    EXPECT_EQ(served, static_cast<long>(zone_count()));
+    long total = 0;
+    MPI_Allreduce(&differ, &total, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
+    return total;
+  }
+
+  void boundaries(const std::array<std::int32_t, 6>& types, double wall_T)
+  {
+    for (std::uint32_t b = 0; b < 6; ++b) {
+      bc_get(b)->type = types[b];
+      bc_get(b)->param.T = {wall_T > 0.0 && types[b] == BC_NOSLIP_WALL ? wall_T : 300.0,
+                            wall_T > 0.0 && types[b] == BC_NOSLIP_WALL ? 1 : 0};
+    }
+  }
+
+  int declare_venka() { return declare(2, {"-limiter", "venka.3d", "-inviscid"}); }
+};
+
+TEST_F(PackWindows, EveryOutputEqualsTheWholeZonePack)
+{
+  struct case_t {
+    const char* what;
+    grid_e grid;
+    std::array<std::int32_t, 6> types;
+    double wall_T;  // > 0: the no-slip walls isothermal
+  };
+  const case_t cases[] = {
+      {"tetrahedra: slip, symmetry, adiabatic and isothermal walls",
+       grid_e::tetra,
+       {BC_IMPERMEABLE_WALL, BC_SYMMETRY, BC_NOSLIP_WALL, BC_EXTRAP, BC_OUTLET, BC_FIXED},
+       450.0},
+      {"prisms: inflow, outflow, walls", grid_e::prism,
+       {BC_INLET, BC_OUTLET, BC_NOSLIP_WALL, BC_IMPERMEABLE_WALL, BC_SYMMETRY, BC_EXTRAP}, 0.0},
+      {"hexahedra: riemann and turkel faces", grid_e::hexa,
+       {BC_RIEMANN, BC_TURKEL, BC_SYMMETRY, BC_NOSLIP_WALL, BC_EXTRAP, BC_IMPERMEABLE_WALL}, 0.0},
+      {"pyramids: stagnation inlet, walls", grid_e::pyramid,
+       {BC_STAGNATION_INLET, BC_RIEMANN_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_EXTRAP}, 600.0},
+      {"hexahedra beside prisms", grid_e::hexa_beside_prism,
+       {BC_FIXED, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP}, 0.0},
+      {"hexahedra between two-dimensional sides", grid_e::hexa,
+       {BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_2D, BC_2D}, 0.0},
+      {"prisms under tetrahedra", grid_e::prism_under_tetra,
+       {BC_INOUT, BC_EXTRAP, BC_SYMMETRY, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_RIEMANN_INLET}, 350.0},
+  };
+  const std::uint32_t windows[] = {1, 7, 64, ZONE_PACK_WINDOW_CELLS, 1u << 30};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(declare_venka(), 1);
+    boundaries(c.types, c.wall_T);
+    ASSERT_EQ(build_case(c.grid, 3, 3, 3), 1);
+    for (std::uint32_t window : windows) {
+      SCOPED_TRACE("window of " + std::to_string(window) + " cells");
+      EXPECT_EQ(compare_packs(window), 0);
+    }
+  }
+}
+
+TEST_F(PackWindows, TheSetUpMakesThePlanOfTheDefaultWindows)
+{
+  ASSERT_EQ(declare_venka(), 1);
+  ASSERT_EQ(build_grid(grid_e::prism_under_tetra, 4, 3, 3), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_pack_windows_t* plan = zone_zone(z)->pack_windows;
+    ASSERT_NE(plan, nullptr);
+    const std::uint32_t expanded = zone_interior_halo_cells(zone_zone(z));
+    EXPECT_EQ(plan->windows, (expanded + ZONE_PACK_WINDOW_CELLS - 1) / ZONE_PACK_WINDOW_CELLS);
+  }
+  EXPECT_EQ(compare_packs(ZONE_PACK_WINDOW_CELLS), 0);
+}
+
+// Every entity of every role in exactly one call of the plan, the calls of
+// a window in role order.
+TEST_F(PackWindows, ThePlanCallsEveryEntityOnceInRoleOrder)
+{
+  ASSERT_EQ(declare_venka(), 1);
+  boundaries({BC_IMPERMEABLE_WALL, BC_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_INLET}, 0.0);
+  ASSERT_EQ(build_case(grid_e::hexa_beside_prism, 3, 3, 3), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_EQ(zone_pack_windows_build(&w, 5), 1);
+    const zone_pack_windows_t* plan = zone->pack_windows;
+    ASSERT_NE(plan, nullptr);
+    EXPECT_GT(plan->windows, 1u);
+    const std::uint32_t sizes[ZONE_PACK_PHASES] = {zone->ncells, zone->nfaces, zone->nnodes, zone->ncells};
+    for (int p = 0; p < ZONE_PACK_PHASES; ++p) {
+      std::vector<int> seen(sizes[p], 0), want(sizes[p], 0);
+      for (const zone_batch_t& b : plan->batches[p])
+        for (std::uint32_t e = b.first; e < b.first + b.count; ++e) ++want[e];
+      for (const zone_pack_call_t& call : plan->calls)
+        if (call.phase == p)
+          for (std::uint32_t e = call.first; e < call.first + call.count; ++e) ++seen[e];
+      EXPECT_EQ(seen, want) << "role " << p;
+    }
+    // One expansion per window (the cells' one batch), then the roles in
+    // ascending order.
+    ASSERT_EQ(plan->batches[ZONE_PACK_EXPAND].size(), 1u);
+    std::uint32_t expansions = 0;
+    int role = ZONE_PACK_EXPAND;
+    for (const zone_pack_call_t& call : plan->calls) {
+      if (call.phase == ZONE_PACK_EXPAND) ++expansions, role = ZONE_PACK_EXPAND;
+      EXPECT_GE(call.phase, role);
+      role = call.phase;
+    }
+    EXPECT_EQ(expansions, plan->windows);
+  }
+}
+
+// Kernels the system did not declare, a batch changed after the plan was
+// made, a second system in the pack's designation: the whole-zone pack.
+TEST_F(PackWindows, ThePlanServesOnlyWhatItWasMadeFor)
+{
+  ASSERT_EQ(declare(2, {"-limiter", "mlp.3d", "-inviscid"}), 1);
+  ASSERT_EQ(build_grid(grid_e::tetra, 2, 2, 2), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) EXPECT_EQ(zone_zone(z)->pack_windows, nullptr) << "mlp.3d";
+
+  TearDown();
+  SetUp();
+  ASSERT_EQ(declare_venka(), 1);
+  ASSERT_EQ(build_grid(grid_e::tetra, 2, 2, 2), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_NE(zone_pack_windows_serving(&w), nullptr);
+    zone_batch_list_t& nodes = w.kernels->node[FPTR_NODE_PACK];
+    ASSERT_GT(nodes.count, 0u);
+    const zone_batch_t kept = nodes.data[0];
+    nodes.data[0].count -= 1;
+    EXPECT_EQ(zone_pack_windows_serving(&w), nullptr) << "a batch one node shorter";
+    nodes.data[0] = kept;
+    EXPECT_NE(zone_pack_windows_serving(&w), nullptr);
+    zone_worker_t two = w;
+    two.nsystems = 2;
+    EXPECT_EQ(zone_pack_windows_serving(&two), nullptr) << "two systems";
+  }
+
+  TearDown();
+  SetUp();
+  ASSERT_EQ(declare_venka(), 1);
+  sys_->select.pack_windowed = nullptr;
+  ASSERT_EQ(build_grid(grid_e::hexa, 2, 2, 2), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) EXPECT_EQ(zone_zone(z)->pack_windows, nullptr) << "no declaration";
+}
+
+}  // namespace
