@@ -82,6 +82,11 @@ struct system_selectors_t {
   // its entities from that entity's inputs alone and writes that entity's
   // outputs alone. Null: no kernel may, the pack sweeps the whole zone.
   bool (*pack_windowed)(const system_t* system, zone_kernel_f kernel);
+  // Whether the system's local time step (FPTR_SYSTEM_CELL_DT) of a cell
+  // reads, of what the pack writes, that cell's own expanded values alone,
+  // so that the pack's windows may take it right after the cell's expansion.
+  // Null: never.
+  bool (*timestep_windowed)(const system_t* system);
 };
 
 struct bc_param_t;

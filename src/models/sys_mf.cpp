@@ -242,6 +242,7 @@ void install_operations(system_t* system)
   sys_mf_install_march_operations(system);
   if (!system->frozen) {
     ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
+    system->select.timestep_windowed = sys_uns_local_dt_windowed;
     // The search runs whenever a minimum is asked for, by the global step or
     // by a log column; only the global step sets it in every cell.
     if (g_global_minimal_timestep || g_log_minimal_timestep)

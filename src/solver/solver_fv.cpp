@@ -230,11 +230,17 @@ struct loop_t {
   // changed the state or the geometry since: the time step and the
   // right-hand side need not expand it again.
   bool expanded = false;
+  // The pack after the last exchange also took the local time steps where
+  // it could (zone_PACK_and_timestep), and nothing has changed the state,
+  // the geometry or the settings since: the next time step takes them from
+  // there. Only that pack sets it; every change clears it.
+  bool timestep_in_pack = false;
   // The run's conditions, fixed for the whole run.
   const bool pack_sets_state = wall_functions_set_state();
   int stop_run = 0;
   bool stop_iterations = false;
   std::uint32_t step = 0;
+  std::uint32_t steps = 0;
   std::uint32_t iterations = 0;
   bool copy_q_to_rkn = false;
   bool restorable = false;  // a start state exists to go back to
@@ -337,14 +343,21 @@ bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march)
 // The halos' states, the packed states (gradients and limiters) of the own
 // cells, then the halos' packed states. Deferred flags. The single pass
 // exchanges the state alone: it packs the halo cells it reads itself.
-void exchange_state(loop_t& L)
+// With `timestep_next`, the next thing to read the state is the next
+// iteration's time step: the pack may take it where the state it leaves is
+// the one the time step reads (no wall function changes it afterwards) and
+// no grid moves in between.
+void exchange_state(loop_t& L, bool timestep_next = false)
 {
   L.exchange_pending = false;
   L.expanded = false;
+  L.timestep_in_pack = false;
   defer(L, solver_exchange_run_local(solver_exchange_q, EXCHANGE_MAP_CELLS));
   if (single_pass()) return;
-  defer(L, LOCAL_PASS(zone_PACK, nullptr));
+  const bool timestep = timestep_next && !L.pack_sets_state && !g_dry_run && !solver_flow_grid_moves();
+  defer(L, timestep ? LOCAL_PASS(zone_PACK_and_timestep, nullptr) : LOCAL_PASS(zone_PACK, nullptr));
   L.expanded = !L.pack_sets_state;
+  L.timestep_in_pack = timestep;
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
 }
 
@@ -363,6 +376,7 @@ void state_changed(loop_t& L)
 {
   L.exchange_pending = true;
   L.expanded = false;
+  L.timestep_in_pack = false;
 }
 
 // The time-split chemistry of every own cell. A system that splits changes
@@ -372,7 +386,7 @@ void time_split(loop_t& L)
   and_into(L, PASS(zone_time_split, nullptr));
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     const system_op_f split = fv_system(i)->ops[FPTR_SYSTEM_CELL_TIME_SPLIT];
-    if (split && split != SYSTEM_OP_NONE) L.expanded = false;
+    if (split && split != SYSTEM_OP_NONE) L.expanded = L.timestep_in_pack = false;
   }
 }
 
@@ -490,6 +504,8 @@ stages_e positivity_failed(loop_t& L, std::uint32_t m, std::uint32_t& reductions
 {
   ++reductions;
   L.positivity_ok = 0;
+  // A repeated iteration computes its time steps again.
+  L.timestep_in_pack = false;
   // A time-accurate step cannot change its size: no CFL cut helps.
   if (!system_is_time_accurate_explicit() && reductions < g_time_step_reduction) {
     // The failure is handled here: its trace goes, unless something else
@@ -574,7 +590,7 @@ success_t check_update(loop_t& L)
 
 // The checked increment goes into the state (through the line search when
 // it is on), then the halos and the largest eddy viscosity follow it.
-void apply_update(loop_t& L, std::uint32_t m)
+void apply_update(loop_t& L, std::uint32_t m, bool last_stage)
 {
   if (g_line_search.enabled)
     and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
@@ -582,9 +598,12 @@ void apply_update(loop_t& L, std::uint32_t m)
   defer(L, LOCAL_PASS(zone_forward, nullptr));
   if (g_line_search.enabled) line_search_finish();
   defer(L, LOCAL_PASS(zone_realizability, nullptr));
-  exchange_state(L);
+  exchange_state(L, last_stage);
   largest_eddy_viscosity();
 }
+
+// Whether iteration m is the run's last one: no time step follows it.
+bool last_iteration(const loop_t& L, std::uint32_t m) { return L.step + 1 == L.steps && m + 1 == L.iterations; }
 
 // The stages of iteration m, each agreeing its positivity check.
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
@@ -621,7 +640,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
     }
     if (!agree_with_positivity(L, check_update(L))) return positivity_failed(L, m, reductions);
-    apply_update(L, m);
+    apply_update(L, m, j + 1 == march.stages && !last_iteration(L, m));
   }
   return stages_e::done;
 }
@@ -696,7 +715,7 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
       exchange_kept_state(L);
       continue;
     }
-    apply_update(L, m);
+    apply_update(L, m, j + 1 == stages && !last_iteration(L, m));
   }
   const solver_agreement_t a = gather_iteration(L);
   const std::int32_t failed = a.positivity_failed;
@@ -764,6 +783,14 @@ void move_flow_grid(loop_t& L)
   state_changed(L);
 }
 
+// The time step's form: after the state's pack without expanding again,
+// and left out in the zones where that pack took it.
+zone_task_f timestep_task(const loop_t& L)
+{
+  if (!L.expanded) return zone_timestep;
+  return L.timestep_in_pack ? zone_timestep_after_pack : zone_timestep_expanded;
+}
+
 bool run_iteration(loop_t& L, std::uint32_t m)
 {
   const double start = now();
@@ -774,10 +801,11 @@ bool run_iteration(loop_t& L, std::uint32_t m)
     L.spec = {};
     L.spec.on = L.speculates;
     solver_iteration_start(m, L.step);
-    if (L.exchange_pending) exchange_state(L);
+    if (L.exchange_pending) exchange_state(L, true);
     // The single pass takes the time step inside its own zone task.
     if (!g_dry_run && !single_pass()) {
-      defer(L, LOCAL_PASS_AS("zone_timestep", L.expanded ? zone_timestep_expanded : zone_timestep, nullptr));
+      defer(L, LOCAL_PASS_AS("zone_timestep", timestep_task(L), nullptr));
+      L.timestep_in_pack = false;
       if (g_global_minimal_timestep || g_log_minimal_timestep) and_into(L, minimal_timestep());
     }
     if (L.copy_q_to_rkn && !g_dry_run) defer(L, LOCAL_PASS(solver_zone_copy_Q_to_RKn, nullptr));
@@ -869,8 +897,8 @@ success_t solver_finite_volume_loop(success_t success)
     L.copy_q_to_rkn = system_time_march_keeps_start_state(g_time_march) != 0;
     L.restorable = L.copy_q_to_rkn;
     L.speculates = speculates(L);
-    const std::uint32_t steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
-    while (L.step < steps && !L.stop_run) {
+    L.steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
+    while (L.step < L.steps && !L.stop_run) {
       const double step_start = now();
       g_line_search.recompute_rhs = 1;
       r.dt = L.step_dt = g_dt;

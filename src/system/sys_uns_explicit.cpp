@@ -167,6 +167,12 @@ success_t sys_uns_cell_local_dt_unit(zone_worker_t* w, zone_range_t range)
   return 1;
 }
 
+bool sys_uns_local_dt_windowed(const system_t* system)
+{
+  const system_op_f op = system->ops[FPTR_SYSTEM_CELL_DT];
+  return op == sys_uns_cell_local_dt_mode0 || op == sys_uns_cell_local_dt_unit;
+}
+
 system_op_f sys_uns_select_local_dt(int ramp_law, int viscous_model, int preconditioned)
 {
   if (ramp_law >= 3 && ramp_law <= 5) return sys_uns_cell_local_dt_unit;

@@ -41,6 +41,11 @@ success_t sys_uns_cell_local_dt_unit(zone_worker_t* w, zone_range_t range);
 // viscous model (0: mode 0, 1: mode 1, 2, 3 or 5: mode 2), preconditioned
 // when `preconditioned` is 1; the no-op for any other law or model.
 system_op_f sys_uns_select_local_dt(int ramp_law, int viscous_model, int preconditioned);
+// Whether the system's time-step form is one the pack's windows may take
+// (system_selectors_t::timestep_windowed): the inviscid form, which reads the
+// cell's expanded sound speed and velocity, its cell and face geometry and
+// face flags, and the unit form.
+bool sys_uns_local_dt_windowed(const system_t* system);
 success_t sys_uns_cell_scale_rhs_to_dq(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_cell_scale_rhs_to_dq_2d_yz(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_cell_scale_rhs_to_dq_2d_xz(zone_worker_t* w, zone_range_t range);

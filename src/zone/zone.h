@@ -252,6 +252,9 @@ struct zone_t {
   // The pack's windows of the current kernel choice, or null
   // (zone/zone_pack_windows.h).
   zone_pack_windows_t* pack_windows;
+  // The last pack took the own cells' local time steps in its windows: the
+  // next time-step pass has them already (zone_PACK_and_timestep).
+  bool timestep_packed;
 };
 
 // The coordinates of node n of a zone.

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
+#include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool kernels_declared(const system_t* s, const kernel_array_set_t* set)
 // ghost would be written twice or a cell both expanded and written by a face.
 struct readiness_t {
   std::vector<std::int32_t> cell, face, node, pack;
+  bool own_expanded = false;  // every own cell is expanded by the pack
 
   bool compute(const zone_t* zone, const kernel_array_set_t* set, std::uint32_t window_cells)
   {
@@ -90,6 +92,8 @@ struct readiness_t {
       written[a_inside ? b : a] = filled;
     });
     if (!fits) return false;
+    const std::uint32_t own = zone_interior_cells(zone);
+    own_expanded = std::all_of(written.begin(), written.begin() + own, [](std::uint8_t x) { return x == expanded; });
     lift(face, batches_of(set, ZONE_PACK_BOUNDARY));
     each_entity(batches_of(set, ZONE_PACK_BOUNDARY), [&](std::uint32_t f) {
       cell[written[c0[f]] == filled ? c0[f] : c1[f]] = face[f];
@@ -172,7 +176,7 @@ struct readiness_t {
 
 // The role batches cut into runs of one window, window after window and in
 // a window phase after phase, each phase's runs in entity order.
-void cut(const kernel_array_set_t* set, const readiness_t& ready, zone_pack_windows_t* plan)
+void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t own_cells, zone_pack_windows_t* plan)
 {
   struct piece_t {
     std::int32_t window;
@@ -203,6 +207,18 @@ void cut(const kernel_array_set_t* set, const readiness_t& ready, zone_pack_wind
   plan->calls.reserve(pieces.size());
   for (const piece_t& piece : pieces) plan->calls.push_back(piece.call);
   plan->windows = static_cast<std::uint32_t>(last) + 1;
+  if (!ready.own_expanded) return;
+  // An own cell's expansion runs in its own window, never lifted.
+  const std::uint32_t own_windows = (own_cells + plan->window_cells - 1) / plan->window_cells;
+  plan->expanded_at.reserve(own_windows);
+  std::size_t i = 0;
+  for (std::uint32_t k = 0; k < own_windows; ++k) {
+    const auto window = static_cast<std::int32_t>(k);
+    while (i < pieces.size() && (pieces[i].window < window ||
+                                 (pieces[i].window == window && pieces[i].call.phase == ZONE_PACK_EXPAND)))
+      ++i;
+    plan->expanded_at.push_back(static_cast<std::uint32_t>(i));
+  }
 }
 
 bool same_batches(const std::vector<zone_batch_t>& kept, const zone_batch_list_t& list)
@@ -241,13 +257,13 @@ success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
   try {
     readiness_t ready;
     if (!ready.compute(zone, set, window_cells)) return 1;
-    auto* plan = new zone_pack_windows_t{s, zone->ncells, zone->nnodes, zone->nfaces, 0, {}, {}};
+    auto* plan = new zone_pack_windows_t{s, zone->ncells, zone->nnodes, zone->nfaces, 0, window_cells, {}, {}, {}};
     zone->pack_windows = plan;
     for_phases([&](zone_pack_phase_e p) {
       const zone_batch_list_t& list = batches_of(set, p);
       plan->batches[p].assign(list.data, list.data + list.count);
     });
-    cut(set, ready, plan);
+    cut(set, ready, zone_interior_cells(zone), plan);
   } catch (const std::bad_alloc&) {
     zone_pack_windows_release(zone);
     return out_of_memory(zone);

@@ -31,6 +31,14 @@
 // their outputs and reads no output of its own role or of a later one: the
 // system declares which of its kernels do (system_selectors_t::pack_windowed).
 //
+// The pack after which the next local time step reads the state as the
+// pack leaves it may take that time step too (zone_sweep_pack_windows with
+// `timestep`): the time step of an own cell reads, of what the pack writes,
+// only the cell's expanded values, final after the cell's own window, so a
+// window's own cells take it right after the window's expansions, where
+// they are still in the cache. The plan allows it where every own cell is
+// expanded by the pack.
+//
 // A plan is made for a zone whose systems include exactly one finite-volume
 // system, every kernel of whose four roles is declared, with one face pass,
 // each ghost written by one boundary face and no cell both expanded and
@@ -68,8 +76,12 @@ struct zone_pack_windows_t {
   system_t* system;
   std::uint32_t ncells, nnodes, nfaces;
   std::uint32_t windows;
+  std::uint32_t window_cells;
   std::vector<zone_batch_t> batches[ZONE_PACK_PHASES];  // the role batches the plan was cut from
   std::vector<zone_pack_call_t> calls;                  // window after window
+  // Per window of own cells, the first call after its expansions; empty
+  // where some own cell is not expanded by the pack (no time step in it).
+  std::vector<std::uint32_t> expanded_at;
 };
 
 // Makes the plan of the worker's zone for the systems of its designation

@@ -347,18 +347,32 @@ success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t
   });
 }
 
-success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w, const zone_pack_windows_t* plan)
+success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w, const zone_pack_windows_t* plan,
+                                  bool timestep)
 {
   AT;
   zone_sweep_set_system(w, plan->system);
   w->face_pass = 0;
   constexpr entity kinds[ZONE_PACK_PHASES] = {entity::cell, entity::face, entity::node, entity::cell};
+  const std::uint32_t own = zone_interior_cells(w->zone);
+  const std::uint32_t timestep_windows = timestep ? static_cast<std::uint32_t>(plan->expanded_at.size()) : 0;
+  std::uint32_t window = 0;  // the next window whose own cells take their time step
   int result = 1;
-  for (const zone_pack_call_t& call : plan->calls) {
+  auto timesteps_due = [&](std::size_t next_call) {
+    for (; window < timestep_windows && plan->expanded_at[window] == next_call; ++window) {
+      const std::uint32_t first = window * plan->window_cells;
+      const std::uint32_t count = std::min(own - first, plan->window_cells);
+      result *= call_slots(at, w, {FPTR_SYSTEM_CELL_DT}, {first, count, 1});
+    }
+  };
+  for (std::size_t i = 0; i < plan->calls.size(); ++i) {
+    timesteps_due(i);
+    const zone_pack_call_t& call = plan->calls[i];
     const entity kind = kinds[call.phase];
     set_entity(w, kind, call.first);
     result *= trace(at, call.kernel(w, call.first, call.count), role_named(kind, zone_pack_phase_role(call.phase)));
   }
+  timesteps_due(plan->calls.size());
   return result;
 }
 

@@ -62,7 +62,11 @@ success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t
 // The pack's four roles of the plan's system in the plan's windows
 // (zone/zone_pack_windows.h).
 struct zone_pack_windows_t;
-success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* worker, const zone_pack_windows_t* plan);
+// With `timestep` the own cells of each window also take the system's
+// FPTR_SYSTEM_CELL_DT after the window's expansions (the plan's
+// expanded_at must not be empty).
+success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* worker, const zone_pack_windows_t* plan,
+                                  bool timestep);
 
 // Operation slots of the context's current system only.
 success_t zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* worker, int slot);

@@ -89,6 +89,7 @@ namespace {
 // The local time steps; `expand` first expands the state.
 success_t timestep(zone_worker_t* w, bool expand)
 {
+  w->zone->timestep_packed = false;
   if (g_dry_run) return 1;
   int ok = expand ? static_cast<int>(SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND})) : 1;
   return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
@@ -98,6 +99,13 @@ success_t timestep(zone_worker_t* w, bool expand)
 
 success_t zone_timestep(zone_worker_t* w) { return timestep(w, true); }
 success_t zone_timestep_expanded(zone_worker_t* w) { return timestep(w, false); }
+
+success_t zone_timestep_after_pack(zone_worker_t* w)
+{
+  if (!w->zone->timestep_packed) return timestep(w, false);
+  w->zone->timestep_packed = false;
+  return 1;
+}
 
 success_t zone_timestep_minimal_timestep_find(zone_worker_t* w)
 {
@@ -113,8 +121,30 @@ success_t zone_timestep_minimal_timestep_set(zone_worker_t* w)
 
 success_t zone_PACK(zone_worker_t* w)
 {
-  if (const zone_pack_windows_t* plan = zone_pack_windows_serving(w)) return SWEEP(zone_sweep_pack_windows, plan);
+  w->zone->timestep_packed = false;
+  if (const zone_pack_windows_t* plan = zone_pack_windows_serving(w))
+    return SWEEP(zone_sweep_pack_windows, plan, false);
   return zone_PACK_whole_zone(w);
+}
+
+namespace {
+
+bool timestep_in_windows(const zone_pack_windows_t* plan)
+{
+  const system_t* s = plan->system;
+  return !g_dry_run && !g_moving_grid && !plan->expanded_at.empty() && s->select.timestep_windowed &&
+         s->select.timestep_windowed(s);
+}
+
+}  // namespace
+
+success_t zone_PACK_and_timestep(zone_worker_t* w)
+{
+  const zone_pack_windows_t* plan = zone_pack_windows_serving(w);
+  if (!plan || !timestep_in_windows(plan)) return zone_PACK(w);
+  const success_t ok = SWEEP(zone_sweep_pack_windows, plan, true);
+  w->zone->timestep_packed = ok == 1;
+  return ok;
 }
 
 success_t zone_PACK_whole_zone(zone_worker_t* w)

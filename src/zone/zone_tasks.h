@@ -57,6 +57,15 @@ success_t zone_timestep_minimal_timestep_set(zone_worker_t* worker);
 // role after the other. Both forms give the same values bit for bit.
 success_t zone_PACK(zone_worker_t* worker);
 success_t zone_PACK_whole_zone(zone_worker_t* worker);
+// The pack, whose windows also take the own cells' local time steps where
+// the plan serves, the grid stands still and the system's time-step form
+// reads nothing of the pack but the cell's expansion (system_selectors_t::
+// timestep_windowed); the zone then keeps timestep_packed set. For the pack
+// whose state the next time step reads unchanged.
+success_t zone_PACK_and_timestep(zone_worker_t* worker);
+// The local time steps of a state whose expansion is current, left out
+// where the zone's last pack took them (timestep_packed).
+success_t zone_timestep_after_pack(zone_worker_t* worker);
 success_t zone_RHS(zone_worker_t* worker);
 success_t zone_RHS_expanded(zone_worker_t* worker);
 success_t zone_petsc_single_pass(zone_worker_t* worker);

@@ -7,7 +7,10 @@
 // the values of an earlier state's pack, so an entity the windows skipped
 // or ran before its inputs shows; every double of every block of the zone's
 // stack is compared. The plan is made only for kernels the system declared
-// and serves only the batches it was made from.
+// and serves only the batches it was made from. The pack that takes the
+// local time steps in its windows leaves the stack as the whole-zone pack
+// followed by the separate time-step pass does, and the time-step pass after
+// a pack that did not take them (a changed state's) computes them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,6 +21,8 @@
 
 #include "models/mf_box_env.h"
 #include "system/cluster_pass.h"
+#include "system/sys_uns_explicit.h"
+#include "zone/zone_tasks.h"
 #include "zone/zone_pack_windows.h"
 #include "zone/zone_sweep.h"
 
@@ -179,36 +184,43 @@ class PackWindows : public mf_box::Fixture {
   }
 
   int declare_venka() { return declare(2, {"-limiter", "venka.3d", "-inviscid"}); }
+
+  // Every case of the table below on a fresh set-up, `differing(window)`
+  // (the doubles that differ) zero for every window.
+  template <class Differing>
+  void for_every_case(std::initializer_list<std::uint32_t> windows, Differing differing);
 };
 
-TEST_F(PackWindows, EveryOutputEqualsTheWholeZonePack)
+// The grids and boundary conditions the pack is compared on.
+struct pack_case_t {
+  const char* what;
+  grid_e grid;
+  std::array<std::int32_t, 6> types;
+  double wall_T;  // > 0: the no-slip walls isothermal
+};
+const pack_case_t kPackCases[] = {
+    {"tetrahedra: slip, symmetry, adiabatic and isothermal walls",
+     grid_e::tetra,
+     {BC_IMPERMEABLE_WALL, BC_SYMMETRY, BC_NOSLIP_WALL, BC_EXTRAP, BC_OUTLET, BC_FIXED},
+     450.0},
+    {"prisms: inflow, outflow, walls", grid_e::prism,
+     {BC_INLET, BC_OUTLET, BC_NOSLIP_WALL, BC_IMPERMEABLE_WALL, BC_SYMMETRY, BC_EXTRAP}, 0.0},
+    {"hexahedra: riemann and turkel faces", grid_e::hexa,
+     {BC_RIEMANN, BC_TURKEL, BC_SYMMETRY, BC_NOSLIP_WALL, BC_EXTRAP, BC_IMPERMEABLE_WALL}, 0.0},
+    {"pyramids: stagnation inlet, walls", grid_e::pyramid,
+     {BC_STAGNATION_INLET, BC_RIEMANN_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_EXTRAP}, 600.0},
+    {"hexahedra beside prisms", grid_e::hexa_beside_prism,
+     {BC_FIXED, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP}, 0.0},
+    {"hexahedra between two-dimensional sides", grid_e::hexa,
+     {BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_2D, BC_2D}, 0.0},
+    {"prisms under tetrahedra", grid_e::prism_under_tetra,
+     {BC_INOUT, BC_EXTRAP, BC_SYMMETRY, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_RIEMANN_INLET}, 350.0},
+};
+
+template <class Differing>
+void PackWindows::for_every_case(std::initializer_list<std::uint32_t> windows, Differing differing)
 {
-  struct case_t {
-    const char* what;
-    grid_e grid;
-    std::array<std::int32_t, 6> types;
-    double wall_T;  // > 0: the no-slip walls isothermal
-  };
-  const case_t cases[] = {
-      {"tetrahedra: slip, symmetry, adiabatic and isothermal walls",
-       grid_e::tetra,
-       {BC_IMPERMEABLE_WALL, BC_SYMMETRY, BC_NOSLIP_WALL, BC_EXTRAP, BC_OUTLET, BC_FIXED},
-       450.0},
-      {"prisms: inflow, outflow, walls", grid_e::prism,
-       {BC_INLET, BC_OUTLET, BC_NOSLIP_WALL, BC_IMPERMEABLE_WALL, BC_SYMMETRY, BC_EXTRAP}, 0.0},
-      {"hexahedra: riemann and turkel faces", grid_e::hexa,
-       {BC_RIEMANN, BC_TURKEL, BC_SYMMETRY, BC_NOSLIP_WALL, BC_EXTRAP, BC_IMPERMEABLE_WALL}, 0.0},
-      {"pyramids: stagnation inlet, walls", grid_e::pyramid,
-       {BC_STAGNATION_INLET, BC_RIEMANN_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_EXTRAP}, 600.0},
-      {"hexahedra beside prisms", grid_e::hexa_beside_prism,
-       {BC_FIXED, BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP}, 0.0},
-      {"hexahedra between two-dimensional sides", grid_e::hexa,
-       {BC_OUTLET, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_SYMMETRY, BC_2D, BC_2D}, 0.0},
-      {"prisms under tetrahedra", grid_e::prism_under_tetra,
-       {BC_INOUT, BC_EXTRAP, BC_SYMMETRY, BC_IMPERMEABLE_WALL, BC_NOSLIP_WALL, BC_RIEMANN_INLET}, 350.0},
-  };
-  const std::uint32_t windows[] = {1, 7, 64, ZONE_PACK_WINDOW_CELLS, 1u << 30};
-  for (const case_t& c : cases) {
+  for (const pack_case_t& c : kPackCases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
@@ -217,9 +229,15 @@ TEST_F(PackWindows, EveryOutputEqualsTheWholeZonePack)
     ASSERT_EQ(build_case(c.grid, 3, 3, 3), 1);
     for (std::uint32_t window : windows) {
       SCOPED_TRACE("window of " + std::to_string(window) + " cells");
-      EXPECT_EQ(compare_packs(window), 0);
+      EXPECT_EQ(differing(window), 0);
     }
   }
+}
+
+TEST_F(PackWindows, EveryOutputEqualsTheWholeZonePack)
+{
+  for_every_case({1, 7, 64, ZONE_PACK_WINDOW_CELLS, 1u << 30},
+                 [&](std::uint32_t window) { return compare_packs(window); });
 }
 
 TEST_F(PackWindows, TheSetUpMakesThePlanOfTheDefaultWindows)
@@ -307,6 +325,137 @@ TEST_F(PackWindows, ThePlanServesOnlyWhatItWasMadeFor)
   sys_->select.pack_windowed = nullptr;
   ASSERT_EQ(build_grid(grid_e::hexa, 2, 2, 2), 1);
   for (std::uint32_t z = 0; z < zone_count(); ++z) EXPECT_EQ(zone_zone(z)->pack_windows, nullptr) << "no declaration";
+}
+
+// Every own cell's time step poisoned, so that a cell the windows left out
+// shows.
+void poison_timesteps(zone_worker_t& w)
+{
+  for (std::uint32_t c = 0; c < w.zone->ncells; ++c) w.pack->cell[ZONE_CELL_DT_FACTOR][c] = -1.0;
+}
+
+long differing(const std::vector<std::vector<double>>& want, const std::vector<std::vector<double>>& got,
+               const char* what)
+{
+  long differ = 0;
+  for (std::size_t b = 0; b < want.size(); ++b)
+    for (std::size_t i = 0; i < want[b].size(); ++i)
+      if (std::memcmp(&want[b][i], &got[b][i], sizeof(double)) != 0) {
+        if (differ < 5) ADD_FAILURE() << what << ": block " << b << " double " << i;
+        ++differ;
+      }
+  return differ;
+}
+
+class PackTimestep : public PackWindows {
+ protected:
+  // The stack after the whole-zone pack and the separate time-step pass,
+  // from the zone's current stack, which is restored afterwards with the
+  // zone's flag.
+  std::vector<std::vector<double>> separate_pass(zone_t* zone)
+  {
+    const std::vector<std::vector<double>> start = blocks_of(zone);
+    const bool packed = zone->timestep_packed;
+    zone_worker_t w = worker_on(zone);
+    EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
+    EXPECT_EQ(zone_timestep_expanded(&w), 1);
+    const std::vector<std::vector<double>> want = blocks_of(zone);
+    restore(zone, start);
+    zone->timestep_packed = packed;
+    return want;
+  }
+
+  // The time step in the windows against the separate pass, then a changed
+  // state packed without it: the pass after it computes the time steps. The
+  // number of doubles that differ, over the ranks.
+  long compare_timesteps(std::uint32_t window_cells)
+  {
+    long differ = 0;
+    set_state(false);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone);
+      EXPECT_EQ(zone_pack_windows_build(&w, window_cells), 1);
+      if (!zone->pack_windows) {
+        ADD_FAILURE() << "no plan in zone " << z;
+        return -1;
+      }
+      EXPECT_FALSE(zone->pack_windows->expanded_at.empty());
+      poison_timesteps(w);
+      const std::vector<std::vector<double>> want = separate_pass(zone);
+      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
+      EXPECT_TRUE(zone->timestep_packed) << "zone " << z;
+      differ += differing(want, blocks_of(zone), "time step in the windows");
+      EXPECT_EQ(zone_timestep_after_pack(&w), 1);
+      EXPECT_FALSE(zone->timestep_packed);
+      differ += differing(want, blocks_of(zone), "the pass after it");
+      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
+      EXPECT_TRUE(zone->timestep_packed);
+    }
+    set_state(true);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone);
+      poison_timesteps(w);
+      const std::vector<std::vector<double>> want = separate_pass(zone);
+      EXPECT_EQ(zone_PACK(&w), 1);
+      EXPECT_FALSE(zone->timestep_packed) << "a pack without the time step keeps the flag";
+      EXPECT_EQ(zone_timestep_after_pack(&w), 1);
+      differ += differing(want, blocks_of(zone), "the pass after a changed state's pack");
+      // The expanding time step clears the flag too.
+      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
+      EXPECT_EQ(zone_timestep(&w), 1);
+      EXPECT_FALSE(zone->timestep_packed);
+    }
+    long total = 0;
+    MPI_Allreduce(&differ, &total, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
+    return total;
+  }
+};
+
+TEST_F(PackTimestep, TheTimeStepInTheWindowsEqualsTheSeparatePass)
+{
+  for_every_case({1, 7, 64, ZONE_PACK_WINDOW_CELLS}, [&](std::uint32_t window) {
+    EXPECT_EQ(sys_->ops[FPTR_SYSTEM_CELL_DT], sys_uns_cell_local_dt_mode0);
+    return compare_timesteps(window);
+  });
+}
+
+// A time-step form that reads more than the cell's expansion (the viscous
+// limit) and a moving grid: the pack takes no time step, the pass after it
+// does.
+TEST_F(PackTimestep, NoTimeStepInTheWindowsForOtherFormsOrAMovingGrid)
+{
+  ASSERT_EQ(declare_venka(), 1);
+  ASSERT_EQ(build_case(grid_e::prism, 3, 3, 3), 1);
+  set_state(false);
+  const system_op_f inviscid = sys_->ops[FPTR_SYSTEM_CELL_DT];
+  for (int refused = 0; refused < 2; ++refused) {
+    SCOPED_TRACE(refused == 0 ? "viscous form" : "moving grid");
+    if (refused == 0) sys_->ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_mode1;
+    else g_moving_grid = 1;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone);
+      ASSERT_NE(zone_pack_windows_serving(&w), nullptr);
+      poison_timesteps(w);
+      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
+      EXPECT_FALSE(zone->timestep_packed);
+      for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c)
+        ASSERT_EQ(w.pack->cell[ZONE_CELL_DT_FACTOR][c], -1.0) << "cell " << c;
+    }
+    sys_->ops[FPTR_SYSTEM_CELL_DT] = inviscid;
+    g_moving_grid = 0;
+  }
+  EXPECT_TRUE(sys_uns_local_dt_windowed(sys_));
+  sys_->ops[FPTR_SYSTEM_CELL_DT] = sys_uns_cell_local_dt_unit;
+  EXPECT_TRUE(sys_uns_local_dt_windowed(sys_));
+  for (system_op_f form : {sys_uns_cell_local_dt_mode1, sys_uns_cell_local_dt_mode2,
+                           sys_uns_cell_local_dt_mode0_preconditioned}) {
+    sys_->ops[FPTR_SYSTEM_CELL_DT] = form;
+    EXPECT_FALSE(sys_uns_local_dt_windowed(sys_));
+  }
+  sys_->ops[FPTR_SYSTEM_CELL_DT] = inviscid;
 }
 
 }  // namespace
