@@ -589,8 +589,10 @@ success_t check_update(loop_t& L)
 }
 
 // The checked increment goes into the state (through the line search when
-// it is on), then the halos and the largest eddy viscosity follow it.
-void apply_update(loop_t& L, std::uint32_t m, bool last_stage)
+// it is on), then the halos and the largest eddy viscosity follow it; with
+// `timestep_next` the next to read the state is the next iteration's time
+// step (see exchange_state).
+void apply_update(loop_t& L, std::uint32_t m, bool timestep_next)
 {
   if (g_line_search.enabled)
     and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
@@ -598,7 +600,7 @@ void apply_update(loop_t& L, std::uint32_t m, bool last_stage)
   defer(L, LOCAL_PASS(zone_forward, nullptr));
   if (g_line_search.enabled) line_search_finish();
   defer(L, LOCAL_PASS(zone_realizability, nullptr));
-  exchange_state(L, last_stage);
+  exchange_state(L, timestep_next);
   largest_eddy_viscosity();
 }
 

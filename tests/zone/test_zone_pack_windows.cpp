@@ -71,6 +71,28 @@ mf_box::primitive_t jump_state(const double* x, bool second)
   return s;
 }
 
+// Every double of every block that differs, the first few reported.
+long differing(const std::vector<std::vector<double>>& want, const std::vector<std::vector<double>>& got,
+               const char* what)
+{
+  long differ = 0;
+  for (std::size_t b = 0; b < want.size(); ++b)
+    for (std::size_t i = 0; i < want[b].size(); ++i)
+      if (std::memcmp(&want[b][i], &got[b][i], sizeof(double)) != 0) {
+        if (differ < 5) ADD_FAILURE() << what << ": block " << b << " double " << i;
+        ++differ;
+      }
+  return differ;
+}
+
+// The doubles that differ, summed over the ranks.
+long summed_over_ranks(long differ)
+{
+  long total = 0;
+  MPI_Allreduce(&differ, &total, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
+  return total;
+}
+
 class PackWindows : public mf_box::Fixture {
  protected:
   int build_grid(grid_e g, int nx, int ny, int nz)
@@ -159,19 +181,11 @@ class PackWindows : public mf_box::Fixture {
       zone_worker_t windowed = worker_on(zone);
       if (zone_pack_windows_serving(&windowed)) ++served;
       EXPECT_EQ(zone_PACK(&windowed), 1);
-      const std::vector<std::vector<double>> got = blocks_of(zone);
-      for (std::size_t b = 0; b < want.size(); ++b)
-        for (std::size_t i = 0; i < want[b].size(); ++i)
-          if (std::memcmp(&want[b][i], &got[b][i], sizeof(double)) != 0) {
-            if (differ < 5) ADD_FAILURE() << "zone " << z << " block " << b << " double " << i;
-            ++differ;
-          }
+      differ += differing(want, blocks_of(zone), ("windowed pack, zone " + std::to_string(z)).c_str());
       EXPECT_NE(start, want) << "the second state changed nothing in zone " << z;
     }
     EXPECT_EQ(served, static_cast<long>(zone_count()));
-    long total = 0;
-    MPI_Allreduce(&differ, &total, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
-    return total;
+    return summed_over_ranks(differ);
   }
 
   void boundaries(const std::array<std::int32_t, 6>& types, double wall_T)
@@ -334,19 +348,6 @@ void poison_timesteps(zone_worker_t& w)
   for (std::uint32_t c = 0; c < w.zone->ncells; ++c) w.pack->cell[ZONE_CELL_DT_FACTOR][c] = -1.0;
 }
 
-long differing(const std::vector<std::vector<double>>& want, const std::vector<std::vector<double>>& got,
-               const char* what)
-{
-  long differ = 0;
-  for (std::size_t b = 0; b < want.size(); ++b)
-    for (std::size_t i = 0; i < want[b].size(); ++i)
-      if (std::memcmp(&want[b][i], &got[b][i], sizeof(double)) != 0) {
-        if (differ < 5) ADD_FAILURE() << what << ": block " << b << " double " << i;
-        ++differ;
-      }
-  return differ;
-}
-
 class PackTimestep : public PackWindows {
  protected:
   // The stack after the whole-zone pack and the separate time-step pass,
@@ -407,9 +408,7 @@ class PackTimestep : public PackWindows {
       EXPECT_EQ(zone_timestep(&w), 1);
       EXPECT_FALSE(zone->timestep_packed);
     }
-    long total = 0;
-    MPI_Allreduce(&differ, &total, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
-    return total;
+    return summed_over_ranks(differ);
   }
 };
 
