@@ -87,6 +87,14 @@ struct system_selectors_t {
   // so that the pack's windows may take it right after the cell's expansion.
   // Null: never.
   bool (*timestep_windowed)(const system_t* system);
+  // Whether the right-hand side of the own faces may run in the pack's
+  // windows, each face once its two cells are packed: the system's
+  // FPTR_SYSTEM_CELL_INIT_RHS only clears the right-hand sides, its
+  // FPTR_SYSTEM_FACE_RHS adds each face's fluxes of a range to its two
+  // cells in face order, and `kernel`, one of its convective face kernels,
+  // computes a face's fluxes from the face's geometry and its two cells'
+  // expanded and packed values alone. Null: never.
+  bool (*rhs_windowed)(const system_t* system, zone_kernel_f kernel);
 };
 
 struct bc_param_t;

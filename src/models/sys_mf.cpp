@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "models/sys_mf_cell.h"
+#include "models/sys_mf_conv.h"
 #include "models/sys_mf_checks.h"
 #include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_2d.h"
@@ -240,6 +241,7 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
   }
   sys_mf_install_march_operations(system);
+  system->select.rhs_windowed = sys_mf_face_rhs_windowed;
   if (!system->frozen) {
     ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
     system->select.timestep_windowed = sys_uns_local_dt_windowed;

@@ -12,7 +12,9 @@
 #include "grid/movement.h"
 #include "models/sys_mf_face_state.h"
 #include "system/sys_uns_flags.h"
+#include "system/sys_uns_explicit.h"
 #include "system/sys_uns_funcs.h"
+#include "system/sys_uns_residual.h"
 
 namespace {
 
@@ -547,4 +549,22 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(zone_worker_t*
   if (!scheme) return SYS_UNS_UNSUPPORTED;
   // Other boundary faces take their cells' states at every order.
   return pick(*scheme, moving, second && !boundary);
+}
+
+bool sys_mf_face_rhs_windowed(const system_t* system, zone_kernel_f kernel)
+{
+  if (system->ops[FPTR_SYSTEM_CELL_INIT_RHS] != system_zero_rhs ||
+      system->ops[FPTR_SYSTEM_FACE_RHS] != sys_uns_face_residual)
+    return false;
+  for (zone_kernel_f fixed :
+       {sys_uns_flx_mf_conv_hllc_roe, sys_uns_flx_mf_conv_hllc_roe_2nd, sys_uns_flx_mf_conv_hllc_davis,
+        sys_uns_flx_mf_conv_hllc_davis_2nd, sys_uns_flx_mf_conv_hllc_davis_preconditioned,
+        sys_uns_flx_mf_conv_hllc_davis_preconditioned_2nd, sys_uns_flx_mf_conv_hllc_roe_preconditioned,
+        sys_uns_flx_mf_conv_hllc_roe_preconditioned_2nd, sys_uns_flx_mf_conv_ausm, sys_uns_flx_mf_conv_ausm_2nd,
+        sys_uns_flx_mf_conv_aufsr, sys_uns_flx_mf_conv_aufsr_2nd, sys_uns_flx_mf_conv_aufsr_plus,
+        sys_uns_flx_mf_conv_aufsr_plus_2nd, sys_uns_flx_mf_conv_symmetry_ghost0,
+        sys_uns_flx_mf_conv_symmetry_ghost0_2nd, sys_uns_flx_mf_conv_symmetry_ghost1,
+        sys_uns_flx_mf_conv_symmetry_ghost1_2nd, sys_uns_flx_mf_conv_wall, sys_uns_flx_mf_conv_analytic_ghost})
+    if (kernel == fixed) return true;
+  return false;
 }

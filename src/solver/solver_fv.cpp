@@ -346,16 +346,22 @@ bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march)
 // With `timestep_next`, the next thing to read the state is the next
 // iteration's time step: the pack may take it where the state it leaves is
 // the one the time step reads (no wall function changes it afterwards) and
-// no grid moves in between.
-void exchange_state(loop_t& L, bool timestep_next = false)
+// no grid moves in between. With `rhs_next` it is the next stage's
+// right-hand side, and nothing reads the right-hand side before it: the
+// pack may take the own faces' part of it on the same conditions.
+void exchange_state(loop_t& L, bool timestep_next = false, bool rhs_next = false)
 {
   L.exchange_pending = false;
   L.expanded = false;
   L.timestep_in_pack = false;
   defer(L, solver_exchange_run_local(solver_exchange_q, EXCHANGE_MAP_CELLS));
   if (single_pass()) return;
-  const bool timestep = timestep_next && !L.pack_sets_state && !g_dry_run && !solver_flow_grid_moves();
-  defer(L, timestep ? LOCAL_PASS(zone_PACK_and_timestep, nullptr) : LOCAL_PASS(zone_PACK, nullptr));
+  const bool unchanged = !L.pack_sets_state && !g_dry_run && !solver_flow_grid_moves();
+  const bool timestep = timestep_next && unchanged;
+  const bool faces = rhs_next && !timestep && unchanged && !g_line_search.enabled;
+  defer(L, timestep ? LOCAL_PASS(zone_PACK_and_timestep, nullptr)
+               : faces  ? LOCAL_PASS(zone_PACK_and_faces, nullptr)
+                        : LOCAL_PASS(zone_PACK, nullptr));
   L.expanded = !L.pack_sets_state;
   L.timestep_in_pack = timestep;
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
@@ -589,10 +595,10 @@ success_t check_update(loop_t& L)
 }
 
 // The checked increment goes into the state (through the line search when
-// it is on), then the halos and the largest eddy viscosity follow it; with
-// `timestep_next` the next to read the state is the next iteration's time
-// step (see exchange_state).
-void apply_update(loop_t& L, std::uint32_t m, bool timestep_next)
+// it is on), then the halos and the largest eddy viscosity follow it; the
+// pack may take the next iteration's time step (`timestep_next`) or the own
+// faces of the next stage's right-hand side (`rhs_next`).
+void apply_update(loop_t& L, std::uint32_t m, bool timestep_next, bool rhs_next)
 {
   if (g_line_search.enabled)
     and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
@@ -600,7 +606,7 @@ void apply_update(loop_t& L, std::uint32_t m, bool timestep_next)
   defer(L, LOCAL_PASS(zone_forward, nullptr));
   if (g_line_search.enabled) line_search_finish();
   defer(L, LOCAL_PASS(zone_realizability, nullptr));
-  exchange_state(L, timestep_next);
+  exchange_state(L, timestep_next, rhs_next);
   largest_eddy_viscosity();
 }
 
@@ -642,7 +648,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
     }
     if (!agree_with_positivity(L, check_update(L))) return positivity_failed(L, m, reductions);
-    apply_update(L, m, j + 1 == march.stages && !last_iteration(L, m));
+    apply_update(L, m, j + 1 == march.stages && !last_iteration(L, m), j + 1 < march.stages);
   }
   return stages_e::done;
 }
@@ -717,7 +723,7 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
       exchange_kept_state(L);
       continue;
     }
-    apply_update(L, m, j + 1 == stages && !last_iteration(L, m));
+    apply_update(L, m, j + 1 == stages && !last_iteration(L, m), j + 1 < stages);
   }
   const solver_agreement_t a = gather_iteration(L);
   const std::int32_t failed = a.positivity_failed;

@@ -286,7 +286,13 @@ success_t face_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, c
   // Without diffusive kernels the diffusive scratch is neither cleared nor read.
   const bool diffusive = set->face[FPTR_FACE_RHS_DIFF].count > 0;
   constexpr bool kCleared = requires { Target::clears_scratch; };
-  if constexpr (kCleared) std::fill(conv, diff + (diffusive ? std::size_t{kChunk} * n : 0), 0.0);
+  // The chunks use the scratch of the range's faces at most (a pack's
+  // windows take short ranges).
+  const std::size_t used = std::size_t{std::min(kChunk, s.hi - s.lo)} * n;
+  if constexpr (kCleared) {
+    std::fill(conv, conv + used, 0.0);
+    if (diffusive) std::fill(diff, diff + used, 0.0);
+  }
   int ok = 1;
   for (std::uint32_t a = s.lo; a < s.hi; a += kChunk) {
     const std::uint32_t b = std::min(s.hi, a + kChunk);

@@ -255,6 +255,9 @@ struct zone_t {
   // The last pack took the own cells' local time steps in its windows: the
   // next time-step pass has them already (zone_PACK_and_timestep).
   bool timestep_packed;
+  // The last pack took the own faces of its windows into the right-hand
+  // side: the next expanded right-hand side adds the rest (zone_PACK_and_faces).
+  bool faces_packed;
 };
 
 // The coordinates of node n of a zone.

@@ -1,8 +1,10 @@
 #include "zone/zone_pack_windows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/log.h"
 #include "core/parallel.h"
@@ -176,7 +178,9 @@ struct readiness_t {
 
 // The role batches cut into runs of one window, window after window and in
 // a window phase after phase, each phase's runs in entity order.
-void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t own_cells, zone_pack_windows_t* plan)
+// `calls_through` takes, per window, the number of calls up to its end.
+void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t own_cells, zone_pack_windows_t* plan,
+         std::vector<std::uint32_t>* calls_through)
 {
   struct piece_t {
     std::int32_t window;
@@ -207,6 +211,9 @@ void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t 
   plan->calls.reserve(pieces.size());
   for (const piece_t& piece : pieces) plan->calls.push_back(piece.call);
   plan->windows = static_cast<std::uint32_t>(last) + 1;
+  calls_through->assign(plan->windows, 0);
+  for (const piece_t& piece : pieces) ++(*calls_through)[static_cast<std::size_t>(piece.window)];
+  for (std::size_t k = 1; k < calls_through->size(); ++k) (*calls_through)[k] += (*calls_through)[k - 1];
   if (!ready.own_expanded) return;
   // An own cell's expansion runs in its own window, never lifted.
   const std::uint32_t own_windows = (own_cells + plan->window_cells - 1) / plan->window_cells;
@@ -219,6 +226,59 @@ void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t 
       ++i;
     plan->expanded_at.push_back(static_cast<std::uint32_t>(i));
   }
+}
+
+// Whether the system may take its own faces' right-hand side in the
+// windows: it declares every convective kernel, and nothing else of the
+// right-hand side runs before the faces or beside them (no diffusive
+// fluxes, no node or face expansions).
+bool faces_declared(const system_t* s, const kernel_array_set_t* set)
+{
+  if (!s->select.rhs_windowed) return false;
+  if (set->face[FPTR_FACE_RHS_DIFF].count > 0 || set->node[FPTR_NODE_XPND].count > 0 ||
+      set->face[FPTR_FACEC_XPND_RHS].count > 0 || set->face[FPTR_FACEF_XPND].count > 0)
+    return false;
+  const zone_batch_list_t& conv = set->face[FPTR_FACE_RHS_CONV];
+  for (std::uint32_t b = 0; b < conv.count; ++b)
+    if (!s->select.rhs_windowed(s, conv.data[b].kernel)) return false;
+  return true;
+}
+
+// The own faces' runs by the rules of the header. `window` of a face: the
+// latest window in which one of its cells is expanded or packed; a face
+// with a halo cell waits for the exchange.
+void plan_faces(const zone_t* zone, const readiness_t& ready, const std::vector<std::uint32_t>& calls_through,
+                zone_pack_windows_t* plan)
+{
+  constexpr std::int32_t kAfter = INT32_MAX;
+  const uns_grid_t& g = zone->grid.uns;
+  const uns_face_classes_t& classes = g.faces;
+  const std::uint32_t* c0 = zone->stack.face_cell_0;
+  const std::uint32_t* c1 = zone->stack.face_cell_1;
+  const auto halo = [&](std::uint32_t c) { return c >= g.build.idx_last_own && c < g.build.idx_last_neig; };
+  const auto packed = [&](std::uint32_t c) { return std::max({ready.cell[c], ready.pack[c], 0}); };
+  std::vector<std::int32_t> latest(zone->ncells, 0);  // the window of each cell's latest face so far
+  std::int32_t running = 0;                           // the window of the latest face of the windows
+  const auto add = [](std::vector<zone_face_run_t>& runs, std::uint32_t f, std::uint32_t before_call) {
+    if (!runs.empty() && runs.back().first + runs.back().count == f && runs.back().before_call == before_call)
+      ++runs.back().count;
+    else
+      runs.push_back({f, 1, before_call});
+  };
+  const std::uint32_t end = classes.first_boundary - classes.halo_pairs;
+  for (const auto [lo, hi] : {std::pair{0u, end}, std::pair{classes.first_boundary, zone->nfaces}})
+    for (std::uint32_t f = lo; f < hi; ++f) {
+      const std::uint32_t a = c0[f], b = c1[f];
+      std::int32_t at = halo(a) || halo(b) ? kAfter : std::max({packed(a), packed(b), latest[a], latest[b]});
+      if (at != kAfter) running = at = std::max(at, running);
+      latest[a] = latest[b] = at;
+      if (at == kAfter)
+        add(plan->faces_after, f, static_cast<std::uint32_t>(plan->calls.size()));
+      else
+        add(plan->face_runs, f, calls_through[static_cast<std::size_t>(at)]);
+    }
+  plan->first_boundary = classes.first_boundary;
+  plan->halo_pairs = classes.halo_pairs;
 }
 
 bool same_batches(const std::vector<zone_batch_t>& kept, const zone_batch_list_t& list)
@@ -263,7 +323,13 @@ success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
       const zone_batch_list_t& list = batches_of(set, p);
       plan->batches[p].assign(list.data, list.data + list.count);
     });
-    cut(set, ready, zone_interior_cells(zone), plan);
+    std::vector<std::uint32_t> calls_through;
+    cut(set, ready, zone_interior_cells(zone), plan, &calls_through);
+    if (faces_declared(s, set)) {
+      const zone_batch_list_t& conv = set->face[FPTR_FACE_RHS_CONV];
+      plan->face_batches.assign(conv.data, conv.data + conv.count);
+      plan_faces(zone, ready, calls_through, plan);
+    }
   } catch (const std::bad_alloc&) {
     zone_pack_windows_release(zone);
     return out_of_memory(zone);
@@ -284,4 +350,16 @@ const zone_pack_windows_t* zone_pack_windows_serving(const zone_worker_t* w)
   bool same = true;
   for_phases([&](zone_pack_phase_e p) { same = same && same_batches(plan->batches[p], batches_of(set, p)); });
   return same ? plan : nullptr;
+}
+
+const zone_pack_windows_t* zone_pack_windows_serving_faces(const zone_worker_t* w)
+{
+  const zone_pack_windows_t* plan = zone_pack_windows_serving(w);
+  if (!plan || (plan->face_runs.empty() && plan->faces_after.empty())) return nullptr;
+  const kernel_array_set_t* set = zone_kernel_set_of(w->zone, plan->system);
+  const uns_face_classes_t& classes = w->zone->grid.uns.faces;
+  if (classes.first_boundary != plan->first_boundary || classes.halo_pairs != plan->halo_pairs) return nullptr;
+  if (!same_batches(plan->face_batches, set->face[FPTR_FACE_RHS_CONV]) || !faces_declared(plan->system, set))
+    return nullptr;
+  return plan;
 }

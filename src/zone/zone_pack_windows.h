@@ -39,6 +39,21 @@
 // they are still in the cache. The plan allows it where every own cell is
 // expanded by the pack.
 //
+// The pack between two stages of an iteration, whose next use of the state
+// is the next stage's right-hand side, may also take the own faces' part of
+// that right-hand side (zone_sweep_pack_windows with `faces`), where the
+// system declares it (system_selectors_t::rhs_windowed): a face reads the
+// expanded and packed values of its two cells, so it may run once both
+// cells are packed, while they are still in the cache. A face with a halo
+// cell reads the halo's packed values, which come from its owner after the
+// pack: it runs after the exchange (faces_after). Each cell's right-hand
+// side sums its faces' fluxes in face order; to keep every sum as it is, a
+// face runs in no earlier window than any earlier face of either of its
+// cells, the faces of the windows in face order (a face never runs before
+// an earlier face of the windows), and a face after an earlier face of one
+// of its cells that waits for the exchange waits too. The right-hand sides
+// then equal the whole-zone pass's bit for bit.
+//
 // A plan is made for a zone whose systems include exactly one finite-volume
 // system, every kernel of whose four roles is declared, with one face pass,
 // each ghost written by one boundary face and no cell both expanded and
@@ -72,6 +87,14 @@ struct zone_pack_call_t {
   zone_pack_phase_e phase;
 };
 
+// A run of own faces whose right-hand side a pack's windows take, before
+// the plan's call `before_call` (calls.size(): after the last call).
+struct zone_face_run_t {
+  std::uint32_t first;
+  std::uint32_t count;
+  std::uint32_t before_call;
+};
+
 struct zone_pack_windows_t {
   system_t* system;
   std::uint32_t ncells, nnodes, nfaces;
@@ -82,6 +105,14 @@ struct zone_pack_windows_t {
   // Per window of own cells, the first call after its expansions; empty
   // where some own cell is not expanded by the pack (no time step in it).
   std::vector<std::uint32_t> expanded_at;
+  // The own faces' right-hand side, where the system declares it: the
+  // convective batches the runs were cut from, the runs of the windows in
+  // the order they run, and those after the halos' packed values came, in
+  // face order. Both empty where the plan takes no faces.
+  std::vector<zone_batch_t> face_batches;
+  std::vector<zone_face_run_t> face_runs;
+  std::vector<zone_face_run_t> faces_after;
+  std::uint32_t first_boundary = 0, halo_pairs = 0;  // the face classes the runs were cut for
 };
 
 // Makes the plan of the worker's zone for the systems of its designation
@@ -92,6 +123,10 @@ void zone_pack_windows_release(zone_t* zone);
 
 // The zone's plan if it serves the worker's pack (see above), else null.
 const zone_pack_windows_t* zone_pack_windows_serving(const zone_worker_t* worker);
+
+// The zone's plan if it serves the worker's pack and takes the own faces'
+// right-hand side in its windows, else null.
+const zone_pack_windows_t* zone_pack_windows_serving_faces(const zone_worker_t* worker);
 
 // The pack's role and entity kind of a phase.
 int zone_pack_phase_role(zone_pack_phase_e phase);

@@ -348,7 +348,7 @@ success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t
 }
 
 success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w, const zone_pack_windows_t* plan,
-                                  bool timestep)
+                                  bool timestep, bool faces)
 {
   AT;
   zone_sweep_set_system(w, plan->system);
@@ -365,14 +365,34 @@ success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w,
       result *= call_slots(at, w, {FPTR_SYSTEM_CELL_DT}, {first, count, 1});
     }
   };
+  const std::vector<zone_face_run_t>& runs = plan->face_runs;
+  const std::size_t face_runs = faces ? runs.size() : 0;
+  std::size_t run = 0;  // the next face run
+  auto faces_due = [&](std::size_t next_call) {
+    for (; run < face_runs && runs[run].before_call == next_call; ++run)
+      result *= call_slots(at, w, {FPTR_SYSTEM_FACE_RHS}, {runs[run].first, runs[run].count, 1});
+  };
   for (std::size_t i = 0; i < plan->calls.size(); ++i) {
     timesteps_due(i);
+    faces_due(i);
     const zone_pack_call_t& call = plan->calls[i];
     const entity kind = kinds[call.phase];
     set_entity(w, kind, call.first);
     result *= trace(at, call.kernel(w, call.first, call.count), role_named(kind, zone_pack_phase_role(call.phase)));
   }
   timesteps_due(plan->calls.size());
+  faces_due(plan->calls.size());
+  return result;
+}
+
+success_t zone_sweep_faces_after_pack(const char* file, long line, zone_worker_t* w, const zone_pack_windows_t* plan)
+{
+  AT;
+  zone_sweep_set_system(w, plan->system);
+  w->face_pass = 0;
+  int result = 1;
+  for (const zone_face_run_t& r : plan->faces_after)
+    result *= call_slots(at, w, {FPTR_SYSTEM_FACE_RHS}, {r.first, r.count, 1});
   return result;
 }
 

@@ -65,8 +65,14 @@ struct zone_pack_windows_t;
 // With `timestep` the own cells of each window also take the system's
 // FPTR_SYSTEM_CELL_DT after the window's expansions (the plan's
 // expanded_at must not be empty).
+// With `faces` the system's FPTR_SYSTEM_FACE_RHS also takes the plan's face
+// runs of the windows (the plan's face_runs), each before its call.
 success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* worker, const zone_pack_windows_t* plan,
-                                  bool timestep);
+                                  bool timestep, bool faces);
+// The plan system's FPTR_SYSTEM_FACE_RHS on the plan's faces that wait for
+// the halos' packed values (faces_after), in face order.
+success_t zone_sweep_faces_after_pack(const char* file, long line, zone_worker_t* worker,
+                                      const zone_pack_windows_t* plan);
 
 // Operation slots of the context's current system only.
 success_t zone_sweep_faces_of_system(const char* file, long line, zone_worker_t* worker, int slot);

@@ -122,8 +122,9 @@ success_t zone_timestep_minimal_timestep_set(zone_worker_t* w)
 success_t zone_PACK(zone_worker_t* w)
 {
   w->zone->timestep_packed = false;
+  w->zone->faces_packed = false;
   if (const zone_pack_windows_t* plan = zone_pack_windows_serving(w))
-    return SWEEP(zone_sweep_pack_windows, plan, false);
+    return SWEEP(zone_sweep_pack_windows, plan, false, false);
   return zone_PACK_whole_zone(w);
 }
 
@@ -142,8 +143,20 @@ success_t zone_PACK_and_timestep(zone_worker_t* w)
 {
   const zone_pack_windows_t* plan = zone_pack_windows_serving(w);
   if (!plan || !timestep_in_windows(plan)) return zone_PACK(w);
-  const success_t ok = SWEEP(zone_sweep_pack_windows, plan, true);
+  w->zone->faces_packed = false;
+  const success_t ok = SWEEP(zone_sweep_pack_windows, plan, true, false);
   w->zone->timestep_packed = ok == 1;
+  return ok;
+}
+
+success_t zone_PACK_and_faces(zone_worker_t* w)
+{
+  const zone_pack_windows_t* plan = g_dry_run ? nullptr : zone_pack_windows_serving_faces(w);
+  if (!plan) return zone_PACK(w);
+  w->zone->timestep_packed = false;
+  int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
+  ok = SWEEP(zone_sweep_pack_windows, plan, false, true) && ok;
+  w->zone->faces_packed = ok == 1;
   return ok;
 }
 
@@ -157,10 +170,14 @@ success_t zone_PACK_whole_zone(zone_worker_t* w)
 
 namespace {
 
-// The right-hand side; `expand` first expands the state.
-success_t rhs(zone_worker_t* w, bool expand)
+// The own faces' part of the right-hand side; `expand` first expands the
+// state. Where the zone's last pack took the faces of its windows (with an
+// expanded state), only those waiting for the halos' packed values remain.
+success_t own_faces_rhs(zone_worker_t* w, bool expand)
 {
-  if (g_dry_run) return 1;
+  const zone_pack_windows_t* plan = w->zone->faces_packed ? zone_pack_windows_serving_faces(w) : nullptr;
+  w->zone->faces_packed = false;
+  if (plan && !expand) return SWEEP(zone_sweep_faces_after_pack, plan);
   int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
   if (expand) ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
   ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
@@ -168,7 +185,14 @@ success_t rhs(zone_worker_t* w, bool expand)
   // their states and increments from their owners: the fluxes between two
   // halo cells would be computed for nothing.
   ok = SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
-  ok = SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+  return SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
+}
+
+// The right-hand side; `expand` first expands the state.
+success_t rhs(zone_worker_t* w, bool expand)
+{
+  if (g_dry_run) return 1;
+  int ok = own_faces_rhs(w, expand);
   ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_RHS_SOURCE_BY_FACE}) && ok;
   ok = motion_hooks(w) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_GCL) && ok;

@@ -66,6 +66,15 @@ success_t zone_PACK_and_timestep(zone_worker_t* worker);
 // The local time steps of a state whose expansion is current, left out
 // where the zone's last pack took them (timestep_packed).
 success_t zone_timestep_after_pack(zone_worker_t* worker);
+// The pack, whose windows also take the own faces' part of the next
+// right-hand side where the plan serves it (zone_pack_windows_serving_faces;
+// it clears the right-hand side first); the zone then keeps faces_packed
+// set. For the pack whose state the next stage's right-hand side reads
+// unchanged, with nothing reading the right-hand side in between.
+success_t zone_PACK_and_faces(zone_worker_t* worker);
+// The right-hand side; the expanded form of a state whose expansion is
+// current, which leaves out the faces the zone's last pack took
+// (faces_packed).
 success_t zone_RHS(zone_worker_t* worker);
 success_t zone_RHS_expanded(zone_worker_t* worker);
 success_t zone_petsc_single_pass(zone_worker_t* worker);

@@ -10,7 +10,12 @@
 // and serves only the batches it was made from. The pack that takes the
 // local time steps in its windows leaves the stack as the whole-zone pack
 // followed by the separate time-step pass does, and the time-step pass after
-// a pack that did not take them (a changed state's) computes them.
+// a pack that did not take them (a changed state's) computes them. The pack
+// that takes the own faces' right-hand side in its windows, followed by the
+// rest of the right-hand side, leaves the stack as the whole-zone pack and
+// the whole right-hand side do; the plan takes every own face once, those
+// with a halo cell after the exchange.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -455,6 +460,168 @@ TEST_F(PackTimestep, NoTimeStepInTheWindowsForOtherFormsOrAMovingGrid)
     EXPECT_FALSE(sys_uns_local_dt_windowed(sys_));
   }
   sys_->ops[FPTR_SYSTEM_CELL_DT] = inviscid;
+}
+
+class PackFaces : public PackWindows {
+ protected:
+  // The stack after the whole-zone pack and the whole right-hand side, from
+  // the zone's current stack, which is restored afterwards.
+  std::vector<std::vector<double>> whole_rhs(zone_t* zone)
+  {
+    const std::vector<std::vector<double>> start = blocks_of(zone);
+    zone_worker_t w = worker_on(zone);
+    EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
+    EXPECT_EQ(zone_RHS_expanded(&w), 1);
+    const std::vector<std::vector<double>> want = blocks_of(zone);
+    restore(zone, start);
+    return want;
+  }
+
+  // The first state's pack and right-hand side, then the second state's
+  // from there: the faces in the windows and the rest after them against
+  // the whole-zone passes; then a pack without the faces between: the
+  // right-hand side after it takes every face. The number of doubles that
+  // differ, over the ranks.
+  long compare_rhs(std::uint32_t window_cells)
+  {
+    long differ = 0;
+    set_state(false);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = worker_on(zone);
+      EXPECT_EQ(zone_pack_windows_build(&w, window_cells), 1);
+      if (!zone_pack_windows_serving_faces(&w)) {
+        ADD_FAILURE() << "no plan of the faces in zone " << z;
+        return -1;
+      }
+      EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
+      EXPECT_EQ(zone_RHS_expanded(&w), 1);
+    }
+    set_state(true);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const std::vector<std::vector<double>> start = blocks_of(zone);
+      const std::vector<std::vector<double>> want = whole_rhs(zone);
+      EXPECT_NE(start, want) << "the second state changed nothing in zone " << z;
+      zone_worker_t w = worker_on(zone);
+      EXPECT_EQ(zone_PACK_and_faces(&w), 1);
+      EXPECT_TRUE(zone->faces_packed) << "zone " << z;
+      EXPECT_EQ(zone_RHS_expanded(&w), 1);
+      EXPECT_FALSE(zone->faces_packed) << "the right-hand side keeps the flag";
+      differ += differing(want, blocks_of(zone), "faces in the windows");
+      // The flag of the faces' pack, the stack from before it (the ghosts'
+      // right-hand sides, which nothing reads, are never cleared).
+      restore(zone, start);
+      EXPECT_EQ(zone_PACK_and_faces(&w), 1);
+      restore(zone, start);
+      EXPECT_EQ(zone_PACK(&w), 1);
+      EXPECT_FALSE(zone->faces_packed) << "a pack without the faces keeps the flag";
+      EXPECT_EQ(zone_RHS_expanded(&w), 1);
+      differ += differing(want, blocks_of(zone), "the right-hand side after a pack without the faces");
+    }
+    long total = 0;
+    MPI_Allreduce(&differ, &total, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
+    return total;
+  }
+};
+
+TEST_F(PackFaces, TheFacesInTheWindowsGiveTheWholeRightHandSide)
+{
+  for_every_case({1, 7, 64, ZONE_PACK_WINDOW_CELLS, 1u << 30},
+                 [&](std::uint32_t window) { return compare_rhs(window); });
+}
+
+// Every own face in one run, the halo pairs in none; the runs of the
+// windows in face order and in the order of their calls; a face with a
+// halo cell, and any later face of its cells, after the exchange.
+TEST_F(PackFaces, ThePlanTakesEveryOwnFaceOnceInFaceOrder)
+{
+  ASSERT_EQ(declare_venka(), 1);
+  boundaries({BC_IMPERMEABLE_WALL, BC_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_INLET}, 0.0);
+  ASSERT_EQ(build_case(grid_e::prism_under_tetra, 3, 3, 3), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_EQ(zone_pack_windows_build(&w, 5), 1);
+    const zone_pack_windows_t* plan = zone_pack_windows_serving_faces(&w);
+    ASSERT_NE(plan, nullptr);
+    const uns_grid_t& g = zone->grid.uns;
+    const auto halo = [&](std::uint32_t c) { return c >= g.build.idx_last_own && c < g.build.idx_last_neig; };
+    const std::uint32_t halo_pairs_from = g.faces.first_boundary - g.faces.halo_pairs;
+    std::vector<int> seen(zone->nfaces, 0), after(zone->nfaces, 0);
+    std::uint32_t previous_end = 0, previous_call = 0;
+    for (const zone_face_run_t& r : plan->face_runs) {
+      EXPECT_GE(r.first, previous_end) << "a run of the windows before an earlier one";
+      EXPECT_GE(r.before_call, previous_call);
+      EXPECT_LE(r.before_call, plan->calls.size());
+      previous_end = r.first + r.count, previous_call = r.before_call;
+      for (std::uint32_t f = r.first; f < r.first + r.count; ++f) ++seen[f];
+    }
+    previous_end = 0;
+    for (const zone_face_run_t& r : plan->faces_after) {
+      EXPECT_GE(r.first, previous_end);
+      previous_end = r.first + r.count;
+      for (std::uint32_t f = r.first; f < r.first + r.count; ++f) ++seen[f], after[f] = 1;
+    }
+    std::vector<int> waits(zone->ncells, 0);
+    for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+      const bool pair = f >= halo_pairs_from && f < g.faces.first_boundary;
+      EXPECT_EQ(seen[f], pair ? 0 : 1) << "face " << f;
+      if (pair) continue;
+      const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+      const bool must_wait = halo(a) || halo(b) || waits[a] || waits[b];
+      EXPECT_EQ(after[f], must_wait ? 1 : 0) << "face " << f;
+      if (after[f]) waits[a] = waits[b] = 1;
+    }
+    if (g_world_size == 1) EXPECT_TRUE(plan->faces_after.empty());
+    else EXPECT_FALSE(plan->faces_after.empty());
+  }
+}
+
+// No declaration, a convective batch changed after the plan was made, a
+// diffusive kernel: the pack takes no faces and the right-hand side all.
+TEST_F(PackFaces, ThePlanTakesTheFacesOnlyWhereDeclared)
+{
+  ASSERT_EQ(declare_venka(), 1);
+  sys_->select.rhs_windowed = nullptr;
+  ASSERT_EQ(build_case(grid_e::hexa, 2, 2, 2), 1);
+  set_state(false);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_NE(zone_pack_windows_serving(&w), nullptr);
+    EXPECT_EQ(zone_pack_windows_serving_faces(&w), nullptr) << "no declaration";
+    const std::vector<std::vector<double>> want = whole_rhs(zone);
+    EXPECT_EQ(zone_PACK_and_faces(&w), 1);
+    EXPECT_FALSE(zone->faces_packed);
+    EXPECT_EQ(zone_RHS_expanded(&w), 1);
+    EXPECT_EQ(differing(want, blocks_of(zone), "without the declaration"), 0);
+  }
+
+  TearDown();
+  SetUp();
+  ASSERT_EQ(declare_venka(), 1);
+  ASSERT_EQ(build_case(grid_e::hexa, 2, 2, 2), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_NE(zone_pack_windows_serving_faces(&w), nullptr);
+    zone_batch_list_t& conv = w.kernels->face[FPTR_FACE_RHS_CONV];
+    ASSERT_GT(conv.count, 0u);
+    const zone_batch_t kept = conv.data[0];
+    conv.data[0].count -= 1;
+    EXPECT_EQ(zone_pack_windows_serving_faces(&w), nullptr) << "a batch one face shorter";
+    EXPECT_NE(zone_pack_windows_serving(&w), nullptr) << "the pack's own batches are unchanged";
+    conv.data[0] = kept;
+    zone_batch_list_t& diff = w.kernels->face[FPTR_FACE_RHS_DIFF];
+    const zone_batch_list_t no_diff = diff;
+    zone_batch_t one = kept;
+    diff.data = &one;
+    diff.count = 1;
+    EXPECT_EQ(zone_pack_windows_serving_faces(&w), nullptr) << "a diffusive kernel";
+    diff = no_diff;
+    EXPECT_NE(zone_pack_windows_serving_faces(&w), nullptr);
+  }
 }
 
 }  // namespace
