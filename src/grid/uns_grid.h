@@ -71,8 +71,9 @@ struct uns_face_range_t {
 };
 
 // How the zone's faces are ordered for the sweeps: interior faces (two own
-// or halo cells) come first, [0, first_boundary), by their lower cell and
-// then the other; the boundary faces follow, grouped by the boundary
+// or halo cells) come first, [0, first_boundary): those between two own
+// cells by their lower cell and then the other, then those with a halo cell
+// in the same order; the boundary faces follow, grouped by the boundary
 // condition of their ghost cell in increasing condition index, each group
 // by its own cell. bc[b] is the range of condition b (count 0 when the zone
 // has no face of it); the ranges tile [first_boundary, number of faces).

@@ -524,26 +524,32 @@ int build_node_lists(const node_lists_t& lists, uns_grid_t* grid)
   return 1;
 }
 
-// The sweep order of the kept faces (positions in kept): interior faces by
-// their lower cell, then the other; boundary faces by the boundary
+// The sweep order of the kept faces (positions in kept): interior faces
+// between two own cells by their lower cell, then the other; the interior
+// faces with a halo cell the same way; boundary faces by the boundary
 // condition of their ghost cell, then their own cell. Ties keep file order.
+// Halo cells follow the own cells, so every cell meets its faces in the
+// order of their lower cell and then the other in both interior parts.
 std::vector<std::uint32_t> sweep_order(const std::vector<fac_rec_t>& kept, const uns_grid_t& grid)
 {
   const std::uint32_t first_ghost = grid.build.idx_last_neig;
+  const std::uint32_t first_halo = grid.build.idx_last_own;
+  enum : std::uint32_t { own_pair, with_halo, boundary };
   struct key_t {
-    std::uint32_t boundary, major, minor;
+    std::uint32_t part, major, minor;
     bool operator<(const key_t& o) const
     {
-      return boundary != o.boundary ? boundary < o.boundary : major != o.major ? major < o.major : minor < o.minor;
+      return part != o.part ? part < o.part : major != o.major ? major < o.major : minor < o.minor;
     }
   };
   std::vector<key_t> keys(kept.size());
   for (std::size_t f = 0; f < kept.size(); ++f) {
     const std::uint32_t c0 = kept[f].cell[0], c1 = kept[f].cell[1];
+    const std::uint32_t lower = std::min(c0, c1), upper = std::max(c0, c1);
     if (c1 >= first_ghost)
-      keys[f] = {1, static_cast<std::uint32_t>(grid.cell.data[c1].bc_index), c0};
+      keys[f] = {boundary, static_cast<std::uint32_t>(grid.cell.data[c1].bc_index), c0};
     else
-      keys[f] = {0, std::min(c0, c1), std::max(c0, c1)};
+      keys[f] = {upper >= first_halo ? with_halo : own_pair, lower, upper};
   }
   std::vector<std::uint32_t> order(kept.size());
   for (std::size_t f = 0; f < order.size(); ++f) order[f] = static_cast<std::uint32_t>(f);

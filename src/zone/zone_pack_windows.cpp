@@ -244,38 +244,37 @@ bool faces_declared(const system_t* s, const kernel_array_set_t* set)
   return true;
 }
 
-// The own faces' runs by the rules of the header. `window` of a face: the
-// latest window in which one of its cells is expanded or packed; a face
-// with a halo cell waits for the exchange.
+// The own faces' runs by the rules of the header: a face runs in the
+// latest window in which one of its cells is expanded or packed, or in the
+// window of the face before it where that is later; a face with a halo cell
+// waits for the exchange, and so does every face after it.
 void plan_faces(const zone_t* zone, const readiness_t& ready, const std::vector<std::uint32_t>& calls_through,
                 zone_pack_windows_t* plan)
 {
-  constexpr std::int32_t kAfter = INT32_MAX;
   const uns_grid_t& g = zone->grid.uns;
   const uns_face_classes_t& classes = g.faces;
   const std::uint32_t* c0 = zone->stack.face_cell_0;
   const std::uint32_t* c1 = zone->stack.face_cell_1;
   const auto halo = [&](std::uint32_t c) { return c >= g.build.idx_last_own && c < g.build.idx_last_neig; };
   const auto packed = [&](std::uint32_t c) { return std::max({ready.cell[c], ready.pack[c], 0}); };
-  std::vector<std::int32_t> latest(zone->ncells, 0);  // the window of each cell's latest face so far
-  std::int32_t running = 0;                           // the window of the latest face of the windows
   const auto add = [](std::vector<zone_face_run_t>& runs, std::uint32_t f, std::uint32_t before_call) {
     if (!runs.empty() && runs.back().first + runs.back().count == f && runs.back().before_call == before_call)
       ++runs.back().count;
     else
       runs.push_back({f, 1, before_call});
   };
+  bool waiting = false;
+  std::int32_t window = 0;  // of the face before
   const std::uint32_t end = classes.first_boundary - classes.halo_pairs;
   for (const auto [lo, hi] : {std::pair{0u, end}, std::pair{classes.first_boundary, zone->nfaces}})
     for (std::uint32_t f = lo; f < hi; ++f) {
-      const std::uint32_t a = c0[f], b = c1[f];
-      std::int32_t at = halo(a) || halo(b) ? kAfter : std::max({packed(a), packed(b), latest[a], latest[b]});
-      if (at != kAfter) running = at = std::max(at, running);
-      latest[a] = latest[b] = at;
-      if (at == kAfter)
+      waiting = waiting || halo(c0[f]) || halo(c1[f]);
+      if (waiting) {
         add(plan->faces_after, f, static_cast<std::uint32_t>(plan->calls.size()));
-      else
-        add(plan->face_runs, f, calls_through[static_cast<std::size_t>(at)]);
+        continue;
+      }
+      window = std::max({window, packed(c0[f]), packed(c1[f])});
+      add(plan->face_runs, f, calls_through[static_cast<std::size_t>(window)]);
     }
   plan->first_boundary = classes.first_boundary;
   plan->halo_pairs = classes.halo_pairs;

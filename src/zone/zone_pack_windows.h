@@ -47,12 +47,13 @@
 // cells are packed, while they are still in the cache. A face with a halo
 // cell reads the halo's packed values, which come from its owner after the
 // pack: it runs after the exchange (faces_after). Each cell's right-hand
-// side sums its faces' fluxes in face order; to keep every sum as it is, a
-// face runs in no earlier window than any earlier face of either of its
-// cells, the faces of the windows in face order (a face never runs before
-// an earlier face of the windows), and a face after an earlier face of one
-// of its cells that waits for the exchange waits too. The right-hand sides
-// then equal the whole-zone pass's bit for bit.
+// side sums its faces' fluxes in face order; to keep every sum as it is,
+// the faces run in face order: a face runs in no earlier window than the
+// face before it, and once a face waits for the exchange, every later face
+// waits too. The zone's faces with a halo cell follow those between two own
+// cells (grid/uns_grid.h), so the windows take every face between two own
+// cells and the boundary faces of a zone without halos; the right-hand
+// sides equal the whole-zone pass's bit for bit.
 //
 // A plan is made for a zone whose systems include exactly one finite-volume
 // system, every kernel of whose four roles is declared, with one face pass,

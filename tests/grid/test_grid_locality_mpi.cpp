@@ -149,13 +149,17 @@ void expect_sweep_order(const zone_t* zone)
   const std::uint32_t nf = zone->nfaces, neig = g.build.idx_last_neig, fb = g.faces.first_boundary;
   ASSERT_LE(fb, nf);
   ASSERT_EQ(g.faces.nbc, bc_count());
-  // Interior faces first, by their lower cell and then the other.
+  // Interior faces first: those between two own cells, then those with a
+  // halo cell, each part by the lower cell and then the other.
+  const std::uint32_t own = g.build.idx_last_own;
   for (std::uint32_t f = 0; f < fb; ++f) {
     ASSERT_LT(s.face_cell_1[f], neig);
     ASSERT_LT(s.face_cell_0[f], neig);
     if (f == 0) continue;
     const auto key = [&](std::uint32_t k) {
-      return std::pair(std::min(s.face_cell_0[k], s.face_cell_1[k]), std::max(s.face_cell_0[k], s.face_cell_1[k]));
+      const std::uint32_t lower = std::min(s.face_cell_0[k], s.face_cell_1[k]);
+      const std::uint32_t upper = std::max(s.face_cell_0[k], s.face_cell_1[k]);
+      return std::tuple(upper >= own, lower, upper);
     };
     EXPECT_LE(key(f - 1), key(f)) << f;
   }

@@ -532,8 +532,10 @@ TEST_F(PackFaces, TheFacesInTheWindowsGiveTheWholeRightHandSide)
 }
 
 // Every own face in one run, the halo pairs in none; the runs of the
-// windows in face order and in the order of their calls; a face with a
-// halo cell, and any later face of its cells, after the exchange.
+// windows in face order and in the order of their calls; from the first
+// face with a halo cell on, every face after the exchange: the faces with a
+// halo cell come last among the interior ones, so the windows take every
+// face between two own cells, and those after the exchange are two runs.
 TEST_F(PackFaces, ThePlanTakesEveryOwnFaceOnceInFaceOrder)
 {
   ASSERT_EQ(declare_venka(), 1);
@@ -563,18 +565,20 @@ TEST_F(PackFaces, ThePlanTakesEveryOwnFaceOnceInFaceOrder)
       previous_end = r.first + r.count;
       for (std::uint32_t f = r.first; f < r.first + r.count; ++f) ++seen[f], after[f] = 1;
     }
-    std::vector<int> waits(zone->ncells, 0);
+    bool waiting = false;
+    std::uint32_t own_pairs = 0, own_pairs_in_windows = 0;
     for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
       const bool pair = f >= halo_pairs_from && f < g.faces.first_boundary;
       EXPECT_EQ(seen[f], pair ? 0 : 1) << "face " << f;
       if (pair) continue;
       const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
-      const bool must_wait = halo(a) || halo(b) || waits[a] || waits[b];
-      EXPECT_EQ(after[f], must_wait ? 1 : 0) << "face " << f;
-      if (after[f]) waits[a] = waits[b] = 1;
+      waiting = waiting || halo(a) || halo(b);
+      EXPECT_EQ(after[f], waiting ? 1 : 0) << "face " << f;
+      if (f < g.faces.first_boundary && !halo(a) && !halo(b)) ++own_pairs, own_pairs_in_windows += !after[f];
     }
+    EXPECT_EQ(own_pairs_in_windows, own_pairs);
     if (g_world_size == 1) EXPECT_TRUE(plan->faces_after.empty());
-    else EXPECT_FALSE(plan->faces_after.empty());
+    else EXPECT_EQ(plan->faces_after.size(), g.faces.halo_pairs > 0 ? 2u : 1u);
   }
 }
 
