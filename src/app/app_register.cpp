@@ -30,6 +30,7 @@
 #include "output/pcd_output.h"
 #include "output/restart.h"
 #include "output/plot.h"
+#include "output/plot_value.h"
 #include "output/table.h"
 #include "solver/solver.h"
 #include "solver/solver_outputs.h"
@@ -104,6 +105,17 @@ bool has_plots_or_tables() { return plot_count() != 0 || table_count() != 0; }
 
 int bind_plots_and_tables() { return !has_plots_or_tables() || output_bind(g_moving_grid, g_spatial_order); }
 
+int plots_or_tables_read_residual()
+{
+  for (std::uint32_t p = 0; p < plot_count(); ++p)
+    for (const plot_variable_t& item : plot_get(p)->variables)
+      if (plot_item_reads_residual(item)) return 1;
+  for (std::uint32_t t = 0; t < table_count(); ++t)
+    for (const plot_variable_t& item : table_get(t)->columns)
+      if (plot_item_reads_residual(item)) return 1;
+  return 0;
+}
+
 int print_plots_and_tables(long counter, int plot_pending, int table_pending)
 {
   if (!has_plots_or_tables()) return 1;
@@ -126,6 +138,7 @@ void app_register_subsystems()
   services.save_restart = solver_restart_save;
   services.bind_outputs = bind_plots_and_tables;
   services.print_and_table = print_plots_and_tables;
+  services.outputs_read_residual = plots_or_tables_read_residual;
   services.point_clouds = pcd_output;
   services.save_restart_fe = solver_restart_save_fe;
   services.load_restart_fe = solver_restart_load_fe;

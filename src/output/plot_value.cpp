@@ -232,6 +232,8 @@ int plot_bind_all(int moving_grid, int spatial_order)
   return ok;
 }
 
+bool plot_item_reads_residual(const plot_variable_t& item) { return item.code == 13; }
+
 double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item)
 {
   const zone_t* zone = worker->zone;

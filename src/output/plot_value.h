@@ -64,5 +64,10 @@ double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const pl
 // ghosts left out); 0 without the table.
 double plot_species_mass_fraction(const zone_t* zone, std::uint32_t node, const plot_variable_t& item);
 
+// Whether an item reads its system's right-hand side (code 13, the
+// residual): the loop then leaves the right-hand side of an iteration's
+// last stage in place until the outputs after it.
+bool plot_item_reads_residual(const plot_variable_t& item);
+
 // The value of a bound item at node n of the worker's zone.
 double uns_node_value(const zone_worker_t* worker, std::uint32_t node, const plot_variable_t& item);

@@ -237,6 +237,11 @@ struct loop_t {
   bool timestep_in_pack = false;
   // The run's conditions, fixed for the whole run.
   const bool pack_sets_state = wall_functions_set_state();
+  // The packs of an explicit march may take the own faces of the next
+  // stage's right-hand side, and those after an iteration's last stage
+  // where no output reads the right-hand side that stage leaves.
+  const bool faces_ahead = !march_properties(g_time_march).implicit;
+  const bool faces_across_iterations = faces_ahead && !solver_outputs_read_residual();
   int stop_run = 0;
   bool stop_iterations = false;
   std::uint32_t step = 0;
@@ -346,9 +351,10 @@ bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march)
 // With `timestep_next`, the next thing to read the state is the next
 // iteration's time step: the pack may take it where the state it leaves is
 // the one the time step reads (no wall function changes it afterwards) and
-// no grid moves in between. With `rhs_next` it is the next stage's
-// right-hand side, and nothing reads the right-hand side before it: the
-// pack may take the own faces' part of it on the same conditions.
+// no grid moves in between. With `rhs_next` the next right-hand side is
+// that of the next stage, the first thing after the time step to read the
+// state, and nothing reads the right-hand side before it: the pack may take
+// the own faces' part of it on the same conditions.
 void exchange_state(loop_t& L, bool timestep_next = false, bool rhs_next = false)
 {
   L.exchange_pending = false;
@@ -358,10 +364,11 @@ void exchange_state(loop_t& L, bool timestep_next = false, bool rhs_next = false
   if (single_pass()) return;
   const bool unchanged = !L.pack_sets_state && !g_dry_run && !solver_flow_grid_moves();
   const bool timestep = timestep_next && unchanged;
-  const bool faces = rhs_next && !timestep && unchanged && !g_line_search.enabled;
-  defer(L, timestep ? LOCAL_PASS(zone_PACK_and_timestep, nullptr)
-               : faces  ? LOCAL_PASS(zone_PACK_and_faces, nullptr)
-                        : LOCAL_PASS(zone_PACK, nullptr));
+  const bool faces = rhs_next && unchanged && L.faces_ahead && !g_line_search.enabled;
+  defer(L, timestep && faces ? LOCAL_PASS(zone_PACK_timestep_and_faces, nullptr)
+           : timestep        ? LOCAL_PASS(zone_PACK_and_timestep, nullptr)
+           : faces           ? LOCAL_PASS(zone_PACK_and_faces, nullptr)
+                             : LOCAL_PASS(zone_PACK, nullptr));
   L.expanded = !L.pack_sets_state;
   L.timestep_in_pack = timestep;
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
@@ -594,11 +601,26 @@ success_t check_update(loop_t& L)
   return LOCAL_PASS(zone_positivity, nullptr);
 }
 
+// Whether iteration m is the run's last one: no time step follows it.
+bool last_iteration(const loop_t& L, std::uint32_t m) { return L.step + 1 == L.steps && m + 1 == L.iterations; }
+
+// What the pack after stage j of iteration m may take for what reads the
+// state next: the next iteration's time step after its last stage, and the
+// next stage's right-hand side (after that time step: where no output reads
+// the last stage's right-hand side at the iteration's end).
+struct next_reads_t {
+  bool timestep, rhs;
+};
+next_reads_t next_reads(const loop_t& L, std::uint32_t m, int j, int stages)
+{
+  const bool timestep = j + 1 == stages && !last_iteration(L, m);
+  return {timestep, j + 1 < stages || (timestep && L.faces_across_iterations)};
+}
+
 // The checked increment goes into the state (through the line search when
 // it is on), then the halos and the largest eddy viscosity follow it; the
-// pack may take the next iteration's time step (`timestep_next`) or the own
-// faces of the next stage's right-hand side (`rhs_next`).
-void apply_update(loop_t& L, std::uint32_t m, bool timestep_next, bool rhs_next)
+// pack may take what reads the state next (next_reads).
+void apply_update(loop_t& L, std::uint32_t m, next_reads_t next)
 {
   if (g_line_search.enabled)
     and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
@@ -606,12 +628,9 @@ void apply_update(loop_t& L, std::uint32_t m, bool timestep_next, bool rhs_next)
   defer(L, LOCAL_PASS(zone_forward, nullptr));
   if (g_line_search.enabled) line_search_finish();
   defer(L, LOCAL_PASS(zone_realizability, nullptr));
-  exchange_state(L, timestep_next, rhs_next);
+  exchange_state(L, next.timestep, next.rhs);
   largest_eddy_viscosity();
 }
-
-// Whether iteration m is the run's last one: no time step follows it.
-bool last_iteration(const loop_t& L, std::uint32_t m) { return L.step + 1 == L.steps && m + 1 == L.iterations; }
 
 // The stages of iteration m, each agreeing its positivity check.
 stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
@@ -648,7 +667,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
     }
     if (!agree_with_positivity(L, check_update(L))) return positivity_failed(L, m, reductions);
-    apply_update(L, m, j + 1 == march.stages && !last_iteration(L, m), j + 1 < march.stages);
+    apply_update(L, m, next_reads(L, m, j, march.stages));
   }
   return stages_e::done;
 }
@@ -723,7 +742,7 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
       exchange_kept_state(L);
       continue;
     }
-    apply_update(L, m, j + 1 == stages && !last_iteration(L, m), j + 1 < stages);
+    apply_update(L, m, next_reads(L, m, j, stages));
   }
   const solver_agreement_t a = gather_iteration(L);
   const std::int32_t failed = a.positivity_failed;
@@ -809,7 +828,9 @@ bool run_iteration(loop_t& L, std::uint32_t m)
     L.spec = {};
     L.spec.on = L.speculates;
     solver_iteration_start(m, L.step);
-    if (L.exchange_pending) exchange_state(L, true);
+    // The outputs after the last iteration are done: the pack may take the
+    // first stage's faces.
+    if (L.exchange_pending) exchange_state(L, true, true);
     // The single pass takes the time step inside its own zone task.
     if (!g_dry_run && !single_pass()) {
       defer(L, LOCAL_PASS_AS("zone_timestep", timestep_task(L), nullptr));

@@ -51,6 +51,10 @@ success_t solver_exchange(solver_exchange_e what)
 success_t solver_load_restart() { return g_services.load_restart ? g_services.load_restart() : 1; }
 success_t solver_bind_outputs() { return g_services.bind_outputs ? g_services.bind_outputs() : 1; }
 success_t solver_point_clouds() { return g_services.point_clouds ? g_services.point_clouds() : 1; }
+bool solver_outputs_read_residual()
+{
+  return g_services.outputs_read_residual && g_services.outputs_read_residual() != 0;
+}
 
 namespace {
 

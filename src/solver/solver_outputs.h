@@ -29,6 +29,8 @@ struct solver_services_t {
   int (*print_and_table)(long counter, int plot_pending, int table_pending);
   // Binds the plot and table variables once the storage is known.
   int (*bind_outputs)();
+  // Whether a plot or table item reads a right-hand side (the residual).
+  int (*outputs_read_residual)();
   int (*point_clouds)();
   // The restart of the finite-element systems (their node sets): the save
   // of the set at a counter, and the load by the set-up of the
@@ -55,6 +57,9 @@ success_t solver_outputs_finite_elements();
 // The finite-element restart load of the set-up (nothing without a reader
 // or without a load path).
 int solver_load_restart_finite_elements();
+// Whether a plot or table reads a right-hand side: the right-hand side at
+// an iteration's end must then be that of its last stage.
+bool solver_outputs_read_residual();
 // Plots and tables when due; the pending requests are cleared.
 success_t solver_print_and_table();
 // The wall distance by the solve options' method (none: nothing to do).

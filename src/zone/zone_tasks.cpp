@@ -139,26 +139,28 @@ bool timestep_in_windows(const zone_pack_windows_t* plan)
 
 }  // namespace
 
-success_t zone_PACK_and_timestep(zone_worker_t* w)
+namespace {
+
+// The pack whose windows take the local time steps and the own faces'
+// right-hand side, each where it may (`timestep`, `faces`: where asked for).
+success_t pack_ahead(zone_worker_t* w, bool timestep, bool faces)
 {
   const zone_pack_windows_t* plan = zone_pack_windows_serving(w);
-  if (!plan || !timestep_in_windows(plan)) return zone_PACK(w);
-  w->zone->faces_packed = false;
-  const success_t ok = SWEEP(zone_sweep_pack_windows, plan, true, false);
-  w->zone->timestep_packed = ok == 1;
+  timestep = timestep && plan && timestep_in_windows(plan);
+  faces = faces && plan && !g_dry_run && zone_pack_windows_serving_faces(w) == plan;
+  if (!timestep && !faces) return zone_PACK(w);
+  int ok = faces ? group0(w, FPTR_SYSTEM_CELL_INIT_RHS) : KAVEX_SUCCESS;
+  ok = SWEEP(zone_sweep_pack_windows, plan, timestep, faces) && ok;
+  w->zone->timestep_packed = timestep && ok == 1;
+  w->zone->faces_packed = faces && ok == 1;
   return ok;
 }
 
-success_t zone_PACK_and_faces(zone_worker_t* w)
-{
-  const zone_pack_windows_t* plan = g_dry_run ? nullptr : zone_pack_windows_serving_faces(w);
-  if (!plan) return zone_PACK(w);
-  w->zone->timestep_packed = false;
-  int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
-  ok = SWEEP(zone_sweep_pack_windows, plan, false, true) && ok;
-  w->zone->faces_packed = ok == 1;
-  return ok;
-}
+}  // namespace
+
+success_t zone_PACK_and_timestep(zone_worker_t* w) { return pack_ahead(w, true, false); }
+success_t zone_PACK_and_faces(zone_worker_t* w) { return pack_ahead(w, false, true); }
+success_t zone_PACK_timestep_and_faces(zone_worker_t* w) { return pack_ahead(w, true, true); }
 
 success_t zone_PACK_whole_zone(zone_worker_t* w)
 {

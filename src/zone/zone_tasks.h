@@ -72,6 +72,9 @@ success_t zone_timestep_after_pack(zone_worker_t* worker);
 // set. For the pack whose state the next stage's right-hand side reads
 // unchanged, with nothing reading the right-hand side in between.
 success_t zone_PACK_and_faces(zone_worker_t* worker);
+// Both, for the pack whose state the next time step and then the next
+// stage's right-hand side read unchanged.
+success_t zone_PACK_timestep_and_faces(zone_worker_t* worker);
 // The right-hand side; the expanded form of a state whose expansion is
 // current, which leaves out the faces the zone's last pack took
 // (faces_packed).

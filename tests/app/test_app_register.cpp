@@ -7,6 +7,10 @@
 
 #include "app/app_register.h"
 #include "core/global.h"
+#include "core/unique.h"
+#include "output/plot.h"
+#include "output/table.h"
+#include "solver/solver_outputs.h"
 
 namespace {
 
@@ -54,4 +58,32 @@ TEST(AppRegister, TheWholeSetUpAndReleaseRunTwice)
     ASSERT_EQ(global_init(), 1) << "round " << round;
     global_free();
   }
+}
+
+// The loop asks whether an output reads a right-hand side (a residual item
+// of a plot or a table column): only then does it keep the last stage's
+// right-hand side until the outputs after an iteration.
+TEST(AppRegister, TheLoopLearnsWhetherAnOutputReadsTheResidual)
+{
+  app_register_subsystems();
+  ASSERT_EQ(global_init(), 1);
+  const auto reads = [] { return solver_services().outputs_read_residual(); };
+  EXPECT_EQ(reads(), 0) << "no plot, no table";
+  plot_t* plot = plot_ctor(unique_next_id(), "p", "p", 10, 0, 0, 0);
+  ASSERT_NE(plot, nullptr);
+  ASSERT_EQ(plot_add_variable(plot, 12, -1, "pressure", ""), 1);
+  EXPECT_EQ(reads(), 0) << "a flow value";
+  ASSERT_EQ(plot_add_variable(plot, 13, 0, "residual", "flow"), 1);
+  EXPECT_EQ(reads(), 1) << "a plot's residual";
+  global_free();
+
+  ASSERT_EQ(global_init(), 1);
+  const double point[3] = {0, 0, 0}, vector[3] = {1, 0, 0};
+  output_table_t* table = system_table_ctor(unique_next_id(), "t", "t", 10, 0, 0, point, vector, 65535, TABLE_RAY);
+  ASSERT_NE(table, nullptr);
+  table->columns.push_back(plot_variable_make(12, -1, "pressure", ""));
+  EXPECT_EQ(reads(), 0);
+  table->columns.push_back(plot_variable_make(13, 0, "residual", "flow"));
+  EXPECT_EQ(reads(), 1) << "a table's residual";
+  global_free();
 }

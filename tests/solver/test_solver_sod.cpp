@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ class SodTube : public solver_test::WholeRun {
   // Explicit rk3, or with `dual` the point-implicit march in dual time
   // (second-order backward differences, inner iterations in pseudo-time).
   sod_result_t run(int nx, bool dual = false, convection_flux_e flux = CONVECTION_FLUX_HLLC_ROE,
-                   grid_fixture::shape cells = grid_fixture::shape::hexa)
+                   grid_fixture::shape cells = grid_fixture::shape::hexa,
+                   const std::function<void(system_t*)>& adjust = {})
   {
     sod_result_t result;
     // The tetrahedra of a hexahedron are thinner: twice the steps.
@@ -94,6 +96,7 @@ class SodTube : public solver_test::WholeRun {
     EXPECT_NE(sys, nullptr);
     if (!sys) return result;
     bc_mf_install_dispatch(sys);
+    if (adjust) adjust(sys);
     write_tube(dir_ + "/tube", nx, cells);
     const double h = 2.0 / nx;
     EXPECT_EQ(read(dir_ + "/tube"), 1);
@@ -270,6 +273,34 @@ TEST_F(SodTube, RepeatedRunIsBitwiseEqual)
   const sod_result_t second = run(100);
   ASSERT_EQ(first.state.size(), second.state.size());
   EXPECT_EQ(std::memcmp(first.state.data(), second.state.data(), first.state.size() * sizeof(double)), 0);
+}
+
+// The pack in windows takes the local time steps and the own faces of the
+// next right-hand side, within an iteration and across; the run without
+// the faces in the windows, and the run without any windows, end in the
+// same state bit for bit, on tetrahedra too (more than one window per
+// rank).
+TEST_F(SodTube, ThePackWindowsChangeNoBitOfTheRun)
+{
+  for (const grid_fixture::shape cells : {grid_fixture::shape::hexa, grid_fixture::shape::tetra}) {
+    SCOPED_TRACE(cells == grid_fixture::shape::hexa ? "hexahedra" : "tetrahedra");
+    const sod_result_t windows = run(100, false, CONVECTION_FLUX_HLLC_ROE, cells);
+    ASSERT_EQ(windows.status, 1);
+    const std::function<void(system_t*)> forms[] = {
+        [](system_t* s) { s->select.rhs_windowed = nullptr; },
+        [](system_t* s) { s->select.pack_windowed = nullptr; },
+    };
+    for (const auto& without : forms) {
+      TearDown();
+      SetUp();
+      const sod_result_t other = run(100, false, CONVECTION_FLUX_HLLC_ROE, cells, without);
+      ASSERT_EQ(other.status, 1);
+      ASSERT_EQ(windows.state.size(), other.state.size());
+      EXPECT_EQ(std::memcmp(windows.state.data(), other.state.data(), windows.state.size() * sizeof(double)), 0);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
