@@ -68,8 +68,11 @@
 #include "zone/zone.h"
 
 // Cells per window: the window's cells, faces and nodes stay in a core's
-// share of the cache between its steps.
-inline constexpr std::uint32_t ZONE_PACK_WINDOW_CELLS = 1024;
+// share of the cache between its steps, also while the faces of the windows
+// a cell-numbering bandwidth behind run beside them (smaller windows cost
+// more calls: 256 cells read fewest lines from memory on boxes of 20k and
+// 160k hexahedra and on tetrahedra).
+inline constexpr std::uint32_t ZONE_PACK_WINDOW_CELLS = 256;
 
 // The four roles of the pack, in the order a window runs them.
 enum zone_pack_phase_e : std::uint8_t {
