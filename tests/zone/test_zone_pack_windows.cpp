@@ -519,9 +519,7 @@ class PackFaces : public PackWindows {
       EXPECT_EQ(zone_RHS_expanded(&w), 1);
       differ += differing(want, blocks_of(zone), "the right-hand side after a pack without the faces");
     }
-    long total = 0;
-    MPI_Allreduce(&differ, &total, 1, MPI_LONG, MPI_SUM, MPI_COMM_WORLD);
-    return total;
+    return summed_over_ranks(differ);
   }
 };
 
