@@ -162,6 +162,33 @@ class PackWindows : public mf_box::Fixture {
       std::memcpy(zone->stack.blocks[b].data, saved[b].data(), saved[b].size() * sizeof(double));
   }
 
+  // Whether `serves()` holds while the first batch of `list` is one entity
+  // shorter than the plan was made from; the batch is restored afterwards.
+  template <class Serves>
+  static bool serves_with_a_shorter_batch(zone_batch_list_t& list, const Serves& serves)
+  {
+    EXPECT_GT(list.count, 0u);
+    if (list.count == 0) return false;
+    const zone_batch_t kept = list.data[0];
+    list.data[0].count -= 1;
+    const bool served = serves();
+    list.data[0] = kept;
+    return served;
+  }
+
+  // The stack after the whole-zone pack and then `pass`, from the zone's
+  // current stack, which is restored afterwards.
+  std::vector<std::vector<double>> after_whole_pack(zone_t* zone, zone_task_f pass)
+  {
+    const std::vector<std::vector<double>> start = blocks_of(zone);
+    zone_worker_t w = worker_on(zone);
+    EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
+    EXPECT_EQ(pass(&w), 1);
+    const std::vector<std::vector<double>> want = blocks_of(zone);
+    restore(zone, start);
+    return want;
+  }
+
   // The first state's whole-zone pack, then the second state packed by both
   // forms from there; the number of doubles that differ, over the ranks.
   long compare_packs(std::uint32_t window_cells)
@@ -326,12 +353,9 @@ TEST_F(PackWindows, ThePlanServesOnlyWhatItWasMadeFor)
     zone_t* zone = zone_zone(z);
     zone_worker_t w = worker_on(zone);
     ASSERT_NE(zone_pack_windows_serving(&w), nullptr);
-    zone_batch_list_t& nodes = w.kernels->node[FPTR_NODE_PACK];
-    ASSERT_GT(nodes.count, 0u);
-    const zone_batch_t kept = nodes.data[0];
-    nodes.data[0].count -= 1;
-    EXPECT_EQ(zone_pack_windows_serving(&w), nullptr) << "a batch one node shorter";
-    nodes.data[0] = kept;
+    EXPECT_FALSE(serves_with_a_shorter_batch(w.kernels->node[FPTR_NODE_PACK],
+                                             [&] { return zone_pack_windows_serving(&w) != nullptr; }))
+        << "a batch one node shorter";
     EXPECT_NE(zone_pack_windows_serving(&w), nullptr);
     zone_worker_t two = w;
     two.nsystems = 2;
@@ -360,13 +384,8 @@ class PackTimestep : public PackWindows {
   // zone's flag.
   std::vector<std::vector<double>> separate_pass(zone_t* zone)
   {
-    const std::vector<std::vector<double>> start = blocks_of(zone);
     const bool packed = zone->timestep_packed;
-    zone_worker_t w = worker_on(zone);
-    EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
-    EXPECT_EQ(zone_timestep_expanded(&w), 1);
-    const std::vector<std::vector<double>> want = blocks_of(zone);
-    restore(zone, start);
+    const std::vector<std::vector<double>> want = after_whole_pack(zone, zone_timestep_expanded);
     zone->timestep_packed = packed;
     return want;
   }
@@ -466,16 +485,7 @@ class PackFaces : public PackWindows {
  protected:
   // The stack after the whole-zone pack and the whole right-hand side, from
   // the zone's current stack, which is restored afterwards.
-  std::vector<std::vector<double>> whole_rhs(zone_t* zone)
-  {
-    const std::vector<std::vector<double>> start = blocks_of(zone);
-    zone_worker_t w = worker_on(zone);
-    EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
-    EXPECT_EQ(zone_RHS_expanded(&w), 1);
-    const std::vector<std::vector<double>> want = blocks_of(zone);
-    restore(zone, start);
-    return want;
-  }
+  std::vector<std::vector<double>> whole_rhs(zone_t* zone) { return after_whole_pack(zone, zone_RHS_expanded); }
 
   // The first state's pack and right-hand side, then the second state's
   // from there: the faces in the windows and the rest after them against
@@ -609,15 +619,15 @@ TEST_F(PackFaces, ThePlanTakesTheFacesOnlyWhereDeclared)
     zone_worker_t w = worker_on(zone);
     ASSERT_NE(zone_pack_windows_serving_faces(&w), nullptr);
     zone_batch_list_t& conv = w.kernels->face[FPTR_FACE_RHS_CONV];
-    ASSERT_GT(conv.count, 0u);
-    const zone_batch_t kept = conv.data[0];
-    conv.data[0].count -= 1;
-    EXPECT_EQ(zone_pack_windows_serving_faces(&w), nullptr) << "a batch one face shorter";
-    EXPECT_NE(zone_pack_windows_serving(&w), nullptr) << "the pack's own batches are unchanged";
-    conv.data[0] = kept;
+    bool pack_served = false;
+    EXPECT_FALSE(serves_with_a_shorter_batch(conv, [&] {
+      pack_served = zone_pack_windows_serving(&w) != nullptr;
+      return zone_pack_windows_serving_faces(&w) != nullptr;
+    })) << "a batch one face shorter";
+    EXPECT_TRUE(pack_served) << "the pack's own batches are unchanged";
     zone_batch_list_t& diff = w.kernels->face[FPTR_FACE_RHS_DIFF];
     const zone_batch_list_t no_diff = diff;
-    zone_batch_t one = kept;
+    zone_batch_t one = conv.data[0];
     diff.data = &one;
     diff.count = 1;
     EXPECT_EQ(zone_pack_windows_serving_faces(&w), nullptr) << "a diffusive kernel";
