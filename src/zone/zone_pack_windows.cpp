@@ -266,7 +266,7 @@ void plan_faces(const zone_t* zone, const readiness_t& ready, const std::vector<
   bool waiting = false;
   std::int32_t window = 0;  // of the face before
   const std::uint32_t end = classes.first_boundary - classes.halo_pairs;
-  for (const auto [lo, hi] : {std::pair{0u, end}, std::pair{classes.first_boundary, zone->nfaces}})
+  for (const auto& [lo, hi] : {std::pair{0u, end}, std::pair{classes.first_boundary, zone->nfaces}})
     for (std::uint32_t f = lo; f < hi; ++f) {
       waiting = waiting || halo(c0[f]) || halo(c1[f]);
       if (waiting) {
@@ -316,7 +316,10 @@ success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
   try {
     readiness_t ready;
     if (!ready.compute(zone, set, window_cells)) return 1;
-    auto* plan = new zone_pack_windows_t{s, zone->ncells, zone->nnodes, zone->nfaces, 0, window_cells, {}, {}, {}};
+    auto* plan = new zone_pack_windows_t{};
+    plan->system = s;
+    plan->ncells = zone->ncells, plan->nnodes = zone->nnodes, plan->nfaces = zone->nfaces;
+    plan->window_cells = window_cells;
     zone->pack_windows = plan;
     for_phases([&](zone_pack_phase_e p) {
       const zone_batch_list_t& list = batches_of(set, p);
