@@ -15,7 +15,9 @@
 // more cells than the parts); every rank reads its part, runs the set-up
 // and then `steps` physical steps of
 // three stages each. Reported: microseconds per cell-stage times the ranks
-// (wall time, and world rank 0's processor time as the peer counts it), million
+// (wall time, and world rank 0's processor time as the peer counts it), the
+// share of the loop the ranks spent waiting for each other (halo messages and
+// collectives; on more than one rank), million
 // cell-stages per second of the whole run (slowest rank's time), and the
 // peak memory per cell (largest resident set over the ranks, divided by the
 // rank's own cells; once with the grid's generation, once the solver's
@@ -48,6 +50,7 @@
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/init_registry.h"
+#include "core/parallel_wait.h"
 #include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
@@ -223,9 +226,16 @@ int main(int argc, char** argv)
   if (steady) g_iterations = steps;
   const int setup = solver_finite_volume_setup(nullptr);
   MPI_Barrier(MPI_COMM_WORLD);
-  const double t0 = now(), cpu0 = cpu_seconds();
+  const double t0 = now(), cpu0 = cpu_seconds(), waited0 = mpi_wait_seconds();
   const int ok = solver_finite_volume_loop(setup);
-  const double elapsed = bench::slowest(now() - t0);
+  const double mine = now() - t0;
+  const double elapsed = bench::slowest(mine);
+  // The share of the loop each rank spent waiting for the others (halo
+  // messages and collectives), over the ranks and at most.
+  const double waited = mine > 0.0 ? (mpi_wait_seconds() - waited0) / mine : 0.0;
+  double waited_sum = 0.0;
+  MPI_Allreduce(&waited, &waited_sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  const double waited_most = bench::slowest(waited);
   // World rank 0's processor time over the loop: the peer's "ExecutionTime"
   // counts its master's so, which leaves out the time a loaded machine gives
   // to other processes.
@@ -267,6 +277,9 @@ int main(int argc, char** argv)
     std::printf("  loop time                      %10.3f s\n", elapsed);
     std::printf("  time per cell-stage x ranks    %10.3f us\n", elapsed * g_world_size / cell_stages * 1e6);
     std::printf("  the same by rank 0's CPU time  %10.3f us\n", cpu * g_world_size / cell_stages * 1e6);
+    if (g_world_size > 1)
+      std::printf("  waiting for other ranks        %10.1f %% of the loop (mean over the ranks; largest %.1f %%)\n",
+                  100.0 * waited_sum / g_world_size, 100.0 * waited_most);
     std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);
     std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks)\n", bytes_per_cell);
     if (g_world_size > 1)

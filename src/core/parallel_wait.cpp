@@ -27,6 +27,8 @@ void tighten_timer_slack()
 
 enum class phase_e { polling, yielding, sleeping };
 
+thread_local double g_waited = 0.0;  // seconds in wait_until
+
 // Tests until the test says done (or fails): back to back for the polling
 // time, then yielding the core between tests, then with sleeps that double
 // up to their cap.
@@ -39,7 +41,10 @@ int wait_until(const Test& test)
   for (unsigned round = 0;; ++round) {
     int done = 0;
     const int rc = test(&done);
-    if (rc != MPI_SUCCESS || done) return rc;
+    if (rc != MPI_SUCCESS || done) {
+      g_waited += std::chrono::duration<double>(clock_type::now() - start).count();
+      return rc;
+    }
     switch (phase) {
       case phase_e::polling:
         // The clock is read every sixteenth test: a test costs less than a read.
@@ -78,3 +83,5 @@ int mpi_wait_request(MPI_Request* request)
 {
   return wait_until([&](int* done) { return MPI_Test(request, done, MPI_STATUS_IGNORE); });
 }
+
+double mpi_wait_seconds() { return g_waited; }

@@ -34,3 +34,7 @@ int mpi_wait_requests(int n, MPI_Request* requests, MPI_Status* statuses);
 int mpi_wait_any_request(int n, MPI_Request* requests, int* index, MPI_Status* status);
 // Completes one request, for a non-blocking collective.
 int mpi_wait_request(MPI_Request* request);
+
+// The seconds the calling thread has spent in these waits: read before and
+// after a stretch of work, the time the rank waited for others in it.
+double mpi_wait_seconds();

@@ -92,16 +92,25 @@ TEST(ParallelWait, AnyWaitHandsOutEveryRequestOnce)
   EXPECT_EQ(mpi_wait_request(&send), MPI_SUCCESS);
 }
 
-// A collective whose last rank comes late: every rank gets the whole sum.
+// A collective whose last rank comes late: every rank gets the whole sum,
+// and the others count the time they waited for it.
 TEST(ParallelWait, NonBlockingCollectiveWithALateRank)
 {
-  if (g_world_rank == g_world_size - 1) std::this_thread::sleep_for(kLate);
+  const bool late = g_world_rank == g_world_size - 1;
+  if (late) std::this_thread::sleep_for(kLate);
   const double mine = 1.0 + g_world_rank;
   double sum = 0.0;
   MPI_Request request;
+  const double waited_before = mpi_wait_seconds();
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(MPI_Iallreduce(&mine, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD, &request), MPI_SUCCESS);
   ASSERT_EQ(mpi_wait_request(&request), MPI_SUCCESS);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(sum, 0.5 * g_world_size * (g_world_size + 1));
+  const double waited = mpi_wait_seconds() - waited_before;
+  EXPECT_GE(waited, 0.0);
+  EXPECT_LE(waited, elapsed);
+  if (!late) EXPECT_GE(waited, 0.5 * std::chrono::duration<double>(kLate).count());
 }
 
 // A message longer than its receive fails the receive (the world returns
