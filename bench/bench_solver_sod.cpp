@@ -233,9 +233,7 @@ int main(int argc, char** argv)
   // The share of the loop each rank spent waiting for the others (halo
   // messages and collectives), over the ranks and at most.
   const double waited = mine > 0.0 ? (mpi_wait_seconds() - waited0) / mine : 0.0;
-  double waited_sum = 0.0;
-  MPI_Allreduce(&waited, &waited_sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
-  const double waited_most = bench::slowest(waited);
+  const double waited_mean = bench::mean_over_ranks(waited), waited_most = bench::slowest(waited);
   // World rank 0's processor time over the loop: the peer's "ExecutionTime"
   // counts its master's so, which leaves out the time a loaded machine gives
   // to other processes.
@@ -279,7 +277,7 @@ int main(int argc, char** argv)
     std::printf("  the same by rank 0's CPU time  %10.3f us\n", cpu * g_world_size / cell_stages * 1e6);
     if (g_world_size > 1)
       std::printf("  waiting for other ranks        %10.1f %% of the loop (mean over the ranks; largest %.1f %%)\n",
-                  100.0 * waited_sum / g_world_size, 100.0 * waited_most);
+                  100.0 * waited_mean, 100.0 * waited_most);
     std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);
     std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks)\n", bytes_per_cell);
     if (g_world_size > 1)

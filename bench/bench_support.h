@@ -79,4 +79,14 @@ inline double slowest(double mine)
   return all;
 }
 
+// The mean of the ranks' values.
+inline double mean_over_ranks(double mine)
+{
+  double sum = 0.0;
+  MPI_Allreduce(&mine, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  int ranks = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  return sum / ranks;
+}
+
 }  // namespace bench
