@@ -232,8 +232,13 @@ int main(int argc, char** argv)
   const double elapsed = bench::slowest(mine);
   // The share of the loop each rank spent waiting for the others (halo
   // messages and collectives), over the ranks and at most.
-  const double waited = mine > 0.0 ? (mpi_wait_seconds() - waited0) / mine : 0.0;
+  const double waited_seconds = mpi_wait_seconds() - waited0;
+  const double waited = mine > 0.0 ? waited_seconds / mine : 0.0;
   const double waited_mean = bench::mean_over_ranks(waited), waited_most = bench::slowest(waited);
+  // The most any rank worked, waits left out: the loop's time had every
+  // stage waited for this rank alone. Where the loop takes longer, even this
+  // rank waited, for others slower in some stages than it was.
+  const double busiest = bench::slowest(mine - waited_seconds);
   // World rank 0's processor time over the loop: the peer's "ExecutionTime"
   // counts its master's so, which leaves out the time a loaded machine gives
   // to other processes.
@@ -278,6 +283,9 @@ int main(int argc, char** argv)
     if (g_world_size > 1)
       std::printf("  waiting for other ranks        %10.1f %% of the loop (mean over the ranks; largest %.1f %%)\n",
                   100.0 * waited_mean, 100.0 * waited_most);
+    if (g_world_size > 1 && elapsed > 0.0)
+      std::printf("  work of the busiest rank       %10.3f s (%.1f %% of the loop; it waited the rest, for ranks slower in some stages)\n",
+                  busiest, 100.0 * busiest / elapsed);
     std::printf("  cell-stages per second         %10.2f M\n", cell_stages / elapsed * 1e-6);
     std::printf("  peak memory per own cell       %10.0f bytes (largest over the ranks)\n", bytes_per_cell);
     if (g_world_size > 1)
