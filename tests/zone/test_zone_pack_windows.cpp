@@ -231,6 +231,15 @@ class PackWindows : public mf_box::Fixture {
 
   int declare_venka() { return declare(2, {"-limiter", "venka.3d", "-inviscid"}); }
 
+  // The plan tests' case: venka.3d, a wall, an outlet, a no-slip wall, a
+  // symmetry, an extrapolation and an inlet, on 3 x 3 x 3 blocks of `g`.
+  int walled_case(grid_e g)
+  {
+    if (declare_venka() != 1) return 0;
+    boundaries({BC_IMPERMEABLE_WALL, BC_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_INLET}, 0.0);
+    return build_case(g, 3, 3, 3);
+  }
+
   // Every case of the table below on a fresh set-up, `differing(window)`
   // (the doubles that differ) zero for every window.
   template <class Differing>
@@ -303,9 +312,7 @@ TEST_F(PackWindows, TheSetUpMakesThePlanOfTheDefaultWindows)
 // a window in role order.
 TEST_F(PackWindows, ThePlanCallsEveryEntityOnceInRoleOrder)
 {
-  ASSERT_EQ(declare_venka(), 1);
-  boundaries({BC_IMPERMEABLE_WALL, BC_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_INLET}, 0.0);
-  ASSERT_EQ(build_case(grid_e::hexa_beside_prism, 3, 3, 3), 1);
+  ASSERT_EQ(walled_case(grid_e::hexa_beside_prism), 1);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
     zone_worker_t w = worker_on(zone);
@@ -546,9 +553,7 @@ TEST_F(PackFaces, TheFacesInTheWindowsGiveTheWholeRightHandSide)
 // face between two own cells, and those after the exchange are two runs.
 TEST_F(PackFaces, ThePlanTakesEveryOwnFaceOnceInFaceOrder)
 {
-  ASSERT_EQ(declare_venka(), 1);
-  boundaries({BC_IMPERMEABLE_WALL, BC_OUTLET, BC_NOSLIP_WALL, BC_SYMMETRY, BC_EXTRAP, BC_INLET}, 0.0);
-  ASSERT_EQ(build_case(grid_e::prism_under_tetra, 3, 3, 3), 1);
+  ASSERT_EQ(walled_case(grid_e::prism_under_tetra), 1);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
     zone_worker_t w = worker_on(zone);
