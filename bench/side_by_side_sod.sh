@@ -14,8 +14,8 @@
 # Settings by environment: NX NY NZ (400 40 40), ROUNDS (3), STEPS (Kavex's
 # physical steps of three stages, 10), PEER_STEPS (20; the peer leaves out
 # its first five), PEER_DT (1e-7), BUILD (the build folder, build), WORK
-# (scratch folder, a new one under /tmp). The peer is only run, never built
-# against: see its README.
+# (scratch folder; by default a new one under /tmp, removed at the end). The
+# peer is only run, never built against: see its README.
 set -u
 HERE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$HERE/build}
@@ -27,7 +27,12 @@ RANKS=("$@")
 BENCH=$BUILD/bench/bench_solver_sod
 if [ ! -x "$BENCH" ]; then echo "side_by_side_sod: no $BENCH (a Release build first)" >&2; exit 1; fi
 if [ ! -f "$PEER_DIR/run.sh" ]; then echo "side_by_side_sod: no peer script at $PEER_DIR/run.sh (set PEER_DIR)" >&2; exit 1; fi
-WORK=${WORK:-$(mktemp -d -t kavex-side-XXXXXX)}
+# The grids of a 640k box take a few hundred MB per rank count: a scratch
+# folder of our own making goes when the script ends, however it ends.
+if [ -z "${WORK:-}" ]; then
+  WORK=$(mktemp -d -t kavex-side-XXXXXX) || { echo "side_by_side_sod: no scratch folder" >&2; exit 1; }
+  trap 'rm -rf "$WORK"' EXIT
+fi
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 RESULTS=$WORK/results.txt
 if ! mkdir -p "$WORK" || ! : > "$RESULTS"; then echo "side_by_side_sod: cannot write $RESULTS" >&2; exit 1; fi

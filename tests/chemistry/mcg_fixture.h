@@ -18,6 +18,11 @@ inline const char* data_dir() { return KAVEX_SOURCE_DIR "/data"; }
 
 class MixtureTest : public testing::Test {
  protected:
+  ~MixtureTest() override
+  {
+    for (const std::string& name : written_) std::remove(name.c_str());
+  }
+
   void SetUp() override
   {
     setenv("VONTAR_DATA", data_dir(), 1);
@@ -58,12 +63,17 @@ class MixtureTest : public testing::Test {
     return Y;
   }
 
-  // A file in the test's working folder.
-  static std::string write(const std::string& name, const std::string& text)
+  // A file of the given name (relative to the test's working folder), removed
+  // when the test ends.
+  std::string write(const std::string& name, const std::string& text)
   {
     std::ofstream(name) << text;
+    written_.push_back(name);
     return name;
   }
+
+ private:
+  std::vector<std::string> written_;
 };
 
 // Air of the shipped five species: 0.767 N2 and 0.233 O2 by mass.
