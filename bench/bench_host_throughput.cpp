@@ -1,0 +1,127 @@
+// What the machine gives every rank when all ranks compute at once: each
+// rank runs the same fixed piece of work between two barriers, and rank 0
+// prints the fastest, median and slowest rank's seconds.
+//
+//   arithmetic  independent multiply-add chains on doubles (ten of four-wide
+//               fused multiply-adds where the processor has them, as the
+//               solver's kernels use; sixteen scalar ones elsewhere), bound by
+//               the core's floating-point throughput (no memory traffic);
+//   chain       one dependent multiply-add chain, bound by latency alone;
+//   triad       a[i] = b[i] + s c[i] over 3 x 16 MiB per rank, bound by
+//               memory bandwidth.
+//
+// The work of a step of the flow solver is bound by throughput, so the
+// slowest rank's time on 8 ranks over that on 32 (bound to cores both) is
+// the best parallel efficiency from 8 to 32 ranks such work can reach on
+// this machine, communication left out.
+//
+//   mpiexec -n 8 --bind-to core ./build/bench/bench_host_throughput [arithmetic|chain|triad] [rounds]
+#include <immintrin.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Keeps the compiler from folding the work away.
+volatile double g_sink = 0.0;
+volatile double g_scale = 0.9999999;
+volatile double g_shift = 1e-7;
+
+constexpr int kChains = 16;
+
+void arithmetic(long rounds)
+{
+  const double m = g_scale, c = g_shift;
+  double a[kChains];
+  for (int i = 0; i < kChains; ++i) a[i] = 1.0 + i * 1e-9;
+  for (long k = 0; k < rounds; ++k)
+    for (double& x : a) x = x * m + c;
+  double s = 0.0;
+  for (double x : a) s += x;
+  g_sink = s;
+}
+
+__attribute__((target("avx2,fma"))) void arithmetic_fused(long rounds)
+{
+  const __m256d m = _mm256_set1_pd(g_scale), c = _mm256_set1_pd(g_shift);
+  constexpr int vectors = 10;
+  __m256d a[vectors];
+  for (int i = 0; i < vectors; ++i) a[i] = _mm256_set1_pd(1.0 + i * 1e-9);
+  // Four doubles a vector and two flops a fused step: as many flops a round as
+  // the scalar form's sixteen chains take in two rounds and a half.
+  for (long k = 0; k < rounds * 2 / 5; ++k)
+    for (__m256d& x : a) x = _mm256_fmadd_pd(x, m, c);
+  double s = 0.0;
+  for (const __m256d& x : a) {
+    alignas(32) double v[4];
+    _mm256_store_pd(v, x);
+    s += v[0] + v[1] + v[2] + v[3];
+  }
+  g_sink = s;
+}
+
+void chain(long rounds)
+{
+  const double m = g_scale, c = g_shift;
+  double x = 1.0;
+  for (long k = 0; k < rounds * kChains / 4; ++k) x = x * m + c;
+  g_sink = x;
+}
+
+void triad(long rounds)
+{
+  constexpr std::size_t n = std::size_t{16} << 17;  // 16 MiB of doubles per array
+  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+  const double s = g_scale;
+  // Each round reads what the last one wrote, so no round can be left out.
+  for (long k = 0; k < rounds; ++k) {
+    for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+    a.swap(b);
+  }
+  g_sink = b[n / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (MPI_Init(&argc, &argv) != MPI_SUCCESS) return 1;
+  int rank = 0, ranks = 1;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  const std::string kind = argc > 1 ? argv[1] : "arithmetic";
+  const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  void (*work)(long) = kind == "arithmetic" ? (fused ? arithmetic_fused : arithmetic)
+                       : kind == "chain"    ? chain
+                       : kind == "triad"    ? triad
+                                            : nullptr;
+  char* end = nullptr;
+  const long rounds = argc > 2 ? std::strtol(argv[2], &end, 10) : (kind == "triad" ? 100 : 400000000L);
+  if (!work || rounds <= 0 || (argc > 2 && *end != '\0')) {
+    if (rank == 0) std::fprintf(stderr, "usage: bench_host_throughput [arithmetic|chain|triad] [rounds > 0]\n");
+    MPI_Finalize();
+    return 1;
+  }
+
+  MPI_Barrier(MPI_COMM_WORLD);
+  const double t0 = now();
+  work(rounds);
+  const double mine = now() - t0;
+  std::vector<double> all(static_cast<std::size_t>(ranks));
+  MPI_Gather(&mine, 1, MPI_DOUBLE, all.data(), 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+  if (rank == 0) {
+    std::sort(all.begin(), all.end());
+    std::printf("%s on %d ranks: seconds per rank fastest %.3f median %.3f slowest %.3f\n", kind.c_str(), ranks,
+                all.front(), all[all.size() / 2], all.back());
+  }
+  MPI_Finalize();
+  return 0;
+}
