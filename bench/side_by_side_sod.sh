@@ -50,7 +50,11 @@ for np in "${RANKS[@]}"; do
     mem=$(echo "$out" | sed -n "s/.*solver's peak memory per cell *\([0-9.]*\) bytes.*/\1/p")
     echo "kavex np=$np round=$round load=$l us=${us:-failed} cpu_us=${cpu:-?} solver_peak_B_per_cell=${mem:-?}" | tee -a "$RESULTS"
     l=$(load)
-    out=$(bash "$PEER_DIR/run.sh" "$NX" "$NY" "$NZ" "$np" "$PEER_STEPS" "$PEER_DT" 2>&1)
+    # The peer's script makes its case folder with mktemp and leaves it: under
+    # our scratch folder, so that it goes with it.
+    mkdir -p "$WORK/peer"
+    out=$(TMPDIR=$WORK/peer bash "$PEER_DIR/run.sh" "$NX" "$NY" "$NZ" "$np" "$PEER_STEPS" "$PEER_DT" 2>&1)
+    rm -rf "$WORK/peer"
     us=$(echo "$out" | sed -n 's/.*us\/cell-step\/core=\([0-9.eE+-]*\).*/\1/p')
     rss=$(echo "$out" | sed -n 's/.*maxRSS_kB=\([0-9]*\).*/\1/p')
     echo "peer  np=$np round=$round load=$l us=${us:-failed} maxRSS_kB=${rss:-?}" | tee -a "$RESULTS"
