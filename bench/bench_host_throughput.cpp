@@ -13,9 +13,11 @@
 // The work of a step of the flow solver is bound by throughput, so the
 // slowest rank's time on 8 ranks over that on 32 (bound to cores both) is
 // the best parallel efficiency from 8 to 32 ranks such work can reach on
-// this machine, communication left out.
+// this machine, communication left out. With pieces > 1 the work is cut
+// into that many equal pieces with a barrier after each, as a run's stages
+// are: a rank slowed for a moment then holds up all the others.
 //
-//   mpiexec -n 8 --bind-to core ./build/bench/bench_host_throughput [arithmetic|chain|triad] [rounds]
+//   mpiexec -n 8 --bind-to core ./build/bench/bench_host_throughput [arithmetic|chain|triad] [rounds] [pieces]
 #include <immintrin.h>
 #include <mpi.h>
 
@@ -76,10 +78,23 @@ void chain(long rounds)
   g_sink = x;
 }
 
-void triad(long rounds)
+// The triad's arrays, made before the timing starts.
+struct triad_arrays_t {
+  std::vector<double> a, b, c;
+};
+triad_arrays_t g_triad;
+
+void triad_arrays()
 {
   constexpr std::size_t n = std::size_t{16} << 17;  // 16 MiB of doubles per array
-  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+  g_triad = {std::vector<double>(n, 0.0), std::vector<double>(n, 1.0), std::vector<double>(n, 2.0)};
+}
+
+void triad(long rounds)
+{
+  std::vector<double>&a = g_triad.a, &b = g_triad.b;
+  const std::vector<double>& c = g_triad.c;
+  const std::size_t n = a.size();
   const double s = g_scale;
   // Each round reads what the last one wrote, so no round can be left out.
   for (long k = 0; k < rounds; ++k) {
@@ -105,22 +120,32 @@ int main(int argc, char** argv)
                                             : nullptr;
   char* end = nullptr;
   const long rounds = argc > 2 ? std::strtol(argv[2], &end, 10) : (kind == "triad" ? 100 : 400000000L);
-  if (!work || rounds <= 0 || (argc > 2 && *end != '\0')) {
-    if (rank == 0) std::fprintf(stderr, "usage: bench_host_throughput [arithmetic|chain|triad] [rounds > 0]\n");
+  const bool rounds_read = argc <= 2 || *end == '\0';
+  const long pieces = argc > 3 ? std::strtol(argv[3], &end, 10) : 1;
+  const bool pieces_read = argc <= 3 || *end == '\0';
+  if (!work || !rounds_read || !pieces_read || rounds <= 0 || pieces <= 0 || pieces > rounds) {
+    if (rank == 0)
+      std::fprintf(stderr, "usage: bench_host_throughput [arithmetic|chain|triad] [rounds > 0] [pieces, 1 to rounds]\n");
     MPI_Finalize();
     return 1;
   }
 
+  if (work == triad) triad_arrays();
   MPI_Barrier(MPI_COMM_WORLD);
   const double t0 = now();
-  work(rounds);
+  // In pieces, every rank waits for the slowest after each, as the ranks of
+  // a run do after every stage.
+  for (long p = 0; p < pieces; ++p) {
+    work(rounds / pieces + (p < rounds % pieces ? 1 : 0));
+    if (pieces > 1) MPI_Barrier(MPI_COMM_WORLD);
+  }
   const double mine = now() - t0;
   std::vector<double> all(static_cast<std::size_t>(ranks));
   MPI_Gather(&mine, 1, MPI_DOUBLE, all.data(), 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
   if (rank == 0) {
     std::sort(all.begin(), all.end());
-    std::printf("%s on %d ranks: seconds per rank fastest %.3f median %.3f slowest %.3f\n", kind.c_str(), ranks,
-                all.front(), all[all.size() / 2], all.back());
+    std::printf("%s on %d ranks in %ld pieces: seconds per rank fastest %.3f median %.3f slowest %.3f\n", kind.c_str(),
+                ranks, pieces, all.front(), all[all.size() / 2], all.back());
   }
   MPI_Finalize();
   return 0;
