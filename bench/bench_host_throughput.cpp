@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel_wait.h"
+
 namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -134,10 +136,16 @@ int main(int argc, char** argv)
   MPI_Barrier(MPI_COMM_WORLD);
   const double t0 = now();
   // In pieces, every rank waits for the slowest after each, as the ranks of
-  // a run do after every stage.
+  // a run do after every stage, and in the same way: a rank that waits
+  // yields its core, then sleeps (mpi_wait_request).
   for (long p = 0; p < pieces; ++p) {
     work(rounds / pieces + (p < rounds % pieces ? 1 : 0));
-    if (pieces > 1) MPI_Barrier(MPI_COMM_WORLD);
+    if (pieces == 1) continue;
+    MPI_Request barrier = MPI_REQUEST_NULL;
+    if (MPI_Ibarrier(MPI_COMM_WORLD, &barrier) != MPI_SUCCESS || mpi_wait_request(&barrier) != MPI_SUCCESS) {
+      std::fprintf(stderr, "bench_host_throughput: the barrier after piece %ld failed\n", p);
+      MPI_Abort(MPI_COMM_WORLD, 1);
+    }
   }
   const double mine = now() - t0;
   std::vector<double> all(static_cast<std::size_t>(ranks));
