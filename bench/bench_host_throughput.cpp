@@ -1,5 +1,5 @@
 // What the machine gives every rank when all ranks compute at once: each
-// rank runs the same fixed piece of work between two barriers, and rank 0
+// rank runs the same fixed work, starting together, and rank 0
 // prints the fastest, median and slowest rank's seconds.
 //
 //   arithmetic  independent multiply-add chains on doubles (ten of four-wide
@@ -18,8 +18,11 @@
 // are: a rank slowed for a moment then holds up all the others.
 //
 //   mpiexec -n 8 --bind-to core ./build/bench/bench_host_throughput [arithmetic|chain|triad] [rounds] [pieces]
-#include <immintrin.h>
 #include <mpi.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KAVEX_BENCH_FUSED 1
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +56,7 @@ void arithmetic(long rounds)
   g_sink = s;
 }
 
+#ifdef KAVEX_BENCH_FUSED
 __attribute__((target("avx2,fma"))) void arithmetic_fused(long rounds)
 {
   const __m256d m = _mm256_set1_pd(g_scale), c = _mm256_set1_pd(g_shift);
@@ -71,7 +75,9 @@ __attribute__((target("avx2,fma"))) void arithmetic_fused(long rounds)
   }
   g_sink = s;
 }
+#endif
 
+// Four dependent steps a round of the others' sixteen chains.
 void chain(long rounds)
 {
   const double m = g_scale, c = g_shift;
@@ -115,8 +121,11 @@ int main(int argc, char** argv)
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   const std::string kind = argc > 1 ? argv[1] : "arithmetic";
-  const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  void (*work)(long) = kind == "arithmetic" ? (fused ? arithmetic_fused : arithmetic)
+  void (*arithmetic_here)(long) = arithmetic;
+#ifdef KAVEX_BENCH_FUSED
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) arithmetic_here = arithmetic_fused;
+#endif
+  void (*work)(long) = kind == "arithmetic" ? arithmetic_here
                        : kind == "chain"    ? chain
                        : kind == "triad"    ? triad
                                             : nullptr;
@@ -149,7 +158,10 @@ int main(int argc, char** argv)
   }
   const double mine = now() - t0;
   std::vector<double> all(static_cast<std::size_t>(ranks));
-  MPI_Gather(&mine, 1, MPI_DOUBLE, all.data(), 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+  if (MPI_Gather(&mine, 1, MPI_DOUBLE, all.data(), 1, MPI_DOUBLE, 0, MPI_COMM_WORLD) != MPI_SUCCESS) {
+    std::fprintf(stderr, "bench_host_throughput: gathering the times failed\n");
+    MPI_Abort(MPI_COMM_WORLD, 1);
+  }
   if (rank == 0) {
     std::sort(all.begin(), all.end());
     std::printf("%s on %d ranks in %ld pieces: seconds per rank fastest %.3f median %.3f slowest %.3f\n", kind.c_str(),
