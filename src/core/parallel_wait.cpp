@@ -30,13 +30,14 @@ enum class phase_e { polling, yielding, sleeping };
 thread_local double g_waited = 0.0;  // seconds in wait_until
 
 // Tests until the test says done (or fails): back to back for the polling
-// time, then yielding the core between tests, then with sleeps that double
-// up to their cap.
+// time, then yielding the core between tests (for longer where the yields
+// rarely hand the core over), then with sleeps that double up to their cap.
 template <class Test>
 int wait_until(const Test& test)
 {
   const clock_type::time_point start = clock_type::now();
   phase_e phase = phase_e::polling;
+  unsigned yields = 0, handed_over = 0;
   std::chrono::nanoseconds sleep = mpi_wait::kSleepFirst;
   for (unsigned round = 0;; ++round) {
     int done = 0;
@@ -50,13 +51,20 @@ int wait_until(const Test& test)
         // The clock is read every sixteenth test: a test costs less than a read.
         if ((round & 15u) == 15u && clock_type::now() - start >= mpi_wait::kPoll) phase = phase_e::yielding;
         break;
-      case phase_e::yielding:
+      case phase_e::yielding: {
+        const clock_type::time_point before = clock_type::now();
         sched_yield();
-        if (clock_type::now() - start >= mpi_wait::kYieldUntil) {
+        const clock_type::time_point after = clock_type::now();
+        ++yields;
+        if (after - before >= mpi_wait::kHandedOver) ++handed_over;
+        // A core another process wants hands it over at nearly every yield;
+        // the host's own pauses of a virtual core hit a few in thousands.
+        if (after - start >= mpi_wait::yield_limit(yields, handed_over)) {
           tighten_timer_slack();
           phase = phase_e::sleeping;
         }
         break;
+      }
       case phase_e::sleeping: {
         const timespec pause{0, static_cast<long>(sleep.count())};
         nanosleep(&pause, nullptr);

@@ -17,9 +17,32 @@
 
 namespace {
 
-// Longer than the polling and yielding phases and several of the longest
-// sleeps.
-constexpr std::chrono::milliseconds kLate{30};
+// Longer than the polling and yielding phases (the longer one, of a core
+// nobody else wants) and several of the longest sleeps.
+constexpr std::chrono::milliseconds kLate =
+    std::chrono::duration_cast<std::chrono::milliseconds>(mpi_wait::kYieldAloneUntil) + std::chrono::milliseconds{30};
+
+// A wait yields for long only where its yields rarely handed the core to
+// another process: one in four or more, and it sleeps after the short time.
+TEST(ParallelWait, YieldsLongOnlyOnACoreNobodyElseWants)
+{
+  static_assert(mpi_wait::kYieldUntil < mpi_wait::kYieldAloneUntil);
+  struct case_t {
+    unsigned yields, handed_over;
+    std::chrono::microseconds limit;
+  };
+  const case_t cases[] = {
+      {1, 1, mpi_wait::kYieldUntil},         // the first yield handed the core over
+      {1, 0, mpi_wait::kYieldAloneUntil},    // it came back at once
+      {4, 1, mpi_wait::kYieldUntil},         // a quarter
+      {5, 1, mpi_wait::kYieldAloneUntil},    // less than a quarter
+      {3, 3, mpi_wait::kYieldUntil},         // every one
+      {2000, 3, mpi_wait::kYieldAloneUntil}, // the host's pauses of a virtual core
+      {4000000000u, 1000000000u, mpi_wait::kYieldUntil},  // no overflow in the count
+  };
+  for (const case_t& c : cases)
+    EXPECT_EQ(mpi_wait::yield_limit(c.yields, c.handed_over), c.limit) << c.yields << " yields, " << c.handed_over;
+}
 
 // Every rank sends its number to rank 0 after kLate; rank 0 posts the
 // receives at once and waits.
