@@ -35,10 +35,11 @@
 #include "solver/petsc.h"
 #include "solid_env.h"
 #include "solid_tables.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 template <class Body>
 double per_item(int repeats, std::uint64_t items, Body body)

@@ -37,10 +37,11 @@
 #include "zone/cluster_read.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 system_t* setup(const std::string& prefix)
 {

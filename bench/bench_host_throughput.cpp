@@ -32,10 +32,11 @@
 #include <vector>
 
 #include "core/parallel_wait.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 // Keeps the compiler from folding the work away.
 volatile double g_sink = 0.0;

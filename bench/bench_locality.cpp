@@ -44,6 +44,7 @@
 #include "zone/zone.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ constexpr int kVars = 5;
 constexpr int kRepeats = 40;
 constexpr double kGamma = 1.4;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 // The faces of a zone as the loop reads them: cells and the normal scaled
 // by the area, side by side.

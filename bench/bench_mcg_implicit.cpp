@@ -64,10 +64,11 @@
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 constexpr std::int32_t kKinds[6] = {BC_INLET, BC_OUTLET, BC_NOSLIP_WALL, BC_IMPERMEABLE_WALL, BC_SYMMETRY,
                                     BC_SYMMETRY};

@@ -63,10 +63,11 @@
 #include "zone/zone_stack.h"
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 struct gas_case_t {
   const char* label;

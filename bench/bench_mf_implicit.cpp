@@ -57,12 +57,13 @@
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace {
 
 volatile double blocks_sink = 0.0;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 system_t* setup(const std::string& prefix)
 {

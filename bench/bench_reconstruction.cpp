@@ -30,13 +30,11 @@
 #include "solver/solver.h"
 #include "zone/cluster_read.h"
 #include "zone/zone_tasks.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now()
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::now;
 
 int read(const std::string& prefix)
 {

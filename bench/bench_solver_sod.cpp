@@ -69,10 +69,11 @@
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 // The process's user and system time, in seconds.
 double cpu_seconds()

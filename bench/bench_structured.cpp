@@ -42,10 +42,11 @@
 #include "system/sys_uns_setup.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_sweep.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 constexpr double kSpacing = 1.0 / 40.0;
 

@@ -41,6 +41,7 @@
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ constexpr std::int32_t kQ = 454;
 constexpr std::int32_t kRhs = 459;
 constexpr std::uint32_t kN = 5;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 success_t unit_flux(zone_worker_t* w, std::uint32_t, std::uint32_t count)
 {

@@ -50,10 +50,11 @@
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 bc_value_t given(double v) { return {v, 1}; }
 

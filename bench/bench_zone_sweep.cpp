@@ -36,13 +36,14 @@
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
+#include "bench_clock.h"
 
 namespace {
 
 constexpr std::int32_t kQ = 454;
 constexpr std::int32_t kRhs = 459;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
 success_t interior_kernel(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {

@@ -32,6 +32,8 @@ inline constexpr std::chrono::microseconds kPoll{50};
 inline constexpr std::chrono::microseconds kYieldUntil{2000};
 inline constexpr std::chrono::microseconds kYieldAloneUntil{50000};
 inline constexpr std::chrono::microseconds kHandedOver{20};
+inline constexpr std::chrono::microseconds kSleepFirst{5};
+inline constexpr std::chrono::microseconds kSleepMax{100};
 
 // How long a wait yields before it sleeps, after `yields` yields of which
 // `handed_over` took kHandedOver or more: kYieldUntil where a quarter or
@@ -40,8 +42,6 @@ constexpr std::chrono::microseconds yield_limit(unsigned yields, unsigned handed
 {
   return 4ull * handed_over >= yields ? kYieldUntil : kYieldAloneUntil;
 }
-inline constexpr std::chrono::microseconds kSleepFirst{5};
-inline constexpr std::chrono::microseconds kSleepMax{100};
 
 }  // namespace mpi_wait
 
