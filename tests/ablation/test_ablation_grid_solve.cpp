@@ -62,7 +62,9 @@ class GridSolve : public testing::Test {
     g_steps = g_fe_steps = 1;
     g_fe_dt = 1.0;
     g_dry_run = 0;
-    g_run.save_path = dir_.data();
+    // The save path is a prefix: the run's files go inside the folder.
+    save_prefix_ = dir_ + "/";
+    g_run.save_path = save_prefix_.data();
   }
   void TearDown() override
   {
@@ -139,6 +141,7 @@ class GridSolve : public testing::Test {
   }
 
   std::string dir_;
+  std::string save_prefix_;
 };
 
 TEST_F(GridSolve, AffineBoundaryDisplacementIsExactInsideOnEveryShape)

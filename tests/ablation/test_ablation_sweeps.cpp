@@ -50,7 +50,9 @@ class Sweeps : public testing::Test {
     g_steps = g_fe_steps = 0;
     g_sweeps = 4;
     g_dry_run = 0;
-    g_run.save_path = dir_.data();
+    // The save path is a prefix: the run's files go inside the folder.
+    save_prefix_ = dir_ + "/";
+    g_run.save_path = save_prefix_.data();
   }
   void TearDown() override
   {
@@ -97,6 +99,7 @@ class Sweeps : public testing::Test {
   }
 
   std::string dir_;
+  std::string save_prefix_;
 };
 
 TEST_F(Sweeps, PointImplicitSweepsConvergeToTheLinearProfile)
