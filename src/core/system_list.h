@@ -95,6 +95,14 @@ struct system_selectors_t {
   // computes a face's fluxes from the face's geometry and its two cells'
   // expanded and packed values alone. Null: never.
   bool (*rhs_windowed)(const system_t* system, zone_kernel_f kernel);
+  // Whether the operations that end an explicit stage over the cells
+  // (FPTR_SYSTEM_CELL_RHS, _RHS_TRANSFORM, _CALC_EXPLICIT_DQ,
+  // _CALC_RESIDUAL, _LHS_TRANSFORM, _ADAPTIVE_DQ, _POSITIVITY, _FORWARD_DQ,
+  // _REALIZABILITY) each compute a cell from that cell's own values alone,
+  // write that cell's values alone and keep their sums in cell order, so
+  // that they may run one after the other over windows of cells
+  // (zone_stage_cells). Null: never.
+  bool (*stage_cells_windowed)(const system_t* system);
 };
 
 struct bc_param_t;

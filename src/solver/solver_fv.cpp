@@ -619,17 +619,45 @@ next_reads_t next_reads(const loop_t& L, std::uint32_t m, int j, int stages)
 
 // The checked increment goes into the state (through the line search when
 // it is on), then the halos and the largest eddy viscosity follow it; the
-// pack may take what reads the state next (next_reads).
-void apply_update(loop_t& L, std::uint32_t m, next_reads_t next)
+// pack may take what reads the state next (next_reads). `updated`: the
+// check's pass made the update already (zone_stage_cells), with this flag.
+void apply_update(loop_t& L, std::uint32_t m, next_reads_t next, const int* updated = nullptr)
 {
-  if (g_line_search.enabled)
-    and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
-                            solver_exchange_kind(EXCHANGE_MAP_CELLS)));
-  defer(L, LOCAL_PASS(zone_forward, nullptr));
-  if (g_line_search.enabled) line_search_finish();
-  defer(L, LOCAL_PASS(zone_realizability, nullptr));
+  if (updated) {
+    defer(L, *updated);
+  } else {
+    if (g_line_search.enabled)
+      and_into(L, line_search(L.step, m, solver_exchange_q, solver_exchange_packed,
+                              solver_exchange_kind(EXCHANGE_MAP_CELLS)));
+    defer(L, LOCAL_PASS(zone_forward, nullptr));
+    if (g_line_search.enabled) line_search_finish();
+    defer(L, LOCAL_PASS(zone_realizability, nullptr));
+  }
   exchange_state(L, next.timestep, next.rhs);
   largest_eddy_viscosity();
+}
+
+// Whether a speculative stage runs its cell steps in one pass
+// (zone_stage_cells): a designation of one system that declares them.
+bool stage_cells_in_one_pass() { return fv_system_count() == 1 && zone_stage_cells_declared(fv_system(0)); }
+
+// A speculative stage's right-hand side, residual statistics, adjustments,
+// positivity check and, where it passed, update in one pass over windows of
+// cells; the flags of the first three are deferred here, the update's is
+// the caller's to defer once the check's point is passed. The check's flag.
+success_t check_and_update(loop_t& L, zone_stage_cells_t* cells)
+{
+  defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_faces_expanded : zone_RHS_faces, nullptr));
+  g_solver.report.positivity_reports = 0;
+  L.positivity_ok = 1;
+  // A failed check's trace names the check, as the check's own pass does.
+  const success_t swept = LOCAL_PASS_AS("zone_positivity", zone_stage_cells, cells);
+  // A pass that failed outside its steps fails the right-hand side.
+  if (!swept && cells->rhs && cells->residual && cells->adjust && cells->positive && cells->update) cells->rhs = 0;
+  defer(L, cells->rhs);
+  defer(L, cells->residual);
+  defer(L, cells->adjust);
+  return cells->positive;
 }
 
 // The stages of iteration m, each agreeing its positivity check.
@@ -726,10 +754,17 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
       exchange_kept_state(L);
       continue;
     }
-    defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_expanded : zone_RHS, nullptr));
-    defer(L, LOCAL_PASS(zone_residual, nullptr));
-    defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
-    const success_t positive = check_update(L);
+    zone_stage_cells_t cells;
+    const bool one_pass = stage_cells_in_one_pass();
+    success_t positive;
+    if (one_pass) {
+      positive = check_and_update(L, &cells);
+    } else {
+      defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_expanded : zone_RHS, nullptr));
+      defer(L, LOCAL_PASS(zone_residual, nullptr));
+      defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
+      positive = check_update(L);
+    }
     S.point = j + 1;  // what is deferred from here on, the next check agrees
     // What the first stage's check found counts in any case; the lines of
     // what follows wait for the agreement.
@@ -737,12 +772,16 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
     S.lines_at[j] = log_hold_count();
     S.trace_at[j] = status_depth();
     if (!positive) {
+      // Cells the pass updated before its check failed are not read: the
+      // gather finds the failure, and the state goes back to the
+      // iteration's start.
       S.failed_stage = j;
       kept = true;
+      if (one_pass) defer(L, cells.update);
       exchange_kept_state(L);
       continue;
     }
-    apply_update(L, m, next_reads(L, m, j, stages));
+    apply_update(L, m, next_reads(L, m, j, stages), one_pass ? &cells.update : nullptr);
   }
   const solver_agreement_t a = gather_iteration(L);
   const std::int32_t failed = a.positivity_failed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/kavex.h"
+#include "core/log.h"
 #include "core/status.h"
 #include "core/system_list.h"
 #include "zone/zone_pack_windows.h"
@@ -232,6 +233,37 @@ success_t zone_sweep_systems_by_system_allcells_nonvariadic(const char* file, lo
   AT;
   w->cell_group = group_of(w->zone, group);
   return for_systems(w, [&] { return call_slots(at, w, {slot}, ZONE_RANGE_NONE); });
+}
+
+success_t zone_sweep_cells_in_windows(const char* file, long line, zone_worker_t* w, std::uint32_t group,
+                                      std::span<const zone_cell_step_t> steps, std::uint32_t window)
+{
+  AT;
+  if (w->nsystems != 1 || window == 0) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+    return 0;
+  }
+  zone_sweep_set_system(w, designated_system(w, 0));
+  bool passed = true;  // every check of every window so far
+  int result = 1;
+  const success_t swept = for_group_ranges(w, group, [&](zone_range_t run) {
+    for (std::uint32_t done = 0; done < run.count; done += window) {
+      const zone_range_t part{run.first + static_cast<std::uint32_t>(static_cast<std::int64_t>(done) * run.stride),
+                              std::min(window, run.count - done), run.stride};
+      bool after_check = false;
+      for (const zone_cell_step_t& step : steps) {
+        if (after_check && !step.checks && !passed) continue;
+        const success_t ok = trace(at, w->system->ops[step.slot](w, part), operation_named(step.slot));
+        if (!ok) *step.flag = 0, result = 0;
+        if (step.checks) {
+          after_check = true;
+          passed = passed && ok;
+        }
+      }
+    }
+    return 1;
+  });
+  return swept && result;
 }
 
 success_t zone_sweep_interior_cells(const char* file, long line, zone_worker_t* w, zone_slots_t slots)

@@ -20,6 +20,7 @@
 // (core/status.h) with the sweep and the slot it called.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "zone/zone.h"
 
@@ -38,6 +39,26 @@ success_t zone_sweep_systems_by_system_allcells(const char* file, long line, zon
 success_t zone_sweep_systems_by_system_allcells_nonvariadic(const char* file, long line, zone_worker_t* worker,
                                                             std::uint32_t group, std::uint32_t nslots, int slot);
 success_t zone_sweep_interior_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
+// One step of a chain of system operations over cells (zone_sweep_cells_in_windows).
+struct zone_cell_step_t {
+  int slot;             // the operation
+  int* flag;            // takes the product of the operation's results
+  bool checks = false;  // a check: the steps after it in a window run while every check so far passed
+};
+// The steps one after the other over windows of `window` consecutive cells
+// of the group's runs, for the one system of the designation: a window's
+// later steps read what its earlier steps wrote while it is still in the
+// cache. Each operation must compute a cell from that cell's own values
+// alone and keep any sums in cell order, so that a step over the whole group
+// in windows gives what one call over each run gives. The steps after a
+// check run in a window only while the checks of every window so far passed:
+// where a check fails, the windows before the failing one took them and the
+// others did not (the caller must take the cells they write as neither the
+// old nor the new values). The checks themselves run over every window, so
+// they report every cell a whole pass reports. Returns the product of all
+// the steps' results.
+success_t zone_sweep_cells_in_windows(const char* file, long line, zone_worker_t* worker, std::uint32_t group,
+                                      std::span<const zone_cell_step_t> steps, std::uint32_t window);
 success_t zone_sweep_interior_halo_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 success_t zone_sweep_all_cells(const char* file, long line, zone_worker_t* worker, zone_slots_t slots);
 success_t zone_sweep_cells_by_system(const char* file, long line, zone_worker_t* worker, const int* mask,

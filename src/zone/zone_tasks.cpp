@@ -3,7 +3,10 @@
 // failed, unless a step says it needs the previous one's success.
 #include "zone/zone_tasks.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <iterator>
+#include <span>
 
 #include "core/global_settings.h"
 #include "core/solver_state.h"
@@ -190,15 +193,21 @@ success_t own_faces_rhs(zone_worker_t* w, bool expand)
   return SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
 }
 
-// The right-hand side; `expand` first expands the state.
-success_t rhs(zone_worker_t* w, bool expand)
+// The right-hand side's part from the faces and the grid's motion; `expand`
+// first expands the state.
+success_t rhs_faces(zone_worker_t* w, bool expand)
 {
-  if (g_dry_run) return 1;
   int ok = own_faces_rhs(w, expand);
   ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_RHS_SOURCE_BY_FACE}) && ok;
   ok = motion_hooks(w) && ok;
-  ok = group0(w, FPTR_SYSTEM_CELL_GCL) && ok;
-  ok = group0(w, FPTR_SYSTEM_CELL_RHS) && ok;
+  return group0(w, FPTR_SYSTEM_CELL_GCL) && ok;
+}
+
+// The cells' own part of the right-hand side after its faces, and the
+// increment an explicit march takes from it.
+success_t rhs_cells(zone_worker_t* w)
+{
+  int ok = group0(w, FPTR_SYSTEM_CELL_RHS);
   ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_RHS_ZERO}) && ok;
   ok = group0(w, FPTR_SYSTEM_CELL_RHS_TRANSFORM) && ok;
   if (march_properties(g_time_march).update == MARCH_UPDATE_STAGE_SCALED) ok = group0(w, FPTR_SYSTEM_CELL_RHS_RUNGE_KUTA) && ok;
@@ -210,10 +219,89 @@ success_t rhs(zone_worker_t* w, bool expand)
   return ok;
 }
 
+// The right-hand side; `expand` first expands the state.
+success_t rhs(zone_worker_t* w, bool expand)
+{
+  if (g_dry_run) return 1;
+  const int ok = rhs_faces(w, expand);
+  return rhs_cells(w) && ok;
+}
+
+void reset_residual_statistics(zone_worker_t* w)
+{
+  reset_statistics_of(w, g_designation < PARALLEL_MAX ? g_designation : w->designation);
+}
+
+// Whether the zone's cell steps of a stage may run in windows: its one
+// system declares that they compute each cell from its own values, and no
+// face kernel clears right-hand sides between the cells' part and the
+// increment.
+bool stage_cells_windowed(const zone_worker_t* w)
+{
+  if (w->nsystems != 1) return false;
+  const system_t* s = system_get(w->designation, 0);
+  const kernel_array_set_t* set = zone_kernel_set_of(w->zone, s);
+  return s && set && zone_stage_cells_declared(s) && set->face[FPTR_FACE_RHS_ZERO].count == 0;
+}
+
+// Cells per window of the stage's cell steps: the window's right-hand
+// sides, increments, states and start states stay in the cache between the
+// steps.
+constexpr std::uint32_t kStageWindowCells = 512;
+
 }  // namespace
+
+bool zone_stage_cells_declared(const system_t* s)
+{
+  const march_properties_t& march = march_properties(g_time_march);
+  return s->select.stage_cells_windowed && s->select.stage_cells_windowed(s) && !march.implicit &&
+         march.update != MARCH_UPDATE_STAGE_SCALED && s->relax.adaptive != 1;
+}
 
 success_t zone_RHS(zone_worker_t* w) { return rhs(w, true); }
 success_t zone_RHS_expanded(zone_worker_t* w) { return rhs(w, false); }
+success_t zone_RHS_faces(zone_worker_t* w) { return g_dry_run ? KAVEX_SUCCESS : rhs_faces(w, true); }
+success_t zone_RHS_faces_expanded(zone_worker_t* w) { return g_dry_run ? KAVEX_SUCCESS : rhs_faces(w, false); }
+
+success_t zone_stage_cells(zone_worker_t* w)
+{
+  zone_stage_cells_t& c = *static_cast<zone_stage_cells_t*>(w->user);
+  const bool statistics = g_solver.report.stage == 0;
+  if (statistics) reset_residual_statistics(w);
+  if (!stage_cells_windowed(w)) {
+    // The same steps one whole pass after another, as the stage runs them
+    // without windows.
+    c.rhs = rhs_cells(w) && c.rhs;
+    if (statistics) c.residual = group0(w, FPTR_SYSTEM_CELL_CALC_RESIDUAL) && c.residual;
+    c.adjust = group0(w, FPTR_SYSTEM_CELL_LHS_TRANSFORM) && c.adjust;
+    c.adjust = group0(w, FPTR_SYSTEM_CELL_ADAPTIVE_DQ) && c.adjust;
+    const success_t positive = group0(w, FPTR_SYSTEM_CELL_POSITIVITY);
+    c.positive = positive && c.positive;
+    if (!positive) return 0;
+    c.update = group0(w, FPTR_SYSTEM_CELL_FORWARD_DQ) && c.update;
+    c.update = group0(w, FPTR_SYSTEM_CELL_REALIZABILITY) && c.update;
+    return c.rhs && c.residual && c.adjust && c.update;
+  }
+  const zone_cell_step_t steps[] = {
+      {FPTR_SYSTEM_CELL_RHS, &c.rhs},
+      {FPTR_SYSTEM_CELL_RHS_TRANSFORM, &c.rhs},
+      {FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ, &c.rhs},
+      {FPTR_SYSTEM_CELL_CALC_RESIDUAL, &c.residual},
+      {FPTR_SYSTEM_CELL_LHS_TRANSFORM, &c.adjust},
+      {FPTR_SYSTEM_CELL_ADAPTIVE_DQ, &c.adjust},
+      {FPTR_SYSTEM_CELL_POSITIVITY, &c.positive, true},
+      {FPTR_SYSTEM_CELL_FORWARD_DQ, &c.update},
+      {FPTR_SYSTEM_CELL_REALIZABILITY, &c.update},
+  };
+  // The residual statistics are those of a stage's first right-hand side.
+  const std::span<const zone_cell_step_t> all(steps);
+  if (statistics) return SWEEP(zone_sweep_cells_in_windows, 0, all, kStageWindowCells);
+  zone_cell_step_t without_statistics[std::size(steps) - 1];
+  std::copy(all.begin(), all.begin() + 3, without_statistics);
+  std::copy(all.begin() + 4, all.end(), without_statistics + 3);
+  return SWEEP(zone_sweep_cells_in_windows, 0, std::span<const zone_cell_step_t>(without_statistics),
+               kStageWindowCells);
+}
 
 success_t zone_petsc_single_pass(zone_worker_t* w)
 {

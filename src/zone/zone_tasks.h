@@ -80,6 +80,38 @@ success_t zone_PACK_timestep_and_faces(zone_worker_t* worker);
 // (faces_packed).
 success_t zone_RHS(zone_worker_t* worker);
 success_t zone_RHS_expanded(zone_worker_t* worker);
+// The right-hand side without the cells' own part and the increment: the
+// faces' part, the sources by face, the grid's motion (zone_stage_cells
+// takes the rest).
+success_t zone_RHS_faces(zone_worker_t* worker);
+success_t zone_RHS_faces_expanded(zone_worker_t* worker);
+
+// What the cell steps ending a speculative explicit stage found
+// (zone_stage_cells; the worker's user). Each flag is the product of its
+// steps' results over the zones of the pass; set them to 1 before it.
+struct zone_stage_cells_t {
+  int rhs = 1;       // the cells' part of the right-hand side and the increment from it
+  int residual = 1;  // the residual statistics (the iteration's first stage)
+  int adjust = 1;    // the increment's last adjustments
+  int positive = 1;  // the positivity check
+  int update = 1;    // the update of the state and its realizability
+};
+// After zone_RHS_faces: the rest of the right-hand side, the residual
+// statistics at the iteration's first stage (zone_residual), the
+// increment's adjustments (zone_lhs_transform, zone_adaptive_dq), the
+// positivity check and, where the check passed, the update
+// (zone_forward, zone_realizability), in that order per cell. Where the
+// zone's system declares it (zone_stage_cells_declared), one window of
+// cells at a time, so that each step finds the window's values in the
+// cache; else one whole pass after another. Where the check fails, some
+// cells are updated and the others not: for stages that go back to the
+// iteration's start state when a check fails.
+success_t zone_stage_cells(zone_worker_t* worker);
+// Whether the system's cell steps of an explicit stage may run in windows
+// (system_selectors_t::stage_cells_windowed) in the run's march: neither
+// implicit nor stage-scaled, and without the adaptive relaxation, whose
+// factor reads the residual statistics of the whole zone.
+bool zone_stage_cells_declared(const system_t* system);
 success_t zone_petsc_single_pass(zone_worker_t* worker);
 success_t zone_petsc_single_pass_post_solve(zone_worker_t* worker);
 success_t zone_petsc_store(zone_worker_t* worker);

@@ -276,11 +276,13 @@ TEST_F(SodTube, RepeatedRunIsBitwiseEqual)
 }
 
 // The pack in windows takes the local time steps and the own faces of the
-// next right-hand side, within an iteration and across; the run without
-// the faces in the windows, and the run without any windows, end in the
-// same state bit for bit, on tetrahedra too (more than one window per
-// rank).
-TEST_F(SodTube, ThePackWindowsChangeNoBitOfTheRun)
+// next right-hand side, within an iteration and across, and a stage's cell
+// steps (the cells' part of the right-hand side, the increment, the
+// residual statistics, the check and the update) run in windows of cells;
+// the runs without the faces in the windows, without the cell steps in
+// windows, and without any pack windows end in the same state bit for bit,
+// on tetrahedra too (more than one window per rank).
+TEST_F(SodTube, TheWindowsChangeNoBitOfTheRun)
 {
   for (const grid_fixture::shape cells : {grid_fixture::shape::hexa, grid_fixture::shape::tetra}) {
     SCOPED_TRACE(cells == grid_fixture::shape::hexa ? "hexahedra" : "tetrahedra");
@@ -288,6 +290,7 @@ TEST_F(SodTube, ThePackWindowsChangeNoBitOfTheRun)
     ASSERT_EQ(windows.status, 1);
     const std::function<void(system_t*)> forms[] = {
         [](system_t* s) { s->select.rhs_windowed = nullptr; },
+        [](system_t* s) { s->select.stage_cells_windowed = nullptr; },
         [](system_t* s) { s->select.pack_windowed = nullptr; },
     };
     for (const auto& without : forms) {
@@ -301,6 +304,40 @@ TEST_F(SodTube, ThePackWindowsChangeNoBitOfTheRun)
     TearDown();
     SetUp();
   }
+}
+
+// A step far too long for the tube: the first stage's check fails in many
+// cells, and the run stops with the state of the iteration's start. With the
+// stage's cell steps in windows, some windows were updated before the
+// check failed in a later one; the run still prints what the whole passes
+// print and ends in the same state bit for bit, on 1, 2 and 4 ranks.
+TEST_F(SodTube, AFailedCheckInWindowsEndsTheRunAsTheWholePassesDo)
+{
+  const std::function<void(system_t*)> forms[] = {
+      [](system_t*) { g_dt *= 40.0; },
+      [](system_t* s) {
+        g_dt *= 40.0;
+        s->select.stage_cells_windowed = nullptr;
+      },
+  };
+  sod_result_t results[2];
+  std::string printed[2];
+  for (int k = 0; k < 2; ++k) {
+    if (k > 0) {
+      TearDown();
+      SetUp();
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    results[k] = run(100, false, CONVECTION_FLUX_HLLC_ROE, grid_fixture::shape::tetra, forms[k]);
+    printed[k] = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(results[k].status, 0);
+  }
+  if (g_world_rank == 0)
+    EXPECT_NE(printed[0].find("non physical values encountered"), std::string::npos) << printed[0];
+  EXPECT_EQ(printed[0], printed[1]);
+  ASSERT_EQ(results[0].state.size(), results[1].state.size());
+  EXPECT_EQ(std::memcmp(results[0].state.data(), results[1].state.data(), results[0].state.size() * sizeof(double)), 0);
 }
 
 }  // namespace
