@@ -250,6 +250,7 @@ success_t zone_sweep_cells_in_windows(const char* file, long line, zone_worker_t
     for (std::uint32_t done = 0; done < run.count; done += window) {
       const zone_range_t part{run.first + static_cast<std::uint32_t>(static_cast<std::int64_t>(done) * run.stride),
                               std::min(window, run.count - done), run.stride};
+      w->cell = part.first;
       bool after_check = false;
       for (const zone_cell_step_t& step : steps) {
         if (after_check && !step.checks && !passed) continue;
