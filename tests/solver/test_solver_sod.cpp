@@ -333,8 +333,9 @@ TEST_F(SodTube, AFailedCheckInWindowsEndsTheRunAsTheWholePassesDo)
     printed[k] = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(results[k].status, 0);
   }
-  if (g_world_rank == 0)
+  if (g_world_rank == 0) {
     EXPECT_NE(printed[0].find("non physical values encountered"), std::string::npos) << printed[0];
+  }
   EXPECT_EQ(printed[0], printed[1]);
   ASSERT_EQ(results[0].state.size(), results[1].state.size());
   EXPECT_EQ(std::memcmp(results[0].state.data(), results[1].state.data(), results[0].state.size() * sizeof(double)), 0);

@@ -187,7 +187,9 @@ TEST_F(CellsInWindows, AFailingCellStopsTheUpdateAtItsWindow)
     if (g_world_rank == 0) dq.of(bad)[0] = -10.0 * q_.of(bad)[0], dq.of(last)[0] = -10.0 * q_.of(last)[0];
     const outcome_t want = whole();
     EXPECT_EQ(want.checked, g_world_rank == 0 ? 0 : 1);
-    if (g_world_rank == 0) EXPECT_NE(want.messages, "");
+    if (g_world_rank == 0) {
+      EXPECT_NE(want.messages, "");
+    }
     for (std::uint32_t window : kWindows) {
       SCOPED_TRACE("failing cell " + std::to_string(bad) + ", window " + std::to_string(window));
       const outcome_t got = windows(window);
