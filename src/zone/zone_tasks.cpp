@@ -3,9 +3,7 @@
 // failed, unless a step says it needs the previous one's success.
 #include "zone/zone_tasks.h"
 
-#include <algorithm>
 #include <cfloat>
-#include <iterator>
 #include <span>
 
 #include "core/global_settings.h"
@@ -282,25 +280,20 @@ success_t zone_stage_cells(zone_worker_t* w)
     c.update = group0(w, FPTR_SYSTEM_CELL_REALIZABILITY) && c.update;
     return c.rhs && c.residual && c.adjust && c.update;
   }
-  const zone_cell_step_t steps[] = {
-      {FPTR_SYSTEM_CELL_RHS, &c.rhs},
-      {FPTR_SYSTEM_CELL_RHS_TRANSFORM, &c.rhs},
-      {FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ, &c.rhs},
-      {FPTR_SYSTEM_CELL_CALC_RESIDUAL, &c.residual},
-      {FPTR_SYSTEM_CELL_LHS_TRANSFORM, &c.adjust},
-      {FPTR_SYSTEM_CELL_ADAPTIVE_DQ, &c.adjust},
-      {FPTR_SYSTEM_CELL_POSITIVITY, &c.positive, true},
-      {FPTR_SYSTEM_CELL_FORWARD_DQ, &c.update},
-      {FPTR_SYSTEM_CELL_REALIZABILITY, &c.update},
-  };
-  // The residual statistics are those of a stage's first right-hand side.
-  const std::span<const zone_cell_step_t> all(steps);
-  if (statistics) return SWEEP(zone_sweep_cells_in_windows, 0, all, kStageWindowCells);
-  zone_cell_step_t without_statistics[std::size(steps) - 1];
-  std::copy(all.begin(), all.begin() + 3, without_statistics);
-  std::copy(all.begin() + 4, all.end(), without_statistics + 3);
-  return SWEEP(zone_sweep_cells_in_windows, 0, std::span<const zone_cell_step_t>(without_statistics),
-               kStageWindowCells);
+  zone_cell_step_t steps[9];
+  std::size_t n = 0;
+  const auto step = [&](int slot, int* flag, bool checks = false) { steps[n++] = {slot, flag, checks}; };
+  step(FPTR_SYSTEM_CELL_RHS, &c.rhs);
+  step(FPTR_SYSTEM_CELL_RHS_TRANSFORM, &c.rhs);
+  step(FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ, &c.rhs);
+  // The residual statistics are those of the iteration's first stage.
+  if (statistics) step(FPTR_SYSTEM_CELL_CALC_RESIDUAL, &c.residual);
+  step(FPTR_SYSTEM_CELL_LHS_TRANSFORM, &c.adjust);
+  step(FPTR_SYSTEM_CELL_ADAPTIVE_DQ, &c.adjust);
+  step(FPTR_SYSTEM_CELL_POSITIVITY, &c.positive, true);
+  step(FPTR_SYSTEM_CELL_FORWARD_DQ, &c.update);
+  step(FPTR_SYSTEM_CELL_REALIZABILITY, &c.update);
+  return SWEEP(zone_sweep_cells_in_windows, 0, std::span<const zone_cell_step_t>(steps, n), kStageWindowCells);
 }
 
 success_t zone_petsc_single_pass(zone_worker_t* w)
