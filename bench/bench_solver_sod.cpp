@@ -88,7 +88,7 @@ bc_value_t given(double v) { return {v, 1}; }
 
 enum class model_e { mean_flow, eqb_tables, eqb_perfect };
 
-int declare_case(const std::string& prefix, double dt, model_e model, bool ausm, time_march_e march,
+int declare_case(const std::string& prefix, double dt, int steps, model_e model, bool ausm, time_march_e march,
                  const std::string& cfl)
 {
   bench::start_finite_volume_lists();
@@ -114,9 +114,12 @@ int declare_case(const std::string& prefix, double dt, model_e model, bool ausm,
   g_convection_jacobian = model != model_e::mean_flow ? CONVECTION_JACOBIAN_STEGER : CONVECTION_JACOBIAN_HLLC_ROE;
   g_spatial_order = 2;
   g_dt = dt;
-  g_iterations = 1;
-  g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
   const bool steady = march != TIME_MARCH_EXPLICIT_RK3;
+  // The physical steps come first: they make the march's time-accurate
+  // form (SSP rk3) what the conversion gives, as the input's does.
+  g_steps = steady ? 0 : steps;
+  g_iterations = steady ? steps : 1;
+  g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
   if (steady) {
     g_time_march = march;
     g_sweeps = 6;
@@ -217,14 +220,12 @@ int main(int argc, char** argv)
   const bool peak_restarted = bench::restart_peak_resident();
   // The step of a CFL number about 0.35 (the fastest wave, 553 m/s).
   const double dt = 0.35 / nx / 553.0;
-  if (ncells == 0 || !declare_case(prefix, dt, model, ausm, march, cfl)) {
+  if (ncells == 0 || !declare_case(prefix, dt, steps, model, ausm, march, cfl)) {
     if (g_world_rank == 0) std::fprintf(stderr, "bench_solver_sod: set-up failed under %s\n", argv[1]);
     parallel_finalize();
     return 1;
   }
   g_run.save_path = nullptr;
-  g_steps = steady ? 0 : steps;
-  if (steady) g_iterations = steps;
   const int setup = solver_finite_volume_setup(nullptr);
   MPI_Barrier(MPI_COMM_WORLD);
   const double t0 = now(), cpu0 = cpu_seconds(), waited0 = mpi_wait_seconds();
