@@ -119,11 +119,8 @@ int declare_case(const std::string& prefix, double dt, int steps, model_e model,
   // form (SSP rk3) what the conversion gives, as the input's does.
   g_steps = steady ? 0 : steps;
   g_iterations = steady ? steps : 1;
-  g_time_march = static_cast<time_march_e>(system_time_march_to_time_accurate(TIME_MARCH_EXPLICIT_RK3));
-  if (steady) {
-    g_time_march = march;
-    g_sweeps = 6;
-  }
+  g_time_march = steady ? march : static_cast<time_march_e>(system_time_march_to_time_accurate(march));
+  if (steady) g_sweeps = 6;
   g_no_restart_save = 1;
   const double R = 287.22;
   g_freestream.p = given(1e4);

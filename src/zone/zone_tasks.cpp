@@ -4,6 +4,7 @@
 #include "zone/zone_tasks.h"
 
 #include <cfloat>
+#include <cstddef>
 #include <span>
 
 #include "core/global_settings.h"
@@ -247,6 +248,10 @@ bool stage_cells_windowed(const zone_worker_t* w)
 // steps.
 constexpr std::uint32_t kStageWindowCells = 512;
 
+// The most cell steps a stage takes: the right-hand side's three, the
+// residual statistics, the two adjustments, the check and the two updates.
+constexpr std::size_t kStageCellStepsMost = 9;
+
 }  // namespace
 
 bool zone_stage_cells_declared(const system_t* s)
@@ -280,7 +285,7 @@ success_t zone_stage_cells(zone_worker_t* w)
     c.update = group0(w, FPTR_SYSTEM_CELL_REALIZABILITY) && c.update;
     return c.rhs && c.residual && c.adjust && c.update;
   }
-  zone_cell_step_t steps[9];
+  zone_cell_step_t steps[kStageCellStepsMost];
   std::size_t n = 0;
   const auto step = [&](int slot, int* flag, bool checks = false) { steps[n++] = {slot, flag, checks}; };
   step(FPTR_SYSTEM_CELL_RHS, &c.rhs);
