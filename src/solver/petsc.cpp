@@ -37,6 +37,25 @@ void keep_arguments(int argc, char** argv)
   a.argv = a.pointers.data();
 }
 
+// PETSc's own handler ends every rank but the first of an object's
+// communicator (exit status 0 after a ten-second sleep, MPI not finalised),
+// leaving the first to wait for ranks that are gone. This one prints the
+// same trace once per communicator and hands the code back on every rank,
+// whose caller reports message 43 and stops with the others.
+bool g_trace_quiet = false;
+
+PetscErrorCode trace_without_exit(MPI_Comm comm, int line, const char* function, const char* file,
+                                  PetscErrorCode code, PetscErrorType kind, const char* message, void* context)
+{
+  if (kind == PETSC_ERROR_INITIAL) {
+    int rank = 0;
+    if (comm != PETSC_COMM_SELF && MPI_Comm_rank(comm, &rank) != MPI_SUCCESS) rank = 0;
+    g_trace_quiet = rank != 0;
+  }
+  if (g_trace_quiet) return code;
+  return PetscTraceBackErrorHandler(PETSC_COMM_SELF, line, function, file, code, kind, message, context);
+}
+
 }  // namespace
 
 int petsc_init(int argc, char** argv)
@@ -45,8 +64,10 @@ int petsc_init(int argc, char** argv)
   if (g_petsc_started) return 0;
   keep_arguments(argc, argv);
   PETSC_COMM_WORLD = g_designated_comm;
-  const PetscErrorCode rc = PetscInitialize(&g_petsc_arguments.argc, &g_petsc_arguments.argv, nullptr, "");
-  if (rc == 0) g_petsc_started = true;
+  PetscErrorCode rc = PetscInitialize(&g_petsc_arguments.argc, &g_petsc_arguments.argv, nullptr, "");
+  if (rc != 0) return static_cast<int>(rc);
+  g_petsc_started = true;
+  rc = PetscPushErrorHandler(trace_without_exit, nullptr);
   return static_cast<int>(rc);
 }
 

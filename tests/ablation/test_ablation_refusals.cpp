@@ -106,3 +106,25 @@ TEST_F(Refusals, EachStopsAtSetUpWithItsMessage)
 }
 
 }  // namespace
+
+namespace {
+
+// A solver option PETSc refuses stops every rank of the solid with message
+// 43 and status 1 (PETSc's own handler ended all but one rank with status 0
+// and left that one waiting), and the lock of the save folder goes.
+TEST_F(Refusals, PetscOptionPetscRefusesStopsEveryRank)
+{
+  case_t k;
+  k.solve = "-unsteady 2 0.1 -iterations 2";
+  k.walls = {{"xmin", "-qs 1e5"}};
+  k.extra = "--petsc -sys_ablation_energy_eq_ksp_type nonsense\n";
+  const std::string dir = folder("petsc", star_test::box(6, 1, 1, shape_e::hexa, {0.006, 0.001, 0.001}));
+  const run_t r = run_in(2, dir, input_of(k));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(kavex_test::count_occurrences(r.err, "err 0043: Petsc error"), 2) << r.err;
+  EXPECT_NE(r.err.find("nonsense"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Execution finish"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out/kavex.lock")) << "the lock was not released";
+}
+
+}  // namespace

@@ -328,6 +328,35 @@ TEST_F(ExampleCases, SinglePassRefusalsStopEveryRankAtSetUp)
   }
 }
 
+// An option PETSc refuses makes each rank's solver fail where it is made:
+// PETSc's own handler would end every rank but the first with status 0 and
+// leave that one waiting for them. Every rank reports message 43 and stops
+// with status 1, and the run's lock goes with it.
+TEST_F(ExampleCases, PetscOptionPetscRefusesStopsEveryRank)
+{
+  struct refused_t {
+    int ranks;
+    const char* option;
+  };
+  const refused_t cases[] = {{2, "-ksp_type nonsense"}, {2, "-pc_type nonsense"}, {4, "-ksp_type nonsense"}};
+  for (const refused_t& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " on " + std::to_string(c.ranks));
+    const std::string dir = dir_ + "/petsc" + std::to_string(c.ranks);
+    if (!std::filesystem::exists(dir + "/ramp.cel")) prepare_ramp(c.ranks, dir);
+    std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/ramp/ramp.inp");
+    const std::string march = "-time.march explicit.rk3 -spatial.order 2 -iterations 20000";
+    const std::size_t at = text.find(march);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, march.size(), "-time.march implicit.petsc -iterations 3");
+    const auto r = run_case_text(c.ranks, dir, text + "--petsc " + c.option + "\n", "ramp");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.err, "err 0043: Petsc error"), c.ranks) << r.err;
+    EXPECT_NE(r.err.find("nonsense"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Execution finish"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/kavex.lock")) << "the lock was not released";
+  }
+}
+
 }  // namespace
 
 namespace {
