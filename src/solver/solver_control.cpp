@@ -138,7 +138,7 @@ solver_instruction_t parse(const std::string& line, const char* file, bool repor
     return refuse(line, file, "not a finite number above 0", report);
   const std::int32_t system = own_system(words[1]);
   if (system < 0) {
-    if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 57);
+    if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, 57);
     return kNoInstruction;
   }
   return {SOLVER_CONTROL_TIME_STEP, system, value};

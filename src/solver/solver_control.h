@@ -19,7 +19,8 @@
 // Anything else is code 126 (no instruction). v must be a whole number word,
 // finite and above 0. A line that names an instruction but cannot be
 // carried out (no or a bad value, a name that is no system) is reported
-// (message 5, or 57 for the name) and changes nothing. Only regular files are
+// as a warning (message 5, or 57 for the name) and changes nothing: the run
+// goes on, and ends as it would have without the line. Only regular files are
 // read and removed: a FIFO, a folder or a device under either name is passed
 // over without being opened for a blocking read, so a run never waits on it.
 #include <cstdint>

@@ -148,6 +148,11 @@ TEST_F(Control, EveryLineForm)
       const std::string& seen = c.code == 126 ? err : out;
       if (*c.printed) {
         EXPECT_NE(seen.find(c.printed), std::string::npos) << out << err;
+        // A refused line is a warning: the run goes on and succeeds.
+        if (c.code == 126) {
+          EXPECT_NE(err.find(" wrn 00"), std::string::npos) << err;
+          EXPECT_EQ(err.find(" err "), std::string::npos) << err;
+        }
       } else {
         EXPECT_EQ(out + err, "");
       }
