@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/kavex.h"
+#include "core/log_monitor.h"
 #include "grid/cluster.h"
 
 // ---- law records -----------------------------------------------------------
@@ -134,6 +135,15 @@ int movement_copy_laws(movement_t* destination, const movement_t* source)
   return 1;
 }
 
+void movement_shift_run_end(movement_t* m, double start)
+{
+  for (global_array_t* a : {&m->laws, &m->inits})
+    for (std::uint64_t i = 0; i < a->count; ++i) {
+      auto* r = static_cast<movement_law_t*>(global_array_at(a, i));
+      if (r->to_run_end) r->t1 += start;
+    }
+}
+
 void movement_free(movement_t* m)
 {
   global_array_release(&m->laws);
@@ -143,6 +153,35 @@ void movement_free(movement_t* m)
 }
 
 movement_state_t* movement_state(movement_t* m, int i) { return &m->states[i]; }
+
+namespace {
+
+// The motion log codes: eight groups of three components from the first,
+// then the mass and the six inertia items.
+constexpr int kLogMass = LOG_MOTION_FIRST + 24;
+constexpr int kLogInertia = kLogMass + 1;
+static_assert(kLogInertia + 5 == LOG_MOTION_LAST);
+using triple_t = double (movement_state_t::*)[3];
+constexpr triple_t kLogTriples[] = {&movement_state_t::omega,        &movement_state_t::omega_dot,
+                                    &movement_state_t::angles,       &movement_state_t::velocity,
+                                    &movement_state_t::acceleration, &movement_state_t::displacement,
+                                    &movement_state_t::origin,       &movement_state_t::cg};
+
+}  // namespace
+
+int movement_log_value(const movement_state_t* s, int quantity, double* value)
+{
+  if (quantity < LOG_MOTION_FIRST || quantity > LOG_MOTION_LAST) return 0;
+  if (quantity >= kLogInertia) {
+    *value = s->inertia[quantity - kLogInertia];
+  } else if (quantity == kLogMass) {
+    *value = s->mass;
+  } else {
+    const int k = quantity - LOG_MOTION_FIRST;
+    *value = (s->*kLogTriples[k / 3])[k % 3];
+  }
+  return 1;
+}
 
 int movement_help(std::FILE* stream)
 {

@@ -57,6 +57,9 @@ struct movement_law_t {
   movement_state_t end;
   double t0;
   double t1;
+  // The input gave no end: t1 is the end of the run, (steps + 1) dt after
+  // the run's start.
+  std::int32_t to_run_end;
 };
 
 struct movement_t {
@@ -85,9 +88,19 @@ void movement_push_state(double t);
 // Fills a fresh destination from a template; returns 0 after message 6 when
 // memory runs out.
 int movement_copy_laws(movement_t* destination, const movement_t* source);
+// A run that starts at time `start` (a restart): the records that last to
+// the end of the run end that much later.
+void movement_shift_run_end(movement_t* movement, double start);
 void movement_free(movement_t* movement);
 movement_state_t* movement_state(movement_t* movement, int i);
 int movement_help(std::FILE* stream);
+
+// The value a motion log column of quantity code 57 to 87 reads in a state:
+// 57-59 omega (p, q, r), 60-62 omega_dot, 63-65 angles (phi, theta, psi),
+// 66-68 velocity (u, v, w), 69-71 acceleration, 72-74 displacement,
+// 75-77 origin, 78-80 cg, 81 mass, 82-87 inertia (Ixx, Ixy, Ixz, Iyy, Iyz,
+// Izz). 0 for any other code.
+int movement_log_value(const movement_state_t* state, int quantity, double* value);
 
 // ---- attitude quaternions and rotations ----------------------------------
 void movement_normalize_quaternion(double q[4]);

@@ -326,7 +326,10 @@ void complete_records(global_array_t* a, const dof_line_t* dof, double end_of_ru
 {
   for (std::uint64_t i = 0; i < a->count; ++i) {
     auto* r = static_cast<movement_law_t*>(global_array_at(a, i));
-    if (r->t1 < 0) r->t1 = end_of_run;
+    if (r->t1 < 0) {
+      r->t1 = end_of_run;
+      r->to_run_end = 1;
+    }
     for (movement_state_t* s : {&r->start, &r->end}) {
       std::memcpy(s->origin, dof->origin, sizeof(dof->origin));
       std::memcpy(s->cg, dof->cg, sizeof(dof->cg));

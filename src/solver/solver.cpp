@@ -8,6 +8,8 @@
 #include "core/log.h"
 #include "core/log_monitor.h"
 #include "core/march.h"
+#include "grid/cluster.h"
+#include "grid/movement.h"
 #include "solver/solver_exchange.h"
 #include "system/sys_uns_forces.h"
 
@@ -166,6 +168,15 @@ int value_mass_flow(const log_variable_t* c, log_value_t* v)
   return real_value(v, net);
 }
 
+// A value of a cluster's current motion state (codes 57 to 87).
+int value_motion(const log_variable_t* c, log_value_t* v)
+{
+  if (c->subject_index < 0 || static_cast<std::uint32_t>(c->subject_index) >= cluster_count()) return 0;
+  double x = 0.0;
+  const cluster_t* cluster = cluster_cluster(static_cast<std::uint32_t>(c->subject_index));
+  return movement_log_value(&cluster->movement.states[0], c->quantity, &x) && real_value(v, x);
+}
+
 void counters(log_counters_t* c)
 {
   c->position = g_solver.report.counter;
@@ -198,6 +209,7 @@ void bind_log_sources()
   (void)log_bind_quantity(90, value_petsc_residual);
   (void)log_bind_quantity(91, value_petsc_iters);
   (void)log_bind_quantity(LOG_MASS_FLOW, value_mass_flow);
+  for (int q = LOG_MOTION_FIRST; q <= LOG_MOTION_LAST; ++q) (void)log_bind_quantity(q, value_motion);
   log_bind_forces(forces_source);
 }
 

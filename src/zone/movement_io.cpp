@@ -151,6 +151,8 @@ int movement_restart(const char* prefix, long sequence, const char* cluster_name
                      double restart_time)
 {
   if (!movement_load_from(prefix, sequence, cluster_name, movement)) return 0;
+  // The laws without an end last to the end of this run, not the saved one's.
+  movement_shift_run_end(movement, restart_time);
   if (movement->nstates == 0) {
     movement->states[0].time = restart_time;
     movement_init_state0(movement);

@@ -136,6 +136,11 @@ TEST(DofOptions, VelocityTableFromFileWithOpenEnd)
   global_dof_complete(&p.dof, 9, 0.5);
   EXPECT_EQ(p.law(1).t1, 5.0);  // a negative last time is the end of the run
   EXPECT_EQ(p.law(1).end.cg[2], 1);
+  // A run continued from a restart at t = 20 ends 5 later: the last segment
+  // lasts to its end, the segment the table ends stays where it was.
+  movement_shift_run_end(&p.dof.movement, 20.0);
+  EXPECT_EQ(p.law(0).t1, 1.0);
+  EXPECT_EQ(p.law(1).t1, 25.0);
 }
 
 TEST(DofOptions, InitialValuesAndGeometryAlone)
