@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "ablation/ablation_material.h"
 #include "ablation/ablation_slots.h"
 #include "ablation/sys_ablation_energy_eq.h"
+#include "core/file.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -50,16 +50,18 @@ std::vector<std::uint32_t> g_zone_offsets;       // rank-wide number of a zone's
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-int read_wall_file(const char* path, wall_table_t* t)
+// The wall file of a condition (a regular file only: a FIFO would block
+// every rank in its open). With `temperatures` its temperature column is
+// used as absolute temperatures, which must lie above 0 K.
+int read_wall_file(const char* path, bool temperatures, wall_table_t* t)
 {
-  std::ifstream in(path);
-  if (!in) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path);
+  std::vector<std::string> text;
+  if (!file_read_lines(path, &text)) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path);
     return 0;
   }
-  std::string line;
   long number = 0;
-  while (std::getline(in, line)) {
+  for (const std::string& line : text) {
     ++number;
     const char* p = line.c_str();
     const char* end = p + line.size();
@@ -82,7 +84,7 @@ int read_wall_file(const char* path, wall_table_t* t)
       p = stop;
     }
     while (p < end && blank(*p)) ++p;
-    if (read < 5 || p != end) {
+    if (read < 5 || p != end || (temperatures && !(v[3] > 0.0))) {
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, path, number);
       return 0;
     }
@@ -92,15 +94,19 @@ int read_wall_file(const char* path, wall_table_t* t)
     t->T.push_back(v[3]);
     t->q.push_back(v[4]);
   }
-  if (in.bad()) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path);
-    return 0;
-  }
   if (t->x.empty()) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, path, 0L);
     return 0;
   }
   return 1;
+}
+
+// Whether a condition's file temperatures are temperatures it imposes or
+// exchanges with: those of "-Ts.from.file", and of "-robin.from.file" with a
+// coefficient above 0.
+bool file_temperatures_used(const bc_param_t& p)
+{
+  return p.thermal_mode == BC_THERMAL_TS_FILE || (p.thermal_mode == BC_THERMAL_ROBIN_FILE && p.Ts.value > 0.0);
 }
 
 void bin_points(wall_table_t* t)
@@ -591,7 +597,7 @@ int bc_ablation_energy_eq_read_bc_tables()
     for (std::uint32_t b = 0; b < bc_count(); ++b) {
       const bc_param_t& p = bc_get(b)->param;
       if (!p.from_file) continue;
-      if (!read_wall_file(p.wall_file, &g_walls[b])) {
+      if (!read_wall_file(p.wall_file, file_temperatures_used(p), &g_walls[b])) {
         bc_ablation_energy_eq_free_bc_tables();
         return 0;
       }

@@ -79,8 +79,10 @@ success_t bc_ablation_energy_eq_face_init(zone_worker_t* w, zone_range_t range);
 
 // The wall files of every condition that names one: lines of five numbers
 // (x, y, z, T, q) separated by blanks or tabs; '#' and empty lines skipped.
-// 1, or 0 after message 6, 14 or 18 (file and line): every table is
-// released then. The release frees them all; 1.
+// The temperatures of a "-Ts.from.file" file, and of a "-robin.from.file"
+// file with a coefficient above 0, must lie above 0 K. 1, or 0 after
+// message 6, 14, 16 (not a regular file) or 18 (file and line): every table
+// is released then. The release frees them all; 1.
 int bc_ablation_energy_eq_read_bc_tables();
 int bc_ablation_energy_eq_free_bc_tables();
 // Rows of a condition's wall file (0 when it has none).

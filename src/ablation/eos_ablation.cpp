@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <vector>
 
+#include "core/file.h"
 #include "core/log.h"
 
 eos_ablation_table_solid_t eos_ablation_default_char;
@@ -30,6 +30,14 @@ int bad_format(const std::string& path, long line)
   return 0;
 }
 
+// Message 48 for the axis value on the given line of a table file.
+int not_ascending(const std::string& path, long line)
+{
+  const std::string where = path + ":" + std::to_string(line);
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 48, where.c_str());
+  return 0;
+}
+
 // One token of a row as a whole finite number.
 bool parse_number(const char* begin, const char* end, double* value)
 {
@@ -40,19 +48,25 @@ bool parse_number(const char* begin, const char* end, double* value)
   return stop == token.c_str() + token.size() && !token.empty() && std::isfinite(*value);
 }
 
-// The rows of a table file, row after row, `columns` values each. 1, or 0
-// after message 6, 14 or 18.
-int read_rows(const std::string& path, int columns, const char* module, std::vector<double>* rows)
+// The rows of a table file: `columns` values each, row after row, and the
+// file line of every row.
+struct rows_t {
+  std::vector<double> values;
+  std::vector<long> lines;
+};
+
+// Reads the rows of a regular file (a FIFO would block every rank in its
+// open). 1, or 0 after message 6, 14, 16 or 18.
+int read_rows(const std::string& path, int columns, const char* module, rows_t* rows)
 {
-  std::ifstream in(path);
-  if (!in) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
-    return 0;
-  }
-  std::string line;
-  long number = 0;
+  std::vector<std::string> text;
   try {
-    while (std::getline(in, line)) {
+    if (!file_read_lines(path.c_str(), &text)) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
+      return 0;
+    }
+    long number = 0;
+    for (const std::string& line : text) {
       ++number;
       const char* p = line.c_str();
       const char* end = p + line.size();
@@ -66,67 +80,86 @@ int read_rows(const std::string& path, int columns, const char* module, std::vec
         while (stop < end && !blank(*stop)) ++stop;
         double v = 0.0;
         if (!parse_number(p, stop, &v)) return bad_format(path, number);
-        rows->push_back(v);
+        rows->values.push_back(v);
         ++read;
         p = stop;
       }
       if (read < columns) return bad_format(path, number);
+      rows->lines.push_back(number);
     }
   } catch (const std::bad_alloc&) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, module, static_cast<long>(__LINE__), (rows->size() + 1) * sizeof(double));
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, module, static_cast<long>(__LINE__),
+               (rows->values.size() + 1) * sizeof(double));
     return 0;
   }
-  if (in.bad()) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 16, path.c_str());
-    return 0;
-  }
-  if (rows->empty()) return bad_format(path, 0);
+  if (rows->lines.empty()) return bad_format(path, 0);
   return 1;
 }
 
-// Reads the file into the record: its values column after column.
+// Reads the file into the record: its values column after column; `lines`
+// receives the file line of every row.
 template <class Table>
-int read_table(const char* path, Table* table, const char* module)
+int read_table(const char* path, Table* table, const char* module, std::vector<long>* lines)
 {
   const std::string file = path ? path : "";
   *table = Table{};
   table->path = file;
-  std::vector<double> rows;
+  rows_t rows;
   if (!read_rows(file, Table::kColumns, module, &rows)) return 0;
-  const std::size_t n = rows.size() / Table::kColumns;
+  const std::size_t n = rows.lines.size();
   std::shared_ptr<double[]> values;
   try {
-    values = std::make_shared<double[]>(rows.size());
+    values = std::make_shared<double[]>(rows.values.size());
   } catch (const std::bad_alloc&) {
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, module, static_cast<long>(__LINE__), rows.size() * sizeof(double));
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, module, static_cast<long>(__LINE__),
+               rows.values.size() * sizeof(double));
     return 0;
   }
   for (std::size_t r = 0; r < n; ++r)
-    for (int m = 0; m < Table::kColumns; ++m) values[static_cast<std::size_t>(m) * n + r] = rows[r * Table::kColumns + m];
+    for (int m = 0; m < Table::kColumns; ++m)
+      values[static_cast<std::size_t>(m) * n + r] = rows.values[r * Table::kColumns + m];
   table->values = std::move(values);
   table->n = static_cast<std::uint32_t>(n);
+  *lines = std::move(rows.lines);
   return 1;
 }
 
-// 1 when a[k * stride] never decreases over k < n.
-bool ascending(const double* a, std::uint32_t n, std::size_t stride)
-{
-  for (std::uint32_t k = 1; k < n; ++k)
-    if (a[(k - 1) * stride] > a[k * stride]) return false;
-  return true;
-}
-
+// The record emptied (its path kept) after a refusal.
 template <class Table>
-int refuse(Table* table, int code, long number)
+int emptied(Table* table)
 {
-  if (code == 48)
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 48, table->path.c_str());
-  else
-    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, table->path.c_str(), number);
   std::string path = table->path;
   *table = Table{};
   table->path = path;
   return 0;
+}
+
+// What the values of a column must be: temperatures above zero; pressures,
+// heat capacities, conductivities and rates not below zero; enthalpies
+// anything.
+enum class column_rule_e { any, positive, not_negative };
+
+bool obeys(column_rule_e rule, double v)
+{
+  switch (rule) {
+    case column_rule_e::positive: return v > 0.0;
+    case column_rule_e::not_negative: return v >= 0.0;
+    case column_rule_e::any: break;
+  }
+  return true;
+}
+
+// Message 18 naming the first row with a value its column's rule refuses.
+template <class Table>
+int check_columns(Table* table, const std::vector<long>& lines, const column_rule_e (&rules)[Table::kColumns])
+{
+  for (std::uint32_t r = 0; r < table->n; ++r)
+    for (int m = 0; m < Table::kColumns; ++m)
+      if (!obeys(rules[m], table->col(m)[r])) {
+        bad_format(table->path, lines[r]);
+        return emptied(table);
+      }
+  return 1;
 }
 
 // 1 + the rows from the first on where a strictly rises (stride apart, at most n).
@@ -135,6 +168,34 @@ std::uint32_t rising_run(const double* a, std::uint32_t n, std::size_t stride)
   std::uint32_t k = 1;
   while (k < n && a[k * stride] > a[(k - 1) * stride]) ++k;
   return k;
+}
+
+// A grid of points read row after row, its first axis fastest: `count[a]`
+// points along axis a, whose coordinate is the table's column `column[a]`.
+// Every axis must rise strictly, and every row must hold the coordinates of
+// its point: those of the first row of its axis' line, so that the rows form
+// one rectangular grid. Message 48 for the first row that breaks this.
+template <class Table, int Axes>
+int check_grid(Table* table, const std::vector<long>& lines, const std::uint32_t (&count)[Axes],
+               const int (&column)[Axes])
+{
+  std::size_t stride[Axes];
+  stride[0] = 1;
+  for (int a = 1; a < Axes; ++a) stride[a] = stride[a - 1] * count[a - 1];
+  for (std::uint32_t r = 0; r < table->n; ++r) {
+    for (int a = 0; a < Axes; ++a) {
+      const std::size_t index = (r / stride[a]) % count[a];
+      const double* axis = table->col(column[a]);
+      // The first point of the same index along this axis, and the point before it.
+      const std::size_t first = index * stride[a];
+      const bool rises = index == 0 || axis[first] > axis[first - stride[a]];
+      if (axis[r] != axis[first] || !rises) {
+        not_ascending(table->path, lines[r]);
+        return emptied(table);
+      }
+    }
+  }
+  return 1;
 }
 
 template <class Table>
@@ -270,35 +331,57 @@ double B_at(const eos_ablation_t* t, int column, double T, double Bg, double p)
 
 }  // namespace
 
+namespace {
+
+using rule = column_rule_e;
+// T, cp, h, kx, ky, kz, two stored columns.
+constexpr column_rule_e kSolidRules[8] = {rule::positive,     rule::not_negative, rule::any, rule::not_negative,
+                                          rule::not_negative, rule::not_negative, rule::any, rule::any};
+// p, T, stored, h, and the viscosity and density whose ratio divides the permeability.
+constexpr column_rule_e kGasRules[6] = {rule::not_negative, rule::positive, rule::any,
+                                        rule::any,          rule::positive, rule::positive};
+// T and a conductivity or heat capacity.
+constexpr column_rule_e kCurveRules[2] = {rule::positive, rule::not_negative};
+// T_w, B'g, p, B'c, h_w.
+constexpr column_rule_e kBRules[5] = {rule::positive, rule::not_negative, rule::not_negative, rule::not_negative,
+                                      rule::any};
+
+}  // namespace
+
 int eos_ablation_read_table_solid(const char* path, eos_ablation_table_solid_t* table)
 {
-  if (!read_table(path, table, "eos_ablation")) return 0;
-  if (!ascending(table->col(0), table->n, 1)) return refuse(table, 48, 0);
-  return 1;
+  std::vector<long> lines;
+  if (!read_table(path, table, "eos_ablation", &lines)) return 0;
+  return check_grid(table, lines, {table->n}, {0}) && check_columns(table, lines, kSolidRules);
 }
 
 int eos_ablation_read_table_gas(const char* path, eos_ablation_table_gas_t* table)
 {
-  if (!read_table(path, table, "eos_ablation")) return 0;
+  std::vector<long> lines;
+  if (!read_table(path, table, "eos_ablation", &lines)) return 0;
   const std::uint32_t n = table->n;
   const std::uint32_t inner = rising_run(table->col(1), n, 1);
-  if (n % inner != 0) return refuse(table, 18, static_cast<long>(inner * (n / inner)));
+  if (n % inner != 0) {
+    bad_format(table->path, static_cast<long>(inner * (n / inner)));
+    return emptied(table);
+  }
   table->n_inner = inner;
   table->n_outer = n / inner;
-  if (!ascending(table->col(0), table->n_outer, inner)) return refuse(table, 48, 0);
-  return 1;
+  return check_grid(table, lines, {table->n_inner, table->n_outer}, {1, 0}) &&
+         check_columns(table, lines, kGasRules);
 }
 
 int eos_ablation_read_table_1d(const char* path, eos_ablation_table_1d_t* table)
 {
-  if (!read_table(path, table, "eos_ablation")) return 0;
-  if (!ascending(table->x(), table->n, 1)) return refuse(table, 48, 0);
-  return 1;
+  std::vector<long> lines;
+  if (!read_table(path, table, "eos_ablation", &lines)) return 0;
+  return check_grid(table, lines, {table->n}, {0}) && check_columns(table, lines, kCurveRules);
 }
 
 int bc_ablation_energy_eq_read_table_B(const char* path, bc_ablation_energy_eq_table_B_t* table)
 {
-  if (!read_table(path, table, "bc_ablation_energy_eq")) return 0;
+  std::vector<long> lines;
+  if (!read_table(path, table, "bc_ablation_energy_eq", &lines)) return 0;
   const std::uint32_t n = table->n;
   const std::uint32_t nT = rising_run(table->col(0), n, 1);
   std::uint32_t nB = 1;
@@ -306,12 +389,14 @@ int bc_ablation_energy_eq_read_table_B(const char* path, bc_ablation_energy_eq_t
     while (std::uint64_t{nB} * nT < n && table->col(1)[nB * nT] > table->col(1)[(nB - 1) * nT]) ++nB;
   }
   const std::uint32_t np = n / nT / nB;
-  if (std::uint64_t{nT} * nB * np != n) return refuse(table, 18, static_cast<long>(std::uint64_t{nT} * nB * np));
+  if (std::uint64_t{nT} * nB * np != n) {
+    bad_format(table->path, static_cast<long>(std::uint64_t{nT} * nB * np));
+    return emptied(table);
+  }
   table->n_T = nT;
   table->n_B = nB;
   table->n_p = np;
-  if (!ascending(table->col(2), np, std::size_t{nT} * nB)) return refuse(table, 48, 0);
-  return 1;
+  return check_grid(table, lines, {nT, nB, np}, {0, 1, 2}) && check_columns(table, lines, kBRules);
 }
 
 int eos_ablation_destroy_table_solid(eos_ablation_table_solid_t* table) { return release(table); }

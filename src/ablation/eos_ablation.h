@@ -7,24 +7,31 @@
 // lookups, the module's default tables, and the print operation of the
 // "eos.ablation" gas.
 //
-// Text files: a line is a data row unless it is empty (blanks only) or its
-// first non-blank character is '/'. A row holds the table's numbers
-// separated by blanks or tabs, each a whole finite decimal number; numbers
-// beyond the table's columns are ignored. A token that is not such a number
-// and a row with fewer numbers than the table has columns are message 18
-// (file and line); a file without rows is message 18 with line 0. An axis
-// that decreases is message 48.
+// Text files: only regular files are read (anything else is message 16). A
+// line is a data row unless it is empty (blanks only) or its first
+// non-blank character is '/'. A row holds the table's numbers separated by
+// blanks or tabs, each a whole finite decimal number; numbers beyond the
+// table's columns are ignored. A token that is not such a number, a row
+// with fewer numbers than the table has columns and a value out of its
+// column's range (below) are message 18 (file and line); a file without rows
+// is message 18 with line 0.
 //
-//   solid   8 columns: T [K], cp [J/(kg K)], h [J/kg], kx, ky, kz [W/(m K)], two stored columns
-//   gas     6 columns: p [Pa], T [K], stored, h [J/kg], two properties whose ratio the gas flow uses;
-//           T varies fastest: the rows of one pressure form a block, the temperatures of
-//           every block are the first block's (the first block ends where T stops rising)
-//   1-D     2 columns: x, y
-//   B'      5 columns: T_w [K], B'g, p [Pa], B'c, h_w [J/kg]; T_w fastest, p slowest
+// The axes of a table rise strictly, and the rows of the two- and
+// three-argument tables form one rectangular grid: every block repeats the
+// first block's axis values. An axis value that does not rise, or that is
+// not the grid's, is message 48 naming the file and the line ("path:line").
+//
+//   solid   8 columns: T [K] > 0, cp [J/(kg K)] >= 0, h [J/kg], kx, ky, kz [W/(m K)] >= 0,
+//           two stored columns
+//   gas     6 columns: p [Pa] >= 0, T [K] > 0, stored, h [J/kg], the viscosity and the density
+//           (both > 0) whose ratio the gas flow uses; T varies fastest: the rows of one
+//           pressure form a block (the first block ends where T stops rising)
+//   1-D     2 columns: T [K] > 0, a conductivity or heat capacity >= 0
+//   B'      5 columns: T_w [K] > 0, B'g >= 0, p [Pa] >= 0, B'c >= 0, h_w [J/kg]; T_w fastest,
+//           p slowest
 //
 // Lookups clamp to the ends of every axis (nothing is extrapolated) and
-// treat an axis of one point as constant. A zero-width interval hit exactly
-// gives its upper row.
+// treat an axis of one point as constant.
 //
 // Ownership: a table's values are one shared block. Copies of a record (a
 // cluster's copy of its material, an installed default) hold the same
@@ -83,7 +90,7 @@ struct eos_ablation_t {
 };
 
 // Readers: 1, or 0 after their message (every rank that reads reports it;
-// 6, 14, 18 or 48). The record is released first and stays empty on a
+// 6, 14, 16, 18 or 48). The record is released first and stays empty on a
 // failure; its path becomes the given one either way.
 int eos_ablation_read_table_solid(const char* path, eos_ablation_table_solid_t* table);
 int eos_ablation_read_table_gas(const char* path, eos_ablation_table_gas_t* table);

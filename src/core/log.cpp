@@ -115,6 +115,16 @@ void print_after(std::FILE* stream, const std::string& head, const char* fmt, va
   std::fflush(stream);
 }
 
+// The format of a terminal line of this level: a bug, an error or a warning
+// ends its line even where the code's text does not.
+std::string line_format(unsigned level, const char* fmt)
+{
+  std::string text = fmt ? fmt : "";
+  const bool alone = level == LOG_LEVEL_BUG || level == LOG_LEVEL_ERR || level == LOG_LEVEL_WRN;
+  if (alone && (text.empty() || text.back() != '\n')) text += '\n';
+  return text;
+}
+
 int vfprintf_prefixed(std::FILE* stream, unsigned level, unsigned long code, bool flush_on_newline, va_list ap)
 {
   const char* fmt = text_of(code);
@@ -177,7 +187,7 @@ int log_stdout(unsigned selector, unsigned level, unsigned long code, ...)
   }
   va_list ap;
   va_start(ap, code);
-  print_after(stdout, head, text_of(code), ap);
+  print_after(stdout, head, line_format(level, text_of(code)).c_str(), ap);
   va_end(ap);
   return 1;
 }
@@ -192,7 +202,7 @@ int log_stderr(unsigned selector, unsigned level, unsigned long code, ...)
       level != LOG_LEVEL_CONT ? printed("%c [%s] %s %04ld: ", '#', tag, kWords[level], static_cast<long>(code)) : "";
   va_list ap;
   va_start(ap, code);
-  print_after(stderr, head, text_of(code), ap);
+  print_after(stderr, head, line_format(level, text_of(code)).c_str(), ap);
   va_end(ap);
   return 1;
 }
@@ -245,7 +255,7 @@ int log_stderr_error(unsigned selector, unsigned long code, ...)
   const std::string head = printed("%c [%s] err %04ld: ", '#', tag, static_cast<long>(code));
   va_list ap;
   va_start(ap, code);
-  print_after(stderr, head, text_of(code), ap);
+  print_after(stderr, head, line_format(LOG_LEVEL_ERR, text_of(code)).c_str(), ap);
   va_end(ap);
   return 1;
 }

@@ -2,6 +2,7 @@
 // whole program: each case stops at set-up with status 1 and its message,
 // before anything is computed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "solid_runs.h"
 #include "solid_tables.h"
@@ -102,6 +103,37 @@ TEST_F(Refusals, EachStopsAtSetUpWithItsMessage)
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("# save:"), std::string::npos);
+  }
+}
+
+// A FIFO in place of a table or a wall file: message 16 naming it and
+// status 1, at once (an open that waited for a writer would hang every rank).
+TEST_F(Refusals, AFifoInPlaceOfAnInputFileIsMessage16)
+{
+  struct fifo_case_t {
+    const char* name;
+    int ranks;
+    std::string material;
+    std::string wall;
+    const char* fifo;
+  };
+  const fifo_case_t cases[] = {
+      {"wall file", 4, "-kappa 0.5 -rcp 1.6e6", "-qs.from.file q.txt", "q.txt"},
+      {"conductivity curve", 0, "-kappa.table k.tbl -rcp 1.6e6", "-qs 1e5", "k.tbl"},
+      {"virgin table", 2, "-kappa 0.5 -rcp 1.6e6 -virgin virgin.tbl", "-qs 1e5", "virgin.tbl"},
+  };
+  const star_test::grid_t grid = star_test::box(3, 1, 1, shape_e::hexa, {0.003, 0.001, 0.001});
+  for (const fifo_case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    case_t k;
+    k.material = c.material;
+    k.solve = "-unsteady 2 0.1 -iterations 2 -no.recession";
+    k.walls = {{"xmin", c.wall}};
+    const std::string dir = folder(c.name, grid);
+    ASSERT_EQ(::mkfifo((dir + "/" + c.fifo).c_str(), 0600), 0);
+    const run_t r = run_in(c.ranks, dir, input_of(k));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(std::string("unable to read file:'") + c.fifo + "'"), std::string::npos) << r.err;
   }
 }
 

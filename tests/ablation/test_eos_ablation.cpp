@@ -4,12 +4,19 @@
 // values that outlive whichever holder is released first.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "ablation/eos_ablation.h"
 #include "support/run_command.h"
@@ -38,6 +45,17 @@ class TableFiles : public testing::Test {
     const int ok = reader(path.c_str(), t);
     err_ = testing::internal::GetCapturedStderr();
     return ok;
+  }
+  // A file the reader refuses: 0, an empty record, and the message, which
+  // follows the file's path.
+  template <class Table>
+  void expect_refused(int (*reader)(const char*, Table*), const std::string& text, const std::string& message)
+  {
+    Table t;
+    const std::string path = write("refused.dat", text);
+    EXPECT_EQ(read(reader, path, &t), 0);
+    EXPECT_FALSE(t.loaded());
+    EXPECT_NE(err_.find(path + message), std::string::npos) << err_;
   }
   std::string dir_, err_;
 };
@@ -79,19 +97,10 @@ TEST_F(TableFiles, SolidLookupsInterpolateAndClampToTheEnds)
   EXPECT_EQ(eos_ablation_char_lookup(&t, 450.0), 0.0);
 }
 
-TEST_F(TableFiles, EqualNeighboursGiveTheUpperRowOnTheirTemperature)
-{
-  eos_ablation_t t;
-  const std::string path = write("s.dat", solid_row(600) + "600 0 9e9 0 0 0 0 0\n" + solid_row(900));
-  ASSERT_EQ(read(eos_ablation_read_table_solid, path, &t.char_table), 1) << err_;
-  EXPECT_DOUBLE_EQ(eos_ablation_char_lookup(&t, 600.0), 9e9);
-  EXPECT_NEAR(eos_ablation_char_lookup(&t, 750.0), (9e9 + 2e5 + 2700) / 2, 1e-3);
-}
-
 TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
 {
   struct case_t {
-    const char* text;
+    std::string text;
     const char* message;
   };
   const case_t cases[] = {
@@ -101,7 +110,11 @@ TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
       {"300 1 2 3 4 5 6 inf\n", "bad file format: '%s':1"},                        // not finite
       {"300 1 2 3 4 5 6 nan\n", "bad file format: '%s':1"},
       {"/ nothing\n\n", "bad file format: '%s':0"},                                // no rows
-      {"600 1 2 3 4 5 6 7\n300 1 2 3 4 5 6 7\n", "table: %s, must be in ascending order"},
+      {"600 1 2 3 4 5 6 7\n300 1 2 3 4 5 6 7\n", "table: %s:2, must be in ascending order"},
+      {"/ c\n" + solid_row(300) + solid_row(600) + solid_row(600), "table: %s:4, must be in ascending order"},
+      {"300 1 2 3 4 5 6 7\n600 -1 2 3 4 5 6 7\n", "bad file format: '%s':2"},    // negative cp
+      {"300 1 2 3 4 5 6 7\n600 1 2 3 4 -5 6 7\n", "bad file format: '%s':2"},    // negative ky
+      {"0 1 2 3 4 5 6 7\n600 1 2 3 4 5 6 7\n", "bad file format: '%s':1"},      // 0 K
   };
   for (const case_t& c : cases) {
     const std::string path = write("bad.dat", c.text);
@@ -117,7 +130,13 @@ TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
   EXPECT_EQ(read(eos_ablation_read_table_1d, dir_ + "/none.dat", &curve), 0);
   EXPECT_NE(err_.find("unable to open file:'" + dir_ + "/none.dat'"), std::string::npos) << err_;
   EXPECT_EQ(read(eos_ablation_read_table_1d, write("c.dat", "1 2\n0 3\n"), &curve), 0);
-  EXPECT_NE(err_.find("must be in ascending order"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("c.dat:2, must be in ascending order"), std::string::npos) << err_;
+  // Repeated temperatures of a curve: which value holds there is undefined.
+  EXPECT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "300 0.5\n300 0.6\n1000 0.8\n"), &curve), 0);
+  EXPECT_NE(err_.find("k.dat:2, must be in ascending order"), std::string::npos) << err_;
+  EXPECT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "300 0.5\n1000 -0.8\n"), &curve), 0);
+  EXPECT_NE(err_.find("k.dat':2"), std::string::npos) << err_;
+  EXPECT_FALSE(curve.loaded());
 }
 
 // Gas rows of 4 temperatures by 3 pressures of a bilinear f(T, p).
@@ -170,6 +189,71 @@ TEST_F(TableFiles, GasTableWithOneTemperatureIsConstantInTemperature)
   EXPECT_DOUBLE_EQ(eos_ablation_gas_lookup(&t, 10.0, 1e6), 11.0);
 }
 
+// Gas rows at the given (p, T) points, in that order; the last row's
+// density replaced when asked.
+std::string gas_points(const std::vector<std::pair<double, double>>& points, double last_density = 1.0)
+{
+  std::string text;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const auto [p, T] = points[k];
+    char line[256];
+    std::snprintf(line, sizeof line, "%.17g %.17g 0 %.17g 1e-5 %.17g\n", p, T, gas_f(T, p),
+                  k + 1 == points.size() ? last_density : 1.0);
+    text += line;
+  }
+  return text;
+}
+
+// The points of a grid, T fastest.
+std::vector<std::pair<double, double>> grid_points(const std::vector<double>& ps, const std::vector<double>& Ts)
+{
+  std::vector<std::pair<double, double>> points;
+  for (double p : ps)
+    for (double T : Ts) points.emplace_back(p, T);
+  return points;
+}
+
+TEST_F(TableFiles, GasAxesRiseStrictlyOnOneRectangularGrid)
+{
+  auto last_block = [](std::vector<std::pair<double, double>> points, double T) {
+    points[points.size() - 3].second = T;
+    return points;
+  };
+  auto block_pressure = [](std::vector<std::pair<double, double>> points, std::size_t row, double p) {
+    points[row].first = p;
+    return points;
+  };
+  const auto good = grid_points({1e3, 1e5, 1e7}, {300, 500, 1000});
+  struct case_t {
+    const char* name;
+    std::string text;
+    std::string message;  // with the file's name in front
+  };
+  const case_t cases[] = {
+      {"T falling in every block", gas_points(grid_points({1e3, 1e5, 1e7}, {1000, 500, 300})),
+       ":2, must be in ascending order"},
+      {"last block at other temperatures", gas_points(last_block(good, 310)), ":7, must be in ascending order"},
+      {"a temperature repeated", gas_points(grid_points({1e3, 1e5}, {300, 300, 500})),
+       ":2, must be in ascending order"},
+      {"a pressure repeated", gas_points(grid_points({1e3, 1e3, 1e7}, {300, 500, 1000})),
+       ":4, must be in ascending order"},
+      {"pressures falling", gas_points(grid_points({1e7, 1e5, 1e3}, {300, 500, 1000})),
+       ":4, must be in ascending order"},
+      {"a pressure changing inside its block", gas_points(block_pressure(good, 4, 2e5)),
+       ":5, must be in ascending order"},
+      {"a density of zero", gas_points(good, 0.0), "':9"},
+      {"a negative pressure", gas_points(grid_points({-1e3, 1e5}, {300, 500})), "':1"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_refused(eos_ablation_read_table_gas, c.text, c.message);
+  }
+  eos_ablation_table_gas_t t;
+  ASSERT_EQ(read(eos_ablation_read_table_gas, write("gas.dat", gas_points(good)), &t), 1) << err_;
+  EXPECT_EQ(t.n_inner, 3u);
+  EXPECT_EQ(t.n_outer, 3u);
+}
+
 // B' rows of 3 temperatures x 2 blowing rates x 2 pressures of a trilinear f.
 double b_f(double T, double B, double p) { return 1 + 1e-3 * T + 0.5 * B + 1e-6 * p + 1e-4 * T * B + 1e-9 * T * B * p; }
 std::string b_rows(bool drop_last)
@@ -218,6 +302,56 @@ TEST_F(TableFiles, BTableDimensionsAndTrilinearLookup)
   EXPECT_NEAR(eos_ablation_B_col4(&u, 1500, 5.0, 1.0), 0.2, 1e-15);
 }
 
+// B' rows at (T, B'g, p) points, T fastest, of a B'c column given per row.
+std::string b_points(const std::vector<double>& Ts, const std::vector<double>& Bs, const std::vector<double>& ps,
+                     const std::function<void(double*, std::size_t)>& change = nullptr)
+{
+  std::string text;
+  std::size_t row = 0;
+  for (double p : ps)
+    for (double B : Bs)
+      for (double T : Ts) {
+        double v[5] = {T, B, p, b_f(T, B, p), -b_f(T, B, p)};
+        if (change) change(v, row);
+        char line[256];
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g %.17g\n", v[0], v[1], v[2], v[3], v[4]);
+        text += line;
+        ++row;
+      }
+  return text;
+}
+
+TEST_F(TableFiles, BAxesRiseStrictlyOnOneRectangularGrid)
+{
+  const std::vector<double> Ts = {300, 1200, 4000}, Bs = {0, 1, 10}, ps = {1e4, 1e6};
+  struct case_t {
+    const char* name;
+    std::string text;
+    std::string message;
+  };
+  const case_t cases[] = {
+      {"T_w falling in every block", b_points({4000, 1200, 300}, Bs, ps), ":2, must be in ascending order"},
+      {"other T_w in the last block",
+       b_points(Ts, Bs, ps, [](double* v, std::size_t row) { if (row == 15) v[0] = 310; }),
+       ":16, must be in ascending order"},
+      {"B'g repeated", b_points(Ts, {0, 0, 10}, ps), ":4, must be in ascending order"},
+      {"B'g changing inside a block",
+       b_points(Ts, Bs, ps, [](double* v, std::size_t row) { if (row == 4) v[1] = 2; }),
+       ":5, must be in ascending order"},
+      {"pressures falling", b_points(Ts, Bs, {1e6, 1e4}), ":10, must be in ascending order"},
+      {"a negative B'c", b_points(Ts, Bs, ps, [](double* v, std::size_t row) { if (row == 7) v[3] = -0.1; }), "':8"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_refused(bc_ablation_energy_eq_read_table_B, c.text, c.message);
+  }
+  bc_ablation_energy_eq_table_B_t t;
+  ASSERT_EQ(read(bc_ablation_energy_eq_read_table_B, write("b.dat", b_points(Ts, Bs, ps)), &t), 1) << err_;
+  EXPECT_EQ(t.n_T, 3u);
+  EXPECT_EQ(t.n_B, 3u);
+  EXPECT_EQ(t.n_p, 2u);
+}
+
 TEST_F(TableFiles, CurvesOfOneOrMorePoints)
 {
   eos_ablation_table_1d_t one, two;
@@ -229,6 +363,49 @@ TEST_F(TableFiles, CurvesOfOneOrMorePoints)
   eos_ablation_table_1d_t flat;
   eos_ablation_table_1d_constant(&flat, -3.4028234663852886e+38, 3.4028234663852886e+38, 0.7);
   for (double T : {0.0, 300.0, 3000.0}) EXPECT_EQ(eos_ablation_table_1d_lookup(&flat, T), 0.7);
+}
+
+// A reader on a FIFO must refuse it without opening it for reading: an
+// open that waits for a writer blocks every rank. A writer thread stands by
+// so that such an open returns (and the test fails instead of hanging); it is
+// released at the end whatever the reader did.
+template <class Table>
+int read_fifo(int (*reader)(const char*, Table*), const std::string& path, Table* t,
+              std::string* err)
+{
+  if (::mkfifo(path.c_str(), 0600) != 0) return -1;
+  std::thread writer([&path] {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  });
+  testing::internal::CaptureStderr();
+  const int ok = reader(path.c_str(), t);
+  *err = testing::internal::GetCapturedStderr();
+  const int release = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (release >= 0) ::close(release);
+  return ok;
+}
+
+TEST_F(TableFiles, AFifoOrAFolderInPlaceOfATableIsMessage16)
+{
+  std::string err;
+  eos_ablation_table_solid_t solid;
+  EXPECT_EQ(read_fifo(eos_ablation_read_table_solid, dir_ + "/virgin.tbl", &solid, &err), 0);
+  EXPECT_NE(err.find("unable to read file:'" + dir_ + "/virgin.tbl'"), std::string::npos) << err;
+  eos_ablation_table_gas_t gas;
+  EXPECT_EQ(read_fifo(eos_ablation_read_table_gas, dir_ + "/gas.tbl", &gas, &err), 0);
+  EXPECT_NE(err.find("unable to read file:'" + dir_ + "/gas.tbl'"), std::string::npos) << err;
+  bc_ablation_energy_eq_table_B_t B;
+  EXPECT_EQ(read_fifo(bc_ablation_energy_eq_read_table_B, dir_ + "/bprime.tbl", &B, &err), 0);
+  EXPECT_NE(err.find("unable to read file:'" + dir_ + "/bprime.tbl'"), std::string::npos) << err;
+  eos_ablation_table_1d_t curve;
+  EXPECT_EQ(read_fifo(eos_ablation_read_table_1d, dir_ + "/k.tbl", &curve, &err), 0);
+  EXPECT_NE(err.find("unable to read file:'" + dir_ + "/k.tbl'"), std::string::npos) << err;
+  EXPECT_FALSE(solid.loaded() || gas.loaded() || B.loaded() || curve.loaded());
+  std::filesystem::create_directory(dir_ + "/folder");
+  EXPECT_EQ(read(eos_ablation_read_table_1d, dir_ + "/folder", &curve), 0);
+  EXPECT_NE(err_.find("unable to read file:'" + dir_ + "/folder'"), std::string::npos) << err_;
 }
 
 TEST(TableBracket, BracketsOnEveryAxisLength)

@@ -126,6 +126,19 @@ TEST_F(LogTest, StderrTagsAndRankSelection)
                                "unable to open file:'f'\nunable to open file:'f'\n");
 }
 
+TEST_F(LogTest, AnErrorWhoseTextHasNoLineEndStillEndsItsLine)
+{
+  CaptureStderr();
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 48, "k.tbl:3");
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_CONT, 122, "a");
+  EXPECT_EQ(GetCapturedStderr(), "# [000] err 0048: table: k.tbl:3, must be in ascending order\n    a ");
+  CaptureStdout();
+  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 48, "k.tbl:3");
+  log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 122, "a");
+  EXPECT_EQ(GetCapturedStdout(), "# wrn 0048: table: k.tbl:3, must be in ascending order\n#     a ");
+  EXPECT_EQ(stderr_file(), "table: k.tbl:3, must be in ascending order\n    a ");
+}
+
 TEST_F(LogTest, FprintfCopiesPrefixToRunFile)
 {
   CaptureStdout();
