@@ -10,7 +10,9 @@
 //   tau   = mu_in |du_t| / L             (wall-function faces: the stored wall stress)
 //   tau_k = mu_in du_t,k / L             (wall-function faces: tau du_t,k / |du_t|)
 //   q     = ka(r_f, p_f, T_f, mu_f) (T_in - T_gh) / L   on no-slip faces,
-// with the face means (in + gh) / 2; with a mixture the heat flux carries the
+// with the face means (in + gh) / 2 and mu_f the viscosity of the face's
+// mean state, as the diffusive fluxes take it (the ghost cells carry no
+// viscosity of their own); with a mixture the heat flux carries the
 // enthalpy of the species' diffusion too (codes 25 and 26); on no-slip faces
 //   y+    = sqrt(r_in y |u_t| / mu_in),  y = L / 2, u_t = u_in - (u_in . e) e.
 // A system without a viscosity field is inviscid: it carries no shear
@@ -200,10 +202,12 @@ double wall_heat_flux(const zone_worker_t* worker, std::uint32_t node)
   if (!worker->molecular || !worker->eos || !s.cell[ZONE_SLOT_MU] || !r || !p || !T) return 0.0;
   double sum = 0.0;
   std::uint32_t count = 0;
+  const eos_t* eos = worker->eos;
+  const molecular_t* m = worker->molecular;
   for_wall_pairs(zone, node, BCF_NOSLIP, [&](const wall_pair_t& w) {
     const auto mean = [&w](const zone_field_t& f) { return 0.5 * (f[w.in] + f[w.gh]); };
-    const double mu_f = 0.5 * (viscosity(zone, w.in) + viscosity(zone, w.gh));
-    const double ka = worker->molecular->ka(worker->eos, worker->molecular, mean(r), mean(p), mean(T), mu_f);
+    const double r_f = mean(r), p_f = mean(p), T_f = mean(T);
+    const double ka = m->ka(eos, m, r_f, p_f, T_f, m->mu(eos, m, r_f, p_f, T_f));
     sum += ka * (T[w.in] - T[w.gh]) / w.L, ++count;
   });
   return count ? sum / count : 0.0;
@@ -235,7 +239,8 @@ double wall_yplus(const zone_t* zone, std::uint32_t node)
 }
 
 // The wall heat flux of a mixture at the node: over its no-slip wall pairs,
-// with the face means Y_f, T_f, p_f, r_f, mu_f, the mixture's conductivity
+// with the face means Y_f, T_f, p_f, r_f, the mixture's viscosity mu_f
+// there (as the diffusive fluxes take it), its conductivity
 // ka, diffusivities D_s and species enthalpies h_s there,
 //   q = (ka (T_in - T_gh) + r_f sum_s D_s h_s (Y_in,s - Y_gh,s)) / L,
 // the conduction left out for the species-diffusion part alone.
@@ -244,7 +249,7 @@ double mixture_heat_flux(const zone_t* zone, std::uint32_t node, bool conduction
   const mcg_t* gas = mcg_get(0);
   const zone_pack_record_t& s = zone->stack;
   const zone_field_t &r = s.cell[ZONE_SLOT_R], &p = s.cell[ZONE_SLOT_P], &T = s.cell[ZONE_SLOT_T];
-  if (!gas || !gas->D || !gas->ka || !r || !p || !T) return 0.0;
+  if (!gas || !gas->D || !gas->ka || !gas->mu || !r || !p || !T) return 0.0;
   const std::uint32_t ns = gas->ns;
   for (std::uint32_t k = 0; k < ns; ++k)
     if (!s.cell[ZONE_SLOT_Y + k]) return 0.0;
@@ -255,8 +260,7 @@ double mixture_heat_flux(const zone_t* zone, std::uint32_t node, bool conduction
     const auto mean = [&w](const zone_field_t& f) { return 0.5 * (f[w.in] + f[w.gh]); };
     for (std::uint32_t k = 0; k < ns; ++k) Y[k] = mean(s.cell[ZONE_SLOT_Y + k]);
     const double T_f = mean(T), p_f = mean(p), r_f = mean(r);
-    const double mu_f = 0.5 * (viscosity(zone, w.in) + viscosity(zone, w.gh));
-    gas->D(gas, Y.data(), T_f, p_f, r_f, mu_f, D.data());
+    gas->D(gas, Y.data(), T_f, p_f, r_f, gas->mu(gas, Y.data(), T_f, p_f), D.data());
     gas->h(gas, T_f, h.data());
     double S = 0.0;
     for (std::uint32_t k = 0; k < ns; ++k) S += D[k] * h[k] * (s.cell[ZONE_SLOT_Y + k][w.in] - s.cell[ZONE_SLOT_Y + k][w.gh]);

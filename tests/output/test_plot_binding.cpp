@@ -34,7 +34,10 @@ plot_variable_t item(int code, int system = -1)
   return v;
 }
 
-double constant_ka(const eos_t*, const molecular_t*, double, double, double, double) { return kKa; }
+// A conductivity that follows the viscosity it is given (a constant Prandtl
+// number), so that the heat flux shows which viscosity the face takes.
+double constant_mu(const eos_t*, const molecular_t*, double, double, double) { return kMu; }
+double prandtl_ka(const eos_t*, const molecular_t*, double, double, double, double mu) { return kKa * mu / kMu; }
 
 class PlotBinding : public zone_env::Env {
  protected:
@@ -51,7 +54,8 @@ class PlotBinding : public zone_env::Env {
     ASSERT_EQ(read(dir + "/box"), 1);
     zone = zone_zone(0);
     fill();
-    molecular.ka = constant_ka;
+    molecular.mu = constant_mu;
+    molecular.ka = prandtl_ka;
     worker.zone = zone;
     worker.eos = &eos;
     worker.molecular = &molecular;
@@ -63,7 +67,8 @@ class PlotBinding : public zone_env::Env {
   }
 
   // A shear flow over the ymin wall, every cell (ghosts included) at its
-  // centroid: u = gamma y, v = alpha y, w = beta y, T = 300 + theta y; p
+  // centroid: u = gamma y, v = alpha y, w = beta y, T = 300 + theta y, the
+  // viscosity mu in the own and halo cells; p
   // linear in x for the pressure coefficient. The ymin faces and ghosts
   // carry the no-slip mark.
   void fill()
@@ -76,7 +81,7 @@ class PlotBinding : public zone_env::Env {
       s[ZONE_SLOT_Q + 1][c] = kGamma * y;
       s[ZONE_SLOT_Q + 2][c] = kAlpha * y;
       s[ZONE_SLOT_Q + 3][c] = kBeta * y;
-      s[ZONE_SLOT_MU][c] = kMu;
+      s[ZONE_SLOT_MU][c] = c < zone->grid.uns.build.idx_last_neig ? kMu : 0.0;  // ghosts: none, as in a run
       s[ZONE_SLOT_EXPANDED + MF_X_P][c] = g_freestream.p.value + g_freestream.q * x;
       s[ZONE_SLOT_EXPANDED + MF_X_T][c] = 300.0 + kTheta * y;
       s[ZONE_SLOT_EXPANDED + MF_X_U][c] = kGamma * y;

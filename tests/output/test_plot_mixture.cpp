@@ -1,9 +1,10 @@
 // The plot items of the multi-component gas on a box over a no-slip wall
 // (ymin) with temperature and mass fractions linear in y: the wall heat
 // flux (25) is ka dT/dy + r sum D_s h_s dY_s/dy at the wall's composition,
-// temperature and pressure, its species part (26) the second term alone,
-// and the mass fraction of a species (27) its wall value; the items are
-// refused without a multi-component system.
+// temperature and pressure (the diffusivities of the mixture's viscosity
+// there, the ghost cells carrying none), its species part (26) the second
+// term alone, and the mass fraction of a species (27) its wall value; the
+// items are refused without a multi-component system.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +45,8 @@ TEST_F(PlotMixture, WallHeatFluxesAndMassFractionsOfLinearFields)
     for (std::uint32_t k = 0; k < 9; ++k) q.of(c)[k] = Q[k];
     sys_mcg_expand_one(v, c, Q.data(), 0.0, true);
   }
+  // A run expands no ghost cell's viscosity: the items take the face's.
+  for (std::uint32_t c = zone->grid.uns.build.idx_last_neig; c < zone->ncells; ++c) v.mu[c] = 0.0;
   plot_variable_t heat = plot_variable_make(25, 0, "qflux", "flow");
   plot_variable_t species = plot_variable_make(26, 0, "qflux.species", "flow");
   plot_variable_t oxygen = plot_variable_make(27, 0, "O2", "flow");
@@ -60,7 +63,8 @@ TEST_F(PlotMixture, WallHeatFluxesAndMassFractionsOfLinearFields)
     const double* x = zone_node_xyz(zone, n);
     if (std::fabs(x[1]) > 1e-12) continue;
     ++checked;
-    // The first wall pair of the node gives the face means of r and mu.
+    // The first wall pair of the node gives the face mean of r; the wall's
+    // mixture the viscosity.
     std::uint32_t in = 0, gh = 0;
     for (std::uint32_t c = zone->grid.uns.build.idx_last_neig; c < zone->ncells; ++c) {
       if (!(static_cast<const flag_word_t*>(zone->cell_flags.data)[c].flags & BCF_NOSLIP)) continue;
@@ -68,7 +72,7 @@ TEST_F(PlotMixture, WallHeatFluxesAndMassFractionsOfLinearFields)
       gh = c, in = zone->stack.face_cell_0[f] == c ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
       break;
     }
-    const double r_f = mean_of(v.rho, in, gh), mu_f = mean_of(v.mu, in, gh);
+    const double r_f = mean_of(v.rho, in, gh), mu_f = gas->mu(gas, Yw.data(), kT0, kP);
     gas->D(gas, Yw.data(), kT0, kP, r_f, mu_f, D.data());
     gas->h(gas, kT0, hs.data());
     double S = 0.0;

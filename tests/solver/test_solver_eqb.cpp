@@ -668,19 +668,10 @@ class EqbConduction : public EqbRun {
   }
 };
 
-// The conduction integral K(T) of the closed-form air from the cold wall, by
-// Simpson's rule on 400 panels.
+// The conduction integral K(T) of the closed-form air from the cold wall.
 double conduction_integral(const eos_t* air, const molecular_t* m, double T)
 {
-  const auto k = [&](double t) {
-    const double r = air->r(air, kGapP, t);
-    return m->ka(air, m, r, kGapP, t, m->mu(air, m, r, kGapP, t));
-  };
-  const int n = 400;
-  const double h = (T - kWallCold) / n;
-  double sum = k(kWallCold) + k(T);
-  for (int i = 1; i < n; ++i) sum += (i % 2 ? 4.0 : 2.0) * k(kWallCold + i * h);
-  return sum * h / 3.0;
+  return eqb_gas::conduction_integral(air, m, kGapP, kWallCold, T);
 }
 
 struct gap_errors_t {

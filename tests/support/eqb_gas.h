@@ -73,4 +73,19 @@ inline int declare_table_gas(const grid_t& g)
   return e ? static_cast<int>(e->index) : -1;
 }
 
+// The conduction integral of a gas's law at pressure p from T0 to T, the
+// integral of k dT, by Simpson's rule on 400 panels.
+inline double conduction_integral(const eos_t* eos, const molecular_t* m, double p, double T0, double T)
+{
+  const auto k = [&](double t) {
+    const double r = eos->r(eos, p, t);
+    return m->ka(eos, m, r, p, t, m->mu(eos, m, r, p, t));
+  };
+  const int n = 400;
+  const double h = (T - T0) / n;
+  double sum = k(T0) + k(T);
+  for (int i = 1; i < n; ++i) sum += (i % 2 ? 4.0 : 2.0) * k(T0 + i * h);
+  return sum * h / 3.0;
+}
+
 }  // namespace eqb_gas
