@@ -73,6 +73,10 @@ struct system_selectors_t {
   select_boundary_f boundary;
   select_face_pair_f face_pair_conv;
   select_face_pair_f face_pair_diff;
+  // The convective face selector of a frozen flow, whose convective role
+  // stays empty: a system that rides on the flow's face mass flux puts it
+  // into the role (sys_ctor_carry_riders).
+  select_face_f face_conv_frozen;
   // The node packs read the zone's stored inverse-distance weights
   // (zone/zone_node_weights.h): the set-up computes them for every geometry.
   bool node_weights;
@@ -200,7 +204,7 @@ struct system_t {
 
   // Numerical words of the flow systems, set by their constructors from the
   // "--system" line.
-  std::int32_t frozen;                    // state kept, no residual or update
+  std::int32_t frozen;                    // state kept, no residual or update, not in the convergence test
   std::int32_t viscous_model;             // 0 inviscid, 1 laminar, 2 k-omega tnt, 3 sst, 5 SA
   std::int32_t turbulence_variant;        // 2 tnt, 3 sst, 4 sst-sas, 5 "-sa", 6 "-sa.comp"
   std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic

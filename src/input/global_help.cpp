@@ -297,6 +297,7 @@ void help_system(std::FILE* s)
        "-time.step");
   describe(s, "ramp of the cfl number (or of the time step) from #initial to #final over #iterations");
   option(s, "-implicit.jacobi", nullptr, "Jacobi updates in place of Gauss-Seidel in the implicit sweeps");
+  option(s, "-freeze", nullptr, "keeps the state of the system as it is (no update, residual 0); the systems beside it run");
   text(s, "%s {%s|%s|%s|%s|%s}", "-cell.gradient", "green.gauss.cell", "green.gauss.node", "least.square.1",
        "least.square.1.5", "least.square.2");
   describe(s, "Different ways to estimate the cell gradients.");

@@ -196,8 +196,8 @@ void install_selectors(system_t* system)
     s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_eqb_expand_node_;
     s.node_weights = true;
   }
+  (system->frozen ? s.face_conv_frozen : s.face[FPTR_FACE_RHS_CONV]) = sys_uns_compressible_fluid_eqb_face_rhs_conv_;
   if (system->frozen) return;
-  s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_eqb_face_rhs_conv_;
   if (viscous(system))
     s.face[FPTR_FACE_RHS_DIFF] = sys_eqb_diffusive_selector(system->viscous_model, system->face_gradient);
   s.cell[FPTR_CELL_RHS_USER_SORC] = sys_uns_select_gravity_rhs;
@@ -234,12 +234,7 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
   }
   sys_eqb_install_march_operations(system);
-  if (!system->frozen) {
-    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
-    if (g_global_minimal_timestep || g_log_minimal_timestep)
-      ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
-    if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
-  }
+  if (!system->frozen) sys_uns_install_local_dt(system);
 }
 
 }  // namespace

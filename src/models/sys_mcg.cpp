@@ -275,10 +275,7 @@ void install_operations(system_t* system)
   }
   if (has(system, SYSTEM_SET_LINRES)) ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
   if (system->frozen) return;
-  ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
-  if (g_global_minimal_timestep || g_log_minimal_timestep)
-    ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
-  if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
+  sys_uns_install_local_dt(system);
   const mcg_t* gas = mcg_get(0);
   if (gas->coupling == MCG_COUPLING_TIME_SPLIT)
     ops[FPTR_SYSTEM_CELL_TIME_SPLIT] = g_dual_time ? mcg_kinetics_time_split_dualtime : mcg_kinetics_time_split_steady;

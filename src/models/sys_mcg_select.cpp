@@ -236,6 +236,7 @@ void sys_mcg_install_selectors(system_t* system)
     s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mcg_packed_node_;
     s.node_weights = true;
   }
+  (system->frozen ? s.face_conv_frozen : s.face[FPTR_FACE_RHS_CONV]) = sys_uns_compressible_fluid_mcg_face_rhs_conv_;
   if (system->frozen) return;
   s.cell[FPTR_CELL_RHS_SORC] = sys_uns_compressible_fluid_mcg_cell_rhs_sorc_;
   s.cell[FPTR_CELL_LHS_SORC] = sys_uns_compressible_fluid_mcg_cell_lhs_sorc_;
@@ -252,7 +253,6 @@ void sys_mcg_install_selectors(system_t* system)
     s.cell[FPTR_CELL_RHS_USER_SORC] = sys_uns_compressible_fluid_mcg_cell_rhs_user_sorc_;
     s.cell[FPTR_CELL_LHS_USER_SORC] = sys_uns_compressible_fluid_mcg_cell_lhs_user_sorc_;
   }
-  s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_mcg_face_rhs_conv_;
   s.face_pair_conv = sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_;
   if (viscous) {
     s.face[FPTR_FACE_RHS_DIFF] = sys_uns_compressible_fluid_mcg_face_rhs_diff_;

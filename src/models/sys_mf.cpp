@@ -273,15 +273,8 @@ void install_operations(system_t* system)
   sys_mf_install_march_operations(system);
   system->select.rhs_windowed = sys_mf_face_rhs_windowed;
   system->select.stage_cells_windowed = stage_cells_windowed;
-  if (!system->frozen) {
-    ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
-    system->select.timestep_windowed = sys_uns_local_dt_windowed;
-    // The search runs whenever a minimum is asked for, by the global step or
-    // by a log column; only the global step sets it in every cell.
-    if (g_global_minimal_timestep || g_log_minimal_timestep)
-      ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
-    if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
-  }
+  system->select.timestep_windowed = sys_uns_local_dt_windowed;
+  if (!system->frozen) sys_uns_install_local_dt(system);
 }
 
 }  // namespace

@@ -183,5 +183,5 @@ void sys_mf_install_selectors(system_t* system)
     s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mean_flow_node_pack_;
     s.node_weights = true;
   }
-  if (!system->frozen) s.face[FPTR_FACE_RHS_CONV] = sys_uns_compressible_fluid_mean_flow_face_rhs_conv_;
+  (system->frozen ? s.face_conv_frozen : s.face[FPTR_FACE_RHS_CONV]) = sys_uns_compressible_fluid_mean_flow_face_rhs_conv_;
 }

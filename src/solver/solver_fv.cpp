@@ -807,11 +807,13 @@ double residual_decades(const system_t* s)
   return std::log10(s->res / s->res_ref);
 }
 
+// A frozen system keeps its state: it has nothing to converge and never
+// holds back the systems beside it.
 bool converged()
 {
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     const system_t* s = fv_system(i);
-    if (!(residual_decades(s) <= s->convergence)) return false;
+    if (!s->frozen && !(residual_decades(s) <= s->convergence)) return false;
   }
   return true;
 }

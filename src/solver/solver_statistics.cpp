@@ -216,7 +216,8 @@ success_t solver_statistics_finish(int steady_and_positive)
   success_t ok = KAVEX_SUCCESS;
   for (std::uint32_t i = 0; i < system_count(PARALLEL_SOLVER_FV); ++i) {
     system_t* s = system_get(PARALLEL_SOLVER_FV, i);
-    s->res = std::sqrt(s->res) / static_cast<double>(s->res_count);
+    // A system that sums no cell (a frozen one) has no residual: 0, not 0 / 0.
+    s->res = s->res_count > 0 ? std::sqrt(s->res) / static_cast<double>(s->res_count) : 0.0;
     // The linear residual is summed over the ranks before its root, so the
     // line shows the whole problem's residual. A PETSc march keeps its
     // residual in PETSc and sums none here: it prints no line.

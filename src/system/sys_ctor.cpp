@@ -13,7 +13,9 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/unique.h"
+#include "system/sys_uns_explicit.h"
 #include "zone/zone.h"
+#include "zone/zone_fptr.h"
 
 // ---- keyword tables ------------------------------------------------------------------------
 
@@ -419,6 +421,12 @@ int sys_ctor_append_exchange(int first, int count)
     x.index[0][x.count[0]++] = static_cast<std::uint32_t>(k);
   }
   return 1;
+}
+
+void sys_ctor_carry_riders(system_t* frozen_flow)
+{
+  frozen_flow->select.face[FPTR_FACE_RHS_CONV] = frozen_flow->select.face_conv_frozen;
+  sys_uns_install_local_dt(frozen_flow);
 }
 
 void sys_ctor_request_geometry(solver_t* solver)

@@ -160,6 +160,13 @@ int sys_ctor_common_option(sys_words_t& words, const char* option, system_t* sys
 int sys_flow_read_options(system_t* system, const char* line, const std::vector<std::string>& args,
                           std::span<const sys_keyword_t> models, const sys_plot_items_t& items);
 
+// A frozen flow keeps its state, but a system that rides on it (a
+// turbulence system) reads what the flow's passes leave: the face mass flux
+// of its convective kernels and its local time step. The flow then takes
+// both as a free flow does (its convective kernels run inside the rider's
+// face kernels: a frozen flow has no face pass).
+void sys_ctor_carry_riders(system_t* frozen_flow);
+
 // ---- storage requests ----------------------------------------------------------------------
 
 // Marks `count` slots of a storage table from `first` with `mark` (-1 and -2:

@@ -191,6 +191,15 @@ system_op_f sys_uns_select_local_dt(int ramp_law, int viscous_model, int precond
   return kForms[preconditioned == 1 ? 1 : 0][mode];
 }
 
+void sys_uns_install_local_dt(system_t* system)
+{
+  system_op_f* ops = system->ops;
+  ops[FPTR_SYSTEM_CELL_DT] = sys_uns_select_local_dt(system->ramp.law, system->viscous_model, g_precondition);
+  if (g_global_minimal_timestep || g_log_minimal_timestep)
+    ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_FIND] = sys_uns_cell_minimal_timestep;
+  if (g_global_minimal_timestep) ops[FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET] = sys_uns_cell_set_global_timestep;
+}
+
 namespace {
 
 // dq = R ramp dt* / (V w); in the two-dimensional forms the momentum of the

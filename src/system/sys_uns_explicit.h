@@ -41,6 +41,10 @@ success_t sys_uns_cell_local_dt_unit(zone_worker_t* w, zone_range_t range);
 // viscous model (0: mode 0, 1: mode 1, 2, 3 or 5: mode 2), preconditioned
 // when `preconditioned` is 1; the no-op for any other law or model.
 system_op_f sys_uns_select_local_dt(int ramp_law, int viscous_model, int preconditioned);
+// The time-step slots of a flow system: its local step (above, by its ramp
+// law and viscous model), the search of the smallest step where the global
+// step or a log asks for it and the global step where the run takes one.
+void sys_uns_install_local_dt(system_t* system);
 // Whether the system's time-step form is one the pack's windows may take
 // (system_selectors_t::timestep_windowed): the inviscid form, which reads the
 // cell's expanded sound speed and velocity, its cell and face geometry and

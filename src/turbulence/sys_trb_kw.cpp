@@ -161,8 +161,6 @@ int check_turbulence_values(const char* where, const bc_param_t& p, bool given_o
 
 int check_combinations(const char* line, const system_t* system, const system_t* flow, const options_t& o)
 {
-  if (flow->frozen && !system->frozen)
-    return refuse("a frozen flow system with a turbulence system (its variables ride on the flow's mass flux)");
   // The steps of both systems are the flow's local step times each ramp: a
   // "cfl." ramp beside a "dt." ramp (a unit local step) would step CFL seconds.
   if (dt_law(system->ramp.law) != dt_law(flow->ramp.law))
@@ -371,6 +369,7 @@ int sys_uns_compressible_fluid_trb_kw_ctor(system_t* system, const char* line, c
   if (!request_storage(system)) return 0;
   install_selectors(system, o.variant);
   install_operations(system);
+  if (flow->frozen && !system->frozen) sys_ctor_carry_riders(flow);
   return 1;
 }
 

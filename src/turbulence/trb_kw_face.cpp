@@ -2,6 +2,7 @@
 // of rho k and rho omega, their face Jacobians, the pinning of wall-function
 // cells, and their selectors.
 #include <cmath>
+#include <vector>
 
 #include "core/global_settings.h"
 #include "flux/flx_mf_ausm.h"
@@ -17,6 +18,7 @@
 #include "numerics/geom_face_gradient.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
+#include "system/sys_uns_residual.h"
 #include "turbulence/trb_kw.h"
 #include "turbulence/trb_kw_face_kernels.h"
 #include "turbulence/trb_kw_flow.h"
@@ -245,6 +247,35 @@ success_t trb_kw_flx_conv(zone_worker_t* w, std::uint32_t first, std::uint32_t c
 success_t trb_kw_flx_conv_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   return conv<true>(w, first, count);
+}
+
+namespace {
+
+// The flow the system accompanies: the finite-volume system declared first.
+system_t* accompanied_flow() { return system_get(PARALLEL_SOLVER_FV, 0); }
+
+// A frozen flow runs no face pass: its convective kernels of the batch
+// leave the mass flux first (their fluxes go to scratch).
+template <bool Second>
+success_t conv_on_frozen_flow(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  system_t* flow = accompanied_flow();
+  if (!flow || count == 0) return flow != nullptr;
+  thread_local std::vector<double> fluxes;
+  fluxes.assign(std::size_t{flow->neq} * count, 0.0);
+  if (!sys_uns_run_face_role(w, flow, FPTR_FACE_RHS_CONV, first, count, flow->neq, fluxes.data())) return 0;
+  return conv<Second>(w, first, count);
+}
+
+}  // namespace
+
+success_t trb_kw_flx_conv_frozen_flow(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return conv_on_frozen_flow<false>(w, first, count);
+}
+success_t trb_kw_flx_conv_frozen_flow_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return conv_on_frozen_flow<true>(w, first, count);
 }
 
 #define TRB_KW_DEFINE_DIFF(name, sst, kept)                                                                     \
@@ -490,7 +521,10 @@ zone_kernel_f diff_jacobian_of()
 zone_kernel_f trb_kw_select_face_rhs_conv(zone_worker_t*, std::uint64_t flags)
 {
   if (flags & (BCF_NOSLIP | BCF_IMPERMEABLE | BCF_SYMMETRY | BCF_2D_AXIS)) return ZONE_KERNEL_NONE;
-  return g_spatial_order >= 2 && !boundary(flags) ? trb_kw_flx_conv_2nd : trb_kw_flx_conv;
+  const bool second = g_spatial_order >= 2 && !boundary(flags);
+  const system_t* flow = accompanied_flow();
+  if (flow && flow->frozen) return second ? trb_kw_flx_conv_frozen_flow_2nd : trb_kw_flx_conv_frozen_flow;
+  return second ? trb_kw_flx_conv_2nd : trb_kw_flx_conv;
 }
 
 namespace {
@@ -511,7 +545,7 @@ constexpr diff_kernels_t kDiff[2][2] = {
 // viscosities for it.
 bool flow_keeps_face_values(const zone_worker_t* w)
 {
-  const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+  const system_t* flow = accompanied_flow();
   return flow != w->system && sys_mf_diffusive_keeps_trb_kw_face_values(flow);
 }
 

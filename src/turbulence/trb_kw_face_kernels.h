@@ -32,6 +32,10 @@
 
 success_t trb_kw_flx_conv(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_flx_conv_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The same beside a frozen flow, whose convective kernels of the batch
+// leave the face mass flux first (a frozen flow runs no face pass).
+success_t trb_kw_flx_conv_frozen_flow(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t trb_kw_flx_conv_frozen_flow_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_flx_diff_tnt_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_flx_diff_tnt_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_flx_diff_tnt_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);

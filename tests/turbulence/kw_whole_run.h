@@ -47,7 +47,8 @@ inline constexpr model_t kModels[] = {
 
 // What the run puts around the turbulence: the stream, the kind of every
 // boundary (and of single patches), the grid, the march, the words added to
-// the turbulence system's line.
+// the flow's and the turbulence system's lines (no turbulence system at all
+// without `with_turbulence`).
 struct setting_t {
   std::array<double, 3> u = {0.0, 0.0, 0.0};
   bc_type_e boundary = BC_SYMMETRY;
@@ -56,7 +57,9 @@ struct setting_t {
   grid_fixture::mesh_t mesh = grid_fixture::make_box(6, 4, 2, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
   std::uint32_t iterations = 0;  // a steady run of this many iterations
   std::uint32_t sweeps = 0;
+  std::string flow_words;
   std::string turbulence_words;
+  bool with_turbulence = true;
 };
 
 // Every cell of every zone (ghosts and halos too) of the flow and its
@@ -139,9 +142,10 @@ class KOmegaRun : public solver_test::WholeRun {
     // constructors read them (a wall function claims its slots).
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = at.boundary;
     for (const auto& [patch, type] : at.patches) bc_get(patch)->type = type;
-    EXPECT_EQ(declare({std::string("--system -name flow -type ") + m.flow_type,
-                       std::string("--system -name trb -type ") + m.turbulence_type + " " + at.turbulence_words}),
-              1);
+    std::vector<std::string> lines = {std::string("--system -name flow -type ") + m.flow_type + " " + at.flow_words};
+    if (at.with_turbulence)
+      lines.push_back(std::string("--system -name trb -type ") + m.turbulence_type + " " + at.turbulence_words);
+    EXPECT_EQ(declare(lines), 1);
     zone_env::write_shared(dir_ + "/box", at.mesh, g_world_size);
     EXPECT_EQ(read(dir_ + "/box"), 1);
     const int setup = solver_finite_volume_setup(nullptr);

@@ -153,8 +153,6 @@ TEST_F(KOmegaSetup, BadLinesAreRefusedWithTheirMessage)
        5, "-time.step", nullptr},
       {std::string(kSst) + "--system -type turbulent.kw.sst -time.step 1 10 cfl.linear 5", 5, "-time.step",
        explicit_rk},
-      // The flow's state must move for the turbulence riding on its mass flux.
-      {"--system -type ideal.gas.mf.sst -freeze --system -type turbulent.kw.sst", 12, "frozen", nullptr},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.lines);
