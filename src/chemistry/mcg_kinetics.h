@@ -42,7 +42,8 @@
 // third body), so that A is in kmol/m^3-based SI units. Without reverse
 // numbers the mixture's eqconst chooses the reverse law ("gibbs" or
 // "none"); A_r = 0 makes the reaction irreversible; "A_r b_r E_r Global X
-// Y" with A_r = 0 names two species of a global reaction.
+// Y" with A_r = 0 names two species of a global reaction. A must be
+// positive and a given A_r not negative; a line with a NUL byte is refused.
 #include <cstddef>
 #include <cstdint>
 

@@ -17,6 +17,9 @@ constexpr const char* kDelimiters = "{}:\n\r\t ;'\\";
 constexpr const char* kEntryDelimiters = " \t()\r\n,";
 constexpr const char* kParseError = "parsing error in chemical reactions file";
 constexpr const char* kNotFound = "specie from reaction file was not found in mcg composition";
+constexpr const char* kForwardNotPositive = "pre-exponential factor not positive in chemical reactions file";
+constexpr const char* kReverseNegative = "reverse pre-exponential factor negative in chemical reactions file";
+constexpr const char* kNulByte = "NUL byte in chemical reactions file";
 
 using words_t = std::vector<std::string>;
 
@@ -252,6 +255,10 @@ class reader_t {
     for (int j = 0; j < 3; ++j)
       if (j >= static_cast<int>(w.size()) || !option_parse_double(w[j].c_str(), &v[j]))
         return report(numbers, "missing forward reaction rates in chemical reactions file");
+    // A reaction that runs backwards (or not at all) by its forward law
+    // would drive partial densities negative, which no floor can undo
+    // without creating mass.
+    if (!(v[0] > 0.0)) return report(numbers, kForwardNotPositive);
     mcg_reaction_t& rec = r();
     rec.A = std::pow(F_, n_f_ - 1.0) * v[0];
     rec.b = v[1];
@@ -261,6 +268,7 @@ class reader_t {
     if (w.size() < 6) return report(numbers, kParseError);
     for (int j = 3; j < 6; ++j)
       if (!option_parse_double(w[j].c_str(), &v[j])) return report(numbers, kParseError);
+    if (v[3] < 0.0) return report(numbers, kReverseNegative);
     reverse_given_ = true;
     rec.A_r = std::pow(F_, n_r_ - 1.0) * v[3];
     rec.b_r = v[4];
@@ -425,6 +433,11 @@ int mcg_read_reactions(mcg_t* gas, std::size_t* lines_read)
   }
   std::uint32_t nr = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
+    // A NUL would end the text the number and name parsers see.
+    if (lines[k].find('\0') != std::string::npos) {
+      report("", kNulByte);
+      return mcg_reactions_bad_line(gas, k);
+    }
     const words_t words = split(lines[k], kDelimiters);
     if (words.empty()) {
       report("", kParseError);

@@ -47,6 +47,21 @@ void cut_off(const mcg_t* gas, double* q, double r, double k, double* Y, mcg_rea
 
 }  // namespace
 
+bool mcg_floor_keeping_density(double* rs, std::uint32_t ns)
+{
+  double added = 0.0, above = 0.0;
+  for (std::uint32_t s = 0; s < ns; ++s) {
+    if (rs[s] < kFloor)
+      added += kFloor - rs[s];
+    else
+      above += rs[s];
+  }
+  if (!(above > added)) return false;
+  const double keep = (above - added) / above;
+  for (std::uint32_t s = 0; s < ns; ++s) rs[s] = rs[s] < kFloor ? kFloor : rs[s] * keep;
+  return true;
+}
+
 mcg_realized_t mcg_realize(const mcg_t* gas, mcg_realize_e mode, double* q, double k, double* Y)
 {
   const std::uint32_t ns = gas->ns;
@@ -57,15 +72,16 @@ mcg_realized_t mcg_realize(const mcg_t* gas, mcg_realize_e mode, double* q, doub
     if (!std::isfinite(rs[s])) return {MCG_REALIZE_NOT_A_NUMBER, s, kNaN, kNaN, false};
     below = below || rs[s] < kFloor;
   }
-  if (mode == MCG_REALIZE_FLOOR && below)
-    for (std::uint32_t s = 0; s < ns; ++s)
-      if (rs[s] < kFloor) {
-        rs[s] = kFloor;
-        out.changed = true;
-      }
   double r = 0.0;
   for (std::uint32_t s = 0; s < ns; ++s) r += rs[s];
   out.r = r;
+  if (mode == MCG_REALIZE_FLOOR && below) {
+    if (!mcg_floor_keeping_density(rs, ns)) {
+      out.status = MCG_REALIZE_NO_DENSITY;
+      return out;
+    }
+    out.changed = true;
+  }
   if (mode == MCG_REALIZE_CUTOFF && below) {
     if (!(r > 0.0)) {
       out.status = MCG_REALIZE_NO_DENSITY;
@@ -113,8 +129,13 @@ success_t realizability(zone_worker_t* w, zone_range_t range)
   return own_cells(w, range, [&](std::uint32_t c) {
     double* cell = q.of(c);
     if constexpr (Mode == MCG_REALIZE_FLOOR) {
-      for (std::uint32_t s = 0; s < gas->ns; ++s)
-        if (cell[MCG_Q_SPECIES + s] < kFloor) cell[MCG_Q_SPECIES + s] = kFloor;
+      double* rs = cell + MCG_Q_SPECIES;
+      bool below = false;
+      for (std::uint32_t s = 0; s < gas->ns; ++s) {
+        if (!std::isfinite(rs[s])) return 1;
+        below = below || rs[s] < kFloor;
+      }
+      if (below) mcg_floor_keeping_density(rs, gas->ns);
       return 1;
     }
     // The cut-off works on a copy: a cell it does not correct (nothing below

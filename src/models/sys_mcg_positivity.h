@@ -2,15 +2,20 @@
 // Positivity and realizability of the multi-component state.
 //
 // After an update the realizability operation keeps the partial densities
-// of the own cells physical:
-//   floor    (steady runs)  r_s = max(r_s, 1e-20); momentum and energy kept
+// of the own cells physical without changing their mass:
+//   floor    (steady runs)  every r_s below 1e-20 raised to 1e-20, the mass
+//            added taken from the species above it in proportion to their
+//            partial densities, so that the density r = sum r_s stays;
+//            momentum and energy kept
 //   cut-off  (runs with physical time steps)  when some r_s < 1e-20: at the
 //            density r = sum r_s and the temperature T(Y, e) of the cell's
 //            composition, the mass fractions are clamped to [1e-20, 1] and
 //            renormalised, and the energy follows them: r E = r (e(Y'', T) +
 //            |u|^2 / 2 + k); the momentum is kept
-// Only finite values are floored: a partial density that is not a number is
-// left as it is (the positivity check has refused it before).
+// A cell with a partial density that is not a number is left as it is (the
+// positivity check has refused it before), and so is one whose species
+// above the floor hold less than the floor would add (no density to keep:
+// the check refuses it as such).
 //
 // Before an update the positivity check forms, per own cell, the candidate
 // state of the update that follows (the same formula), then the state the
@@ -46,7 +51,7 @@ enum mcg_realize_e : int {
 enum mcg_realize_status_e : int {
   MCG_REALIZED = 0,
   MCG_REALIZE_NOT_A_NUMBER = 1,  // a partial density is not a number (`species` names it)
-  MCG_REALIZE_NO_DENSITY = 2,    // the density of the cut-off is not positive
+  MCG_REALIZE_NO_DENSITY = 2,    // no density for the floor or the cut-off to keep
 };
 
 struct mcg_realized_t {
@@ -56,6 +61,11 @@ struct mcg_realized_t {
   double T;       // the kept temperature of a cut-off correction, else NaN (not computed)
   bool changed;
 };
+
+// The floor of the steady runs on the ns partial densities rs, in place;
+// false, and rs unchanged, when the species at or above 1e-20 hold no more
+// than it adds.
+bool mcg_floor_keeping_density(double* rs, std::uint32_t ns);
 
 // Turns the conserved set q (4 + ns values) into the one the operation of
 // `mode` leaves, in place, and its density; Y receives the mass fractions.

@@ -235,6 +235,20 @@ TEST_F(Kinetics, ReaderTable)
        "'; 'elements or charge do not balance in chemical reactions file'", nullptr},
       {"a third body without its ')'", "N2 <=> 2N + M(1*,2.5N2 | 1 0 0\n", MCG_EQCONST_GIBBS,
        "error in input: 'M(1*,2.5N2'; 'missing ')' of a third body in chemical reactions file'", nullptr},
+      {"a negative pre-exponential factor", "UNITS cgs kelvin\nN2 + M <=> 2N + M(0*,1N2) | -7.0e25 -1.6 113200.0\n",
+       MCG_EQCONST_GIBBS,
+       "error in input: ' -7.0e25 -1.6 113200.0'; 'pre-exponential factor not positive in chemical reactions file'",
+       nullptr},
+      {"a zero pre-exponential factor", "N2 <=> 2N | 0 0 0\n", MCG_EQCONST_GIBBS,
+       "'; 'pre-exponential factor not positive in chemical reactions file'", nullptr},
+      {"a negative zero pre-exponential factor", "N2 <=> 2N | -0.0 0 0\n", MCG_EQCONST_GIBBS,
+       "'; 'pre-exponential factor not positive in chemical reactions file'", nullptr},
+      {"a negative reverse factor", "N2 <=> 2N | 1 0 0 -2 0 0\n", MCG_EQCONST_GIBBS,
+       "'; 'reverse pre-exponential factor negative in chemical reactions file'", nullptr},
+      {"a factor that is not a number", "N2 <=> 2N | nan 0 0\n", MCG_EQCONST_GIBBS,
+       "'missing forward reaction rates in chemical reactions file'", nullptr},
+      {"a NUL byte", std::string("N2 <=> 2N | 1 0 0\nO2 <=> 2O |\0 1 0 0\n", 37), MCG_EQCONST_GIBBS,
+       "error in input: ''; 'NUL byte in chemical reactions file'", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,12 +269,16 @@ TEST_F(Kinetics, ReaderTable)
 TEST_F(Kinetics, RefusalsNameTheLineOfTheFile)
 {
   struct case_t {
-    const char* text;
+    std::string text;
     long line;
   };
   for (const case_t& c : {case_t{"UNITS cgs\nN2 <=> 2N | 1 0 0\nN2 <=> N | 1 0 0\n", 3},
                           case_t{"N2 <=> 2N | 1 0 0\n\nN2 <=> 2N | 1 0 0\n", 2},
-                          case_t{"N2 <=> 2N + M(1*,2.5N2 | 1 0 0\n", 1}}) {
+                          case_t{"N2 <=> 2N + M(1*,2.5N2 | 1 0 0\n", 1},
+                          case_t{"N2 <=> 2N | 1 0 0\nO2 <=> 2O | -1 0 0\n", 2},
+                          case_t{"N2 <=> 2N | 1 0 0\nO2 <=> 2O | 1 0 0 -1 0 0\n", 2},
+                          case_t{"N2 <=> 2N | 1 0 0\nO2 <=> 2O | 0 0 0\n", 2},
+                          case_t{std::string("N2 <=> 2N | 1 0 0\n\0\nO2 <=> 2O | 1 0 0\n", 38), 2}}) {
     std::string err;
     EXPECT_EQ(read(c.text, MCG_EQCONST_GIBBS, &err), 0) << c.text;
     EXPECT_NE(err.find("err 0018: bad file format: '" + std::string(gas->react_db) + "':" + std::to_string(c.line) +

@@ -4,9 +4,10 @@
 //   - a partial density that is not a number, and a density the cut-off
 //     would divide by, are rejected with their labels and message codes;
 //   - at most 49 messages per pass, every failing cell counted;
-//   - the floor raises only finite partial densities below 1e-20; the
-//     cut-off keeps density, momentum and temperature, its energy following
-//     the corrected composition; an untouched cell keeps every bit.
+//   - the floor raises partial densities below 1e-20 and keeps the
+//     density, momentum and energy; the cut-off keeps density, momentum and
+//     temperature, its energy following the corrected composition; an
+//     untouched cell keeps every bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,6 +204,12 @@ TEST_F(McgPositivity, TheCheckTestsTheStateTheRealizabilityLeaves)
   sys_->ops[FPTR_SYSTEM_CELL_REALIZABILITY] = sys_uns_compressible_fluid_mcg_cell_realizability_cutoff;
   EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity), 0);
   EXPECT_NE(err_.find("non physical         density (positivity check): -"), std::string::npos) << err_;
+  // The floor has no density to keep there either: it would have to create
+  // the mass it adds.
+  sys_->ops[FPTR_SYSTEM_CELL_REALIZABILITY] = sys_uns_compressible_fluid_mcg_cell_realizability_floor;
+  EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity), 0);
+  EXPECT_NE(err_.find("non physical         density (positivity check): -"), std::string::npos) << err_;
+  sys_->ops[FPTR_SYSTEM_CELL_REALIZABILITY] = sys_uns_compressible_fluid_mcg_cell_realizability_cutoff;
   // A slightly negative minor species is cut off, and the result is physical
   // under either operation.
   bad = good_;
@@ -257,14 +264,28 @@ TEST_F(McgPositivity, FloorAndCutOff)
   set(q_, ghost, bad);
   const auto bits = [&](std::uint32_t c, std::uint32_t k) { return q_.of(c)[k]; };
 
+  // A cell whose species above the floor cannot give what it adds.
+  std::vector<double> empty = good_;
+  for (std::uint32_t s = 0; s < gas_->ns; ++s) empty[4 + s] = s == 0 ? 2e-20 : -1e-20;
+  set(q_, 3, empty);
   ASSERT_EQ(sys_uns_compressible_fluid_mcg_cell_realizability_floor(&w_, {0, zone_->ncells, 1}), 1);
+  // The floored species at 1e-20, the others giving up what it took in
+  // proportion: the density, the momentum and the energy kept.
+  double r_bad = 0.0, r_floored = 0.0;
+  for (std::uint32_t s = 0; s < gas_->ns; ++s) r_bad += bad[4 + s], r_floored += bits(1, 4 + s);
+  EXPECT_NEAR(r_floored, r_bad, 1e-15 * r_bad);
+  const double keep = (r_bad + 1e-5 - (1e-5 + 1e-20)) / (r_bad + 1e-5);
   for (std::uint32_t k = 0; k < sys_->neq; ++k) {
     EXPECT_EQ(std::memcmp(&q_.of(0)[k], &good_[k], sizeof(double)), 0);
-    EXPECT_EQ(bits(1, k), k == 5 ? 1e-20 : bad[k]);
+    if (k < 4) EXPECT_EQ(bits(1, k), bad[k]);
+    else if (k == 5) EXPECT_EQ(bits(1, k), 1e-20);
+    else EXPECT_NEAR(bits(1, k), bad[k] * keep, 1e-15 * bad[k]);
     EXPECT_EQ(bits(ghost, k), bad[k]);
+    // Not a number, or no density to keep: left alone.
+    EXPECT_EQ(std::memcmp(&q_.of(2)[k], &nan_cell[k], sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&q_.of(3)[k], &empty[k], sizeof(double)), 0);
   }
-  EXPECT_TRUE(std::isnan(bits(2, 6)));
-  EXPECT_EQ(bits(2, 7), 1e-20);
+  set(q_, 3, good_);
 
   set(q_, 1, bad);
   set(q_, 2, nan_cell);
