@@ -243,6 +243,11 @@ struct system_t {
   // 1 when the restart of a finite-element system also keeps its
   // start-of-step set (SYSTEM_NODE_SET_QN), which is not its solution.
   std::int32_t fe_restart_step_level;
+  // The names of the variables whose order the model chooses (a mixture's
+  // species, in the mixture's order), separated by blanks: a restart
+  // records them and loads only into a system of the same names in the same
+  // order. Null: the equations alone say what the values are.
+  const char* (*variable_names)(const system_t* system);
   std::int32_t relax_map_slot;
   // Hooks outside the operation slots: the run summary and the completion of
   // the free-stream and reference state (once the equation of state is bound).

@@ -1,6 +1,7 @@
 #include "models/sys_mcg.h"
 
 #include <cstring>
+#include <string>
 
 #include "chemistry/mcg.h"
 #include "core/bc_list.h"
@@ -346,6 +347,20 @@ void sys_mcg_install_march_operations(system_t* system)
   system_install_update_operations(system);
 }
 
+namespace {
+
+// The mixture's species in its order, which the species equations follow.
+const char* species_names(const system_t*)
+{
+  static std::string names;
+  names.clear();
+  const mcg_t* gas = mcg_get(0);
+  for (std::uint32_t s = 0; gas && s < gas->ns; ++s) names += (s ? " " : "") + std::string(gas->species[s].name);
+  return names.c_str();
+}
+
+}  // namespace
+
 int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
 {
   defaults(system);
@@ -356,6 +371,7 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
+  system->variable_names = species_names;
   return 1;
 }
 

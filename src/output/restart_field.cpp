@@ -145,6 +145,14 @@ int report(unsigned long code, const std::string& path, int kind_warning = 0)
   return 0;
 }
 
+// The names of the system's variables whose order its model chooses; empty
+// when it names none.
+std::string variable_names(const system_t* system)
+{
+  const char* names = system->variable_names ? system->variable_names(system) : nullptr;
+  return names ? names : "";
+}
+
 // spans: for node sets, the (first, last) node number every rank saves.
 int write_ranges(const std::string& path, const system_t* system, const cluster_t* cluster, int kind,
                  const std::vector<std::uint32_t>& spans)
@@ -164,6 +172,11 @@ int write_ranges(const std::string& path, const system_t* system, const cluster_
       pair[1] = std::max(pair[1], part->last);
     }
     ok = file_write_uint(f, 2, pair);
+  }
+  const std::string names = variable_names(system);
+  if (ok && !names.empty()) {
+    const std::uint32_t head_of_names[2] = {RESTART_NAMES_TAG, static_cast<std::uint32_t>(names.size())};
+    ok = file_write_uint(f, 2, head_of_names) && file_write_block(f, names.size(), names.data());
   }
   ok = file_close_checked(f) && ok;
   if (!ok) {
@@ -297,7 +310,35 @@ const std::set<std::string>& pending_of_load_path(const std::string& prefix)
 struct ranges_t {
   std::uint32_t values;
   std::vector<std::uint32_t> pairs;  // first, last per saved rank
+  bool named = false;                // the set names its variables
+  std::string names;
 };
+
+// The names that follow the pairs, when the file holds more than them:
+// their tag and length must fill the rest exactly. False for a damaged file.
+bool read_names(file_t* f, std::int64_t rest, ranges_t* ranges)
+{
+  if (rest == 0) return true;
+  std::uint32_t head[2] = {0, 0};
+  if (rest < 8 || !file_read_uint(f, 2, head) || head[0] != RESTART_NAMES_TAG || rest != 8 + std::int64_t{head[1]})
+    return false;
+  ranges->named = true;
+  ranges->names.assign(head[1], '\0');
+  return head[1] == 0 || file_read_block(f, head[1], ranges->names.data());
+}
+
+// A set that names its variables loads only into the same names in the
+// same order: message 22 and the two lists.
+int check_names(const std::string& path, const system_t* system, const ranges_t& ranges, int warn)
+{
+  const std::string mine = variable_names(system);
+  if (!ranges.named || ranges.names == mine) return 1;
+  log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
+  const std::string text = "'" + path + "' holds the species " + ranges.names + "; this run's " + system->name +
+                           " has " + (mine.empty() ? std::string("none") : mine) + "\n";
+  log_stderr_text(LOG_RANK_ALL, text.c_str());
+  return 0;
+}
 
 // The equation count must be the system's; files of the time levels saved
 // by earlier versions hold the values per record (twice the count) there.
@@ -312,10 +353,10 @@ int read_ranges(const std::string& path, const system_t* system, int kind, int w
     file_close(f);
     return report(16, path, warn);
   }
-  // The pairs must fill the rest of the file exactly: a count read from a
-  // damaged file must not size the buffer.
-  const bool equations = head[1] == system->neq || head[1] == values_per_cell(system, kind);
-  if (head[0] != RESTART_TAG || !equations || size != 12 + 8 * static_cast<std::int64_t>(head[2])) {
+  // The pairs (and the names) must fill the rest of the file exactly: a
+  // count read from a damaged file must not size the buffer.
+  const std::int64_t pairs_end = 12 + 8 * static_cast<std::int64_t>(head[2]);
+  if (head[0] != RESTART_TAG || size < pairs_end) {
     file_close(f);
     log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
     return 0;
@@ -323,8 +364,19 @@ int read_ranges(const std::string& path, const system_t* system, int kind, int w
   ranges->values = head[1];
   ranges->pairs.assign(2 * std::size_t{head[2]}, 0);
   ok = head[2] == 0 || file_read_uint(f, ranges->pairs.size(), ranges->pairs.data());
+  const bool names = ok && read_names(f, size - pairs_end, ranges);
   file_close(f);
   if (!ok) return report(16, path, warn);
+  if (!names) {
+    log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
+    return 0;
+  }
+  if (!check_names(path, system, *ranges, warn)) return 0;
+  const bool equations = head[1] == system->neq || head[1] == values_per_cell(system, kind);
+  if (!equations) {
+    log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
+    return 0;
+  }
   return 1;
 }
 

@@ -8,7 +8,13 @@
 // Ranges file:  uint32 tag 32, uint32 E (the system's equation count),
 //               uint32 R (saved ranks), then per rank r < R the pair
 //               (smallest first, largest last) cluster cell number of its
-//               parts; (2147483647, 0) for a rank without a part.
+//               parts; (2147483647, 0) for a rank without a part; then,
+//               for a system whose model names its variables (a mixture's
+//               species), uint32 tag 33, uint32 B and B bytes of the names
+//               separated by blanks. A set is loaded only into a system of
+//               the same names in the same order (message 22, with both
+//               lists, otherwise); a ranges file without names loads as the
+//               equation count allows.
 // Data file r:  records uint32 number, E doubles; zone by zone in the rank's
 //               zone order, own cells in zone order.
 // Native byte order, no record markers. The dual-time set ("+dual") holds
@@ -41,6 +47,7 @@ struct cluster_t;
 
 inline constexpr std::uint32_t RESTART_TAG = 32;
 inline constexpr std::uint32_t RESTART_NO_FIRST = 2147483647u;
+inline constexpr std::uint32_t RESTART_NAMES_TAG = 33;
 
 enum restart_kind_e : int {
   RESTART_SOLUTION = 0,  // cells: the current state

@@ -17,6 +17,7 @@
 
 #include "star_grid.h"
 #include "support/run_command.h"
+#include "support/saved_set.h"
 
 namespace solid_test {
 
@@ -62,19 +63,7 @@ inline std::string input_of(const case_t& c)
 inline std::map<std::uint32_t, std::vector<double>> saved_values(const std::string& out, const std::string& set, int ranks,
                                                                  std::size_t width)
 {
-  std::map<std::uint32_t, std::vector<double>> values;
-  const std::size_t record = sizeof(std::uint32_t) + width * sizeof(double);
-  for (int r = 1; r <= ranks; ++r) {
-    const std::string data = kavex_test::read_file(out + "/" + set + "@" + std::to_string(r));
-    for (std::size_t at = 0; at + record <= data.size(); at += record) {
-      std::uint32_t n = 0;
-      std::vector<double> v(width);
-      std::memcpy(&n, data.data() + at, sizeof n);
-      std::memcpy(v.data(), data.data() + at + sizeof n, width * sizeof(double));
-      values[n] = v;
-    }
-  }
-  return values;
+  return kavex_test::saved_set_values(out, set, ranks, width);
 }
 
 inline std::map<std::uint32_t, double> saved_nodes(const std::string& out, const std::string& set, int ranks)

@@ -13,6 +13,9 @@
 // - a continuation on another rank count that saves elsewhere finds the
 //   saved partition's numbering beside the converted grid, and agrees with
 //   the continuation on the saved rank count;
+// - a restart of a mixture is refused by a run of another species list
+//   (another order, other species) on every rank, with both lists, and
+//   loads into the same list; a set saved without its list loads as before;
 // - a FIFO in place of a restart file or of a grid file stops every rank
 //   with message 16 instead of blocking them.
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +40,7 @@
 #include "core/run_lock.h"
 #include "star_grid.h"
 #include "support/run_command.h"
+#include "support/saved_set.h"
 
 namespace {
 
@@ -310,6 +315,98 @@ TEST_F(RestartRuns, AnotherRankCountFindsTheSavedNumberingBesideTheGrid)
       for (int k = 0; k < 5; ++k)
         EXPECT_NEAR(states[i][k], reference[i][k], 1e-10 * std::max(1.0, std::fabs(reference[i][k])));
   }
+}
+
+// ---- restarts of a mixture into another species list ----
+
+// Five species of air at rest in the box, frozen; `composition` lists them.
+std::string mixture(const std::string& composition, const std::string& solve_words)
+{
+  std::string text = "--multi.component.gas -name air -composition " + composition +
+                     " composition.end -kinetics none -thrm.db " KAVEX_SOURCE_DIR "/data/hype/thermo.inp -trns.db " KAVEX_SOURCE_DIR
+                     "/data/hype/transport.dat\n--equation.of.state -name gas -type eos.mcg\n";
+  for (const char* side : kSides) text += std::string("--bc -name ") + side + " -type symmetry\n";
+  text += "--solve -eos gas -p 101325 -T 3000 -Mach 0 -convection.flux ausm -convection.jacobian steger "
+          "-time.march explicit.euler -spatial.order 1 -iterations 1 " +
+          solve_words + "\n";
+  return text + "--system -name flow -type mcg.inviscid -time.step 0.02 1 cfl.linear 0.02\n--uns -name box -prefix box\n";
+}
+
+const char* const kAir = "N2=0.767, O2=0.233, NO=0, N=0, O=0";
+
+// The saved cell values of a set by cell number (9 per cell: momentum,
+// energy, five partial densities).
+std::map<std::uint32_t, std::vector<double>> cells_of(const std::string& folder, int ranks)
+{
+  return kavex_test::saved_set_values(folder, "box-flow", ranks, 9);
+}
+
+void expect_same_cells(const std::map<std::uint32_t, std::vector<double>>& a,
+                       const std::map<std::uint32_t, std::vector<double>>& b)
+{
+  ASSERT_EQ(a.size(), b.size());
+  for (const auto& [number, values] : a) {
+    ASSERT_EQ(b.count(number), 1u) << number;
+    for (std::size_t k = 0; k < values.size(); ++k)
+      EXPECT_NEAR(b.at(number)[k], values[k], 1e-9 * std::max(1.0, std::fabs(values[k]))) << number << " " << k;
+  }
+}
+
+TEST_F(RestartRuns, SpeciesListOfAMixtureRestartMustBeTheRunsOnEveryRank)
+{
+  for (int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(ranks);
+    const std::string dir = dir_ + "/on" + std::to_string(ranks);
+    box_case::prepare_grid(dir, shape_e::hexa, ranks);
+    fs::create_directories(dir + "/saved");
+    const auto saved = box_case::run(ranks, dir, mixture(kAir, "-save.path saved/"));
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    EXPECT_NE(kavex_test::read_file(dir + "/saved/box-flow").find("N2 O2 NO N O"), std::string::npos);
+    struct load_t {
+      const char* name;
+      const char* composition;
+      const char* listed;  // the run's species as the refusal names them; null: loads
+    };
+    std::vector<load_t> loads = {{"another-order", "O2=0.233, N2=0.767, NO=0, N=0, O=0", "O2 N2 NO N O"}};
+    if (ranks == 2) {
+      loads.push_back({"other-species", "N2=0.767, O2=0.233, NO=0, N2+=0, O2+=0", "N2 O2 NO N2+ O2+"});
+      loads.push_back({"same-list", kAir, nullptr});
+    }
+    for (const load_t& l : loads) {
+      SCOPED_TRACE(l.name);
+      fs::create_directories(dir + "/" + l.name);
+      const auto r = box_case::run(ranks, dir, mixture(l.composition, std::string("-load.path saved/ -save.path ") + l.name + "/"));
+      if (!l.listed) {
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        expect_same_cells(cells_of(dir + "/saved", ranks), cells_of(dir + "/" + l.name, ranks));
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(kavex_test::count_occurrences(r.err, "err 0022: unable to load previous solution"), ranks) << r.err;
+      EXPECT_NE(r.err.find("'saved/box-flow' holds the species N2 O2 NO N O; this run's flow has " + std::string(l.listed)),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(fs::exists(dir + "/" + l.name + "/restart"));
+    }
+  }
+}
+
+// A set saved before restarts recorded their species (a ranges file without
+// names) loads by position as it did.
+TEST_F(RestartRuns, SpeciesListOfARestartWithoutNamesLoadsByPosition)
+{
+  const int ranks = 2;
+  box_case::prepare_grid(dir_, shape_e::hexa, ranks);
+  fs::create_directories(dir_ + "/saved");
+  const auto saved = box_case::run(ranks, dir_, mixture(kAir, "-save.path saved/"));
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  const std::string ranges = kavex_test::read_file(dir_ + "/saved/box-flow");
+  ASSERT_GT(ranges.size(), 12u + 8u * ranks);
+  std::ofstream(dir_ + "/saved/box-flow", std::ios::binary | std::ios::trunc) << ranges.substr(0, 12 + 8 * ranks);
+  fs::create_directories(dir_ + "/next");
+  const auto r = box_case::run(ranks, dir_, mixture(kAir, "-load.path saved/ -save.path next/"));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  expect_same_cells(cells_of(dir_ + "/saved", ranks), cells_of(dir_ + "/next", ranks));
 }
 
 // ---- FIFOs in place of input files ----
