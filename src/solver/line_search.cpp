@@ -8,13 +8,21 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
+#include "solver/system_petsc.h"
 #include "system/cluster_pass.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
 
 namespace {
 
-line_search_petsc_t g_petsc{nullptr, nullptr};
+// The norm of the first finite-volume system's right-hand side.
+success_t first_system_rhs_norm(double* norm)
+{
+  if (system_count(PARALLEL_SOLVER_FV) == 0) return 0;
+  return system_petsc_rhs_norm(system_get(PARALLEL_SOLVER_FV, 0), norm);
+}
+
+line_search_petsc_t g_petsc{zone_petsc_store_rhs, first_system_rhs_norm};
 
 // The factors of every finite-volume system as they were when the search
 // started; the first one comes back in line_search_finish.
@@ -32,18 +40,21 @@ struct merit_t {
   double lambda_p = 1.0;  // the one before
 };
 
-double merit_of(const line_search_ops_t& ops)
+// f = |b|^2 / 2; false when the norm failed.
+bool merit_of(const line_search_ops_t& ops, double* f)
 {
-  const double n = ops.norm(ops.user);
-  return 0.5 * n * n;
+  double n = 0.0;
+  if (!ops.norm(ops.user, &n)) return false;
+  *f = 0.5 * n * n;
+  return true;
 }
 
-void trial_and_evaluate(const line_search_ops_t& ops, merit_t* m)
+bool trial_and_evaluate(const line_search_ops_t& ops, merit_t* m)
 {
   if (ops.trial(ops.user)) (void)ops.evaluate(ops.user);
   g_line_search.recompute_rhs = 0;
   m->f_p = m->f;
-  m->f = merit_of(ops);
+  return merit_of(ops, &m->f);
 }
 
 // The next step factor after a failed test: the minimum of the quadratic
@@ -94,11 +105,12 @@ int pass_evaluate(void* user)
                                nullptr);
 }
 
-double pass_norm(void*) { return g_petsc.rhs_norm(); }
+int pass_norm(void*, double* value) { return g_petsc.rhs_norm(value); }
 
 }  // namespace
 
 void line_search_bind_petsc(const line_search_petsc_t& petsc) { g_petsc = petsc; }
+const line_search_petsc_t& line_search_bound_petsc() { return g_petsc; }
 
 success_t line_search_check_setup()
 {
@@ -142,9 +154,8 @@ success_t line_search_run(const line_search_ops_t& ops, std::uint32_t step, std:
   g_holding = true;
 
   merit_t m;
-  m.f0 = merit_of(ops);
-  trial_and_evaluate(ops, &m);
-  for (std::uint32_t t = 1; t <= tests; ++t) {
+  bool measured = merit_of(ops, &m.f0) && trial_and_evaluate(ops, &m);
+  for (std::uint32_t t = 1; measured && t <= tests; ++t) {
     if (m.f <= m.f0 + g_line_search.alpha * m.lambda * (-2.0 * m.f0)) {
       g_line_search.recompute_rhs = 0;
       first->relax.omega = 0.0;  // the state stays where it is
@@ -156,12 +167,14 @@ success_t line_search_run(const line_search_ops_t& ops, std::uint32_t step, std:
     m.lambda_p = m.lambda;
     m.lambda = next;
     if (next < g_line_search.min_dq || t == tests) break;
-    trial_and_evaluate(ops, &m);
+    measured = trial_and_evaluate(ops, &m);
   }
+  // Without a merit the state stays where the last trial left it.
+  if (!measured) first->relax.omega = 0.0;
 
   // Every other system gets its own factor back for the final update.
   for (std::uint32_t s = 1; s < nsystems; ++s) system_get(PARALLEL_SOLVER_FV, s)->relax.omega = g_saved_relax[s];
-  return 1;
+  return measured ? 1 : 0;
 }
 
 success_t line_search(std::uint32_t step, std::uint32_t iteration, zone_task_f state_exchange, zone_task_f packed_exchange,

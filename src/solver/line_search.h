@@ -30,36 +30,39 @@
 // the residual into the PETSc right-hand side, and its 2-norm over the
 // designation. The real ones are zone and cluster passes; tests pass their
 // own. A failed trial or evaluation skips the rest of it and the search goes
-// on with whatever the right-hand side holds.
+// on with whatever the right-hand side holds. A failed norm (a PETSc
+// failure, reported) ends the search where the state stands and fails it.
 struct line_search_ops_t {
   int (*trial)(void* user);
   int (*evaluate)(void* user);
-  double (*norm)(void* user);
+  int (*norm)(void* user, double* value);
   void* user;
 };
 
 // The PETSc side of the evaluation: the zone task that stores the residual
-// in the PETSc right-hand sides and the norm of the first system's
-// right-hand side, bound by the PETSc systems. Unbound, the line search
-// refuses to run at set-up.
+// in the PETSc right-hand sides ("zone_petsc_store_rhs") and the norm of the
+// first finite-volume system's right-hand side b (system_petsc_rhs_norm).
+// These are bound from the start; tests bind stand-ins and put the bound
+// ones back. Unbound, the line search refuses to run at set-up.
 struct line_search_petsc_t {
   zone_task_f store_rhs;
-  double (*rhs_norm)();
+  success_t (*rhs_norm)(double* norm);
 };
 void line_search_bind_petsc(const line_search_petsc_t& petsc);
+const line_search_petsc_t& line_search_bound_petsc();
 
 // Set-up check: "-line.search" with a march that is not a PETSc march, or
 // before the PETSc systems are bound, is refused (message 9 or 12). The
 // same answer on every rank. 1 when the run may go on.
 success_t line_search_check_setup();
 
-// The search with the given operations; always 1 (failures of the passes
-// only shorten a trial). step and iteration count from 0.
+// The search with the given operations; 1 unless a norm failed (failures
+// of the passes only shorten a trial). step and iteration count from 0.
 success_t line_search_run(const line_search_ops_t& ops, std::uint32_t step, std::uint32_t iteration);
 
 // The search with the real passes: "zone_forward" and the state exchange;
-// "zone_PACK", the packed exchange, "zone_RHS" and the PETSc store. The two
-// exchanges are cluster-pass callbacks, given `user`.
+// "zone_PACK", the packed exchange, "zone_RHS" and the PETSc store; the
+// bound norm. The two exchanges are cluster-pass callbacks, given `user`.
 success_t line_search(std::uint32_t step, std::uint32_t iteration, zone_task_f state_exchange, zone_task_f packed_exchange,
                 void* user);
 

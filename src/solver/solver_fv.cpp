@@ -596,6 +596,9 @@ success_t check_update(loop_t& L)
 {
   adaptive_prepare();
   defer(L, LOCAL_PASS(zone_adaptive_dq, nullptr));
+  // The line search tries the full increment first: the check is of that
+  // step, and the search's factor replaces the first system's own.
+  if (g_line_search.enabled && fv_system_count() > 0) fv_system(0)->relax.omega = 1.0;
   g_solver.report.positivity_reports = 0;
   L.positivity_ok = 1;
   return LOCAL_PASS(zone_positivity, nullptr);

@@ -147,6 +147,21 @@ PetscErrorCode release_one(petsc_system_t* p)
   return 0;
 }
 
+}  // namespace
+
+success_t system_petsc_rhs_norm(system_t* system, double* norm)
+{
+  const petsc_system_t& p = system->petsc_system[0];
+  if (!p.active || !p.b) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
+    return 0;
+  }
+  const PetscErrorCode rc = petsc_vec_norm(p.b, norm);
+  return rc == 0 ? 1 : petsc_report_error(rc);
+}
+
+namespace {
+
 // ---- the operations the model layers reach through core/petsc_hooks.h ----
 
 success_t hook_insert_row(system_t* system, std::int32_t row, std::span<const std::int32_t> cols, const double* blocks)

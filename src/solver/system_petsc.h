@@ -89,6 +89,12 @@ success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* system)
 // designation holds exactly one zone: collective, the agreed flag.
 int system_petsc_every_rank_one_zone(int zones_here);
 
+// The 2-norm of the right-hand side b of the system's PETSc sub-system 0, as
+// it holds it now (collective over the designation). Message 43 and 0 on a
+// PETSc failure; 0 too, after the report of an internal error, when the
+// system has no active sub-system 0.
+success_t system_petsc_rhs_norm(system_t* system, double* norm);
+
 // The dump prefix the last system_petsc_alloc agreed on ("" when dumps are off).
 const char* system_petsc_dump_prefix();
 

@@ -42,7 +42,11 @@ int evaluate(void* user)
   m->b = m->F(m->x);
   return 1;
 }
-double norm(void* user) { return std::fabs(static_cast<model_t*>(user)->b); }
+int norm(void* user, double* value)
+{
+  *value = std::fabs(static_cast<model_t*>(user)->b);
+  return 1;
+}
 
 // The minimum of the cubic p(l) = f0 + g l + B l^2 + A l^3 through
 // (l1, f1) and (l2, f2): A and B by Cramer's rule, then the root of p' with p'' > 0.
@@ -190,19 +194,50 @@ TEST_F(LineSearch, MinimalStepAndQuadraticOrder)
   EXPECT_NEAR(stage(0.0), q2, 1e-14);
 }
 
+// A norm that fails (a PETSc failure, reported where it happened) ends the
+// search where the state stands and fails it; the other systems get their
+// factors back all the same.
+TEST_F(LineSearch, FailedNormEndsTheSearchWhereTheStateIs)
+{
+  m.F = [](double x) { return (x - 1.0) * (x - 1.0) + 0.5; };
+  m.dq = 2.0;
+  const auto failing = [](void* user, double* value) {
+    auto* model = static_cast<model_t*>(user);
+    *value = std::fabs(model->b);
+    return model->evaluations == 0 ? 1 : 0;  // the norm after the first trial fails
+  };
+  m.x = 0.0;
+  m.b = m.F(0.0);
+  EXPECT_EQ(line_search_run({trial, evaluate, failing, &m}, 0, 1), 0);
+  EXPECT_EQ(m.x, 2.0);                 // the full step the trial made
+  EXPECT_EQ(sys[0].relax.omega, 0.0);  // the final update adds nothing
+  EXPECT_EQ(sys[1].relax.omega, 0.7);
+  EXPECT_EQ(sys[2].relax.omega, 0.3);
+  line_search_finish();
+  EXPECT_EQ(sys[0].relax.omega, 0.8);
+}
+
 }  // namespace
 
 namespace {
 
 success_t store_nothing(zone_worker_t*) { return KAVEX_SUCCESS; }
-double no_norm() { return 0.0; }
+success_t no_norm(double* norm)
+{
+  *norm = 0.0;
+  return KAVEX_SUCCESS;
+}
 
 // The search measures the PETSc right-hand side: any other march is refused
-// at set-up, and so is a run before the PETSc systems are bound.
+// at set-up, and so is the single pass (it keeps no right-hand side) and a
+// run without the PETSc side bound; the program binds it from the start.
 TEST(LineSearchSetup, OnlyPetscMarches)
 {
   const line_search_t saved = g_line_search;
   const time_march_e march = g_time_march;
+  const line_search_petsc_t bound = line_search_bound_petsc();
+  EXPECT_NE(bound.store_rhs, nullptr);
+  EXPECT_NE(bound.rhs_norm, nullptr);
   g_line_search.enabled = 0;
   g_time_march = TIME_MARCH_EXPLICIT_RK3;
   EXPECT_EQ(line_search_check_setup(), 1);
@@ -212,13 +247,21 @@ TEST(LineSearchSetup, OnlyPetscMarches)
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("incompatible inputs: -line.search && a time march without PETSc"), std::string::npos) << err;
   g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  EXPECT_EQ(line_search_check_setup(), 1);
+  g_time_march = TIME_MARCH_IMPLICIT_SP_PETSC;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(line_search_check_setup(), 0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("unimplemented: -line.search with the implicit.sp.petsc time march"), std::string::npos) << err;
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  line_search_bind_petsc({nullptr, nullptr});
   testing::internal::CaptureStderr();
   EXPECT_EQ(line_search_check_setup(), 0);
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("unimplemented: -line.search"), std::string::npos) << err;
   line_search_bind_petsc({store_nothing, no_norm});
   EXPECT_EQ(line_search_check_setup(), 1);
-  line_search_bind_petsc({nullptr, nullptr});
+  line_search_bind_petsc(bound);
   g_line_search = saved;
   g_time_march = march;
 }

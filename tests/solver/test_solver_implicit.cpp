@@ -39,6 +39,7 @@
 
 #include "models/sys_mf_implicit.h"
 #include "solver/petsc.h"
+#include "solver/line_search.h"
 
 #include "movement_fixture.h"
 #include "petsc_rows.h"
@@ -579,6 +580,182 @@ TEST_F(ImplicitWedge, Mach5RampOnATranslatingGridIsTheFixedRampShifted)
   EXPECT_NEAR(p, kMach5Ramp.pressure_ratio, 0.03 * kMach5Ramp.pressure_ratio);
   EXPECT_NEAR(rho, kMach5Ramp.density_ratio, 0.03 * kMach5Ramp.density_ratio);
 }
+
+
+// ---- the line search -------------------------------------------------------------------
+
+// What the line search measured at each call of its norm: the iteration,
+// the norm of b it took, the norm of the first system's residual summed here
+// from the right-hand sides of the own cells of every rank, and the first
+// system's factor then (the step the last trial moved the state by).
+struct merit_record_t {
+  std::uint32_t iteration;
+  double petsc, cells, step;
+};
+std::vector<merit_record_t> g_merits;
+// The first system's residual of every iteration (the sum of the squares of
+// its cells' right-hand sides, as the iteration hooks see it).
+std::vector<double> g_residuals;
+line_search_petsc_t g_bound{};
+
+double cells_rhs_norm()
+{
+  system_t* sys = system_get(PARALLEL_SOLVER_FV, 0);
+  double sum = 0.0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t rhs = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_RHS);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+      for (int k = 0; k < 5; ++k) sum += rhs.of(c)[k] * rhs.of(c)[k];
+  }
+  MPI_Allreduce(MPI_IN_PLACE, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+  return std::sqrt(sum);
+}
+
+success_t recording_norm(double* norm)
+{
+  const success_t ok = g_bound.rhs_norm(norm);
+  g_merits.push_back({g_solver.report.iteration, *norm, cells_rhs_norm(), system_get(PARALLEL_SOLVER_FV, 0)->relax.omega});
+  return ok;
+}
+
+success_t record_residual()
+{
+  g_residuals.push_back(system_get(PARALLEL_SOLVER_FV, 0)->res);
+  return 1;
+}
+
+double merit(double norm) { return 0.5 * norm * norm; }
+
+// The steady run of `m` with the line search as given (off when null),
+// every norm it takes and every iteration's residual recorded.
+class LineSearchWedge : public ImplicitWedge {
+ protected:
+  void SetUp() override
+  {
+    ImplicitWedge::SetUp();
+    saved_ = g_line_search;
+    g_bound = line_search_bound_petsc();
+    line_search_bind_petsc({g_bound.store_rhs, recording_norm});
+  }
+  void TearDown() override
+  {
+    line_search_bind_petsc(g_bound);
+    g_line_search = saved_;
+    ImplicitWedge::TearDown();
+  }
+  result_t run_searching(const wedge_t& wedge, const march_t& m, const line_search_t* search)
+  {
+    g_line_search = saved_;
+    if (search) g_line_search = *search;
+    g_merits.clear();
+    g_residuals.clear();
+    system_t* sys = prepare(wedge, m);
+    if (!sys) return {};
+    sys->update_iteration = record_residual;
+    const unsigned before = g_run.iteration_count;
+    const int setup = solver_finite_volume_setup(nullptr);
+    EXPECT_EQ(setup, 1);
+    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
+    result_t r{gather(sys), g_run.iteration_count - before};
+    TearDown();
+    SetUp();
+    return r;
+  }
+  line_search_t saved_{};
+};
+
+// One search, as its norm calls show it: the merit at the start, at the full
+// step, and (after a backtrack, two tests) at the backtracked step.
+struct search_t {
+  std::uint32_t iteration;
+  std::vector<merit_record_t> calls;
+};
+
+std::vector<search_t> searches_of(const std::vector<merit_record_t>& merits)
+{
+  std::vector<search_t> out;
+  for (const merit_record_t& m : merits) {
+    if (out.empty() || out.back().iteration != m.iteration) out.push_back({m.iteration, {}});
+    out.back().calls.push_back(m);
+  }
+  return out;
+}
+
+// The Mach 5 ramp under "implicit.petsc" from the hypersonic start (CFL 5
+// raised to 100 in ten iterations): the plain march overshoots, its
+// residual rising in some of the start's iterations (5, 6 and 7 on one rank
+// and on four). With "-line.search iters 2" every merit the search takes is
+// half the squared norm of the first system's residual over every rank's own
+// cells; from iteration 2 on, each search tries the full step first, keeps
+// it where the merit falls enough (f <= (1 - 2 alpha) f0: one trial) and
+// otherwise backtracks to the minimum of the quadratic, f0 / (f0 + f)
+// clamped to [0.1, 0.5], and tests that step: where the full step would
+// raise the residual, the searched run's residual falls in every iteration.
+// Both runs converge to the same answer.
+TEST_F(LineSearchWedge, Mach5RampAcceptsFallingStepsAndBacktracksRisingOnes)
+{
+  const march_t petsc{TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE,
+                      kHypersonicRamp, 1.0};
+  const result_t plain = run_searching(kMach5Ramp, petsc, nullptr);
+  const std::vector<double> plain_residuals = g_residuals;
+  EXPECT_TRUE(g_merits.empty());
+  line_search_t search = g_line_search;
+  search.enabled = 1;
+  search.iterations = 2;
+  const result_t searched = run_searching(kMach5Ramp, petsc, &search);
+  ASSERT_EQ(plain.cells.size(), static_cast<std::size_t>(kNx * kNy));
+  ASSERT_EQ(searched.cells.size(), plain.cells.size());
+  EXPECT_LT(plain.iterations, kIterationLimit);
+  EXPECT_LT(searched.iterations, kIterationLimit);
+
+  int rises = 0;
+  for (std::size_t i = 1; i < plain_residuals.size(); ++i) rises += plain_residuals[i] > plain_residuals[i - 1];
+  EXPECT_GT(rises, 0);
+  for (std::size_t i = 1; i < g_residuals.size(); ++i) EXPECT_LT(g_residuals[i], g_residuals[i - 1]) << "iteration " << i + 1;
+
+  const std::vector<search_t> searches = searches_of(g_merits);
+  ASSERT_EQ(searches.size(), searched.iterations - 1);  // none in the first iteration
+  int accepted = 0, backtracked = 0;
+  const double alpha = search.alpha;
+  for (std::size_t k = 0; k < searches.size(); ++k) {
+    const search_t& s = searches[k];
+    SCOPED_TRACE(testing::Message() << "iteration " << s.iteration);
+    EXPECT_EQ(s.iteration, k + 2);
+    for (const merit_record_t& c : s.calls) EXPECT_NEAR(c.petsc, c.cells, 1e-12 * c.cells);
+    ASSERT_GE(s.calls.size(), 2u);
+    ASSERT_LE(s.calls.size(), 3u);
+    const double f0 = merit(s.calls[0].cells), f1 = merit(s.calls[1].cells);
+    EXPECT_EQ(s.calls[1].step, 1.0);
+    // The merit at the start is the residual this iteration's statistics
+    // took (their sum of squares, before the statistics finish it).
+    const double squares = s.calls[0].cells * s.calls[0].cells;
+    EXPECT_NEAR(squares, g_residuals[s.iteration - 1], 1e-12 * squares);
+    if (f1 <= f0 + alpha * (-2.0 * f0)) {
+      ++accepted;
+      EXPECT_EQ(s.calls.size(), 2u);
+    } else {
+      ++backtracked;
+      ASSERT_EQ(s.calls.size(), 3u);
+      const double lambda = std::fmin(0.5, std::fmax(0.1, f0 / (f0 + f1)));
+      EXPECT_NEAR(1.0 + s.calls[2].step, lambda, 1e-15);
+      // The backtracked step passed the test here: the next iteration
+      // starts from it.
+      EXPECT_LE(merit(s.calls[2].cells), f0 + alpha * lambda * (-2.0 * f0));
+    }
+    if (k + 1 < searches.size()) EXPECT_EQ(searches[k + 1].calls[0].cells, s.calls.back().cells);
+  }
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(backtracked, 0);
+  const double rho1 = kP1 / (287.22 * kT1);
+  const double difference = largest_difference(plain, searched, rho1);
+  EXPECT_LT(difference, 1e-6);
+  if (g_world_rank == 0)
+    std::printf("M5 ramp implicit.petsc: %u iterations plain (residual rising %d times), %u with the line search "
+                "(%d full steps, %d backtracks), largest difference %.2e\n",
+                plain.iterations, rises, searched.iterations, accepted, backtracked, difference);
+}
+
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "turbulence/trb_implicit.h"
 #include "support/petsc_environment.h"
 #include "system/cluster_pass.h"
+#include "solver/line_search.h"
 #include "solver/solver_exchange.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
@@ -392,6 +393,79 @@ TEST_F(KOmegaZone, LinearKAndOmegaDiffuseExactlyOnAUniformGrid)
       TearDown();
       SetUp();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the line search saw at each merit it took: the iteration, the
+// turbulence's factor and the turbulence's own cells.
+struct seen_t {
+  std::uint32_t iteration;
+  double factor;
+  std::vector<double> turbulence;
+};
+std::vector<seen_t> g_seen;
+line_search_petsc_t g_searched{};
+
+success_t watching_norm(double* norm)
+{
+  const system_t* t = system_get(PARALLEL_SOLVER_FV, 1);
+  std::vector<double> own;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, t), 2, ZONE_SET_Q);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) own.insert(own.end(), q.of(c), q.of(c) + 2);
+  }
+  g_seen.push_back({g_solver.report.iteration, t->relax.omega, own});
+  return g_searched.rhs_norm(norm);
+}
+
+// The line search under "implicit.petsc" with the k-omega system as the
+// second one ("-relax 0.7"), four iterations from the varied state: the
+// search moves the flow alone, so whenever it measures a merit the
+// turbulence's factor is 0 and its cells are those the search started
+// from; each iteration's final update then moves the turbulence by its own
+// factor, and after the run the turbulence has that factor back.
+TEST_F(KOmegaZone, LineSearchHoldsTheTurbulenceAndGivesItsFactorBack)
+{
+  const line_search_t saved = g_line_search;
+  g_searched = line_search_bound_petsc();
+  line_search_bind_petsc({g_searched.store_rhs, watching_norm});
+  g_line_search.enabled = 1;
+  g_line_search.iterations = 2;
+  g_seen.clear();
+  setting_t at = one_step(BC_NOSLIP_WALL, TIME_MARCH_IMPLICIT_PETSC, 0);
+  at.iterations = 4;
+  at.turbulence_words += " -relax 0.7";
+  const int setup = set_up(kModels[0], 1, 0.0, at);
+  fill(varied);
+  const std::vector<double> start = own_turbulence();
+  const int ran = solver_finite_volume_loop(setup);
+  if (!ran) status_print_trace();
+  line_search_bind_petsc(g_searched);
+  g_line_search = saved;
+  ASSERT_EQ(ran, 1);
+  EXPECT_EQ(turbulence()->relax.omega, 0.7);
+  EXPECT_EQ(flow()->relax.omega, 1.0);
+  ASSERT_GE(g_seen.size(), 6u);  // iterations 2 to 4, at least two merits each
+  std::vector<double> before = start;
+  for (std::size_t i = 0; i < g_seen.size(); ++i) {
+    const seen_t& s = g_seen[i];
+    SCOPED_TRACE(testing::Message() << "merit " << i << ", iteration " << s.iteration);
+    EXPECT_GE(s.iteration, 2u);
+    EXPECT_EQ(s.factor, 0.0);
+    const bool first_of_search = i == 0 || g_seen[i - 1].iteration != s.iteration;
+    if (first_of_search) {
+      // The turbulence moved by its own factor since the last search.
+      EXPECT_NE(s.turbulence, before);
+      before = s.turbulence;
+    } else {
+      EXPECT_EQ(s.turbulence, before);
+    }
+  }
+  EXPECT_NE(own_turbulence(), before);
 }
 
 }  // namespace
