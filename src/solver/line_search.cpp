@@ -125,6 +125,12 @@ success_t line_search_check_setup()
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-line.search with the implicit.sp.petsc time march");
     return 0;
   }
+  // It searches along the first system's increment, which a frozen system
+  // never has.
+  if (system_count(PARALLEL_SOLVER_FV) > 0 && system_get(PARALLEL_SOLVER_FV, 0)->frozen) {
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 9, "-line.search", "-freeze of the first system");
+    return 0;
+  }
   if (!g_petsc.store_rhs || !g_petsc.rhs_norm) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-line.search (the PETSc right-hand side)");
     return 0;

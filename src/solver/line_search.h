@@ -51,9 +51,10 @@ struct line_search_petsc_t {
 void line_search_bind_petsc(const line_search_petsc_t& petsc);
 const line_search_petsc_t& line_search_bound_petsc();
 
-// Set-up check: "-line.search" with a march that is not a PETSc march, or
-// before the PETSc systems are bound, is refused (message 9 or 12). The
-// same answer on every rank. 1 when the run may go on.
+// Set-up check: "-line.search" with a march that is not a PETSc march or a
+// frozen first system (message 9), with the single pass or before the PETSc
+// side is bound (message 12) is refused. The same answer on every rank. 1
+// when the run may go on.
 success_t line_search_check_setup();
 
 // The search with the given operations; 1 unless a norm failed (failures

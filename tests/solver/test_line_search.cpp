@@ -262,6 +262,18 @@ TEST(LineSearchSetup, OnlyPetscMarches)
   line_search_bind_petsc({store_nothing, no_norm});
   EXPECT_EQ(line_search_check_setup(), 1);
   line_search_bind_petsc(bound);
+  // A frozen first system has no increment to search along.
+  system_list_clear();
+  system_t frozen{};
+  system_pending_defaults(&frozen);
+  frozen.designation = PARALLEL_SOLVER_FV;
+  frozen.frozen = 1;
+  system_pending_add(&frozen);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(line_search_check_setup(), 0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("incompatible inputs: -line.search && -freeze of the first system"), std::string::npos) << err;
+  system_list_clear();
   g_line_search = saved;
   g_time_march = march;
 }
