@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -200,28 +201,45 @@ int read_formula(nasa_read_t& r, mcg_specie_t* s, const std::string& line, std::
   return 1;
 }
 
-// One temperature range from three lines starting at line i.
+bool only_blanks_from(const std::string& line, std::size_t pos)
+{
+  for (; pos < line.size(); ++pos)
+    if (line[pos] != ' ' && line[pos] != '\t') return false;
+  return true;
+}
+
+// `count` finite numbers from pos, the rest of the line blank.
+bool read_whole_numbers(const std::string& line, std::size_t pos, double* values, int count)
+{
+  for (int k = 0; k < count; ++k)
+    if (!read_number(line, &pos, &values[k]) || !std::isfinite(values[k])) return false;
+  return only_blanks_from(line, pos);
+}
+
+// One temperature range from three lines starting at line i: the limits
+// and the enthalpy H(298.15) - H(0) on the first, a1..a5 on the second, a6
+// and a7, a blank field of 16 characters, b1 and b2 on the third. A line cut
+// short, or a number cut in its middle, leaves a line that is not whole.
 int read_range(nasa_read_t& r, mcg_specie_t* s, mcg_range_t* range, std::size_t i)
 {
   const lines_t& L = r.src.lines;
   const std::string limits = L[i].substr(0, 22);
   double T[2];
-  if (!read_numbers(limits, 0, T, 2)) return bad_format(r.src, "Tlo / Thi", i);
+  if (!read_whole_numbers(limits, 0, T, 2)) return bad_format(r.src, "Tlo / Thi", i);
   double dh = 0.0;
   if (!read_numbers(column_from(L[i], 65), 0, &dh, 1)) return bad_format(r.src, "h298_h0", i);
   s->dh298 = dh * 1000.0 / s->M;
   s->cp0 = s->dh298 / 298.15;
 
   double a[7];
+  if (!read_whole_numbers(L[i + 1], 0, a, 5)) return bad_format(r.src, "therm polynomial", i + 1);
   std::size_t pos = 0;
-  int k = 0;
-  for (; k < 5 && read_number(L[i + 1], &pos, &a[k]); ++k) {}
-  pos = 0;
-  for (; k < 7 && read_number(L[i + 2], &pos, &a[k]); ++k) {}
-  if (k < 7) return bad_format(r.src, "therm polynomial", k < 5 ? i + 1 : i + 2);
+  for (int k = 5; k < 7; ++k)
+    if (!read_number(L[i + 2], &pos, &a[k]) || !std::isfinite(a[k]))
+      return bad_format(r.src, "therm polynomial", i + 2);
   double b[2];
   pos = std::min(pos + 16, L[i + 2].size());
-  if (!read_numbers(L[i + 2], pos, b, 2)) return bad_format(r.src, "therm polynomial", i + 2);
+  if (!read_whole_numbers(L[i + 2], pos, b, 2)) return bad_format(r.src, "therm polynomial", i + 2);
 
   *range = mcg_range_t{};
   range->T_lo = T[0];
@@ -229,6 +247,20 @@ int read_range(nasa_read_t& r, mcg_specie_t* s, mcg_range_t* range, std::size_t 
   for (int c = 0; c < 7; ++c) range->c[c] = a[c];
   range->c[8] = b[0];
   range->c[9] = b[1];
+  return 1;
+}
+
+// The ranges of a species follow each other: each rises (T_lo below T_hi,
+// above 0 K) and starts where the one before it ends. Range k was read from
+// line `line`.
+int check_range(nasa_read_t& r, const mcg_specie_t* s, int k, std::size_t line)
+{
+  const mcg_range_t& range = s->thrm_range[k];
+  if (!(range.T_lo > 0.0 && range.T_hi > range.T_lo)) return bad_format(r.src, "Tlo / Thi", line);
+  if (k > 0) {
+    const double end = s->thrm_range[k - 1].T_hi;
+    if (std::fabs(range.T_lo - end) > 1e-9 * end) return bad_format(r.src, "Tlo / Thi", line);
+  }
   return 1;
 }
 
@@ -254,8 +286,10 @@ int read_nasa_block(nasa_read_t& r, mcg_specie_t* s, std::size_t* i)
   int read = 0;
   std::size_t next = count_line + 1;
   for (; read < ranges && next + 2 < L.size(); ++read, next += 3)
-    if (!read_range(r, s, &s->thrm_range[read], next)) return 0;
+    if (!read_range(r, s, &s->thrm_range[read], next) || !check_range(r, s, read, next)) return 0;
   if (read == 0) return bad_format(r.src, "temperature range", count_line);
+  // A file that ends inside the block was cut: its last range is not whole.
+  if (read < ranges) return bad_format(r.src, "therm polynomial", L.size() - 1);
   for (int k = read; k < MCG_RANGES; ++k) s->thrm_range[k] = s->thrm_range[read - 1];
   *i = next - 1;
   return 1;
@@ -336,7 +370,11 @@ int read_transport_lines(mcg_t* gas, const source_t& src)
       const char* what = viscosity ? "vis polynomial" : "cond polynomial";
       int& n = viscosity ? nv : nc;
       double v[6];
-      if (n >= MCG_RANGES || !read_numbers(L[j], 2, v, 6)) return bad_format(src, what, j);
+      if (n >= MCG_RANGES || !read_whole_numbers(L[j], 2, v, 6)) return bad_format(src, what, j);
+      // Each range rises and starts where the one before it of its kind ends.
+      const mcg_range_t* before = n == 0 ? nullptr : viscosity ? &s.mu_range[n - 1] : &s.ka_range[n - 1];
+      if (!(v[0] > 0.0 && v[1] > v[0]) || (before && std::fabs(v[0] - before->T_hi) > 1e-9 * before->T_hi))
+        return bad_format(src, what, j);
       mcg_range_t& range = viscosity ? s.mu_range[n] : s.ka_range[n];
       range = mcg_range_t{};
       range.T_lo = v[0];

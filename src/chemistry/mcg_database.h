@@ -16,8 +16,12 @@
 // Without a path the readers open $VONTAR_DATA/hype/thermo.inp and
 // $VONTAR_DATA/hype/transport.dat. The first block of a species counts;
 // later ones are passed over. Malformed blocks are message 18 with the text
-// of the field and the 1-based line. The _internal readers read the same
-// files as embedded at build time.
+// of the field and the 1-based line: a field that does not read, a line of
+// coefficients with fewer numbers than it holds or with more than blanks
+// after them (a line or a number cut short), a block the file ends inside,
+// a range that does not rise, or one that does not start where the range
+// before it (of its kind) ends. The _internal readers read the same files as
+// embedded at build time.
 #include "chemistry/mcg.h"
 
 int mcg_read_NASA_therm(mcg_t* gas);

@@ -132,6 +132,55 @@ TEST_F(DatabaseTest, MalformedThermoBlocksNameFieldAndLine)
   }
 }
 
+// Damaged databases: a block cut in the middle of a coefficient line (at the
+// end of the file or inside it), a number cut in its exponent, ranges that
+// fall or leave a gap. Each is refused naming the field and the line.
+TEST_F(DatabaseTest, CutBlocksAndBrokenRangesNameFieldAndLine)
+{
+  const std::vector<std::string> n2 = nasa_block("N2"), o2 = nasa_block("O2");
+  ASSERT_EQ(n2.size(), 11u);
+  std::vector<std::string> cut_at_end = o2;
+  cut_at_end.resize(10);
+  cut_at_end[9] = cut_at_end[9].substr(0, 19);  // " 4.975294300D+08-2.8"
+  std::vector<std::string> ended_at_line = o2;
+  ended_at_line.resize(9);
+  std::string cut_exponent = n2[3];
+  cut_exponent.resize(cut_exponent.size() - 3);  // "1.384646189D-"
+  std::string falling = n2[2];
+  falling.replace(0, 22, "   1000.000    200.000");
+  std::string gap = n2[5];
+  gap.replace(0, 22, "   2000.000   6000.000");
+  std::string overlap = n2[8];
+  overlap.replace(0, 22, "   5000.000  20000.000");
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"cut in a number at the end", join({n2, cut_at_end}), "'external thermo.inp - therm polynomial':21"},
+      {"ended at a line end", join({n2, ended_at_line}), "'external thermo.inp - therm polynomial':20"},
+      {"coefficient line cut inside", join({with_line(n2, 6, n2[6].substr(0, 19))}),
+       "'external thermo.inp - therm polynomial':7"},
+      {"exponent cut", join({with_line(n2, 3, cut_exponent)}), "'external thermo.inp - therm polynomial':4"},
+      {"range falling", join({with_line(n2, 2, falling)}), "'external thermo.inp - Tlo / Thi':3"},
+      {"gap between ranges", join({with_line(n2, 5, gap)}), "'external thermo.inp - Tlo / Thi':6"},
+      {"ranges overlapping", join({with_line(n2, 8, overlap)}), "'external thermo.inp - Tlo / Thi':9"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    mcg_t* gas = mixture("N2=0.8, O2=0.2, ");
+    ASSERT_NE(gas, nullptr) << c.what;
+    std::string err;
+    EXPECT_EQ(read_thermo(gas, c.text, &err), 0) << c.what;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << "\n" << err;
+    TearDown();
+  }
+  // The whole blocks read.
+  mcg_t* gas = mixture("N2=0.8, O2=0.2, ");
+  std::string err;
+  EXPECT_EQ(read_thermo(gas, join({n2, o2}), &err), 1) << err;
+}
+
 TEST_F(DatabaseTest, TwoRangesGiveAThirdEqualToTheSecond)
 {
   std::vector<std::string> n2 = nasa_block("N2");
@@ -290,7 +339,11 @@ TEST_F(DatabaseTest, MalformedTransportBlocks)
   const std::vector<std::string> n2 = transport_block("N2");
   ASSERT_EQ(n2.size(), 7u);
   std::vector<std::string> four_v = n2;
-  four_v.insert(four_v.begin() + 1, n2[1]);
+  four_v.insert(four_v.begin() + 4, " V15000.0    20000.0     0.88503551E+00 0.90902171E+03-0.73129061E+06-0.53503838E+00");
+  std::string falling = n2[1];
+  falling.replace(0, 20, " V 1000.0      200.0");
+  std::string gap = n2[5];
+  gap.replace(0, 20, " C 2000.0     5000.0");
   const struct {
     const char* what;
     std::string text;
@@ -303,6 +356,10 @@ TEST_F(DatabaseTest, MalformedTransportBlocks)
       {"no conductivity", join({{n2[0], n2[1], n2[2]}}), "'external transport file - cond polynomial':1"},
       {"no viscosity", join({{"N2", n2[4]}}), "'external transport file - vis polynomial':1"},
       {"four viscosity ranges", join({four_v}), "'external transport file - vis polynomial':5"},
+      {"viscosity range falling", join({with_line(n2, 1, falling)}), "'external transport file - vis polynomial':2"},
+      {"gap between conductivity ranges", join({with_line(n2, 5, gap)}),
+       "'external transport file - cond polynomial':6"},
+      {"a number cut", join({with_line(n2, 3, n2[3] + "7x")}), "'external transport file - vis polynomial':4"},
       {"missing species", join({transport_block("O2")}),
        "error in input: 'N2'; 'specie was not found in transport database'"},
   };

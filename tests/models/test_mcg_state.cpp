@@ -84,7 +84,7 @@ TEST_F(McgState, ExpansionRecomposesTheStateAndFindsItsTemperature)
 // A one-species mixture with cp/R = 3.5 and a zero-based enthalpy.
 constexpr const char* kPerfectAir =
     "AIR               constant cp/R = 3.5\n"
-    " 3 test   N   2.00    0.00    0.00    0.00    0.00 0   28.9480259          0.000\n"
+    " 1 test   N   2.00    0.00    0.00    0.00    0.00 0   28.9480259          0.000\n"
     "    200.000   1000.0007 -2.0 -1.0  0.0  1.0  2.0  3.0  4.0  0.0         8678.000\n"
     " 0.000000000D+00 0.000000000D+00 3.500000000D+00 0.000000000D+00 0.000000000D+00\n"
     " 0.000000000D+00 0.000000000D+00                 0.000000000D+00 0.000000000D+00\n";
