@@ -232,9 +232,8 @@ int run_pt_chemistry(const hype_table_request_t& r)
 
 // --- "read.kavex" -----------------------------------------------------------
 
-// Name and value pairs of a stored composition, separated by any of
-// " =,{}[]"; species names become parts of file names.
-int composition_pairs(const char* path_hint, const std::string& text, std::uint32_t* pairs)
+// The words of a composition text, separated by any of " =,{}[]".
+std::vector<std::string> composition_words(const std::string& text)
 {
   std::vector<std::string> tokens;
   std::string current;
@@ -247,6 +246,14 @@ int composition_pairs(const char* path_hint, const std::string& text, std::uint3
     }
   }
   if (!current.empty()) tokens.push_back(current);
+  return tokens;
+}
+
+// Name and value pairs of a stored composition; species names become parts
+// of file names.
+int composition_pairs(const char* path_hint, const std::string& text, std::uint32_t* pairs)
+{
+  const std::vector<std::string> tokens = composition_words(text);
   if (tokens.empty() || tokens.size() % 2 != 0) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, path_hint, 268L);
     return 0;
@@ -265,6 +272,38 @@ int composition_pairs(const char* path_hint, const std::string& text, std::uint3
 }
 
 bool is_eos_composition(const char* text) { return std::strncmp(text, "-pT.all ", 8) == 0; }
+
+// Two compositions are one mixture when they list the same species in the
+// same order with the same fractions of their sums.
+bool same_mixture(const std::string& a, const std::string& b)
+{
+  const std::vector<std::string> x = composition_words(a), y = composition_words(b);
+  if (x.size() != y.size() || x.size() % 2 != 0) return false;
+  std::vector<double> fx, fy;
+  double sx = 0.0, sy = 0.0;
+  for (std::size_t i = 0; i < x.size(); i += 2) {
+    double u = 0.0, v = 0.0;
+    if (x[i] != y[i] || !option_parse_double(x[i + 1].c_str(), &u) || !option_parse_double(y[i + 1].c_str(), &v))
+      return false;
+    fx.push_back(u), fy.push_back(v), sx += u, sy += v;
+  }
+  if (!(sx > 0.0) || !(sy > 0.0)) return sx == sy;
+  for (std::size_t k = 0; k < fx.size(); ++k)
+    if (std::fabs(fx[k] / sx - fy[k] / sy) > 1e-9) return false;
+  return true;
+}
+
+// The declared mixture, when there is one, must be the one the tables were
+// made from: they hold its properties only.
+int check_declared_mixture(const hype_mixture_ops_t* mix, const char* line, const char* key, const std::string& stored)
+{
+  if (!mix || !mix->present()) return 1;
+  const std::string declared = mix->composition();
+  if (same_mixture(declared, stored)) return 1;
+  const std::string word = "mixture " + declared;
+  const std::string text = std::string("differs from the mixture of the tables in '") + key + "': " + stored;
+  return option_error_word(line, word.c_str(), text.c_str());
+}
 
 int run_read_kavex(const hype_table_request_t& r)
 {
@@ -308,11 +347,14 @@ int run_read_kavex(const hype_table_request_t& r)
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "read.kavex of tables made from a gas mixture (multi-component gas)");
     return 0;
   }
+  if (!check_declared_mixture(mix, line, key, composition)) return 0;
   if (!mix->rebuild(key, composition.c_str(), pairs)) return 0;
   for (std::uint32_t i = 0; i < mix->species_count(); ++i) {
     const std::string name = hype_table_cy_name(i);
     if (!hype_table_read_bin_optional(name.c_str(), key, type)) return 0;
-    if (hype_table_t* t = hype_table_cy_find(i)) t->kind = HYPE_SPECIES_FIRST + static_cast<std::int32_t>(i);
+    hype_table_t* t = hype_table_cy_find(i);
+    if (t && composition != t->composition) return option_error_word(line, t->name, "was made for another composition");
+    if (t) t->kind = HYPE_SPECIES_FIRST + static_cast<std::int32_t>(i);
   }
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/file.h"
 #include "core/log.h"
@@ -100,6 +101,36 @@ struct reader_t {
   }
 };
 
+// The quantities no state has below zero: viscosity, conductivity, heat
+// capacity, density, pressure, temperature, speed of sound and the mass
+// fractions of the species tables.
+bool never_negative(const char* name)
+{
+  switch (hype_table_kind_of(name)) {
+    case HYPE_MU_PT:
+    case HYPE_KA_PT:
+    case HYPE_CP_PT:
+    case HYPE_R_PT:
+    case HYPE_P_REPSILON:
+    case HYPE_T_REPSILON:
+    case HYPE_C_REPSILON:
+    case -1:  // a species
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every value a number, and none below zero where the quantity cannot be:
+// message 18 with the offset of the first that is not.
+int check_values(const reader_t& in, const char* name, std::size_t at, const double* values, std::size_t count)
+{
+  const bool positive = never_negative(name);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!std::isfinite(values[i]) || (positive && values[i] < 0.0)) return in.bad(at + 8 * i);
+  return 1;
+}
+
 struct stored_axis_t {
   hype_axis_spec_t spec;
 };
@@ -164,7 +195,9 @@ int read_header(const reader_t& in, const char* name, stored_table_t* s)
   const std::size_t end = kValuesAt + 8 * static_cast<std::size_t>(s->count);
   if (in.bytes.size() < end) return in.short_at(in.bytes.size());
   if (in.bytes.size() > end) return in.bad(end);
-  return 1;
+  std::vector<double> values(static_cast<std::size_t>(s->count));
+  if (!values.empty()) std::memcpy(values.data(), in.bytes.data() + kValuesAt, 8 * values.size());
+  return check_values(in, name, kValuesAt, values.data(), values.size());
 }
 
 // Sets up the axes and values of a new record from a checked header.
@@ -445,6 +478,7 @@ hype_table_t* read_outer_table_bin(const char* token, const char* key, const cha
   std::vector<double> values;
   ok = ok && c.doubles(count, &values);
   if (ok && c.at != bytes.size()) ok = in.bad(c.at);
+  ok = ok && check_values(in, name.c_str(), count_at + 4, values.data(), values.size());
   const std::uint64_t padded = static_cast<std::uint64_t>(axes[0].n + 20) * (axes[1].n + 20);
   if (ok && padded > INT32_MAX) ok = in.bad(count_at);
   if (!ok) {

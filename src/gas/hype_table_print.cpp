@@ -33,6 +33,8 @@ int hype_table_help(std::FILE* f)
   std::fprintf(f, "\t  create    : create new kavex tables. required %s,%s and %s as well.\n", "-key", "-distribution",
                "-pT.chemistry");
   std::fprintf(f, "\t  read.kavex: read an existing kavex tables. required %s as well.\n", "-key");
+  std::fprintf(f, "\t    tables of a mixture bring it; a %s line must declare the same species, order and fractions.\n",
+               "--multi.component.gas");
   std::fprintf(f, "\t  read.outer: read an existing tables from non-kavex engine. required %s as well.\n",
                "-outerTables");
   std::fprintf(f, "%s $distribution\n", "-distribution");

@@ -108,7 +108,7 @@ TEST_F(TableFiles, SizeOfA400By300Table)
 TEST_F(TableFiles, RoundTripIsBitwise)
 {
   std::mt19937 rng(3);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_real_distribution<double> u(150.0, 9000.0);  // temperatures
   const double r_min = 1.2345678901234567e-7, r_max = 3.3e-7;
   hype_table_t* t = make("T.repsilon", "tanh", axis("r", 6, r_min, r_max, 3, 2), axis("epsilon", 5, 1e5, 9e6, 0, 1),
                          [&](double, double) { return u(rng); }, dir_.c_str(), "A 1");
@@ -262,6 +262,63 @@ std::vector<unsigned char> outer_file(const char* table, const char* a0, const c
   u32(count);
   for (std::uint32_t k = 0; k < count; ++k) f64(100.0 + k);
   return b;
+}
+
+// A value no state has (not a number, infinite, or below zero where the
+// quantity cannot be) is refused with its offset; energies and derivatives
+// may be negative.
+TEST_F(TableFiles, ValuesNoStateHasAreRefusedByTheirOffset)
+{
+  const struct {
+    const char* table;
+    const char* axes[2];
+    double value;
+    bool refused;
+  } cases[] = {
+      {"r.pT", {"p", "T"}, std::nan(""), true},
+      {"r.pT", {"p", "T"}, HUGE_VAL, true},
+      {"r.pT", {"p", "T"}, -1e-3, true},
+      {"mu.pT", {"p", "T"}, -1e-5, true},
+      {"c.repsilon", {"r", "epsilon"}, -1.0, true},
+      {"T.repsilon", {"r", "epsilon"}, -HUGE_VAL, true},
+      {"epsilon.pT", {"p", "T"}, -2e5, false},
+      {"epsilon.pT", {"p", "T"}, std::nan(""), true},
+      {"partial.dTdr.repsilon", {"r", "epsilon"}, -5.0, false},
+      {"N2_pT", {"p", "T"}, -1e-3, true},  // a species' mass fraction
+      {"N2_pT", {"p", "T"}, 0.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.value));
+    const bool species = hype_table_kind_of(c.table) < 0;
+    // A species table is a table of the same layout under the species' name.
+    const char* made = species ? "r.pT" : c.table;
+    hype_table_t* t = make(made, "linear", axis(c.axes[0], 3, 1.0, 2.0), axis(c.axes[1], 2, 1.0, 2.0),
+                           [](double x, double y) { return x * y; }, dir_.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(hype_table_export_bin(t), 1);
+    std::vector<unsigned char> b = bytes_of(path(made));
+    restart();
+    for (int a = 0; species && a < 2; ++a) {
+      std::memset(b.data() + 528 + 316 * a, 0, 256);
+      put_text(b, 528 + 316 * a, (std::string(c.axes[a]) + "_" + c.table).c_str());
+    }
+    const std::size_t at = 1540 + 8 * 4;
+    put<double>(b, at, c.value);
+    write_bytes(path(c.table), b);
+    const std::string err = stderr_of([&] { EXPECT_EQ(hype_table_read_bin(c.table, dir_.c_str(), "read.kavex"), c.refused ? 0 : 1); });
+    if (c.refused) {
+      EXPECT_NE(err.find("bad file format: '" + path(c.table) + "':" + std::to_string(at) + "\n"), std::string::npos) << err;
+      EXPECT_EQ(hype_table_count(), 0u);
+    }
+    restart();
+  }
+  // The other engine's tables likewise.
+  std::vector<unsigned char> outer = outer_file("r.pT", "p", "T", 25);
+  put<double>(outer, outer.size() - 8, -1.0);
+  write_bytes(dir_ + "/outer", outer);
+  const std::string err = stderr_of([&] { EXPECT_EQ(read_outer_table_bin((dir_ + "/outer").c_str(), nullptr, "read.outer"), nullptr); });
+  EXPECT_NE(err.find("bad file format: '" + dir_ + "/outer':" + std::to_string(outer.size() - 8)), std::string::npos) << err;
+  EXPECT_EQ(hype_table_count(), 0u);
 }
 
 TEST_F(TableFiles, OuterTableGetsTenExtraNodesEachSide)

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "gas/hype_table_lookup.h"
 #include "gas/molecular.h"
 #include "core/global_settings.h"
+#include "table_fixture.h"
 #include "table_mixture_fixture.h"
 
 namespace {
@@ -219,37 +222,87 @@ TEST_F(MixtureTables, OneSpeciesOfConstantHeatCapacityIsThePerfectGas)
   }
 }
 
-TEST_F(MixtureTables, ReadingBackRebuildsTheMixture)
+// Tables read back rebuild the mixture they were made from: without a
+// mixture line, or under one of the same species, order and fractions
+// (fractions of another sum included); a mixture line of another mixture is
+// refused naming both.
+TEST_F(MixtureTables, ReadingBackRebuildsTheMixtureTheyWereMadeFrom)
 {
   ASSERT_NE(make(kavex_test::kAir5, 0, 0), nullptr);
   ASSERT_TRUE(create(kAirBlocks, dir_));
   const std::uint32_t tables = hype_table_count();
+  const struct {
+    const char* declared;  // null: no mixture line
+    bool read;
+  } cases[] = {
+      {nullptr, true},
+      {kavex_test::kAir5, true},
+      {"N2=76.7, O2=23.3, NO=0, N=0, O=0, ", true},
+      {"N2=1, ", false},
+      {"N2=0.767, O2=0.233, NO=0, N=0, O=0, N2+=0, ", false},
+      {"O2=0.233, N2=0.767, NO=0, N=0, O=0, ", false},
+      {"N2=0.7, O2=0.3, NO=0, N=0, O=0, ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared ? c.declared : "no mixture line");
+    drop_tables();
+    kavex_test::MixtureTest::TearDown();
+    kavex_test::MixtureTest::SetUp();
+    molecular_init();
+    eos_init();
+    hype_table_init();
+    hype_link_init();
+    if (c.declared) ASSERT_NE(make(c.declared, 0, 0), nullptr);
+    hype_table_request_t r;
+    r.text = "--tabulate -type read.kavex";
+    r.type = "read.kavex";
+    r.key = dir_;
+    const std::string err = stderr_of([&] { EXPECT_EQ(hype_table_run_request(r), c.read ? 1 : 0); });
+    if (!c.read) {
+      const std::string refusal = "err 0005: error in input: '--tabulate -type read.kavex'; 'mixture " +
+                                  std::string(c.declared) + "'; differs from the mixture of the tables in '" + dir_ +
+                                  "': " + kavex_test::kAir5;
+      EXPECT_NE(err.find(refusal), std::string::npos) << err;
+      continue;
+    }
+    const mcg_t* gas = mcg_get(0);
+    ASSERT_NE(gas, nullptr);
+    EXPECT_EQ(mcg_count(), 1u);
+    EXPECT_STREQ(gas->name, "mcg_fluid");
+    ASSERT_EQ(gas->ns, 5u);
+    EXPECT_STREQ(gas->species[0].name, "N2");
+    EXPECT_STREQ(gas->species[4].name, "O");
+    EXPECT_EQ(hype_table_count(), tables);
+    for (std::uint32_t i = 0; i < gas->ns; ++i) {
+      ASSERT_NE(hype_table_cy_find(i), nullptr);
+      EXPECT_EQ(hype_table_cy_find(i)->kind, HYPE_SPECIES_FIRST + static_cast<std::int32_t>(i));
+    }
+    EXPECT_EQ(unique_find_name("air"), nullptr);
+  }
+}
+
+// A species table of another composition among them is refused.
+TEST_F(MixtureTables, ASpeciesTableOfAnotherCompositionIsRefused)
+{
+  ASSERT_NE(make(kavex_test::kAir5, 0, 0), nullptr);
+  ASSERT_TRUE(create(kAirBlocks, dir_));
   drop_tables();
-  kavex_test::MixtureTest::TearDown();
-  kavex_test::MixtureTest::SetUp();
-  molecular_init();
-  eos_init();
-  hype_table_init();
-  hype_link_init();
-  ASSERT_NE(make("N2=1, N=0, ", 0, 0), nullptr);
+  const std::string path = dir_ + "/hype_tbl_bin_O2_pT";
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 524u);
+  std::fill(bytes.begin() + 268, bytes.begin() + 524, '\0');
+  bytes.replace(268, 4, "AR 1");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   hype_table_request_t r;
   r.text = "--tabulate -type read.kavex";
   r.type = "read.kavex";
   r.key = dir_;
-  ASSERT_EQ(hype_table_run_request(r), 1);
-  const mcg_t* gas = mcg_get(0);
-  ASSERT_NE(gas, nullptr);
-  EXPECT_EQ(mcg_count(), 1u);
-  EXPECT_STREQ(gas->name, "mcg_fluid");
-  ASSERT_EQ(gas->ns, 5u);
-  EXPECT_STREQ(gas->species[0].name, "N2");
-  EXPECT_STREQ(gas->species[4].name, "O");
-  EXPECT_EQ(hype_table_count(), tables);
-  for (std::uint32_t i = 0; i < gas->ns; ++i) {
-    ASSERT_NE(hype_table_cy_find(i), nullptr);
-    EXPECT_EQ(hype_table_cy_find(i)->kind, HYPE_SPECIES_FIRST + static_cast<std::int32_t>(i));
-  }
-  EXPECT_EQ(unique_find_name("air"), nullptr);
+  const std::string err = stderr_of([&] { EXPECT_EQ(hype_table_run_request(r), 0); });
+  EXPECT_NE(err.find("'O2_pT'; was made for another composition"), std::string::npos) << err;
 }
 
 }  // namespace

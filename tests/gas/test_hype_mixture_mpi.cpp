@@ -1,9 +1,11 @@
 // Air tables made once by world rank 0 and read back on every rank rebuild
-// the same mixture "mcg_fluid" and give the same lookups, bit for bit.
+// the same mixture "mcg_fluid" and give the same lookups, bit for bit; under
+// a mixture line of another mixture every rank refuses them.
 #include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <filesystem>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -44,7 +46,7 @@ TEST_F(MixtureTablesOnRanks, EveryRankRebuildsTheSameMixtureAndTables)
     SetUp();
   }
   ASSERT_EQ(MPI_Barrier(MPI_COMM_WORLD), MPI_SUCCESS);
-  ASSERT_NE(make("N2=1, N=0, ", 0, 0), nullptr);
+  ASSERT_NE(make(kavex_test::kAir5, 0, 0), nullptr);
   hype_table_request_t read;
   read.text = "--tabulate -type read.kavex";
   read.type = "read.kavex";
@@ -68,6 +70,18 @@ TEST_F(MixtureTablesOnRanks, EveryRankRebuildsTheSameMixtureAndTables)
   ASSERT_EQ(MPI_Allreduce(mine.data(), lo.data(), n, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), MPI_SUCCESS);
   ASSERT_EQ(MPI_Allreduce(mine.data(), hi.data(), n, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), MPI_SUCCESS);
   for (std::size_t k = 0; k < mine.size(); ++k) ASSERT_EQ(lo[k], hi[k]) << k;
+  // Under a mixture line of another mixture every rank refuses them.
+  TearDown();
+  SetUp();
+  ASSERT_NE(make("N2=1, N=0, ", 0, 0), nullptr);
+  testing::internal::CaptureStderr();
+  const int refused = hype_table_run_request(read) == 0;
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(refused);
+  EXPECT_NE(err.find("'mixture N2=1, N=0, '; differs from the mixture of the tables in"), std::string::npos) << err;
+  int all = refused;
+  ASSERT_EQ(MPI_Allreduce(MPI_IN_PLACE, &all, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD), MPI_SUCCESS);
+  EXPECT_EQ(all, 1);
   ASSERT_EQ(MPI_Barrier(MPI_COMM_WORLD), MPI_SUCCESS);
   if (g_world_rank == 0) std::filesystem::remove_all(dir);
 }
