@@ -2,6 +2,7 @@
 // the reductions, broadcasts and gathers built on the designations.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/file.h"
@@ -13,6 +14,9 @@
 namespace {
 
 std::uint64_t g_collectives = 0;
+
+// The last file a printer could not write, named once.
+std::string g_unwritable_file;
 
 // The reductions every iteration runs are non-blocking collectives whose
 // completion waits without holding the core (core/parallel_wait.h); each
@@ -180,7 +184,13 @@ int parallel_print_world_mstr(parallel_printer_f printer, std::FILE* stream, con
         ok = 0;
       } else {
         if (printer(f, data) == 0) ok = 0;
-        if (std::fclose(f) != 0) ok = 0;
+        // A full disk shows only here; the terminal still takes the message,
+        // once per file (the shutdown's last lines meet the same disk).
+        if (!file_close_stream(f)) {
+          if (g_unwritable_file != path) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, path);
+          g_unwritable_file = path;
+          ok = 0;
+        }
       }
     }
   }

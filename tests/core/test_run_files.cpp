@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_command.h"
+#include "support/small_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,22 @@ TEST_P(RunFiles, RunsStartedTogetherKeepTheirOwnFiles)
   ASSERT_EQ(echo.size(), 2u);
   for (const auto& n : out) EXPECT_EQ(count_occurrences(read_file(dir_ + "/" + n), "# Kavex version 2.60\n"), 1) << n;
   for (const auto& n : echo) EXPECT_EQ(count_occurrences(read_file(dir_ + "/" + n), "--n"), 1) << n;
+}
+
+// Run files on a disk without a byte left: they can be created but not
+// written. Every rank stops with status 1, and the terminal (which needs no
+// disk) names the file that could not be written, once.
+TEST_P(RunFiles, FullDiskNamesTheRunFileItCannotWrite)
+{
+  const small_disk_t disk(dir_ + "/disk", "size=1m");
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+  disk.fill(0);
+  const command_result_t r = run_kavex(GetParam(), {"--solve", "-save.path", "disk/", "--n"}, dir_);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(count_occurrences(r.err, "err 0017: unable to write file:'disk/"), 1) << r.err;
+  const auto out = run_files(disk.path, ".stdout");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NE(r.err.find("disk/" + out[0] + "'"), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, RunFiles, testing::Values(1, 4));

@@ -12,7 +12,6 @@
 //   folder): no rank's file replaces the previous one.
 #include <gtest/gtest.h>
 #include <cgnslib.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "box_case.h"
 #include "star_grid.h"
 #include "support/run_command.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -177,34 +177,7 @@ TEST_P(FullDiskRuns, FileSizeLimitStopsEveryRankWithAMessage)
   EXPECT_TRUE(files_of(dir_ + "/disk", "plot-").empty());
 }
 
-// A tmpfs of this test, unmounted at the end; empty when this user may not mount.
-struct small_disk_t {
-  std::string path;
-  bool mounted = false;
-  small_disk_t(const std::string& at, const char* size) : path(at)
-  {
-    fs::create_directories(path);
-    mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
-  }
-  ~small_disk_t()
-  {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-  // Writes a file until the disk is full, then gives back `left` bytes: a
-  // plot file then opens but cannot be completed.
-  void fill(std::uintmax_t left) const
-  {
-    const std::string filler = path + "/filler";
-    std::FILE* f = std::fopen(filler.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    const std::vector<char> block(4096, 'x');
-    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
-    }
-    std::fclose(f);
-    const std::uintmax_t size = fs::file_size(filler);
-    fs::resize_file(filler, size > left ? size - left : 0);
-  }
-};
+using kavex_test::small_disk_t;
 
 TEST_P(FullDiskRuns, FullDiskKeepsThePreviousPlot)
 {
