@@ -34,34 +34,63 @@ std::string claim_in(const std::string& path)
   return text;
 }
 
-// Creates the lock with the claim; 1 when this call created it.
-int create_lock(const std::string& path, const std::string& claim)
+// Writes the claim into a new file; 1 when it is whole on disk.
+int write_claim(const std::string& path, const std::string& claim)
 {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return 0;
   const bool written = ::write(fd, claim.data(), claim.size()) == static_cast<ssize_t>(claim.size());
-  if (::close(fd) != 0 || !written) {
-    ::unlink(path.c_str());
-    return 0;
-  }
-  return 1;
+  if (::close(fd) == 0 && written) return 1;
+  ::unlink(path.c_str());
+  errno = EIO;
+  return 0;
 }
 
-// A claim "<pid> <host>" of a process that is gone on this host.
-bool stale(const std::string& claim)
+// A claim written beside the lock, then put in place (by a link or a rename).
+template <typename Place>
+int place_claim(const std::string& path, const std::string& claim, Place&& place)
+{
+  const std::string scratch = path + "." + std::to_string(::getpid());
+  ::unlink(scratch.c_str());
+  if (!write_claim(scratch, claim)) return 0;
+  const int placed = place(scratch.c_str(), path.c_str()) == 0;
+  const int why = errno;
+  ::unlink(scratch.c_str());
+  errno = why;
+  return placed;
+}
+
+bool link_unsupported(int why) { return why == EPERM || why == ENOTSUP || why == EOPNOTSUPP || why == ENOSYS; }
+
+// Creates the lock with the claim; 1 when this call created it. The claim
+// appears whole or not at all (a link of a written file), so a lock that is
+// empty or cut short is never one a running process is still writing; where
+// the folder takes no links, the lock is written in place.
+int create_lock(const std::string& path, const std::string& claim)
+{
+  if (place_claim(path, claim, ::link)) return 1;
+  if (!link_unsupported(errno)) return 0;
+  return write_claim(path, claim);
+}
+
+enum class holder_e { live, gone, broken };
+
+// Who holds a claim: gone for a process that no longer runs on this host,
+// broken for a claim that reads as no process at all (empty, cut short,
+// damaged, or a file that cannot be read).
+holder_e holder_of(const std::string& claim)
 {
   long pid = 0;
   char host[HOST_NAME_MAX + 1] = "";
-  return std::sscanf(claim.c_str(), "%ld %255s", &pid, host) == 2 && run_host_name() == host &&
-         run_process_gone(pid);
+  if (claim.empty() || claim.back() != '\n' || std::sscanf(claim.c_str(), "%ld %255s", &pid, host) != 2 || pid <= 0)
+    return holder_e::broken;
+  return run_host_name() == host && run_process_gone(pid) ? holder_e::gone : holder_e::live;
 }
 
 // Puts the claim in place of a stale lock: written beside it, then renamed over it.
 void take_over(const std::string& path, const std::string& claim)
 {
-  const std::string scratch = path + "." + std::to_string(::getpid());
-  ::unlink(scratch.c_str());
-  if (create_lock(scratch, claim) && std::rename(scratch.c_str(), path.c_str()) != 0) ::unlink(scratch.c_str());
+  place_claim(path, claim, [](const char* from, const char* to) { return std::rename(from, to); });
 }
 
 // This rank's view of the lock: 1 when it holds the claim (created here,
@@ -80,7 +109,10 @@ int claim_lock(const std::string& path, const std::string& claim, bool may_take_
     }
     const std::string found = claim_in(path);
     if (found == claim) return 1;
-    if (!may_take_over || !stale(found)) {
+    // A broken claim is no other run's on any rank's view of the folder;
+    // only world rank 0 takes over the lock of a process that is gone.
+    const holder_e holder = holder_of(found);
+    if (holder == holder_e::live || (holder == holder_e::gone && !may_take_over)) {
       *other = found;
       return 0;
     }

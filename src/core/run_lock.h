@@ -5,7 +5,9 @@
 // rank checks its own view of the folder: where a rank does not see the
 // file, on a folder that is not shared, it creates it there too), and
 // removes it at the end. A lock whose process no longer runs on this host
-// is stale and taken over; any other lock refuses the run.
+// is stale and taken over, and so is a lock that holds no claim (empty, cut
+// short or unreadable: a claim appears whole or not at all, so no running
+// process left it so); any other lock refuses the run.
 #include <string>
 
 // The host name ("localhost" when it cannot be read).

@@ -7,8 +7,9 @@
 //   the second save made whole; on 1, 2 and 4 ranks, also with
 //   "-save.sequential";
 // - a second run saving under a save path in use is refused with a message
-//   naming the folder, a stale lock of a dead process is taken over, and the
-//   lock goes at the end;
+//   naming the folder, a stale lock of a dead process and a lock that holds
+//   no claim (empty or cut short) are taken over, and the lock goes at the
+//   end;
 // - a restart of a grid of another size is refused on every rank;
 // - a continuation on another rank count that saves elsewhere finds the
 //   saved partition's numbering beside the converted grid, and agrees with
@@ -208,6 +209,11 @@ TEST_F(RestartRuns, LockRefusesASecondRunAndTakesOverAStaleOne)
       {"a running process of this host", claim_of(::getpid(), run_host_name()), true},
       {"a process of another host", claim_of(::getpid(), "elsewhere.invalid"), true},
       {"an ended process of this host", claim_of(ended_process(), run_host_name()), false},
+      // What a lock write cut short leaves holds no claim of any run.
+      {"an empty lock", "", false},
+      {"a claim cut short", std::to_string(::getpid()).substr(0, 3), false},
+      {"a claim cut short after the pid", std::to_string(::getpid()) + " " + run_host_name().substr(0, 1), false},
+      {"bytes that are no claim", std::string("\x7f\x00\x13garbage", 10), false},
   };
   for (const auto& c : claims) {
     SCOPED_TRACE(c.name);
@@ -224,6 +230,7 @@ TEST_F(RestartRuns, LockRefusesASecondRunAndTakesOverAStaleOne)
       EXPECT_EQ(r.status, 0) << r.out << r.err;
       EXPECT_TRUE(fs::exists(dir_ + "/saves/restart"));
       EXPECT_FALSE(fs::exists(lock)) << "the lock was not released";
+      fs::remove(dir_ + "/saves/restart");
     }
   }
 }
