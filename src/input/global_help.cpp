@@ -397,7 +397,7 @@ void help_solve(std::FILE* s)
   option(s, "-reference.area", "#ref", "reference area of the force coefficients [m^2]");
   option(s, "-reference.len", "#refx #refy #refz", "reference lengths of the moment coefficients [m]");
   option(s, "-reference.point", "#x #y #z", "reference point of the moments [m]");
-  option(s, "-precondition", nullptr, "low Mach number preconditioning");
+  option(s, "-precondition", nullptr, "low Mach number preconditioning (implicit time marches only)");
   help_time_march(s);
   option(s, "-global.minimal.timestep", nullptr, "every cell uses the global minimal time step");
   option(s, "-convection.flux", "$flx", "convection flux: hllc.roe, hllc.davis, ausm, ausm.up, ausm.dv");

@@ -120,6 +120,12 @@ success_t refuse_unsupported()
   if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
   if (g_dual_time && !system_time_march_is_implicit(g_time_march))
     return refuse("dual time stepping with an explicit march");
+  // The preconditioned fluxes and time steps need the implicit operator: an
+  // explicit update takes the preconditioned steps with no preconditioning
+  // matrix and goes non-physical within a few iterations.
+  if (g_precondition == 1 && !system_time_march_is_implicit(g_time_march))
+    return refuse("low-Mach preconditioning (\"-precondition\", also set by the rossow.low.mach jacobians) with "
+                  "an explicit march; use an implicit one (implicit.pgs, implicit.petsc)");
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
   if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
   // The time loop, its plots and its restarts serve unstructured grids only.

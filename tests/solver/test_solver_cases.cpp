@@ -357,6 +357,42 @@ TEST_F(ExampleCases, PetscOptionPetscRefusesStopsEveryRank)
   }
 }
 
+// Low-Mach preconditioning needs an implicit march: the explicit ones,
+// steady or time-accurate, take the preconditioned (larger) steps with no
+// preconditioning matrix and go non-physical (message 134 within a few
+// iterations). "-precondition", and the Rossow Jacobians, which switch it
+// on, are refused with them at set-up on every rank, naming the implicit
+// marches; the same input marched implicitly runs.
+TEST_F(ExampleCases, PreconditioningWithAnExplicitMarchIsRefusedAtSetUp)
+{
+  const char* kMessage =
+      "err 0012: unimplemented: low-Mach preconditioning (\"-precondition\", also set by the rossow.low.mach "
+      "jacobians) with an explicit march; use an implicit one (implicit.pgs, implicit.petsc)";
+  struct refusal_t {
+    const char* what;
+    std::string solve;
+  };
+  const refusal_t cases[] = {
+      {"steady explicit.rk3", "-iterations 5 -precondition"},
+      {"steady explicit.euler", "-iterations 5 -time.march explicit.euler -precondition"},
+      {"the Rossow jacobian", "-iterations 5 -convection.jacobian rossow.low.mach"},
+      {"time-accurate explicit.rk3", "-iterations 5 -time.accurate.explicit 3 1e-7 -precondition"},
+  };
+  for (int ranks : {1, 4}) {
+    const std::string dir = dir_ + "/refused" + std::to_string(ranks);
+    prepare_ramp(ranks, dir);
+    for (const refusal_t& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(ranks) + " ranks");
+      const auto r = run_ramp_words(ranks, dir, c.solve, "");
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_NE(r.err.find(kMessage), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("non physical"), std::string::npos) << r.out;
+    }
+    const auto implicit = run_ramp_words(ranks, dir, "-iterations 3 -time.march implicit.pgs -precondition", "");
+    EXPECT_EQ(implicit.status, 0) << implicit.out << implicit.err;
+  }
+}
+
 }  // namespace
 
 namespace {
