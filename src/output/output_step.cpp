@@ -11,6 +11,7 @@
 #include "output/output_file.h"
 #include "output/plot.h"
 #include "output/plot_dispatch.h"
+#include "output/plot_node_share.h"
 #include "output/pcd_output.h"
 #include "output/plot_value.h"
 #include "output/restart_field.h"
@@ -25,6 +26,8 @@ namespace {
 // The plot files written by the running pass, renamed into place only when
 // every rank has written its own.
 output_staged_t g_plot_files;
+// The plot values lent between zones for the running step.
+plot_node_share_t g_share;
 
 const output_request_t& request_of(const zone_worker_t* worker)
 {
@@ -120,10 +123,16 @@ bool solver_table_due(const output_table_t& table, const output_request_t& reque
   return table.interval > 0 && request.counter % table.interval == 0 && request.counter > table.last;
 }
 
-success_t solver_zone_print(zone_worker_t* w)
+success_t solver_zone_lend(zone_worker_t* w)
 {
   int ok = expand_for_output(w);
   ok = sample_due_tables(w) && ok;
+  return g_share.lend(w) && ok;
+}
+
+success_t solver_zone_print(zone_worker_t* w)
+{
+  int ok = 1;
   for (std::uint32_t i = 0; i < plot_count(); ++i) {
     const plot_t* plot = plot_get(i);
     if (solver_plot_due(*plot, request_of(w)))
@@ -152,14 +161,36 @@ int solver_output_bind(int moving_grid, int spatial_order)
   return mpi_and_reduce_own(ok);
 }
 
+namespace {
+
+// A pass expands each zone once, samples the due tables and lends the
+// nodes other zones borrow; a second writes the due plots' zone files.
+success_t write_due_plots(output_request_t* request)
+{
+  std::vector<const plot_t*> due;
+  for (std::uint32_t i = 0; i < plot_count(); ++i)
+    if (solver_plot_due(*plot_get(i), *request)) due.push_back(plot_get(i));
+  // Finite-element plots are of node values, which every copy of a node holds.
+  const bool share = g_designation == PARALLEL_SOLVER_FV;
+  if (share && !g_share.ask(due)) return 0;
+  success_t ok = zone_worker_run("solver_zone_lend", __FILE__, __LINE__, g_designation, solver_zone_lend, request);
+  if (!ok || (share && !g_share.deliver())) return 0;
+  plot_node_share_install(share ? &g_share : nullptr);
+  ok = zone_worker_run("solver_zone_print", __FILE__, __LINE__, g_designation, solver_zone_print, request);
+  plot_node_share_install(nullptr);
+  g_share = plot_node_share_t{};
+  return ok;
+}
+
+}  // namespace
+
 int solver_print_and_table(output_request_t* request)
 {
   const bool plots_due = any_plot_due(*request), tables_due = any_table_due(*request);
   if (!plots_due && !tables_due) return 1;
   for (std::uint32_t i = 0; i < table_count(); ++i) table_get(i)->sampled.clear();
-  // One pass expands each zone once, samples the tables and writes the plots.
   g_plot_files.paths.clear();
-  int ok = plots_due ? zone_worker_run("solver_zone_print", __FILE__, __LINE__, g_designation, solver_zone_print, request)
+  int ok = plots_due ? write_due_plots(request)
                      : zone_worker_run("solver_zone_table", __FILE__, __LINE__, g_designation, solver_zone_table, request);
   // The plots' files are renamed into place only when every rank wrote all
   // of its own: a failure anywhere (agreed) leaves every previous file whole.

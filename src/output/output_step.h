@@ -26,16 +26,19 @@ int solver_output_bind(int moving_grid, int spatial_order);
 
 // Collective over the own designation, after an iteration: when a plot or a
 // table is due, one zone pass expands every zone's values through the
-// systems' print sweeps, samples the due tables and writes the due plots'
-// zone files ("solver_zone_print", or "solver_zone_table" when only tables
-// are due); then the master writes the layouts of the due plots and the due
-// tables' files. Records the counter of each written output. The agreed
-// flag; 1 when nothing was due.
+// systems' print sweeps and samples the due tables ("solver_zone_table"
+// when only tables are due); with plots due it also lends the plot values
+// of the nodes other zones hold only through their halo
+// ("solver_zone_lend", output/plot_node_share.h), and a second pass writes
+// the due plots' zone files ("solver_zone_print"); then the master writes
+// the layouts of the due plots and the due tables' files. Records the
+// counter of each written output. The agreed flag; 1 when nothing was due.
 int solver_print_and_table(output_request_t* request);
 
 bool solver_plot_due(const plot_t& plot, const output_request_t& request);
 bool solver_table_due(const output_table_t& table, const output_request_t& request);
 
 // The zone tasks of the step; their user value is the output_request_t.
+success_t solver_zone_lend(zone_worker_t* worker);
 success_t solver_zone_print(zone_worker_t* worker);
 success_t solver_zone_table(zone_worker_t* worker);

@@ -11,7 +11,7 @@
 #include "output/output_file.h"
 #include "output/plot.h"
 #include "output/plot_mesh.h"
-#include "output/plot_value.h"
+#include "output/plot_node_share.h"
 #include "zone/zone.h"
 
 namespace {
@@ -160,8 +160,9 @@ bool write_solution(cgns_file_t& f, const zone_worker_t* worker, const plot_t* p
   int solution = 0;
   if (!f.check(cg_sol_write(f.fn, f.base, f.zone, "Flow Solution", CGNS_ENUMV(Vertex), &solution))) return false;
   std::vector<double> values(nnodes);
-  for (const plot_variable_t& item : plot->variables) {
-    for (std::uint32_t n = 0; n < nnodes; ++n) values[n] = uns_node_value(worker, n, item);
+  for (std::size_t k = 0; k < plot->variables.size(); ++k) {
+    const plot_variable_t& item = plot->variables[k];
+    plot_zone_values(worker, plot, k, &values);
     int field = 0;
     if (!f.check(cg_field_write(f.fn, f.base, f.zone, solution, CGNS_ENUMV(RealDouble), item.text, values.data(),
                                 &field)))

@@ -6,7 +6,7 @@
 #include "output/output_file.h"
 #include "output/plot.h"
 #include "output/plot_mesh.h"
-#include "output/plot_value.h"
+#include "output/plot_node_share.h"
 #include "zone/zone.h"
 
 namespace {
@@ -85,8 +85,8 @@ int uns_fvuns_solution_write(const zone_worker_t* worker, const plot_t* plot, co
   for (const plot_variable_t& item : plot->variables) f.padded(item.text, kNameWidth);
   f.ints({0, 1001, static_cast<std::int32_t>(zone->nnodes), 1004});
   std::vector<double> values(zone->nnodes);
-  for (const plot_variable_t& item : plot->variables) {
-    for (std::uint32_t n = 0; n < zone->nnodes; ++n) values[n] = uns_node_value(worker, n, item);
+  for (std::size_t k = 0; k < plot->variables.size(); ++k) {
+    plot_zone_values(worker, plot, k, &values);
     f.reals(values.data(), values.size());
   }
   f.ints({1006});

@@ -2,8 +2,10 @@
 // state items live (the binder) and the derived ones (pressure coefficient,
 // wall shear stress, wall heat flux, Mach number).
 //
-// Wall quantities average over the node's wall pairs (c, f): c an own cell
-// around the node and f one of its faces with the wanted wall mark; "in" is
+// Wall quantities average over the node's wall pairs (c, f): c an own or
+// halo cell around the node and f one of its faces with the wanted wall
+// mark (a node of an own cell has all its cells and their wall faces in the
+// zone, so its average is the whole grid's whatever the partition); "in" is
 // c, "gh" the other cell of f, d = x_in - x_gh, L = |d| + 1e-20, e = d / L,
 // u = (ru, rv, rw) / r of the conserved state, du = u_in - u_gh and its part
 // along the wall du_t = du - (du . e) e. Then
@@ -154,7 +156,7 @@ void for_wall_pairs(const zone_t* zone, std::uint32_t node, std::uint64_t marks,
 {
   const uns_grid_t& grid = zone->grid.uns;
   for_node_cells(zone, node, [&](std::uint32_t c) {
-    if (c >= grid.build.idx_last_own) return;
+    if (c >= grid.build.idx_last_neig) return;
     const uns_cell_t& cell = grid.cell.data[c];
     for (std::uint32_t k = 0; k < cell.cell_face_count; ++k) {
       const std::uint32_t face = grid.cell_face.data[cell.cell_face_first + k];
@@ -270,15 +272,17 @@ double mixture_heat_flux(const zone_t* zone, std::uint32_t node, bool conduction
   return count ? sum / count : 0.0;
 }
 
+// Over the node's own and halo cells: at a node of an own cell, every cell
+// of the grid around it.
 double pressure_coefficient(const zone_t* zone, std::uint32_t node, const plot_variable_t& item)
 {
   if (item.state_slot < 0 || !(g_freestream.q > 0.0)) return 0.0;
   const zone_field_t& p = zone->stack.cell[item.state_slot];
-  const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+  const std::uint32_t solved = zone->grid.uns.build.idx_last_neig;
   bool any = false;
-  for_node_cells(zone, node, [&](std::uint32_t c) { any = any || c < own; });
+  for_node_cells(zone, node, [&](std::uint32_t c) { any = any || c < solved; });
   if (!any) return 0.0;
-  const double mean = mean_over_cells(zone, node, p, [own](std::uint32_t c) { return c < own; });
+  const double mean = mean_over_cells(zone, node, p, [solved](std::uint32_t c) { return c < solved; });
   return (mean - g_freestream.p.value) / g_freestream.q;
 }
 

@@ -6,7 +6,7 @@
 #include "core/bc_list.h"
 #include "output/output_file.h"
 #include "output/plot.h"
-#include "output/plot_value.h"
+#include "output/plot_node_share.h"
 #include "zone/zone.h"
 
 namespace {
@@ -99,10 +99,12 @@ int uns_vessa_solution_write(const zone_worker_t* worker, const plot_t* plot, co
   f.marker();
   for (const plot_variable_t& item : plot->variables) f.padded(item.text, kNameWidth);
   f.marker();
-  std::vector<double> values;
-  values.reserve(std::size_t{zone->nnodes} * plot->variables.size());
-  for (std::uint32_t n = 0; n < zone->nnodes; ++n)
-    for (const plot_variable_t& item : plot->variables) values.push_back(uns_node_value(worker, n, item));
+  const std::size_t nitems = plot->variables.size();
+  std::vector<double> values(std::size_t{zone->nnodes} * nitems), column;
+  for (std::size_t k = 0; k < nitems; ++k) {
+    plot_zone_values(worker, plot, k, &column);
+    for (std::uint32_t n = 0; n < zone->nnodes; ++n) values[n * nitems + k] = column[n];
+  }
   f.marker();
   f.reals(values.data(), values.size());
   f.marker();

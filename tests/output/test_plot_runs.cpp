@@ -9,11 +9,15 @@
 //   status 1 and a message, never a signal, and the previous plot stays as
 //   it was;
 // - a plot that fails on one rank only (its temporary name taken by a
-//   folder): no rank's file replaces the previous one.
+//   folder): no rank's file replaces the previous one;
+// - a viscous flow plotted on 1, 2 and 4 ranks: every zone file gives every
+//   node the value of the one-part run, where parts meet too.
 #include <gtest/gtest.h>
 #include <cgnslib.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -220,6 +224,96 @@ TEST(PlotRunsOnTwoRanks, FailureOnOneRankKeepsEveryPreviousFile)
     EXPECT_EQ(second.status, 1) << second.out << second.err;
     fs::remove(dir + "/" + std::string(f.blocked) + ".tmp");
     EXPECT_TRUE(files_of(dir, "plot-") == previous) << "a file of the failed plot replaced a previous one";
+  }
+  std::error_code ignored;
+  if (!testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// ---- node values where parts meet ----
+
+// Every field of a zone file by node, the node keyed by its coordinates.
+using node_key_t = std::array<double, 3>;
+std::map<node_key_t, std::map<std::string, double>> node_fields(const std::string& path)
+{
+  std::map<node_key_t, std::map<std::string, double>> nodes;
+  int fn = 0;
+  EXPECT_EQ(cg_open(path.c_str(), CG_MODE_READ, &fn), CG_OK) << path;
+  if (testing::Test::HasFailure()) return nodes;
+  char name[64];
+  cgsize_t size[3];
+  EXPECT_EQ(cg_zone_read(fn, 1, 1, name, size), CG_OK);
+  const cgsize_t n = size[0];
+  cgsize_t first = 1, last = n;
+  std::vector<double> x[3];
+  const char* axes[3] = {"CoordinateX", "CoordinateY", "CoordinateZ"};
+  for (int a = 0; a < 3; ++a) {
+    x[a].resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(cg_coord_read(fn, 1, 1, axes[a], CGNS_ENUMV(RealDouble), &first, &last, x[a].data()), CG_OK);
+  }
+  int nfields = 0;
+  EXPECT_EQ(cg_nfields(fn, 1, 1, 1, &nfields), CG_OK);
+  std::vector<double> values(static_cast<std::size_t>(n));
+  for (int f = 1; f <= nfields; ++f) {
+    CGNS_ENUMT(DataType_t) type;
+    char field[64];
+    EXPECT_EQ(cg_field_info(fn, 1, 1, 1, f, &type, field), CG_OK);
+    EXPECT_EQ(cg_field_read(fn, 1, 1, 1, field, CGNS_ENUMV(RealDouble), &first, &last, values.data()), CG_OK);
+    for (cgsize_t k = 0; k < n; ++k) nodes[{x[0][k], x[1][k], x[2][k]}][field] = values[k];
+  }
+  cg_close(fn);
+  return nodes;
+}
+
+// A viscous flow over an isothermal no-slip wall (ymin) on tetrahedra, a
+// few steps from a uniform stream: every zone file of every partition gives
+// each of its nodes, those it holds only through its halo cells included,
+// the value the one-part run's file gives, the wall quantities too.
+TEST(PlotRunsOnRanks, PartitionBordersGiveEveryNodeTheWholeGridsValue)
+{
+  const std::string root = kavex_test::make_temp_dir("plot-borders");
+  const std::string input =
+      "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n"
+      "--bc -name xmin -type inlet\n--bc -name xmax -type outlet\n--bc -name ymin -type noslip.wall -T 400\n"
+      "--bc -name ymax -type symmetry\n--bc -name zmin -type symmetry\n--bc -name zmax -type symmetry\n"
+      "--solve -eos air -p 1e5 -T 300 -Mach 0.15 -time.march explicit.euler -time.accurate.explicit 3 1e-6 "
+      "-save 100000\n"
+      "--system -name flow -type ideal.gas.mf.viscous -plot field r p T velocity mach Cp Cf Twx qflux\n"
+      "--uns -name box -prefix box\n--plot -name field -prefix ./plot- -cgns\n";
+  std::map<node_key_t, std::map<std::string, double>> whole;
+  for (int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(ranks);
+    const std::string dir = root + "/on" + std::to_string(ranks);
+    box_case::prepare_grid(dir, shape_e::tetra, ranks, 6, 3, 2);
+    const auto r = box_case::run(ranks, dir, input);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::size_t compared = 0, wall = 0;
+    for (const std::string& file : zone_files(dir, "plot-box-", ranks)) {
+      const auto nodes = node_fields(file);
+      ASSERT_FALSE(nodes.empty()) << file;
+      if (ranks == 1) {
+        whole = nodes;
+        continue;
+      }
+      for (const auto& [at, fields] : nodes) {
+        ASSERT_EQ(whole.count(at), 1u) << file;
+        for (const auto& [field, value] : fields) {
+          const double want = whole.at(at).at(field);
+          EXPECT_NEAR(value, want, 1e-9 * std::max(1.0, std::fabs(want)))
+              << file << " " << field << " at (" << at[0] << ", " << at[1] << ", " << at[2] << ")";
+          ++compared;
+        }
+        wall += at[1] == 0.0;
+      }
+    }
+    if (ranks == 1) {
+      for (const auto& [at, fields] : whole) {
+        ASSERT_EQ(fields.count("Cf@flow"), 1u);
+        if (at[1] == 0.0) EXPECT_GT(fields.at("Cf@flow"), 0.0) << at[0] << " " << at[2];
+      }
+      continue;
+    }
+    EXPECT_GT(compared, 0u);
+    EXPECT_GT(wall, 0u);
   }
   std::error_code ignored;
   if (!testing::Test::HasFailure()) fs::remove_all(root, ignored);
