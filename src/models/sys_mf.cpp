@@ -234,9 +234,12 @@ bool one_of(system_op_f op, const system_op_f (&forms)[N])
 bool stage_cells_windowed(const system_t* system)
 {
   const system_op_f* ops = system->ops;
-  static constexpr system_op_f kIncrements[] = {sys_uns_cell_scale_rhs_to_dq, sys_uns_cell_scale_rhs_to_dq_2d_yz,
-                                                sys_uns_cell_scale_rhs_to_dq_2d_xz, sys_uns_cell_scale_rhs_to_dq_2d_xy,
-                                                sys_uns_cell_scale_rhs_to_dq_physical};
+  static constexpr system_op_f kIncrements[] = {
+      sys_uns_cell_scale_rhs_to_dq,           sys_uns_cell_scale_rhs_to_dq_2d_yz,
+      sys_uns_cell_scale_rhs_to_dq_2d_xz,      sys_uns_cell_scale_rhs_to_dq_2d_xy,
+      sys_uns_cell_scale_rhs_to_dq_dual,      sys_uns_cell_scale_rhs_to_dq_dual_2d_yz,
+      sys_uns_cell_scale_rhs_to_dq_dual_2d_xz, sys_uns_cell_scale_rhs_to_dq_dual_2d_xy,
+      sys_uns_cell_scale_rhs_to_dq_physical};
   static constexpr system_op_f kChecks[] = {sys_uns_compressible_fluid_mf_cell_positivity,
                                             sys_uns_compressible_fluid_mf_cell_positivity_rkq,
                                             sys_uns_compressible_fluid_mf_cell_positivity_explicit};

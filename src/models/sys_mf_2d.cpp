@@ -21,8 +21,5 @@ void sys_uns_compressible_fluid_mf_2d(system_t* system)
   // no increment (frozen) keeps the no-op.
   if (system_time_march_is_implicit(g_time_march)) return;
   system_op_f& dq = system->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ];
-  if (dq != sys_uns_cell_scale_rhs_to_dq) return;
-  static constexpr system_op_f kPlaneForms[3] = {sys_uns_cell_scale_rhs_to_dq_2d_yz, sys_uns_cell_scale_rhs_to_dq_2d_xz,
-                                                  sys_uns_cell_scale_rhs_to_dq_2d_xy};
-  dq = kPlaneForms[axis];
+  dq = sys_uns_explicit_increment_in_plane(dq, axis);
 }

@@ -118,8 +118,6 @@ success_t refuse_unsupported()
   if (system_time_march_is_implicit(g_time_march) && system_time_march_sweeps(g_time_march) == 0)
     return refuse("implicit time marches without sweeps");
   if (g_time_march == TIME_MARCH_REFUSED) return refuse("this time march in an explicit time-accurate run");
-  if (g_dual_time && !system_time_march_is_implicit(g_time_march))
-    return refuse("dual time stepping with an explicit march");
   // The preconditioned fluxes and time steps need the implicit operator: an
   // explicit update takes the preconditioned steps with no preconditioning
   // matrix and goes non-physical within a few iterations.

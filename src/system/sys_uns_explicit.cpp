@@ -206,16 +206,30 @@ namespace {
 // missing direction (component Dropped) is set to exactly 0 rather than to
 // the rounding left of the pressures on the two side faces. N: the number of
 // equations when the form knows it (0: the sets' own).
-template <int Dropped, std::uint32_t N>
+// The coefficient of the physical-time term of the residual: the second-order
+// backward difference -(3 Q - 4 Q0 + Q1) / (2 dt) moves with Q as -1.5 / dt.
+constexpr double kDualTimeCoefficient = 1.5;
+
+// The pseudo step of a cell: ramp dt*, bounded in dual time (see the header).
+template <bool Dual>
+inline double pseudo_step(double ramp, double dt_factor, double per_physical_step)
+{
+  const double tau = ramp * dt_factor;
+  if constexpr (Dual) return tau / (1.0 + kDualTimeCoefficient * tau * per_physical_step);
+  return tau;
+}
+
+template <int Dropped, std::uint32_t N, bool Dual>
 void scale_cells(const zone_worker_t* w, zone_range_t range, const zone_set_view_t& rhs, const zone_set_view_t& dq)
 {
   const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
   const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
   const zone_field_t dt = dt_field(w);
   const double ramp = w->system->ramp_value;
+  const double per_physical_step = Dual ? 1.0 / g_dt : 0.0;
   const std::uint32_t n = N ? N : rhs.n;
   for_cells(range, [&](std::uint32_t i) {
-    const double f = ramp * dt[i] / (volume[i] * weight[i]);
+    const double f = pseudo_step<Dual>(ramp, dt[i], per_physical_step) / (volume[i] * weight[i]);
     const double* __restrict__ r = rhs.of(i);
     double* __restrict__ d = dq.of(i);
     for (std::uint32_t k = 0; k < n; ++k) d[k] = r[k] * f;
@@ -223,16 +237,16 @@ void scale_cells(const zone_worker_t* w, zone_range_t range, const zone_set_view
   });
 }
 
-template <int Dropped>
+template <int Dropped, bool Dual = false>
 success_t scale_rhs_to_dq(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
   const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
   if (!rhs || !dq) return missing_field(__LINE__);
   if (rhs.n == 5)
-    scale_cells<Dropped, 5>(w, range, rhs, dq);
+    scale_cells<Dropped, 5, Dual>(w, range, rhs, dq);
   else
-    scale_cells<Dropped, 0>(w, range, rhs, dq);
+    scale_cells<Dropped, 0, Dual>(w, range, rhs, dq);
   return 1;
 }
 
@@ -242,6 +256,45 @@ success_t sys_uns_cell_scale_rhs_to_dq(zone_worker_t* w, zone_range_t r) { retur
 success_t sys_uns_cell_scale_rhs_to_dq_2d_yz(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<1>(w, r); }
 success_t sys_uns_cell_scale_rhs_to_dq_2d_xz(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<2>(w, r); }
 success_t sys_uns_cell_scale_rhs_to_dq_2d_xy(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<3>(w, r); }
+success_t sys_uns_cell_scale_rhs_to_dq_dual(zone_worker_t* w, zone_range_t r) { return scale_rhs_to_dq<0, true>(w, r); }
+success_t sys_uns_cell_scale_rhs_to_dq_dual_2d_yz(zone_worker_t* w, zone_range_t r)
+{
+  return scale_rhs_to_dq<1, true>(w, r);
+}
+success_t sys_uns_cell_scale_rhs_to_dq_dual_2d_xz(zone_worker_t* w, zone_range_t r)
+{
+  return scale_rhs_to_dq<2, true>(w, r);
+}
+success_t sys_uns_cell_scale_rhs_to_dq_dual_2d_xy(zone_worker_t* w, zone_range_t r)
+{
+  return scale_rhs_to_dq<3, true>(w, r);
+}
+
+namespace {
+
+// The increment forms by dimension (three, then without x, y or z) and time.
+constexpr system_op_f kIncrementForms[2][4] = {
+    {sys_uns_cell_scale_rhs_to_dq, sys_uns_cell_scale_rhs_to_dq_2d_yz, sys_uns_cell_scale_rhs_to_dq_2d_xz,
+     sys_uns_cell_scale_rhs_to_dq_2d_xy},
+    {sys_uns_cell_scale_rhs_to_dq_dual, sys_uns_cell_scale_rhs_to_dq_dual_2d_yz, sys_uns_cell_scale_rhs_to_dq_dual_2d_xz,
+     sys_uns_cell_scale_rhs_to_dq_dual_2d_xy}};
+
+}  // namespace
+
+system_op_f sys_uns_explicit_increment_in_dual_time(system_op_f form)
+{
+  for (int d = 0; d < 4; ++d)
+    if (form == kIncrementForms[0][d]) return kIncrementForms[1][d];
+  return form;
+}
+
+system_op_f sys_uns_explicit_increment_in_plane(system_op_f form, int missing_axis)
+{
+  if (missing_axis < 0 || missing_axis > 2) return form;
+  for (const auto& forms : kIncrementForms)
+    if (form == forms[0]) return forms[missing_axis + 1];
+  return form;
+}
 
 void sys_uns_residual_statistics_reset(kernel_array_set_t* set)
 {

@@ -12,10 +12,16 @@
 //       M^2 = Ur^2 / c^2, a = (1 + M^2) / 2, b = (1 - M^2) / 2,
 //       lambda_f = a |(u - u_g) . n_f| + sqrt((b u . n_f)^2 + Ur^2);
 //     under a "dt." ramp law dt* = 1 (the ramp value is the step itself);
-//   explicit increment: dq(i) = R(i) x ramp x dt*(i) / (V(i) w(i)); the
-//     relaxation factor is applied once, by the update; the two-dimensional
-//     forms of a flow system (r, ru, rv, rw, rE) set the momentum of the
-//     missing direction (x for yz, y for xz, z for xy) to exactly 0;
+//   explicit increment: dq(i) = R(i) x tau(i) / (V(i) w(i)), the pseudo
+//     step tau(i) = ramp x dt*(i); the relaxation factor is applied once, by
+//     the update; the two-dimensional forms of a flow system (r, ru, rv, rw,
+//     rE) set the momentum of the missing direction (x for yz, y for xz, z
+//     for xy) to exactly 0; in dual time the pseudo step is bounded by the
+//     physical step dt: tau / (1 + 1.5 tau / dt), below 2 dt / 3 (the
+//     residual then holds -(3 Q - 4 Q0 + Q1) V / (2 dt), and an explicit
+//     step of that term alone is stable only while 1.5 tau / dt stays below
+//     about 2; the bound is the step that term taken implicitly would give,
+//     and leaves a pseudo step much shorter than dt as it is);
 //   residual norm: r2 = |R(i)|^2 into the zone's statistics of the system;
 //   linear-residual norm: |LINRES(i)|^2 into the linear-residual sum and count;
 //     a NaN r2 counts as largest, so the report names its cell;
@@ -54,6 +60,17 @@ success_t sys_uns_cell_scale_rhs_to_dq(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_cell_scale_rhs_to_dq_2d_yz(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_cell_scale_rhs_to_dq_2d_xz(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_cell_scale_rhs_to_dq_2d_xy(zone_worker_t* w, zone_range_t range);
+success_t sys_uns_cell_scale_rhs_to_dq_dual(zone_worker_t* w, zone_range_t range);
+success_t sys_uns_cell_scale_rhs_to_dq_dual_2d_yz(zone_worker_t* w, zone_range_t range);
+success_t sys_uns_cell_scale_rhs_to_dq_dual_2d_xz(zone_worker_t* w, zone_range_t range);
+success_t sys_uns_cell_scale_rhs_to_dq_dual_2d_xy(zone_worker_t* w, zone_range_t range);
+// The dual-time twin of an explicit increment form (the form itself when it
+// is one already, or not one of these forms).
+system_op_f sys_uns_explicit_increment_in_dual_time(system_op_f form);
+// The two-dimensional form of an explicit increment form for the missing
+// axis (0 x, 1 y, 2 z), in dual time or not (the form itself when it is not
+// one of the three-dimensional forms).
+system_op_f sys_uns_explicit_increment_in_plane(system_op_f form, int missing_axis);
 success_t sys_uns_cell_residual_norm(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_cell_linear_residual_norm(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_cell_minimal_timestep(zone_worker_t* w, zone_range_t range);

@@ -7,6 +7,7 @@
 #include "core/kernel_forms.h"
 #include "core/log.h"
 #include "core/system_list.h"
+#include "system/sys_uns_explicit.h"
 #include "zone/zone_stack.h"
 
 namespace {
@@ -249,5 +250,8 @@ void system_install_update_operations(system_t* system)
   } else if (march.update == MARCH_UPDATE_IN_PLACE || march.update == MARCH_UPDATE_STAGE_SCALED) {
     ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = system_forward;
   }
+  // The explicit marches iterate each physical step in pseudo time.
+  if (g_dual_time && !march.implicit)
+    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_explicit_increment_in_dual_time(ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ]);
   if (system->relax.adaptive == 1) ops[FPTR_SYSTEM_CELL_ADAPTIVE_DQ] = sys_adaptive_dq_map_res_omega;
 }

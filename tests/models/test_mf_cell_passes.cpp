@@ -403,37 +403,56 @@ TEST_F(MeanFlowCellPasses, ForwardUpdatesAreThePlainCombination)
 
 TEST_F(MeanFlowCellPasses, IncrementsAndZeroedSetsAreThePlainLoops)
 {
+  // In dual time the pseudo step tau = ramp dt* becomes tau / (1 + 1.5 tau /
+  // dt), dt the physical step: a step far below dt stays nearly what it was,
+  // and none reaches 2 dt / 3. The cells' steps here span both sides of dt.
   struct scale_case_t {
     system_op_f op;
     int dropped;
+    bool dual;
   };
-  const scale_case_t forms[] = {{sys_uns_cell_scale_rhs_to_dq, 0},
-                                {sys_uns_cell_scale_rhs_to_dq_2d_yz, 1},
-                                {sys_uns_cell_scale_rhs_to_dq_2d_xz, 2},
-                                {sys_uns_cell_scale_rhs_to_dq_2d_xy, 3}};
+  const scale_case_t forms[] = {{sys_uns_cell_scale_rhs_to_dq, 0, false},
+                                {sys_uns_cell_scale_rhs_to_dq_2d_yz, 1, false},
+                                {sys_uns_cell_scale_rhs_to_dq_2d_xz, 2, false},
+                                {sys_uns_cell_scale_rhs_to_dq_2d_xy, 3, false},
+                                {sys_uns_cell_scale_rhs_to_dq_dual, 0, true},
+                                {sys_uns_cell_scale_rhs_to_dq_dual_2d_yz, 1, true},
+                                {sys_uns_cell_scale_rhs_to_dq_dual_2d_xz, 2, true},
+                                {sys_uns_cell_scale_rhs_to_dq_dual_2d_xy, 3, true}};
   zone_field_t* f = zone_->stack.cell;
   for (std::uint32_t c = 0; c < zone_->ncells; ++c) {
     f[ZONE_CELL_DT_FACTOR][c] = 1e-4 * (1.0 + 0.13 * c);
     f[ZONE_CELL_VOLUME_WEIGHT][c] = 0.5 + 0.01 * c;
   }
   sys_->ramp_value = 1.7;
+  const double saved_dt = g_dt;
+  g_dt = 3e-4;
   const zone_set_view_t rhs = view(zone_, ZONE_SET_RHS), dq = view(zone_, ZONE_SET_DQ);
   for (const scale_case_t& s : forms)
     for (const zone_range_t& range : ranges_of(own_)) {
-      SCOPED_TRACE("dropped " + std::to_string(s.dropped) + ", stride " + std::to_string(range.stride));
+      SCOPED_TRACE(std::string(s.dual ? "dual time, " : "") + "dropped " + std::to_string(s.dropped) + ", stride " +
+                   std::to_string(range.stride));
       set_values(ZONE_SET_RHS, before);
       set_values(ZONE_SET_DQ, [](std::uint32_t, std::uint32_t) { return -7.0; });
       zone_worker_t w = worker_on(zone_);
       ASSERT_EQ(s.op(&w, range), 1);
       std::uint32_t c = range.first;
       for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) {
-        const double factor = sys_->ramp_value * f[ZONE_CELL_DT_FACTOR][c] / (f[ZONE_CELL_VOLUME][c] * f[ZONE_CELL_VOLUME_WEIGHT][c]);
+        const double tau = sys_->ramp_value * f[ZONE_CELL_DT_FACTOR][c];
+        const double step = s.dual ? tau / (1.0 + 1.5 * tau / g_dt) : tau;
+        if (s.dual) ASSERT_LT(1.5 * step / g_dt, 1.0);
+        const double factor = step / (f[ZONE_CELL_VOLUME][c] * f[ZONE_CELL_VOLUME_WEIGHT][c]);
         for (std::uint32_t k = 0; k < 5; ++k) {
           const double want = s.dropped > 0 && k == static_cast<std::uint32_t>(s.dropped) ? 0.0 : rhs.of(c)[k] * factor;
-          ASSERT_EQ(bits(dq.of(c)[k]), bits(want)) << "cell " << c << " k " << k;
+          // The plain forms are the loop's own arithmetic, bit for bit.
+          if (s.dual)
+            ASSERT_NEAR(dq.of(c)[k], want, 1e-15 * std::fabs(want)) << "cell " << c << " k " << k;
+          else
+            ASSERT_EQ(bits(dq.of(c)[k]), bits(want)) << "cell " << c << " k " << k;
         }
       }
     }
+  g_dt = saved_dt;
   for (const zone_range_t& range : ranges_of(own_)) {
     SCOPED_TRACE("zeroed, stride " + std::to_string(range.stride));
     set_values(ZONE_SET_RHS, before);

@@ -766,6 +766,11 @@ TEST_F(MeanFlowTwoDimensional, MissingMomentumIncrementIsExactlyZero)
   for (const plane_case_t& c : cases) {
     SCOPED_TRACE(c.dropped);
     for (int a = 0; a < 3; ++a) g_axis_active.axis[a] = static_cast<std::int8_t>(c.active[a]);
+    // The dual-time forms have their plane forms too.
+    sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq_dual;
+    sys_->dimension_hook(sys_);
+    EXPECT_EQ(sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], sys_uns_explicit_increment_in_dual_time(c.form));
+    EXPECT_NE(sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], c.form);
     sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
     sys_->dimension_hook(sys_);
     ASSERT_EQ(sys_->ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], c.form);

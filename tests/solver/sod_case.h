@@ -61,6 +61,20 @@ inline void prepare(int nx, int steps = 0, bool declare_gas = true)
   EXPECT_NE(domain_add(unique_next_id(), "driver", &box), nullptr);
 }
 
+// Dual time stepping over the case's steps, their inner iterations by
+// `march` to five decades: point-implicit sweeps at CFL 20 (at most 30
+// iterations) or an explicit march at CFL 1.5 (at most 60). The system's
+// words go in front of `args`.
+inline void dual_time(time_march_e march, std::vector<std::string>* args)
+{
+  g_dual_time = 1;
+  g_time_march = march;
+  const bool implicit = system_time_march_is_implicit(march) != 0;
+  g_iterations = implicit ? 30 : 60;
+  const char* cfl = implicit ? "20" : "1.5";
+  args->insert(args->begin(), {"-time.step", cfl, "1", "cfl.linear", cfl, "-iteration.convergence", "-5"});
+}
+
 // The tube [0, 1] x [0, h] x [0, h] of nx x 2 x 2 hexahedra (or their
 // tetrahedra), h = 2 / nx, written for every rank under `prefix`. Its ends
 // are open; between hexahedra its sides carry the state across (the flow is

@@ -178,6 +178,57 @@ TEST_F(ExampleCases, RestartContinuesTheRunBitForBit)
   }
 }
 
+// Sod's case in dual time, its input's steps made `steps` physical steps of
+// ten times its step, iterated in pseudo time by its own march
+// (explicit.rk3) at CFL 1.5 to 5 decades or 30 iterations; extra "--solve"
+// words as run_sod_input takes them.
+kavex_test::command_result_t run_sod_dual(int ranks, const std::string& dir, int steps, const std::string& extra)
+{
+  std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/sod/sod.inp");
+  const std::string from = "-time.accurate.explicit 400 1.5811388300841896e-06";
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return {};
+  text.replace(at, from.size(), "-dual.time " + std::to_string(steps) + " 1.5811388300841896e-05 -iterations 30 " + extra);
+  const std::string system = "-type ideal.gas.mf.inviscid";
+  const std::size_t system_at = text.find(system);
+  EXPECT_NE(system_at, std::string::npos);
+  if (system_at == std::string::npos) return {};
+  text.insert(system_at + system.size(), " -time.step 1.5 1 cfl.linear 1.5 -iteration.convergence -5");
+  if (extra.find("-load.path") != std::string::npos) {
+    const std::size_t domain = text.find("--domain");
+    EXPECT_NE(domain, std::string::npos);
+    text.erase(domain, text.find('\n', domain) - domain);
+  }
+  return run_case_text(ranks, dir, text, "sod");
+}
+
+// Dual time with explicit.rk3 inner iterations: 16 physical steps at once
+// against 8, a restart and 8 more on the same ranks, bit for bit, on 1, 2
+// and 4 ranks (the restart carries the two earlier time levels).
+TEST_F(ExampleCases, DualTimeExplicitRestartContinuesTheRunBitForBit)
+{
+  for (int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(ranks);
+    const std::string whole = dir_ + "/dual-whole-" + std::to_string(ranks);
+    prepare_sod(ranks, whole);
+    const auto once = run_sod_dual(ranks, whole, 16, "");
+    ASSERT_EQ(once.status, 0) << once.out << once.err;
+    const std::vector<state_t> expected = saved_states(whole, ranks);
+    ASSERT_EQ(expected.size(), 1600u);
+    const std::string dir = dir_ + "/dual-restart-" + std::to_string(ranks);
+    prepare_sod(ranks, dir);
+    const auto first = run_sod_dual(ranks, dir, 8, "");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_NE(saved_states(dir, ranks), expected);
+    const auto second = run_sod_dual(ranks, dir, 8, "-load.path ./");
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    const std::vector<state_t> got = saved_states(dir, ranks);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -163,7 +163,9 @@ class EqbSod : public EqbRun {
 
   // Explicit rk3, or with `dual` the point-implicit march in dual time
   // (second-order backward differences, inner iterations in pseudo-time).
-  tube_t run(int nx, convection_flux_e flux, int nodes, bool dual = false)
+  // With `dual` the march of the inner iterations of dual time stepping
+  // (sod_case::dual_time).
+  tube_t run(int nx, convection_flux_e flux, int nodes, const time_march_e* dual = nullptr)
   {
     tube_t t;
     declare_gas(kSodGrid, nodes);
@@ -171,12 +173,7 @@ class EqbSod : public EqbRun {
     g_convection_flux = flux;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
     std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
-    if (dual) {
-      g_dual_time = 1;
-      g_time_march = TIME_MARCH_IMPLICIT_PGS;
-      g_iterations = 30;
-      args.insert(args.begin(), {"-time.step", "20", "1", "cfl.linear", "20", "-iteration.convergence", "-5"});
-    }
+    if (dual) dual_time(*dual, &args);
     system_t* sys = flow(args);
     if (!sys) return t;
     write_tube(dir_ + "/tube", nx);
@@ -366,26 +363,44 @@ TEST_F(EqbSod, EveryFluxOnTablesMatchesTheExactSolutionAndConserves)
   }
 }
 
-// Dual time on the tables (point-implicit sweeps with the Steger-Warming
-// operator, second-order backward differences, the explicit run's step):
-// the waves stand where the exact solution puts them, mass and energy kept
-// to the inner iterations' convergence.
+// Dual time on the tables (second-order backward differences, the explicit
+// run's step), its inner iterations point-implicit sweeps with the
+// Steger-Warming operator or explicit.rk3 (whose pseudo step the physical
+// step bounds): the waves stand where the exact solution puts them, mass and
+// energy kept to the inner iterations' convergence, and both marches give
+// the same tube to that convergence.
 TEST_F(EqbSod, DualTimeOnTablesMatchesTheExactSolution)
 {
   const int nx = 100;
-  const tube_t t = run(nx, CONVECTION_FLUX_AUSM_UP, 201, true);
-  ASSERT_EQ(t.status, 1);
-  ASSERT_EQ(t.x.size(), static_cast<std::size_t>(nx));
-  const double dx = 1.0 / nx, l1 = l1_error(t.x, t.rho);
-  EXPECT_LE(l1, 1e-2);
-  const double shock = 0.5 + exact().shock_speed() * kEndTime;
-  const double contact = 0.5 + exact().u_star() * kEndTime;
-  EXPECT_NEAR(crossing_from_right(t, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
-  EXPECT_NEAR(crossing_from_right(t, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
-  // Kept to the inner iterations' convergence (five orders).
-  EXPECT_NEAR(t.end.mass, t.start.mass, 1e-5 * t.start.mass);
-  EXPECT_NEAR(t.end.energy, t.start.energy, 1e-5 * t.start.energy);
-  if (g_world_rank == 0) std::printf("eqb Sod %d cells on tables, dual time: L1(rho) = %.4e\n", nx, l1);
+  const time_march_e marches[] = {TIME_MARCH_IMPLICIT_PGS, TIME_MARCH_EXPLICIT_RK3};
+  std::vector<double> rho[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "implicit.pgs" : "explicit.rk3");
+    if (k > 0) {
+      TearDown();
+      SetUp();
+    }
+    const tube_t t = run(nx, CONVECTION_FLUX_AUSM_UP, 201, &marches[k]);
+    ASSERT_EQ(t.status, 1);
+    ASSERT_EQ(t.x.size(), static_cast<std::size_t>(nx));
+    rho[k] = t.rho;
+    const double dx = 1.0 / nx, l1 = l1_error(t.x, t.rho);
+    EXPECT_LE(l1, 1e-2);
+    const double shock = 0.5 + exact().shock_speed() * kEndTime;
+    const double contact = 0.5 + exact().u_star() * kEndTime;
+    EXPECT_NEAR(crossing_from_right(t, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
+    EXPECT_NEAR(crossing_from_right(t, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
+    // Kept to the inner iterations' convergence (five orders).
+    EXPECT_NEAR(t.end.mass, t.start.mass, 1e-5 * t.start.mass);
+    EXPECT_NEAR(t.end.energy, t.start.energy, 1e-5 * t.start.energy);
+    if (g_world_rank == 0)
+      std::printf("eqb Sod %d cells on tables, dual time, %s: L1(rho) = %.4e\n", nx,
+                  k == 0 ? "implicit.pgs" : "explicit.rk3", l1);
+  }
+  double worst = 0.0;
+  for (int i = 0; i < nx; ++i) worst = std::max(worst, std::fabs(rho[0][i] - rho[1][i]) / kLeftRho);
+  if (g_world_rank == 0) std::printf("eqb Sod dual time: largest density difference of the marches %.3e\n", worst);
+  EXPECT_LT(worst, 1e-4);
 }
 
 // States the run would take from outside the tables are refused at set-up,

@@ -57,7 +57,10 @@ class McgSod : public solver_test::McgWholeRun {
     ASSERT_NE(mixture(o, false), nullptr);
   }
 
-  tube_t run(int nx, bool multi_component, int order, convection_flux_e flux = CONVECTION_FLUX_AUSM)
+  // With `dual` the march of the inner iterations of dual time stepping over
+  // the explicit run's steps (sod_case::dual_time).
+  tube_t run(int nx, bool multi_component, int order, convection_flux_e flux = CONVECTION_FLUX_AUSM,
+             const time_march_e* dual = nullptr)
   {
     tube_t result;
     prepare(nx, 0, false);
@@ -72,6 +75,7 @@ class McgSod : public solver_test::McgWholeRun {
     if (multi_component) g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
     if (multi_component) perfect_mixture();
     std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+    if (dual) dual_time(*dual, &args);
     system_t* sys = nullptr;
     if (multi_component) {
       sys = declare("--system -type mcg.inviscid", args);
@@ -148,6 +152,42 @@ TEST_F(McgSod, FirstOrderEqualsTheMeanFlow)
     worst = std::fmax(worst, std::fabs(mixture.state[k] - perfect.state[k]) / scale);
   }
   EXPECT_LT(worst, 1e-10);
+}
+
+// Dual time (second-order backward differences, the explicit run's step)
+// with point-implicit inner iterations (Steger-Warming blocks) and with
+// explicit.rk3 ones (their pseudo step bounded by the physical step): at
+// second order both meet the exact solution (the dual-time bar, the shock and
+// contact within two cells, mass kept to the inner iterations' convergence)
+// and give the same tube to that convergence.
+TEST_F(McgSod, DualTimeWithSweepsAndWithAnExplicitMarchMeetsTheExactSolution)
+{
+  const int nx = 100;
+  const time_march_e marches[] = {TIME_MARCH_IMPLICIT_PGS, TIME_MARCH_EXPLICIT_RK3};
+  std::vector<double> rho[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "implicit.pgs" : "explicit.rk3");
+    if (k > 0) restart();
+    const tube_t r = run(nx, true, 2, CONVECTION_FLUX_AUSM, &marches[k]);
+    ASSERT_EQ(r.status, 1);
+    ASSERT_EQ(r.x.size(), static_cast<std::size_t>(nx));
+    rho[k] = r.rho;
+    const double dx = 1.0 / nx, l1 = l1_error(r.x, r.rho);
+    EXPECT_LE(l1, 1e-2);
+    const double shock = 0.5 + exact().shock_speed() * kEndTime;
+    const double contact = 0.5 + exact().u_star() * kEndTime;
+    EXPECT_NEAR(crossing_from_right(r, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
+    EXPECT_NEAR(crossing_from_right(r, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
+    const double T_left = kLeftP / (kLeftRho * kR), T_right = kRightP / (kRightRho * kR);
+    const double mass0 = 0.5 * r.area * (kLeftP / (kMixtureR * T_left) + kRightP / (kMixtureR * T_right));
+    EXPECT_NEAR(r.mass, mass0, 1e-5 * mass0);
+    if (g_world_rank == 0)
+      std::printf("mcg Sod %d cells, dual time, %s: L1(rho) = %.4e\n", nx, k == 0 ? "implicit.pgs" : "explicit.rk3", l1);
+  }
+  double worst = 0.0;
+  for (int i = 0; i < nx; ++i) worst = std::max(worst, std::fabs(rho[0][i] - rho[1][i]) / kLeftRho);
+  if (g_world_rank == 0) std::printf("mcg Sod dual time: largest density difference of the marches %.3e\n", worst);
+  EXPECT_LT(worst, 1e-4);
 }
 
 // The three schemes of the mixture at second order.

@@ -35,6 +35,7 @@
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
+#include "movement_fixture.h"
 #include "solver_support.h"
 #include "sod_case.h"
 #include "whole_run.h"
@@ -42,6 +43,10 @@
 namespace {
 
 using namespace sod_case;
+
+// The marches of the inner iterations of dual time stepping (sod_case::dual_time).
+constexpr time_march_e kDualPgs = TIME_MARCH_IMPLICIT_PGS;
+constexpr time_march_e kDualRk3 = TIME_MARCH_EXPLICIT_RK3;
 
 // What one run leaves: per x-column of cells the mean density, and the
 // totals over every own cell of every rank.
@@ -69,28 +74,30 @@ class SodTube : public solver_test::WholeRun {
     init_registry_free();
   }
 
-  // Explicit rk3, or with `dual` the point-implicit march in dual time
-  // (second-order backward differences, inner iterations in pseudo-time).
-  sod_result_t run(int nx, bool dual = false, convection_flux_e flux = CONVECTION_FLUX_HLLC_ROE,
+  // Explicit rk3, or with `dual` dual time stepping (second-order backward
+  // differences, inner iterations in pseudo time) with its march.
+  sod_result_t run(int nx, const time_march_e* dual = nullptr, convection_flux_e flux = CONVECTION_FLUX_HLLC_ROE,
                    grid_fixture::shape cells = grid_fixture::shape::hexa,
                    const std::function<void(system_t*)>& adjust = {})
   {
     sod_result_t result;
     // The tetrahedra of a hexahedron are thinner: twice the steps.
     prepare(nx, cells == grid_fixture::shape::tetra ? 2 * nx : nx);
-    g_convection_flux = flux;
-    g_dual_time = dual ? 1 : 0;
-    if (dual) {
-      g_time_march = TIME_MARCH_IMPLICIT_PGS;
-      g_iterations = 30;
+    g_solver.report.dualtime = 0.0;
+    // On a translating grid both gases move with it.
+    if (grid_speed_ != 0.0) {
+      g_moving_grid = 1;
+      g_freestream.u = given(grid_speed_);
+      init_registry_get(0)->param.u = given(grid_speed_);
     }
+    g_convection_flux = flux;
 
     // Green-Gauss gradients by nodes (the default) and the Venkatakrishnan
     // limiter: a stencil symmetric across the tube, so the flow stays
     // one-dimensional up to round-off.
     std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
     // (The model word, "-inviscid", stays last.)
-    if (dual) args.insert(args.begin(), {"-time.step", "20", "1", "cfl.linear", "20", "-iteration.convergence", "-5"});
+    if (dual) dual_time(*dual, &args);
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 "--system -type ideal.gas.mf.inviscid", args);
     EXPECT_NE(sys, nullptr);
@@ -99,13 +106,24 @@ class SodTube : public solver_test::WholeRun {
     if (adjust) adjust(sys);
     write_tube(dir_ + "/tube", nx, cells);
     const double h = 2.0 / nx;
-    EXPECT_EQ(read(dir_ + "/tube"), 1);
+    if (grid_speed_ != 0.0) {
+      fresh_movement(&motion_);
+      movement_law_t* velocity = add_record(&motion_.laws, MOVEMENT_LAW_VELOCITY, 0.0, 1e9);
+      velocity->start.velocity[0] = velocity->end.velocity[0] = grid_speed_;
+      EXPECT_EQ(read_moving(dir_ + "/tube", &motion_), 1);
+    } else {
+      EXPECT_EQ(read(dir_ + "/tube"), 1);
+    }
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
     result.status = solver_finite_volume_loop(setup);
     collect(sys, nx, h, &result);
+    if (grid_speed_ != 0.0) movement_free(&motion_);
     return result;
   }
+
+  double grid_speed_ = 0.0;  // the tube translates along x at this speed
+  movement_t motion_{};
 
   void collect(system_t* sys, int nx, double h, sod_result_t* r)
   {
@@ -118,7 +136,9 @@ class SodTube : public solver_test::WholeRun {
       r->face_weights += zone->diamond.count;
       for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
         const double V = g.of(c)[ZONE_CELL_VOLUME];
-        const int column = static_cast<int>(std::floor(g.of(c)[ZONE_CELL_X] * nx));
+        // The column where the cell stood at the start.
+        const double x = g.of(c)[ZONE_CELL_X] - grid_speed_ * g_solver.report.dualtime;
+        const int column = static_cast<int>(std::floor(x * nx));
         rho[column] += q.of(c)[0];
         count[column] += 1.0;
         totals[0] += q.of(c)[0] * V;
@@ -225,7 +245,7 @@ TEST_F(SodTube, AusmFromRestMatchesTheExactSolution)
   };
   for (const case_t& c : {case_t{grid_fixture::shape::hexa, "ausm hexahedra"},
                           case_t{grid_fixture::shape::tetra, "ausm tetrahedra"}}) {
-    const sod_result_t r = run(400, false, CONVECTION_FLUX_AUSM, c.cells);
+    const sod_result_t r = run(400, nullptr, CONVECTION_FLUX_AUSM, c.cells);
     EXPECT_EQ(r.status, 1) << c.name;
     if (r.status == 1) expect_matches_the_exact_solution(r, 400, c.name);
     TearDown();
@@ -233,25 +253,90 @@ TEST_F(SodTube, AusmFromRestMatchesTheExactSolution)
   }
 }
 
-// Dual time (point-implicit sweeps, second-order backward differences in
-// time, the same step): the waves stand where the exact solution puts them,
-// a little more smeared than with the explicit march.
-TEST_F(SodTube, DualTimeMatchesTheExactSolution)
+// Dual time (second-order backward differences in time, the same step as
+// the explicit run): with point-implicit sweeps and with explicit.rk3 inner
+// iterations (whose pseudo step the physical step bounds) the waves stand
+// where the exact solution puts them, a little more smeared than with the
+// time-accurate explicit march, and mass is kept; both converge every step
+// to the same solution of the implicit scheme, up to the convergence of
+// their inner iterations (5 decades).
+TEST_F(SodTube, DualTimeMatchesTheExactSolutionWithSweepsAndWithAnExplicitMarch)
 {
-  const sod_result_t r = run(200, true);
-  ASSERT_EQ(r.status, 1);
-  ASSERT_EQ(r.x.size(), 200u);
-  const double l1 = l1_error(r);
-  if (g_world_rank == 0) std::printf("Sod 200 cells, dual time: L1(rho) = %.4e\n", l1);
-  EXPECT_LE(l1, 6e-3);
-  const double dx = 1.0 / 200;
-  const double shock = 0.5 + exact().shock_speed() * kEndTime;
-  const double contact = 0.5 + exact().u_star() * kEndTime;
-  EXPECT_NEAR(crossing_from_right(r, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
-  EXPECT_NEAR(crossing_from_right(r, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
-  const double V = r.area * 1.0;
-  const double mass0 = 0.5 * V * (kLeftRho + kRightRho);
-  EXPECT_NEAR(r.mass, mass0, 1e-6 * mass0);
+  sod_result_t results[2];
+  const std::pair<const time_march_e*, const char*> marches[] = {{&kDualPgs, "implicit.pgs"},
+                                                                 {&kDualRk3, "explicit.rk3"}};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(marches[k].second);
+    if (k > 0) {
+      TearDown();
+      SetUp();
+    }
+    const unsigned before = g_run.iteration_count;
+    const sod_result_t& r = results[k] = run(200, marches[k].first);
+    ASSERT_EQ(r.status, 1);
+    ASSERT_EQ(r.x.size(), 200u);
+    const double l1 = l1_error(r);
+    if (g_world_rank == 0)
+      std::printf("Sod 200 cells, dual time, %s: L1(rho) = %.4e, %u iterations in 200 steps\n", marches[k].second, l1,
+                  g_run.iteration_count - before);
+    EXPECT_LE(l1, 6e-3);
+    const double dx = 1.0 / 200;
+    const double shock = 0.5 + exact().shock_speed() * kEndTime;
+    const double contact = 0.5 + exact().u_star() * kEndTime;
+    EXPECT_NEAR(crossing_from_right(r, 0.5 * (kRightRho + exact().r_star_right())), shock, 2 * dx);
+    EXPECT_NEAR(crossing_from_right(r, 0.5 * (exact().r_star_right() + exact().r_star_left())), contact, 2 * dx);
+    const double V = r.area * 1.0;
+    const double mass0 = 0.5 * V * (kLeftRho + kRightRho);
+    EXPECT_NEAR(r.mass, mass0, 1e-6 * mass0);
+  }
+  double worst = 0.0;
+  for (std::size_t i = 0; i < results[0].rho.size(); ++i)
+    worst = std::max(worst, std::fabs(results[0].rho[i] - results[1].rho[i]) / kLeftRho);
+  if (g_world_rank == 0) std::printf("Sod dual time: largest density difference implicit.pgs - explicit.rk3 %.3e\n", worst);
+  EXPECT_LT(worst, 3e-5);
+}
+
+// Galilean invariance in dual time with the explicit march: the tube
+// translating at 100 m/s (a constant velocity law of its cluster), both gases
+// moving with it, is the tube at rest seen from the moving frame after 100
+// steps of inner rk3 iterations: in every cell the same density and pressure
+// and the velocity shifted by the grid's, to the inner iterations'
+// convergence (5 decades; largest differences near 1e-7 of the left state's
+// density, pressure and sound speed, as with implicit.pgs inner iterations).
+TEST_F(SodTube, DualTimeExplicitOnATranslatingTubeIsTheTubeAtRestShifted)
+{
+  constexpr double kSpeed = 100.0;
+  const sod_result_t still = run(100, &kDualRk3);
+  TearDown();
+  SetUp();
+  grid_speed_ = kSpeed;
+  const sod_result_t moving = run(100, &kDualRk3);
+  ASSERT_EQ(still.status, 1);
+  ASSERT_EQ(moving.status, 1);
+  ASSERT_EQ(moving.state.size(), still.state.size());
+  ASSERT_FALSE(still.state.empty());
+  double density = 0.0, pressure = 0.0, velocity = 0.0;
+  const auto p_of = [](const double* q, double u_shift) {
+    const double u = q[1] / q[0] - u_shift, v = q[2] / q[0], w = q[3] / q[0];
+    return (kGamma - 1.0) * (q[4] - 0.5 * q[0] * (u + u_shift) * (u + u_shift) - 0.5 * q[0] * (v * v + w * w));
+  };
+  for (std::size_t at = 0; at + 5 <= still.state.size(); at += 5) {
+    const double* a = still.state.data() + at;
+    const double* b = moving.state.data() + at;
+    density = std::max(density, std::fabs(a[0] - b[0]) / kLeftRho);
+    pressure = std::max(pressure, std::fabs(p_of(a, 0.0) - p_of(b, kSpeed)) / kLeftP);
+    velocity = std::max(velocity, std::fabs(a[1] / a[0] + kSpeed - b[1] / b[0]) / std::sqrt(kGamma * kLeftP / kLeftRho));
+  }
+  double largest[3] = {density, pressure, velocity};
+  MPI_Allreduce(MPI_IN_PLACE, largest, 3, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+  if (g_world_rank == 0)
+    std::printf("Sod dual time rk3, tube translating at %.0f m/s: largest differences density %.2e, pressure %.2e, "
+                "velocity %.2e (of the sound speed); L1(rho) %.4e and %.4e\n",
+                kSpeed, largest[0], largest[1], largest[2], l1_error(still), l1_error(moving));
+  EXPECT_LT(largest[0], 1e-6);
+  EXPECT_LT(largest[1], 1e-6);
+  EXPECT_LT(largest[2], 1e-6);
+  EXPECT_NEAR(l1_error(moving), l1_error(still), 1e-7);
 }
 
 // The diamond weights serve the viscous fluxes' face gradients alone: an
@@ -286,7 +371,7 @@ TEST_F(SodTube, TheWindowsChangeNoBitOfTheRun)
 {
   for (const grid_fixture::shape cells : {grid_fixture::shape::hexa, grid_fixture::shape::tetra}) {
     SCOPED_TRACE(cells == grid_fixture::shape::hexa ? "hexahedra" : "tetrahedra");
-    const sod_result_t windows = run(100, false, CONVECTION_FLUX_HLLC_ROE, cells);
+    const sod_result_t windows = run(100, nullptr, CONVECTION_FLUX_HLLC_ROE, cells);
     ASSERT_EQ(windows.status, 1);
     const std::function<void(system_t*)> forms[] = {
         [](system_t* s) { s->select.rhs_windowed = nullptr; },
@@ -296,7 +381,7 @@ TEST_F(SodTube, TheWindowsChangeNoBitOfTheRun)
     for (const auto& without : forms) {
       TearDown();
       SetUp();
-      const sod_result_t other = run(100, false, CONVECTION_FLUX_HLLC_ROE, cells, without);
+      const sod_result_t other = run(100, nullptr, CONVECTION_FLUX_HLLC_ROE, cells, without);
       ASSERT_EQ(other.status, 1);
       ASSERT_EQ(windows.state.size(), other.state.size());
       EXPECT_EQ(std::memcmp(windows.state.data(), other.state.data(), windows.state.size() * sizeof(double)), 0);
@@ -329,7 +414,7 @@ TEST_F(SodTube, AFailedCheckInWindowsEndsTheRunAsTheWholePassesDo)
     }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    results[k] = run(100, false, CONVECTION_FLUX_HLLC_ROE, grid_fixture::shape::tetra, forms[k]);
+    results[k] = run(100, nullptr, CONVECTION_FLUX_HLLC_ROE, grid_fixture::shape::tetra, forms[k]);
     printed[k] = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(results[k].status, 0);
   }

@@ -3,7 +3,8 @@
 // up as the program does it: the gas, the "--system" lines through their
 // parser, the boundary kinds, the grid written for the ranks and read back,
 // and the solver's set-up. A march in physical time (`steps` steps to
-// end_time) or, with `iterations` given, a steady one.
+// end_time), time-accurate or, with `inner_iterations` given, in dual time;
+// or, with `iterations` given, a steady one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,6 +57,7 @@ struct setting_t {
   time_march_e march = TIME_MARCH_EXPLICIT_RK3;
   grid_fixture::mesh_t mesh = grid_fixture::make_box(6, 4, 2, grid_fixture::shape::hexa, {1.0, 0.7, 0.4});
   std::uint32_t iterations = 0;  // a steady run of this many iterations
+  std::uint32_t inner_iterations = 0;  // dual time: this many iterations per physical step
   std::uint32_t sweeps = 0;
   std::string flow_words;
   std::string turbulence_words;
@@ -124,6 +126,13 @@ class KOmegaRun : public solver_test::WholeRun {
     if (at.iterations > 0) {
       g_steps = 0;
       g_iterations = at.iterations;
+      g_time_march = at.march;
+      g_sweeps = at.sweeps;
+    } else if (at.inner_iterations > 0) {
+      g_dual_time = 1;
+      g_steps = steps;
+      g_dt = end_time / steps;
+      g_iterations = at.inner_iterations;
       g_time_march = at.march;
       g_sweeps = at.sweeps;
     } else {

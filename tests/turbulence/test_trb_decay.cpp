@@ -43,6 +43,7 @@ struct decay_result_t {
   double k_spread = 0.0, omega_spread = 0.0;  // (largest - smallest) / smallest over all own cells
   double flow_spread = 0.0;                   // largest relative spread of rho, rho u, rho v, rho w, rho E
   double omega_ratio = 0.0;                  // omega / omega0 at the end
+  double k = 0.0, omega = 0.0;                // the smallest over the own cells
   std::uint64_t cells = 0;
 };
 
@@ -104,6 +105,7 @@ class Decay : public KOmegaRun {
     MPI_Allreduce(MPI_IN_PLACE, &r->cells, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
     MPI_Allreduce(MPI_IN_PLACE, lo.data(), 7, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
     MPI_Allreduce(MPI_IN_PLACE, hi.data(), 7, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    r->k = lo[0], r->omega = lo[1];
     r->k_spread = (hi[0] - lo[0]) / lo[0];
     r->omega_spread = (hi[1] - lo[1]) / lo[1];
     // Momenta may be of either sign: measured against the largest magnitude.
@@ -122,6 +124,75 @@ TEST_F(Decay, KAndOmegaFollowTheExactSinkSolution)
     EXPECT_NEAR(r.omega_ratio, 1.0 / 3.0, 0.05);
     EXPECT_LE(r.k_error, 1e-5);
     EXPECT_LE(r.omega_error, 1e-5);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The decay of the sinks' ordinary differential equations under
+// second-order backward differences, as dual time stepping takes them when
+// its inner iterations converge: each step solves
+//   (3 w - 4 w_n + w_n-1) / (2 dt) = -beta w^2,
+//   (3 k - 4 k_n + k_n-1) / (2 dt) = -beta* k w
+// for the new w and k (a quadratic and a linear equation), from w_-1 = w_0
+// (the first step's earlier level is the start state).
+struct bdf2_decay_t {
+  double k, omega;
+};
+bdf2_decay_t bdf2_decay(const model_t& m, double k0, double omega0, double dt, int steps)
+{
+  double k_n = k0, k_m = k0, w_n = omega0, w_m = omega0;
+  for (int n = 0; n < steps; ++n) {
+    const double a = 2.0 * dt * m.beta, c = 4.0 * w_n - w_m;
+    const double w = (-3.0 + std::sqrt(9.0 + 4.0 * a * c)) / (2.0 * a);
+    const double k = (4.0 * k_n - k_m) / (3.0 + 2.0 * dt * kBetaStar * w);
+    k_m = k_n, k_n = k, w_m = w_n, w_n = w;
+  }
+  return {k_n, w_n};
+}
+
+// The same decay in dual time: 100 physical steps to the same end, each
+// iterated in pseudo time by explicit.rk3 (its pseudo step bounded by the
+// physical step) or by point-implicit sweeps. Both end on the discrete
+// solution of the backward differences (computed above) to their inner
+// convergence, in every cell alike, and near the exact curves (the first
+// step's start, with no earlier level, lags the curves by a third of a step:
+// about 4e-3 here).
+TEST_F(Decay, DualTimeEndsOnTheBackwardDifferencesWithAnExplicitMarch)
+{
+  const model_t& m = kModels[0];
+  struct march_t {
+    time_march_e march;
+    const char* words;
+    const char* name;
+  };
+  const march_t marches[] = {{TIME_MARCH_EXPLICIT_RK3, "-time.step 1.5 1 cfl.linear 1.5", "explicit.rk3"},
+                             {TIME_MARCH_IMPLICIT_PGS, "-time.step 50 1 cfl.linear 50", "implicit.pgs"}};
+  constexpr int kSteps = 100;
+  const double end = 2.0 * omega_time(m);
+  for (const march_t& march : marches) {
+    SCOPED_TRACE(march.name);
+    setting_t at;
+    at.march = march.march;
+    at.sweeps = 6;
+    // An explicit inner iteration takes about two thirds of the dual-time
+    // error off (pseudo step 2 dt / 3): 30 leave round-off.
+    at.inner_iterations = 30;
+    at.turbulence_words = march.words;
+    const decay_result_t r = run(m, kSteps, end, at);
+    ASSERT_EQ(r.status, 1);
+    const double rho = kP / (kR * kT), mu = molecular_get(0)->mu(eos_get(0), molecular_get(0), rho, kP, kT);
+    const double k0 = 1.5 * (kIntensity * kSpeed) * (kIntensity * kSpeed), omega0 = rho * k0 / (kRatio * mu);
+    const bdf2_decay_t want = bdf2_decay(m, k0, omega0, end / kSteps, kSteps);
+    EXPECT_NEAR(r.k, want.k, 1e-9 * want.k);
+    EXPECT_NEAR(r.omega, want.omega, 1e-9 * want.omega);
+    EXPECT_LE(r.k_spread, 1e-12);
+    EXPECT_LE(r.omega_spread, 1e-12);
+    EXPECT_LE(r.k_error, 5e-3);
+    EXPECT_LE(r.omega_error, 5e-3);
+    if (g_world_rank == 0)
+      std::printf("k-omega decay, dual time, %s: k %.3e from the backward differences' %.3e (exact curve %.3e off)\n",
+                  march.name, std::fabs(r.k - want.k) / want.k, want.k, r.k_error);
     TearDown();
     SetUp();
   }
