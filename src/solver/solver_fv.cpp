@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/bc_list.h"
 #include "core/global.h"
@@ -259,6 +260,11 @@ struct loop_t {
   speculation_t spec;
   eddy_viscosity_t eddy_before[MARCH_STAGES_MAX];  // at the start of each speculative stage
   iteration_control_t control;
+  // The length of every system's ramp as the run started it.
+  std::vector<std::int32_t> ramp_steps_given;
+  // Per system, the decades of its residual over its reference in the
+  // step's iterations (divergence_t).
+  std::vector<std::vector<double>> decades;
 };
 
 bool g_agree_every_stage = false;
@@ -434,14 +440,19 @@ void largest_eddy_viscosity()
 }
 
 // After a positivity failure: every system's ramp restarts at half the
-// failed value at this iteration and reaches its end value a tenth later
-// than before (linear law of its family).
-void reduce_cfl(std::uint32_t m)
+// failed value at this iteration and climbs back to its end value by a
+// tenth of the iterations so far after it, and at the latest a tenth after
+// the end of the ramp the run started with (linear law of its family). The
+// climb is measured from the run's own ramp, not from one an earlier
+// reduction stretched: failures in quick succession would otherwise push
+// the end out by a tenth each, so that the ramp all but stops climbing.
+void reduce_cfl(const loop_t& L, std::uint32_t m)
 {
   const std::uint32_t it = m + 1;
   for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
     system_t* s = fv_system(i);
-    const std::uint32_t M = std::max(static_cast<std::uint32_t>(std::max(s->ramp.steps, 0)), it);
+    const std::int32_t given = i < L.ramp_steps_given.size() ? L.ramp_steps_given[i] : s->ramp.steps;
+    const std::uint32_t M = std::max(static_cast<std::uint32_t>(std::max(given, 0)), it);
     const std::uint32_t n = M + M / 10 + 1;  // n - 1 - m >= 1
     const double a = (s->ramp.end - 0.5 * s->ramp_value) / static_cast<double>(n - 1 - m);
     s->ramp.steps = static_cast<std::int32_t>(n);
@@ -528,7 +539,7 @@ stages_e positivity_failed(loop_t& L, std::uint32_t m, std::uint32_t& reductions
     // The failure is handled here: its trace goes, unless something else
     // has failed the run.
     if (L.success) status_clear();
-    reduce_cfl(m);
+    reduce_cfl(L, m);
     restore_start_state(L);
     return stages_e::repeat;
   }
@@ -825,6 +836,41 @@ bool converged()
   return true;
 }
 
+// A march diverges when a system's residual has stayed more than
+// kDivergenceDecades above its reference (the step's first iteration's) for
+// the last kDivergenceIterations iterations and has not fallen by a decade
+// over them. A start that raises the residual by decades (chemistry that
+// sets in, a turbulence system starting from nothing) brings it down again
+// within that span; a march that cannot, such as one whose Jacobian
+// misses a stiff term, ends with message 134 instead of running out its
+// iterations with status 0.
+constexpr double kDivergenceDecades = 3.0;
+constexpr std::size_t kDivergenceIterations = 200;
+
+bool diverges(loop_t& L)
+{
+  const std::uint32_t n = fv_system_count();
+  L.decades.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const system_t* s = fv_system(i);
+    std::vector<double>& d = L.decades[i];
+    d.push_back(s->res_ref > 0.0 ? residual_decades(s) : 0.0);
+    const std::size_t k = d.size();
+    if (k <= kDivergenceIterations) continue;
+    bool above = true;
+    for (std::size_t j = k - 1 - kDivergenceIterations; j < k && above; ++j) above = d[j] > kDivergenceDecades;
+    if (!above || d[k - 1] < d[k - 1 - kDivergenceIterations] - 1.0) continue;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "the residual of system '%s' has stayed more than %g decades above that of the first iteration "
+                  "for %zu iterations without falling: the march diverges",
+                  s->name ? s->name : "", kDivergenceDecades, kDivergenceIterations);
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 173, text);
+    return true;
+  }
+  return false;
+}
+
 bool residuals_finite()
 {
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
@@ -899,6 +945,7 @@ bool run_iteration(loop_t& L, std::uint32_t m)
     if (fv_system(i)->update_iteration) and_into(L, fv_system(i)->update_iteration());
   and_into(L, solver_statistics_finish(steady() && L.positivity_ok == 1));
   if (!g_dry_run && L.success && !residuals_finite()) fail_non_physical(L);
+  if (!g_dry_run && L.success && diverges(L)) fail_non_physical(L);
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
     if (fv_system(i)->res_ref <= 0.0) fv_system(i)->res_ref = fv_system(i)->res;
   write_logs(L, false);
@@ -975,11 +1022,13 @@ success_t solver_finite_volume_loop(success_t success)
     L.restorable = L.copy_q_to_rkn;
     L.speculates = speculates(L);
     L.steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
+    for (std::uint32_t i = 0; i < fv_system_count(); ++i) L.ramp_steps_given.push_back(fv_system(i)->ramp.steps);
     while (L.step < L.steps && !L.stop_run) {
       const double step_start = now();
       g_line_search.recompute_rhs = 1;
       r.dt = L.step_dt = g_dt;
       L.stop_iterations = false;
+      L.decades.clear();
       // A dual-time step starts from the two latest physical levels.
       if (g_dual_time && L.success) {
         and_into(L, PASS(solver_zone_copy_DT0_to_DT1_and_Q_to_DT0, nullptr));

@@ -36,6 +36,17 @@ int g_only_rank = -1;      // the one rank where the scripted failures happen (-
 int g_fail_rhs_stage = -1; // stage whose right-hand side fails (-1: none)
 int g_rhs_rank = -1;       // the one rank whose right-hand side fails (-1: as g_only_rank)
 double g_fail_above = -1.0;  // the scripted failures happen only above this CFL number (< 0: at any)
+// The first check of each iteration from g_fail_first to g_fail_last fails
+// (0: none); the repeated iteration passes.
+std::uint32_t g_fail_first = 0, g_fail_last = 0, g_failed_iteration = 0;
+// From this iteration on (0: never) the system's lambda is g_lambda_later.
+std::uint32_t g_lambda_switch = 0;
+double g_lambda_later = 0.0;
+
+double lambda_now()
+{
+  return g_lambda_switch > 0 && g_solver.report.iteration >= g_lambda_switch ? g_lambda_later : g_lambda;
+}
 
 bool failing_rank() { return g_only_rank < 0 || g_world_rank == g_only_rank; }
 bool rhs_failing_rank() { return g_rhs_rank < 0 ? failing_rank() : g_world_rank == g_rhs_rank; }
@@ -59,7 +70,8 @@ success_t linear_rhs(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q), rhs = zone_set_view(w, ZONE_SET_RHS);
   const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
-  for_cells(range, [&](std::uint32_t c) { rhs.of(c)[0] = g_lambda * volume[c] * q.of(c)[0]; });
+  const double lambda = lambda_now();
+  for_cells(range, [&](std::uint32_t c) { rhs.of(c)[0] = lambda * volume[c] * q.of(c)[0]; });
   return !(range.count > 0 && rhs_failing_rank() && fails_now(w) &&
            static_cast<int>(g_solver.report.stage) == g_fail_rhs_stage);
 }
@@ -70,6 +82,11 @@ success_t scripted_positivity(zone_worker_t* w, zone_range_t range)
   ++g_positivity_calls;
   if (!failing_rank() || !fails_now(w)) return 1;
   if (g_fail_forever) return 0;
+  const std::uint32_t it = g_solver.report.iteration;
+  if (g_fail_first > 0 && it >= g_fail_first && it <= g_fail_last && g_failed_iteration != it) {
+    g_failed_iteration = it;
+    return 0;
+  }
   return static_cast<int>(g_solver.report.stage) == g_fail_stage ? 0 : 1;
 }
 
@@ -101,6 +118,8 @@ class LinearSystemLoop : public zone_env::Env {
     saved_ = {g_time_march, g_steps, g_dt, g_iterations, g_time_step_reduction, g_dual_time};
     g_lambda = -0.5, g_fail_stage = -1, g_fail_forever = 0, g_positivity_calls = 0;
     g_only_rank = -1, g_fail_rhs_stage = -1, g_rhs_rank = -1, g_fail_above = -1.0;
+    g_fail_first = g_fail_last = g_failed_iteration = 0;
+    g_lambda_switch = 0, g_lambda_later = 0.0;
     solver_finite_volume_agree_every_stage(false);
     dir_ = zone_env::shared_dir("loop");
     // The run log goes into the test's folder.
@@ -361,6 +380,74 @@ TEST_F(LinearSystemLoop, CfLReductionReshapesTheRampLinearly)
   EXPECT_EQ(s->ramp.law, 0);
   EXPECT_DOUBLE_EQ(solver_ramp_value(0, 12, s->ramp.start, s->ramp.end, 1.0), 0.25);
   EXPECT_DOUBLE_EQ(solver_ramp_value(0, 12, s->ramp.start, s->ramp.end, 12.0), 2.0);
+}
+
+// A failure in every iteration from 3 to 22, each recovered at half the
+// CFL number: every reduction restarts the ramp from the run's own (10
+// iterations), so after the last one it climbs back by iteration 25 = 22 +
+// 2 + 1. Measured from the ramp the reduction before had stretched, the end
+// would move out by a tenth with every failure (to iteration 64 here), and
+// a run failing often would all but stop climbing.
+TEST_F(LinearSystemLoop, RecoveredFailuresLetTheRampClimbBack)
+{
+  march(0, 0, 0.0, 30);
+  g_time_step_reduction = 2;
+  g_fail_first = 3, g_fail_last = 22;
+  system_t* s = build(1.0);
+  ASSERT_NE(s, nullptr);
+  s->ramp = {10, 1.0, 1.0, 0};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, 1.0), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (g_world_rank == 0) {
+    EXPECT_EQ(kavex_test::count_occurrences(out, "attempting cfl reduction for system: linear"), 20);
+  }
+  EXPECT_EQ(s->ramp.steps, 25);
+  EXPECT_LT(solver_ramp_value(0, 25, s->ramp.start, s->ramp.end, 22.0), 0.5);
+  EXPECT_DOUBLE_EQ(solver_ramp_value(0, 25, s->ramp.start, s->ramp.end, 25.0), 1.0);
+  EXPECT_DOUBLE_EQ(s->ramp_value, 1.0);  // the end value again at iteration 30
+}
+
+// A residual that keeps growing (dQ/dt = Q at CFL 0.1: a tenth more each
+// iteration) passes three decades above the first iteration's at iteration
+// 74 and is still there, not falling, 200 iterations later: the run stops
+// there as a divergence, with message 134 and status 1.
+TEST_F(LinearSystemLoop, ResidualStayingDecadesAboveItsStartIsDivergence)
+{
+  march(0, 0, 0.0, 1000);
+  g_lambda = 1.0;
+  system_t* s = build(0.1);
+  ASSERT_NE(s, nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(s, 1.0), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_solver.report.iteration, 274u);
+  if (g_world_rank == 0) {
+    EXPECT_EQ(kavex_test::count_occurrences(out, "flow-field restored to previous available solution"), 1) << out;
+    EXPECT_NE(err.find("err 0173: the residual of system 'linear' has stayed more than 3 decades above that of the "
+                       "first iteration for 200 iterations without falling: the march diverges"),
+              std::string::npos)
+        << err;
+  }
+}
+
+// Six decades up in twenty iterations (Q doubles), then falling slowly (2 %
+// an iteration, under a decade in 100 iterations but more than one in
+// 200): above three decades for 300 iterations, but falling, so the run
+// goes on to its end.
+TEST_F(LinearSystemLoop, ResidualFallingFromDecadesAboveItsStartGoesOn)
+{
+  march(0, 0, 0.0, 320);
+  g_lambda = 1.0;
+  g_lambda_switch = 21, g_lambda_later = -0.02;
+  system_t* s = build(1.0);
+  ASSERT_NE(s, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(s, 1.0), 1);
+  (void)testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_solver.report.iteration, 320u);
 }
 
 TEST_F(LinearSystemLoop, SteadyRunStopsAtItsConvergenceThreshold)
