@@ -119,15 +119,16 @@ struct component_word_t {
   const char* keyword;
   double ablation_component_t::*field;
   const char* missing;
+  option_range_e range;  // densities, rate constants and temperatures above 0; a volume fraction in (0, 1]
 };
 const component_word_t kComponentWords[] = {
-    {"rv", &ablation_component_t::rv, "missing virgin density"},
-    {"rc", &ablation_component_t::rc, "missing char density"},
-    {"A", &ablation_component_t::A, "missing coefficient"},
-    {"T", &ablation_component_t::T, "missing activation energy [K]"},
-    {"T.react", &ablation_component_t::T_react, "missing min temperature for reaction [K]"},
-    {"psi", &ablation_component_t::psi, "missing density exponent"},
-    {"gamma", &ablation_component_t::gamma, "missing volume fraction"},
+    {"rv", &ablation_component_t::rv, "missing virgin density", OPTION_POSITIVE},
+    {"rc", &ablation_component_t::rc, "missing char density", OPTION_POSITIVE},
+    {"A", &ablation_component_t::A, "missing coefficient", OPTION_POSITIVE},
+    {"T", &ablation_component_t::T, "missing activation energy [K]", OPTION_POSITIVE},
+    {"T.react", &ablation_component_t::T_react, "missing min temperature for reaction [K]", OPTION_POSITIVE},
+    {"psi", &ablation_component_t::psi, "missing density exponent", OPTION_POSITIVE},
+    {"gamma", &ablation_component_t::gamma, "missing volume fraction", OPTION_SHARE},
 };
 constexpr int kComponentValues = 7;
 
@@ -149,6 +150,7 @@ int ablation_read_component(const char* line, const std::function<const char*()>
     double x = 0.0;
     if (!option_parse_double(value, &x)) return option_error_not_number(line, value);
     if (x == 0.0) return option_error_word(line, value, kComponentWords[k].missing);
+    if (!option_check_range(line, w, x, kComponentWords[k].range)) return 0;
     c.*kComponentWords[k].field = x;
     given[k] = true;
   }

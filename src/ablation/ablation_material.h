@@ -92,7 +92,8 @@ void ablation_material_release_copy(ablation_material_t* m);
 // ("rv", "rc", "A", "T", "T.react", "psi", "gamma"), read through `next`
 // (null at the end of the line). A value that is not a number is message 5
 // ("not a number"), a value of 0 message 5 with the value and the keyword's
-// "missing ..." text, an unknown keyword message 5 "unknown component
+// "missing ..." text, a negative value (a volume fraction above 1) message 5
+// with the keyword and what the value must be, an unknown keyword message 5 "unknown component
 // token"; at "component.end" every keyword not given is reported, in that
 // order, with "component.end". The component is then defined, decomposing
 // when |rc / rv - 1| >= 1e-6. 1, or 0 after the messages.

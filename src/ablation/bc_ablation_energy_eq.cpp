@@ -638,21 +638,54 @@ double bc_ablation_energy_eq_wall_density(const ablation_material_t* m)
   return 0.0;
 }
 
+namespace {
+
+// Whether the heat a wall of this kind exchanges depends on the wall's
+// temperature (or imposes it): a steady solid needs one such wall, or its
+// temperature is not determined.
+bool holds_temperature(const bc_t* bc, int kind)
+{
+  switch (kind) {
+    case ABLATION_BC_TS:
+    case ABLATION_BC_TS_FROM_FILE:
+    case ABLATION_BC_CONV:
+    case ABLATION_BC_SURFACE_BALANCE: return true;
+    case ABLATION_BC_ROBIN:
+    case ABLATION_BC_ROBIN_FROM_FILE: return bc->param.Ts.value > 0.0;
+    case ABLATION_BC_RAD_EQ: return bc->param.emissivity.value > 0.0;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 int bc_ablation_energy_eq_check_walls(zone_worker_t* w, const ablation_material_t* m)
 {
   const std::uint32_t nbc = bc_count();
-  std::vector<std::int32_t> used(nbc, 0);
+  // The conditions of the convective walls in use, then whether any wall holds the temperature.
+  std::vector<std::int32_t> used(nbc + 1, 0);
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_t* zone = zone_zone(z);
     if (zone->grid_kind != CLUSTER_UNSTRUCTURED || zone->cluster != w->cluster->position || !zone->face_flags.data)
       continue;
     for (std::uint32_t f = zone->grid.uns.faces.first_boundary; f < zone->nfaces; ++f) {
       const int kind = face_kind(zone, f);
-      if (kind == ABLATION_BC_CONV || kind == ABLATION_BC_SURFACE_BALANCE) used[static_cast<std::uint32_t>(bc_of_face(zone, f))] = 1;
+      if (kind == ABLATION_BC_NONE) continue;
+      const std::uint32_t bc = static_cast<std::uint32_t>(bc_of_face(zone, f));
+      if (kind == ABLATION_BC_CONV || kind == ABLATION_BC_SURFACE_BALANCE) used[bc] = 1;
+      if (holds_temperature(bc_get(bc), kind)) used[nbc] = 1;
     }
   }
-  if (nbc > 0 && !mpi_allreduce_int_own(used.data(), static_cast<int>(nbc), MPI_REDUCE_MAX)) return 0;
+  if (!mpi_allreduce_int_own(used.data(), static_cast<int>(nbc + 1), MPI_REDUCE_MAX)) return 0;
   int ok = 1;
+  if (g_fe_steps == 0 && !used[nbc]) {
+    const std::string text = std::string("a steady solid needs a wall that imposes its temperature or exchanges heat "
+                                         "with it (-Ts, -Ts.from.file, -robin, -rad.eq or -conv): under heat fluxes "
+                                         "alone it has no steady temperature (cluster '") +
+                             (w->cluster->name ? w->cluster->name : "") + "')";
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3, text.c_str());
+    ok = 0;
+  }
   bool receding = false;
   auto refuse = [&](const char* text, const bc_t* bc) {
     std::string message = std::string(text) + " (boundary condition '" + (bc->name ? bc->name : "") + "')";

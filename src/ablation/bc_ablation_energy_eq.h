@@ -109,12 +109,15 @@ zone_kernel_f bc_ablation_energy_eq_select_pressure_(zone_worker_t* w, std::uint
 // The recession rate [m/s] a surface-balance face computed last.
 double bc_ablation_energy_eq_recession_rate(const zone_t* zone, std::uint32_t face);
 
-// The checks of the convective walls of a cluster with material m, against
-// the data they need: a B' table ("missing B table for ablation
-// simulation"), a gas pressure for a B' table of several pressures, and for
-// the surface balance a char table and the solid's density. Collective over
-// the designation (the conditions in use are gathered); every failing
-// condition is reported by the designated master, message 3. The agreed flag.
+// The checks of the walls of a cluster with material m: in a steady run one
+// wall at least must impose the temperature or exchange heat with it (a
+// "-Ts" or "-conv" wall, a "-robin" one with A > 0, "-rad.eq" with e > 0),
+// or the solid has no steady temperature; the convective walls against the
+// data they need: a B' table ("missing B table for ablation simulation"), a
+// gas pressure for a B' table of several pressures, and for the surface
+// balance a char table and the solid's density. Collective over the
+// designation (the conditions in use are gathered); every failure is
+// reported by the designated master, message 3. The agreed flag.
 int bc_ablation_energy_eq_check_walls(zone_worker_t* w, const ablation_material_t* m);
 
 // The solid density a surface-balance face divides by, without a

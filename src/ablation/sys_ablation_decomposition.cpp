@@ -163,6 +163,7 @@ int request_storage(system_t* s)
   claim(fe.work_slots, ABLATION_WORK_POROSITY, 1, SLOT_WORK_PER_NODE);
   claim(fe.cell_slots, ABLATION_CELL_KAPPA, 7);  // 1471-1477
   s->neq = kMax;
+  s->fe_range = {"density", "kg/m3", 0.0, 1};
   s->sets[SYSTEM_NODE_SET_FIXED] = ABLATION_NODE_FIXED_RHO;
   s->sets[SYSTEM_NODE_SET_Q] = ABLATION_NODE_RHO;
   s->sets[SYSTEM_NODE_SET_QN] = ABLATION_NODE_RHO_STEP;

@@ -65,6 +65,7 @@ int request_storage(system_t* s)
   else
     fe.node_slots[ABLATION_NODE_DT_JACOBI] = ABLATION_NODE_DT;
   s->neq = 1;
+  s->fe_range = {"temperature", "K", 0.0, 0};
   s->sets[SYSTEM_NODE_SET_FIXED] = ABLATION_NODE_FIXED_T;
   s->sets[SYSTEM_NODE_SET_Q] = ABLATION_NODE_T;
   s->sets[SYSTEM_NODE_SET_QN] = ABLATION_NODE_T_STEP;

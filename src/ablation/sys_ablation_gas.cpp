@@ -79,6 +79,7 @@ int request_storage(system_t* s)
   claim(fe.work_slots, ABLATION_WORK_MOBILITY, 1, SLOT_WORK_PER_NODE);
   claim(fe.cell_slots, ABLATION_CELL_MOBILITY, 4);  // 1478-1481
   s->neq = 1;
+  s->fe_range = {"gas pressure", "Pa", 0.0, 1};
   s->sets[SYSTEM_NODE_SET_FIXED] = ABLATION_NODE_FIXED_P;
   s->sets[SYSTEM_NODE_SET_Q] = ABLATION_NODE_GAS_PRESSURE;
   s->sets[SYSTEM_NODE_SET_QN] = ABLATION_NODE_GAS_PRESSURE_STEP;

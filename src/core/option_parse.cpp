@@ -83,6 +83,18 @@ int option_error_word(const char* line, const char* word, const char* text)
   return 0;
 }
 
+int option_check_range(const char* line, const char* word, double x, option_range_e range)
+{
+  switch (range) {
+    case OPTION_ANY: return 1;
+    case OPTION_POSITIVE: return x > 0.0 ? 1 : option_error_word(line, word, "value must be positive");
+    case OPTION_NOT_NEGATIVE: return x >= 0.0 ? 1 : option_error_word(line, word, "value must not be negative");
+    case OPTION_FRACTION: return x >= 0.0 && x < 1.0 ? 1 : option_error_word(line, word, "value must lie in [0, 1)");
+    case OPTION_SHARE: return x > 0.0 && x <= 1.0 ? 1 : option_error_word(line, word, "value must lie in (0, 1]");
+  }
+  return 1;
+}
+
 int option_error_garbage(const char* line, const char* word)
 {
   return option_error_word(line, word, "garbage after the end of the input ?");

@@ -31,6 +31,16 @@ int option_error_word(const char* line, const char* word, const char* text);  //
 int option_error_garbage(const char* line, const char* word);            // message 5, "garbage after ..."
 int option_error_not_number(const char* line, const char* word);         // message 5, "not a number"
 
+// What a number of an option must be to mean something physical: anything;
+// above zero (an absolute temperature, a density, a conductivity); not
+// below zero (a pressure, a coefficient); in [0, 1) (a porosity); in (0, 1]
+// (a volume fraction).
+enum option_range_e : int { OPTION_ANY, OPTION_POSITIVE, OPTION_NOT_NEGATIVE, OPTION_FRACTION, OPTION_SHARE };
+// 1 when x lies in the range; else message 5 naming `word` with what the
+// value must be ("value must be positive", "value must not be negative",
+// "value must lie in [0, 1)", "value must lie in (0, 1]") and 0.
+int option_check_range(const char* line, const char* word, double x, option_range_e range);
+
 // The registered object called `name` of the given kind (UNIQUE_KIND);
 // null after message 5 with `unknown` and the name when there is none.
 struct unique_t;

@@ -168,6 +168,17 @@ struct petsc_system_t {
   const char* prefix;  // PETSc options prefix; null counts as empty
 };
 
+// The physical range of a finite-element system's node solution: finite,
+// and above `floor` (or at it too, when `floor_reached` is 1: a density of
+// 0). `quantity` and `unit` name the values when a state leaves the range;
+// without a quantity any finite value is physical.
+struct system_node_range_t {
+  const char* quantity;
+  const char* unit;
+  double floor;
+  std::int32_t floor_reached;
+};
+
 struct system_t {
   // The registered type the system was made of (core/system_type.h), or null
   // for a system made from a constructor no type names.
@@ -243,6 +254,9 @@ struct system_t {
   // 1 when the restart of a finite-element system also keeps its
   // start-of-step set (SYSTEM_NODE_SET_QN), which is not its solution.
   std::int32_t fe_restart_step_level;
+  // Where the values of the solution set (neq per node) are physical; the
+  // finite-element run stops at a state that leaves it.
+  system_node_range_t fe_range;
   // The names of the variables whose order the model chooses (a mixture's
   // species, in the mixture's order), separated by blanks: a restart
   // records them and loads only into a system of the same names in the same

@@ -62,32 +62,32 @@ struct value_option_t {
   const char* keyword;
   bc_value_t bc_param_t::*field;
   const char* missing;
-  bool positive;  // a pressure or temperature: every state built from it needs it > 0
+  option_range_e range;  // a free-stream pressure or temperature: every state built from it needs it > 0
 };
 
 const value_option_t kValues[] = {
-    {"-p", &bc_param_t::p, "missing free-stream pressure", true},
-    {"-mass.flow", &bc_param_t::mass_flow, "missing mass flux value", false},
-    {"-relax", &bc_param_t::relax, "missing mass flux value", false},
-    {"-reference.pressure", &bc_param_t::reference_pressure, "missing mean-flow reference pressure", false},
-    {"-T", &bc_param_t::T, "missing free-stream temperature", true},
-    {"-Mach", &bc_param_t::mach, "missing free-stream mach", false},
-    {"-velocity.magnitude", &bc_param_t::velocity_magnitude, "missing free-stream velocity magnitude", false},
-    {"-u", &bc_param_t::u, "missing free-stream u-velocity", false},
-    {"-v", &bc_param_t::v, "missing free-stream v-velocity", false},
-    {"-w", &bc_param_t::w, "missing free-stream w-velocity", false},
-    {"-alpha", &bc_param_t::alpha, "missing free-stream alpha", false},
-    {"-beta", &bc_param_t::beta, "missing free-stream beta", false},
-    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity", false},
-    {"-trb.dnu", &bc_param_t::trb_dnu, "missing turbulence intensity", false},
-    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", false},
-    {"-Hr", &bc_param_t::Hr, "missing recovery enthalpy value", false},
-    {"-lambda", &bc_param_t::lambda, "missing blowing correction value", false},
-    {"-T.inf", &bc_param_t::T_inf, "missing blowing correction value", false},
-    {"-Pg", &bc_param_t::Pg, "missing pressure value", false},
-    {"-node_x", &bc_param_t::node_x, "missing displacement value", false},
-    {"-node_y", &bc_param_t::node_y, "missing displacement value", false},
-    {"-node_z", &bc_param_t::node_z, "missing displacement value", false},
+    {"-p", &bc_param_t::p, "missing free-stream pressure", OPTION_POSITIVE},
+    {"-mass.flow", &bc_param_t::mass_flow, "missing mass flux value", OPTION_ANY},
+    {"-relax", &bc_param_t::relax, "missing mass flux value", OPTION_ANY},
+    {"-reference.pressure", &bc_param_t::reference_pressure, "missing mean-flow reference pressure", OPTION_ANY},
+    {"-T", &bc_param_t::T, "missing free-stream temperature", OPTION_POSITIVE},
+    {"-Mach", &bc_param_t::mach, "missing free-stream mach", OPTION_ANY},
+    {"-velocity.magnitude", &bc_param_t::velocity_magnitude, "missing free-stream velocity magnitude", OPTION_ANY},
+    {"-u", &bc_param_t::u, "missing free-stream u-velocity", OPTION_ANY},
+    {"-v", &bc_param_t::v, "missing free-stream v-velocity", OPTION_ANY},
+    {"-w", &bc_param_t::w, "missing free-stream w-velocity", OPTION_ANY},
+    {"-alpha", &bc_param_t::alpha, "missing free-stream alpha", OPTION_ANY},
+    {"-beta", &bc_param_t::beta, "missing free-stream beta", OPTION_ANY},
+    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity", OPTION_ANY},
+    {"-trb.dnu", &bc_param_t::trb_dnu, "missing turbulence intensity", OPTION_ANY},
+    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", OPTION_ANY},
+    {"-Hr", &bc_param_t::Hr, "missing recovery enthalpy value", OPTION_ANY},
+    {"-lambda", &bc_param_t::lambda, "missing blowing correction value", OPTION_ANY},
+    {"-T.inf", &bc_param_t::T_inf, "missing blowing correction value", OPTION_ANY},
+    {"-Pg", &bc_param_t::Pg, "missing pressure value", OPTION_NOT_NEGATIVE},
+    {"-node_x", &bc_param_t::node_x, "missing displacement value", OPTION_ANY},
+    {"-node_y", &bc_param_t::node_y, "missing displacement value", OPTION_ANY},
+    {"-node_z", &bc_param_t::node_z, "missing displacement value", OPTION_ANY},
 };
 
 const value_option_t* find_value(const char* word)
@@ -112,11 +112,10 @@ struct bc_line_t {
   std::vector<log_column_t> columns;
 };
 
-int read_positive(option_reader_t& words, const value_option_t& o, bc_param_t* p)
+int read_value(option_reader_t& words, const value_option_t& o, bc_param_t* p)
 {
   double x = 0.0;
-  if (!words.real(&x, o.missing)) return 0;
-  if (o.positive && !(x > 0.0)) return option_error_word(words.line(), o.keyword, "value must be positive");
+  if (!words.real(&x, o.missing) || !option_check_range(words.line(), o.keyword, x, o.range)) return 0;
   p->*o.field = bc_value_t{x, 1};
   return 1;
 }
@@ -149,7 +148,8 @@ int read_thermal(option_reader_t& words, const char* w, bc_param_t* p)
   const std::string o = w;
   double x = 0.0;
   if (o == "-Ts") {
-    if (!words.real(&x, "missing boundary temperature")) return 0;
+    if (!words.real(&x, "missing boundary temperature") || !option_check_range(words.line(), w, x, OPTION_POSITIVE))
+      return 0;
     p->Ts = bc_value_t{x, 1};
     p->thermal_mode = BC_THERMAL_TS;
   } else if (o == "-Ts.from.file") {
@@ -165,7 +165,9 @@ int read_thermal(option_reader_t& words, const char* w, bc_param_t* p)
     p->qs.given = 1;
     p->thermal_mode = BC_THERMAL_QS_FILE;
   } else if (o == "-robin" || o == "-robin.from.file") {
-    if (!words.real(&x, "missing A in bc: A * T + kappa * grad(T) = g")) return 0;
+    if (!words.real(&x, "missing A in bc: A * T + kappa * grad(T) = g") ||
+        !option_check_range(words.line(), w, x, OPTION_NOT_NEGATIVE))
+      return 0;
     p->Ts.value = x;
     if (o == "-robin") {
       if (!words.real(&x, "missing g in bc: A * T + kappa * grad(T) = g")) return 0;
@@ -182,7 +184,8 @@ int read_thermal(option_reader_t& words, const char* w, bc_param_t* p)
     p->emissivity = bc_value_t{x, 1};
     if (p->thermal_mode != BC_THERMAL_CONV) p->thermal_mode = BC_THERMAL_RAD_EQ;
   } else if (o == "-conv") {
-    if (!words.real(&x, "missing conv coefficient value")) return 0;
+    if (!words.real(&x, "missing conv coefficient value") || !option_check_range(words.line(), w, x, OPTION_NOT_NEGATIVE))
+      return 0;
     p->conv = bc_value_t{x, 1};
     p->thermal_mode = BC_THERMAL_CONV;
   } else if (o == "-R.Ts") {
@@ -220,7 +223,7 @@ int read_word(option_reader_t& words, const char* w, bc_line_t* bc)
 {
   const int head = option_object_word(words, w, &bc->object, false);
   if (head >= 0) return head;
-  if (const value_option_t* o = find_value(w)) return read_positive(words, *o, &bc->param);
+  if (const value_option_t* o = find_value(w)) return read_value(words, *o, &bc->param);
   const int thermal = read_thermal(words, w, &bc->param);
   if (thermal >= 0) return thermal;
   const std::string o = w;

@@ -11,10 +11,6 @@
 
 namespace {
 
-// What a value must be: anything, above zero (a conductivity, heat
-// capacity or permeability), or a fraction in [0, 1) (a porosity).
-enum option_range_e { ANY, POSITIVE, FRACTION };
-
 // A real stored with its given flag.
 struct real_option_t {
   const char* keyword;
@@ -25,22 +21,22 @@ struct real_option_t {
 };
 
 const real_option_t kReals[] = {
-    {"-Ts", &ablation_material_t::Ts, &ablation_material_t::Ts_given, "missing temperature", ANY},
-    {"-Pg", &ablation_material_t::Pg, &ablation_material_t::Pg_given, "missing pressure", ANY},
-    {"-kappa", &ablation_material_t::kappa, &ablation_material_t::kappa_given, "missing conductivity", POSITIVE},
-    {"-rs", &ablation_material_t::rho_cp_factor, &ablation_material_t::rho_cp_factor_given, "missing density", POSITIVE},
+    {"-Ts", &ablation_material_t::Ts, &ablation_material_t::Ts_given, "missing temperature", OPTION_POSITIVE},
+    {"-Pg", &ablation_material_t::Pg, &ablation_material_t::Pg_given, "missing pressure", OPTION_NOT_NEGATIVE},
+    {"-kappa", &ablation_material_t::kappa, &ablation_material_t::kappa_given, "missing conductivity", OPTION_POSITIVE},
+    {"-rs", &ablation_material_t::rho_cp_factor, &ablation_material_t::rho_cp_factor_given, "missing density", OPTION_POSITIVE},
     {"-rcp", &ablation_material_t::rho_cp_factor, &ablation_material_t::rho_cp_factor_given,
-     "missing volumetric heat capacity", POSITIVE},
+     "missing volumetric heat capacity", OPTION_POSITIVE},
     {"-vol.source", &ablation_material_t::vol_source, &ablation_material_t::vol_source_given,
-     "missing volumetric source", ANY},
+     "missing volumetric source", OPTION_ANY},
     {"-perm.c", &ablation_material_t::perm_char, &ablation_material_t::perm_char_given, "missing char permeability",
-     POSITIVE},
+     OPTION_POSITIVE},
     {"-perm.v", &ablation_material_t::perm_virgin, &ablation_material_t::perm_virgin_given,
-     "missing virgin permeability", POSITIVE},
+     "missing virgin permeability", OPTION_POSITIVE},
     {"-porosity.c", &ablation_material_t::porosity_char, &ablation_material_t::porosity_char_given,
-     "missing char porosity", FRACTION},
+     "missing char porosity", OPTION_FRACTION},
     {"-porosity.v", &ablation_material_t::porosity_virgin, &ablation_material_t::porosity_virgin_given,
-     "missing virgin porosity", FRACTION},
+     "missing virgin porosity", OPTION_FRACTION},
 };
 
 // A table path and the flag it also sets.
@@ -67,10 +63,7 @@ const path_option_t kPaths[] = {
 int read_real(option_reader_t& words, const real_option_t& o, ablation_material_t* m)
 {
   double x = 0.0;
-  if (!words.real(&x, o.missing)) return 0;
-  if (o.range == POSITIVE && !(x > 0.0)) return option_error_word(words.line(), o.keyword, "value must be positive");
-  if (o.range == FRACTION && !(x >= 0.0 && x < 1.0))
-    return option_error_word(words.line(), o.keyword, "value must lie in [0, 1)");
+  if (!words.real(&x, o.missing) || !option_check_range(words.line(), o.keyword, x, o.range)) return 0;
   m->*o.value = x;
   m->*o.given = 1;
   return 1;

@@ -106,6 +106,7 @@ struct freestream_option_t {
   const char* keyword;
   bc_value_t bc_param_t::*field;
   const char* missing;
+  option_range_e range = OPTION_ANY;
 };
 
 const freestream_option_t kFreestreamOptions[] = {
@@ -127,8 +128,8 @@ const freestream_option_t kFreestreamOptions[] = {
     {"-reference.mach.trb", &bc_param_t::reference_mach_trb, "missing turbulent reference mach"},
     {"-reference.area", &bc_param_t::reference_area, "missing reference area"},
     {"-reference.longitudinal", &bc_param_t::reference_longitudinal, "missing longitudinal reference "},
-    {"-Ts", &bc_param_t::Ts, "missing temperature"},
-    {"-Pg", &bc_param_t::Pg, "missing pressure value"},
+    {"-Ts", &bc_param_t::Ts, "missing temperature", OPTION_POSITIVE},
+    {"-Pg", &bc_param_t::Pg, "missing pressure value", OPTION_NOT_NEGATIVE},
 };
 
 int read_given(option_reader_t& words, bc_value_t* field, const char* missing)
@@ -159,7 +160,8 @@ bool parse_freestream(option_reader_t& words, const char* w, int* ok)
 {
   for (const auto& option : kFreestreamOptions) {
     if (std::strcmp(w, option.keyword) != 0) continue;
-    *ok = read_given(words, &(g_freestream.*option.field), option.missing);
+    *ok = read_given(words, &(g_freestream.*option.field), option.missing) &&
+          option_check_range(words.line(), w, (g_freestream.*option.field).value, option.range);
     if (*ok && option.field == &bc_param_t::Ts) g_freestream.thermal_mode = BC_THERMAL_TS;
     if (*ok && option.field == &bc_param_t::reference_velocity)
       g_reference_velocity = g_freestream.reference_velocity.value;

@@ -5,6 +5,7 @@
 // only orders zone tasks and passes; every collective decision is taken on
 // agreed flags, so every rank of the designation takes every branch.
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "core/log.h"
 #include "core/log_monitor.h"
 #include "core/parallel.h"
+#include "grid/cluster.h"
 #include "solver/solver.h"
 #include "solver/solver_control.h"
 #include "solver/solver_exchange.h"
@@ -179,6 +181,99 @@ void write_logs(fe_loop_t& L, bool step_end)
     const bool due = step_end ? (log->per != LOG_PER_ITER) : (log->per == LOG_PER_ITER || (log->per == LOG_PER_POS && steady()));
     if (due && solver_log_owned(log) && !log_to_stream_barrier(LOG_RANK_SOL, log)) L.success = 0;
   }
+}
+
+// ---- the physical range of the state ----------------------------------------------------------
+
+// A node value that left its system's range, found on this rank.
+struct unphysical_t {
+  const system_t* system = nullptr;
+  double value = 0.0;
+  double xyz[3] = {0.0, 0.0, 0.0};
+};
+
+bool physical(const system_node_range_t& range, double v)
+{
+  if (!std::isfinite(v)) return false;
+  if (!range.quantity) return true;
+  return range.floor_reached == 1 ? v >= range.floor : v > range.floor;
+}
+
+// The zones whose nodes the solid's systems solve: those of clusters with a material.
+bool solid_zone(const zone_t* zone)
+{
+  const cluster_t* c = cluster_of(g_designation, zone->cluster);
+  return zone->grid_kind == CLUSTER_UNSTRUCTURED && c && c->material;
+}
+
+// Calls visit(system, zone, kernels, equation) for every equation of every
+// system on every solid zone, until a visit returns true.
+template <class F>
+void each_solid_equation(F&& visit)
+{
+  for (std::uint32_t i = 0; i < fe_count(); ++i) {
+    const system_t* s = fe_system(i);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const kernel_array_set_t* k = zone_kernel_set_of(zone, s);
+      if (!k || !solid_zone(zone)) continue;
+      for (std::uint32_t e = 0; e < s->neq; ++e)
+        if (visit(s, zone, k, e)) return;
+    }
+  }
+}
+
+// The first own node of the rank whose value leaves its system's range.
+unphysical_t find_unphysical()
+{
+  unphysical_t u;
+  each_solid_equation([&u](const system_t* s, zone_t* zone, const kernel_array_set_t* k, std::uint32_t e) {
+    const zone_field_t q = zone_node_field_of(zone, k, ZONE_NODE_SET_Q, e);
+    for (std::uint32_t n = 0; q && n < zone->nnodes; ++n) {
+      if (!(zone->grid.uns.node.data[n].flags & UNS_NODE_OWNED) || physical(s->fe_range, q[n])) continue;
+      u.system = s;
+      u.value = q[n];
+      for (int a = 0; a < 3; ++a) u.xyz[a] = zone_node_xyz(zone, n)[a];
+      return true;
+    }
+    return false;
+  });
+  return u;
+}
+
+// Every system's solution goes back to the start of the step.
+void restore_step_start()
+{
+  each_solid_equation([](const system_t*, zone_t* zone, const kernel_array_set_t* k, std::uint32_t e) {
+    const zone_field_t q = zone_node_field_of(zone, k, ZONE_NODE_SET_Q, e);
+    const zone_field_t qn = zone_node_field_of(zone, k, ZONE_NODE_SET_QN, e);
+    for (std::uint32_t n = 0; q && qn && n < zone->nnodes; ++n) q[n] = qn[n];
+    return false;
+  });
+}
+
+// A state outside the physical range (a temperature at or below 0 K, a
+// negative density or pressure, a value that is not a number) ends the run
+// as the flow's does: the first rank that holds such a node names it, the
+// solution goes back to the start of the step and message 134 follows;
+// nothing of that state is saved. Collective; 1 when the state is physical.
+int check_physical_state()
+{
+  const unphysical_t u = find_unphysical();
+  std::int32_t first = u.system ? g_world_rank : INT32_MAX;
+  if (!mpi_allreduce_int_own(&first, 1, MPI_REDUCE_MIN)) return 0;
+  if (first == INT32_MAX) return 1;
+  if (first == g_world_rank) {
+    const system_node_range_t& r = u.system->fe_range;
+    char text[400];
+    std::snprintf(text, sizeof text, "the %s of system '%s' is %.6g %s at the node (%.6g, %.6g, %.6g): not physical",
+                  r.quantity ? r.quantity : "solution", u.system->name ? u.system->name : "", u.value,
+                  r.unit ? r.unit : "", u.xyz[0], u.xyz[1], u.xyz[2]);
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 173, text);
+  }
+  restore_step_start();
+  log_stdout(LOG_RANK_SOL, LOG_LEVEL_ERR, 134);
+  return 0;
 }
 
 // ---- one iteration ---------------------------------------------------------------------------
@@ -355,6 +450,7 @@ int solver_finite_elements_iterate()
   }
   ok = PASS(zone_node_forward, nullptr) && ok;
   ok = exchange_nodes(solver_exchange_node_q) && ok;
+  if (!check_physical_state()) return 0;
   ok = iteration_hooks() && ok;
   return gather_residuals() && ok;
 }

@@ -174,13 +174,14 @@ TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
   }
 }
 
-// A steady solid under flux walls alone has no fixed temperature: its
-// matrix is singular, and a direct solve meets a zero pivot. The run stops
-// at once with the system's name and PETSc's reason, status 1.
+// A steady solid whose only hold on its temperature is a wall of a
+// negligible emissivity: its matrix is singular to rounding, and a direct
+// solve meets a zero pivot. The run stops at once with the system's name and
+// PETSc's reason, status 1.
 TEST_F(SolidInput, ABrokenDownLinearSolveStopsTheRun)
 {
   case_t c;
-  c.walls = {{"xmin", "-qs 1e4"}, {"xmax", "-qs -1e4"}};
+  c.walls = {{"xmin", "-qs 1e4"}, {"xmax", "-qs -1e4"}, {"ymin", "-rad.eq 1e-300"}};
   c.extra = "--petsc -sys_ablation_energy_eq_ksp_type preonly -sys_ablation_energy_eq_pc_type lu\n";
   const run_t r = run_in(0, folder("breakdown", grid_), input_of(c));
   EXPECT_EQ(r.status, 1);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <map>
+
 #include "solid_runs.h"
 #include "solid_tables.h"
 
@@ -103,6 +106,63 @@ TEST_F(Refusals, EachStopsAtSetUpWithItsMessage)
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("# save:"), std::string::npos);
+  }
+}
+
+// Inputs no solid has stop at set-up, on every rank, with status 1 and the
+// message naming the value (message 5) or the file and line (message 18),
+// before anything is computed; so does a steady solid whose walls only
+// bring heat fluxes, which has no steady temperature.
+TEST_F(Refusals, NonPhysicalInputsStopAtSetUp)
+{
+  struct input_case_t {
+    const char* name;
+    std::string material;
+    std::string wall;  // of xmin
+    std::string solve;
+    std::map<std::string, std::string> files;
+    std::string expected;
+  };
+  const std::string simple = "-kappa 0.5 -rcp 1.6e6 ";
+  const std::string unsteady = "-unsteady 2 0.1 -iterations 2 -no.recession ";
+  const input_case_t cases[] = {
+      {"material temperature", simple + "-Ts -300", "-qs 1e5", unsteady, {}, "'-Ts'; value must be positive"},
+      {"material pressure", simple + "-Pg -1e5", "-qs 1e5", unsteady, {}, "'-Pg'; value must not be negative"},
+      {"wall temperature", simple, "-Ts -100", unsteady, {}, "'-Ts'; value must be positive"},
+      {"wall temperature of 0 K", simple, "-Ts 0", unsteady, {}, "'-Ts'; value must be positive"},
+      {"Robin coefficient", simple, "-robin -5 0", unsteady, {}, "'-robin'; value must not be negative"},
+      {"convection coefficient", simple, "-conv -0.1 -Hr 1e6", unsteady, {}, "'-conv'; value must not be negative"},
+      {"wall gas pressure", simple, "-qs 1e5 -Pg -1e5", unsteady, {}, "'-Pg'; value must not be negative"},
+      {"solve temperature", simple, "-qs 1e5", unsteady + "-Ts -300", {}, "'-Ts'; value must be positive"},
+      {"solve gas pressure", simple, "-qs 1e5", unsteady + "-Pg -1", {}, "'-Pg'; value must not be negative"},
+      {"component density", simple + solid_tables::component(-1200, 600, 2, 2000, 500, 1, 1), "-qs 1e5", unsteady,
+       {}, "'rv'; value must be positive"},
+      {"volume fraction", simple + solid_tables::component(1200, 600, 2, 2000, 500, 1, 1.5), "-qs 1e5", unsteady,
+       {}, "'gamma'; value must lie in (0, 1]"},
+      {"negative heat capacity in a table", simple + "-char c.tbl", "-qs 1e5", unsteady,
+       {{"c.tbl", "/ T cp h kx ky kz\n300 800 0 1 1 1 0 0\n1000 -800 0 1 1 1 0 0\n"}}, "bad file format: 'c.tbl':3"},
+      {"negative conductivity in a curve", "-kappa.table k.tbl -rcp 1.6e6", "-qs 1e5", unsteady,
+       {{"k.tbl", "300 0.5\n1000 -0.8\n"}}, "bad file format: 'k.tbl':2"},
+      {"wall file temperature", simple, "-Ts.from.file w.txt", unsteady,
+       {{"w.txt", "# x y z T q\n0 0 0 300 0\n0 0.001 0 -5 0\n"}}, "bad file format: 'w.txt':3"},
+      {"steady under fluxes alone", simple, "-qs 1e5", "-iterations 3 -no.recession", {},
+       "under heat fluxes alone it has no steady temperature (cluster 'block')"},
+  };
+  const star_test::grid_t grid = star_test::box(3, 1, 1, shape_e::hexa, {0.003, 0.001, 0.001});
+  int np = 0;
+  for (const input_case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    case_t k;
+    k.material = c.material;
+    k.solve = c.solve;
+    k.walls = {{"xmin", c.wall}};
+    const std::string dir = folder(c.name, grid);
+    for (const auto& [file, text] : c.files) std::ofstream(dir + "/" + file) << text;
+    np = np == 0 ? 2 : 0;  // one rank without mpiexec, then two, in turn
+    const run_t r = run_in(np, dir, input_of(k));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("# save:"), std::string::npos) << r.out;
   }
 }
 
