@@ -77,6 +77,10 @@ struct system_selectors_t {
   // stays empty: a system that rides on the flow's face mass flux puts it
   // into the role (sys_ctor_carry_riders).
   select_face_f face_conv_frozen;
+  // A kernel the implicit operator's assembly runs after each convective
+  // face-block kernel, on the same blocks and faces (the AUSM+-up pressure
+  // diffusion's part, models/sys_flow_ausm_signal.h). Null: none.
+  zone_kernel_f face_conv_jacobian_extra;
   // The node packs read the zone's stored inverse-distance weights
   // (zone/zone_node_weights.h): the set-up computes them for every geometry.
   bool node_weights;

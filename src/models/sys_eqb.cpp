@@ -14,6 +14,7 @@
 #include "gas/eos_ideal_gas.h"
 #include "gas/eos_table.h"
 #include "gas/hype_table_create.h"
+#include "models/sys_flow_ausm_signal.h"
 #include "models/sys_eqb_conv.h"
 #include "models/sys_eqb_diffusive.h"
 #include "models/sys_eqb_freestream.h"
@@ -277,6 +278,7 @@ int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, cons
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
+  sys_flow_install_ausm_pressure_diffusion(system);
   return 1;
 }
 

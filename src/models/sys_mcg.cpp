@@ -15,6 +15,7 @@
 #include "gas/eos_mcg.h"
 #include "grid/cluster.h"
 #include "system/mcg_kinetics_kernels.h"
+#include "models/sys_flow_ausm_signal.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_positivity.h"
@@ -372,6 +373,7 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
   if (!request_storage(system)) return 0;
   install_operations(system);
   system->variable_names = species_names;
+  sys_flow_install_ausm_pressure_diffusion(system);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/solver_state.h"
+#include "models/sys_flow_ausm_signal.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_conv.h"
 #include "models/sys_mf_checks.h"
@@ -305,6 +306,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
+  sys_flow_install_ausm_pressure_diffusion(system);
   return 1;
 }
 

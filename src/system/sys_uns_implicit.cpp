@@ -120,6 +120,8 @@ success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, doubl
   double* P_out = op.scratch_0.data();
   double* Q_out = op.scratch_1.data();
   int ok = 1;
+  const bool convective = role == FPTR_FACE_DIG_ODG_CONV_L || role == FPTR_FACE_DIG_ODG_CONV_R;
+  const zone_kernel_f extra = convective ? w->system->select.face_conv_jacobian_extra : nullptr;
   w->face_scalar = sigma;
   for (std::uint32_t b = 0; b < list.count; ++b) {
     const zone_batch_t& batch = list.data[b];
@@ -133,6 +135,7 @@ success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, doubl
         w->out_cell_0 = P_out;
         w->out_cell_1 = Q_out;
         ok = batch.kernel(w, first, count) && ok;
+        if (extra) ok = extra(w, first, count) && ok;
         for (std::uint32_t f = first; f < first + count; ++f) {
           const std::uint32_t own = side == 0 ? cell_0[f] : cell_1[f];
           if (own >= op.nown) continue;

@@ -8,16 +8,33 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/global.h"
+#include "core/system_list.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_env.h"
+#include "zone/zone_stack.h"
 
 #include "solver_support.h"
 
 namespace solver_test {
+
+// The conserved states of a system's own cells, zone after zone, cell
+// after cell.
+inline std::vector<double> own_states(const system_t* s)
+{
+  std::vector<double> out;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, s), s->neq, ZONE_SET_Q);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
+      for (std::uint32_t e = 0; e < s->neq; ++e) out.push_back(q.of(c)[e]);
+  }
+  return out;
+}
 
 class WholeRun : public zone_env::Env {
  protected:

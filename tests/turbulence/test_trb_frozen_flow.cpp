@@ -36,18 +36,7 @@ using namespace kw_run;
 const testing::Environment* const g_petsc =
     testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
-// The own cells' states of a system, zone after zone.
-std::vector<double> own_states(const system_t* s)
-{
-  std::vector<double> out;
-  for (std::uint32_t z = 0; z < zone_count(); ++z) {
-    zone_t* zone = zone_zone(z);
-    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, s), s->neq, ZONE_SET_Q);
-    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c)
-      for (std::uint32_t e = 0; e < s->neq; ++e) out.push_back(q.of(c)[e]);
-  }
-  return out;
-}
+using solver_test::own_states;
 
 // The largest difference of two lists relative to the largest magnitude of
 // the first, over every rank.
