@@ -337,14 +337,19 @@ void choose_binary_slots(file_t* f)
   f->write_marker = marked ? write_marker : marker_none;
 }
 
+std::FILE* open_plain(const char* path, const char* how)
+{
+  return how[0] == 'r' ? file_fopen_regular(path, how) : std::fopen(path, how);
+}
+
 file_t* open_stream(const char* path, const char* how, int mode, std::uint64_t int_width, std::uint64_t real_width,
-                    std::uint64_t marker_width)
+                    std::uint64_t marker_width, std::FILE* (*opener)(const char*, const char*) = open_plain)
 {
   if (!path || !valid_widths(mode, int_width, real_width, marker_width)) return nullptr;
   auto* f = static_cast<file_t*>(std::calloc(1, sizeof(file_t)));
   if (!f) return nullptr;
   f->path = strdup(path);
-  if (f->path) f->stream = how[0] == 'r' ? file_fopen_regular(path, how) : std::fopen(path, how);
+  if (f->path) f->stream = opener(path, how);
   if (!f->stream) {
     std::free(f->path);
     std::free(f);
@@ -399,6 +404,12 @@ file_t* file_open_write(const char* path, int mode, std::uint64_t int_width, std
                         std::uint64_t marker_width)
 {
   return open_stream(path, "wb", mode, int_width, real_width, marker_width);
+}
+
+file_t* file_open_write_new(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                            std::uint64_t marker_width)
+{
+  return open_stream(path, "wb", mode, int_width, real_width, marker_width, file_fopen_new);
 }
 
 file_t* file_open_append(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
@@ -563,6 +574,42 @@ std::FILE* file_fopen_regular(const char* path, const char* mode)
   if (!f) {
     const int saved = errno;
     ::close(fd);
+    errno = saved;
+  }
+  return f;
+}
+
+namespace {
+
+// The descriptor of a new file at path: see file_fopen_new.
+int create_new(const char* path)
+{
+  struct stat info {};
+  if (::lstat(path, &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      errno = ELOOP;
+      return -1;
+    }
+    if (::unlink(path) != 0 && errno != ENOENT) return -1;
+  }
+  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+std::FILE* file_fopen_new(const char* path, const char* mode)
+{
+  if (!path || !mode || mode[0] != 'w' || std::strchr(mode, '+')) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = create_new(path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(path);
     errno = saved;
   }
   return f;

@@ -92,6 +92,17 @@ file_t* file_open_append(const char* path, int mode, std::uint64_t int_width, st
 // Closes and releases; accepts NULL; returns NULL for the caller to store.
 file_t* file_close(file_t* stream);
 
+// A new file for writing (mode "w" or "wb") at path, for the temporary
+// names outputs are written under: never through a symbolic link, never
+// into a file someone else made. A regular file there (a temporary an
+// earlier run left) is removed first; a link (dangling or not) or anything
+// else that is not a regular file stops the open (NULL, errno ELOOP), and so
+// does a file that appears between the removal and the creation (EEXIST).
+std::FILE* file_fopen_new(const char* path, const char* mode);
+// file_open_write on such a new file.
+file_t* file_open_write_new(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
+                            std::uint64_t marker_width);
+
 // A plain C stream appending to path, the file created (mode 0644) when
 // missing, but never through a symbolic link: a link planted under the name
 // of a log or record file must not send the text to a file of someone else's

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -235,7 +236,8 @@ int to_file(unsigned selector, log_t* log)
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__), std::strlen(log->name));
     return 0;
   }
-  std::FILE* f = std::fopen(path, "at");
+  // Appended, never through a link planted under its name.
+  std::FILE* f = file_open_append_no_link(path);
   if (!f) {
     log_stderr_error(selector, 14, path);
     std::free(path);

@@ -420,7 +420,7 @@ int hype_table_export_bin(const hype_table_t* t)
   const std::string target = path;
   hype_table_bin_path_free(path);
   const std::string scratch = target + ".part";
-  std::FILE* f = std::fopen(scratch.c_str(), "wb");
+  std::FILE* f = file_fopen_new(scratch.c_str(), "wb");
   if (!f) {
     const std::string text =
         target + " .problem with export hype table. check directory exist " + std::string(t->key) + " ";

@@ -108,7 +108,7 @@ int copy_file(const std::string& source, const std::string& target)
 {
   std::FILE* in = file_fopen_regular(source.c_str(), "rb");
   if (!in) return 0;
-  std::FILE* out = std::fopen(target.c_str(), "wb");
+  std::FILE* out = file_fopen_new(target.c_str(), "wb");
   if (!out) {
     std::fclose(in);
     return 0;

@@ -22,7 +22,11 @@ int grid_stream_t::open(const std::string& path, const char* mode, bool report)
   discard();
   path_ = path;
   // Inputs only when they are regular files: a FIFO would block the open.
-  file_ = mode[0] == 'r' ? file_fopen_regular(path.c_str(), mode) : std::fopen(path.c_str(), mode);
+  // Outputs are new files, never written through a link under their name.
+  if (mode[0] == 'r')
+    file_ = file_fopen_regular(path.c_str(), mode);
+  else
+    file_ = mode[0] == 'w' ? file_fopen_new(path.c_str(), mode) : std::fopen(path.c_str(), mode);
   if (!file_) {
     if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     return 0;

@@ -1,5 +1,6 @@
 #include "output/output_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,8 +12,10 @@ output_file_t::output_file_t(std::string path, int mode, std::uint64_t int_width
                              std::uint64_t marker_width)
     : path_(std::move(path)), temp_(path_ + ".tmp")
 {
-  stream_ = file_open_write(temp_.c_str(), mode, int_width, real_width, marker_width);
-  if (!stream_) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path_.c_str());
+  stream_ = file_open_write_new(temp_.c_str(), mode, int_width, real_width, marker_width);
+  // A link (or what is no file of ours) under the temporary name is named itself.
+  const bool in_the_way = errno == ELOOP || errno == EEXIST;
+  if (!stream_) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, (in_the_way ? temp_ : path_).c_str());
 }
 
 output_file_t::~output_file_t()

@@ -33,7 +33,9 @@ void output_remove_staged(const std::vector<std::string>& paths);
 
 class output_file_t {
  public:
-  // Opens the temporary file; ok() is false after message 14.
+  // Opens the temporary file as a new file (never through a link planted
+  // under its name: core/file.h file_fopen_new); ok() is false after
+  // message 14, which names the temporary when something is in its way.
   output_file_t(std::string path, int mode, std::uint64_t int_width, std::uint64_t real_width,
                 std::uint64_t marker_width);
   ~output_file_t();

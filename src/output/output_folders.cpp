@@ -1,5 +1,7 @@
 #include "output/output_folders.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,15 @@ int check_file(const std::string& path)
   return 0;
 }
 
+// A log is appended to under its own name, never through a link there.
+int check_log(const std::string& path)
+{
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return check_file(path);
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
+  return 0;
+}
+
 int check_plot(const plot_t& plot)
 {
   const int error = file_folder_error(file_folder_of(plot.prefix).c_str());
@@ -42,7 +53,7 @@ int check_master_files()
   for (std::uint32_t i = 0; i < pcd_count(); ++i) ok = check_file(pcd_file_name(*pcd_get(i), global_save_path())) && ok;
   for (std::uint32_t i = 0; i < log_count(); ++i) {
     char* path = log_file_path(log_get(i));  // none for the terminal's logs
-    if (path) ok = check_file(path) && ok;
+    if (path) ok = check_log(path) && ok;
     std::free(path);
   }
   return ok;

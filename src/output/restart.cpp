@@ -174,7 +174,7 @@ int restart_header_write(const std::string& path, const restart_header_t& header
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 54, quantity.c_str(), value, "restart", -1, 0.0, 0.0, 0.0);
       return 0;
     }
-  file_owner_t f(file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0), path);
+  file_owner_t f(file_open_write_new(path.c_str(), FILE_BINARY, 4, 8, 0), path);
   if (!f) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
     return 0;

@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -157,7 +158,7 @@ std::string variable_names(const system_t* system)
 int write_ranges(const std::string& path, const system_t* system, const cluster_t* cluster, int kind,
                  const std::vector<std::uint32_t>& spans)
 {
-  file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
+  file_t* f = file_open_write_new(path.c_str(), FILE_BINARY, 4, 8, 0);
   if (!f) return report(14, path);
   const auto nranks = static_cast<std::uint32_t>(mpi_designated_comm_size());
   const std::uint32_t head[3] = {RESTART_TAG, system->neq, nranks};
@@ -212,7 +213,7 @@ bool finite_record(const zone_t* zone, const system_t* system, bool nodes, std::
 
 int write_data(const std::string& path, const system_t* system, const cluster_t* cluster, int kind)
 {
-  file_t* f = file_open_write(path.c_str(), FILE_BINARY, 4, 8, 0);
+  file_t* f = file_open_write_new(path.c_str(), FILE_BINARY, 4, 8, 0);
   if (!f) return report(14, path);
   int ok = 1;
   zone_values_t values;
@@ -255,15 +256,65 @@ const char* const kPendingName = ".pending";
 
 std::string prefix_text(const char* prefix) { return prefix ? prefix : ""; }
 
-// The names a record lists (relative to its prefix); false when there is none.
-bool read_pending(const std::string& record, std::vector<std::string>* names)
+// Strips a suffix "<mark><digits>" (at least one digit); false without one.
+bool strip_numbered(std::string* name, char mark)
+{
+  const std::size_t at = name->rfind(mark);
+  if (at == std::string::npos || at + 1 == name->size()) return false;
+  for (std::size_t i = at + 1; i < name->size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>((*name)[i]))) return false;
+  name->erase(at);
+  return true;
+}
+
+// A name of a save set relative to the save path: a header ("restart" or
+// "restart.fe", numbered in front or not) or a set of a cluster and a
+// system ("<cluster>[%%n]-<system>[+kind][@n]"), and never a path that
+// leaves the save folder (no component empty, "." or "..", none absolute).
+bool save_set_name(std::string name)
+{
+  if (name.empty() || name.front() == '/') return false;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  const std::size_t digits = name.find_first_not_of("0123456789");
+  const std::string header = name.substr(digits);
+  if (header == "restart" || header == "restart.fe") return true;
+  strip_numbered(&name, '@');
+  for (const char* kind : kKindNames) {
+    const std::string suffix = std::string("+") + kind;
+    if (*kind && name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      name.erase(name.size() - suffix.size());
+      break;
+    }
+  }
+  const std::size_t dash = name.find('-');
+  return dash != std::string::npos && dash > 0 && dash + 1 < name.size();
+}
+
+// What a record lists: the names (relative to its prefix), or the first
+// line that names no file of a save set.
+struct pending_t {
+  std::vector<std::string> names;
+  long bad_line = 0;
+};
+
+// False when there is no record.
+bool read_pending(const std::string& record, pending_t* pending)
 {
   std::string text;
   if (!file_read_whole(record.c_str(), &text)) return false;
-  names->clear();
+  *pending = pending_t{};
+  long line = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) names->push_back(text.substr(start, end - start));
+    const std::string name = text.substr(start, end - start);
+    ++line;
+    if (!name.empty() && !save_set_name(name) && pending->bad_line == 0) pending->bad_line = line;
+    if (!name.empty()) pending->names.push_back(name);
     start = end + 1;
   }
   return true;
@@ -299,9 +350,10 @@ pending_cache_t g_pending;
 const std::set<std::string>& pending_of_load_path(const std::string& prefix)
 {
   if (!g_pending.read || g_pending.prefix != prefix) {
-    std::vector<std::string> names;
+    pending_t pending;
     g_pending = pending_cache_t{true, prefix, {}};
-    if (read_pending(restart_pending_name(prefix.c_str()), &names)) g_pending.names.insert(names.begin(), names.end());
+    if (read_pending(restart_pending_name(prefix.c_str()), &pending))
+      g_pending.names.insert(pending.names.begin(), pending.names.end());
   }
   return g_pending.names;
 }
@@ -598,11 +650,17 @@ std::string restart_pending_name(const char* prefix)
 int restart_pending_complete()
 {
   int ok = 1;
-  std::vector<std::string> names;
+  pending_t pending;
   const std::string prefix = prefix_text(global_save_path()), record = restart_pending_name(prefix.c_str());
-  if (parallel_is_mstr() && read_pending(record, &names)) {
+  if (parallel_is_mstr() && read_pending(record, &pending)) {
+    // A record that names anything but a file of a save set under the save
+    // path is no record of ours: nothing it lists is renamed.
+    if (pending.bad_line > 0) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, record.c_str(), pending.bad_line);
+      return mpi_and_reduce_own(0);
+    }
     std::vector<std::string> staged;
-    for (const std::string& name : names)
+    for (const std::string& name : pending.names)
       if (file_exists((prefix + name + ".tmp").c_str())) staged.push_back(prefix + name);
     ok = output_rename_staged(staged);
     // A record left in place would send a load to the staged files of a

@@ -36,7 +36,11 @@
 // A run killed between the renames leaves the record: a load then takes
 // each listed file from its "<name>.tmp" while that still exists, so it
 // reads the new save whole, never a mix of two; the next save into the
-// folder first completes the renames of such a record.
+// folder first completes the renames of such a record. A record names only
+// files of a save set under the save path (headers "[n]restart[.fe]", sets
+// "<cluster>[%%n]-<system>[+kind][@n]", no component "." or ".."): one
+// that lists anything else renames nothing and stops the save (message 18
+// with the record and the line).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -101,7 +105,8 @@ void restart_discard(const restart_staged_t& staged);
 std::string restart_pending_name(const char* prefix);
 // Collective: completes the renames of a save interrupted in the save
 // folder (the master renames every listed "<name>.tmp" still there, then
-// removes the record). The agreed flag (0 after message 17).
+// removes the record). The agreed flag (0 after message 17, or 18 for a
+// record that lists a name of no save set, which stays as it was).
 int restart_pending_complete();
 // The file a load reads for path (a name under the load path): "<path>.tmp"
 // when the load folder's record lists it and it still exists, else path.

@@ -193,7 +193,7 @@ bool read_cache(const std::string& path, const std::vector<pelto_block_t>& block
 void write_cache(const std::string& path, const std::vector<pelto_point_t>& matches)
 {
   const std::string scratch = path + ".tmp";
-  file_stream_owner_t f(std::fopen(scratch.c_str(), "wb"), scratch);
+  file_stream_owner_t f(file_fopen_new(scratch.c_str(), "wb"), scratch);
   bool ok = static_cast<bool>(f);
   for (int part = 0; ok && part < 2; ++part)
     for (const pelto_point_t& m : matches) {

@@ -64,7 +64,7 @@ int for_each_slot(F&& f)
 int write_values(const std::string& path, const std::vector<double>& values)
 {
   const std::string scratch = path + ".tmp";
-  file_stream_owner_t f(std::fopen(scratch.c_str(), "wb"), scratch);
+  file_stream_owner_t f(file_fopen_new(scratch.c_str(), "wb"), scratch);
   if (!f) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
     return 0;

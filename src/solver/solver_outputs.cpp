@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -121,7 +122,8 @@ success_t solver_global_log(main_args_t* args)
   std::FILE* file = nullptr;
   int opened = 1;
   if (g_world_rank == 0) {
-    file = std::fopen(path, "a");
+    // Appended, never through a link planted under its name.
+    file = file_open_append_no_link(path);
     if (!file) {
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path);
       opened = 0;

@@ -522,8 +522,8 @@ int write_plan(const char* path, const write_plan_t& w)
   }
   const std::string temporary = name + ".tmp";
   const int mode = text ? FILE_ASCII : w.mode == P3D_MODE_SWAPPED ? FILE_BINARY_SWAP : FILE_BINARY;
-  file_t* f = text ? file_open_write(temporary.c_str(), mode, 4, 8, 0)
-                   : file_open_write(temporary.c_str(), mode, static_cast<std::uint64_t>(w.int_width),
+  file_t* f = text ? file_open_write_new(temporary.c_str(), mode, 4, 8, 0)
+                   : file_open_write_new(temporary.c_str(), mode, static_cast<std::uint64_t>(w.int_width),
                                      static_cast<std::uint64_t>(w.real_width),
                                      static_cast<std::uint64_t>(w.marker_width));
   if (!f) {

@@ -153,7 +153,7 @@ int convert_set(const std::string& in, const std::string& out, const std::vector
   const std::string out_part = out + "@1";
   const std::string tmp_part = cnv_temporary_name(out_part), tmp_header = cnv_temporary_name(out);
   temporaries_t temporaries{{tmp_part, tmp_header}};
-  sys_uns_file_ptr part(std::fopen(tmp_part.c_str(), "wb"));
+  sys_uns_file_ptr part(file_fopen_new(tmp_part.c_str(), "wb"));
   if (!part) return sys_uns_fail(14, tmp_part);
   std::vector<double> reals(h.reals);
   for (std::uint32_t k = 1; k <= h.parts; ++k) {
@@ -172,7 +172,7 @@ int convert_set(const std::string& in, const std::string& out, const std::vector
     }
   }
   if (!close_written(&part, tmp_part)) return 0;
-  sys_uns_file_ptr head(std::fopen(tmp_header.c_str(), "wb"));
+  sys_uns_file_ptr head(file_fopen_new(tmp_header.c_str(), "wb"));
   if (!head) return sys_uns_fail(14, tmp_header);
   const std::uint32_t fields[5] = {kKeyMark, h.reals, 1, 0, n - 1};
   if (!sys_uns_write_all(head.get(), fields, sizeof(fields[0]), 5)) return sys_uns_fail(17, tmp_header);

@@ -92,7 +92,7 @@ int movement_write_to(const char* prefix, const char* cluster_name, const moveme
   if (!name) return 0;
   // Written aside and renamed when complete, so a reader never sees half a file.
   const std::string scratch = std::string(name) + ".tmp";
-  file_t* f = file_open_write(scratch.c_str(), mode, 4, 8, 0);
+  file_t* f = file_open_write_new(scratch.c_str(), mode, 4, 8, 0);
   int ok = f != nullptr;
   if (ok) ok = write_history(f, cluster_name, movement);
   if (f) ok = file_close_checked(f) && ok;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -500,6 +501,64 @@ TEST_F(FileTest, OnlyRegularFilesOpenForReadingAndNothingBlocks)
     EXPECT_EQ(file_exists(path(c.name).c_str()), std::string(c.name) != "missing" ? 1 : 0);
   }
   EXPECT_EQ(file_fopen_regular(path("regular").c_str(), "r+"), nullptr) << "input opens only";
+}
+
+// The temporary names outputs are written under: a plain file there (one an
+// earlier run left, or a second name of a file of the user's) is replaced by
+// a new file; a link, dangling or not, or anything else that is no plain
+// file, is refused and left as it was with what it points at.
+TEST_F(FileTest, NewFilesReplacePlainFilesAndRefuseLinks)
+{
+  const std::string precious = "the user's own\n";
+  write_text_file(path("precious"), precious);
+  const struct {
+    const char* name;
+    void (*plant)(const std::string& at, const std::string& precious);
+    bool opens;
+  } cases[] = {
+      {"absent", [](const std::string&, const std::string&) {}, true},
+      {"stale", [](const std::string& at, const std::string&) { write_text_file(at, "left by a killed run"); }, true},
+      {"hard link", [](const std::string& at, const std::string& p) { fs::create_hard_link(p, at); }, true},
+      {"link", [](const std::string& at, const std::string& p) { fs::create_symlink(p, at); }, false},
+      {"dangling link", [](const std::string& at, const std::string&) { fs::create_symlink(at + ".nowhere", at); }, false},
+      {"folder", [](const std::string& at, const std::string&) { fs::create_directory(at); }, false},
+      {"fifo", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0644); }, false},
+  };
+  for (const bool typed : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (typed ? " (typed)" : ""));
+      const std::string at = path(c.name) + std::string(typed ? ".typed.tmp" : ".tmp");
+      c.plant(at, path("precious"));
+      const auto before = fs::symlink_status(at).type();
+      if (typed) {
+        file_t* f = file_open_write_new(at.c_str(), FILE_ASCII, 4, 8, 0);
+        EXPECT_EQ(f != nullptr, c.opens);
+        if (f) {
+          EXPECT_EQ(file_write_text(f, "new"), 1);
+          EXPECT_EQ(file_close_checked(f), 1);
+        } else {
+          EXPECT_EQ(errno, ELOOP);
+        }
+      } else {
+        std::FILE* f = file_fopen_new(at.c_str(), "wb");
+        EXPECT_EQ(f != nullptr, c.opens);
+        if (f) {
+          EXPECT_EQ(std::fputs("new", f) >= 0, true);
+          EXPECT_EQ(std::fclose(f), 0);
+        } else {
+          EXPECT_EQ(errno, ELOOP);
+        }
+      }
+      EXPECT_EQ(kavex_test::read_file(path("precious")), precious) << "written through the planted name";
+      if (c.opens) {
+        EXPECT_EQ(kavex_test::read_file(at), "new");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+      } else {
+        EXPECT_EQ(fs::symlink_status(at).type(), before) << "what was planted was changed";
+      }
+    }
+  EXPECT_EQ(file_fopen_new(path("r").c_str(), "r"), nullptr) << "output opens only";
+  EXPECT_EQ(file_fopen_new(path("r").c_str(), "w+"), nullptr) << "output opens only";
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(Fieldview, SolutionFileHoldsTheGenericItemsNodeByNode)
 }
 
 // An unwritable place: message 14, result 0, and the file written before
-// stays as it was.
+// stays as it was. What takes the temporary name is named itself.
 TEST_F(Fieldview, FailedWriteKeepsThePreviousFile)
 {
   const std::string path = rank_path("grid");
@@ -189,7 +189,7 @@ TEST_F(Fieldview, FailedWriteKeepsThePreviousFile)
   EXPECT_EQ(uns_fvuns_grid_write(path, zone_zone(0), 1), 0);
   EXPECT_EQ(uns_fvuns_grid_write(dir + "/missing/grid", zone_zone(0), 0), 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("unable to open file:'" + path + "'"), std::string::npos) << err;
+  EXPECT_NE(err.find("unable to open file:'" + path + ".tmp'"), std::string::npos) << err;
   EXPECT_NE(err.find("unable to open file:'" + dir + "/missing/grid'"), std::string::npos) << err;
   EXPECT_EQ(fs::file_size(path), size);
   EXPECT_FALSE(fs::exists(dir + "/missing"));
