@@ -11,12 +11,21 @@
 // c~ = cHV(H~, |v~|^2) and u~ = v~ . n - w_n. Then
 //   mass_K = rho_K (S_K - u_K),
 //   S_M = (p_L - p_R - u_L mass_L + u_R mass_R) / (mass_R - mass_L).
-// The preconditioned forms replace c_K by
-//   c'_K = sqrt(U_r^2 + (0.5 (1 - U_r^2 / c_K^2) u_K)^2),
+// The preconditioned forms take, for each state K and for the Roe-averaged
+// state, the two eigenvalues of the low-Mach preconditioned equations,
+//   u'_K -/+ c'_K,   u'_K = (1 + theta_K) u_K / 2,
+//   c'_K = sqrt(U_r^2 + ((1 - theta_K) u_K / 2)^2),   theta_K = U_r^2 / c_K^2,
 //   U_r^2 = min(max(|v_K|^2, 3 U_ref^2), c_K^2),
-// in the left and right candidates only (c~ stays the plain Roe speed), and
-// store c' in the record. Low speeds thus keep a signal speed of the order
-// of U_ref instead of c, which is what keeps low-Mach flows accurate.
+// the wave speeds the preconditioned time step is sized by, in place of
+// u_K -/+ c_K in every candidate, and store c' in the record (the normal
+// velocities of the record stay u_K). Low speeds thus keep signal speeds of
+// the order of the flow speed (at least sqrt(3) U_ref) instead of c, which
+// is what keeps low-Mach flows accurate; at |v_K| >= c_K (theta = 1) they
+// are the plain speeds. Candidates of the plain sound speed (the Roe speed
+// alone, or u_K - c'_K without the (1 + theta) / 2) would leave the Roe flux
+// unpreconditioned and the Davis flux without the upstream acoustic wave at
+// moderate Mach numbers (S_L near 0 at Mach 0.5), on which every implicit
+// march diverges.
 //
 // min(a, b) is a when a < b, else b; max(a, b) is a when a > b, else b: a NaN
 // first candidate yields the second.
@@ -78,13 +87,23 @@ inline bool hllc_region_is_left(hllc_region_e region)
 }
 
 
+// The preconditioned wave of a state of sound speed c, squared speed v2 and
+// normal velocity un (eps = 3 U_ref^2): the normal velocity u' and sound
+// speed c' whose sum and difference are its preconditioned eigenvalues.
 template <class V>
-inline V hllc_preconditioned_speed(V c, V v2, V un, double eps)
+struct hllc_preconditioned_wave_of_t {
+  V un;
+  V c;
+};
+
+template <class V>
+inline hllc_preconditioned_wave_of_t<V> hllc_preconditioned_wave(V c, V v2, V un, double eps)
 {
   const V c2 = c * c;
   const V ur2 = flx_min(flx_max(v2, lanes::broadcast<V>(eps)), c2);
-  const V h = 0.5 * (1.0 - ur2 / c2) * un;
-  return lanes::sqrt(ur2 + h * h);
+  const V theta = ur2 / c2;
+  const V h = 0.5 * (1.0 - theta) * un;
+  return {0.5 * (1.0 + theta) * un, lanes::sqrt(ur2 + h * h)};
 }
 
 // The signal velocities by the estimate S, preconditioned or not, for any gas
@@ -100,24 +119,30 @@ inline void hllc_signal_of_speeds(const Gas& gas, const V v_L[3], const V v_R[3]
 {
   const V u_L = flx_dot(v_L, n) - w_n;
   const V u_R = flx_dot(v_R, n) - w_n;
-  V a_L = c_L, a_R = c_R;
+  // The candidates' normal velocities e_K and sound speeds a_K.
+  V e_L = u_L, e_R = u_R, a_L = c_L, a_R = c_R;
   if constexpr (Preconditioned) {
-    a_L = hllc_preconditioned_speed(c_L, flx_dot(v_L, v_L), u_L, eps);
-    a_R = hllc_preconditioned_speed(c_R, flx_dot(v_R, v_R), u_R, eps);
+    const hllc_preconditioned_wave_of_t<V> l = hllc_preconditioned_wave(c_L, flx_dot(v_L, v_L), u_L, eps);
+    const hllc_preconditioned_wave_of_t<V> r = hllc_preconditioned_wave(c_R, flx_dot(v_R, v_R), u_R, eps);
+    e_L = l.un, a_L = l.c, e_R = r.un, a_R = r.c;
   }
   V s_L, s_R;
   if constexpr (S == hllc_speeds_e::davis) {
-    s_L = flx_min(u_L - a_L, u_R - a_R);
-    s_R = flx_max(u_L + a_L, u_R + a_R);
+    s_L = flx_min(e_L - a_L, e_R - a_R);
+    s_R = flx_max(e_L + a_L, e_R + a_R);
   } else {
     const V R = lanes::sqrt(rho_R / rho_L);
     const V inv = 1.0 / (1.0 + R);
     const V v[3] = {(v_L[0] + R * v_R[0]) * inv, (v_L[1] + R * v_R[1]) * inv, (v_L[2] + R * v_R[2]) * inv};
     const V H = (H_L + R * H_R) * inv;
-    const V c = gas.c_hv(H, flx_dot(v, v));
-    const V u = flx_dot(v, n) - w_n;
-    s_L = flx_min(u - c, u_L - a_L);
-    s_R = flx_max(u + c, u_R + a_R);
+    V c = gas.c_hv(H, flx_dot(v, v));
+    V u = flx_dot(v, n) - w_n;
+    if constexpr (Preconditioned) {
+      const hllc_preconditioned_wave_of_t<V> roe = hllc_preconditioned_wave(c, flx_dot(v, v), u, eps);
+      u = roe.un, c = roe.c;
+    }
+    s_L = flx_min(u - c, e_L - a_L);
+    s_R = flx_max(u + c, e_R + a_R);
   }
   const V m_L = rho_L * (s_L - u_L);
   const V m_R = rho_R * (s_R - u_R);

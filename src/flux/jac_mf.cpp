@@ -437,7 +437,7 @@ void jac_mf_conv_rossow_lowmach_dissipation(zone_worker_t* ctx, std::uint32_t c0
   f.c = eos->cRPT(eos, f.r, f.p, f.T);
   f.gamma = gamma_of(ctx);
   const double delta = ctx->system ? ctx->system->rossow_delta : 0.02;
-  jac_mf_rossow_dissipation(f, delta, g_freestream.reference_mach.value, n, A);
+  jac_mf_rossow_dissipation(f, delta, jac_mf_rossow_reference_mach(g_reference_velocity, f.c), n, A);
 }
 
 success_t jac_mf_conv_dig_rossow_lowmach(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double n[3],

@@ -136,7 +136,8 @@ void jac_mf_dq_r_u_v_w_p_to_r_ru_rv_rw_re(zone_worker_t* ctx, const double Q[5],
 
 // --- Low-Mach convective blocks (primitive) ------------------------------------------
 // dig = C(cell_0) + D, odg = C(cell_1) - D; delta = the system's rossow_delta,
-// the reference Mach number of the free stream.
+// the reference Mach number jac_mf_rossow_reference_mach of U_ref (the
+// preconditioning's cut-off, "-reference.velocity").
 success_t jac_mf_conv_dig_rossow_lowmach(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1,
                                          const double n[3], double A[25]);
 success_t jac_mf_conv_odg_rossow_lowmach(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1,

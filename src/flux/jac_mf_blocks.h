@@ -234,8 +234,20 @@ struct jac_mf_rossow_face_t {
 // without a reference Mach number it would be 0 and the p column infinite.
 inline constexpr double JAC_MF_ROSSOW_SOUND_FLOOR = 1e-6;
 
+// The reference Mach number of the dissipation at a face of sound speed c:
+// the lower cut-off sqrt(3) U_ref of the preconditioned sound speeds of the
+// flux (flux/hllc.h), so that the operator scales the acoustic waves as the
+// residual of the preconditioned run does. With a cut-off of its own (the
+// free stream's Mach number) the two disagreed wherever the flow is slower
+// than the free stream (a boundary layer): the sweeps of a Mach 0.5 plate
+// diverged, those of a Mach 0.05 plate above CFL 50.
+inline double jac_mf_rossow_reference_mach(double reference_velocity, double c)
+{
+  return std::sqrt(3.0) * reference_velocity / c;
+}
+
 // D of the Rossow low-Mach matrix dissipation (delta the lower bound of the
-// scaled wave speeds, mach_ref the reference Mach number, 0 when not given).
+// scaled wave speeds, mach_ref the reference Mach number).
 inline void jac_mf_rossow_dissipation(const jac_mf_rossow_face_t& f, double delta, double mach_ref,
                                       const double n[3], double D[25])
 {

@@ -153,8 +153,9 @@ TEST_F(HllcSignal, PreconditionedSpeeds)
   const double expected = std::sqrt(v2 + std::pow(0.5 * (1.0 - th) * 60.0, 2));
   EXPECT_NEAR(call(hllc_davis_init_signal_velocities_preconditioned, &ctx_, V, V, n, 0.0).c_left, expected,
               1e-12 * expected);
-  // Speeds at or above c on both sides: the plain speeds and fluxes.
-  const flx_mf_state_t L = state(gas_, 1.0, 500, 0, 0, 1e5), R = state(gas_, 0.9, -420, 20, 0, 0.8e5);
+  // Speeds at or above c on both sides and in their Roe average: the plain
+  // speeds and fluxes.
+  const flx_mf_state_t L = state(gas_, 1.0, 500, 0, 0, 1e5), R = state(gas_, 0.9, 450, 20, 0, 0.8e5);
   const std::pair<init_f, init_f> pairs[] = {
       {hllc_roe_init_signal_velocities, hllc_roe_init_signal_velocities_preconditioned},
       {hllc_davis_init_signal_velocities, hllc_davis_init_signal_velocities_preconditioned}};
@@ -167,6 +168,56 @@ TEST_F(HllcSignal, PreconditionedSpeeds)
   flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, 0.0, eps, F);
   flx_mf_hllc<hllc_speeds_e::roe_einfeldt, true>(gas, L, R, n, 0.0, eps, G);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]);
+}
+
+// The preconditioned speeds of a state are the two roots of the
+// characteristic polynomial of the low-Mach preconditioned acoustic system,
+//   lambda^2 - (1 + theta) u lambda + theta (u^2 - c^2) = 0,
+//   theta = U_r^2 / c^2,  U_r^2 = min(max(|v|^2, 3 U_ref^2), c^2),
+// for both estimates (the Roe average of two equal states is the state),
+// subsonic or not, and c' fills the record. The Roe-Einfeldt estimate used
+// to keep the plain Roe speed, u~ -/+ c~, and the Davis one u -/+ c' without
+// the (1 + theta) / 2: neither is a root below Mach 1.
+TEST_F(HllcSignal, PreconditionedSpeedsAreThePreconditionedEigenvalues)
+{
+  const double n[3] = {0.0, 0.6, 0.8};
+  struct case_t {
+    const char* what;
+    double speed;  // along n [m/s]
+    double tangential;
+  };
+  const flx_mf_state_t rest = state(gas_, 1.2, 0, 0, 0, 1e5);
+  const double c = rest.c;
+  const case_t cases[] = {{"at rest", 0.0, 0.0},           {"below sqrt(3) U_ref", 10.0, 5.0},
+                          {"Mach 0.2 across", -0.2 * c, 0.0}, {"Mach 0.5", 0.5 * c, 0.1 * c},
+                          {"Mach 0.9", 0.9 * c, 0.0},       {"sonic", c, 0.0},
+                          {"supersonic", 1.5 * c, 0.0}};
+  const double eps = 3.0 * 23.0 * 23.0;
+  for (const case_t& k : cases) {
+    SCOPED_TRACE(k.what);
+    // The velocity: `speed` along n, `tangential` along (1, 0, 0).
+    const flx_mf_state_t U = state(gas_, 1.2, k.tangential, k.speed * n[1], k.speed * n[2], 1e5);
+    const double v2 = k.speed * k.speed + k.tangential * k.tangential;
+    const double ur2 = std::fmin(std::fmax(v2, eps), c * c), theta = ur2 / (c * c);
+    const auto characteristic = [&](double l) {
+      return l * l - (1.0 + theta) * k.speed * l + theta * (k.speed * k.speed - c * c);
+    };
+    for (init_f init :
+         {hllc_roe_init_signal_velocities_preconditioned, hllc_davis_init_signal_velocities_preconditioned}) {
+      const hllc_signal_t s = call(init, &ctx_, U, U, n, 0.0);
+      EXPECT_NEAR(characteristic(s.s_left), 0.0, 1e-12 * c * c);
+      EXPECT_NEAR(characteristic(s.s_right), 0.0, 1e-12 * c * c);
+      EXPECT_LT(s.s_left, s.s_right);
+      if (v2 < c * c) {
+        EXPECT_LT(s.s_left, 0.0);
+        EXPECT_GT(s.s_right, 0.0);
+      }
+      const double c_prime = std::sqrt(ur2 + std::pow(0.5 * (1.0 - theta) * k.speed, 2));
+      EXPECT_NEAR(s.c_left, c_prime, 1e-12 * c);
+      EXPECT_NEAR(s.c_right, c_prime, 1e-12 * c);
+      EXPECT_NEAR(s.un_left, k.speed, 1e-12 * c);
+    }
+  }
 }
 
 TEST_F(HllcSignal, SlotAndInlineGasFormsAgree)

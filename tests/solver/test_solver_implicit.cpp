@@ -496,41 +496,105 @@ TEST_F(ImplicitWedge, LinearResidualLineOnlyUnderSweeps)
 
 // A Mach 0.05 channel narrowing by 5 % along its length (a ramp of 3
 // degrees under a flat top wall): inflow fixed, outflow at the free-stream
-// pressure, slip walls. With preconditioning the point-implicit HLLC sweeps
-// converge in 218 iterations on one rank (240 on four); the explicit march (rk3, CFL 1.5,
-// no preconditioning) has not met the criterion after 3000. The answer is
-// the nearly incompressible one: the outflow velocity follows the channel's
+// pressure, slip walls, U_ref the free-stream speed. The answer is the
+// nearly incompressible one: the outflow velocity follows the channel's
 // area, u_out = U / (1 - tan 3 deg), and the pressure drop from inflow to
 // outflow is Bernoulli's, rho U^2 / 2 (1 / (1 - tan 3 deg)^2 - 1), about 2 Pa
 // where an unpreconditioned scheme's error scales with rho c U (350 Pa).
-TEST_F(ImplicitWedge, LowMachChannelPreconditionedSweepsConverge)
+// Every preconditioned operator reaches it within its criterion: the HLLC
+// sweeps (the exact blocks of the preconditioned flux, whose signal speeds
+// are slower than sound, hold CFL 10), the PETSc solve of the Davis blocks
+// and the Rossow sweeps at CFL 1000; and each answer is the unpreconditioned
+// one to a fraction of the dynamic pressure. The preconditioned Roe-Einfeldt
+// flux used to be the plain one (its Roe-averaged candidate kept the plain
+// sound speed), the Davis flux went non-physical (its speeds lacked the
+// preconditioned convective part, (1 + theta) / 2, and left S_L near 0) and
+// the Rossow sweeps, whose dissipation is scaled for the preconditioned
+// flux, went non-physical against the plain one within 10 iterations.
+TEST_F(ImplicitWedge, LowMachChannelEveryPreconditionedOperatorReachesBernoulli)
 {
   constexpr wedge_t kLowMachChannel{0.05, 3.0, 0.0, 0.0, 0.0};
-  boundaries_ = {{"xmin", BC_FIXED},           {"xmax", BC_OUTLET}, {"ymin", BC_IMPERMEABLE_WALL},
+  boundaries_ = {{"xmin", BC_INLET},           {"xmax", BC_OUTLET}, {"ymin", BC_IMPERMEABLE_WALL},
                  {"ymax", BC_IMPERMEABLE_WALL}, {"zmin", BC_2D},     {"zmax", BC_2D}};
   decades_ = "-6";
-  march_t implicit{TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0};
-  implicit.precondition = true;
-  const result_t r = run(kLowMachChannel, implicit);
-  ASSERT_EQ(r.cells.size(), static_cast<std::size_t>(kNx * kNy));
-  EXPECT_LT(r.iterations, 400u);
-  // Column means of the first and last columns of cells.
-  const auto column = [&](std::size_t first) {
-    double p = 0.0, u = 0.0;
-    for (std::size_t i = first; i < first + kNy; ++i) p += r.cells[i].p, u += r.cells[i].u;
-    return std::pair{p / kNy, u / kNy};
+  const std::vector<std::string> kSweepRamp = {"1", "10", "cfl.linear", "5"};
+  const std::vector<std::string> kLargeRamp = {"1", "20", "cfl.linear", "1000"};
+  const auto preconditioned = [](time_march_e march, convection_flux_e flux, convection_jacobian_e jacobian,
+                                 const std::vector<std::string>& ramp) {
+    march_t m{march, flux, jacobian, ramp, 1.0};
+    m.precondition = true;
+    return m;
   };
-  const auto [p_in, u_in] = column(0);
-  const auto [p_out, u_out] = column(r.cells.size() - kNy);
+  struct case_t {
+    const char* name;
+    march_t march;
+    std::uint32_t most;  // iterations
+  };
+  const case_t cases[] = {
+      {"hllc.roe sweeps, no preconditioning",
+       {TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp, 1.0}, 400},
+      {"hllc.roe sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kSweepRamp), 400},
+      {"hllc.davis sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_DAVIS, kSweepRamp),
+       400},
+      {"hllc.roe flux, hllc.davis jacobian",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS, kSweepRamp),
+       400},
+      {"hllc.davis, implicit.petsc",
+       preconditioned(TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_DAVIS,
+                      kLargeRamp),
+       200},
+      {"rossow.low.mach sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, kLargeRamp),
+       400},
+      {"hllc.davis flux, rossow.low.mach sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_ROSSOW_LOWMACH,
+                      kLargeRamp),
+       400},
+  };
   const double speed = 0.05 * std::sqrt(1.4 * 287.22 * kT1), rho1 = kP1 / (287.22 * kT1);
   const double contraction = 1.0 / (1.0 - std::tan(3.0 * kDeg));
   const double drop = 0.5 * rho1 * speed * speed * (contraction * contraction - 1.0);
-  EXPECT_NEAR(u_in / speed, 1.0, 0.01);
-  EXPECT_NEAR(u_out / speed, contraction, 0.01);
-  EXPECT_NEAR(p_in - p_out, drop, 0.05 * drop);
-  if (g_world_rank == 0)
-    std::printf("M0.05 channel: %u iterations; u_in/U %.4f u_out/U %.4f (area %.4f); p_in-p_out %.3f Pa (Bernoulli %.3f)\n",
-                r.iterations, u_in / speed, u_out / speed, contraction, p_in - p_out, drop);
+  result_t plain, first_roe, first_davis;
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    const result_t r = run(kLowMachChannel, c.march);
+    ASSERT_EQ(r.cells.size(), static_cast<std::size_t>(kNx * kNy));
+    EXPECT_LT(r.iterations, c.most);
+    // Column means of the first and last columns of cells.
+    const auto column = [&](std::size_t first) {
+      double p = 0.0, u = 0.0;
+      for (std::size_t i = first; i < first + kNy; ++i) p += r.cells[i].p, u += r.cells[i].u;
+      return std::pair{p / kNy, u / kNy};
+    };
+    const auto [p_in, u_in] = column(0);
+    const auto [p_out, u_out] = column(r.cells.size() - kNy);
+    EXPECT_NEAR(u_in / speed, 1.0, 0.01);
+    EXPECT_NEAR(u_out / speed, contraction, 0.01);
+    EXPECT_NEAR(p_in - p_out, drop, 0.05 * drop);
+    if (plain.cells.empty()) plain = r;
+    double du = 0.0, dp = 0.0;
+    for (std::size_t i = 0; i < r.cells.size(); ++i) {
+      du = std::max(du, std::fabs(r.cells[i].u - plain.cells[i].u) / speed);
+      dp = std::max(dp, std::fabs(r.cells[i].p - plain.cells[i].p) / (0.5 * rho1 * speed * speed));
+    }
+    EXPECT_LT(du, 0.04);
+    EXPECT_LT(dp, 0.3);
+    // Every operator of one flux reaches that flux's answer.
+    double same = 0.0;
+    if (c.march.precondition) {
+      result_t& first = c.march.flux == CONVECTION_FLUX_HLLC_ROE ? first_roe : first_davis;
+      if (first.cells.empty()) first = r;
+      same = largest_difference(first, r, rho1);
+      EXPECT_LT(same, 1e-6);
+    }
+    if (g_world_rank == 0)
+      std::printf("M0.05 channel, %s: %u iterations; u_in/U %.4f u_out/U %.4f (area %.4f); p_in-p_out %.3f Pa "
+                  "(Bernoulli %.3f); from the unpreconditioned answer: u %.2e U, p %.2e q; from the first run of "
+                  "its flux %.1e\n",
+                  c.name, r.iterations, u_in / speed, u_out / speed, contraction, p_in - p_out, drop, du, dp, same);
+  }
 }
 
 // Galilean invariance in dual time: the Mach 5 ramp run on a grid that

@@ -88,6 +88,8 @@ struct march_t {
   std::vector<std::string> ramp;  // "-time.step" start steps law end
   double reference_mach = 0.0;    // "-reference.mach" when above 0
   std::uint32_t sweeps = 6;       // "-sweeps"
+  convection_flux_e flux = CONVECTION_FLUX_HLLC_ROE;
+  bool precondition = false;      // "-precondition" (the Rossow jacobians set it too)
 };
 
 // A cell: its centroid's x and y, then its conserved state.
@@ -160,8 +162,13 @@ class LaminarPlate : public solver_test::WholeRun {
     g_iterations = limit;
     g_time_march = m.march;
     g_sweeps = m.sweeps;
-    g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
+    g_convection_flux = m.flux;
     g_convection_jacobian = m.jacobian;
+    // As the solve options set it: the Rossow jacobians are built for the
+    // preconditioned flux.
+    const bool rossow = m.jacobian == CONVECTION_JACOBIAN_ROSSOW_LOWMACH ||
+                        m.jacobian == CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF;
+    g_precondition = m.precondition || rossow ? 1 : 0;
     g_freestream.p = {kP, 1};
     g_freestream.T = {kT, 1};
     g_freestream.mach = {kMach, 1};
@@ -340,16 +347,13 @@ TEST_F(LaminarPlate, ImplicitSweepsReachBlasiusAndTheExplicitMarchHoldsIt)
 
 // Each Jacobian reaches the same converged field on the coarse grid, to 6
 // decades (one rank: hllc.roe 156 iterations, its PETSc solve 124,
-// hllc.davis 156, van Leer 711, matrix-free 1329, rossow.low.mach 102;
-// four ranks: 159, 125, 159, 883, 1702, 110). The matrix-free
+// hllc.davis 156, van Leer 711, matrix-free 1329; four ranks: 159, 125, 159,
+// 883, 1702). The Rossow jacobians, which switch the preconditioning on,
+// are compared with the preconditioned runs below. The matrix-free
 // sweeps also converge at CFL 1000 (one rank 1273 iterations, two 1394,
 // four 1656): their far-field outflow used to iterate the interior cell's
 // own increment explicitly, and the runs stalled at +8 to +9 decades on two
 // and four ranks.
-// "rossow.low.mach" takes the reference Mach number 1: its dissipation
-// scales the sound speed with the reference Mach number (the free stream's,
-// 0.3, by default), a third of what the HLLC flux dissipates, and the sweeps
-// then go non-physical at any CFL above 2.
 TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
 {
   constexpr std::uint32_t kLimit = 3000;
@@ -375,7 +379,6 @@ TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
       {"van.leer", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_VANLEER, kImplicitRamp}, 1200},
       {"matrix.free", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, {"1", "50", "cfl.linear", "100"}}, 2500},
       {"matrix.free at CFL 1000", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_MATRIXFREE, kImplicitRamp}, 2000},
-      {"rossow.low.mach", {TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_ROSSOW_LOWMACH, kImplicitRamp, 1.0}, 300},
   };
   for (const case_t& c : cases) {
     const result_t r = run(c.march, kLimit, nullptr, kCoarsePlate, kDecades);
@@ -391,6 +394,112 @@ TEST_F(LaminarPlate, EachJacobianReachesTheSameFieldOnACoarseGrid)
     if (g_world_rank == 0)
       std::printf("coarse plate %s: %u iterations (hllc.roe %u), largest difference %.2e\n", c.name, r.iterations,
                   reference.iterations, difference);
+  }
+}
+
+// Low-Mach preconditioning on the coarse plate (Mach 0.3, U_ref 23 m/s):
+// every preconditioned operator meets the criterion and reaches Blasius's
+// skin friction within 2.5 % as the unpreconditioned run does, within 4 %
+// of its Cf and, clear of the leading edge, of its field to 2 % of the free
+// stream's values; the operators of one flux reach the same field to 6
+// decades. The exact blocks of the preconditioned HLLC flux hold CFL 5
+// under the sweeps (its signal speeds are slower than sound); PETSc solves
+// them and the Rossow jacobians sweep at CFL 1000. The Rossow sweeps used to
+// go non-physical within 10 iterations (their dissipation, scaled for the
+// preconditioned flux, met the plain one: the preconditioned Roe-Einfeldt
+// speeds kept the plain Roe candidate) and the Davis runs within 5 (their
+// speeds left out the convective part (1 + theta) / 2 of the preconditioned
+// eigenvalues).
+TEST_F(LaminarPlate, PreconditionedRunsReachTheUnpreconditionedSkinFriction)
+{
+  constexpr std::uint32_t kLimit = 3000;
+  constexpr const char* kDecades = "-6";
+  const std::vector<std::string> kSweepRamp = {"1", "10", "cfl.linear", "5"};
+  const result_t plain =
+      run({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, kLimit, nullptr, kCoarsePlate, kDecades);
+  ASSERT_EQ(plain.field.cells.size(), static_cast<std::size_t>((kCoarsePlate.runup_cells + kCoarsePlate.plate_cells) *
+                                                               kCoarsePlate.wall_normal_cells));
+  const auto preconditioned = [](time_march_e march, convection_flux_e flux, convection_jacobian_e jacobian,
+                                 const std::vector<std::string>& ramp) {
+    march_t m{march, jacobian, ramp};
+    m.flux = flux;
+    m.precondition = true;
+    return m;
+  };
+  struct case_t {
+    const char* name;
+    march_t march;
+    std::uint32_t most;  // iterations
+  };
+  const case_t cases[] = {
+      {"hllc.roe, implicit.petsc",
+       preconditioned(TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp),
+       400},
+      {"hllc.roe sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_ROE, kSweepRamp), 1000},
+      {"rossow.low.mach sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH,
+                      kImplicitRamp),
+       300},
+      {"rossow.low.mach.diff sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_ROE, CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF,
+                      kImplicitRamp),
+       300},
+      {"hllc.davis, implicit.petsc",
+       preconditioned(TIME_MARCH_IMPLICIT_PETSC, CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_DAVIS,
+                      kImplicitRamp),
+       400},
+      {"hllc.davis sweeps",
+       preconditioned(TIME_MARCH_IMPLICIT_PGS, CONVECTION_FLUX_HLLC_DAVIS, CONVECTION_JACOBIAN_HLLC_DAVIS, kSweepRamp),
+       1000},
+  };
+  const auto largest_difference = [](const field_t& a, const field_t& b) {
+    double d = 0.0;
+    for (std::size_t i = 0; i < a.cells.size(); ++i)
+      for (std::size_t k = 2; k < 7; ++k) {
+        const double scale = k == 2 ? kRho : k < 6 ? kRho * kU : kP / (kGamma - 1.0);
+        d = std::max(d, std::fabs(a.cells[i][k] - b.cells[i][k]) / scale);
+      }
+    return d;
+  };
+  field_t first_roe, first_davis;
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    const result_t r = run(c.march, kLimit, nullptr, kCoarsePlate, kDecades);
+    ASSERT_EQ(r.field.cells.size(), plain.field.cells.size());
+    EXPECT_LT(r.iterations, c.most);
+    double worst = 0.0;
+    for (const friction_t& f : skin_friction(r.field, kCoarsePlate)) {
+      if (f.re_x > 1500.0 && f.re_x < 8000.0) {
+        EXPECT_NEAR(f.cf / blasius(f.re_x), 1.0, 0.025) << "Re_x " << f.re_x;
+        worst = std::max(worst, std::fabs(f.cf / blasius(f.re_x) - 1.0));
+      }
+    }
+    // Clear of the leading edge, whose stagnation point the preconditioned
+    // flux resolves differently (13 % of rho U in its first cell upstream).
+    double from_plain = 0.0;
+    for (std::size_t i = 0; i < r.field.cells.size(); ++i)
+      if (std::fabs(r.field.cells[i][0]) >= 0.1)
+        for (std::size_t k = 2; k < 7; ++k) {
+          const double scale = k == 2 ? kRho : k < 6 ? kRho * kU : kP / (kGamma - 1.0);
+          from_plain = std::max(from_plain, std::fabs(r.field.cells[i][k] - plain.field.cells[i][k]) / scale);
+        }
+    EXPECT_LT(from_plain, 0.02);
+    const std::vector<friction_t> cf = skin_friction(r.field, kCoarsePlate), plain_cf = skin_friction(plain.field, kCoarsePlate);
+    ASSERT_EQ(cf.size(), plain_cf.size());
+    double cf_from_plain = 0.0;
+    for (std::size_t i = 0; i < cf.size(); ++i)
+      if (cf[i].re_x > 1500.0) cf_from_plain = std::max(cf_from_plain, std::fabs(cf[i].cf / plain_cf[i].cf - 1.0));
+    EXPECT_LT(cf_from_plain, 0.04);
+    field_t& first = c.march.flux == CONVECTION_FLUX_HLLC_ROE ? first_roe : first_davis;
+    if (first.cells.empty()) first = r.field;
+    const double same = largest_difference(r.field, first);
+    EXPECT_LT(same, 1e-5);
+    if (g_world_rank == 0)
+      std::printf("coarse plate, preconditioned %s: %u iterations (unpreconditioned %u), Cf within %.2f %% of "
+                  "Blasius and %.2f %% of the unpreconditioned Cf, the field %.2e from the unpreconditioned one, "
+                  "%.2e from the first run of its flux\n",
+                  c.name, r.iterations, plain.iterations, 100.0 * worst, 100.0 * cf_from_plain, from_plain, same);
   }
 }
 
