@@ -81,26 +81,11 @@ int flx_eqb_diff_trb_dnu(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1,
                    F);
 }
 
-system_t* flx_eqb_turbulence_system(const zone_worker_t* ctx)
-{
-  static constexpr char kKind[] = "turbulent.kw";
-  const std::uint32_t n = system_count(ctx->designation);
-  for (std::uint32_t k = 0; k < n; ++k) {
-    system_t* s = system_get(ctx->designation, k);
-    if (s && s->type && s->type->keyword && std::strncmp(s->type->keyword, kKind, sizeof kKind - 1) == 0) return s;
-  }
-  return nullptr;
-}
+system_t* flx_eqb_turbulence_system(const zone_worker_t* ctx) { return flx_trb_kw_system(ctx); }
 
 int flx_eqb_diff_add_trb_kw_faces(zone_worker_t* ctx, std::uint32_t first, std::uint32_t count, double* F)
 {
-  if (count == 0) return 1;
-  thread_local std::vector<double> scratch;
-  scratch.assign(2 * std::size_t{count}, 0.0);
-  if (!sys_uns_run_face_role(ctx, flx_eqb_turbulence_system(ctx), FPTR_FACE_RHS_DIFF, first, count, 2, scratch.data()))
-    return 0;
-  for (std::uint32_t f = 0; f < count; ++f) F[5 * std::size_t{f} + 4] += scratch[2 * std::size_t{f}];
-  return 1;
+  return flx_trb_kw_add_energy_diffusion(ctx, first, count, F, 5, 4);
 }
 
 int flx_eqb_diff_add_trb_kw(zone_worker_t* ctx, double F[5]) { return flx_eqb_diff_add_trb_kw_faces(ctx, ctx->face, 1, F); }

@@ -8,6 +8,11 @@
 //         distance and the hoop strain of the mean radial velocity at the
 //         face centre,
 //   k_t = cp_f mu_t / 0.9 (cp of the mean state).
+// The molecular viscosity and cp of the mean state come from the run's gas:
+// the equation of state and molecular model of a perfect or equilibrium gas,
+// or, on "eos.mcg", the mixture at the mean composition of the two cells
+// (their mass fractions), pressure and temperature. A flow whose laminar
+// flux has them already hands them over (of_face with mu and cp).
 // At a no-slip face the mean k is 0 (the ghost mirrors it), so mu_t and k_t
 // are 0 there. The fluxes and their Jacobians take these values alike.
 //
@@ -28,10 +33,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "chemistry/mcg.h"
 #include "flux/flx_trb_kw.h"
 #include "flux/flx_trb_wall.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
+#include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
 #include "zone/zone_stack.h"
@@ -52,6 +59,8 @@ struct trb_kw_face_view_t {
   zone_face_geometry_t faces;
   const eos_t* eos;
   const molecular_t* molecular;
+  const mcg_t* mixture;    // the multi-component gas of "eos.mcg" runs, else null
+  const zone_field_t* Y;   // its mass fractions, one field per species
   phys_hoop_f hoop;
   bool sst;
   bool constant_cp;  // the ideal gas: cp is eos->cp, without a call per face
@@ -75,14 +84,23 @@ struct trb_kw_face_view_t {
     v.faces = zone_face_geometry(w->zone);
     v.eos = w->eos;
     v.molecular = w->molecular;
+    v.mixture = w->eos && eos_is_mcg(w->eos) ? mcg_get(0) : nullptr;
+    v.Y = c + ZONE_SLOT_Y;
     v.hoop = g_phys_table.hoop;
     v.sst = sst;
     v.constant_cp = w->eos && w->eos->cp_fn == eos_ideal_gas_cp;
     return v;
   }
+  bool gas_complete() const
+  {
+    if (!mixture) return eos && molecular;
+    for (std::uint32_t s = 0; s < mixture->ns; ++s)
+      if (!Y[s]) return false;
+    return mixture->mu != nullptr;
+  }
   bool complete() const
   {
-    if (!rho || !p || !T || !k || !w || !eos || !molecular) return false;
+    if (!rho || !p || !T || !k || !w || !gas_complete()) return false;
     if (!sst) return true;
     for (const zone_field_t& g : grad_u)
       if (!g) return false;
@@ -127,18 +145,34 @@ struct trb_kw_face_view_t {
     return resolved > law ? law / resolved : 1.0;
   }
 
-  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const { return of_face(a, b, f, nullptr); }
-
-  // The same where the caller has the molecular viscosity of the face's mean
-  // state (mu, the value of_face would compute) already.
+  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f) const
+  {
+    return of_face(a, b, f, nullptr, nullptr);
+  }
   trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f, const double* mu) const
+  {
+    return of_face(a, b, f, mu, nullptr);
+  }
+
+  // The same where the caller has the molecular viscosity (mu) and the heat
+  // capacity (cp) of the face's mean state, the values of_face would compute,
+  // already; either may be null.
+  trb_kw_face_t of_face(std::uint32_t a, std::uint32_t b, std::uint32_t f, const double* mu, const double* cp) const
   {
     trb_kw_face_t x;
     x.rho = mean(rho, a, b);
     x.k = mean(k, a, b);
     x.w = mean(w, a, b);
     const double pf = mean(p, a, b), Tf = mean(T, a, b);
-    x.mu = mu ? *mu : molecular->mu(eos, molecular, x.rho, pf, Tf);
+    double mixture_cp = 0.0;
+    if (mixture && (!mu || !cp)) {
+      double Yf[MCG_SPECIES_MAX];
+      for (std::uint32_t s = 0; s < mixture->ns; ++s) Yf[s] = mean(Y[s], a, b);
+      x.mu = mu ? *mu : mixture->mu(mixture, Yf, Tf, pf);
+      mixture_cp = cp ? *cp : mcg_cp(mixture, Yf, Tf);
+    } else {
+      x.mu = mu ? *mu : molecular->mu(eos, molecular, x.rho, pf, Tf);
+    }
     x.d = 0.0;
     if (sst) {
       double g[9];
@@ -150,8 +184,11 @@ struct trb_kw_face_view_t {
     } else {
       x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w);
     }
-    const double cp = constant_cp ? eos->cp : eos->cp_fn(eos, x.rho, pf, Tf);
-    x.k_t = cp * x.mu_t * TRB_KW_PRANDTL_FACTOR;
+    const double cp_f = cp          ? *cp
+                        : mixture   ? mixture_cp
+                        : constant_cp ? eos->cp
+                                      : eos->cp_fn(eos, x.rho, pf, Tf);
+    x.k_t = cp_f * x.mu_t * TRB_KW_PRANDTL_FACTOR;
     return x;
   }
 };

@@ -2,11 +2,18 @@
 // fluxes: each gathers its face from the zone's slots and calls the pure form.
 #include "flux/flx_trb_kw.h"
 
+#include <cstring>
+#include <vector>
+
+#include "core/system_list.h"
+#include "core/system_type.h"
 #include "flux/flx_mf_state.h"
 #include "flux/flx_trb_wall.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "system/sys_uns_residual.h"
+#include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
 
 namespace {
@@ -56,6 +63,29 @@ double flx_trb_kw_face_wall_distance_zero(const zone_worker_t*, std::uint32_t, s
 double flx_trb_kw_face_wall_distance_mean(const zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1)
 {
   return mean(ctx, ZONE_CELL_WALL_DISTANCE, c0, c1);
+}
+
+system_t* flx_trb_kw_system(const zone_worker_t* ctx)
+{
+  static constexpr char kKind[] = "turbulent.kw";
+  const std::uint32_t n = system_count(ctx->designation);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    system_t* s = system_get(ctx->designation, k);
+    if (s && s->type && s->type->keyword && std::strncmp(s->type->keyword, kKind, sizeof kKind - 1) == 0) return s;
+  }
+  return nullptr;
+}
+
+int flx_trb_kw_add_energy_diffusion(zone_worker_t* ctx, std::uint32_t first, std::uint32_t count, double* F,
+                                    std::uint32_t stride, std::uint32_t energy)
+{
+  if (count == 0) return 1;
+  thread_local std::vector<double> scratch;
+  scratch.assign(2 * std::size_t{count}, 0.0);
+  if (!sys_uns_run_face_role(ctx, flx_trb_kw_system(ctx), FPTR_FACE_RHS_DIFF, first, count, 2, scratch.data()))
+    return 0;
+  for (std::uint32_t f = 0; f < count; ++f) F[std::size_t{stride} * f + energy] += scratch[2 * std::size_t{f}];
+  return 1;
 }
 
 // ---- wall-function fluxes ---------------------------------------------------------

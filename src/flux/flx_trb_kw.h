@@ -251,6 +251,19 @@ void flx_trb_kw_diff_coef_sst(zone_worker_t* ctx, std::uint32_t cell_0, std::uin
 void flx_trb_dnu_diff_coef(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
                            const double grad_nu[3], const double n[3], double d_f, const double dx[3], double out[1]);
 
+// The designation's k-omega system (of a "turbulent.kw" type), or null.
+struct system_t;
+system_t* flx_trb_kw_system(const zone_worker_t* ctx);
+
+// The total energy of a k-omega flow that carries k (the equilibrium and
+// the multi-component gas) carries the diffusion of k: the turbulence
+// system's diffusive flux of k, as its own face kernel computes it for each
+// face of [first, first + count) (per unit area along the stored normal), is
+// added to F[stride (f - first) + energy]. 0 (nothing added) when the
+// designation has no such system or its kernel fails.
+int flx_trb_kw_add_energy_diffusion(zone_worker_t* ctx, std::uint32_t first, std::uint32_t count, double* F,
+                                    std::uint32_t stride, std::uint32_t energy);
+
 // The face wall distance the hook receives: none (TNT) or the mean of the
 // two cells' wall distances (SST).
 double flx_trb_kw_face_wall_distance_zero(const zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1);

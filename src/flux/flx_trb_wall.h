@@ -45,6 +45,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "system/sys_uns_flags.h"
+
 // The law's strain du/dy = u_tau / (0.41 y) of a wall-function cell with
 // wall shear stress tau_w at wall distance y, when it lies in the
 // logarithmic layer (rho u_tau y / mu > 5, the wall functions' switch);
@@ -181,6 +183,38 @@ struct flx_mf_wall_face_t {
 
 void flx_mf_diff_wall_function(const flx_mf_wall_face_t& f, const double grad_T[3], const double n[3],
                                flx_wall_energy_e rule, double F[5]);
+
+// The wall cell of a wall-function face (stored cells a and b, the ghost
+// second when its flags say so) and the normal out of it: the stored normal
+// times sign.
+struct flx_wall_side_t {
+  std::uint32_t cell;
+  double sign;
+  double n[3];
+};
+inline flx_wall_side_t flx_wall_side(std::uint64_t face_flags, const double stored[3], std::uint32_t a, std::uint32_t b)
+{
+  const bool ghost_second = (face_flags & FACE_FLAG_GHOST_IS_CELL_1) != 0;
+  const double sign = ghost_second ? 1.0 : -1.0;
+  return {ghost_second ? a : b, sign, {sign * stored[0], sign * stored[1], sign * stored[2]}};
+}
+
+// The wall-function values of a face from its wall cell: the cell's velocity
+// u relative to the wall's v_wall, its part tangential to the face (n out of
+// the cell), and the wall shear stress and heat flux the wall function left
+// in the cell; the conductivities stay 0 for the caller.
+inline flx_mf_wall_face_t flx_mf_wall_face(const double u[3], const double v_wall[3], const double n[3], double tau_w,
+                                           double q_w)
+{
+  flx_mf_wall_face_t face{};
+  for (int k = 0; k < 3; ++k) face.v_wall[k] = v_wall[k];
+  const double vel[3] = {u[0] - v_wall[0], u[1] - v_wall[1], u[2] - v_wall[2]};
+  const double vn = vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2];
+  for (int k = 0; k < 3; ++k) face.t[k] = vel[k] - vn * n[k];
+  face.tau_w = tau_w;
+  face.q_w = q_w;
+  return face;
+}
 
 // The named wall-function fluxes of the perfect gas (wall cell first, n out
 // of it): the wall shear stress and heat flux of the wall cell's slots, the

@@ -295,6 +295,13 @@ void jac_mcg_diff_dig_odg_trb_kw(zone_worker_t* ctx, std::uint32_t c0, std::uint
 {
   both_blocks(ctx, c0, c1, gu, gv, gw, Nx, Ny, Nz, gs, n, face_turbulence(ctx, c0, c1, face, true), dig, odg);
 }
+void jac_mcg_diff_dig_odg_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const double gu[3],
+                              const double gv[3], const double gw[3], double Nx, double Ny, double Nz, double mu_t,
+                              double kappa_t, double K, const double (*gs)[3], const double n[3], double* dig,
+                              double* odg)
+{
+  both_blocks(ctx, c0, c1, gu, gv, gw, Nx, Ny, Nz, gs, n, {mu_t, kappa_t, K}, dig, odg);
+}
 void jac_mcg_diff_dig_odg_trb_dnu(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint32_t face,
                                   const double gu[3], const double gv[3], const double gw[3], double Nx, double Ny,
                                   double Nz, const double (*gs)[3], const double n[3], double* dig, double* odg)

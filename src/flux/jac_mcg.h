@@ -109,6 +109,12 @@ void jac_mcg_diff_dig_odg_trb_kw(zone_worker_t* ctx, std::uint32_t cell_0, std::
                                  const double grad_u[3], const double grad_v[3], const double grad_w[3], double Nx,
                                  double Ny, double Nz, const double (*grad_rs)[3], const double n[3], double* dig,
                                  double* odg);
+// Both blocks of the turbulent form with the face's mu_t, kappa_t and K as
+// given (jac_mcg_diff_dig_trb's values), from one evaluation.
+void jac_mcg_diff_dig_odg_trb(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1,
+                              const double grad_u[3], const double grad_v[3], const double grad_w[3], double Nx,
+                              double Ny, double Nz, double mu_t, double kappa_t, double K,
+                              const double (*grad_rs)[3], const double n[3], double* dig, double* odg);
 void jac_mcg_diff_dig_odg_trb_dnu(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1,
                                   std::uint32_t face, const double grad_u[3], const double grad_v[3],
                                   const double grad_w[3], double Nx, double Ny, double Nz,

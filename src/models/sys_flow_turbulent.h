@@ -76,21 +76,16 @@ success_t face_diff_wall_function(zone_worker_t* w, std::uint32_t first, std::ui
   double* __restrict__ out = w->out_cell;
   for (std::uint32_t f = first; f < first + count; ++f) {
     const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
-    const bool ghost_second = (flags[f] & FACE_FLAG_GHOST_IS_CELL_1) != 0;
-    const std::uint32_t i = ghost_second ? a : b;
-    const double sign = ghost_second ? 1.0 : -1.0;
-    const double* stored = v.faces.of(f) + ZONE_FACE_NX;
-    const double n[3] = {sign * stored[0], sign * stored[1], sign * stored[2]};
+    const flx_wall_side_t side = flx_wall_side(flags[f], v.faces.of(f) + ZONE_FACE_NX, a, b);
+    const std::uint32_t i = side.cell;
+    const double sign = side.sign;
+    const double* n = side.n;
     double grad[DIFF_VARIABLES][3];
     face_gradients<Method>(v, cg, dv, f, DIFF_T, grad);
-    flx_mf_wall_face_t face{};
-    if (motion) movement_grid_velocity(v.faces.of(f) + ZONE_FACE_X, motion, face.v_wall);
-    const double vel[3] = {v.value[DIFF_U][i] - face.v_wall[0], v.value[DIFF_V][i] - face.v_wall[1],
-                           v.value[DIFF_W][i] - face.v_wall[2]};
-    const double vn = vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2];
-    for (int k = 0; k < 3; ++k) face.t[k] = vel[k] - vn * n[k];
-    face.tau_w = tau[i];
-    face.q_w = heat ? heat[i] : 0.0;
+    double v_wall[3] = {0.0, 0.0, 0.0};
+    if (motion) movement_grid_velocity(v.faces.of(f) + ZONE_FACE_X, motion, v_wall);
+    const double u[3] = {v.value[DIFF_U][i], v.value[DIFF_V][i], v.value[DIFF_W][i]};
+    flx_mf_wall_face_t face = flx_mf_wall_face(u, v_wall, n, tau[i], heat ? heat[i] : 0.0);
     face.lambda = laminar(v, f, a, b).lambda_e;
     const trb_kw_face_t t = tv.of_face(a, b, f);
     tv.keep(f, t);

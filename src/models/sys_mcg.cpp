@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/system_type.h"
+#include "flux/flx_trb_kw.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
 #include "grid/cluster.h"
@@ -67,6 +68,20 @@ void defaults(system_t* system)
   g_phys_table.cell_cp = eos_mcg_cell_cp;
   g_phys_table.face_cp = eos_mcg_face_cp;
   g_phys_table.viscosity = molecular_mcg_mu;
+}
+
+// The k-omega entries of the physics table: a k-omega flow's total energy
+// carries k, and the models' face diffusion and wall distance; the other
+// models leave the unbound defaults.
+void bind_turbulence_hooks(int viscous_model)
+{
+  constexpr int kTnt = 2, kSst = 3;
+  const bool kw = viscous_model == kTnt || viscous_model == kSst;
+  g_phys_table.tke = kw ? sys_uns_tke_kw : sys_uns_phys_zero;
+  if (!kw) return;
+  g_phys_table.kw_face_diffusion = viscous_model == kSst ? flx_trb_kw_diff_coef_sst : flx_trb_kw_diff_coef_tnt;
+  g_phys_table.kw_face_wall_distance =
+      viscous_model == kSst ? flx_trb_kw_face_wall_distance_mean : flx_trb_kw_face_wall_distance_zero;
 }
 
 // ---- schemes and boundary conditions ----------------------------------------------------------
@@ -369,6 +384,7 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
   if (!sys_flow_read_options(system, line, args, kViscousModels, kPlotItems)) return 0;
   if (system->viscous_model == 0 || system->viscous_model == 1) g_wall_distance_method = WALL_DISTANCE_NONE;
   if (!check_mixture() || !check_gas(line) || !check_combinations(system)) return 0;
+  bind_turbulence_hooks(system->viscous_model);
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);

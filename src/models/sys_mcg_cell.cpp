@@ -210,6 +210,21 @@ void sys_mcg_install_model_kernels()
   k.jac_diff[MCG_DIFF_LAMINAR][MCG_THIN_LAYER] = sys_uns_jac_mcg_diff_laminar_thinlayer;
   k.jac_diff[MCG_DIFF_LAMINAR][MCG_HASSELBACHER] = sys_uns_jac_mcg_diff_laminar_hasselbacher;
   k.jac_diff[MCG_DIFF_LAMINAR][MCG_DIAMOND] = sys_uns_jac_mcg_diff_laminar_diamond;
+  k.diff[MCG_DIFF_KW][MCG_THIN_LAYER] = sys_uns_flx_mcg_diff_trb_kw_thinlayer;
+  k.diff[MCG_DIFF_KW][MCG_HASSELBACHER] = sys_uns_flx_mcg_diff_trb_kw_hasselbacher;
+  k.diff[MCG_DIFF_KW][MCG_DIAMOND] = sys_uns_flx_mcg_diff_trb_kw_diamond;
+  k.jac_diff[MCG_DIFF_KW][MCG_THIN_LAYER] = sys_uns_jac_mcg_diff_trb_kw_thinlayer;
+  k.jac_diff[MCG_DIFF_KW][MCG_HASSELBACHER] = sys_uns_jac_mcg_diff_trb_kw_hasselbacher;
+  k.jac_diff[MCG_DIFF_KW][MCG_DIAMOND] = sys_uns_jac_mcg_diff_trb_kw_diamond;
+  auto& wf = k.diff_wall_function[MCG_DIFF_KW];
+  wf[MCG_WF_THIN_LAYER][MCG_WF_AUTOMATIC][MCG_WALL_ADIABATIC] = sys_uns_flx_mcg_diff_trb_kw_thinlayer_automatic_wf_adiabatic;
+  wf[MCG_WF_THIN_LAYER][MCG_WF_AUTOMATIC][MCG_WALL_ISOTHERMIC] = sys_uns_flx_mcg_diff_trb_kw_thinlayer_automatic_wf_isothermic;
+  wf[MCG_WF_THIN_LAYER][MCG_WF_NICHOLS][MCG_WALL_ADIABATIC] = sys_uns_flx_mcg_diff_trb_kw_thinlayer_nichols_wf_adiabatic;
+  wf[MCG_WF_THIN_LAYER][MCG_WF_NICHOLS][MCG_WALL_ISOTHERMIC] = sys_uns_flx_mcg_diff_trb_kw_thinlayer_nichols_wf_isothermic;
+  wf[MCG_WF_DIAMOND][MCG_WF_AUTOMATIC][MCG_WALL_ADIABATIC] = sys_uns_flx_mcg_diff_trb_kw_diamond_automatic_wf_adiabatic;
+  wf[MCG_WF_DIAMOND][MCG_WF_AUTOMATIC][MCG_WALL_ISOTHERMIC] = sys_uns_flx_mcg_diff_trb_kw_diamond_automatic_wf_isothermic;
+  wf[MCG_WF_DIAMOND][MCG_WF_NICHOLS][MCG_WALL_ADIABATIC] = sys_uns_flx_mcg_diff_trb_kw_diamond_nichols_wf_adiabatic;
+  wf[MCG_WF_DIAMOND][MCG_WF_NICHOLS][MCG_WALL_ISOTHERMIC] = sys_uns_flx_mcg_diff_trb_kw_diamond_nichols_wf_isothermic;
   // The diagonals of the mean flow serve n equations.
   k.cell_lhs_dt = sys_uns_mf_cell_lhs_dt;
   k.cell_lhs_dual = sys_uns_mf_cell_lhs_dual;

@@ -4,6 +4,8 @@
 #include "flux/flx_mcg_conv.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_recon.h"
+#include "zone/zone_slots.h"
+#include "zone/zone_stack.h"
 
 namespace {
 
@@ -53,6 +55,20 @@ struct steger_t {
   }
 };
 
+bool carries_turbulence(const zone_worker_t* w)
+{
+  constexpr int kTnt = 2, kSst = 3;
+  return w->system && (w->system->viscous_model == kTnt || w->system->viscous_model == kSst);
+}
+
+// The mass flux of a face: the sum of its species' fluxes.
+double mass_flux(const double* F, std::uint32_t ns)
+{
+  double m = 0.0;
+  for (std::uint32_t s = 0; s < ns; ++s) m += F[FLX_MCG_SPECIES + s];
+  return m;
+}
+
 template <class Flux, bool Moving>
 success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
@@ -62,6 +78,8 @@ success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
   const Flux flux = Flux::of();
   const std::uint32_t ns = fv.v.ns, n_eq = fv.v.n;
   const int order = g_spatial_order;
+  // The face mass flux a k-omega system carries its variables on, where it asked for it.
+  const zone_field_t mass = carries_turbulence(w) ? w->zone->stack.face[ZONE_FACE_MASS_FLUX] : zone_field_t{};
   mcg_face_state_t L, R;
   for (std::uint32_t f = first; f < first + count; ++f) {
     const mcg_face_kind_e kind = sys_mcg_face_kind(fv.flags ? fv.flags[f] : 0, order);
@@ -71,7 +89,9 @@ success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
     double v_g[3] = {0.0, 0.0, 0.0};
     if constexpr (Moving) sys_mcg_face_grid_velocity(w, f, v_g);
     const double w_n = Moving ? v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2] : 0.0;
-    flux.apply(L, R, ns, n, Moving ? v_g : nullptr, w_n, out + static_cast<std::size_t>(n_eq) * (f - first));
+    double* F = out + static_cast<std::size_t>(n_eq) * (f - first);
+    flux.apply(L, R, ns, n, Moving ? v_g : nullptr, w_n, F);
+    if (mass) mass[f] = mass_flux(F, ns);
   }
   return 1;
 }

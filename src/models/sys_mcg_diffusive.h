@@ -31,3 +31,35 @@ success_t sys_uns_flx_mcg_diff_laminar_diamond(zone_worker_t* w, std::uint32_t f
 success_t sys_uns_jac_mcg_diff_laminar_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_uns_jac_mcg_diff_laminar_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_uns_jac_mcg_diff_laminar_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+
+// The k-omega fluxes (viscous models "-tnt" and "-sst"): the laminar flux of
+// the method with the face's eddy viscosity mu_t, turbulent conductivity k_t
+// = cp_f mu_t / 0.9 and -2/3 r_f k_f (flux/flx_trb_face.h, with the
+// mixture's viscosity and cp of the face's mean state), then the turbulence
+// system's diffusion of k added to the energy. The face viscosities are
+// kept for the turbulence system's own fluxes of the pass.
+success_t sys_uns_flx_mcg_diff_trb_kw_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_flx_mcg_diff_trb_kw_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_flx_mcg_diff_trb_kw_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// Wall-function faces (automatic or Nichols-Gao, adiabatic or isothermic
+// wall; thin-layer or diamond gradients of T and the partial densities):
+// flux/flx_mcg_diff.h's wall-function flux with the wall cell's stored wall
+// shear stress and heat flux, then the diffusion of k as above.
+#define SYS_MCG_DECLARE_WF(form, kind, wall)                                                                 \
+  success_t sys_uns_flx_mcg_diff_trb_kw_##form##_##kind##_wf_##wall(zone_worker_t* w, std::uint32_t first, \
+                                                                    std::uint32_t count);
+SYS_MCG_DECLARE_WF(thinlayer, automatic, adiabatic)
+SYS_MCG_DECLARE_WF(thinlayer, automatic, isothermic)
+SYS_MCG_DECLARE_WF(thinlayer, nichols, adiabatic)
+SYS_MCG_DECLARE_WF(thinlayer, nichols, isothermic)
+SYS_MCG_DECLARE_WF(diamond, automatic, adiabatic)
+SYS_MCG_DECLARE_WF(diamond, automatic, isothermic)
+SYS_MCG_DECLARE_WF(diamond, nichols, adiabatic)
+SYS_MCG_DECLARE_WF(diamond, nichols, isothermic)
+#undef SYS_MCG_DECLARE_WF
+// Their Jacobian blocks: the laminar blocks' construction with the face's
+// mu_t, k_t and k (flux/jac_mcg.h, jac_mcg_diff_dig_odg_trb); the diffusion
+// of k in the energy has no block.
+success_t sys_uns_jac_mcg_diff_trb_kw_thinlayer(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_jac_mcg_diff_trb_kw_hasselbacher(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t sys_uns_jac_mcg_diff_trb_kw_diamond(zone_worker_t* w, std::uint32_t first, std::uint32_t count);

@@ -7,7 +7,7 @@
 #include "grid/cluster.h"
 #include "system/sys_uns_flags.h"
 
-void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, double k, bool viscous)
+void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, double rho_k, bool viscous)
 {
   const mcg_t* gas = v.gas;
   mcg_scratch_t Y(v.ns);
@@ -16,7 +16,7 @@ void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, d
   const double inv = 1.0 / r;
   for (std::uint32_t s = 0; s < v.ns; ++s) Y[s] = q[MCG_Q_SPECIES + s] * inv;
   const double u = q[0] * inv, vv = q[1] * inv, ww = q[2] * inv, E = q[3] * inv;
-  const double eps = eos_mcg_epsilon_E(nullptr, E, u, vv, ww, k);
+  const double eps = eos_mcg_epsilon_E(nullptr, E, u, vv, ww, rho_k * inv);
   const double T = eos_mcg_T_from_e(nullptr, Y.data(), eps);
   const double p = eos_mcg_p_rTR(nullptr, r, T, mcg_gas_constant(gas, Y.data()));
   v.rho[c] = r;
@@ -34,14 +34,20 @@ void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, d
 
 namespace {
 
+// A k-omega flow's total energy carries k.
+bool carries_k(const system_t* s) { return s && (s->viscous_model == 2 || s->viscous_model == 3); }
+
 template <bool Viscous>
 success_t expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const mcg_view_t v = mcg_view_t::of(w);
   if (!v || (Viscous && (!v.mu || !v.gas->mu))) return 0;
-  const zone_field_t k = w->zone->stack.cell[MCG_CELL_K];
+  // The turbulence system's conserved rho k of this state: its expanded k
+  // follows the flow's expansion in the pass, so it would still hold the
+  // last state's (or, after a restart, the loaded k).
+  const zone_field_t rho_k = carries_k(w->system) ? w->zone->stack.cell[ZONE_SLOT_RHO_K] : zone_field_t{};
   for (std::uint32_t c = first; c < first + count; ++c)
-    sys_mcg_expand_one(v, c, v.q.of(c), k ? k[c] : 0.0, Viscous);
+    sys_mcg_expand_one(v, c, v.q.of(c), rho_k ? rho_k[c] : 0.0, Viscous);
   return 1;
 }
 

@@ -8,8 +8,8 @@
 //   p = r R(Y) T,  H = E + p / r,  c = sqrt(gamma(Y, T) p / r),
 //   and the viscous forms mu(Y, T, p).
 //
-// k is the turbulent kinetic energy per unit mass the k-omega system keeps
-// per cell (MCG_CELL_K), 0 without one. A temperature the inversion cannot
+// k = (r k) / r of the k-omega system's conserved set (ZONE_SLOT_RHO_K) of
+// the same state, 0 without one. A temperature the inversion cannot
 // find is NaN, and so are p, H and c then: the positivity check rejects such
 // a state before it is ever applied.
 //
@@ -30,8 +30,10 @@ success_t sys_mcg_expand_cells_inviscid(zone_worker_t* w, std::uint32_t first, s
 success_t sys_mcg_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 // The expanded values of one conserved set q (4 + ns values) into the
-// cell's slots of the view; `k` the turbulent energy per unit mass.
-void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, double k, bool viscous);
+// cell's slots of the view; `rho_k` the turbulent kinetic energy per unit
+// volume that the total energy carries (the k-omega system's conserved
+// value; 0 without one).
+void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, double rho_k, bool viscous);
 
 // mu(Y_f, T_f, p_f) of the face between cells c0 and c1.
 double sys_mcg_face_viscosity(const mcg_view_t& v, std::uint32_t c0, std::uint32_t c1);

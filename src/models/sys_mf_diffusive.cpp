@@ -15,6 +15,7 @@
 #include "grid/movement.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
+#include "models/sys_mcg_kernels.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_nodes.h"
@@ -285,7 +286,9 @@ bool sys_mf_diffusive_keeps_trb_kw_face_values(const system_t* flow)
   for (int method = 0; method < 3; ++method)
     if (s && (s == sys_mf_diffusive_selector(MF_KW_SST, method) || s == sys_eqb_diffusive_selector(MF_KW_SST, method)))
       return true;
-  return false;
+  // The mixture's one selector serves every model; its k-omega fluxes keep them.
+  return s == sys_uns_compressible_fluid_mcg_face_rhs_diff_ &&
+         (flow->viscous_model == MF_KW_TNT || flow->viscous_model == MF_KW_SST);
 }
 
 success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

@@ -11,8 +11,10 @@
 #include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/solver_state.h"
+#include "chemistry/mcg.h"
 #include "flux/flx_trb_face.h"
 #include "gas/eos.h"
+#include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "solver/system_petsc.h"
 #include "system/sys_ctor.h"
@@ -407,12 +409,15 @@ success_t sys_trb_kw_state_record(zone_worker_t* w, bc_param_t* param, double* f
 {
   const eos_t* eos = w->eos;
   const molecular_t* m = w->molecular;
-  if (!param || !first || !eos || !m) return 0;
+  const mcg_t* mixture = eos && eos_is_mcg(eos) ? mcg_get(0) : nullptr;
+  if (!param || !first || !eos || (!m && !mixture)) return 0;
   // The free stream and the conditions were checked by the constructor;
   // here an initial state.
   if (!check_turbulence_values(own ? "--solve" : "--init", *param)) return 0;
   const double rho = first[ZONE_SLOT_R];
-  const double mu = m->mu(eos, m, rho, first[ZONE_SLOT_P], first[ZONE_SLOT_T]);
+  // The mixture's viscosity at the state's composition, the one its flow keeps.
+  const double mu = mixture ? mixture->mu(mixture, first + ZONE_SLOT_Y, first[ZONE_SLOT_T], first[ZONE_SLOT_P])
+                            : m->mu(eos, m, rho, first[ZONE_SLOT_P], first[ZONE_SLOT_T]);
   const double U = turbulence_speed(*param, first);
   const double k = 1.5 * (param->trb_intensity.value * U) * (param->trb_intensity.value * U);
   const double mu_t = param->trb_mt.value * mu;
@@ -462,6 +467,8 @@ int sys_uns_compressible_fluid_trb_kw_help(std::FILE* s)
                "turbulent.kw.sst.sas");
   std::fprintf(s, "\tit requires a previous defined system repectively of %s, %s\n", "ideal.gas.mf.tnt",
                "ideal.gas.mf.sst");
+  std::fprintf(s, "\tor of %s, %s (equilibrium gas), %s, %s (multi-component gas)\n", "eqb.tnt", "eqb.sst", "mcg.tnt",
+               "mcg.sst");
   std::fprintf(s, "%s\n", "-source.mpk");
   std::fputs("\tAdds MPK limitation\n", s);
   std::fprintf(s, "%s [plot-option]...\n", "-plot");

@@ -5,12 +5,15 @@
 #include <cstdio>
 
 #include "bc/bc_mf.h"
+#include "chemistry/mcg.h"
 #include "core/bc_list.h"
 #include "core/log.h"
 #include "core/solver_state.h"
+#include "flux/flx_mcg_diff.h"
 #include "flux/flx_trb_bc.h"
 #include "flux/flx_trb_wall.h"
 #include "gas/eos.h"
+#include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
@@ -188,6 +191,52 @@ void report_unconverged()
   std::fputs("did not reach wall func convergence\n", stderr);
 }
 
+// The gas of a wall cell for the Nichols-Gao law: on "eos.mcg" the mixture
+// at the cell's composition, else the equation of state and the molecular
+// model of the run.
+struct wall_gas_t {
+  const eos_t* eos = nullptr;
+  const molecular_t* molecular = nullptr;
+  const mcg_t* mixture = nullptr;
+  double Y[MCG_SPECIES_MAX];
+
+  static wall_gas_t of(const zone_worker_t* wk, std::uint32_t cell)
+  {
+    wall_gas_t g;
+    g.eos = wk->eos;
+    g.molecular = wk->molecular;
+    if (!g.eos || !eos_is_mcg(g.eos)) return g;
+    g.mixture = mcg_get(0);
+    const zone_field_t* Y = wk->pack->cell + ZONE_SLOT_Y;
+    for (std::uint32_t s = 0; g.mixture && s < g.mixture->ns; ++s) {
+      if (!Y[s]) {
+        g.mixture = nullptr;
+        break;
+      }
+      g.Y[s] = Y[s][cell];
+    }
+    g.eos = g.mixture ? g.eos : nullptr;
+    return g;
+  }
+  explicit operator bool() const { return eos && (mixture || molecular); }
+  // cp of the cell's state (rho, p, T).
+  double cp(double rho, double p, double T) const
+  {
+    return mixture ? mcg_cp(mixture, Y, T) : eos->cp_fn(eos, rho, p, T);
+  }
+  // The gas at the wall temperature Tw under the cell's pressure p.
+  trb_wall_properties_t wall_properties(double p, double Tw) const
+  {
+    if (mixture) return bc_trb_kw_wall_properties_mcg(mixture, Y, p, Tw);
+    trb_wall_properties_t w;
+    w.rho_w = eos->r(eos, p, Tw);
+    w.cp_w = eos->cp_fn(eos, w.rho_w, p, Tw);
+    w.mu_w = molecular->mu(eos, molecular, w.rho_w, p, Tw);
+    w.ka_w = molecular->ka(eos, molecular, w.rho_w, p, Tw, w.mu_w);
+    return w;
+  }
+};
+
 // The law of the wall of face e for the wall cell i.
 trb_wall_status_e wall_values(zone_worker_t* wk, const bc_view_t& v, std::uint32_t e, std::uint32_t i,
                               trb_wall_values_t* out)
@@ -204,9 +253,8 @@ trb_wall_status_e wall_values(zone_worker_t* wk, const bc_view_t& v, std::uint32
   const trb_wall_cell_t cell{v.rho[i], v.mu[i], geo.y, geo.d2, geo.U};
   const std::uint64_t flags = v.face_flags[e];
   if (flags & BCF_AUTOMATIC_WF) return trb_wall_automatic(cell, out);
-  const eos_t* eos = wk->eos;
-  const molecular_t* m = wk->molecular;
-  if (!eos || !m) return trb_wall_status_e::bad_input;
+  const wall_gas_t gas = wall_gas_t::of(wk, i);
+  if (!gas) return trb_wall_status_e::bad_input;
   const double p = v.p[i], T = v.T[i];
   const bool isothermal = (flags & FACE_FLAG_T_GIVEN) != 0;
   double Tw;
@@ -214,13 +262,9 @@ trb_wall_status_e wall_values(zone_worker_t* wk, const bc_view_t& v, std::uint32
     const double* record = bc_mf_cluster_record(wk->cluster, bc_mf_condition_of_face(wk->zone, e));
     Tw = record ? record[ZONE_SLOT_T] : NAN;
   } else {
-    Tw = trb_wall_recovery_temperature(T, geo.U, eos->cp_fn(eos, v.rho[i], p, T));
+    Tw = trb_wall_recovery_temperature(T, geo.U, gas.cp(v.rho[i], p, T));
   }
-  trb_wall_properties_t props;
-  props.rho_w = eos->r(eos, p, Tw);
-  props.cp_w = eos->cp_fn(eos, props.rho_w, p, Tw);
-  props.mu_w = m->mu(eos, m, props.rho_w, p, Tw);
-  props.ka_w = m->ka(eos, m, props.rho_w, p, Tw, props.mu_w);
+  const trb_wall_properties_t props = gas.wall_properties(p, Tw);
   const trb_wall_nichols_cell_t nc{cell, p, T};
   return isothermal ? trb_wall_nichols_isothermal(nc, Tw, props, out) : trb_wall_nichols_adiabatic(nc, Tw, props, out);
 }

@@ -748,6 +748,10 @@ TEST_F(JacMcgViscous, TurbulentFormsReduceToTheLaminarOneAndGivenValuesReproduce
   jac_mcg_diff_dig_odg_trb_kw(&ctx_, 0, 1, 0, G[0], G[1], G[2], N[0], N[1], N[2], gs, v.n, d.data(), o.data());
   EXPECT_EQ(d, kw_d);
   EXPECT_EQ(o, kw_o);
+  jac_mcg_diff_dig_odg_trb(&ctx_, 0, 1, G[0], G[1], G[2], N[0], N[1], N[2], 4e-4, 0.5, 1000.0, gs, v.n, d.data(),
+                           o.data());
+  EXPECT_EQ(d, kw_d);
+  EXPECT_EQ(o, kw_o);
   jac_mcg_diff_dig_odg_trb_dnu(&ctx_, 0, 1, 0, G[0], G[1], G[2], N[0], N[1], N[2], gs, v.n, d.data(), o.data());
   EXPECT_EQ(d, dnu_d);
   EXPECT_EQ(o, dnu_o);

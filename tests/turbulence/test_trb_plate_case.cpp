@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <filesystem>
@@ -75,8 +76,44 @@ std::vector<saved_t> saved(const std::string& dir, int ranks, const std::string&
 struct field_t {
   std::vector<saved_t> flow, trb;
   std::vector<std::array<double, 2>> centres;  // by cell number, from the lowest saved one
-  double strip_cf = 0.0;                       // wall-function runs: the strip's mean skin friction
+  double strip_cf = 0.0;                       // runs that log the strip: its mean skin friction
+  bool mixture = false;                        // the flow's state is r u, r v, r w, r E and the partial densities
 };
+
+// The velocity u of a saved flow state: r u / r, r the perfect gas's first
+// value or the sum of the mixture's partial densities.
+double velocity(const std::vector<double>& q, bool mixture)
+{
+  if (!mixture) return q[1] / q[0];
+  double r = 0.0;
+  for (std::size_t s = 4; s < q.size(); ++s) r += q[s];
+  return q[0] / r;
+}
+
+// The gas of a multi-component run: none (the perfect gas), five-species
+// air (frozen, or with its reactions), or one species of the perfect gas's
+// R, constant cp = 3.5 R and the perfect gas's Sutherland laws of viscosity
+// and conductivity (fitted within 2e-4 from 250 to 350 K).
+enum class mixture_e { none, air5, one_species };
+
+std::string one_species_thermo()
+{
+  return "S000              constant cp/R = 3.5\n"
+         " 1 test   N   2.00    0.00    0.00    0.00    0.00 0   28.9480538          0.000\n"
+         "    200.000   1000.0007 -2.0 -1.0  0.0  1.0  2.0  3.0  4.0  0.0         8678.000\n"
+         " 0.000000000D+00 0.000000000D+00 3.500000000D+00 0.000000000D+00 0.000000000D+00\n"
+         " 0.000000000D+00 0.000000000D+00                 0.000000000D+00 0.000000000D+00\n";
+}
+
+// ln(mu [uP]) and ln(kappa [uW/(cm K)]) = A ln T + B / T + D: Sutherland's
+// laws of the perfect gas (1.458e-6 T^1.5 / (T + 110.3), 2.495e-3 T^1.5 /
+// (T + 194)) matched in value, slope and curvature at 300 K.
+std::string one_species_transport()
+{
+  const char* v = " V  200.0     1000.0     0.57226833E+00-0.58967809E+02 0.00000000E+00 0.21509012E+01\n";
+  const char* c = " C  200.0     1000.0     0.65422315E+00-0.71546821E+02 0.00000000E+00 0.20769549E+01\n";
+  return std::string("S000              V1C1  the perfect gas's Sutherland laws near 300 K\n") + v + c;
+}
 
 // The plate with the faces of [kStripFrom, kStripTo] named "strip"; their
 // area.
@@ -153,7 +190,8 @@ class PlateCase : public testing::Test {
     const std::string dir = dir_ + "/" + tag;
     std::filesystem::create_directories(dir);
     star_test::grid_t grid = star_test::plate(wall.empty() ? kGrid : kWallFunctionGrid);
-    const double strip_area = wall.empty() ? 0.0 : name_strip(&grid);
+    const bool strip = !wall.empty() || log_strip_;
+    const double strip_area = strip ? name_strip(&grid) : 0.0;
     star_test::write(grid, dir + "/plate");
     const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "plate", std::to_string(ranks), "plate"}, dir);
     EXPECT_EQ(converted.status, 0) << converted.err;
@@ -170,14 +208,22 @@ class PlateCase : public testing::Test {
       replace(&text, "-eos air ", "-eos tab -convection.flux ausm -convection.jacobian steger ");
       replace(&text, "-type ideal.gas.mf.sst ", "-type eqb.sst ");
     }
+    if (mixture_ != mixture_e::none) {
+      replace(&text, "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n",
+              mixture_lines(dir) + "--equation.of.state -name gas -type eos.mcg\n");
+      replace(&text, "-eos air ", "-eos gas -convection.flux ausm -convection.jacobian steger ");
+      replace(&text, "-type ideal.gas.mf.", "-type mcg.");
+    }
+    if (!flux_.empty()) replace(&text, "-eos air ", "-eos air -convection.flux " + flux_ + " ");
     replace(&text, "-time.march implicit.pgs -sweeps 6", "-time.march " + march);
     replace(&text, "-iterations 8000", "-iterations " + std::to_string(iterations));
     if (!solve_extra_.empty()) replace(&text, "-save 100000", "-save 100000 " + solve_extra_);
     replace(&text, "-iteration.convergence -8", "-iteration.convergence -30 " + extra);
     replace(&text, "-iteration.convergence -10", "-iteration.convergence -30 " + extra);
-    if (!wall.empty()) {
+    if (strip) {
+      const std::string kind = wall.empty() ? "noslip.wall" : wall;
       replace(&text, "--bc -name plate -type noslip.wall",
-              "--log -name forces -per iter\n--bc -name plate -type " + wall + "\n--bc -name strip -type " + wall +
+              "--log -name forces -per iter\n--bc -name plate -type " + kind + "\n--bc -name strip -type " + kind +
                   " -log forces fx.friction");
     }
     const std::string input = dir + "/case.inp";
@@ -188,10 +234,32 @@ class PlateCase : public testing::Test {
     std::fclose(f);
     const auto r = kavex_test::run_kavex(ranks, {"--def", "grid", "plate", "--f", input}, dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    field_t out{saved(dir, ranks, "flatplate-flow", 5), saved(dir, ranks, "flatplate-trb", 2), {}};
+    const std::size_t values = mixture_ == mixture_e::air5 ? 9 : 5;
+    field_t out{saved(dir, ranks, "flatplate-flow", values), saved(dir, ranks, "flatplate-trb", 2), {}};
+    out.mixture = mixture_ != mixture_e::none;
     out.centres = converted_centres(dir + "/plate");
-    if (!wall.empty()) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kRho * kU * kU * strip_area);
+    if (strip) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kRho * kU * kU * strip_area);
     return out;
+  }
+  // The "--multi.component.gas" line of the run's mixture, its one-species
+  // databases written into the run's folder.
+  std::string mixture_lines(const std::string& dir) const
+  {
+    const std::string data = KAVEX_SOURCE_DIR "/data/hype/";
+    if (mixture_ == mixture_e::air5)
+      return "--multi.component.gas -name air -composition N2=0.767, O2=0.233, NO=0, N=0, O=0 composition.end\n"
+             "  -kinetics none -thrm.db " + data + "thermo.inp -trns.db " + data + "transport.dat\n";
+    write_text(dir + "/one.inp", one_species_thermo());
+    write_text(dir + "/one.dat", one_species_transport());
+    return "--multi.component.gas -name air -composition S000=1 composition.end\n"
+           "  -kinetics none -thrm.db " + dir + "/one.inp -trns.db " + dir + "/one.dat\n";
+  }
+  static void write_text(const std::string& path, const std::string& text)
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
   }
   // The case's own march on the coarse grid, run once for the tests that
   // compare with it.
@@ -210,6 +278,9 @@ class PlateCase : public testing::Test {
   std::string dir_;
   std::string solve_extra_;  // words added to the case's --solve options
   bool equilibrium_gas_ = false;  // "eqb.sst" on tables of the air in place of the perfect gas
+  mixture_e mixture_ = mixture_e::none;  // "mcg.sst" (or "mcg.tnt") on a mixture in place of the perfect gas
+  std::string flux_;        // the perfect gas's convective flux, where not its default
+  bool log_strip_ = false;  // the resolved plate's strip logs its friction too
 };
 
 // The values of a set by cell centre (every conversion numbers its cells
@@ -255,14 +326,16 @@ column_t column(const field_t& f, double x_target)
   double x = 0.0, best = 1e30;
   for (const auto& p : c)
     if (p[0] > 0.0 && std::fabs(p[0] - x_target) < best) best = std::fabs(p[0] - x_target), x = p[0];
-  column_t col{x, 0.0, 0.0, 0.0, {}};
+  column_t col{x, NAN, NAN, NAN, {}};
   std::vector<std::pair<double, const saved_t*>> cells;
   for (const saved_t& s : f.flow) {
     const auto& p = c[s.cell - base];
     if (p[0] == x) cells.push_back({p[1], &s});
   }
   std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [y, s] : cells) col.yu.push_back({y, s->values[1] / s->values[0]});
+  for (const auto& [y, s] : cells) col.yu.push_back({y, velocity(s->values, f.mixture)});
+  // The wall's friction from the first cell: the perfect gas's state only.
+  if (f.mixture) return col;
   const std::vector<double>& q = cells.front().second->values;
   const double p = (kGamma - 1.0) * (q[4] - 0.5 * (q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) / q[0]);
   const double mu = sutherland(p / (q[0] * kR));
@@ -441,6 +514,201 @@ TEST_F(PlateCase, EquilibriumGasWallFunctionGivesThePerfectGasFriction)
   equilibrium_gas_ = true;
   const field_t eqb = run(1, "eqb_wf", "turbulent.kw.sst", 3000, "implicit.pgs -sweeps 6", "", wall);
   EXPECT_NEAR(eqb.strip_cf / mf.strip_cf, 1.0, 0.02) << eqb.strip_cf << " " << mf.strip_cf;
+}
+
+// The multi-component gas ("mcg.sst" with "turbulent.kw.sst", AUSM+-up with
+// the Steger-Warming Jacobian): its total energy carries k and its energy
+// flux the diffusion of k, as the equilibrium gas's; its sweeps bring the
+// turbulence up in about twice the perfect gas's iterations.
+//
+// One species of the perfect gas's R, cp = 3.5 R and Sutherland laws: the
+// perfect gas's layer under the same AUSM+-up flux, the strip's friction
+// within 0.5 % and every wall column's velocity within 0.5 % of the free
+// stream.
+TEST_F(PlateCase, MixtureOfThePerfectGasGivesItsLayer)
+{
+  flux_ = "ausm";
+  log_strip_ = true;
+  const field_t mf = run(1, "mf_ausm", "turbulent.kw.sst", 1500);
+  flux_.clear();
+  mixture_ = mixture_e::one_species;
+  const field_t mcg = run(1, "mcg_one", "turbulent.kw.sst", 3000);
+  ASSERT_EQ(mcg.flow.size(), kCells);
+  std::printf("one species: strip Cf %.6f, perfect gas %.6f\n", mcg.strip_cf, mf.strip_cf);
+  EXPECT_NEAR(mcg.strip_cf / mf.strip_cf, 1.0, 0.005);
+  for (double x : {0.5, 0.97, 1.4}) {
+    SCOPED_TRACE(x);
+    const column_t a = column(mcg, x), b = column(mf, x);
+    ASSERT_EQ(a.yu.size(), b.yu.size());
+    for (std::size_t k = 0; k < a.yu.size(); ++k) EXPECT_NEAR(a.yu[k][1], b.yu[k][1], 0.005 * kU) << a.yu[k][0];
+  }
+}
+
+// Frozen five-species air at 300 K (N2 and O2 of the shipped databases):
+// the perfect gas's skin friction within 2 % (0.04 % apart), the published
+// SST value 0.00271 within 6 % as the perfect gas's (5 % low on this grid
+// of 32 rows) and the Coles-Fernholz law, Cf = 0.455 / ln^2(0.06 Re_x),
+// within 12 % over the strip (the published value lies 6 % below it); the
+// wall columns' velocities within 2 % of the free stream; one answer on 1,
+// 2 and 4 ranks, and a restart on 4 ranks that continues bit for bit.
+TEST_F(PlateCase, MixtureFrozenAirGivesThePerfectGasLayer)
+{
+  log_strip_ = true;
+  const field_t mf = run(1, "mf_strip", "turbulent.kw.sst", 1500);
+  mixture_ = mixture_e::air5;
+  const field_t air = run(1, "air5", "turbulent.kw.sst", 3000);
+  ASSERT_EQ(air.flow.size(), kCells);
+  const double re_x = kRho * kU * 0.5 * (kStripFrom + kStripTo) / sutherland(kT);
+  const double coles_fernholz = 0.455 / std::pow(std::log(0.06 * re_x), 2.0);
+  std::printf("air5: strip Cf %.6f, perfect gas %.6f, Coles-Fernholz %.6f\n", air.strip_cf, mf.strip_cf,
+              coles_fernholz);
+  EXPECT_NEAR(air.strip_cf / mf.strip_cf, 1.0, 0.02);
+  EXPECT_NEAR(air.strip_cf / kPublishedCf, 1.0, 0.06);
+  EXPECT_NEAR(air.strip_cf / coles_fernholz, 1.0, 0.12);
+  for (double x : {0.5, 0.97, 1.4}) {
+    SCOPED_TRACE(x);
+    const column_t a = column(air, x), b = column(mf, x);
+    ASSERT_EQ(a.yu.size(), b.yu.size());
+    for (std::size_t k = 0; k < a.yu.size(); ++k) EXPECT_NEAR(a.yu[k][1], b.yu[k][1], 0.02 * kU) << a.yu[k][0];
+  }
+  const std::string ramp = "-time.step 1 1 cfl.linear 1";
+  std::map<int, field_t> fields;
+  for (int ranks : {1, 2, 4})
+    fields[ranks] = run(ranks, "air5_np" + std::to_string(ranks), "turbulent.kw.sst", 200, "explicit.rk3", ramp);
+  ASSERT_EQ(fields[1].trb.size(), kCells);
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    EXPECT_LE(difference(fields[1], fields[ranks], false), 1e-10);
+    EXPECT_LE(difference(fields[1], fields[ranks], true), 1e-10);
+  }
+  run(4, "air5_restart", "turbulent.kw.sst", 100, "explicit.rk3", ramp);
+  solve_extra_ = "-load.path ./";
+  const field_t continued = run(4, "air5_restart", "turbulent.kw.sst", 100, "explicit.rk3", ramp);
+  EXPECT_EQ(difference(fields[4], continued, false), 0.0);
+  EXPECT_EQ(difference(fields[4], continued, true), 0.0);
+}
+
+// A wall-function face of each kind under frozen air, at y+ of about 46:
+// the automatic and the Nichols-Gao law, on an adiabatic wall and on one
+// held at the free stream's 300 K; the strip's friction that of the perfect
+// gas's wall function of the same kind within 2 %.
+class MixtureWallFunction : public PlateCase {
+ protected:
+  void expect_the_perfect_gas_friction(const std::string& law)
+  {
+    for (const char* temperature : {"", " -T 300"}) {
+      const std::string wall = law + temperature;
+      SCOPED_TRACE(wall);
+      const std::string tag = law.substr(0, 5) + (*temperature ? "_T" : "");
+      mixture_ = mixture_e::none;
+      const field_t mf = run(1, "mf_" + tag, "turbulent.kw.sst", 1500, "implicit.pgs -sweeps 6", "", wall);
+      mixture_ = mixture_e::air5;
+      const field_t air = run(1, "air5_" + tag, "turbulent.kw.sst", 3000, "implicit.pgs -sweeps 6", "", wall);
+      std::printf("%s: strip Cf %.6f, perfect gas %.6f\n", wall.c_str(), air.strip_cf, mf.strip_cf);
+      EXPECT_NEAR(air.strip_cf / mf.strip_cf, 1.0, 0.02);
+    }
+  }
+};
+
+TEST_F(MixtureWallFunction, AutomaticGivesThePerfectGasFriction)
+{
+  expect_the_perfect_gas_friction("automatic.wall.function");
+}
+
+TEST_F(MixtureWallFunction, NicholsGaoGivesThePerfectGasFriction)
+{
+  expect_the_perfect_gas_friction("nichols.wall.function");
+}
+
+// ---- the reacting hypersonic plate (cases/air5-plate) ----------------------------------------
+
+// van Driest's second transformation of the incompressible skin friction
+// (Karman-Schoenherr, in Hopkins and Inouye's fit) for a perfect gas of
+// gamma 1.4 at Mach Me and temperature Te over a wall at Tw, recovery factor
+// 0.89 and Sutherland's viscosity: the skin friction at Re_x.
+double van_driest_ii(double Me, double Te, double Tw, double re_x)
+{
+  const double r = 0.89, m = 0.2 * Me * Me;
+  const double A2 = r * m * Te / Tw, B = (1.0 + r * m) * Te / Tw - 1.0;
+  const double root = std::sqrt(B * B + 4.0 * A2);
+  const double angles = std::asin((2.0 * A2 - B) / root) + std::asin(B / root);
+  const double Fc = r * m / (angles * angles);
+  const double log_re = std::log10(sutherland(Te) / sutherland(Tw) / Fc * re_x);
+  const double cf_incompressible = 1.0 / (17.08 * log_re * log_re + 25.11 * log_re + 6.012);
+  return cf_incompressible / Fc;
+}
+
+// The case's input on a coarse grid (6 + 32 columns over 1.2 m, 48 rows
+// from 1e-5 m), its strip [kStripFrom, kStripTo] logging its friction, run
+// on one rank to six decades: it meets its convergence, conserves the
+// elements in every cell to 1e-10 (one Schmidt number for every species,
+// first order), its air reacts in the layer, and the strip's skin friction
+// is van Driest II's within 10 %.
+TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElementsAndGivesVanDriestsFriction)
+{
+  constexpr double kMach = 12.0, kTe = 250.0, kTw = 1500.0, kPe = 20000.0;
+  const std::string dir = kavex_test::make_temp_dir("air5-plate");
+  star_test::grid_t grid = star_test::plate({6, 32, 48, 0.05, 1.2, 0.1, 2e-3, 1e-5, 0.01});
+  const double strip_area = name_strip(&grid);
+  star_test::write(grid, dir + "/plate");
+  const auto converted = kavex_test::run_kavex(1, {"--star2metis", "plate", "1", "plate"}, dir);
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/air5-plate/air5-plate.inp");
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("-iterations 3000", "-iterations 2500");
+  for (int system = 0; system < 2; ++system) replace("-iteration.convergence -8", "-iteration.convergence -6");
+  replace("--bc -name plate -type noslip.wall -T 1000",
+          "--log -name forces -per iter\n--bc -name plate -type noslip.wall -T 1000\n"
+          "--bc -name strip -type noslip.wall -T 1000 -log forces fx.friction");
+  const std::string input = dir + "/case.inp";
+  std::FILE* f = std::fopen(input.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  const std::string data = KAVEX_SOURCE_DIR "/data";
+  setenv("VONTAR_DATA", data.c_str(), 1);
+  const auto run = kavex_test::run_kavex(1, {"--def", "grid", "plate", "--def", "data", data, "--f", input}, dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("convergence criterion met"), std::string::npos) << run.out;
+
+  // The elements of every cell: N and O per unit mass as the free stream's.
+  const double M[5] = {28.0134, 31.9988, 30.0061, 14.0067, 15.9994};  // N2, O2, NO, N, O
+  const auto elements = [&M](const std::vector<double>& q, double* b_N, double* b_O, double* Y) {
+    double r = 0.0;
+    for (int s = 0; s < 5; ++s) r += q[4 + s];
+    for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / r;
+    *b_N = 2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3];
+    *b_O = 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4];
+  };
+  const std::vector<saved_t> flow = saved(dir, 1, "air5-plate-flow", 9);
+  ASSERT_EQ(flow.size(), static_cast<std::size_t>((6 + 32) * 48));
+  const double Y_e[5] = {0.767, 0.233, 0.0, 0.0, 0.0};
+  const double b_N = 2.0 * Y_e[0] / M[0], b_O = 2.0 * Y_e[1] / M[1];
+  double worst = 0.0, most_O = 0.0, most_NO = 0.0;
+  for (const saved_t& cell : flow) {
+    double n, o, Y[5];
+    elements(cell.values, &n, &o, Y);
+    worst = std::max({worst, std::fabs(n / b_N - 1.0), std::fabs(o / b_O - 1.0)});
+    most_O = std::max(most_O, Y[4]), most_NO = std::max(most_NO, Y[2]);
+  }
+  EXPECT_LE(worst, 1e-10);
+  EXPECT_GT(most_O + most_NO, 1e-3);  // the layer reacts
+
+  // The strip's friction against van Driest II at its centre.
+  const double R = 8314.46 / (1.0 / (Y_e[0] / M[0] + Y_e[1] / M[1]));
+  const double rho = kPe / (R * kTe), U = kMach * std::sqrt(1.4 * R * kTe);
+  const double re_x = rho * U * 0.5 * (kStripFrom + kStripTo) / sutherland(kTe);
+  const double cf = last_logged(dir + "/forces.log") / (0.5 * rho * U * U * strip_area);
+  const double reference = van_driest_ii(kMach, kTe, kTw, re_x);
+  std::printf("air5-plate: strip Cf %.4e, van Driest II %.4e (Re_x %.3e), largest Y_O %.3e, Y_NO %.3e, elements %.1e\n",
+              cf, reference, re_x, most_O, most_NO, worst);
+  EXPECT_NEAR(cf / reference, 1.0, 0.10);
+  std::error_code ignored;
+  if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
