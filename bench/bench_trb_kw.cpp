@@ -1,7 +1,8 @@
 // The k-omega SST system beside its flow on a box of hexahedra (Release;
 // not a test):
 //
-//   mpiexec -n 1 ./build/bench/bench_trb_kw <work dir> [laminar|sst|eqb.laminar|eqb.sst] [nx ny nz] [repeats]
+//   mpiexec -n 1 ./build/bench/bench_trb_kw <work dir> [laminar|sst|eqb.laminar|eqb.sst|mcg.laminar|mcg.sst]
+//                                           [nx ny nz] [repeats]
 //
 // A box 4 x 0.4 x 0.4 of nx x ny x nz hexahedra (400 x 40 x 40 by default),
 // a no-slip wall at ymin, the other sides extrapolated, air at Mach 0.2
@@ -11,7 +12,9 @@
 // its "turbulent.kw.sst" system: the k-omega costs are the differences of
 // the two runs. "eqb.laminar" and "eqb.sst" are the same with the
 // equilibrium-gas flow ("eqb.viscous", "eqb.sst") on the air's closed forms,
-// AUSM with the Steger-Warming Jacobian. Reported per own cell, the fastest repeat of the slowest
+// AUSM with the Steger-Warming Jacobian; "mcg.laminar" and "mcg.sst" the
+// multi-component gas ("mcg.viscous", "mcg.sst") of five-species air, frozen,
+// with the same schemes. Reported per own cell, the fastest repeat of the slowest
 // rank: the state's packing (expansion, gradients, limiters, eddy
 // viscosity) and the residual of every system in microseconds (and each
 // system's faces and cells alone), the first
@@ -31,6 +34,9 @@
 #include "bench_grid.h"
 #include "bench_support.h"
 #include "bc/bc_eqb_system.h"
+#include "bc/bc_mcg.h"
+#include "chemistry/mcg.h"
+#include "bc/bc_mcg_system_types.h"
 #include "bc/bc_mf_system_types.h"
 #include "core/bc_list.h"
 #include "core/global.h"
@@ -40,6 +46,7 @@
 #include "core/system_type.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
+#include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "grid_fixture.h"
 #include "input/global_parse_system_lines.h"
@@ -66,17 +73,45 @@ int declare(const std::vector<std::string>& lines)
   return global_parse_system_lines(nullptr);
 }
 
-int declare_case(const std::string& prefix, bool sst, bool eqb)
+enum class gas_e { perfect, equilibrium, mixture };
+
+// The run's gas: the perfect gas's closed forms (also the equilibrium gas's),
+// or five-species air and its "eos.mcg".
+int declare_gas(gas_e gas)
+{
+  molecular_init();
+  eos_init();
+  if (gas == gas_e::mixture) {
+    if (!std::getenv("VONTAR_DATA")) setenv("VONTAR_DATA", KAVEX_DATA_DIR, 1);
+    mcg_init();
+    mcg_specie_init();
+    mcg_set_switches(mcg_switches_t{2, 1, &g_cy_cutoff});
+    mcg_setup_t o;
+    o.id = unique_next_id();
+    o.name = "air";
+    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+    o.ns = 5;
+    o.kinetics = MCG_KINETICS_NONE;
+    if (!mcg_setup(o)) return 0;
+    bc_mcg_install_kernels();
+    if (!eos_mcg_parse(unique_next_id(), "gas", -1, "--equation.of.state -name gas -type eos.mcg")) return 0;
+    g_eos_index = 0;
+    return 1;
+  }
+  if (!molecular_parse(unique_next_id(), "sutherland", "--molecular -type molecular.sutherland")) return 0;
+  if (!eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state")) return 0;
+  g_eos_index = 0;
+  return 1;
+}
+
+int declare_case(const std::string& prefix, bool sst, gas_e kind)
 {
   bench::start_finite_volume_lists();
   system_types_register(bc_mf_system_types());
   system_types_register(bc_eqb_system_types());
+  system_types_register(bc_mcg_system_types());
   system_types_register(turbulence_system_types());
-  molecular_init();
-  eos_init();
-  if (!molecular_parse(unique_next_id(), "sutherland", "--molecular -type molecular.sutherland")) return 0;
-  if (!eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state")) return 0;
-  g_eos_index = 0;
+  if (!declare_gas(kind)) return 0;
   g_spatial_order = 2;
   g_iterations = 3;
   g_steps = 0;
@@ -90,8 +125,8 @@ int declare_case(const std::string& prefix, bool sst, bool eqb)
   g_freestream.trb_mt = given(10.0);
   for (std::uint32_t p = 0; p < 6; ++p) bc_pending_add(grid_fixture::kPatches[p], p == 2 ? BC_NOSLIP_WALL : BC_EXTRAP);
   const std::string ramp = " -time.step 1 1 cfl.linear 100";
-  const std::string gas = eqb ? "eqb." : "ideal.gas.mf.";
-  if (eqb) {
+  const std::string gas = kind == gas_e::equilibrium ? "eqb." : kind == gas_e::mixture ? "mcg." : "ideal.gas.mf.";
+  if (kind != gas_e::perfect) {
     g_convection_flux = CONVECTION_FLUX_AUSM;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
   }
@@ -138,19 +173,23 @@ success_t system_operation(zone_worker_t* w)
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_trb_kw <work dir> [laminar|sst|eqb.laminar|eqb.sst] [nx ny nz] [repeats]\n");
+    std::fprintf(stderr,
+                 "usage: bench_trb_kw <work dir> [laminar|sst|eqb.laminar|eqb.sst|mcg.laminar|mcg.sst] [nx ny nz] "
+                 "[repeats]\n");
     return 2;
   }
   if (!parallel_init(&argc, &argv)) return 1;
   const std::string mode = argc > 2 ? argv[2] : "sst";
-  const bool sst = mode == "sst" || mode == "eqb.sst";
-  const bool eqb = mode.rfind("eqb.", 0) == 0;
+  const bool sst = mode == "sst" || mode == "eqb.sst" || mode == "mcg.sst";
+  const gas_e kind = mode.rfind("eqb.", 0) == 0   ? gas_e::equilibrium
+                     : mode.rfind("mcg.", 0) == 0 ? gas_e::mixture
+                                                  : gas_e::perfect;
   const int nx = argc > 5 ? std::atoi(argv[3]) : 400, ny = argc > 5 ? std::atoi(argv[4]) : 40,
             nz = argc > 5 ? std::atoi(argv[5]) : 40;
   const int repeats = argc > 6 ? std::atoi(argv[6]) : 3;
   const std::string dir = argv[1], prefix = dir + "/box";
   const std::uint32_t ncells = bench::write_box("bench_trb_kw", dir, prefix, nx, ny, nz, {4.0, 0.4, 0.4});
-  if (ncells == 0 || !declare_case(prefix, sst, eqb)) {
+  if (ncells == 0 || !declare_case(prefix, sst, kind)) {
     if (g_world_rank == 0) std::fprintf(stderr, "bench_trb_kw: set-up failed under %s\n", argv[1]);
     parallel_finalize();
     return 1;
@@ -189,7 +228,9 @@ int main(int argc, char** argv)
   if (g_world_rank == 0) {
     std::printf("box %d x %d x %d = %u hexahedra, %d ranks, %s, %s, second order: %s\n", nx, ny, nz, ncells,
                 g_world_size, sst ? "SST flow + turbulent.kw.sst" : "laminar flow alone",
-                eqb ? "equilibrium gas, implicit.pgs" : "implicit.pgs",
+                kind == gas_e::equilibrium ? "equilibrium gas, implicit.pgs"
+                : kind == gas_e::mixture   ? "five-species air, implicit.pgs"
+                                           : "implicit.pgs",
                 ran ? "ran" : "FAILED");
     std::printf("  pack (expansion, gradients, limiters)   %8.3f us/cell\n", pack * 1e6);
     std::printf("  time steps                              %8.3f us/cell\n", timestep * 1e6);

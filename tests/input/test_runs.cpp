@@ -297,6 +297,40 @@ TEST_P(kavex_run_test, MissingSavePathIsReported)
       << r.err;
 }
 
+// A turbulent mixture needs the k-omega system of its model on a later
+// line, and that system a k-omega flow before it: each pair that misses is
+// refused at set-up with message 4 naming the line, status 1 on every rank.
+TEST_P(kavex_run_test, TurbulentMixtureAndItsKOmegaSystemComeInPairs)
+{
+  const std::string data = KAVEX_SOURCE_DIR "/data/hype/";
+  const std::string head =
+      "--multi.component.gas -name air -composition N2=0.767, O2=0.233 composition.end -kinetics none\n"
+      "  -thrm.db " + data + "thermo.inp -trns.db " + data + "transport.dat\n"
+      "--equation.of.state -name gas -type eos.mcg\n"
+      "--bc -name wall -type noslip.wall\n"
+      "--solve -eos gas -p 1e5 -T 300 -Mach 0.2 -trb.intensity 0.01 -trb.mt 10 -convection.flux ausm\n"
+      "  -convection.jacobian steger -iterations 1\n";
+  struct case_t {
+    const char* systems;
+    const char* refused;  // the line named, and what it lacks
+  };
+  const case_t cases[] = {
+      {"--system -name flow -type mcg.sst\n", "mcg.sst'; 'requires subsequent mean-flow sst model system'"},
+      {"--system -name flow -type mcg.tnt\n--system -name trb -type turbulent.kw.sst\n",
+       "mcg.tnt'; 'requires subsequent mean-flow tnt model system'"},
+      {"--system -name flow -type mcg.viscous\n--system -name trb -type turbulent.kw.sst\n",
+       "turbulent.kw.sst'; 'requires a previous defined system of ideal.gas.mf.tnt or ideal.gas.mf.sst'"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.systems);
+    write("case.inp", head + c.systems);
+    const auto r = run({"--f", "case.inp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_occurrences(r.err, " err 0004: error in input: '--system -name "), 1) << r.err;
+    EXPECT_NE(r.err.find(c.refused), std::string::npos) << r.err;
+  }
+}
+
 // One rank started directly (a singleton MPI job), and three under mpiexec.
 INSTANTIATE_TEST_SUITE_P(ranks, kavex_run_test, ::testing::Values(0, 3));
 

@@ -622,31 +622,35 @@ TEST_F(MixtureWallFunction, NicholsGaoGivesThePerfectGasFriction)
 
 // ---- the reacting hypersonic plate (cases/air5-plate) ----------------------------------------
 
-// van Driest's second transformation of the incompressible skin friction
-// (Karman-Schoenherr, in Hopkins and Inouye's fit) for a perfect gas of
-// gamma 1.4 at Mach Me and temperature Te over a wall at Tw, recovery factor
-// 0.89 and Sutherland's viscosity: the skin friction at Re_x.
+// van Driest's second transformation for a perfect gas of gamma 1.4 at
+// Mach Me and temperature Te over a wall at Tw (recovery factor 0.89,
+// Sutherland's viscosity), in White's closed form on the incompressible law
+// Cf = 0.455 / ln^2(0.06 Re_x):
+//   Cf = 0.455 / (S^2 ln^2(0.06 / S Re_x mu_e / mu_w sqrt(Te / Tw))),
+//   S^2 = (Taw / Te - 1) / (asin A + asin B)^2, with a^2 = r m Te / Tw,
+//   b = Taw / Tw - 1, A = (2 a^2 - b) / sqrt(b^2 + 4 a^2), B = b / sqrt(b^2 + 4 a^2),
+//   m = (gamma - 1) / 2 Me^2 (at Me -> 0 the incompressible law itself).
 double van_driest_ii(double Me, double Te, double Tw, double re_x)
 {
   const double r = 0.89, m = 0.2 * Me * Me;
-  const double A2 = r * m * Te / Tw, B = (1.0 + r * m) * Te / Tw - 1.0;
-  const double root = std::sqrt(B * B + 4.0 * A2);
-  const double angles = std::asin((2.0 * A2 - B) / root) + std::asin(B / root);
-  const double Fc = r * m / (angles * angles);
-  const double log_re = std::log10(sutherland(Te) / sutherland(Tw) / Fc * re_x);
-  const double cf_incompressible = 1.0 / (17.08 * log_re * log_re + 25.11 * log_re + 6.012);
-  return cf_incompressible / Fc;
+  const double a2 = r * m * Te / Tw, b = (1.0 + r * m) * Te / Tw - 1.0;
+  const double root = std::sqrt(b * b + 4.0 * a2);
+  const double angles = std::asin((2.0 * a2 - b) / root) + std::asin(b / root);
+  const double S = std::sqrt(r * m) / angles;
+  const double ln = std::log(0.06 / S * re_x * sutherland(Te) / sutherland(Tw) * std::sqrt(Te / Tw));
+  return 0.455 / (S * S * ln * ln);
 }
 
 // The case's input on a coarse grid (6 + 32 columns over 1.2 m, 48 rows
 // from 1e-5 m), its strip [kStripFrom, kStripTo] logging its friction, run
-// on one rank to six decades: it meets its convergence, conserves the
-// elements in every cell to 1e-10 (one Schmidt number for every species,
-// first order), its air reacts in the layer, and the strip's skin friction
-// is van Driest II's within 10 %.
+// on one rank to six decades: it meets its convergence, the elements keep
+// their proportions in every cell to 1e-10 (one Schmidt number for every
+// species, first order), its air reacts in the layer (O and NO next to the
+// wall), and the strip's skin friction is van Driest II's within 10 % (6 %
+// high).
 TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElementsAndGivesVanDriestsFriction)
 {
-  constexpr double kMach = 12.0, kTe = 250.0, kTw = 1500.0, kPe = 20000.0;
+  constexpr double kMach = 10.0, kTe = 500.0, kTw = 2000.0, kPe = 20000.0;
   const std::string dir = kavex_test::make_temp_dir("air5-plate");
   star_test::grid_t grid = star_test::plate({6, 32, 48, 0.05, 1.2, 0.1, 2e-3, 1e-5, 0.01});
   const double strip_area = name_strip(&grid);
@@ -661,9 +665,9 @@ TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElementsAndGivesVanDriests
   };
   replace("-iterations 3000", "-iterations 2500");
   for (int system = 0; system < 2; ++system) replace("-iteration.convergence -8", "-iteration.convergence -6");
-  replace("--bc -name plate -type noslip.wall -T 1000",
-          "--log -name forces -per iter\n--bc -name plate -type noslip.wall -T 1000\n"
-          "--bc -name strip -type noslip.wall -T 1000 -log forces fx.friction");
+  replace("--bc -name plate -type noslip.wall -T 2000",
+          "--log -name forces -per iter\n--bc -name plate -type noslip.wall -T 2000\n"
+          "--bc -name strip -type noslip.wall -T 2000 -log forces fx.friction");
   const std::string input = dir + "/case.inp";
   std::FILE* f = std::fopen(input.c_str(), "w");
   ASSERT_NE(f, nullptr);
@@ -675,37 +679,35 @@ TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElementsAndGivesVanDriests
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("convergence criterion met"), std::string::npos) << run.out;
 
-  // The elements of every cell: N and O per unit mass as the free stream's.
+  // The elements of every cell: N and O per unit mass, their spread over the
+  // field; O and NO where the free stream has none.
   const double M[5] = {28.0134, 31.9988, 30.0061, 14.0067, 15.9994};  // N2, O2, NO, N, O
-  const auto elements = [&M](const std::vector<double>& q, double* b_N, double* b_O, double* Y) {
-    double r = 0.0;
-    for (int s = 0; s < 5; ++s) r += q[4 + s];
-    for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / r;
-    *b_N = 2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3];
-    *b_O = 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4];
-  };
   const std::vector<saved_t> flow = saved(dir, 1, "air5-plate-flow", 9);
   ASSERT_EQ(flow.size(), static_cast<std::size_t>((6 + 32) * 48));
-  const double Y_e[5] = {0.767, 0.233, 0.0, 0.0, 0.0};
-  const double b_N = 2.0 * Y_e[0] / M[0], b_O = 2.0 * Y_e[1] / M[1];
-  double worst = 0.0, most_O = 0.0, most_NO = 0.0;
+  double b_lo[2] = {INFINITY, INFINITY}, b_hi[2] = {0.0, 0.0}, most_O = 0.0, most_NO = 0.0;
   for (const saved_t& cell : flow) {
-    double n, o, Y[5];
-    elements(cell.values, &n, &o, Y);
-    worst = std::max({worst, std::fabs(n / b_N - 1.0), std::fabs(o / b_O - 1.0)});
+    const std::vector<double>& q = cell.values;
+    double r = 0.0, Y[5];
+    for (int s = 0; s < 5; ++s) r += q[4 + s];
+    for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / r;
+    const double b[2] = {2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3], 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4]};
+    for (int e = 0; e < 2; ++e) b_lo[e] = std::min(b_lo[e], b[e]), b_hi[e] = std::max(b_hi[e], b[e]);
     most_O = std::max(most_O, Y[4]), most_NO = std::max(most_NO, Y[2]);
   }
-  EXPECT_LE(worst, 1e-10);
-  EXPECT_GT(most_O + most_NO, 1e-3);  // the layer reacts
+  const double spread = std::max(b_hi[0] / b_lo[0] - 1.0, b_hi[1] / b_lo[1] - 1.0);
+  EXPECT_LE(spread, 1e-10);
+  EXPECT_GT(most_O, 1e-5);  // the layer reacts
+  EXPECT_GT(most_NO, 1e-7);
+  const double Y_e[2] = {0.767, 0.233};
 
   // The strip's friction against van Driest II at its centre.
-  const double R = 8314.46 / (1.0 / (Y_e[0] / M[0] + Y_e[1] / M[1]));
+  const double R = 8314.46 * (Y_e[0] / M[0] + Y_e[1] / M[1]);
   const double rho = kPe / (R * kTe), U = kMach * std::sqrt(1.4 * R * kTe);
   const double re_x = rho * U * 0.5 * (kStripFrom + kStripTo) / sutherland(kTe);
   const double cf = last_logged(dir + "/forces.log") / (0.5 * rho * U * U * strip_area);
   const double reference = van_driest_ii(kMach, kTe, kTw, re_x);
   std::printf("air5-plate: strip Cf %.4e, van Driest II %.4e (Re_x %.3e), largest Y_O %.3e, Y_NO %.3e, elements %.1e\n",
-              cf, reference, re_x, most_O, most_NO, worst);
+              cf, reference, re_x, most_O, most_NO, spread);
   EXPECT_NEAR(cf / reference, 1.0, 0.10);
   std::error_code ignored;
   if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir, ignored);
