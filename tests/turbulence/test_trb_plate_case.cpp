@@ -470,6 +470,18 @@ TEST_F(PlateCase, WallFunctionsNearYPlus50)
   EXPECT_NEAR(four.strip_cf / one.strip_cf, 1.0, 1e-10);
 }
 
+// The velocity profiles of two fields' wall columns at x = 0.5, 0.97 and
+// 1.4, cell by cell within tolerance times the free stream's speed.
+void expect_same_profiles(const field_t& a, const field_t& b, double tolerance)
+{
+  for (double x : {0.5, 0.97, 1.4}) {
+    SCOPED_TRACE(x);
+    const column_t p = column(a, x), q = column(b, x);
+    ASSERT_EQ(p.yu.size(), q.yu.size());
+    for (std::size_t k = 0; k < p.yu.size(); ++k) EXPECT_NEAR(p.yu[k][1], q.yu[k][1], tolerance * kU) << p.yu[k][0];
+  }
+}
+
 // The equilibrium gas on tables of the case's air ("eqb.sst"): the same
 // boundary layer as the perfect gas. Its total energy carries k, whose
 // diffusion its energy flux carries too, and its flux is AUSM with the
@@ -485,13 +497,8 @@ TEST_F(PlateCase, EquilibriumGasOnTablesGivesThePerfectGasLayer)
   const field_t eqb = run(1, "eqb", "turbulent.kw.sst", 3000);
   ASSERT_EQ(eqb.flow.size(), kCells);
   expect_laws_of_the_wall(eqb);
-  for (double x : {0.5, 0.97, 1.4}) {
-    SCOPED_TRACE(x);
-    EXPECT_NEAR(skin_friction_at(eqb, x) / skin_friction_at(mf, x), 1.0, 0.02);
-    const column_t a = column(eqb, x), b = column(mf, x);
-    ASSERT_EQ(a.yu.size(), b.yu.size());
-    for (std::size_t k = 0; k < a.yu.size(); ++k) EXPECT_NEAR(a.yu[k][1], b.yu[k][1], 0.02 * kU) << a.yu[k][0];
-  }
+  for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(eqb, x) / skin_friction_at(mf, x), 1.0, 0.02) << x;
+  expect_same_profiles(eqb, mf, 0.02);
   const std::string ramp = "-time.step 1 1 cfl.linear 1";
   std::map<int, field_t> fields;
   for (int ranks : {1, 2, 4})
@@ -536,12 +543,7 @@ TEST_F(PlateCase, MixtureOfThePerfectGasGivesItsLayer)
   ASSERT_EQ(mcg.flow.size(), kCells);
   std::printf("one species: strip Cf %.6f, perfect gas %.6f\n", mcg.strip_cf, mf.strip_cf);
   EXPECT_NEAR(mcg.strip_cf / mf.strip_cf, 1.0, 0.005);
-  for (double x : {0.5, 0.97, 1.4}) {
-    SCOPED_TRACE(x);
-    const column_t a = column(mcg, x), b = column(mf, x);
-    ASSERT_EQ(a.yu.size(), b.yu.size());
-    for (std::size_t k = 0; k < a.yu.size(); ++k) EXPECT_NEAR(a.yu[k][1], b.yu[k][1], 0.005 * kU) << a.yu[k][0];
-  }
+  expect_same_profiles(mcg, mf, 0.005);
 }
 
 // Frozen five-species air at 300 K (N2 and O2 of the shipped databases):
@@ -565,12 +567,7 @@ TEST_F(PlateCase, MixtureFrozenAirGivesThePerfectGasLayer)
   EXPECT_NEAR(air.strip_cf / mf.strip_cf, 1.0, 0.02);
   EXPECT_NEAR(air.strip_cf / kPublishedCf, 1.0, 0.06);
   EXPECT_NEAR(air.strip_cf / coles_fernholz, 1.0, 0.12);
-  for (double x : {0.5, 0.97, 1.4}) {
-    SCOPED_TRACE(x);
-    const column_t a = column(air, x), b = column(mf, x);
-    ASSERT_EQ(a.yu.size(), b.yu.size());
-    for (std::size_t k = 0; k < a.yu.size(); ++k) EXPECT_NEAR(a.yu[k][1], b.yu[k][1], 0.02 * kU) << a.yu[k][0];
-  }
+  expect_same_profiles(air, mf, 0.02);
   const std::string ramp = "-time.step 1 1 cfl.linear 1";
   std::map<int, field_t> fields;
   for (int ranks : {1, 2, 4})
@@ -642,75 +639,97 @@ double van_driest_ii(double Me, double Te, double Tw, double re_x)
 }
 
 // The case's input on a coarse grid (6 + 32 columns over 1.2 m, 48 rows
-// from 1e-5 m), its strip [kStripFrom, kStripTo] logging its friction, run
-// on one rank to six decades: it meets its convergence, the elements keep
-// their proportions in every cell to 1e-10 (one Schmidt number for every
-// species, first order), its air reacts in the layer (O and NO next to the
-// wall), and the strip's skin friction is van Driest II's within 10 % (6 %
-// high).
-TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElementsAndGivesVanDriestsFriction)
+// from 1e-5 m, one cell of 1e-5 m thick as kavex_gridgen makes it: on a
+// slab 0.01 thick, a thousand times the first cells' height, the elements'
+// proportions drifted by 1.5e-10, round-off on such flat cells), run
+// on one rank to six decades; with `strip` the plate's
+// faces over [kStripFrom, kStripTo] form a wall of their own that logs its
+// friction. The run's output, its flow states and the strip's skin friction.
+struct air_plate_t {
+  kavex_test::command_result_t run;
+  std::vector<saved_t> flow;
+  double strip_cf = NAN;
+};
+
+constexpr double kAirMach = 10.0, kAirT = 500.0, kAirWallT = 2000.0, kAirP = 20000.0;
+const double kAirMass[5] = {28.0134, 31.9988, 30.0061, 14.0067, 15.9994};  // N2, O2, NO, N, O
+const double kAirR = 8314.46 * (0.767 / kAirMass[0] + 0.233 / kAirMass[1]);
+const double kAirRho = kAirP / (kAirR * kAirT), kAirU = kAirMach * std::sqrt(1.4 * kAirR * kAirT);
+
+air_plate_t run_air_plate(bool strip)
 {
-  constexpr double kMach = 10.0, kTe = 500.0, kTw = 2000.0, kPe = 20000.0;
+  air_plate_t out;
   const std::string dir = kavex_test::make_temp_dir("air5-plate");
-  star_test::grid_t grid = star_test::plate({6, 32, 48, 0.05, 1.2, 0.1, 2e-3, 1e-5, 0.01});
-  const double strip_area = name_strip(&grid);
+  star_test::grid_t grid = star_test::plate({6, 32, 48, 0.05, 1.2, 0.1, 2e-3, 1e-5, 1e-5});
+  const double strip_area = strip ? name_strip(&grid) : 0.0;
   star_test::write(grid, dir + "/plate");
   const auto converted = kavex_test::run_kavex(1, {"--star2metis", "plate", "1", "plate"}, dir);
-  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.status, 0) << converted.err;
   std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/air5-plate/air5-plate.inp");
   const auto replace = [&text](const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
   };
   replace("-iterations 3000", "-iterations 2500");
   for (int system = 0; system < 2; ++system) replace("-iteration.convergence -8", "-iteration.convergence -6");
-  replace("--bc -name plate -type noslip.wall -T 2000",
-          "--log -name forces -per iter\n--bc -name plate -type noslip.wall -T 2000\n"
-          "--bc -name strip -type noslip.wall -T 2000 -log forces fx.friction");
+  if (strip)
+    replace("--bc -name plate -type noslip.wall -T 2000",
+            "--log -name forces -per iter\n--bc -name plate -type noslip.wall -T 2000\n"
+            "--bc -name strip -type noslip.wall -T 2000 -log forces fx.friction");
   const std::string input = dir + "/case.inp";
   std::FILE* f = std::fopen(input.c_str(), "w");
-  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f, nullptr);
+  if (!f) return out;
   std::fputs(text.c_str(), f);
   std::fclose(f);
   const std::string data = KAVEX_SOURCE_DIR "/data";
   setenv("VONTAR_DATA", data.c_str(), 1);
-  const auto run = kavex_test::run_kavex(1, {"--def", "grid", "plate", "--def", "data", data, "--f", input}, dir);
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("convergence criterion met"), std::string::npos) << run.out;
+  out.run = kavex_test::run_kavex(1, {"--def", "grid", "plate", "--def", "data", data, "--f", input}, dir);
+  out.flow = saved(dir, 1, "air5-plate-flow", 9);
+  if (strip) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kAirRho * kAirU * kAirU * strip_area);
+  std::error_code ignored;
+  if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir, ignored);
+  return out;
+}
 
-  // The elements of every cell: N and O per unit mass, their spread over the
-  // field; O and NO where the free stream has none.
-  const double M[5] = {28.0134, 31.9988, 30.0061, 14.0067, 15.9994};  // N2, O2, NO, N, O
-  const std::vector<saved_t> flow = saved(dir, 1, "air5-plate-flow", 9);
-  ASSERT_EQ(flow.size(), static_cast<std::size_t>((6 + 32) * 48));
+// The case itself: it meets its convergence, the elements keep their
+// proportions in every cell to 1e-10 (one Schmidt number for every species,
+// first order), and its air reacts in the layer (O and NO next to the wall).
+TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElements)
+{
+  const air_plate_t r = run_air_plate(false);
+  ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+  EXPECT_NE(r.run.out.find("convergence criterion met"), std::string::npos) << r.run.out;
+  ASSERT_EQ(r.flow.size(), static_cast<std::size_t>((6 + 32) * 48));
+  const double* M = kAirMass;
   double b_lo[2] = {INFINITY, INFINITY}, b_hi[2] = {0.0, 0.0}, most_O = 0.0, most_NO = 0.0;
-  for (const saved_t& cell : flow) {
+  for (const saved_t& cell : r.flow) {
     const std::vector<double>& q = cell.values;
-    double r = 0.0, Y[5];
-    for (int s = 0; s < 5; ++s) r += q[4 + s];
-    for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / r;
+    double rho = 0.0, Y[5];
+    for (int s = 0; s < 5; ++s) rho += q[4 + s];
+    for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / rho;
     const double b[2] = {2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3], 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4]};
     for (int e = 0; e < 2; ++e) b_lo[e] = std::min(b_lo[e], b[e]), b_hi[e] = std::max(b_hi[e], b[e]);
     most_O = std::max(most_O, Y[4]), most_NO = std::max(most_NO, Y[2]);
   }
   const double spread = std::max(b_hi[0] / b_lo[0] - 1.0, b_hi[1] / b_lo[1] - 1.0);
+  std::printf("air5-plate: largest Y_O %.3e, Y_NO %.3e, elements within %.1e\n", most_O, most_NO, spread);
   EXPECT_LE(spread, 1e-10);
-  EXPECT_GT(most_O, 1e-5);  // the layer reacts
+  EXPECT_GT(most_O, 1e-5);
   EXPECT_GT(most_NO, 1e-7);
-  const double Y_e[2] = {0.767, 0.233};
+}
 
-  // The strip's friction against van Driest II at its centre.
-  const double R = 8314.46 * (Y_e[0] / M[0] + Y_e[1] / M[1]);
-  const double rho = kPe / (R * kTe), U = kMach * std::sqrt(1.4 * R * kTe);
-  const double re_x = rho * U * 0.5 * (kStripFrom + kStripTo) / sutherland(kTe);
-  const double cf = last_logged(dir + "/forces.log") / (0.5 * rho * U * U * strip_area);
-  const double reference = van_driest_ii(kMach, kTe, kTw, re_x);
-  std::printf("air5-plate: strip Cf %.4e, van Driest II %.4e (Re_x %.3e), largest Y_O %.3e, Y_NO %.3e, elements %.1e\n",
-              cf, reference, re_x, most_O, most_NO, spread);
-  EXPECT_NEAR(cf / reference, 1.0, 0.10);
-  std::error_code ignored;
-  if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir, ignored);
+// The strip's skin friction against van Driest II at its centre, within 10 %
+// (6 % high).
+TEST(AirPlateCase, ReactingHypersonicLayerGivesVanDriestsFriction)
+{
+  const air_plate_t r = run_air_plate(true);
+  ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+  const double re_x = kAirRho * kAirU * 0.5 * (kStripFrom + kStripTo) / sutherland(kAirT);
+  const double reference = van_driest_ii(kAirMach, kAirT, kAirWallT, re_x);
+  std::printf("air5-plate: strip Cf %.4e, van Driest II %.4e (Re_x %.3e)\n", r.strip_cf, reference, re_x);
+  EXPECT_NEAR(r.strip_cf / reference, 1.0, 0.10);
 }
 
 }  // namespace
