@@ -171,10 +171,31 @@ bool write_solution(cgns_file_t& f, const zone_worker_t* worker, const plot_t* p
   return true;
 }
 
+// The one step of the file: its time and counter under the base, the
+// solution that belongs to it under the zone.
+bool write_moment(cgns_file_t& f, const plot_moment_t& moment)
+{
+  const cgsize_t one = 1;
+  const double time = moment.time;
+  const int counter = static_cast<int>(moment.counter);
+  char pointer[33] = {};
+  std::snprintf(pointer, sizeof pointer, "%-32s", "Flow Solution");
+  const cgsize_t pointers[2] = {32, 1};
+  const auto simulation = moment.time_accurate ? CGNS_ENUMV(TimeAccurate) : CGNS_ENUMV(NonTimeAccurate);
+  return f.check(cg_simulation_type_write(f.fn, f.base, simulation)) &&
+         f.check(cg_biter_write(f.fn, f.base, "TimeIterValues", 1)) &&
+         f.check(cg_goto(f.fn, f.base, "BaseIterativeData_t", 1, "end")) &&
+         f.check(cg_array_write("TimeValues", CGNS_ENUMV(RealDouble), 1, &one, &time)) &&
+         f.check(cg_array_write("IterationValues", CGNS_ENUMV(Integer), 1, &one, &counter)) &&
+         f.check(cg_ziter_write(f.fn, f.base, f.zone, "ZoneIterativeData")) &&
+         f.check(cg_goto(f.fn, f.base, "Zone_t", f.zone, "ZoneIterativeData_t", 1, "end")) &&
+         f.check(cg_array_write("FlowSolutionPointers", CGNS_ENUMV(Character), 2, pointers, pointer));
+}
+
 }  // namespace
 
 int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig,
-                   output_staged_t* staged)
+                   output_staged_t* staged, const plot_moment_t& moment)
 {
   plot_mesh_t mesh;
   if (!plot_mesh_build(worker->zone, include_neig, &mesh)) return 0;
@@ -182,7 +203,7 @@ int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::s
   cgns_file_t f;
   f.path = path;
   bool ok = f.open_for_writing(temp) && write_mesh(f, worker->zone, mesh) &&
-            write_solution(f, worker, plot, mesh.nnodes);
+            write_solution(f, worker, plot, mesh.nnodes) && write_moment(f, moment);
   ok = f.close() && ok;
   if (ok && staged) {
     staged->paths.push_back(path);

@@ -10,11 +10,27 @@
 // first (elements 1 .. C: readers take the zone's first C elements for its
 // volume), then the boundary sections; connectivities hold zone node
 // indices plus 1 in the cells' own node order, which is CGNS's.
+//
+// The solution's moment is stored as CGNS stores the steps of a sequence:
+// the base's BaseIterativeData "TimeIterValues" of one step with the arrays
+// "TimeValues" (the time) and "IterationValues" (the output counter), the
+// zone's ZoneIterativeData "ZoneIterativeData" whose "FlowSolutionPointers"
+// names "Flow Solution", and the base's simulation type (time-accurate or
+// not). Readers such as ParaView's then put each file of a sequential plot
+// at its own time.
 #include <string>
 
 struct zone_worker_t;
 struct plot_t;
 struct output_staged_t;
+
+// The moment of a plot: the output counter and the time, the physical time
+// of a time-accurate run (a steady run's files take their counter as time).
+struct plot_moment_t {
+  long counter = 0;
+  double time = 0.0;
+  bool time_accurate = false;
+};
 
 // Writes mesh and solution under "<path>.tmp" and renames it to path, or
 // with a staged list leaves it there, listed. 1, or 0 after message 32
@@ -22,4 +38,4 @@ struct output_staged_t;
 // a missing folder included) or 17 (rename), leaving no file under path and
 // the file closed on every path.
 int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig,
-                   output_staged_t* staged = nullptr);
+                   output_staged_t* staged = nullptr, const plot_moment_t& moment = {});

@@ -9,6 +9,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "core/solver_state.h"
 #include "grid/cluster.h"
 #include "output/output_file.h"
 #include "output/plot.h"
@@ -107,9 +108,13 @@ int sys_uns_zone_plot(const zone_worker_t* worker, const plot_t* plot, long coun
                                    g_freestream.mach.value, g_freestream.alpha.value, staged);
       return grid && solution;
     }
-    case PLOT_FORMAT_CGNS:
+    case PLOT_FORMAT_CGNS: {
+      const bool time_accurate = g_steps > 0;
+      const plot_moment_t moment{counter, time_accurate ? g_solver.report.dualtime : static_cast<double>(counter),
+                                 time_accurate};
       return uns_cgns_write(worker, plot, plot_zone_file(plot, cluster, "", zone->part, "cgns", counter),
-                            plot->include_neig, staged);
+                            plot->include_neig, staged, moment);
+    }
     case PLOT_FORMAT_VESSA: {
       const int grid = uns_vessa_grid_write(plot_zone_file(plot, cluster, "-grid", zone->part, "vessa", counter), zone,
                                             plot->include_neig, staged);

@@ -3,7 +3,8 @@
 // zone's volume for readers), and the CGNS library reads back the coordinates,
 // the cell and boundary connectivities, the element ranges of the boundary
 // conditions and a node field that is a linear function of position, all
-// equal to what the zone holds.
+// equal to what the zone holds, and the moment of the solution (time and
+// counter of its one step).
 #include <gtest/gtest.h>
 #include <cgnslib.h>
 
@@ -78,7 +79,7 @@ TEST_P(Cgns, FilePassesCgnscheckAndReadsBackAsWritten)
   zone_worker_t w{};
   w.zone = zone;
   const std::string path = dir + "/box-z" + std::to_string(zone->part) + ".cgns";
-  ASSERT_EQ(uns_cgns_write(&w, plot, path, 0), 1);
+  ASSERT_EQ(uns_cgns_write(&w, plot, path, 0, nullptr, plot_moment_t{40, 1.25e-3, true}), 1);
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 
   // Each rank runs the checker in a folder of its own: the captured output goes to files there.
@@ -187,6 +188,28 @@ TEST_P(Cgns, FilePassesCgnscheckAndReadsBackAsWritten)
   for (std::uint32_t n = 0; n < zone->nnodes; ++n) EXPECT_EQ(x[n], linear(zone_node_xyz(zone, n)));
   ASSERT_EQ(cg_field_read(fn, 1, 1, 1, "rank", CGNS_ENUMV(RealDouble), &lo, &hi, x.data()), CG_OK);
   for (std::uint32_t n = 0; n < zone->nnodes; ++n) EXPECT_EQ(x[n], zone->rank + 1.0);
+  // The moment: one step at time 1.25e-3 and counter 40, whose solution is
+  // "Flow Solution", of a time-accurate simulation.
+  CGNS_ENUMT(SimulationType_t) simulation;
+  ASSERT_EQ(cg_simulation_type_read(fn, 1, &simulation), CG_OK);
+  EXPECT_EQ(simulation, CGNS_ENUMV(TimeAccurate));
+  int nsteps = 0;
+  ASSERT_EQ(cg_biter_read(fn, 1, name, &nsteps), CG_OK);
+  EXPECT_EQ(std::string(name), "TimeIterValues");
+  EXPECT_EQ(nsteps, 1);
+  ASSERT_EQ(cg_goto(fn, 1, "BaseIterativeData_t", 1, "end"), CG_OK);
+  double time = 0.0;
+  int counter = 0;
+  ASSERT_EQ(cg_array_read_as(1, CGNS_ENUMV(RealDouble), &time), CG_OK);
+  ASSERT_EQ(cg_array_read_as(2, CGNS_ENUMV(Integer), &counter), CG_OK);
+  EXPECT_EQ(time, 1.25e-3);
+  EXPECT_EQ(counter, 40);
+  ASSERT_EQ(cg_ziter_read(fn, 1, 1, name), CG_OK);
+  ASSERT_EQ(cg_goto(fn, 1, "Zone_t", 1, "ZoneIterativeData_t", 1, "end"), CG_OK);
+  char pointer[33] = {};
+  ASSERT_EQ(cg_array_read(1, pointer), CG_OK);
+  EXPECT_EQ(std::string(pointer).substr(0, 13), "Flow Solution");
+  EXPECT_EQ(std::string(pointer).find_first_not_of(' ', 13), std::string::npos);
   EXPECT_EQ(cg_close(fn), CG_OK);
 }
 

@@ -11,7 +11,9 @@
 // - a plot that fails on one rank only (its temporary name taken by a
 //   folder): no rank's file replaces the previous one;
 // - a viscous flow plotted on 1, 2 and 4 ranks: every zone file gives every
-//   node the value of the one-part run, where parts meet too.
+//   node the value of the one-part run, where parts meet too;
+// - sequential plots: each file carries its time and counter, at which
+//   ParaView (where installed) animates the series.
 #include <gtest/gtest.h>
 #include <cgnslib.h>
 #include <unistd.h>
@@ -317,6 +319,76 @@ TEST(PlotRunsOnRanks, PartitionBordersGiveEveryNodeTheWholeGridsValue)
   }
   std::error_code ignored;
   if (!testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// ---- the moments of sequential plots ----
+
+struct moment_t {
+  double time = -1.0;
+  int counter = -1;
+  CGNS_ENUMT(SimulationType_t) simulation = CGNS_ENUMV(SimulationTypeNull);
+};
+
+moment_t moment_of(const std::string& path)
+{
+  moment_t m;
+  int fn = 0;
+  EXPECT_EQ(cg_open(path.c_str(), CG_MODE_READ, &fn), CG_OK) << path;
+  if (testing::Test::HasFailure()) return m;
+  char name[64];
+  int nsteps = 0;
+  EXPECT_EQ(cg_simulation_type_read(fn, 1, &m.simulation), CG_OK);
+  EXPECT_EQ(cg_biter_read(fn, 1, name, &nsteps), CG_OK) << path;
+  EXPECT_EQ(nsteps, 1);
+  EXPECT_EQ(cg_goto(fn, 1, "BaseIterativeData_t", 1, "end"), CG_OK);
+  EXPECT_EQ(cg_array_read_as(1, CGNS_ENUMV(RealDouble), &m.time), CG_OK);
+  EXPECT_EQ(cg_array_read_as(2, CGNS_ENUMV(Integer), &m.counter), CG_OK);
+  cg_close(fn);
+  return m;
+}
+
+// A sequential plot of every step (of every iteration): each file carries
+// its physical time (its iteration) and counter, and ParaView animates the
+// files of a time-accurate run at their times.
+TEST(PlotRunsOnRanks, SequentialMomentsAreTheFilesTimes)
+{
+  const std::string dir = kavex_test::make_temp_dir("plot-moments");
+  box_case::prepare_grid(dir, shape_e::hexa, 2);
+  const std::string plot = "--plot -name field -prefix ./seq- -cgns -sequential -interval 1\n";
+  const auto unsteady = box_case::run(2, dir, box_case::input(1e5, plot, "", kFieldItems));
+  ASSERT_EQ(unsteady.status, 0) << unsteady.out << unsteady.err;
+  std::vector<std::string> series;
+  for (int step = 1; step <= 2; ++step)
+    for (int part = 0; part < 2; ++part) {
+      const std::string file = dir + "/seq-box-z" + std::to_string(part) + ".t" + std::to_string(step) + ".cgns";
+      const moment_t m = moment_of(file);
+      EXPECT_DOUBLE_EQ(m.time, step * 1e-6) << file;
+      EXPECT_EQ(m.counter, step) << file;
+      EXPECT_EQ(m.simulation, CGNS_ENUMV(TimeAccurate)) << file;
+      if (part == 0) series.push_back(file);
+    }
+  // A steady run: its iterations.
+  std::string steady = box_case::input(1e5, "--plot -name field -prefix ./steady- -cgns -sequential -interval 1\n", "",
+                                       kFieldItems);
+  const std::string march = "-time.accurate.explicit 2 1e-6";
+  steady.replace(steady.find(march), march.size(), "-iterations 2");
+  const auto iterations = box_case::run(2, dir, steady);
+  ASSERT_EQ(iterations.status, 0) << iterations.out << iterations.err;
+  for (int iteration = 1; iteration <= 2; ++iteration) {
+    const moment_t m = moment_of(dir + "/steady-box-z1.t" + std::to_string(iteration) + ".cgns");
+    EXPECT_EQ(m.time, iteration);
+    EXPECT_EQ(m.counter, iteration);
+    EXPECT_EQ(m.simulation, CGNS_ENUMV(NonTimeAccurate));
+  }
+  if (box_case::installed("pvbatch")) {
+    std::vector<std::string> argv{"pvbatch", KAVEX_SOURCE_DIR "/tests/output/series_times.py"};
+    argv.insert(argv.end(), series.begin(), series.end());
+    const auto r = kavex_test::run_command(argv, dir, 300);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("times 1e-06 2e-06"), std::string::npos) << r.out;
+  }
+  std::error_code ignored;
+  if (!testing::Test::HasFailure()) fs::remove_all(dir, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, PlotRuns, testing::Values(1, 2));
