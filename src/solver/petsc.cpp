@@ -67,7 +67,15 @@ int petsc_init(int argc, char** argv)
   PetscErrorCode rc = PetscInitialize(&g_petsc_arguments.argc, &g_petsc_arguments.argv, nullptr, "");
   if (rc != 0) return static_cast<int>(rc);
   g_petsc_started = true;
-  rc = PetscPushErrorHandler(trace_without_exit, nullptr);
+  // A handler asked for in PETSc's options (to abort, or to start a debugger) holds.
+  PetscBool chosen = PETSC_FALSE;
+  for (const char* option : {"-on_error_abort", "-on_error_attach_debugger", "-on_error_emacs"}) {
+    PetscBool given = PETSC_FALSE;
+    rc = PetscOptionsHasName(nullptr, nullptr, option, &given);
+    if (rc != 0) return static_cast<int>(rc);
+    chosen = given ? PETSC_TRUE : chosen;
+  }
+  if (!chosen) rc = PetscPushErrorHandler(trace_without_exit, nullptr);
   return static_cast<int>(rc);
 }
 

@@ -39,7 +39,11 @@
 // On ranks of the finite-volume or finite-element group: PETSc's world
 // becomes the rank's group and PETSc starts with the given arguments
 // (argument 0 is the program name), read as PETSc's own command line. Other
-// ranks do nothing. The arguments are copied. Returns 0, or PETSc's error code.
+// ranks do nothing. The arguments are copied. From then on a failed PETSc
+// call prints PETSc's trace once per communicator and hands its code back on
+// every rank (PETSc's own handler would end the other ranks), unless the
+// options choose a handler ("-on_error_abort", "-on_error_attach_debugger",
+// "-on_error_emacs"). Returns 0, or PETSc's error code.
 int petsc_init(int argc, char** argv);
 
 // Ends PETSc when it was started here. Returns 0, or PETSc's error code.

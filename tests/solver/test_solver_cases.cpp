@@ -406,6 +406,15 @@ TEST_F(ExampleCases, PetscOptionPetscRefusesStopsEveryRank)
     EXPECT_NE(r.out.find("Execution finish"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/kavex.lock")) << "the lock was not released";
   }
+  // A run that asks PETSc to abort at an error gets that.
+  const std::string dir = dir_ + "/petsc2";
+  std::string text = kavex_test::read_file(dir + "/case.inp");
+  const std::size_t at = text.rfind("--petsc ");
+  ASSERT_NE(at, std::string::npos);
+  const auto r = run_case_text(2, dir, text.substr(0, at) + "--petsc -ksp_type nonsense -on_error_abort\n", "ramp");
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("PetscAbortErrorHandler"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("err 0043"), std::string::npos) << r.err;
 }
 
 // Low-Mach preconditioning needs an implicit march: the explicit ones,
