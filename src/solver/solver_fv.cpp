@@ -17,6 +17,7 @@
 #include "core/bc_list.h"
 #include "core/global.h"
 #include "core/global_settings.h"
+#include "core/kavex.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
 #include "core/march.h"
@@ -126,7 +127,9 @@ success_t refuse_unsupported()
     return refuse("low-Mach preconditioning (\"-precondition\", also set by the rossow.low.mach jacobians) with "
                   "an explicit march; use an implicit one (implicit.pgs, implicit.petsc)");
   if (g_moving_grid && cluster_count_of(PARALLEL_SOLVER_FV) > 1) return refuse("grid motion of several clusters");
-  if (g_run.load_path && !solver_services().load_restart) return refuse("loading a restart (the restart reader is not built yet)");
+  // The program registers the restart reader before any run (src/app); no
+  // input can reach a run without it.
+  kavex_assert_msg(!g_run.load_path || solver_services().load_restart, "the restart reader is registered");
   // The time loop, its plots and its restarts serve unstructured grids only.
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);

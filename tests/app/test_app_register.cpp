@@ -60,6 +60,18 @@ TEST(AppRegister, TheWholeSetUpAndReleaseRunTwice)
   }
 }
 
+// Every run that loads a restart finds its reader: the registration wires
+// the readers and writers of both solvers (the flow loop asserts it).
+TEST(AppRegister, TheRestartReadersAndWritersAreWired)
+{
+  app_register_subsystems();
+  const solver_services_t& s = solver_services();
+  EXPECT_NE(s.load_restart, nullptr);
+  EXPECT_NE(s.save_restart, nullptr);
+  EXPECT_NE(s.load_restart_fe, nullptr);
+  EXPECT_NE(s.save_restart_fe, nullptr);
+}
+
 // The loop asks whether an output reads a right-hand side (a residual item
 // of a plot or a table column): only then does it keep the last stage's
 // right-hand side until the outputs after an iteration.
