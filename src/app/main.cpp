@@ -52,6 +52,7 @@
 #include "solver/petsc.h"
 #include "zone/cluster_read.h"
 #include "zone/movement_nodes.h"
+#include "system/sys_uns_flags.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
 
@@ -168,6 +169,8 @@ int main_dimension_test()
       return 0;
     }
   }
+  // The "2d" and "axis" boundaries need the grid they close.
+  if (!sys_uns_check_side_boundaries()) return 0;
   const char* name = kDimensionNames[4];
   if (!active[0])
     name = kDimensionNames[0];

@@ -1,7 +1,12 @@
 #include "system/sys_uns_flags.h"
 
+#include <string>
+#include <vector>
+
 #include "core/bc_list.h"
 #include "core/log.h"
+#include "core/parallel.h"
+#include "numerics/axis.h"
 #include "grid/cluster.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
@@ -181,4 +186,39 @@ success_t sys_uns_face_flags(zone_worker_t* w)
   if (zone_face_node_count(zone->stack, f) == 4) bits |= FACE_FLAG_QUAD;
   faces[f] = bits;
   return 1;
+}
+
+int sys_uns_check_side_boundaries()
+{
+  const std::uint32_t nbc = bc_count();
+  std::vector<std::int32_t> used(nbc, 0);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    if (zone->grid_kind != CLUSTER_UNSTRUCTURED) continue;
+    const uns_grid_t& g = zone->grid.uns;
+    for (std::uint32_t c = g.build.idx_last_neig; c < g.cell.nelements; ++c) {
+      const std::int16_t bc = g.cell.data[c].bc_index;
+      if (bc < 0 || static_cast<std::uint32_t>(bc) >= nbc) continue;
+      const std::int32_t type = bc_get(static_cast<std::uint32_t>(bc))->type;
+      if (type == BC_2D || type == BC_AXIS) used[static_cast<std::uint32_t>(bc)] = 1;
+    }
+  }
+  if (nbc > 0 && !mpi_allreduce_int_own(used.data(), static_cast<int>(nbc), MPI_REDUCE_MAX)) return 0;
+  const bool three_d = g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2];
+  int ok = 1;
+  for (std::uint32_t b = 0; b < nbc; ++b) {
+    if (!used[b]) continue;
+    const bc_t* bc = bc_get(b);
+    const char* why = nullptr;
+    if (bc->type == BC_2D && three_d)
+      why = "\"2d\" needs a two-dimensional grid, one cell thick along the axis it leaves out: this grid spans x, y "
+            "and z";
+    else if (bc->type == BC_AXIS && g_axis_active.axis[1])
+      why = "\"axis\" needs a grid in the x-z plane, one cell wide in y: this grid spans y";
+    if (!why) continue;
+    const std::string text = std::string("boundary condition '") + (bc->name ? bc->name : "") + "': " + why;
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 3, text.c_str());
+    ok = 0;
+  }
+  return ok;
 }

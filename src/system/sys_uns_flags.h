@@ -82,3 +82,11 @@ success_t sys_uns_face_flags(zone_worker_t* w);
 // The words of a zone (null before the zone's storage exists).
 struct flag_word_t;
 const flag_word_t* sys_uns_cell_words(const zone_worker_t* w);
+
+// The "2d" and "axis" boundaries of the grid against the dimension of the
+// case (set by the start-up's dimension test): a "2d" boundary needs a grid
+// one cell thick along an axis, an "axis" boundary a grid in the x-z plane
+// one cell wide in y. Collective over the designation (the boundaries in use
+// are gathered); each misplaced one is named by the designated master,
+// message 3. The agreed flag.
+int sys_uns_check_side_boundaries();
