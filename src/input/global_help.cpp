@@ -144,6 +144,7 @@ void help_equation_of_state(std::FILE* s)
   section(s, g_kw_equation_of_state);
   option(s, "-name", "$name", "name of the equation of state");
   option(s, "-type", "$type", "type of the equation of state");
+  option(s, "-molecular", "$molecular", "name of the molecular transport model (--molecular) of the gas");
   text(s, "type: %s", "eos.ideal.gas");
   eos_ideal_gas_help(s);
   text(s, "type: %s", "eos.table");
@@ -375,7 +376,6 @@ void help_solve(std::FILE* s)
 {
   section(s, g_kw_solve);
   option(s, "-eos", "$eos", "name of the equation of state of the flow");
-  option(s, "-molecular", "$eos", "name of the molecular transport model");
   option(s, "-T", "#T", "free-stream temperature [K]");
   option(s, "-p", "#p", "free-stream pressure [pa]");
   option(s, "-Mach", "#M", "free-stream Mach number");

@@ -105,6 +105,17 @@ TEST_P(kavex_run_test, HelpIsPrintedOnceAndEndsWithSuccess)
                        "-venka.k #k\n\tChange venka limiter coefficient, default is: 5\n"),
             std::string::npos);
   EXPECT_EQ(r.out.find("mlp.pw"), std::string::npos);
+  // "-molecular" belongs to the equation of state; "--solve" refuses it.
+  const auto section = [&r](const std::string& title) {
+    const std::size_t start = r.out.find(banner(title));
+    const std::size_t body = start == std::string::npos ? start : start + banner(title).size();
+    return start == std::string::npos ? std::string() : r.out.substr(body, r.out.find("\n" + std::string(77, '#'), body) - body);
+  };
+  EXPECT_NE(section("--equation.of.state").find("\n-molecular $molecular\n\tname of the molecular transport model"),
+            std::string::npos);
+  const std::string solve = section("--solve");
+  ASSERT_NE(solve.find("-eos $eos"), std::string::npos);
+  EXPECT_EQ(solve.find("-molecular"), std::string::npos) << solve;
   EXPECT_EQ(r.err, "");
 }
 
