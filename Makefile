@@ -23,6 +23,7 @@ example: build
 	mkdir -p $(BUILD_DIR)/example && cd $(BUILD_DIR)/example && \
 	  $(abspath $(BUILD_DIR))/kavex_gridgen tube 400 2 2 1 0.005 0.005 sod && \
 	  mpiexec --oversubscribe -n 4 $(abspath $(BUILD_DIR))/kavex --star2metis sod 4 sod && \
+	  mkdir -p sod-out && \
 	  mpiexec --oversubscribe -n 4 $(abspath $(BUILD_DIR))/kavex --def grid sod --f $(CURDIR)/cases/sod/sod.inp
 
 test: build

@@ -24,9 +24,10 @@ namespace {
 
 using state_t = std::array<double, 5>;
 
-// The saved cell states of a run: every data file of the cluster "tube" and
-// system "flow" (records: uint32 cell number, five doubles).
-std::vector<state_t> saved_states(const std::string& dir, int ranks, const std::string& set = "tube-flow")
+// The saved cell states of a run: every data file of the cluster "sod" and
+// system "flow" in the case's folder (records: uint32 cell number, five
+// doubles).
+std::vector<state_t> saved_states(const std::string& dir, int ranks, const std::string& set = "sod-out/sod-flow")
 {
   std::vector<state_t> states;
   for (int r = 1; r <= ranks; ++r) {
@@ -66,10 +67,11 @@ class ExampleCases : public testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
   }
 
-  // Writes Sod's grid and converts it for `ranks` parts.
+  // Writes Sod's grid and converts it for `ranks` parts, beside the
+  // folders the two cases of the tube write into.
   void prepare_sod(int ranks, const std::string& dir)
   {
-    std::filesystem::create_directories(dir);
+    for (const char* folder : {"/sod-out", "/sod-tables-out"}) std::filesystem::create_directories(dir + folder);
     star_test::grid_t grid = star_test::box(400, 2, 2, star_test::shape_e::hexa, {1.0, 0.005, 0.005});
     for (auto& b : grid.boundaries) b.name = b.name == "xmin" ? "left" : b.name == "xmax" ? "right" : "side";
     star_test::write(grid, dir + "/sod");
@@ -160,8 +162,8 @@ TEST_F(ExampleCases, RestartContinuesTheRunBitForBit)
     const char* final_set;
   };
   const continuation_t runs[] = {
-      {"4 then 4 ranks", "", "tube-flow"},
-      {"4 then 4 ranks, sequential saves", "-save.sequential", "tube%%400-flow"},
+      {"4 then 4 ranks", "", "sod-out/sod-flow"},
+      {"4 then 4 ranks, sequential saves", "-save.sequential", "sod-out/sod%%400-flow"},
   };
   for (const continuation_t& c : runs) {
     SCOPED_TRACE(c.what);
@@ -169,7 +171,7 @@ TEST_F(ExampleCases, RestartContinuesTheRunBitForBit)
     prepare_sod(4, dir);
     const auto first = run_sod_input(4, dir, 200, c.extra);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
-    const auto second = run_sod_input(4, dir, 200, std::string(c.extra) + " -load.path ./");
+    const auto second = run_sod_input(4, dir, 200, std::string(c.extra) + " -load.path sod-out/");
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 400 iteration"), 1) << second.out;
     const std::vector<state_t> got = saved_states(dir, 4, c.final_set);
@@ -221,7 +223,7 @@ TEST_F(ExampleCases, DualTimeExplicitRestartContinuesTheRunBitForBit)
     const auto first = run_sod_dual(ranks, dir, 8, "");
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(saved_states(dir, ranks), expected);
-    const auto second = run_sod_dual(ranks, dir, 8, "-load.path ./");
+    const auto second = run_sod_dual(ranks, dir, 8, "-load.path sod-out/");
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     const std::vector<state_t> got = saved_states(dir, ranks);
     ASSERT_EQ(got.size(), expected.size());
@@ -237,7 +239,7 @@ namespace {
 // `ranks` parts in dir.
 void prepare_ramp(int ranks, const std::string& dir)
 {
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(dir + "/ramp-out");
   const double slope = std::tan(15.0 * M_PI / 180.0);
   star_test::grid_t grid = star_test::box(60, 40, 1, star_test::shape_e::hexa, {1.0, 1.0, 1.0 / 40},
                                           [&](std::array<double, 3> p) {
@@ -287,17 +289,17 @@ TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
   prepare_ramp(2, whole);
   const auto straight = run_ramp(2, whole, 40, "");
   ASSERT_EQ(straight.status, 0) << straight.out << straight.err;
-  const std::vector<state_t> expected = ramp_states(whole, 2, "wedge-flow");
+  const std::vector<state_t> expected = ramp_states(whole, 2, "ramp-out/wedge-flow");
   ASSERT_EQ(expected.size(), 2400u);
   for (const char* extra : {"", "-save.sequential"}) {
     SCOPED_TRACE(extra);
     const std::string dir = dir_ + "/ramp" + std::string(extra);
     prepare_ramp(2, dir);
     ASSERT_EQ(run_ramp(2, dir, 20, extra).status, 0);
-    const auto second = run_ramp(2, dir, 20, std::string(extra) + " -load.path ./");
+    const auto second = run_ramp(2, dir, 20, std::string(extra) + " -load.path ramp-out/");
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 40 iteration"), 1) << second.out;
-    const std::vector<state_t> got = ramp_states(dir, 2, *extra ? "wedge%%40-flow" : "wedge-flow");
+    const std::vector<state_t> got = ramp_states(dir, 2, *extra ? "ramp-out/wedge%%40-flow" : "ramp-out/wedge-flow");
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
   }
@@ -341,7 +343,7 @@ TEST_F(ExampleCases, SinglePassRampIsThePetscMarchThroughTheProgram)
     const auto r = run_ramp_words(2, dir, words + marches[k], "-time.step 1 10 cfl.linear 20");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("2D-Z"), std::string::npos) << r.out;
-    fields[k] = ramp_states(dir, 2, "wedge-flow");
+    fields[k] = ramp_states(dir, 2, "ramp-out/wedge-flow");
     ASSERT_EQ(fields[k].size(), 2400u);
   }
   double worst = 0.0, w = 0.0;
@@ -590,7 +592,7 @@ TEST_F(ExampleCases, SodOnTablesMadeInTheRunAgreesOnOneTwoAndFourRanks)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(kavex_test::count_occurrences(r.out, "save: 400 iteration"), 1) << r.out;
     EXPECT_EQ(r.err, "");
-    fields[ranks] = saved_states(dir, ranks);
+    fields[ranks] = saved_states(dir, ranks, "sod-tables-out/sod-tables-flow");
     ASSERT_EQ(fields[ranks].size(), 1600u);
   }
   double mass = 0.0, distance = 0.0;
@@ -624,15 +626,15 @@ TEST_F(ExampleCases, SodOnTablesRestartContinuesTheRunBitForBit)
   prepare_sod(2, whole);
   const auto at_once = run_sod_input(2, whole, 400, "", input);
   ASSERT_EQ(at_once.status, 0) << at_once.out << at_once.err;
-  const std::vector<state_t> expected = saved_states(whole, 2);
+  const std::vector<state_t> expected = saved_states(whole, 2, "sod-tables-out/sod-tables-flow");
   ASSERT_EQ(expected.size(), 1600u);
   prepare_sod(2, split);
   const auto first = run_sod_input(2, split, 200, "", input);
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  const auto second = run_sod_input(2, split, 200, "-load.path ./", input);
+  const auto second = run_sod_input(2, split, 200, "-load.path sod-tables-out/", input);
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 400 iteration"), 1) << second.out;
-  const std::vector<state_t> got = saved_states(split, 2);
+  const std::vector<state_t> got = saved_states(split, 2, "sod-tables-out/sod-tables-flow");
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
 }

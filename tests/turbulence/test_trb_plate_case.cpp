@@ -188,7 +188,7 @@ class PlateCase : public testing::Test {
               const std::string& wall = "")
   {
     const std::string dir = dir_ + "/" + tag;
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(dir + "/flatplate-out");
     star_test::grid_t grid = star_test::plate(wall.empty() ? kGrid : kWallFunctionGrid);
     const bool strip = !wall.empty() || log_strip_;
     const double strip_area = strip ? name_strip(&grid) : 0.0;
@@ -216,7 +216,7 @@ class PlateCase : public testing::Test {
     }
     if (!flux_.empty()) replace(&text, "-eos air ", "-eos air -convection.flux " + flux_ + " ");
     replace(&text, "-time.march implicit.pgs -sweeps 6", "-time.march " + march);
-    replace(&text, "-iterations 8000", "-iterations " + std::to_string(iterations));
+    replace(&text, "-iterations 20000", "-iterations " + std::to_string(iterations));
     if (!solve_extra_.empty()) replace(&text, "-save 100000", "-save 100000 " + solve_extra_);
     replace(&text, "-iteration.convergence -8", "-iteration.convergence -30 " + extra);
     replace(&text, "-iteration.convergence -10", "-iteration.convergence -30 " + extra);
@@ -235,7 +235,8 @@ class PlateCase : public testing::Test {
     const auto r = kavex_test::run_kavex(ranks, {"--def", "grid", "plate", "--f", input}, dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::size_t values = mixture_ == mixture_e::air5 ? 9 : 5;
-    field_t out{saved(dir, ranks, "flatplate-flow", values), saved(dir, ranks, "flatplate-trb", 2), {}};
+    field_t out{saved(dir, ranks, "flatplate-out/flatplate-flow", values), saved(dir, ranks, "flatplate-out/flatplate-trb", 2),
+                {}};
     out.mixture = mixture_ != mixture_e::none;
     out.centres = converted_centres(dir + "/plate");
     if (strip) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kRho * kU * kU * strip_area);
@@ -375,7 +376,7 @@ TEST_F(PlateCase, OneAnswerOnAnyRankCount)
   // 150 iterations on 4 ranks, then 150 more from their restart: the loaded
   // k and omega carry on as if the run had never stopped.
   run(4, "restart", "turbulent.kw.sst", 150, "explicit.rk3", ramp);
-  solve_extra_ = "-load.path ./";
+  solve_extra_ = "-load.path flatplate-out/";
   const field_t continued = run(4, "restart", "turbulent.kw.sst", 150, "explicit.rk3", ramp);
   ASSERT_EQ(continued.trb.size(), kCells);
   EXPECT_LE(difference(fields[1], continued, false), 1e-10);
@@ -579,7 +580,7 @@ TEST_F(PlateCase, MixtureFrozenAirGivesThePerfectGasLayer)
     EXPECT_LE(difference(fields[1], fields[ranks], true), 1e-10);
   }
   run(4, "air5_restart", "turbulent.kw.sst", 100, "explicit.rk3", ramp);
-  solve_extra_ = "-load.path ./";
+  solve_extra_ = "-load.path flatplate-out/";
   const field_t continued = run(4, "air5_restart", "turbulent.kw.sst", 100, "explicit.rk3", ramp);
   EXPECT_EQ(difference(fields[4], continued, false), 0.0);
   EXPECT_EQ(difference(fields[4], continued, true), 0.0);
@@ -660,6 +661,7 @@ air_plate_t run_air_plate(bool strip)
 {
   air_plate_t out;
   const std::string dir = kavex_test::make_temp_dir("air5-plate");
+  std::filesystem::create_directories(dir + "/air5-plate-out");
   star_test::grid_t grid = star_test::plate({6, 32, 48, 0.05, 1.2, 0.1, 2e-3, 1e-5, 1e-5});
   const double strip_area = strip ? name_strip(&grid) : 0.0;
   star_test::write(grid, dir + "/plate");
@@ -686,7 +688,7 @@ air_plate_t run_air_plate(bool strip)
   const std::string data = KAVEX_SOURCE_DIR "/data";
   setenv("VONTAR_DATA", data.c_str(), 1);
   out.run = kavex_test::run_kavex(1, {"--def", "grid", "plate", "--def", "data", data, "--f", input}, dir);
-  out.flow = saved(dir, 1, "air5-plate-flow", 9);
+  out.flow = saved(dir, 1, "air5-plate-out/air5-plate-flow", 9);
   if (strip) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kAirRho * kAirU * kAirU * strip_area);
   std::error_code ignored;
   if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir, ignored);
