@@ -36,6 +36,19 @@ struct variables_t {
 };
 
 constexpr std::uint32_t kNoLimiter = 0;
+// The change of a mass fraction from a cell's centre to a face is the
+// difference of its partial density's change and of its share of the
+// density's, dY = (dr_s - Y_s dr) / r; where it is below kResolved of their
+// size, (|dr_s| + Y_s |dr|) / r, it sets no bound on the partial densities'
+// limiter: it is then mostly their rounding, which follows the partition,
+// and a bound from it would turn that rounding into limiter values. The
+// face values it leaves unbounded stay within that fraction of the
+// species' own changes, far from turning it negative.
+constexpr double kResolved = 1e-6;
+// Nor does a change of a mass fraction below kTrace: in a direction in
+// which the flow does not change (across a one-dimensional flow) both
+// changes are rounding alone, of which no fraction tells.
+constexpr double kTrace = 1e-12;
 
 void add_velocity(variables_t* v, double c_ref)
 {
@@ -79,8 +92,89 @@ variables_t variables_of(set_e set, std::uint32_t ns, const double* scale)
   return v;
 }
 
+std::uint32_t species_of(const zone_worker_t* w) { return w->system->neq - MCG_Q_SPECIES; }
+
+// The one limiter value of the partial densities of every cell of the
+// range: the largest up to the least of their own limiter values with which
+// the face mass fractions Y_s,f = (r_s + phi grad r_s . d) / (r + phi grad r
+// . d), grad r = sum grad r_s, stay between the least and the largest Y_s of
+// the cell and its face neighbours. The face compositions are then mixtures
+// of the cells' around them, so no species turns negative there; and since
+// all partial densities share the value, a uniform composition (or uniform
+// elements) stays so on every face, which limiter values of their own would
+// not keep. With Y_s,f - Y_s = phi dY / (1 + phi b), dY = (grad r_s . d -
+// Y_s grad r . d) / r and b = grad r . d / r, the bound delta (the largest or
+// least Y_s less Y_s) holds for phi up to delta / (dY - delta b), where that
+// denominator has the sign of dY. The compositions are those of the
+// conserved sets, which every cell has before the pack (the expanded values
+// of a cell packed later in the pass are not yet). Rounding sets no bound
+// (kResolved).
+void common_species_limiter(zone_worker_t* w, zone_range_t cells)
+{
+  const mcg_view_t v = mcg_view_t::of(w);
+  const mcg_recon_view_t rv = mcg_recon_view_t::of(w);
+  const std::uint32_t ns = v.ns;
+  const zone_t* zone = w->zone;
+  const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
+  const std::uint32_t* offset = zone->grid.uns.cell_face.offset;
+  const zone_face_geometry_t faces = zone_face_geometry(zone);
+  const zone_cell_geometry_t centres = zone_cell_geometry(zone);
+  mcg_scratch_t Y(ns), lo(ns), hi(ns), dr_s(ns);
+  const auto composition = [&](std::uint32_t c, double* out) {
+    const double* q = v.q.of(c) + MCG_Q_SPECIES;
+    double r = 0.0;
+    for (std::uint32_t s = 0; s < ns; ++s) r += q[s];
+    for (std::uint32_t s = 0; s < ns; ++s) out[s] = q[s] / r;
+    return r;
+  };
+  for (std::uint32_t c = cells.first; c < cells.first + cells.count; ++c) {
+    double phi = 1.0;
+    for (std::uint32_t s = 0; s < ns; ++s) phi = std::fmin(phi, rv.phi_species[s][c]);
+    if (!(phi > 0.0)) phi = 0.0;
+    const double r = composition(c, Y.data());
+    for (std::uint32_t s = 0; s < ns; ++s) lo[s] = hi[s] = Y[s];
+    const uns_run_t run = uns_run_of(offset, c);
+    for (std::uint32_t i = 0; i < run.count && phi > 0.0; ++i) {
+      const std::uint32_t f = cell_face[run.first + i];
+      const std::uint32_t m = w->pack->face_cell_0[f] != c ? w->pack->face_cell_0[f] : w->pack->face_cell_1[f];
+      const double* q = v.q.of(m) + MCG_Q_SPECIES;
+      double rm = 0.0;
+      for (std::uint32_t s = 0; s < ns; ++s) rm += q[s];
+      for (std::uint32_t s = 0; s < ns; ++s) {
+        lo[s] = std::fmin(lo[s], q[s] / rm);
+        hi[s] = std::fmax(hi[s], q[s] / rm);
+      }
+    }
+    const double* xc = centres.of(c) + ZONE_CELL_X;
+    const double inv_r = 1.0 / r;
+    for (std::uint32_t i = 0; i < run.count && phi > 0.0; ++i) {
+      const double* xf = faces.of(cell_face[run.first + i]) + ZONE_FACE_X;
+      const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+      double dr = 0.0;
+      for (std::uint32_t s = 0; s < ns; ++s) {
+        const zone_field_t* g = rv.grad_species + 3 * s;
+        dr_s[s] = g[0][c] * d[0] + g[1][c] * d[1] + g[2][c] * d[2];
+        dr += dr_s[s];
+      }
+      const double b = dr * inv_r;
+      for (std::uint32_t s = 0; s < ns; ++s) {
+        const double dY = (dr_s[s] - Y[s] * dr) * inv_r;
+        if (!(std::fabs(dY) > kTrace) ||
+            !(std::fabs(dY) > kResolved * (std::fabs(dr_s[s]) + Y[s] * std::fabs(dr)) * inv_r))
+          continue;
+        const double delta = dY > 0.0 ? hi[s] - Y[s] : lo[s] - Y[s];
+        const double D = dY - delta * b;
+        if ((dY > 0.0) == (D > 0.0) && D != 0.0) phi = std::fmin(phi, delta / D);
+      }
+    }
+    if (!(phi > 0.0)) phi = 0.0;
+    for (std::uint32_t s = 0; s < ns; ++s) rv.phi_species[s][c] = phi;
+  }
+}
+
 // Gradients of the first `count` variables of the list and the limiter
-// values of the first `limited`, in calls of at most the operations' width.
+// values of the first `limited`, in calls of at most the operations' width;
+// then, where the partial densities were limited, their one value.
 success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const variables_t& v,
                       std::uint32_t limited)
 {
@@ -100,11 +194,10 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
                     ZONE_SLOT_P}) &&
            ok;
     }
+    if (limited > 0) common_species_limiter(w, cells);
     return ok;
   });
 }
-
-std::uint32_t species_of(const zone_worker_t* w) { return w->system->neq - MCG_Q_SPECIES; }
 
 // Zero gradients and limiter values of 1 for the variables of a list that
 // have arrays.

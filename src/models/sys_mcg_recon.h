@@ -5,7 +5,8 @@
 //
 // Cell pack, by the system's viscous model:
 //   inviscid, second order   gradients of p, u, v, w and every partial
-//                            density r_s, and their limiter values
+//                            density r_s, and their limiter values (one for
+//                            all r_s, below)
 //   viscous, second order    gradients of r_s, p, u, v, w and T; limiter
 //                            values of all but T
 //   viscous, first order     gradients of u, v, w, T and r_s, no limiter
@@ -22,6 +23,12 @@
 //                            from the halo layers around it, as its owner does
 // The gradient method and the limiter are the system's; the limiter scales
 // are the reference pressure (p), speed of sound (u, v, w) and density (r_s).
+// The partial densities share one limiter value, the largest up to the
+// least of their own with which the face mass fractions r_s,f / r_f lie
+// between the least and the largest of the cell and its face neighbours:
+// the faces see mixtures of the cells' compositions, so no species turns
+// negative there, and a uniform composition (or uniform elements) stays
+// uniform on every face. One species keeps its own value.
 //
 // Face states (nothing is stored per face): side 0 belongs to the face's
 // first cell, side 1 to its second.

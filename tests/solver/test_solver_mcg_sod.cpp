@@ -5,6 +5,10 @@
 // the same case to 1e-10 (the same AUSM+-up, face by face); at second order
 // it meets the mean flow's Sod bar against the exact Riemann solution (L1
 // of the density, shock and contact within a cell, mass and energy kept).
+// Five-species air with two compositions either side of the diaphragm
+// keeps them apart outside the contact's cells, frozen at first and second
+// order, and the free stream's elements in every cell, reacting at second
+// order.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +18,9 @@
 #include "bc/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "sod_case.h"
+#include "chemistry/mcg_equilibrium.h"
 #include "mcg_whole_run.h"
+#include "solver_support.h"
 
 namespace {
 
@@ -218,5 +224,182 @@ TEST_P(McgSodSchemes, SecondOrderMeetsTheExactSolution)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, McgSodSchemes,
                          testing::Values(CONVECTION_FLUX_AUSM, CONVECTION_FLUX_AUSM_DV, CONVECTION_FLUX_STEGER));
+
+// ---- two compositions either side of the diaphragm ----------------------------------------
+
+// Every own cell (every rank): x, then its mass fractions; and each
+// species' mass in the tube.
+struct composition_t {
+  std::vector<double> x;
+  std::vector<std::vector<double>> Y;
+  std::vector<double> mass;
+};
+
+class McgSodCompositions : public McgSod {
+ protected:
+  void SetUp() override
+  {
+    McgSod::SetUp();
+    setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+  }
+
+  // Sod's tube of five-species air (`kinetics`), the driver of composition
+  // Y_driver at T_driver, the free stream's air beyond, both pressures
+  // times `pressure`, `order`, AUSM+-up, marched to `end_time`; the field
+  // after the set-up into *start (when given) and at the end into *end. The
+  // loop's result.
+  int run(int nx, int order, int kinetics, const std::vector<double>& Y_driver, double T_driver, double pressure,
+          double end_time, composition_t* start, composition_t* end)
+  {
+    prepare(nx, 0, false);
+    g_dt = end_time / g_steps;
+    g_freestream.p = given(pressure * kRightP);
+    g_spatial_order = order;
+    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    init_registry_t* driver = init_registry_get(0);
+    driver->param.T = given(T_driver);
+    driver->param.p = given(pressure * kLeftP);
+    driver->param.species_given = 1;
+    for (std::size_t k = 0; k < Y_driver.size(); ++k) driver->param.Y[k] = Y_driver[k];
+    if (!mixture(air5_reactions(kinetics), false)) return 0;
+    system_t* sys = declare("--system -type mcg.inviscid", {"-limiter", "venka.3d", "-inviscid"});
+    if (!sys) return 0;
+    write_tube(dir_ + "/tube", nx);
+    if (read(dir_ + "/tube") != 1) return 0;
+    const int setup = solver_finite_volume_setup(nullptr);
+    if (setup != 1) return 0;
+    if (start) *start = gather(sys);
+    const int status = solver_finite_volume_loop(setup);
+    *end = gather(sys);
+    return status;
+  }
+
+  static composition_t gather(system_t* sys)
+  {
+    const std::uint32_t ns = mcg_get(0)->ns;
+    std::vector<double> mine, mass(ns, 0.0);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), sys->neq, ZONE_SET_Q);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const double* Q = q.of(c);
+        double r = 0.0;
+        for (std::uint32_t k = 0; k < ns; ++k) r += Q[4 + k];
+        mine.push_back(g.of(c)[ZONE_CELL_X]);
+        for (std::uint32_t k = 0; k < ns; ++k) {
+          mine.push_back(Q[4 + k] / r);
+          mass[k] += Q[4 + k] * g.of(c)[ZONE_CELL_VOLUME];
+        }
+      }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, mass.data(), static_cast<int>(ns), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    const std::vector<double> all = solver_test::gather_all(mine);
+    composition_t out;
+    out.mass = mass;
+    for (std::size_t i = 0; i + 1 + ns <= all.size(); i += 1 + ns) {
+      out.x.push_back(all[i]);
+      out.Y.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                         all.begin() + static_cast<std::ptrdiff_t>(i + 1 + ns));
+    }
+    return out;
+  }
+
+  // The composition of the cell nearest x.
+  static std::vector<double> at(const composition_t& f, double x)
+  {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < f.x.size(); ++i)
+      if (std::fabs(f.x[i] - x) < std::fabs(f.x[best] - x)) best = i;
+    return f.Y[best];
+  }
+};
+
+double largest_difference(const std::vector<double>& a, const std::vector<double>& b)
+{
+  double worst = 0.0;
+  for (std::size_t k = 0; k < a.size(); ++k) worst = std::fmax(worst, std::fabs(a[k] - b[k]));
+  return worst;
+}
+
+// Frozen air, N2 0.9 and O2 0.1 in the driver: the waves carry the two
+// compositions, the contact mixes them. At either order every cell holds a
+// mixture of the two (its mass fractions on the line between them) and
+// every species keeps its mass; at second order the cells clear of the
+// contact hold their side's composition exactly: the expansion and the
+// shock, where the density changes and the composition does not, leave the
+// mass fractions alone.
+TEST_F(McgSodCompositions, TheContactKeepsTheTwoCompositions)
+{
+  const int nx = 200;
+  for (int order : {1, 2}) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    restart();
+    composition_t start, end;
+    ASSERT_EQ(run(nx, order, MCG_KINETICS_NONE, {0.9, 0.1, 0.0, 0.0, 0.0}, kLeftP / (kLeftRho * kR), 1.0, kEndTime,
+                  &start, &end),
+              1);
+    ASSERT_EQ(end.x.size(), static_cast<std::size_t>(4 * nx));
+    const std::vector<double> left = at(start, 0.0), right = at(start, 1.0);
+    double d2 = 0.0;
+    for (std::size_t k = 0; k < left.size(); ++k) d2 += (left[k] - right[k]) * (left[k] - right[k]);
+    double off_line = 0.0, outside = 0.0, clear = 0.0;
+    const double contact = 0.5 + exact().u_star() * kEndTime, dx = 1.0 / nx;
+    for (std::size_t i = 0; i < end.x.size(); ++i) {
+      const std::vector<double>& Y = end.Y[i];
+      double theta = 0.0;
+      for (std::size_t k = 0; k < Y.size(); ++k) theta += (Y[k] - right[k]) * (left[k] - right[k]) / d2;
+      for (std::size_t k = 0; k < Y.size(); ++k)
+        off_line = std::fmax(off_line, std::fabs(Y[k] - right[k] - theta * (left[k] - right[k])));
+      outside = std::fmax(outside, std::fmax(-theta, theta - 1.0));
+      if (std::fabs(end.x[i] - contact) > 20 * dx)
+        clear = std::fmax(clear, largest_difference(Y, end.x[i] < contact ? left : right));
+    }
+    EXPECT_LT(off_line, 1e-10);
+    EXPECT_LT(outside, 1e-10);
+    if (order == 2) EXPECT_LT(clear, 1e-10);
+    double mass = 0.0;
+    for (double m : start.mass) mass += m;
+    for (std::size_t k = 0; k < start.mass.size(); ++k)
+      EXPECT_NEAR(end.mass[k], start.mass[k], 1e-10 * mass) << "species " << k;
+    if (g_world_rank == 0)
+      std::printf("two compositions, order %d: off their line %.1e, clear of the contact %.1e\n", order, off_line, clear);
+  }
+}
+
+// Reacting air at 2 kPa, the driver at 2500 K in chemical equilibrium
+// (with the free stream's elements), second order: the expansion cools it
+// and it recombines, the contact mixes it with the cold air; every cell
+// keeps the free stream's amount of N and O per kilogram. (At this pressure
+// the explicit step resolves the chemistry; where it does not, a species
+// overshoots below zero and the cut-off that restores it moves elements.)
+TEST_F(McgSodCompositions, ReactingTubeKeepsTheElementsInEveryCell)
+{
+  const int nx = 200;
+  const double pressure = 0.02, T_driver = 2500.0;
+  const mcg_t* gas = mixture(air5_reactions(MCG_KINETICS_LAMINAR), false);
+  ASSERT_NE(gas, nullptr);
+  std::vector<double> Y(gas->ns);
+  mcg_state_t st{};
+  st.Y = Y.data();
+  ASSERT_EQ(mcg_equilibrium_pT(gas, &st, pressure * kLeftP, T_driver), 1);
+  EXPECT_GT(Y[4], 1e-3);  // atomic oxygen in the driver
+  std::vector<double> b0(gas->ne);
+  for (std::uint32_t e = 0; e < gas->ne; ++e) b0[e] = gas->elements[e].b0;
+  restart();
+  composition_t start, end;
+  ASSERT_EQ(run(nx, 2, MCG_KINETICS_LAMINAR, Y, T_driver, pressure, kEndTime / 3.0, &start, &end), 1);
+  gas = mcg_get(0);
+  double drift = 0.0, changed = 0.0;
+  for (std::size_t i = 0; i < end.Y.size(); ++i) {
+    for (std::uint32_t e = 0; e < gas->ne; ++e)
+      drift = std::fmax(drift, std::fabs(element_amount(gas, end.Y[i].data(), gas->elements[e].name) / b0[e] - 1.0));
+    changed = std::fmax(changed, std::fabs(end.Y[i][4] - start.Y[i][4]));
+  }
+  EXPECT_GT(changed, 1e-5);  // the composition did change: the gas mixed and reacted
+  EXPECT_LT(drift, 1e-10);
+  if (g_world_rank == 0) std::printf("reacting tube: elements uniform to %.1e\n", drift);
+}
 
 }  // namespace

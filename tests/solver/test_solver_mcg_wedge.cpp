@@ -1,8 +1,9 @@
 // The air5-wedge case in the test process: five-species air at 5 km/s,
 // 300 K and 10 kPa over a 30 degree wedge, inviscid, second order, steady,
-// on 1 and 4 ranks, frozen ("-kinetics none"): the shock angle and p2/p1
+// on 1, 2 and 4 ranks, frozen ("-kinetics none"): the shock angle and p2/p1
 // within 0.5 % of the thermally perfect jump that the test solves from the
-// same NASA data (support/oblique_shock.h).
+// same NASA data (support/oblique_shock.h), and the free stream's
+// composition in every cell to 1e-10.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr int kNx = 80, kNy = 40;
 
 struct cell_t {
   double x, y, p, T;
+  double Y[5];
 };
 
 // The grid: a sector around the wedge's apex, nx cells along the rays
@@ -88,14 +90,21 @@ class McgWedge : public solver_test::McgWholeRun {
   // Every own cell's centroid, p and T, on every rank.
   std::vector<cell_t> gather(system_t* sys)
   {
+    constexpr std::size_t kWidth = 9;
     std::vector<double> mine;
     for_each_expanded_zone(sys, [&](const mcg_view_t& v, const zone_cell_geometry_t& g, std::uint32_t own) {
-      for (std::uint32_t c = 0; c < own; ++c)
+      for (std::uint32_t c = 0; c < own; ++c) {
         mine.insert(mine.end(), {g.of(c)[ZONE_CELL_X], g.of(c)[ZONE_CELL_X + 1], v.x[MCG_X_P][c], v.x[MCG_X_T][c]});
+        for (std::uint32_t s = 0; s < 5; ++s) mine.push_back(v.Y[s][c]);
+      }
     });
     const std::vector<double> all = solver_test::gather_all(mine);
     std::vector<cell_t> cells;
-    for (std::size_t i = 0; i + 3 < all.size(); i += 4) cells.push_back({all[i], all[i + 1], all[i + 2], all[i + 3]});
+    for (std::size_t i = 0; i + kWidth <= all.size(); i += kWidth) {
+      cell_t c{all[i], all[i + 1], all[i + 2], all[i + 3], {}};
+      for (int s = 0; s < 5; ++s) c.Y[s] = all[i + 4 + s];
+      cells.push_back(c);
+    }
     return cells;
   }
 };
@@ -152,9 +161,17 @@ TEST_F(McgWedge, FrozenFlowMeetsTheThermallyPerfectJump)
   }
   ASSERT_GT(n, 20);
   EXPECT_NEAR(p / n / kP1, jump.p / kP1, 0.005 * jump.p / kP1);
+  // The frozen gas keeps the free stream's composition in every cell, the
+  // shock's included: every face reconstructs the cells' common mass
+  // fractions, absent species (1e-12) stay absent.
+  const std::vector<double> Y1 = air();
+  double worst = 0.0;
+  for (const cell_t& c : cells)
+    for (int s = 0; s < 5; ++s) worst = std::max(worst, std::fabs(c.Y[s] - Y1[s]));
+  EXPECT_LT(worst, 1e-10);
   if (g_world_rank == 0)
-    std::printf("frozen wedge: beta %.3f (%.3f) deg, p2/p1 %.3f (%.3f)\n", beta / kDeg, jump.beta / kDeg, p / n / kP1,
-                jump.p / kP1);
+    std::printf("frozen wedge: beta %.3f (%.3f) deg, p2/p1 %.3f (%.3f), composition kept to %.1e\n", beta / kDeg,
+                jump.beta / kDeg, p / n / kP1, jump.p / kP1, worst);
 }
 
 }  // namespace
