@@ -182,7 +182,13 @@ inline void flx_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, 
 }
 
 // The scale-adaptive production of SST-SAS from the Laplacians L of the three
-// velocity components (the caller adds the axisymmetric corrections).
+// velocity components (the caller adds the axisymmetric corrections), and
+// its first part rho k C |L|^2 / w^2 (C = 28.536585365853657).
+inline double trb_kw_sas_length_part(const trb_kw_cell_t& c, const double laplacian[3])
+{
+  return c.rho_k * 28.536585365853657 * trb_dot3(laplacian, laplacian) / (c.w * c.w);
+}
+
 inline double trb_kw_sas_production(const trb_kw_cell_t& c, const double laplacian[3])
 {
   const double w2 = c.w * c.w;
@@ -229,6 +235,20 @@ inline void jac_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, 
 {
   const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
   jac_trb_kw_sorc(c, {b.beta, b.gamma, 1.712 * (1.0 - b.f1)}, c_lim * TRB_KW_BETA_STAR * c.rho_k * c.w, out);
+}
+
+// SST-SAS: the SST values, and where the scale-adaptive production acts the
+// omega row's part of it: its first part falls as 1 / w^2, so
+// -d(Q) / d(rho w) = 2 rho k C |L|^2 / (w^2 rho w), a non-negative part. An
+// implicit step then lets the production raise omega by at most half of
+// itself however large the step (without it a start from the free stream,
+// whose k fills the boundary layer, drove omega there to 1e23 in a few
+// iterations of the point-implicit march).
+inline void jac_trb_kw_sorc_sst_sas(const trb_kw_cell_t& c, double d, double c_lim, const double laplacian[3],
+                                    double out[2])
+{
+  jac_trb_kw_sorc_sst(c, d, c_lim, out);
+  if (trb_kw_sas_production(c, laplacian) > 0.0) out[1] += 2.0 * trb_kw_sas_length_part(c, laplacian) / c.rho_w;
 }
 
 // ---- the named kernels of the zone's slots ----------------------------------------

@@ -363,6 +363,7 @@ int sys_uns_compressible_fluid_trb_kw_ctor(system_t* system, const char* line, c
   if (!main_pass(system, line, args, &o)) return 0;
   if (!check_combinations(line, system, flow, o)) return 0;
   system->viscous_model = o.variant == TRB_KW_TNT ? TRB_KW_TNT : TRB_KW_SST;
+  system->turbulence_variant = o.variant;
   g_trb_kw = {o.variant == TRB_KW_TNT || o.realizability ? 1 : 0, o.production_limit, 1e-20, 1e-20};
   // SST needs the wall distance: the quick one unless the solve options chose one.
   if (system->viscous_model == TRB_KW_SST && g_wall_distance_method == WALL_DISTANCE_NONE)

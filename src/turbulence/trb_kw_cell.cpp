@@ -256,23 +256,32 @@ success_t sources(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
   return ok;
 }
 
-template <bool Sst>
+template <source_e Model>
 success_t source_jacobians(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const kw_view_t v = kw_view_t::of(w);
   const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
   double* out = w->out_cell;
-  if (!out || !v.complete() || !v.gradients() || !f.complete(Sst)) return 0;
+  if (!out || !v.complete() || !v.gradients() || !f.complete(Model != source_e::tnt)) return 0;
   const double c_lim = g_trb_kw.production_limit;
+  int ok = 1;
   for (std::uint32_t c = first; c < first + count; ++c) {
     const trb_kw_cell_t x = gather(v, f, c);
     double* o = out + 2 * std::size_t{c - first};
-    if constexpr (Sst)
-      jac_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
-    else
+    if constexpr (Model == source_e::tnt) {
       jac_trb_kw_sorc_tnt(x, o);
+    } else if constexpr (Model == source_e::sst) {
+      jac_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
+    } else {
+      double L[3];
+      if (!velocity_laplacians(w, f, c, L)) {
+        ok = 0;
+        continue;
+      }
+      jac_trb_kw_sorc_sst_sas(x, f.wall_distance[c], c_lim, L, o);
+    }
   }
-  return 1;
+  return ok;
 }
 
 }  // namespace
@@ -291,11 +300,15 @@ success_t trb_kw_cell_rhs_sorc_sst_sas(zone_worker_t* w, std::uint32_t first, st
 }
 success_t trb_kw_cell_lhs_sorc_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return source_jacobians<false>(w, first, count);
+  return source_jacobians<source_e::tnt>(w, first, count);
 }
 success_t trb_kw_cell_lhs_sorc_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return source_jacobians<true>(w, first, count);
+  return source_jacobians<source_e::sst>(w, first, count);
+}
+success_t trb_kw_cell_lhs_sorc_sst_sas(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return source_jacobians<source_e::sst_sas>(w, first, count);
 }
 
 // ---- time terms ------------------------------------------------------------------------
@@ -654,6 +667,7 @@ zone_kernel_f trb_kw_select_rhs_sorc_sst_sas(zone_worker_t*, std::uint64_t flags
 zone_kernel_f trb_kw_select_lhs_sorc(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
 {
   if (!own_cell(flags, type)) return ZONE_KERNEL_NONE;
+  if (w->system->turbulence_variant == TRB_KW_SST_SAS) return trb_kw_cell_lhs_sorc_sst_sas;
   return w->system->viscous_model == TRB_KW_SST ? trb_kw_cell_lhs_sorc_sst : trb_kw_cell_lhs_sorc_tnt;
 }
 zone_kernel_f trb_kw_select_lhs_dt(zone_worker_t*, std::uint64_t flags, std::uint32_t type)

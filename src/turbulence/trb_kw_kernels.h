@@ -39,6 +39,7 @@ success_t trb_kw_cell_rhs_sorc_sst(zone_worker_t* w, std::uint32_t first, std::u
 success_t trb_kw_cell_rhs_sorc_sst_sas(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_cell_lhs_sorc_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_cell_lhs_sorc_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+success_t trb_kw_cell_lhs_sorc_sst_sas(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_cell_lhs_dt(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_cell_lhs_dual(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 

@@ -1,7 +1,8 @@
 // The k-omega model functions: blending functions at their limits, the eddy
 // viscosity in a simple shear, the diffusive fluxes' coefficients, the
 // sources against hand-computed decay and shear values, and the source
-// Jacobians' signs and limits.
+// Jacobians' signs and limits, the scale-adaptive part against central
+// differences of its production.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +200,39 @@ TEST(TrbKwSourceJacobians, RestAndProductionLimits)
   // A limit below 1 leaves 0.09 omega (1 - c) on the k row.
   jac_trb_kw_sorc_sst(c, 1e4, 0.5, out);
   EXPECT_NEAR(out[0], 0.09 * c.rho_k / c.mu_t + 0.09 * c.w * 0.5, 1e-12);
+}
+
+// The omega row of SST-SAS: the SST value plus -d Q / d(rho omega) of the
+// scale-adaptive production, by central differences where only its first
+// part depends on omega (no k or omega gradients), and nothing where Q <= 0.
+TEST(TrbKwSourceJacobians, ScaleAdaptivePartIsTheProductionsSlope)
+{
+  trb_kw_cell_t c = cell_at_rest();
+  c.grad_u[1] = 50.0;
+  const double L[3] = {4e4, -1e4, 2e3}, none[3] = {0.0, 0.0, 0.0};
+  double sst[2], sas[2];
+  jac_trb_kw_sorc_sst(c, 0.1, 10.0, sst);
+  jac_trb_kw_sorc_sst_sas(c, 0.1, 10.0, none, sas);
+  EXPECT_EQ(sas[0], sst[0]);
+  EXPECT_EQ(sas[1], sst[1]);
+  jac_trb_kw_sorc_sst_sas(c, 0.1, 10.0, L, sas);
+  EXPECT_EQ(sas[0], sst[0]);
+  const auto production = [&](double rho_w) {
+    trb_kw_cell_t d = c;
+    d.rho_w = rho_w;
+    d.w = rho_w / d.rho;
+    return trb_kw_sas_production(d, L);
+  };
+  const double h = 1e-6 * c.rho_w;
+  const double slope = (production(c.rho_w + h) - production(c.rho_w - h)) / (2.0 * h);
+  EXPECT_GT(production(c.rho_w), 0.0);
+  EXPECT_NEAR(sas[1] - sst[1], -slope, 1e-7 * std::fabs(slope));
+  // Large omega gradients outweigh the Laplacians: Q = 0, no part.
+  c.grad_w[0] = 1e9;
+  jac_trb_kw_sorc_sst(c, 0.1, 10.0, sst);
+  jac_trb_kw_sorc_sst_sas(c, 0.1, 10.0, L, sas);
+  EXPECT_EQ(trb_kw_sas_production(c, L), 0.0);
+  EXPECT_EQ(sas[1], sst[1]);
 }
 
 TEST(TrbKwSourceJacobians, NeverNegative)

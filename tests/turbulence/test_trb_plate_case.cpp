@@ -269,6 +269,9 @@ class PlateCase : public testing::Test {
     static const field_t field = run(1, "sst", "turbulent.kw.sst", 1500);
     return field;
   }
+  // `iterations` explicit rk3 iterations at CFL 1 on 1, 2 and 4 ranks end
+  // with states of both systems that agree to 1e-10.
+  void expect_one_answer_on_one_two_and_four_ranks(const std::string& tag, const std::string& type, int iterations);
   static void replace(std::string* text, const std::string& from, const std::string& to)
   {
     const std::size_t at = text->find(from);
@@ -358,6 +361,21 @@ double skin_friction_at(const field_t& f, double x)
   const column_t a = column(f, *(above - 1)), b = column(f, *above);
   const double t = (x - a.x) / (b.x - a.x);
   return (1.0 - t) * a.cf + t * b.cf;
+}
+
+void PlateCase::expect_one_answer_on_one_two_and_four_ranks(const std::string& tag, const std::string& type,
+                                                            int iterations)
+{
+  std::map<int, field_t> fields;
+  for (int ranks : {1, 2, 4})
+    fields[ranks] = run(ranks, tag + "_np" + std::to_string(ranks), type, iterations, "explicit.rk3",
+                        "-time.step 1 1 cfl.linear 1");
+  ASSERT_EQ(fields[1].trb.size(), kCells);
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    EXPECT_LE(difference(fields[1], fields[ranks], false), 1e-10);
+    EXPECT_LE(difference(fields[1], fields[ranks], true), 1e-10);
+  }
 }
 
 TEST_F(PlateCase, OneAnswerOnAnyRankCount)
@@ -500,16 +518,27 @@ TEST_F(PlateCase, EquilibriumGasOnTablesGivesThePerfectGasLayer)
   expect_laws_of_the_wall(eqb);
   for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(eqb, x) / skin_friction_at(mf, x), 1.0, 0.02) << x;
   expect_same_profiles(eqb, mf, 0.02);
-  const std::string ramp = "-time.step 1 1 cfl.linear 1";
-  std::map<int, field_t> fields;
-  for (int ranks : {1, 2, 4})
-    fields[ranks] = run(ranks, "eqb_np" + std::to_string(ranks), "turbulent.kw.sst", 200, "explicit.rk3", ramp);
-  ASSERT_EQ(fields[1].trb.size(), kCells);
-  for (int ranks : {2, 4}) {
-    SCOPED_TRACE(ranks);
-    EXPECT_LE(difference(fields[1], fields[ranks], false), 1e-10);
-    EXPECT_LE(difference(fields[1], fields[ranks], true), 1e-10);
-  }
+  expect_one_answer_on_one_two_and_four_ranks("eqb", "turbulent.kw.sst", 200);
+}
+
+// The same with the scale-adaptive model ("eqb.sst" with
+// "turbulent.kw.sst.sas"): the perfect gas's SST-SAS layer, its skin
+// friction within 2 % and its profiles within 2 % of the free stream; one
+// answer on 1, 2 and 4 ranks. The start from the free stream, whose k fills
+// the boundary layer, makes the scale-adaptive production there enormous
+// for some iterations; without its part in the implicit operator omega rose
+// to 1e23 and the run stopped with the density out of its tables after 25
+// iterations.
+TEST_F(PlateCase, EquilibriumGasScaleAdaptiveOnTablesGivesThePerfectGasLayer)
+{
+  const field_t mf = run(1, "mf_sas", "turbulent.kw.sst.sas", 1500);
+  equilibrium_gas_ = true;
+  const field_t eqb = run(1, "eqb_sas", "turbulent.kw.sst.sas", 3000);
+  ASSERT_EQ(eqb.flow.size(), kCells);
+  ASSERT_EQ(mf.flow.size(), kCells);
+  for (double x : {0.5, 0.97, 1.4}) EXPECT_NEAR(skin_friction_at(eqb, x) / skin_friction_at(mf, x), 1.0, 0.02) << x;
+  expect_same_profiles(eqb, mf, 0.02);
+  expect_one_answer_on_one_two_and_four_ranks("eqb_sas", "turbulent.kw.sst.sas", 100);
 }
 
 // The equilibrium gas's automatic wall function at y+ of about 46 (the
