@@ -1,5 +1,6 @@
 #include "bc/bc_eqb_system.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "bc/bc_eqb.h"
@@ -14,6 +15,7 @@
 #include "models/sys_mf_cell.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
+#include "zone/zone_stack.h"
 
 zone_kernel_f sys_uns_compressible_fluid_eqb_face_boundary_condition_(zone_worker_t*, std::uint64_t flags,
                                                                      std::uint32_t type, int bc, int moving)
@@ -106,11 +108,78 @@ success_t bc_eqb_cluster_setup(zone_worker_t* w)
   return sys_mf_check_massflow_outlets() && records;
 }
 
+namespace {
+
+// The equilibrium-gas state of a cell's conserved values (its turbulent
+// kinetic energy k held).
+bc_eqb_state_t state_of_conserved(const eos_t* eos, const double Q[5], double k)
+{
+  bc_eqb_state_t s{};
+  s.r = Q[0];
+  s.u = Q[1] / Q[0], s.v = Q[2] / Q[0], s.w = Q[3] / Q[0];
+  s.E = Q[4] / Q[0];
+  s.epsilon = s.E - 0.5 * (s.u * s.u + s.v * s.v + s.w * s.w) - k;
+  s.p = eos->p_repsilon(eos, s.r, s.epsilon);
+  s.T = eos->T_repsilon(eos, s.r, s.epsilon);
+  s.c = eos->c_repsilon(eos, s.r, s.epsilon);
+  s.H = s.E + s.p / s.r;
+  return s;
+}
+
+using eqb_ghost_f = unsigned (*)(const bc_eqb_env_t&, const double*, const bc_eqb_state_t&, const bc_eqb_state_t&,
+                                 bc_eqb_state_t*);
+
+// How the ghost of an outlet, inlet or in-out face moves with its cell:
+// dQ_ghost / dQ_own by central differences of the kind's ghost function over
+// the cell's five conserved values (the gas's tables have no derivatives of
+// their own); none where the prescribed inflow is supersonic, which copies
+// the BC state.
+bool ghost_response(zone_worker_t* w, std::uint32_t, std::uint32_t own, std::uint32_t ghost, const double n[3],
+                    double* B)
+{
+  const auto* words = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+  const std::uint64_t kind = words[ghost].flags & (BCF_OUTLET | BCF_INLET | BCF_INOUT);
+  const std::int16_t condition = w->zone->grid.uns.cell.data[ghost].bc_index;
+  if (!kind || condition < 0 || !w->eos) return false;
+  const double* record = bc_cluster_record(w->cluster, static_cast<std::uint32_t>(condition));
+  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
+  if (!record || !q) return false;
+  const bc_eqb_state_t e = bc_eqb_state_of_record(record);
+  const eqb_ghost_f ghost_of = (kind & BCF_INOUT)    ? bc_eqb_inout_ghost
+                               : (kind & BCF_OUTLET) ? bc_eqb_outlet_ghost
+                                                     : bc_eqb_inlet_ghost;
+  const bool inflow = (kind & BCF_INLET) || ((kind & BCF_INOUT) && e.u * n[0] + e.v * n[1] + e.w * n[2] < 0.0);
+  if (inflow && e.u * n[0] + e.v * n[1] + e.w * n[2] < -e.c) return false;
+  const double* Q = q.of(own);
+  const double k = sys_eqb_tke_t::of(w).k(own, Q[0]);
+  const bc_eqb_env_t env = bc_eqb_env(w->eos, k);
+  const bc_eqb_state_t i = state_of_conserved(w->eos, Q, k);
+  const double speed = std::sqrt(i.u * i.u + i.v * i.v + i.w * i.w) + i.c;
+  const double scale[5] = {Q[0], Q[0] * speed, Q[0] * speed, Q[0] * speed, std::fabs(Q[4])};
+  for (int j = 0; j < 5; ++j) {
+    const double h = 1e-6 * scale[j];
+    double Qs[2][5], G[2][5];
+    for (int side = 0; side < 2; ++side) {
+      for (int m = 0; m < 5; ++m) Qs[side][m] = Q[m];
+      Qs[side][j] += side == 0 ? h : -h;
+      bc_eqb_state_t g;
+      ghost_of(env, n, state_of_conserved(w->eos, Qs[side], k), e, &g);
+      const double packed[5] = {g.r, g.r * g.u, g.r * g.v, g.r * g.w, g.r * g.E};
+      for (int m = 0; m < 5; ++m) G[side][m] = packed[m];
+    }
+    for (int m = 0; m < 5; ++m) B[5 * m + j] = (G[0][m] - G[1][m]) / (2.0 * h);
+  }
+  return true;
+}
+
+}  // namespace
+
 void bc_eqb_install_dispatch(system_t* system)
 {
   system->select.boundary = sys_uns_compressible_fluid_eqb_face_boundary_condition_;
   system->init_state = bc_eqb_state_record;
   system->cluster_setup = bc_eqb_cluster_setup;
+  system->select.ghost_response = ghost_response;
 }
 
 namespace {

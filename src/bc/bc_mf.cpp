@@ -300,6 +300,71 @@ unsigned bc_mf_inout_ghost(const bc_mf_env_t& env, const double n[3], const bc_m
   return bc_mf_outlet_ghost(env, n, i, e, g);
 }
 
+// ---- how an outlet's or an inlet's ghost moves with its cell ----------------
+
+namespace {
+
+// dp/dQ of the perfect gas at the state s: (gamma - 1)(|u|^2 / 2 - h_f, -u, 1).
+void pressure_row(const eos_t* eos, const bc_mf_state_t& s, double dp[5])
+{
+  const double g = eos->gamma_fn(eos) - 1.0;
+  dp[0] = g * (0.5 * (s.u * s.u + s.v * s.v + s.w * s.w) - eos->h_f);
+  dp[1] = -g * s.u, dp[2] = -g * s.v, dp[3] = -g * s.w;
+  dp[4] = g;
+}
+
+void conserved(const bc_mf_state_t& s, double Q[5])
+{
+  Q[0] = s.r, Q[1] = s.r * s.u, Q[2] = s.r * s.v, Q[3] = s.r * s.w, Q[4] = s.r * s.E;
+}
+
+}  // namespace
+
+bool bc_mf_outlet_response(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                           const bc_mf_state_t* e, double B[25])
+{
+  bc_mf_state_t g;
+  bc_mf_outlet_ghost(env, n, i, e, &g);
+  const double u_i[3] = {i.u, i.v, i.w};
+  if (dot(n, u_i) > g.c) {
+    for (int k = 0; k < 25; ++k) B[k] = k % 6 == 0 ? 1.0 : 0.0;
+    return true;
+  }
+  // At the interior's velocity and temperature the ghost is the interior
+  // scaled by s = p_e / p_i: B = s I - (s / p_i) Q_i dp_i/dQ_i.
+  double Q[5], dp[5];
+  conserved(i, Q);
+  pressure_row(env.eos, i, dp);
+  const double s = e->p / i.p;
+  for (int a = 0; a < 5; ++a)
+    for (int b = 0; b < 5; ++b) B[5 * a + b] = (a == b ? s : 0.0) - s / i.p * Q[a] * dp[b];
+  return true;
+}
+
+bool bc_mf_inlet_response(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                          const bc_mf_state_t* e, double B[25])
+{
+  const double u_e[3] = {e->u, e->v, e->w};
+  if (dot(n, u_e) < -e->c) return false;
+  // At the prescribed velocity and temperature the ghost is proportional to
+  // the interior's pressure: B = (Q_g / p_i) dp_i/dQ_i.
+  bc_mf_state_t g;
+  bc_mf_inlet_ghost(env, n, i, e, &g);
+  double Q[5], dp[5];
+  conserved(g, Q);
+  pressure_row(env.eos, i, dp);
+  for (int a = 0; a < 5; ++a)
+    for (int b = 0; b < 5; ++b) B[5 * a + b] = Q[a] / i.p * dp[b];
+  return true;
+}
+
+bool bc_mf_inout_response(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                          const bc_mf_state_t* e, double B[25])
+{
+  if (prescribed_normal_speed(env, n, *e) < 0.0) return bc_mf_inlet_response(env, n, i, e, B);
+  return bc_mf_outlet_response(env, n, i, e, B);
+}
+
 // ---- fixed, stagnation inlet, symmetry, extrapolation ----------------------
 
 unsigned bc_mf_fixed_ghost(const bc_mf_env_t&, const double[3], const bc_mf_state_t&, const bc_mf_state_t* e,

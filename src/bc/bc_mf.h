@@ -98,6 +98,21 @@ unsigned bc_mf_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_m
                            const bc_mf_state_t* e, bc_mf_state_t* g);
 unsigned bc_mf_inout_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                            const bc_mf_state_t* e, bc_mf_state_t* g);
+// How the ghost of an outlet, an inlet or an in-out boundary moves with its
+// interior cell, for the implicit operator: B = dQ_g / dQ_i of the perfect
+// gas (5 x 5, row-major, Q = (r, r u, r v, r w, r E)) at the interior state
+// i. An outlet's ghost keeps the interior's velocity and temperature at the
+// imposed pressure, Q_g = (p_e / p_i) Q_i, so that
+//   B = s I - (s / p_i) Q_i dp_i/dQ_i,  s = p_e / p_i,  dp/dQ = (gamma - 1)(|u|^2/2 - h_f, -u, 1),
+// and B = I where the outflow is supersonic; an inlet's keeps the prescribed
+// velocity and temperature at the interior's pressure, B = (Q_g / p_i) dp_i/dQ_i.
+// False where the ghost does not move (a supersonic inflow copies e).
+bool bc_mf_outlet_response(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                           const bc_mf_state_t* e, double B[25]);
+bool bc_mf_inlet_response(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                          const bc_mf_state_t* e, double B[25]);
+bool bc_mf_inout_response(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
+                          const bc_mf_state_t* e, double B[25]);
 unsigned bc_mf_fixed_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                            const bc_mf_state_t* e, bc_mf_state_t* g);
 unsigned bc_mf_stagnation_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,

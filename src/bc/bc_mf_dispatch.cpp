@@ -6,11 +6,13 @@
 #include "bc/bc_mf_matrixfree.h"
 #include "models/sys_mf_matrixfree.h"
 #include "core/bc_list.h"
+#include "core/global_settings.h"
 #include "gas/eos.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
+#include "zone/zone_stack.h"
 
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_boundary_condition_(zone_worker_t*, std::uint64_t flags,
                                                                             std::uint32_t type, int bc, int moving)
@@ -59,6 +61,31 @@ bool pack_windowed(const system_t* system, zone_kernel_f kernel)
   return sys_mf_pack_kernel_windowed(system, kernel);
 }
 
+// How the ghost of an outlet, inlet or in-out face moves with its cell (a
+// fixed face; the other kinds and moving faces keep their ghosts fixed in
+// the implicit operator).
+bool ghost_response(zone_worker_t* w, std::uint32_t face, std::uint32_t own, std::uint32_t ghost, const double n[3],
+                    double* B)
+{
+  const auto* words = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+  const auto* face_words = static_cast<const std::uint64_t*>(w->zone->face_flags.data);
+  const std::uint64_t kind = words[ghost].flags & (BCF_OUTLET | BCF_INLET | BCF_INOUT);
+  if (!kind || (face_words[face] & FACE_FLAG_MOVING)) return false;
+  const std::int16_t condition = w->zone->grid.uns.cell.data[ghost].bc_index;
+  const double* record =
+      condition >= 0 ? bc_mf_cluster_record(w->cluster, static_cast<std::uint32_t>(condition)) : nullptr;
+  if (!record) return false;
+  const bc_mf_state_t e = bc_mf_state_of_record(record);
+  const zone_field_t* f = w->pack->cell;
+  const bc_mf_state_t i{f[ZONE_SLOT_R][own], f[ZONE_SLOT_P][own], f[ZONE_SLOT_T][own],
+                        f[ZONE_SLOT_U][own], f[ZONE_SLOT_V][own], f[ZONE_SLOT_W][own],
+                        f[ZONE_SLOT_E][own], f[ZONE_SLOT_H][own], f[ZONE_SLOT_C][own]};
+  const bc_mf_env_t env{w->eos, g_freestream.c, nullptr};
+  if (kind & BCF_INOUT) return bc_mf_inout_response(env, n, i, &e, B);
+  if (kind & BCF_OUTLET) return bc_mf_outlet_response(env, n, i, &e, B);
+  return bc_mf_inlet_response(env, n, i, &e, B);
+}
+
 }  // namespace
 
 void bc_mf_install_dispatch(system_t* system)
@@ -69,4 +96,10 @@ void bc_mf_install_dispatch(system_t* system)
   // The matrix-free far-field faces need the ghost functions of this layer.
   if (system->select.face_pair_conv == sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixfree_)
     system->select.face_pair_conv = bc_mf_face_lhs_conv_dig_odg_matrixfree_;
+  // The blocks of the conserved variables (not the Rossow ones, which map
+  // primitive increments, nor the matrix-free terms) take the far-field
+  // ghosts along.
+  if (g_convection_jacobian == CONVECTION_JACOBIAN_HLLC_ROE || g_convection_jacobian == CONVECTION_JACOBIAN_HLLC_DAVIS ||
+      g_convection_jacobian == CONVECTION_JACOBIAN_VANLEER)
+    system->select.ghost_response = ghost_response;
 }

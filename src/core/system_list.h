@@ -111,6 +111,14 @@ struct system_selectors_t {
   // that they may run one after the other over windows of cells
   // (zone_stage_cells). Null: never.
   bool (*stage_cells_windowed)(const system_t* system);
+  // How the boundary ghost of a face moves with the own cell on the face's
+  // other side, for the implicit operator: writes B = dQ_ghost / dQ_own
+  // (neq x neq, row-major) at the current states, n the unit normal out of
+  // the own cell, and returns true; false when the ghost does not move with
+  // the cell (a prescribed state, or a kind the system leaves out), whose
+  // coupling the operator then leaves out. Null: no ghost moves.
+  bool (*ghost_response)(zone_worker_t* w, std::uint32_t face, std::uint32_t own, std::uint32_t ghost,
+                         const double n[3], double* B);
 };
 
 struct bc_param_t;

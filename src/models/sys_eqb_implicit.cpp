@@ -142,7 +142,11 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_lhs_conv_dig_odg_(zone_worker_
       default: return SYS_UNS_UNSUPPORTED;
     }
   }
-  return other_type == CELL_TYPE_GHOST ? steger_faces<false> : steger_faces<true>;
+  // The ghosts of outlets, inlets and in-out faces move with their cells:
+  // the operator takes them along through their blocks (the boundary
+  // dispatch's ghost response); other ghosts stay fixed.
+  const bool moves = (other & (BCF_OUTLET | BCF_INLET | BCF_INOUT)) != 0;
+  return other_type == CELL_TYPE_GHOST && !moves ? steger_faces<false> : steger_faces<true>;
 }
 
 zone_kernel_f sys_uns_compressible_fluid_eqb_face_lhs_diff_dig_odg_(zone_worker_t* w, std::uint64_t face,

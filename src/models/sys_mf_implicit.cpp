@@ -156,6 +156,15 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_(zone_w
     if (diagonal == 2) return wall_kernel(moving);
     if (diagonal == 1) return scheme_kernel(moving, true);
   }
+  // The ghost of an outlet, inlet or in-out face moves with its cell, and
+  // the operator takes it along through the ghost's block (the boundary
+  // dispatch's ghost response). The van Leer split, so folded, leaves the
+  // block of a subsonic outlet cell without the dissipation of the incoming
+  // acoustic wave (sweeps and PETSc solves diverge, held fixed they stalled):
+  // these faces take the HLLC blocks of the flux's estimate instead, the
+  // exact derivative of an HLLC face.
+  if ((other & (BCF_OUTLET | BCF_INLET | BCF_INOUT)) && !moving && g_convection_jacobian == CONVECTION_JACOBIAN_VANLEER)
+    return g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS ? hllc_davis(false, false) : hllc_roe(false, false);
   return scheme_kernel(moving, false);
 }
 

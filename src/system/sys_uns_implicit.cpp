@@ -103,9 +103,49 @@ struct hand_face_blocks_t {
   }
 };
 
+// The coupling of a boundary ghost that moves with its own cell, folded into
+// that cell's diagonal: D += factor Q B, B = dQ_ghost / dQ_own from the
+// system (system_selectors_t::ghost_response). The sweeps read a ghost's
+// increment as 0 and the PETSc rows have no column for it, so without the
+// fold the operator holds the ghost of an inlet or an outlet fixed: the
+// sweeps of a subsonic inlet/outlet pair then stalled with the van Leer and
+// Steger-Warming blocks.
+struct ghost_fold_t {
+  zone_worker_t* w;
+  const zone_implicit_t& op;
+  std::vector<double> B;
+  std::uint32_t first_ghost;
+
+  static ghost_fold_t of(zone_worker_t* w, const zone_implicit_t& op)
+  {
+    ghost_fold_t g{w, op, {}, w->zone->grid.uns.build.idx_last_neig};
+    if (w->system->select.ghost_response) g.B.resize(std::size_t{op.n} * op.n);
+    return g;
+  }
+
+  void face(std::uint32_t f, int side, std::uint32_t own, double factor, const double* Q, double* D)
+  {
+    const auto response = w->system->select.ghost_response;
+    const std::uint32_t ghost = side == 0 ? w->pack->face_cell_1[f] : w->pack->face_cell_0[f];
+    if (!response || ghost < first_ghost) return;
+    const double* nf = zone_face_geometry(w->zone).of(f) + ZONE_FACE_NX;
+    const double s = side == 0 ? 1.0 : -1.0;
+    const double n[3] = {s * nf[0], s * nf[1], s * nf[2]};
+    if (!response(w, f, own, ghost, n, B.data())) return;
+    const std::uint32_t m = op.n;
+    for (std::uint32_t a = 0; a < m; ++a)
+      for (std::uint32_t b = 0; b < m; ++b) {
+        double x = 0.0;
+        for (std::uint32_t k = 0; k < m; ++k) x += Q[m * a + k] * B[m * k + b];
+        D[m * a + b] += factor * x;
+      }
+  }
+};
+
 // The face blocks of one role: g (d P) into the owner's diagonal, g (d Q)
 // to `blocks` for the face's block of the owner's row; `sign` -1 for the
-// diffusive roles. The faces between two halo cells are left out.
+// diffusive roles. The faces between two halo cells are left out; a ghost
+// that moves with its cell adds g (d Q B) to the diagonal (ghost_fold_t).
 template <class FaceBlocks>
 success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, double sigma, double damping, double sign,
                           FaceBlocks& blocks)
@@ -119,6 +159,7 @@ success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, doubl
   const own_face_ranges_t own_faces = own_face_ranges(w->zone);
   double* P_out = op.scratch_0.data();
   double* Q_out = op.scratch_1.data();
+  ghost_fold_t ghosts = ghost_fold_t::of(w, op);
   int ok = 1;
   const bool convective = role == FPTR_FACE_DIG_ODG_CONV_L || role == FPTR_FACE_DIG_ODG_CONV_R;
   const zone_kernel_f extra = convective ? w->system->select.face_conv_jacobian_extra : nullptr;
@@ -143,6 +184,7 @@ success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, doubl
           const double* P = P_out + nn * (f - first);
           double* D = op.diag.data() + nn * own;
           for (std::size_t e = 0; e < nn; ++e) D[e] += factor * P[e];
+          ghosts.face(f, side, own, factor, Q_out + nn * (f - first), D);
           blocks.face(f, side, factor, Q_out + nn * (f - first));
         }
         ok = blocks.flush(w, side, first, Q_out) && ok;

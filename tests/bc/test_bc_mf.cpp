@@ -5,6 +5,8 @@
 // a table of interior states from low subsonic to hypersonic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
@@ -312,6 +314,75 @@ TEST(BcMfGhost, InteriorEqualToTheBcStateComesBackUnchanged)
         EXPECT_NEAR(g.w, e.w, 1e-10 * scale);
         EXPECT_NEAR(g.c, e.c, 1e-10 * e.c);
       }
+}
+
+// The ghosts of the outlet, inlet and in-out kinds move with their cell as
+// their own functions say: B = dQ_g/dQ_i equals the central differences of
+// the ghost function over the interior's conserved values, in each branch
+// (subsonic and supersonic outflow, subsonic inflow, in-out either way, a
+// gas with a formation enthalpy among them); a supersonic inflow copies its
+// BC state and gives none.
+TEST(BcMfGhost, FarFieldGhostsMoveWithTheirCellAsTheirFunctionsSay)
+{
+  eos_t formed = ideal_gas();
+  formed.h_f = 2.0e5;
+  using response_f = bool (*)(const bc_mf_env_t&, const double[3], const bc_mf_state_t&, const bc_mf_state_t*,
+                              double[25]);
+  struct case_t {
+    const char* what;
+    const eos_t* gas;
+    response_f response;
+    ghost_f ghost;
+    double interior_mach, bc_mach;  // along n (the normal out of the domain)
+    bool moves;
+  };
+  const case_t cases[] = {
+      {"subsonic outlet", &kGas, bc_mf_outlet_response, bc_mf_outlet_ghost, 0.4, 0.4, true},
+      {"subsonic outlet, reverse flow", &kGas, bc_mf_outlet_response, bc_mf_outlet_ghost, -0.2, 0.4, true},
+      {"supersonic outlet", &kGas, bc_mf_outlet_response, bc_mf_outlet_ghost, 1.6, 1.6, true},
+      {"outlet, formation enthalpy", &formed, bc_mf_outlet_response, bc_mf_outlet_ghost, 0.3, 0.3, true},
+      {"subsonic inlet", &kGas, bc_mf_inlet_response, bc_mf_inlet_ghost, -0.5, -0.5, true},
+      {"inlet, formation enthalpy", &formed, bc_mf_inlet_response, bc_mf_inlet_ghost, -0.3, -0.3, true},
+      {"supersonic inlet", &kGas, bc_mf_inlet_response, bc_mf_inlet_ghost, -2.0, -2.0, false},
+      {"in-out taking in", &kGas, bc_mf_inout_response, bc_mf_inout_ghost, 0.1, -0.3, true},
+      {"in-out letting out", &kGas, bc_mf_inout_response, bc_mf_inout_ghost, 0.3, 0.2, true},
+  };
+  const double n[3] = {0.6, 0.0, 0.8}, t[3] = {0.8, 0.0, -0.6};
+  for (const case_t& k : cases) {
+    SCOPED_TRACE(k.what);
+    const eos_t& gas = *k.gas;
+    const auto state_of = [&](double r, double mach, double p) {
+      const double c = std::sqrt(gas.gamma * p / r);
+      const double u[3] = {c * (mach * n[0] + 0.1 * t[0]), c * 0.05, c * (mach * n[2] + 0.1 * t[2])};
+      return state(gas, r, u, p);
+    };
+    const bc_mf_state_t i = state_of(1.1, k.interior_mach, 9.5e4), e = state_of(1.2, k.bc_mach, 1.0e5);
+    const bc_mf_env_t env{&gas, kCref, nullptr};
+    double B[25];
+    ASSERT_EQ(k.response(env, n, i, &e, B), k.moves);
+    if (!k.moves) continue;
+    // The ghost's conserved values for a change of the interior's.
+    const auto ghost_of = [&](const double Q[5]) {
+      const double u[3] = {Q[1] / Q[0], Q[2] / Q[0], Q[3] / Q[0]};
+      const double p = (gas.gamma - 1.0) * (Q[4] - 0.5 * Q[0] * (u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) -
+                                            Q[0] * gas.h_f);
+      bc_mf_state_t g;
+      k.ghost(env, n, state(gas, Q[0], u, p), &e, &g);
+      return std::array<double, 5>{g.r, g.r * g.u, g.r * g.v, g.r * g.w, g.r * g.E};
+    };
+    const double Q[5] = {i.r, i.r * i.u, i.r * i.v, i.r * i.w, i.r * i.E};
+    const double scale[5] = {i.r, i.r * i.c, i.r * i.c, i.r * i.c, i.r * i.E};
+    for (int j = 0; j < 5; ++j) {
+      double Qp[5], Qm[5];
+      std::copy(Q, Q + 5, Qp);
+      std::copy(Q, Q + 5, Qm);
+      const double h = 1e-6 * scale[j];
+      Qp[j] += h, Qm[j] -= h;
+      const std::array<double, 5> gp = ghost_of(Qp), gm = ghost_of(Qm);
+      for (int m = 0; m < 5; ++m)
+        EXPECT_NEAR(B[5 * m + j], (gp[m] - gm[m]) / (2.0 * h), 1e-6 * scale[m] / scale[j]) << m << " " << j;
+    }
+  }
 }
 
 TEST(BcMfGhost, StagnationInletRecoversTheReservoir)

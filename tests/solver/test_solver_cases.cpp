@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -67,16 +69,26 @@ class ExampleCases : public testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
   }
 
+  // Writes a tube of nx x ny x nz hexahedra of the given size as the grid
+  // `name` ("left", "right" and "side" its patches) and converts it for
+  // `ranks` parts.
+  void prepare_tube(int ranks, const std::string& dir, const std::string& name, int nx, int ny, int nz,
+                    std::array<double, 3> size)
+  {
+    std::filesystem::create_directories(dir);
+    star_test::grid_t grid = star_test::box(nx, ny, nz, star_test::shape_e::hexa, size);
+    for (auto& b : grid.boundaries) b.name = b.name == "xmin" ? "left" : b.name == "xmax" ? "right" : "side";
+    star_test::write(grid, dir + "/" + name);
+    const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", name, std::to_string(ranks), name}, dir);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+  }
+
   // Writes Sod's grid and converts it for `ranks` parts, beside the
   // folders the two cases of the tube write into.
   void prepare_sod(int ranks, const std::string& dir)
   {
     for (const char* folder : {"/sod-out", "/sod-tables-out"}) std::filesystem::create_directories(dir + folder);
-    star_test::grid_t grid = star_test::box(400, 2, 2, star_test::shape_e::hexa, {1.0, 0.005, 0.005});
-    for (auto& b : grid.boundaries) b.name = b.name == "xmin" ? "left" : b.name == "xmax" ? "right" : "side";
-    star_test::write(grid, dir + "/sod");
-    const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "sod", std::to_string(ranks), "sod"}, dir);
-    EXPECT_EQ(converted.status, 0) << converted.err;
+    prepare_tube(ranks, dir, "sod", 400, 2, 2, {1.0, 0.005, 0.005});
   }
 
   // The case's own input, run in dir.
@@ -452,6 +464,82 @@ TEST_F(ExampleCases, PreconditioningWithAnExplicitMarchIsRefusedAtSetUp)
     }
     const auto implicit = run_ramp_words(ranks, dir, "-iterations 3 -time.march implicit.pgs -precondition", "");
     EXPECT_EQ(implicit.status, 0) << implicit.out << implicit.err;
+  }
+}
+
+// A subsonic tube between an "inlet" (velocity and temperature given) and
+// an "outlet" (the pressure given), whose answer is the free stream itself:
+// started from a slower, warmer, compressed slug, every march ends on the
+// uniform Mach 0.5 flow. The implicit operator holds each ghost as it moves
+// with its cell (the inlet's with the interior pressure, the outlet's with
+// the interior velocity and temperature); it held them fixed, and the
+// PETSc solves took 103 (HLLC), 181 (van Leer, whose far-field faces now
+// take HLLC blocks) and 152 (the equilibrium gas's Steger-Warming) iterations
+// where they take 30, 100 and 51.
+TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
+{
+  struct case_t {
+    const char* what;
+    std::string gas, solve, system;
+    int most;  // iterations
+  };
+  const std::string kPerfectGas = "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n";
+  const case_t cases[] = {
+      {"hllc.roe, implicit.petsc", kPerfectGas, "-eos air -time.march implicit.petsc", "ideal.gas.mf.inviscid", 50},
+      {"hllc.roe, implicit.pgs", kPerfectGas, "-eos air -time.march implicit.pgs", "ideal.gas.mf.inviscid", 450},
+      {"van.leer, implicit.petsc", kPerfectGas, "-eos air -time.march implicit.petsc -convection.jacobian van.leer",
+       "ideal.gas.mf.inviscid", 140},
+      {"equilibrium gas, steger, implicit.petsc", kPerfectGas,
+       "-eos air -time.march implicit.petsc -convection.flux steger -convection.jacobian steger", "eqb.inviscid", 100},
+  };
+  for (int ranks : {1, 2, 4}) {
+    const std::string dir = dir_ + "/tube" + std::to_string(ranks);
+    prepare_tube(ranks, dir, "tube", 40, 4, 1, {1.0, 0.1, 0.025});
+    for (const case_t& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(ranks) + " ranks");
+      const std::string text =
+          c.gas +
+          "--bc -name side -type symmetry\n--bc -name left -type inlet\n--bc -name right -type outlet\n"
+          "--init -name slug -p 1.002e5 -T 301 -u 170 -v 0 -w 0\n"
+          "--domain -name middle -init slug -type box x.min 0.3 x.max 0.6\n"
+          "--log -name stdout -per iter\n"
+          "--table -name axis -prefix ./axis -ray 0.0125 0.05 0.0125 1 0 0 -interval 100000\n"
+          "--solve -p 1e5 -T 300 -Mach 0.5 -spatial.order 1 -iterations 600 -save 100000 " + c.solve + "\n"
+          "--system -name flow -type " + c.system + " -time.step 1 20 cfl.linear 100 -iteration.convergence -8 "
+          "-log stdout residual log.residual -table axis r p T u\n"
+          "--uns -name tube -prefix $grid\n";
+      const auto r = run_case_text(ranks, dir, text, "tube");
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find("convergence criterion met"), std::string::npos) << r.out;
+      const std::size_t at = r.out.find("save: ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const int iterations = std::atoi(r.out.c_str() + at + 6);
+      EXPECT_LT(iterations, c.most);
+      // Every cell along the axis holds the free stream.
+      const std::string table = kavex_test::read_file(dir + "/axis.tbl");
+      const double c_inf = std::sqrt(1.4 * 287.22 * 300.0);
+      int rows = 0;
+      std::size_t start = 0;
+      while (start < table.size()) {
+        std::size_t end = table.find('\n', start);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(start, end - start);
+        start = end + 1;
+        double x, y, z, l, rho, p, T, u;
+        if (line.empty() || line[0] == '#' ||
+            std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
+          continue;
+        ++rows;
+        EXPECT_NEAR(u / (0.5 * c_inf), 1.0, 1e-6) << "x " << x;
+        EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
+        EXPECT_NEAR(T / 300.0, 1.0, 1e-6) << "x " << x;
+      }
+      EXPECT_GE(rows, 40);
+      if (ranks == 1) {
+        std::printf("inlet/outlet tube, %s: %d iterations\n", c.what, iterations);
+        std::fflush(stdout);
+      }
+    }
   }
 }
 
