@@ -198,6 +198,22 @@ int check_grid(Table* table, const std::vector<long>& lines, const std::uint32_t
   return 1;
 }
 
+// The temperature axis of a one-argument table (column `column`) never
+// falls. Equal neighbours are accepted: they give the property a step at
+// that temperature (the lookups treat the zero-width interval between them
+// as its upper end). Message 48 for the first row that falls.
+template <class Table>
+int check_never_falls(Table* table, const std::vector<long>& lines, int column)
+{
+  const double* axis = table->col(column);
+  for (std::uint32_t r = 1; r < table->n; ++r)
+    if (axis[r] < axis[r - 1]) {
+      not_ascending(table->path, lines[r]);
+      return emptied(table);
+    }
+  return 1;
+}
+
 template <class Table>
 int release(Table* table)
 {
@@ -352,7 +368,7 @@ int eos_ablation_read_table_solid(const char* path, eos_ablation_table_solid_t* 
 {
   std::vector<long> lines;
   if (!read_table(path, table, "eos_ablation", &lines)) return 0;
-  return check_grid(table, lines, {table->n}, {0}) && check_columns(table, lines, kSolidRules);
+  return check_never_falls(table, lines, 0) && check_columns(table, lines, kSolidRules);
 }
 
 int eos_ablation_read_table_gas(const char* path, eos_ablation_table_gas_t* table)
@@ -375,7 +391,7 @@ int eos_ablation_read_table_1d(const char* path, eos_ablation_table_1d_t* table)
 {
   std::vector<long> lines;
   if (!read_table(path, table, "eos_ablation", &lines)) return 0;
-  return check_grid(table, lines, {table->n}, {0}) && check_columns(table, lines, kCurveRules);
+  return check_never_falls(table, lines, 0) && check_columns(table, lines, kCurveRules);
 }
 
 int bc_ablation_energy_eq_read_table_B(const char* path, bc_ablation_energy_eq_table_B_t* table)

@@ -16,10 +16,12 @@
 // column's range (below) are message 18 (file and line); a file without rows
 // is message 18 with line 0.
 //
-// The axes of a table rise strictly, and the rows of the two- and
-// three-argument tables form one rectangular grid: every block repeats the
-// first block's axis values. An axis value that does not rise, or that is
-// not the grid's, is message 48 naming the file and the line ("path:line").
+// The temperature of the solid and 1-D tables never falls (equal
+// neighbours are accepted: a step of the property there). The axes of the
+// gas and B' tables rise strictly, and their rows form one rectangular grid:
+// every block repeats the first block's axis values. An axis value that
+// falls, does not rise where it must, or is not the grid's, is message 48
+// naming the file and the line ("path:line").
 //
 //   solid   8 columns: T [K] > 0, cp [J/(kg K)] >= 0, h [J/kg], kx, ky, kz [W/(m K)] >= 0,
 //           two stored columns

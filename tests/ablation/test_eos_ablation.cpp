@@ -97,6 +97,27 @@ TEST_F(TableFiles, SolidLookupsInterpolateAndClampToTheEnds)
   EXPECT_EQ(eos_ablation_char_lookup(&t, 450.0), 0.0);
 }
 
+TEST_F(TableFiles, EqualNeighboursGiveTheUpperRowOnTheirTemperature)
+{
+  eos_ablation_t t;
+  const std::string path = write("s.dat", solid_row(600) + "600 0 9e9 0 0 0 0 0\n" + solid_row(900));
+  ASSERT_EQ(read(eos_ablation_read_table_solid, path, &t.char_table), 1) << err_;
+  EXPECT_DOUBLE_EQ(eos_ablation_char_lookup(&t, 600.0), 9e9);
+  EXPECT_NEAR(eos_ablation_char_lookup(&t, 750.0), (9e9 + 2e5 + 2700) / 2, 1e-3);
+}
+
+// A curve steps where two rows share a temperature: the same zero-width
+// interval, the same upper row, on either side the rows' own lines.
+TEST_F(TableFiles, CurvesAcceptEqualNeighbours)
+{
+  eos_ablation_table_1d_t k;
+  ASSERT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "600 0.5\n600 0.7\n900 1.0\n"), &k), 1) << err_;
+  EXPECT_EQ(k.n, 3u);
+  EXPECT_DOUBLE_EQ(eos_ablation_table_1d_lookup(&k, 600.0), 0.7);
+  EXPECT_DOUBLE_EQ(eos_ablation_table_1d_lookup(&k, 500.0), 0.5);
+  EXPECT_NEAR(eos_ablation_table_1d_lookup(&k, 750.0), 0.85, 1e-12);
+}
+
 TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
 {
   struct case_t {
@@ -111,7 +132,8 @@ TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
       {"300 1 2 3 4 5 6 nan\n", "bad file format: '%s':1"},
       {"/ nothing\n\n", "bad file format: '%s':0"},                                // no rows
       {"600 1 2 3 4 5 6 7\n300 1 2 3 4 5 6 7\n", "table: %s:2, must be in ascending order"},
-      {"/ c\n" + solid_row(300) + solid_row(600) + solid_row(600), "table: %s:4, must be in ascending order"},
+      {"/ c\n" + solid_row(300) + solid_row(600) + solid_row(600) + solid_row(500),
+       "table: %s:5, must be in ascending order"},  // falling after equal neighbours
       {"300 1 2 3 4 5 6 7\n600 -1 2 3 4 5 6 7\n", "bad file format: '%s':2"},    // negative cp
       {"300 1 2 3 4 5 6 7\n600 1 2 3 4 -5 6 7\n", "bad file format: '%s':2"},    // negative ky
       {"0 1 2 3 4 5 6 7\n600 1 2 3 4 5 6 7\n", "bad file format: '%s':1"},      // 0 K
@@ -131,9 +153,8 @@ TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
   EXPECT_NE(err_.find("unable to open file:'" + dir_ + "/none.dat'"), std::string::npos) << err_;
   EXPECT_EQ(read(eos_ablation_read_table_1d, write("c.dat", "1 2\n0 3\n"), &curve), 0);
   EXPECT_NE(err_.find("c.dat:2, must be in ascending order"), std::string::npos) << err_;
-  // Repeated temperatures of a curve: which value holds there is undefined.
-  EXPECT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "300 0.5\n300 0.6\n1000 0.8\n"), &curve), 0);
-  EXPECT_NE(err_.find("k.dat:2, must be in ascending order"), std::string::npos) << err_;
+  EXPECT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "300 0.5\n300 0.6\n200 0.8\n"), &curve), 0);
+  EXPECT_NE(err_.find("k.dat:3, must be in ascending order"), std::string::npos) << err_;
   EXPECT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "300 0.5\n1000 -0.8\n"), &curve), 0);
   EXPECT_NE(err_.find("k.dat':2"), std::string::npos) << err_;
   EXPECT_FALSE(curve.loaded());
