@@ -83,7 +83,7 @@ const value_option_t kValues[] = {
     {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", OPTION_ANY},
     {"-Hr", &bc_param_t::Hr, "missing recovery enthalpy value", OPTION_ANY},
     {"-lambda", &bc_param_t::lambda, "missing blowing correction value", OPTION_ANY},
-    {"-T.inf", &bc_param_t::T_inf, "missing blowing correction value", OPTION_ANY},
+    {"-T.inf", &bc_param_t::T_inf, "missing blowing correction value", OPTION_POSITIVE},
     {"-Pg", &bc_param_t::Pg, "missing pressure value", OPTION_NOT_NEGATIVE},
     {"-node_x", &bc_param_t::node_x, "missing displacement value", OPTION_ANY},
     {"-node_y", &bc_param_t::node_y, "missing displacement value", OPTION_ANY},

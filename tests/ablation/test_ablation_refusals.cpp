@@ -130,6 +130,7 @@ TEST_F(Refusals, NonPhysicalInputsStopAtSetUp)
       {"material pressure", simple + "-Pg -1e5", "-qs 1e5", unsteady, {}, "'-Pg'; value must not be negative"},
       {"wall temperature", simple, "-Ts -100", unsteady, {}, "'-Ts'; value must be positive"},
       {"wall temperature of 0 K", simple, "-Ts 0", unsteady, {}, "'-Ts'; value must be positive"},
+      {"ambient temperature", simple, "-rad.eq 0.8 -T.inf -300", unsteady, {}, "'-T.inf'; value must be positive"},
       {"Robin coefficient", simple, "-robin -5 0", unsteady, {}, "'-robin'; value must not be negative"},
       {"convection coefficient", simple, "-conv -0.1 -Hr 1e6", unsteady, {}, "'-conv'; value must not be negative"},
       {"wall gas pressure", simple, "-qs 1e5 -Pg -1e5", unsteady, {}, "'-Pg'; value must not be negative"},

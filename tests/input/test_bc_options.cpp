@@ -193,6 +193,8 @@ TEST_F(bc_options_test, BadLinesFailWithTheirMessage)
       {"--bc -name x -type inlet -p 1e5x", 5, "1e5x", "not a number"},
       {"--bc -name x -type inlet -p 0", 5, "-p", "value must be positive"},
       {"--bc -name x -type inlet -T -300", 5, "-T", "value must be positive"},
+      {"--bc -name x -type solid.wall -rad.eq 0.8 -T.inf 0", 5, "-T.inf", "value must be positive"},
+      {"--bc -name x -type solid.wall -rad.eq 0.8 -T.inf -300", 5, "-T.inf", "value must be positive"},
       {"--bc -name x -type inlet -bogus", 5, "-bogus", "garbage after the end of the input ?"},
       {"--bc -name x -type inlet -composition N2 1 composition.end", 4,
        "missing mcg information, please add '--multi.component.gas' section"},
