@@ -615,6 +615,29 @@ std::FILE* file_fopen_new(const char* path, const char* mode)
   return f;
 }
 
+int file_mkdir_new(const char* path, std::span<const std::string> leftovers)
+{
+  struct stat info {};
+  if (::lstat(path, &info) == 0) {
+    if (S_ISREG(info.st_mode)) {
+      if (::unlink(path) != 0 && errno != ENOENT) return 0;
+    } else if (S_ISDIR(info.st_mode)) {
+      for (const std::string& name : leftovers) {
+        const std::string inside = std::string(path) + "/" + name;
+        if (::unlink(inside.c_str()) != 0 && errno != ENOENT) return 0;
+      }
+      if (::rmdir(path) != 0) {
+        errno = ELOOP;
+        return 0;
+      }
+    } else {
+      errno = ELOOP;
+      return 0;
+    }
+  }
+  return ::mkdir(path, 0700) == 0 ? 1 : 0;
+}
+
 int file_open_read_message() { return errno == EINVAL ? 16 : 14; }
 
 int file_read_lines(const char* path, std::vector<std::string>* lines)

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 #include <utility>
@@ -102,6 +103,15 @@ std::FILE* file_fopen_new(const char* path, const char* mode);
 // file_open_write on such a new file.
 file_t* file_open_write_new(const char* path, int mode, std::uint64_t int_width, std::uint64_t real_width,
                             std::uint64_t marker_width);
+
+// A new folder (mode 0700) at path, for the temporaries of a library that
+// opens its files by name (PETSc's viewers): nobody else can plant a link
+// among the files written into it. A plain file there, or a folder an
+// earlier run left holding nothing but the given names, is removed first; a
+// link (dangling or not), a folder holding anything else, or anything that
+// is neither stops it (0, errno ELOOP); so does a folder or file that
+// appears between the removal and the creation (EEXIST). 1 when made.
+int file_mkdir_new(const char* path, std::span<const std::string> leftovers);
 
 // A plain C stream appending to path, the file created (mode 0644) when
 // missing, but never through a symbolic link: a link planted under the name

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/file.h"
 #include "core/log.h"
 #include "gas/hype_table.h"
 #include "core/global_settings.h"
@@ -65,39 +66,57 @@ int hype_table_help(std::FILE* f)
 
 namespace {
 
-std::FILE* open_dump(const char* prefix, const hype_table_t* t)
+// The dump "<prefix><table name>", written by `write` under "<name>.tmp"
+// (a new file: a link planted there is refused and left as it is) and
+// renamed into place when complete. 1, or 0 after message 14 (the
+// temporary) or 17 (the dump).
+template <class Write>
+int write_dump(const char* prefix, const hype_table_t* t, Write write)
 {
   const std::string path = std::string(prefix) + t->name;
-  return std::fopen(path.c_str(), "w");
+  const std::string temporary = path + ".tmp";
+  file_stream_owner_t f(file_fopen_new(temporary.c_str(), "w"), temporary);
+  if (!f) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, temporary.c_str());
+    return 0;
+  }
+  const bool written = write(f.get());
+  if (!f.close() || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, path.c_str());
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace
 
 int export_hype1_table(const hype_table_t* t)
 {
-  std::FILE* f = open_dump("hype1_tbl_", t);
-  if (!f) return 0;
-  for (std::uint32_t i = 0; i < t->axis[0].total; ++i)
-    std::fprintf(f, "%d %.5lf %.8lf \n ", static_cast<int>(i), t->axis[0].nodes[i], t->values[i]);
-  return std::fclose(f) == 0 ? 1 : 0;
+  return write_dump("hype1_tbl_", t, [t](std::FILE* f) {
+    for (std::uint32_t i = 0; i < t->axis[0].total; ++i)
+      if (std::fprintf(f, "%d %.5lf %.8lf \n ", static_cast<int>(i), t->axis[0].nodes[i], t->values[i]) < 0)
+        return false;
+    return true;
+  });
 }
 
 int export_hype2_table(const hype_table_t* t)
 {
-  std::FILE* f = open_dump("hype2_tbl_", t);
-  if (!f) return 0;
-  const std::uint32_t T0 = t->axis[0].total;
-  for (std::uint32_t i = 0; i < T0; ++i)
-    for (std::uint32_t j = 0; j < t->axis[1].total; ++j)
-      std::fprintf(f, "%d  %d %.5lf %.5lf %.8lf \n ", static_cast<int>(i), static_cast<int>(j), t->axis[0].nodes[i],
-                   t->axis[1].nodes[j], t->values[i + j * T0]);
-  return std::fclose(f) == 0 ? 1 : 0;
+  return write_dump("hype2_tbl_", t, [t](std::FILE* f) {
+    const std::uint32_t T0 = t->axis[0].total;
+    for (std::uint32_t i = 0; i < T0; ++i)
+      for (std::uint32_t j = 0; j < t->axis[1].total; ++j)
+        if (std::fprintf(f, "%d  %d %.5lf %.5lf %.8lf \n ", static_cast<int>(i), static_cast<int>(j),
+                         t->axis[0].nodes[i], t->axis[1].nodes[j], t->values[i + j * T0]) < 0)
+          return false;
+    return true;
+  });
 }
 
 int export_hype3_table(const hype_table_t* t)
 {
-  std::FILE* f = open_dump("hype3_tbl_", t);
-  if (f) std::fclose(f);
+  const int ok = write_dump("hype3_tbl_", t, [](std::FILE*) { return true; });
   kavex_assert_msg(t->naxes < 3 || !t->axis[2].nodes, "export_hype3_table");
-  return f ? 1 : 0;
+  return ok;
 }

@@ -26,7 +26,7 @@ int grid_stream_t::open(const std::string& path, const char* mode, bool report)
   if (mode[0] == 'r')
     file_ = file_fopen_regular(path.c_str(), mode);
   else
-    file_ = mode[0] == 'w' ? file_fopen_new(path.c_str(), mode) : std::fopen(path.c_str(), mode);
+    file_ = mode[0] == 'w' ? file_fopen_new(path.c_str(), mode) : file_open_append_no_link(path.c_str());
   if (!file_) {
     if (report) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, file_open_read_message(), path.c_str());
     return 0;

@@ -1,14 +1,17 @@
 #include "solver/petsc.h"
 
 #include <petscsys.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -255,43 +258,99 @@ double petsc_malloc_usage()
 
 namespace {
 
-PetscErrorCode open_dump(const char* file, PetscViewer* viewer)
+// A dump is written into a folder of its own, "<file>.tmp", and renamed
+// into place when complete. PETSc opens its files by name on the first rank
+// (a binary dump writes "<file>.info" beside it): in a new folder of mode
+// 0700 nobody else can have planted a link under those names.
+struct dump_paths_t {
+  std::string file;    // where the dump goes
+  std::string folder;  // "<file>.tmp"
+  std::string inside;  // the dump as PETSc writes it
+};
+
+const std::string kDumpNames[] = {"dump", "dump.info"};
+
+dump_paths_t dump_paths(const char* file)
 {
-  // PETSc opens the file on the first rank alone and the others would wait
-  // for it in the view: the first rank tries the file and every rank learns
-  // the answer before any collective step.
+  const std::string folder = std::string(file) + ".tmp";
+  return {file, folder, folder + "/" + kDumpNames[0]};
+}
+
+// The folder and whatever PETSc wrote into it removed.
+void discard_dump_folder(const dump_paths_t& p)
+{
+  for (const std::string& name : kDumpNames) std::remove((p.folder + "/" + name).c_str());
+  ::rmdir(p.folder.c_str());
+}
+
+// On the first rank: the folder made, or message 14 naming it (something
+// was planted there) or 17 naming the dump; 1 when made.
+int make_dump_folder(const dump_paths_t& p)
+{
+  if (file_mkdir_new(p.folder.c_str(), kDumpNames)) return 1;
+  const bool planted = errno == ELOOP || errno == EEXIST;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, planted ? 14 : 17, planted ? p.folder.c_str() : p.file.c_str());
+  return 0;
+}
+
+// On the first rank, once every rank wrote its share: the dump (and its
+// ".info") renamed into place and the folder removed; 1, or 0 after
+// message 17.
+int publish_dump(const dump_paths_t& p)
+{
+  const std::string info = p.inside + ".info";
+  int ok = std::rename(p.inside.c_str(), p.file.c_str()) == 0;
+  if (ok && ::access(info.c_str(), F_OK) == 0) ok = std::rename(info.c_str(), (p.file + ".info").c_str()) == 0;
+  discard_dump_folder(p);
+  if (!ok) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, p.file.c_str());
+  return ok;
+}
+
+// The first rank's answer on every rank (every step of a dump is
+// collective: no rank may leave before the others know).
+PetscErrorCode agree_with_first(int* value)
+{
+  PetscCallMPI(MPI_Bcast(value, 1, MPI_INT, 0, PETSC_COMM_WORLD));
+  return 0;
+}
+
+template <class Object>
+PetscErrorCode dump(Object object, const char* file, PetscErrorCode (*view)(Object, PetscViewer))
+{
   PetscMPIInt rank = 0;
-  PetscCall(MPI_Comm_rank(PETSC_COMM_WORLD, &rank));
-  int writable = 1;
+  PetscCallMPI(MPI_Comm_rank(PETSC_COMM_WORLD, &rank));
+  const dump_paths_t p = dump_paths(file);
+  int ready = rank == 0 ? make_dump_folder(p) : 1;
+  PetscCall(agree_with_first(&ready));
+  if (!ready) return PETSC_ERR_FILE_OPEN;
+  PetscViewer viewer = nullptr;
+  PetscErrorCode rc = std::getenv("DUMPPETSC_ASCII")
+                          ? PetscViewerASCIIOpen(PETSC_COMM_WORLD, p.inside.c_str(), &viewer)
+                          : PetscViewerBinaryOpen(PETSC_COMM_WORLD, p.inside.c_str(), FILE_MODE_WRITE, &viewer);
+  if (rc == 0) rc = view(object, viewer);
+  const PetscErrorCode destroyed = PetscViewerDestroy(&viewer);
+  if (rc == 0) rc = destroyed;
+  int written = rc == 0 ? 1 : 0;
+  PetscCallMPI(MPI_Allreduce(MPI_IN_PLACE, &written, 1, MPI_INT, MPI_MIN, PETSC_COMM_WORLD));
+  int published = 0;
   if (rank == 0) {
-    std::FILE* probe = std::fopen(file, "w");
-    writable = probe != nullptr && std::fclose(probe) == 0;
+    if (written)
+      published = publish_dump(p);
+    else {
+      discard_dump_folder(p);
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, p.file.c_str());
+    }
   }
-  PetscCallMPI(MPI_Bcast(&writable, 1, MPI_INT, 0, PETSC_COMM_WORLD));
-  if (!writable) return PETSC_ERR_FILE_OPEN;
-  if (std::getenv("DUMPPETSC_ASCII")) return PetscViewerASCIIOpen(PETSC_COMM_WORLD, file, viewer);
-  return PetscViewerBinaryOpen(PETSC_COMM_WORLD, file, FILE_MODE_WRITE, viewer);
+  PetscCall(agree_with_first(&published));
+  if (rc != 0) return rc;
+  return published ? 0 : PETSC_ERR_FILE_WRITE;
 }
 
 }  // namespace
 
-PetscErrorCode petsc_dump_Mat(Mat A, const char* file)
-{
-  PetscViewer viewer = nullptr;
-  PetscCall(open_dump(file, &viewer));
-  const PetscErrorCode viewed = MatView(A, viewer);
-  PetscCall(PetscViewerDestroy(&viewer));
-  return viewed;
-}
+PetscErrorCode petsc_dump_Mat(Mat A, const char* file) { return dump(A, file, MatView); }
 
-PetscErrorCode petsc_dump_Vec(Vec v, const char* file)
-{
-  PetscViewer viewer = nullptr;
-  PetscCall(open_dump(file, &viewer));
-  const PetscErrorCode viewed = VecView(v, viewer);
-  PetscCall(PetscViewerDestroy(&viewer));
-  return viewed;
-}
+PetscErrorCode petsc_dump_Vec(Vec v, const char* file) { return dump(v, file, VecView); }
 
 PetscErrorCode petsc_mat_set_block(Mat A, PetscInt row, PetscInt col, const double* values)
 {

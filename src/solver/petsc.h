@@ -102,8 +102,13 @@ double petsc_memory_usage();
 double petsc_malloc_usage();
 
 // Writes the object to the file, collectively: ASCII when DUMPPETSC_ASCII is
-// set (also empty), else PETSc binary (an existing file is replaced). Every
-// step is checked.
+// set (also empty), else PETSc binary with its "<file>.info" (an existing
+// file is replaced). The dump is written into a new folder "<file>.tmp" and
+// renamed into place when complete, so a link planted under any of these
+// names is never followed. Every step is checked; a failure is reported
+// once, on the first rank: message 14 naming the folder when something
+// other than a leftover of an earlier dump is in its place, else message 17
+// naming the file. PETSc's code, the same on every rank.
 PetscErrorCode petsc_dump_Mat(Mat A, const char* file);
 PetscErrorCode petsc_dump_Vec(Vec v, const char* file);
 

@@ -87,9 +87,7 @@ PetscErrorCode system_petsc_dump(const zone_worker_t* w, const system_t* s, int 
 {
   if (g_dump_prefix.empty()) return 0;
   const std::string name = dump_name(what, w, s, k);
-  const PetscErrorCode rc = A ? petsc_dump_Mat(A, name.c_str()) : petsc_dump_Vec(v, name.c_str());
-  if (rc != 0) log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 17, name.c_str());
-  return rc;
+  return A ? petsc_dump_Mat(A, name.c_str()) : petsc_dump_Vec(v, name.c_str());
 }
 
 namespace {

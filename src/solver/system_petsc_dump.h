@@ -8,6 +8,6 @@
 
 // Writes v (or A when given) of sub-system k under the name the agreed
 // DUMPPETSC prefix, the context's stamp and the system give; nothing when
-// dumps are off. PETSc's code; message 17 after a failed write.
+// dumps are off. PETSc's code, after the dump's message (petsc_dump_Mat).
 PetscErrorCode system_petsc_dump(const zone_worker_t* w, const system_t* s, int k, const char* what, Vec v,
                                  Mat A = nullptr);

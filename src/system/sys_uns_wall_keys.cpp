@@ -117,12 +117,24 @@ void report_load_failure(const cluster_t* cluster, int causes)
 
 
 
-// The header under its temporary name (master only).
-int write_header(const cluster_t* cluster, int ranks)
+// The temporary names of the header (part 0) and of a rank's records.
+std::string temporary_key_name(const cluster_t* cluster, long part)
 {
-  const std::string path = cnv_temporary_name(sys_uns_wall_key_name(cluster, 0));
-  sys_uns_file_ptr f(std::fopen(path.c_str(), "wb"));
+  return cnv_temporary_name(sys_uns_wall_key_name(cluster, part));
+}
+
+// The writers create their temporaries new (file_fopen_new): a link planted
+// under such a name is refused with message 14 and left as it is, with the
+// file it points at. `made` tells the caller there is a file of ours to
+// remove when the save is abandoned.
+
+// The header under its temporary name (master only).
+int write_header(const cluster_t* cluster, int ranks, bool* made)
+{
+  const std::string path = temporary_key_name(cluster, 0);
+  sys_uns_file_ptr f(file_fopen_new(path.c_str(), "wb"));
   if (!f) return sys_uns_fail(14, path);
+  *made = true;
   std::vector<std::uint32_t> fields = {kKeyMark, 1, static_cast<std::uint32_t>(ranks)};
   for (int r = 0; r < ranks; ++r) {
     std::uint32_t first = kNoFirst, last = 0;
@@ -141,11 +153,12 @@ int write_header(const cluster_t* cluster, int ranks)
 }
 
 // This rank's records under the part's temporary name.
-int write_part(const cluster_t* cluster, const std::vector<std::uint32_t>& input)
+int write_part(const cluster_t* cluster, const std::vector<std::uint32_t>& input, bool* made)
 {
-  const std::string path = cnv_temporary_name(sys_uns_wall_key_name(cluster, g_designated_rank + 1));
-  sys_uns_file_ptr f(std::fopen(path.c_str(), "wb"));
+  const std::string path = temporary_key_name(cluster, g_designated_rank + 1);
+  sys_uns_file_ptr f(file_fopen_new(path.c_str(), "wb"));
   if (!f) return sys_uns_fail(14, path);
+  *made = true;
   for (zone_t* zone : zones_of(cluster)) {
     const zone_field_t d = distance_of(zone);
     for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
@@ -216,11 +229,12 @@ int sys_uns_wall_distance_save(cluster_t* cluster)
   std::vector<std::uint32_t> input;
   if (!mpi_and_reduce_own(numbering(cluster, 2, &input, NUMBERING_QUIET_WHEN_MISSING))) return 1;
   const int ranks = designation_size();
-  int ok = write_part(cluster, input);
-  if (g_designated_rank == 0) ok = write_header(cluster, ranks) && ok;
+  bool part_made = false, header_made = false;
+  int ok = write_part(cluster, input, &part_made);
+  if (g_designated_rank == 0) ok = write_header(cluster, ranks, &header_made) && ok;
   if (!mpi_and_reduce_own(ok)) {
-    std::remove(cnv_temporary_name(sys_uns_wall_key_name(cluster, g_designated_rank + 1)).c_str());
-    if (g_designated_rank == 0) std::remove(cnv_temporary_name(sys_uns_wall_key_name(cluster, 0)).c_str());
+    if (part_made) std::remove(temporary_key_name(cluster, g_designated_rank + 1).c_str());
+    if (header_made) std::remove(temporary_key_name(cluster, 0).c_str());
     return 0;
   }
   // The parts first, the header last: a header names complete parts only.

@@ -307,4 +307,63 @@ TEST_F(Tables, HelpAndTextDumps)
   std::filesystem::remove(dir + "/hype2_tbl_r.pT");
 }
 
+// A text dump is written under "<name>.tmp", created new, and renamed into
+// place: a link planted under the temporary name is refused (message 14)
+// and its target left as it was; a link under the dump's own name is
+// replaced by the dump, not written through; a plain temporary a killed
+// run left is replaced.
+TEST_F(Tables, TextDumpsNeverWriteThroughALink)
+{
+  namespace fs = std::filesystem;
+  const hype_table_t* t = make("r.pT", "linear", axis("p", 3, 0.0, 2.0), axis("T", 2, 5.0, 6.0),
+                               [](double x, double y) { return 10 * x + y; });
+  ASSERT_NE(t, nullptr);
+  const std::string dir = testing::TempDir() + "/dump-links";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string precious = "results of last night's run\n";
+  const struct {
+    const char* what;
+    const char* planted;  // a link to "precious" under this name, or a plain file
+    bool link;
+    bool written;  // the dump is in place
+  } cases[] = {
+      {"link under the temporary name", "hype2_tbl_r.pT.tmp", true, false},
+      {"link under the dump's name", "hype2_tbl_r.pT", true, true},
+      {"stale plain temporary", "hype2_tbl_r.pT.tmp", false, true},
+  };
+  const std::string cwd = fs::current_path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"hype2_tbl_r.pT", "hype2_tbl_r.pT.tmp"}) fs::remove(dir + "/" + name);
+    std::ofstream(dir + "/precious") << precious;
+    const std::string planted = dir + "/" + c.planted;
+    if (c.link)
+      fs::create_symlink("precious", planted);
+    else
+      std::ofstream(planted) << "left by a killed run\n";
+    fs::current_path(dir);
+    testing::internal::CaptureStderr();
+    const int written = export_hype2_table(t);
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(cwd);
+    EXPECT_EQ(written, c.written ? 1 : 0) << err;
+    std::ifstream kept(dir + "/precious");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), precious) << "written through the link";
+    if (c.written) {
+      EXPECT_EQ(err, "");
+      EXPECT_FALSE(fs::is_symlink(dir + "/hype2_tbl_r.pT"));
+      std::ifstream in(dir + "/hype2_tbl_r.pT");
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(text.rfind("0  0 0.00000 5.00000 5.00000000 \n ", 0), 0u) << text;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/hype2_tbl_r.pT.tmp")));
+    } else {
+      EXPECT_NE(err.find("err 0014: unable to open file:'hype2_tbl_r.pT.tmp'"), std::string::npos) << err;
+      EXPECT_TRUE(fs::is_symlink(planted));
+      EXPECT_FALSE(fs::exists(dir + "/hype2_tbl_r.pT"));
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

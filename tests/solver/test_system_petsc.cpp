@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <vector>
@@ -108,6 +110,19 @@ class Petsc : public Env {
     zone_worker_t w{};
     w.designation = PARALLEL_SOLVER_FV;
     return mpi_and_reduce_own(pass(&w, s));
+  }
+
+  // A solve that must fail on every rank, under PETSc's handler that hands
+  // the code back; what it printed on this rank.
+  std::string failed_solve()
+  {
+    testing::internal::CaptureStderr();
+    PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
+    const int solved = run(system_petsc_solve_finite_volume, &sys);
+    PetscPopErrorHandler();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(solved, 0);
+    return err;
   }
 
   // The distinct face neighbours (own or halo) of an own cell.
@@ -467,14 +482,115 @@ TEST_F(Petsc, UnwritableDumpStopsTheSolve)
   ASSERT_EQ(run(system_petsc_alloc, &sys), 1);
   unsetenv("DUMPPETSC");
   ASSERT_EQ(mpi_and_reduce_own(assemble(0, 5, false)), 1);
-  testing::internal::CaptureStderr();
-  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
-  const int solved = run(system_petsc_solve_finite_volume, &sys);
-  PetscPopErrorHandler();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(solved, 0);
+  const std::string err = failed_solve();
   if (g_world_rank == 0) {
     EXPECT_NE(err.find("err 0017: unable to write file:'" + prefix + "-b-0-0-flow-0'"), std::string::npos) << err;
+  }
+}
+
+// A dump is written inside a new folder "<file>.tmp" and renamed into place:
+// whatever someone planted under the folder's name (a link to a file or to
+// a folder, a folder of other files) stops it on every rank with message 14
+// naming the folder, and leaves what was planted as it was; a link under
+// the dump's own name or its ".info" is replaced by the dump; what a killed
+// dump left (its folder, a plain file) is replaced. The dump in place loads
+// back as the vector it was written from.
+TEST_F(Petsc, DumpsNeverWriteThroughALink)
+{
+  namespace fs = std::filesystem;
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  add_system(5, system_petsc_alloc_block, "");
+  ASSERT_EQ(read_and_number(1), 1);
+  ASSERT_EQ(run(system_petsc_alloc, &sys), 1);
+  ASSERT_EQ(mpi_and_reduce_own(assemble(0, 5, false)), 1);
+  const petsc_system_t& p = sys.petsc_system[0];
+  ASSERT_EQ(petsc_assemble_Vec(p.b), 0);
+  const std::string precious = dir + "/precious", text = "results of last night's run\n";
+  const std::string elsewhere = dir + "/elsewhere";
+  enum plant_e { LINK_TO_FILE, LINK_TO_FOLDER, FOLDER_OF_OTHERS, LEFT_FOLDER, LEFT_FILE };
+  const struct {
+    const char* what;
+    const char* suffix;  // planted under "<file><suffix>"
+    plant_e plant;
+    bool written;
+  } cases[] = {
+      {"link to a file under the folder's name", ".tmp", LINK_TO_FILE, false},
+      {"link to a folder under the folder's name", ".tmp", LINK_TO_FOLDER, false},
+      {"a folder of other files under its name", ".tmp", FOLDER_OF_OTHERS, false},
+      {"link under the dump's name", "", LINK_TO_FILE, true},
+      {"link under the dump's .info", ".info", LINK_TO_FILE, true},
+      {"the folder of a killed dump", ".tmp", LEFT_FOLDER, true},
+      {"a plain file a killed dump left", ".tmp", LEFT_FILE, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir + "/dump" + std::to_string(n++), planted = file + c.suffix;
+    if (g_world_rank == 0) {
+      fs::remove_all(elsewhere);
+      fs::create_directories(elsewhere);
+      std::ofstream(precious) << text;
+      if (c.plant == LINK_TO_FILE) fs::create_symlink(precious, planted);
+      if (c.plant == LINK_TO_FOLDER) fs::create_symlink(elsewhere, planted);
+      if (c.plant == FOLDER_OF_OTHERS || c.plant == LEFT_FOLDER) {
+        fs::create_directories(planted);
+        std::ofstream(planted + (c.plant == LEFT_FOLDER ? "/dump" : "/notes")) << text;
+      }
+      if (c.plant == LEFT_FILE) std::ofstream(planted) << text;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    testing::internal::CaptureStderr();
+    const PetscErrorCode rc = petsc_dump_Vec(p.b, file.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc == 0, c.written) << err;
+    if (g_world_rank == 0) {
+      std::ifstream kept(precious);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), text) << "written through the link";
+      EXPECT_TRUE(fs::is_empty(elsewhere));
+      EXPECT_EQ(fs::exists(file), c.written);
+      EXPECT_FALSE(fs::is_symlink(file));
+      if (c.written) {
+        EXPECT_EQ(err, "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file + ".info")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".tmp")));
+      } else {
+        EXPECT_NE(err.find("err 0014: unable to open file:'" + file + ".tmp'"), std::string::npos) << err;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
+        if (c.plant == FOLDER_OF_OTHERS) {
+          std::ifstream notes(planted + "/notes");
+          EXPECT_EQ(std::string((std::istreambuf_iterator<char>(notes)), {}), text);
+        }
+      }
+    }
+    if (c.written) {
+      PetscViewer viewer = nullptr;
+      Vec loaded = nullptr;
+      PetscBool same = PETSC_FALSE;
+      ASSERT_EQ(PetscViewerBinaryOpen(PETSC_COMM_WORLD, file.c_str(), FILE_MODE_READ, &viewer), 0);
+      ASSERT_EQ(VecDuplicate(p.b, &loaded), 0);
+      EXPECT_EQ(VecLoad(loaded, viewer), 0);
+      EXPECT_EQ(VecEqual(loaded, p.b, &same), 0);
+      EXPECT_TRUE(same);
+      VecDestroy(&loaded);
+      PetscViewerDestroy(&viewer);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+  }
+  // Through the solve: the link stops it on every rank.
+  const std::string prefix = dir + "/s";
+  if (g_world_rank == 0) {
+    setenv("DUMPPETSC", prefix.c_str(), 1);
+    fs::create_symlink(precious, prefix + "-b-0-0-flow-0.tmp");
+  }
+  ASSERT_EQ(run(system_petsc_dealloc, &sys), 1);
+  ASSERT_EQ(run(system_petsc_alloc, &sys), 1);
+  unsetenv("DUMPPETSC");
+  ASSERT_EQ(mpi_and_reduce_own(assemble(0, 5, false)), 1);
+  const std::string err = failed_solve();
+  if (g_world_rank == 0) {
+    EXPECT_NE(err.find("err 0014: unable to open file:'" + prefix + "-b-0-0-flow-0.tmp'"), std::string::npos) << err;
+    std::ifstream kept(precious);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), text);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "core/global.h"
@@ -330,6 +331,72 @@ TEST_F(Keys, ABadHeaderIsWarnedAndComputed)
   EXPECT_NE(err.find("bad key file format"), std::string::npos) << err;
   EXPECT_NE(err.find("unable to load key file: '"), std::string::npos) << err;
   EXPECT_LT(distance(zone_zone(0))[0], 1000.0);
+}
+
+// The key files are written under temporary names created new and renamed
+// into place: a link planted under the temporary name of the header or of a
+// rank's part stops the save on every rank (message 14 naming the link on
+// the rank that writes it) and leaves the link and its target as they were;
+// a link under a key file's own name is replaced by the file.
+TEST_F(Keys, ALinkWhereAKeyFileGoesIsNeverWrittenThrough)
+{
+  namespace fs = std::filesystem;
+  read_keyed();
+  cluster_t* cluster = cluster_cluster(0);
+  const std::string precious = dir + "/precious", text = "results of last night's run\n";
+  const struct {
+    const char* what;
+    long part;       // 0 the header, k the part of rank k - 1
+    bool temporary;  // planted under the temporary name, else the file's own
+  } cases[] = {
+      {"the header's temporary", 0, true},
+      {"the first part's temporary", 1, true},
+      {"the last part's temporary", g_world_size, true},
+      {"the header's own name", 0, false},
+      {"the last part's own name", g_world_size, false},
+  };
+  g_wall_distance_method = WALL_DISTANCE_QUICK;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string named = sys_uns_wall_key_name(cluster, c.part);
+    const std::string link = c.temporary ? cnv_temporary_name(named) : named;
+    if (g_world_rank == 0) {
+      for (long k = 0; k <= g_world_size; ++k) {
+        fs::remove(sys_uns_wall_key_name(cluster, k));
+        fs::remove(cnv_temporary_name(sys_uns_wall_key_name(cluster, k)));
+      }
+      std::ofstream(precious) << text;
+      fs::create_symlink(precious, link);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int computed = sys_uns_exact_wall_distance(cluster);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(computed, c.temporary ? 0 : 1) << err;
+    if (g_world_rank == 0) {
+      std::ifstream kept(precious);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), text) << "written through the link";
+      EXPECT_EQ(fs::is_symlink(link), c.temporary);
+      EXPECT_EQ(fs::exists(sys_uns_wall_key_name(cluster, 0)), !c.temporary) << "the header is in place";
+    }
+    const long writer = c.part == 0 ? 0 : c.part - 1;
+    if (c.temporary && g_world_rank == writer) {
+      EXPECT_NE(err.find("err 0014: unable to open file:'" + link + "'"), std::string::npos) << err;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (g_world_rank == 0 && fs::is_symlink(link)) fs::remove(link);
+  }
+  // The set saved where the last link stood loads back.
+  MPI_Barrier(MPI_COMM_WORLD);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(sys_uns_exact_wall_distance(cluster), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (g_world_rank == 0) {
+    EXPECT_NE(out.find("key '" + dir + "/key-box-wall.distance' loaded"), std::string::npos) << out;
+  }
 }
 
 // Keys without the grid's numbering file: the load names the missing file
