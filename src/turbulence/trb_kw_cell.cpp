@@ -1,5 +1,6 @@
 // The cell and node kernels of the k-omega systems and their per-cell
 // operations.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "system/sys_uns_time.h"
 #include "system/system_update.h"
 #include "turbulence/trb_kw.h"
+#include "turbulence/trb_kw_face_kernels.h"
 #include "turbulence/trb_kw_kernels.h"
 #include "turbulence/trb_kw_flow.h"
 #include "zone/uns_exchange_list.h"
@@ -587,7 +589,7 @@ success_t floors(zone_worker_t* w, zone_range_t range)
   if (!q || (Bound && (!rho || !bound))) return 0;
   const double fk = g_trb_kw.floor_k, fw = g_trb_kw.floor_w;
   // A value that is not a number fails every comparison and stays.
-  for_cells(range, [&](std::uint32_t c) {
+  const auto floor = [&](std::uint32_t c) {
     double* s = q.of(c);
     if (s[0] < fk) s[0] = fk;
     if (s[1] < fw) s[1] = fw;
@@ -595,7 +597,28 @@ success_t floors(zone_worker_t* w, zone_range_t range)
       const double b = rho[c] * bound[c];
       if (s[1] < b) s[1] = b;
     }
-  });
+  };
+  // The wall-function cells keep the law of the wall's values (the bound
+  // raised their omega after the update, which the single pass then saved).
+  const std::vector<std::uint32_t>& held = trb_kw_held_cells(w);
+  if (held.empty()) {
+    for_cells(range, floor);
+    return 1;
+  }
+  if (range.stride != 1) {
+    for_cells(range, [&](std::uint32_t c) {
+      if (!std::binary_search(held.begin(), held.end(), c)) floor(c);
+    });
+    return 1;
+  }
+  auto next = std::lower_bound(held.begin(), held.end(), range.first);
+  for (std::uint32_t c = range.first; c < range.first + range.count; ++c) {
+    if (next != held.end() && *next == c) {
+      ++next;
+      continue;
+    }
+    floor(c);
+  }
   return 1;
 }
 
