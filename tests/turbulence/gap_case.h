@@ -58,6 +58,9 @@ struct gap_t {
   std::string solve_words;                      // more words of "--solve"
   std::string flow_words, trb_words;            // more words of the two systems
   std::string lines;                            // more input lines (plots, tables, logs)
+  std::string cluster_words;                    // more words of the "--uns" line (grid motion)
+  double speed = kSpeed;                        // the free stream's u (the side's and the start's)
+  double intensity = 0.02;                      // its turbulence intensity (of that u)
 };
 
 // The state of a cell: its centroid, the flow's conserved set and the
@@ -163,19 +166,19 @@ class Gap : public testing::Test {
   {
     const std::string flow = std::string(c.gas == gas_e::perfect ? "eqb." : "mcg.") + c.model;
     const std::string wall_T = c.wall_T > 0.0 ? " -T " + number(c.wall_T) : "";
-    const std::string state = " -p " + number(kP) + " -T " + number(kT) + " -u " + number(kSpeed) + " -v 0 -w 0";
+    const std::string state = " -p " + number(kP) + " -T " + number(kT) + " -u " + number(c.speed) + " -v 0 -w 0";
     const std::string system_words = " -face.gradient " + std::string(c.gradient) + " -time.step " + number(c.cfl) +
                                      " 1 cfl.linear " + number(c.cfl) + " -iteration.convergence " +
                                      std::to_string(c.decades);
     return gas_lines(c) + "--bc -name xmin -type extrap\n--bc -name xmax -type extrap\n--bc -name zmax -type fixed" +
-           state + " -trb.intensity 0.02\n--bc -name zmin -type " + c.wall + wall_T +
+           state + " -trb.intensity " + number(c.intensity) + "\n--bc -name zmin -type " + c.wall + wall_T +
            "\n--bc -name ymin -type 2d\n--bc -name ymax -type 2d\n" + c.lines + "--solve -eos gas" + state +
-           " -trb.intensity 0.02 -trb.mt 10 -convection.flux ausm -convection.jacobian steger" +
+           " -trb.intensity " + number(c.intensity) + " -trb.mt 10 -convection.flux ausm -convection.jacobian steger" +
            (c.axisymmetric ? " -axisymmetric" : "") + " -time.march " + c.march + " -spatial.order " +
            std::to_string(c.order) + " -iterations " + std::to_string(c.iterations) + " -save 100000 " +
            c.solve_words + "\n--system -name flow -type " + flow + system_words + " " + c.flow_words +
            "\n--system -name trb -type turbulent.kw." + c.model + system_words + " " + c.trb_words +
-           "\n--uns -name gap -prefix.starcd " + grid_of(c) + "\n";
+           "\n--uns -name gap -prefix.starcd " + grid_of(c) + " " + c.cluster_words + "\n";
   }
 
   // The case on `ranks` ranks in the folder `tag` (made new), its saved

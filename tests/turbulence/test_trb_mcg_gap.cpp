@@ -14,6 +14,8 @@
 //   PETSc, single pass) converges each physical step, and their steps agree
 //   to 1e-9; with "-kinetics none", "laminar" and "time.split" (the air's
 //   reactions frozen at 300 K: the reacting runs give the frozen one).
+// - A grid translating with its wall gives the fixed grid's steps seen from
+//   its frame (Galilean invariance), explicit and implicit.
 // - One answer on 1, 2 and 4 ranks; restarts that continue bit for bit on
 //   their rank count and load on another one.
 #include "gap_case.h"
@@ -188,6 +190,125 @@ TEST_F(GapMarches, FrozenAirIsTheLimitOfTheReactingAir)
       // Converged 7 decades: the explicit pseudo steps leave 1e-8.
       EXPECT_LT(d, 1e-8);
     }
+  }
+}
+
+// The largest difference of a run on a grid translating at `grid_u` along x
+// and the fixed grid's run seen from that frame: density, u - grid_u over
+// the stream's speed, the internal energy (E - |u|^2 / 2 - k), k over the
+// largest k and omega, cell by cell.
+double galilean_difference(const run_t& moving, const run_t& fixed, double grid_u)
+{
+  if (moving.cells.size() != fixed.cells.size() || moving.cells.empty()) return HUGE_VAL;
+  double k_max = 0.0;
+  for (const cell_t& c : fixed.cells) k_max = std::max(k_max, primitive(c, true).k);
+  double worst = 0.0;
+  for (std::size_t i = 0; i < fixed.cells.size(); ++i) {
+    if (moving.cells[i].x != fixed.cells[i].x) return HUGE_VAL;
+    const primitive_t a = primitive(moving.cells[i], true), b = primitive(fixed.cells[i], true);
+    worst = std::max({worst, std::fabs(a.r - b.r) / b.r, std::fabs(a.u[0] - grid_u - b.u[0]) / kSpeed,
+                      std::fabs(a.u[1] - b.u[1]) / kSpeed, std::fabs(a.u[2] - b.u[2]) / kSpeed,
+                      std::fabs(a.T - b.T) / b.T, std::fabs(a.k - b.k) / k_max,
+                      std::fabs(a.omega - b.omega) / b.omega});
+  }
+  return worst;
+}
+
+// Two dual-time steps of 0.2 us from the free stream, each converged 8 or 9
+// decades (five-species air, the gap's wall moving with its grid at -100 m/s
+// along x under a stream of 200 m/s, its intensity raised to keep k), give
+// the fixed gap's steps under 300 m/s seen from the moving frame, with each
+// march and every wall kind (TNT: a moving grid refuses the SST models' wall
+// distance).
+TEST_F(GapMarches, ATranslatingGridGivesTheFixedGridsFlowInItsFrame)
+{
+  constexpr double kGridU = -100.0;
+  struct row_t {
+    const char* march;
+    double cfl;
+    const char* model;
+    const char* wall;
+    double wall_T;
+    bool axisymmetric;
+    int decades;  // the resolved wall's sweeps stop at rounding near 9
+  };
+  const row_t rows[] = {{"explicit.rk3", 0.5, "tnt", "automatic.wall.function", 0.0, false, -9},
+                        {"implicit.pgs -sweeps 6", 1000.0, "tnt", "nichols.wall.function", 340.0, false, -9},
+                        {"implicit.pgs -sweeps 6", 1000.0, "tnt", "noslip.wall", 340.0, false, -8},
+                        {"implicit.petsc", 1000.0, "tnt", "nichols.wall.function", 0.0, true, -9},
+                        {"implicit.sp.petsc", 1000.0, "tnt", "automatic.wall.function", 340.0, false, -9}};
+  int k = 0;
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.march << " " << row.model << " " << row.wall << " T " << row.wall_T
+                                    << (row.axisymmetric ? " axisymmetric" : ""));
+    gap_t c;
+    c.march = row.march, c.cfl = row.cfl, c.model = row.model, c.wall = row.wall, c.wall_T = row.wall_T;
+    c.axisymmetric = row.axisymmetric, c.grid = grid_for(row.wall);
+    c.iterations = 1000, c.decades = row.decades;
+    c.solve_words = "-dual.time 2 2e-7";
+    const run_t fixed = run(c, 1, "fixed" + std::to_string(k));
+    c.speed = kSpeed + kGridU;
+    c.intensity *= kSpeed / c.speed;  // of the lab frame's speed: the same k
+    c.cluster_words = "-dof.velocity.motion " + number(kGridU) + " 0 0";
+    const run_t moving = run(c, 1, "moving" + std::to_string(k));
+    ++k;
+    ASSERT_EQ(fixed.r.status, 0) << fixed.r.out << fixed.r.err;
+    ASSERT_EQ(moving.r.status, 0) << moving.r.out << moving.r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(fixed.r.out, "convergence criterion met"), 2) << fixed.r.out;
+    EXPECT_EQ(kavex_test::count_occurrences(moving.r.out, "convergence criterion met"), 2) << moving.r.out;
+    const double d = galilean_difference(moving, fixed, kGridU);
+    std::printf("%s %s %s %g%s: moving against fixed %.1e\n", row.march, row.model, row.wall, row.wall_T,
+                row.axisymmetric ? " axisymmetric" : "", d);
+    std::fflush(stdout);
+    EXPECT_LT(d, 2.0 * std::pow(10.0, row.decades));
+  }
+}
+
+// Explicit iterations of five-species air give one answer on 1, 2 and 4
+// ranks; 30 and 30 more from the restart of 30 on 2 ranks give the 60 on
+// any rank count: bit for bit on 2 against a no-slip wall. Over a wall
+// function the first cell's law takes its temperature from an expansion
+// with the k of the stage before, which the restart's set-up pack has
+// already replaced by the law's k at the saved state: the continuation
+// differs from the run that never stopped by a few 1e-9 there (the perfect
+// and the equilibrium gas alike).
+TEST_F(Gap, OneAnswerOnOneTwoAndFourRanksAndAcrossRestarts)
+{
+  const equivalence_t rows[] = {{"sst", "noslip.wall", 340.0, "hasselbacher", false},
+                                {"sst", "automatic.wall.function", 0.0, "diamond", false},
+                                {"tnt", "nichols.wall.function", 340.0, "thin.layer", true}};
+  int k = 0;
+  for (const equivalence_t& e : rows) {
+    SCOPED_TRACE(testing::Message() << e.model << " " << e.wall << " T " << e.wall_T << " " << e.gradient
+                                    << (e.axisymmetric ? " axisymmetric" : ""));
+    const std::string tag = "row" + std::to_string(k++);
+    gap_t c;
+    c.model = e.model, c.wall = e.wall, c.wall_T = e.wall_T, c.gradient = e.gradient;
+    c.axisymmetric = e.axisymmetric, c.grid = grid_for(e.wall);
+    c.iterations = 60;
+    std::map<int, run_t> whole;
+    for (int ranks : {1, 2, 4}) {
+      whole[ranks] = run(c, ranks, tag + "_np" + std::to_string(ranks));
+      ASSERT_EQ(whole[ranks].r.status, 0) << whole[ranks].r.out << whole[ranks].r.err;
+    }
+    for (int ranks : {2, 4}) EXPECT_LT(difference(whole[1], whole[ranks]), 1e-12) << ranks << " ranks";
+    c.iterations = 30;
+    const run_t half = run(c, 2, tag + "_half");
+    ASSERT_EQ(half.r.status, 0) << half.r.out << half.r.err;
+    c.solve_words = "-load.path " + dir_ + "/" + tag + "_half/";
+    std::map<int, run_t> continued;
+    for (int ranks : {2, 4, 1}) {
+      continued[ranks] = run(c, ranks, tag + "_continued_np" + std::to_string(ranks));
+      ASSERT_EQ(continued[ranks].r.status, 0) << continued[ranks].r.out << continued[ranks].r.err;
+    }
+    const double d = difference(whole[2], continued[2]);
+    std::printf("%s %s %g %s: 30 + 30 against 60 on 2 ranks %.1e\n", e.model, e.wall, e.wall_T, e.gradient, d);
+    std::fflush(stdout);
+    if (grid_for(e.wall) == grid_e::resolved)
+      EXPECT_EQ(d, 0.0);
+    else
+      EXPECT_LT(d, 1e-8);
+    for (int ranks : {4, 1}) EXPECT_LT(difference(continued[2], continued[ranks]), 1e-12) << ranks << " ranks";
   }
 }
 
