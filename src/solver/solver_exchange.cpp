@@ -464,7 +464,10 @@ void* solver_exchange_kind(std::uint32_t kind)
 
 success_t solver_exchange_q(zone_worker_t* w)
 {
-  return repeated_call(w) || exchange_slots(kind_of(w), entity_e::cell, q_slots());
+  if (repeated_call(w)) return 1;
+  // The halos' states change, and with them every zone's state version.
+  for (std::uint32_t z = 0; z < zone_count(); ++z) zone_state_changed(zone_zone(z));
+  return exchange_slots(kind_of(w), entity_e::cell, q_slots());
 }
 
 success_t solver_exchange_packed(zone_worker_t* w)

@@ -67,7 +67,11 @@ success_t group0(zone_worker_t* w, int slot)
 }
 
 success_t solver_zone_copy_Q_to_RKn(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_COPY_Q_TO_RKN); }
-success_t solver_zone_copy_RKn_to_Q(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_COPY_RKN_TO_Q); }
+success_t solver_zone_copy_RKn_to_Q(zone_worker_t* w)
+{
+  zone_state_changed(w->zone);
+  return group0(w, FPTR_SYSTEM_CELL_COPY_RKN_TO_Q);
+}
 // After a sweep the Jacobi set takes the sweep's increments (systems with
 // "-implicit.jacobi"; for the others the two sets are one).
 success_t solver_zone_copy_gauss_to_jacobi(zone_worker_t* w)
@@ -234,15 +238,6 @@ struct loop_t {
   success_t success = KAVEX_SUCCESS;
   success_t positivity_ok = KAVEX_SUCCESS;
   bool exchange_pending = true;
-  // The pack after the last exchange expanded the state, and nothing has
-  // changed the state or the geometry since: the time step and the
-  // right-hand side need not expand it again.
-  bool expanded = false;
-  // The pack after the last exchange also took the local time steps where
-  // it could (zone_PACK_and_timestep), and nothing has changed the state,
-  // the geometry or the settings since: the next time step takes them from
-  // there. Only that pack sets it; every change clears it.
-  bool timestep_in_pack = false;
   // The run's conditions, fixed for the whole run.
   const bool pack_sets_state = wall_functions_set_state();
   // The packs of an explicit march may take the own faces of the next
@@ -358,32 +353,35 @@ success_t minimal_timestep()
 
 bool single_pass() { return system_time_march_is_petsc_single_pass(g_time_march) != 0; }
 
+// What the pack after an exchange may keep and take for the readers of the
+// state it leaves (zone_pack_wants_e). Its expansion serves them unless the
+// pack itself sets the state (wall functions). With `timestep_next`, the
+// next thing to read the state is the next iteration's time step: the pack
+// may take it where no grid moves in between. With `rhs_next` the next
+// right-hand side is that of the next stage, the first thing after the time
+// step to read the state, and nothing reads the right-hand side before it:
+// the pack may take the own faces' part of it on the same condition. The
+// zone's caches check that the state is still the one the pack read.
+unsigned pack_wants(const loop_t& L, bool timestep_next, bool rhs_next)
+{
+  if (L.pack_sets_state) return 0;
+  unsigned wants = ZONE_PACK_KEEP_EXPANSION;
+  if (g_dry_run || solver_flow_grid_moves()) return wants;
+  if (timestep_next) wants |= ZONE_PACK_TAKE_TIMESTEP;
+  if (rhs_next && L.faces_ahead && !g_line_search.enabled) wants |= ZONE_PACK_TAKE_FACES;
+  return wants;
+}
+
 // The halos' states, the packed states (gradients and limiters) of the own
 // cells, then the halos' packed states. Deferred flags. The single pass
 // exchanges the state alone: it packs the halo cells it reads itself.
-// With `timestep_next`, the next thing to read the state is the next
-// iteration's time step: the pack may take it where the state it leaves is
-// the one the time step reads (no wall function changes it afterwards) and
-// no grid moves in between. With `rhs_next` the next right-hand side is
-// that of the next stage, the first thing after the time step to read the
-// state, and nothing reads the right-hand side before it: the pack may take
-// the own faces' part of it on the same conditions.
 void exchange_state(loop_t& L, bool timestep_next = false, bool rhs_next = false)
 {
   L.exchange_pending = false;
-  L.expanded = false;
-  L.timestep_in_pack = false;
   defer(L, solver_exchange_run_local(solver_exchange_q, EXCHANGE_MAP_CELLS));
   if (single_pass()) return;
-  const bool unchanged = !L.pack_sets_state && !g_dry_run && !solver_flow_grid_moves();
-  const bool timestep = timestep_next && unchanged;
-  const bool faces = rhs_next && unchanged && L.faces_ahead && !g_line_search.enabled;
-  defer(L, timestep && faces ? LOCAL_PASS(zone_PACK_timestep_and_faces, nullptr)
-           : timestep        ? LOCAL_PASS(zone_PACK_and_timestep, nullptr)
-           : faces           ? LOCAL_PASS(zone_PACK_and_faces, nullptr)
-                             : LOCAL_PASS(zone_PACK, nullptr));
-  L.expanded = !L.pack_sets_state;
-  L.timestep_in_pack = timestep;
+  unsigned wants = pack_wants(L, timestep_next, rhs_next);
+  defer(L, LOCAL_PASS(zone_PACK, &wants));
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
 }
 
@@ -396,25 +394,18 @@ void exchange_kept_state(loop_t& L)
   defer(L, solver_exchange_run_local(solver_exchange_packed, EXCHANGE_MAP_CELLS));
 }
 
-// The state or the geometry changed: the halos need the owners' values and
-// the state a new expansion.
-void state_changed(loop_t& L)
+// The state or the geometry changed: the halos need the owners' values
+// (the zones' caches went with the change, zone_cache_e).
+void state_changed(loop_t& L) { L.exchange_pending = true; }
+
+// The zones' caches are the loop's own: none outlives it.
+void drop_zone_caches()
 {
-  L.exchange_pending = true;
-  L.expanded = false;
-  L.timestep_in_pack = false;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) zone_state_changed(zone_zone(z));
 }
 
-// The time-split chemistry of every own cell. A system that splits changes
-// the state, which then needs a new expansion.
-void time_split(loop_t& L)
-{
-  and_into(L, PASS(zone_time_split, nullptr));
-  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
-    const system_op_f split = fv_system(i)->ops[FPTR_SYSTEM_CELL_TIME_SPLIT];
-    if (split && split != SYSTEM_OP_NONE) L.expanded = L.timestep_in_pack = false;
-  }
-}
+// The time-split chemistry of every own cell.
+void time_split(loop_t& L) { and_into(L, PASS(zone_time_split, nullptr)); }
 
 eddy_viscosity_t eddy_viscosity_so_far()
 {
@@ -536,7 +527,7 @@ stages_e positivity_failed(loop_t& L, std::uint32_t m, std::uint32_t& reductions
   ++reductions;
   L.positivity_ok = 0;
   // A repeated iteration computes its time steps again.
-  L.timestep_in_pack = false;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) zone_cache_drop(zone_zone(z), ZONE_CACHE_TIMESTEP);
   // A time-accurate step cannot change its size: no CFL cut helps.
   if (!system_is_time_accurate_explicit() && reductions < g_time_step_reduction) {
     // The failure is handled here: its trace goes, unless something else
@@ -668,7 +659,8 @@ bool stage_cells_in_one_pass() { return fv_system_count() == 1 && zone_stage_cel
 // the caller's to defer once the check's point is passed. The check's flag.
 success_t check_and_update(loop_t& L, zone_stage_cells_t* cells)
 {
-  defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_faces_expanded : zone_RHS_faces, nullptr));
+  unsigned faces_part = ZONE_RHS_FACES_PART;
+  defer(L, LOCAL_PASS(zone_RHS, &faces_part));
   g_solver.report.positivity_reports = 0;
   L.positivity_ok = 1;
   // A failed check's trace names the check, as the check's own pass does.
@@ -703,7 +695,7 @@ stages_e run_stages(loop_t& L, std::uint32_t m, std::uint32_t& reductions)
       if (!run_single_pass(L)) return stages_e::done;
       and_into(L, PASS(zone_residual, nullptr));
     } else {
-      defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_expanded : zone_RHS, nullptr));
+      defer(L, LOCAL_PASS(zone_RHS, nullptr));
       // The residual statistics read the right-hand side before the sweeps:
       // the matrix-free companion terms are added to it after them.
       defer(L, LOCAL_PASS(zone_residual, nullptr));
@@ -781,7 +773,7 @@ stages_e run_stages_speculatively(loop_t& L, std::uint32_t m, std::uint32_t& red
     if (one_pass) {
       positive = check_and_update(L, &cells);
     } else {
-      defer(L, LOCAL_PASS_AS("zone_RHS", L.expanded ? zone_RHS_expanded : zone_RHS, nullptr));
+      defer(L, LOCAL_PASS(zone_RHS, nullptr));
       defer(L, LOCAL_PASS(zone_residual, nullptr));
       defer(L, LOCAL_PASS(zone_lhs_transform, nullptr));
       positive = check_update(L);
@@ -907,14 +899,6 @@ void move_flow_grid(loop_t& L)
   state_changed(L);
 }
 
-// The time step's form: after the state's pack without expanding again,
-// and left out in the zones where that pack took it.
-zone_task_f timestep_task(const loop_t& L)
-{
-  if (!L.expanded) return zone_timestep;
-  return L.timestep_in_pack ? zone_timestep_after_pack : zone_timestep_expanded;
-}
-
 bool run_iteration(loop_t& L, std::uint32_t m)
 {
   const double start = now();
@@ -930,8 +914,7 @@ bool run_iteration(loop_t& L, std::uint32_t m)
     if (L.exchange_pending) exchange_state(L, true, true);
     // The single pass takes the time step inside its own zone task.
     if (!g_dry_run && !single_pass()) {
-      defer(L, LOCAL_PASS_AS("zone_timestep", timestep_task(L), nullptr));
-      L.timestep_in_pack = false;
+      defer(L, LOCAL_PASS(zone_timestep, nullptr));
       if (g_global_minimal_timestep || g_log_minimal_timestep) and_into(L, minimal_timestep());
     }
     if (L.copy_q_to_rkn && !g_dry_run) defer(L, LOCAL_PASS(solver_zone_copy_Q_to_RKn, nullptr));
@@ -1055,6 +1038,7 @@ success_t solver_finite_volume_loop(success_t success)
     and_into(L, solver_point_clouds());
     and_into(L, solver_dump_cell_pack_save());
   }
+  drop_zone_caches();
   const int released = solver_finite_elements_flow_finish();
   return system_pass(__FILE__, __LINE__, g_designation, system_petsc_dealloc, nullptr) && released && L.success;
 }

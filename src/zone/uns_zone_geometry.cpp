@@ -234,6 +234,7 @@ int uns_zone_geometry(const char* cluster_name, zone_t* zone, int faces_only, un
   const uns_grid_t* grid = &zone->grid.uns;
   const geometry_t g{zone, grid, grid->node_xyz, grid->face_node.data, zone->stack.face, zone->stack.cell};
   ++zone->geometry_stamp;
+  zone_state_changed(zone);  // the caches made from the old geometry no longer serve
 
   for (std::uint32_t f = 0; f < zone->nfaces; ++f) face_metrics(g, f, flags);
   if (!faces_only)

@@ -202,6 +202,13 @@ struct zone_doubles_t {
   double* data;
 };
 
+// What a pack keeps of one state for the tasks that read it next (zone_PACK
+// makes them where the loop asks for them): the cells' expansion, the own
+// cells' local time steps, and the own faces of the pack's windows in the
+// right-hand side. A cache serves while the zone's state version is the one
+// it was made at.
+enum zone_cache_e : std::uint8_t { ZONE_CACHE_EXPANSION, ZONE_CACHE_TIMESTEP, ZONE_CACHE_FACES, ZONE_CACHES };
+
 struct zone_t {
   std::uint32_t index;
   std::int32_t grid_kind;  // 0 uniform, 1 structured, 2 unstructured
@@ -252,13 +259,31 @@ struct zone_t {
   // The pack's windows of the current kernel choice, or null
   // (zone/zone_pack_windows.h).
   zone_pack_windows_t* pack_windows;
-  // The last pack took the own cells' local time steps in its windows: the
-  // next time-step pass has them already (zone_PACK_and_timestep).
-  bool timestep_packed;
-  // The last pack took the own faces of its windows into the right-hand
-  // side: the next expanded right-hand side adds the rest (zone_PACK_and_faces).
-  bool faces_packed;
+  // The version of the state the zone's caches are made from: its cells'
+  // states and its geometry. Whatever writes them raises it
+  // (zone_state_changed).
+  std::uint64_t state_version;
+  // Per cache (zone_cache_e), the state version it was made at plus one;
+  // 0 where there is none.
+  std::uint64_t cache_made[ZONE_CACHES];
 };
+
+
+inline void zone_state_changed(zone_t* zone) { ++zone->state_version; }
+inline void zone_cache_make(zone_t* zone, zone_cache_e cache) { zone->cache_made[cache] = zone->state_version + 1; }
+inline void zone_cache_drop(zone_t* zone, zone_cache_e cache) { zone->cache_made[cache] = 0; }
+[[nodiscard]] inline bool zone_cache_current(const zone_t* zone, zone_cache_e cache)
+{
+  return zone->cache_made[cache] == zone->state_version + 1;
+}
+// Whether the cache is current; it is gone either way (a cache that its
+// reader consumes, such as a part of a sum).
+[[nodiscard]] inline bool zone_cache_take(zone_t* zone, zone_cache_e cache)
+{
+  const bool current = zone_cache_current(zone, cache);
+  zone_cache_drop(zone, cache);
+  return current;
+}
 
 // The coordinates of node n of a zone.
 inline double* zone_node_xyz(const zone_t* zone, std::uint32_t n) { return zone->node_xyz + 3 * std::size_t{n}; }

@@ -78,35 +78,36 @@ success_t lhs_expansions(zone_worker_t* w)
 
 }  // namespace
 
-success_t zone_initialize_freestream(zone_worker_t* w) { return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_FREESTREAM}); }
+success_t zone_initialize_freestream(zone_worker_t* w)
+{
+  zone_state_changed(w->zone);
+  return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_FREESTREAM});
+}
 
 success_t zone_initialize_domain(zone_worker_t* w)
 {
+  zone_state_changed(w->zone);
   if (!SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND})) return 0;
   return SWEEP(zone_sweep_all_cells, {FPTR_SYSTEM_CELL_INIT_DOMAIN});
 }
 
 namespace {
 
-// The local time steps; `expand` first expands the state.
-success_t timestep(zone_worker_t* w, bool expand)
+// The cells' expansion, left out where the zone's is current.
+success_t expand_unless_current(zone_worker_t* w)
 {
-  w->zone->timestep_packed = false;
-  if (g_dry_run) return 1;
-  int ok = expand ? static_cast<int>(SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND})) : 1;
-  return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
+  if (zone_cache_current(w->zone, ZONE_CACHE_EXPANSION)) return 1;
+  return SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
 }
 
 }  // namespace
 
-success_t zone_timestep(zone_worker_t* w) { return timestep(w, true); }
-success_t zone_timestep_expanded(zone_worker_t* w) { return timestep(w, false); }
-
-success_t zone_timestep_after_pack(zone_worker_t* w)
+success_t zone_timestep(zone_worker_t* w)
 {
-  if (!w->zone->timestep_packed) return timestep(w, false);
-  w->zone->timestep_packed = false;
-  return 1;
+  const bool packed = zone_cache_take(w->zone, ZONE_CACHE_TIMESTEP);
+  if (g_dry_run || packed) return 1;
+  const int ok = expand_unless_current(w);
+  return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
 }
 
 success_t zone_timestep_minimal_timestep_find(zone_worker_t* w)
@@ -121,15 +122,6 @@ success_t zone_timestep_minimal_timestep_set(zone_worker_t* w)
   return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_MINIMAL_TIMESTEP_SET});
 }
 
-success_t zone_PACK(zone_worker_t* w)
-{
-  w->zone->timestep_packed = false;
-  w->zone->faces_packed = false;
-  if (const zone_pack_windows_t* plan = zone_pack_windows_serving(w))
-    return SWEEP(zone_sweep_pack_windows, plan, false, false);
-  return zone_PACK_whole_zone(w);
-}
-
 namespace {
 
 bool timestep_in_windows(const zone_pack_windows_t* plan)
@@ -139,32 +131,7 @@ bool timestep_in_windows(const zone_pack_windows_t* plan)
          s->select.timestep_windowed(s);
 }
 
-}  // namespace
-
-namespace {
-
-// The pack whose windows take the local time steps and the own faces'
-// right-hand side, each where it may (`timestep`, `faces`: where asked for).
-success_t pack_ahead(zone_worker_t* w, bool timestep, bool faces)
-{
-  const zone_pack_windows_t* plan = zone_pack_windows_serving(w);
-  timestep = timestep && plan && timestep_in_windows(plan);
-  faces = faces && plan && !g_dry_run && zone_pack_windows_serving_faces(w) == plan;
-  if (!timestep && !faces) return zone_PACK(w);
-  int ok = faces ? group0(w, FPTR_SYSTEM_CELL_INIT_RHS) : KAVEX_SUCCESS;
-  ok = SWEEP(zone_sweep_pack_windows, plan, timestep, faces) && ok;
-  w->zone->timestep_packed = timestep && ok == 1;
-  w->zone->faces_packed = faces && ok == 1;
-  return ok;
-}
-
-}  // namespace
-
-success_t zone_PACK_and_timestep(zone_worker_t* w) { return pack_ahead(w, true, false); }
-success_t zone_PACK_and_faces(zone_worker_t* w) { return pack_ahead(w, false, true); }
-success_t zone_PACK_timestep_and_faces(zone_worker_t* w) { return pack_ahead(w, true, true); }
-
-success_t zone_PACK_whole_zone(zone_worker_t* w)
+success_t whole_zone_pack(zone_worker_t* w)
 {
   int ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND});
   ok = SWEEP(zone_sweep_face_kernels, {FPTR_FACE_BOUNDARY_CONDITION}) && ok;
@@ -172,18 +139,42 @@ success_t zone_PACK_whole_zone(zone_worker_t* w)
   return SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_PACK}) && ok;
 }
 
+// The pack with what it is asked to take and keep (zone_pack_wants_e).
+success_t pack(zone_worker_t* w, unsigned wants)
+{
+  zone_t* zone = w->zone;
+  for (zone_cache_e cache : {ZONE_CACHE_EXPANSION, ZONE_CACHE_TIMESTEP, ZONE_CACHE_FACES}) zone_cache_drop(zone, cache);
+  const zone_pack_windows_t* plan = wants & ZONE_PACK_WHOLE_ZONE ? nullptr : zone_pack_windows_serving(w);
+  const bool timestep = (wants & ZONE_PACK_TAKE_TIMESTEP) && plan && timestep_in_windows(plan);
+  const bool faces = (wants & ZONE_PACK_TAKE_FACES) && plan && !g_dry_run && zone_pack_windows_serving_faces(w) == plan;
+  int ok = faces ? group0(w, FPTR_SYSTEM_CELL_INIT_RHS) : KAVEX_SUCCESS;
+  ok = (plan ? SWEEP(zone_sweep_pack_windows, plan, timestep, faces) : whole_zone_pack(w)) && ok;
+  if (ok != 1) return ok;
+  if (wants & ZONE_PACK_KEEP_EXPANSION) zone_cache_make(zone, ZONE_CACHE_EXPANSION);
+  if (timestep) zone_cache_make(zone, ZONE_CACHE_TIMESTEP);
+  if (faces) zone_cache_make(zone, ZONE_CACHE_FACES);
+  return ok;
+}
+
+}  // namespace
+
+success_t zone_PACK(zone_worker_t* w)
+{
+  return pack(w, w->user ? *static_cast<const unsigned*>(w->user) : 0u);
+}
+
 namespace {
 
-// The own faces' part of the right-hand side; `expand` first expands the
-// state. Where the zone's last pack took the faces of its windows (with an
-// expanded state), only those waiting for the halos' packed values remain.
-success_t own_faces_rhs(zone_worker_t* w, bool expand)
+// The own faces' part of the right-hand side. Where the zone's last pack
+// took the faces of its windows and the state is still the one it read,
+// only those waiting for the halos' packed values remain.
+success_t own_faces_rhs(zone_worker_t* w)
 {
-  const zone_pack_windows_t* plan = w->zone->faces_packed ? zone_pack_windows_serving_faces(w) : nullptr;
-  w->zone->faces_packed = false;
-  if (plan && !expand) return SWEEP(zone_sweep_faces_after_pack, plan);
+  const bool packed = zone_cache_take(w->zone, ZONE_CACHE_FACES);
+  const zone_pack_windows_t* plan = packed ? zone_pack_windows_serving_faces(w) : nullptr;
+  if (plan && zone_cache_current(w->zone, ZONE_CACHE_EXPANSION)) return SWEEP(zone_sweep_faces_after_pack, plan);
   int ok = group0(w, FPTR_SYSTEM_CELL_INIT_RHS);
-  if (expand) ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_XPND}) && ok;
+  ok = expand_unless_current(w) && ok;
   ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
   // A stage reads the own cells' right-hand sides only, and the halos get
   // their states and increments from their owners: the fluxes between two
@@ -192,11 +183,10 @@ success_t own_faces_rhs(zone_worker_t* w, bool expand)
   return SWEEP(zone_sweep_own_faces, {FPTR_SYSTEM_FACE_RHS}) && ok;
 }
 
-// The right-hand side's part from the faces and the grid's motion; `expand`
-// first expands the state.
-success_t rhs_faces(zone_worker_t* w, bool expand)
+// The right-hand side's part from the faces and the grid's motion.
+success_t rhs_faces(zone_worker_t* w)
 {
-  int ok = own_faces_rhs(w, expand);
+  int ok = own_faces_rhs(w);
   ok = SWEEP(zone_sweep_cell_kernels, {FPTR_CELL_RHS_SOURCE_BY_FACE}) && ok;
   ok = motion_hooks(w) && ok;
   return group0(w, FPTR_SYSTEM_CELL_GCL) && ok;
@@ -216,14 +206,6 @@ success_t rhs_cells(zone_worker_t* w)
     ok = group0(w, FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ) && ok;
   }
   return ok;
-}
-
-// The right-hand side; `expand` first expands the state.
-success_t rhs(zone_worker_t* w, bool expand)
-{
-  if (g_dry_run) return 1;
-  const int ok = rhs_faces(w, expand);
-  return rhs_cells(w) && ok;
 }
 
 void reset_residual_statistics(zone_worker_t* w)
@@ -261,16 +243,22 @@ bool zone_stage_cells_declared(const system_t* s)
          march.update != MARCH_UPDATE_STAGE_SCALED && s->relax.adaptive != 1;
 }
 
-success_t zone_RHS(zone_worker_t* w) { return rhs(w, true); }
-success_t zone_RHS_expanded(zone_worker_t* w) { return rhs(w, false); }
-success_t zone_RHS_faces(zone_worker_t* w) { return g_dry_run ? KAVEX_SUCCESS : rhs_faces(w, true); }
-success_t zone_RHS_faces_expanded(zone_worker_t* w) { return g_dry_run ? KAVEX_SUCCESS : rhs_faces(w, false); }
+success_t zone_RHS(zone_worker_t* w)
+{
+  if (g_dry_run) return 1;
+  const unsigned part = w->user ? *static_cast<const unsigned*>(w->user) : ZONE_RHS_WHOLE;
+  const int ok = rhs_faces(w);
+  if (part == ZONE_RHS_FACES_PART) return ok;
+  return rhs_cells(w) && ok;
+}
 
 success_t zone_stage_cells(zone_worker_t* w)
 {
   zone_stage_cells_t& c = *static_cast<zone_stage_cells_t*>(w->user);
   const bool statistics = g_solver.report.stage == 0;
   if (statistics) reset_residual_statistics(w);
+  // The updates change the state, in some cells even where a check fails.
+  zone_state_changed(w->zone);
   if (!stage_cells_windowed(w)) {
     // The same steps one whole pass after another, as the stage runs them
     // without windows.
@@ -305,7 +293,7 @@ success_t zone_petsc_single_pass(zone_worker_t* w)
 {
   reset_statistics_of(w, w->designation);
   if (g_dry_run) return 1;
-  int ok = zone_PACK(w);
+  int ok = pack(w, 0);
   ok = SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_DT}) && ok;
   ok = SWEEP(zone_sweep_node_kernels, {FPTR_NODE_XPND}) && ok;
   ok = SWEEP(zone_sweep_own_face_kernels, {FPTR_FACEC_XPND_RHS, FPTR_FACEF_XPND}) && ok;
@@ -379,16 +367,31 @@ success_t zone_residual(zone_worker_t* w)
   return group0(w, FPTR_SYSTEM_CELL_CALC_RESIDUAL);
 }
 
-success_t zone_forward(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_FORWARD_DQ); }
+success_t zone_forward(zone_worker_t* w)
+{
+  zone_state_changed(w->zone);
+  return group0(w, FPTR_SYSTEM_CELL_FORWARD_DQ);
+}
 success_t zone_adaptive_dq(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_ADAPTIVE_DQ); }
 success_t zone_positivity(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_POSITIVITY); }
-success_t zone_realizability(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_REALIZABILITY); }
+success_t zone_realizability(zone_worker_t* w)
+{
+  zone_state_changed(w->zone);
+  return group0(w, FPTR_SYSTEM_CELL_REALIZABILITY);
+}
 success_t zone_lhs_transform(zone_worker_t* w) { return group0(w, FPTR_SYSTEM_CELL_LHS_TRANSFORM); }
 
 // The time-split chemistry of every own cell; a system without it has the
-// no-op. The pass ANDs the zones and the ranks, so a failed integration
-// fails the step everywhere.
-success_t zone_time_split(zone_worker_t* w) { return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_TIME_SPLIT}); }
+// no-op, and one with it changes the state. The pass ANDs the zones and the
+// ranks, so a failed integration fails the step everywhere.
+success_t zone_time_split(zone_worker_t* w)
+{
+  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+    const system_op_f split = system_get(w->designation, j)->ops[FPTR_SYSTEM_CELL_TIME_SPLIT];
+    if (split && split != SYSTEM_OP_NONE) zone_state_changed(w->zone);
+  }
+  return SWEEP(zone_sweep_interior_cells, {FPTR_SYSTEM_CELL_TIME_SPLIT});
+}
 
 namespace {
 

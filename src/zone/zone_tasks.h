@@ -43,48 +43,57 @@ success_t zone_geom_2d_width(zone_worker_t* worker);
 
 success_t zone_initialize_freestream(zone_worker_t* worker);
 success_t zone_initialize_domain(zone_worker_t* worker);
+// The local time steps of the own cells, after the expansion unless the
+// zone's expansion is current (zone_cache_e); none where the zone's last
+// pack took them in its windows and the state is still the one it read
+// (the time steps are then taken from there: once).
 success_t zone_timestep(zone_worker_t* worker);
-// The expansion is a function of the state alone (and the geometry): the
-// "_expanded" forms of the time step and the right-hand side leave it out
-// for a state whose expansion is current, that is, nothing changed the
-// state or the geometry since the "zone_PACK" that followed its exchange.
-success_t zone_timestep_expanded(zone_worker_t* worker);
 success_t zone_timestep_minimal_timestep_find(zone_worker_t* worker);
 success_t zone_timestep_minimal_timestep_set(zone_worker_t* worker);
+
+// What the loop asks of a pack for the tasks that read its state next: the
+// user of zone_PACK, a pointer to a word of these bits (null asks for
+// nothing). The pack makes the zone's caches (zone_cache_e) of what it
+// took; each then serves while the state stays the one the pack read.
+enum zone_pack_wants_e : unsigned {
+  // Nothing but the loop's own tasks writes the state before its readers:
+  // the pack's expansion serves them.
+  ZONE_PACK_KEEP_EXPANSION = 1u << 0,
+  // The next local time steps read this state: the windows take those of
+  // the own cells where the plan serves, the grid stands still and the
+  // system's time-step form reads nothing of the pack but the cell's
+  // expansion (system_selectors_t::timestep_windowed).
+  ZONE_PACK_TAKE_TIMESTEP = 1u << 1,
+  // The next right-hand side reads this state, and nothing reads the
+  // right-hand side before it: the windows take the own faces' part of it
+  // where the plan serves it (zone_pack_windows_serving_faces; the
+  // right-hand side is cleared first).
+  ZONE_PACK_TAKE_FACES = 1u << 2,
+  // The whole-zone sweeps, one role after the other, even where the
+  // windows serve (they give the same values bit for bit).
+  ZONE_PACK_WHOLE_ZONE = 1u << 3,
+};
+
 // The expansion, the ghosts from the boundary faces, the node values and
 // the cells' gradients and limiters: in the zone's windows where its plan
 // serves the pack (zone/zone_pack_windows.h), else in whole-zone sweeps, one
-// role after the other. Both forms give the same values bit for bit.
+// role after the other. Both forms give the same values bit for bit. The
+// pack drops the zone's caches and makes those it is asked for and took.
 success_t zone_PACK(zone_worker_t* worker);
-success_t zone_PACK_whole_zone(zone_worker_t* worker);
-// The pack, whose windows also take the own cells' local time steps where
-// the plan serves, the grid stands still and the system's time-step form
-// reads nothing of the pack but the cell's expansion (system_selectors_t::
-// timestep_windowed); the zone then keeps timestep_packed set. For the pack
-// whose state the next time step reads unchanged.
-success_t zone_PACK_and_timestep(zone_worker_t* worker);
-// The local time steps of a state whose expansion is current, left out
-// where the zone's last pack took them (timestep_packed).
-success_t zone_timestep_after_pack(zone_worker_t* worker);
-// The pack, whose windows also take the own faces' part of the next
-// right-hand side where the plan serves it (zone_pack_windows_serving_faces;
-// it clears the right-hand side first); the zone then keeps faces_packed
-// set. For the pack whose state the next stage's right-hand side reads
-// unchanged, with nothing reading the right-hand side in between.
-success_t zone_PACK_and_faces(zone_worker_t* worker);
-// Both, for the pack whose state the next time step and then the next
-// stage's right-hand side read unchanged.
-success_t zone_PACK_timestep_and_faces(zone_worker_t* worker);
-// The right-hand side; the expanded form of a state whose expansion is
-// current, which leaves out the faces the zone's last pack took
-// (faces_packed).
+
+// The part of zone_RHS a pass asks for (its user: a pointer to one of
+// these; null asks for the whole).
+enum zone_rhs_part_e : unsigned {
+  ZONE_RHS_WHOLE = 0,
+  // The faces' part, the sources by face and the grid's motion:
+  // zone_stage_cells takes the rest.
+  ZONE_RHS_FACES_PART = 1,
+};
+// The right-hand side, and the increment an explicit march takes from it.
+// The expansion is left out where the zone's is current; the own faces the
+// zone's last pack took are left out where its face cache is current (the
+// cache is then gone).
 success_t zone_RHS(zone_worker_t* worker);
-success_t zone_RHS_expanded(zone_worker_t* worker);
-// The right-hand side without the cells' own part and the increment: the
-// faces' part, the sources by face, the grid's motion (zone_stage_cells
-// takes the rest).
-success_t zone_RHS_faces(zone_worker_t* worker);
-success_t zone_RHS_faces_expanded(zone_worker_t* worker);
 
 // What the cell steps ending a speculative explicit stage found
 // (zone_stage_cells; the worker's user). Each flag is the product of its
@@ -96,8 +105,8 @@ struct zone_stage_cells_t {
   int positive = 1;  // the positivity check
   int update = 1;    // the update of the state and its realizability
 };
-// After zone_RHS_faces: the rest of the right-hand side, the residual
-// statistics at the iteration's first stage (zone_residual), the
+// After the faces' part of zone_RHS: the rest of the right-hand side, the
+// residual statistics at the iteration's first stage (zone_residual), the
 // increment's adjustments (zone_lhs_transform, zone_adaptive_dq), the
 // positivity check and, where the check passed, the update
 // (zone_forward, zone_realizability), in that order per cell. Where the

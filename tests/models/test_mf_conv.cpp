@@ -1023,7 +1023,8 @@ TEST_F(MfConv, TheStageReusesThePacksExpansionBitForBit)
     set_freestream(10.0, 5.0);
     ASSERT_EQ(prepare(kinds, kSchemes[0], 2, jump), 1);
     ASSERT_EQ(solver_exchange_run(solver_exchange_q, EXCHANGE_MAP_CELLS), 1);
-    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
+    unsigned keep = ZONE_PACK_KEEP_EXPANSION;
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, &keep), 1);
     ASSERT_EQ(solver_exchange_run(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
     // Every cell's expanded values, the own cells' right-hand sides and time steps.
     auto expansion = [](const zone_t* zone) {
@@ -1044,9 +1045,12 @@ TEST_F(MfConv, TheStageReusesThePacksExpansionBitForBit)
     };
     std::vector<std::vector<double>> packed, reused;
     for (std::uint32_t z = 0; z < zone_count(); ++z) packed.push_back(expansion(zone_zone(z)));
-    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep_expanded, nullptr), 1);
-    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS_expanded, nullptr), 1);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) ASSERT_TRUE(zone_cache_current(zone_zone(z), ZONE_CACHE_EXPANSION));
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
     for (std::uint32_t z = 0; z < zone_count(); ++z) reused.push_back(results(zone_zone(z)));
+    // The same passes expanding again.
+    for (std::uint32_t z = 0; z < zone_count(); ++z) zone_state_changed(zone_zone(z));
     ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_timestep, nullptr), 1);
     ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_RHS, nullptr), 1);
     int nonzero = 0;

@@ -14,7 +14,9 @@
 // that takes the own faces' right-hand side in its windows, followed by the
 // rest of the right-hand side, leaves the stack as the whole-zone pack and
 // the whole right-hand side do; the plan takes every own face once, those
-// with a halo cell after the exchange.
+// with a halo cell after the exchange. What a pack kept serves only the
+// state it read: after a change the time step and the right-hand side are
+// computed anew.
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -162,6 +164,17 @@ class PackWindows : public mf_box::Fixture {
       std::memcpy(zone->stack.blocks[b].data, saved[b].data(), saved[b].size() * sizeof(double));
   }
 
+  // The pack asked for `wants` (zone_pack_wants_e).
+  static success_t pack_wanting(zone_worker_t* w, unsigned wants)
+  {
+    void* const user = w->user;
+    w->user = &wants;
+    const success_t ok = zone_PACK(w);
+    w->user = user;
+    return ok;
+  }
+  static success_t whole_zone_pack(zone_worker_t* w) { return pack_wanting(w, ZONE_PACK_WHOLE_ZONE); }
+
   // Whether `serves()` holds while the first batch of `list` is one entity
   // shorter than the plan was made from; the batch is restored afterwards.
   template <class Serves>
@@ -176,16 +189,21 @@ class PackWindows : public mf_box::Fixture {
     return served;
   }
 
-  // The stack after the whole-zone pack and then `pass`, from the zone's
-  // current stack, which is restored afterwards.
+  // The stack after the whole-zone pack, whose expansion `pass` then takes,
+  // from the zone's current stack, which is restored afterwards with the
+  // zone's caches.
   std::vector<std::vector<double>> after_whole_pack(zone_t* zone, zone_task_f pass)
   {
     const std::vector<std::vector<double>> start = blocks_of(zone);
+    std::uint64_t caches[ZONE_CACHES];
+    std::memcpy(caches, zone->cache_made, sizeof caches);
     zone_worker_t w = worker_on(zone);
-    EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
+    EXPECT_EQ(pack_wanting(&w, ZONE_PACK_WHOLE_ZONE | ZONE_PACK_KEEP_EXPANSION), 1);
+    EXPECT_TRUE(zone_cache_current(zone, ZONE_CACHE_EXPANSION));
     EXPECT_EQ(pass(&w), 1);
     const std::vector<std::vector<double>> want = blocks_of(zone);
     restore(zone, start);
+    std::memcpy(zone->cache_made, caches, sizeof caches);
     return want;
   }
 
@@ -200,14 +218,14 @@ class PackWindows : public mf_box::Fixture {
       zone_worker_t w = worker_on(zone);
       EXPECT_EQ(zone_pack_windows_build(&w, window_cells), 1);
       EXPECT_NE(zone->pack_windows, nullptr) << "no plan in zone " << z;
-      EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
+      EXPECT_EQ(whole_zone_pack(&w), 1);
     }
     set_state(true);
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
       const std::vector<std::vector<double>> start = blocks_of(zone);
       zone_worker_t whole = worker_on(zone);
-      EXPECT_EQ(zone_PACK_whole_zone(&whole), 1);
+      EXPECT_EQ(whole_zone_pack(&whole), 1);
       const std::vector<std::vector<double>> want = blocks_of(zone);
       restore(zone, start);
       zone_worker_t windowed = worker_on(zone);
@@ -388,14 +406,13 @@ class PackTimestep : public PackWindows {
  protected:
   // The stack after the whole-zone pack and the separate time-step pass,
   // from the zone's current stack, which is restored afterwards with the
-  // zone's flag.
-  std::vector<std::vector<double>> separate_pass(zone_t* zone)
+  // zone's caches.
+  std::vector<std::vector<double>> separate_pass(zone_t* zone) { return after_whole_pack(zone, zone_timestep); }
+  static success_t pack_and_timestep(zone_worker_t* w)
   {
-    const bool packed = zone->timestep_packed;
-    const std::vector<std::vector<double>> want = after_whole_pack(zone, zone_timestep_expanded);
-    zone->timestep_packed = packed;
-    return want;
+    return pack_wanting(w, ZONE_PACK_KEEP_EXPANSION | ZONE_PACK_TAKE_TIMESTEP);
   }
+  static bool timestep_packed(const zone_t* zone) { return zone_cache_current(zone, ZONE_CACHE_TIMESTEP); }
 
   // The time step in the windows against the separate pass, then a changed
   // state packed without it: the pass after it computes the time steps. The
@@ -415,14 +432,14 @@ class PackTimestep : public PackWindows {
       EXPECT_FALSE(zone->pack_windows->expanded_at.empty());
       poison_timesteps(w);
       const std::vector<std::vector<double>> want = separate_pass(zone);
-      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
-      EXPECT_TRUE(zone->timestep_packed) << "zone " << z;
+      EXPECT_EQ(pack_and_timestep(&w), 1);
+      EXPECT_TRUE(timestep_packed(zone)) << "zone " << z;
       differ += differing(want, blocks_of(zone), "time step in the windows");
-      EXPECT_EQ(zone_timestep_after_pack(&w), 1);
-      EXPECT_FALSE(zone->timestep_packed);
+      EXPECT_EQ(zone_timestep(&w), 1);
+      EXPECT_FALSE(timestep_packed(zone));
       differ += differing(want, blocks_of(zone), "the pass after it");
-      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
-      EXPECT_TRUE(zone->timestep_packed);
+      EXPECT_EQ(pack_and_timestep(&w), 1);
+      EXPECT_TRUE(timestep_packed(zone));
     }
     set_state(true);
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
@@ -431,13 +448,18 @@ class PackTimestep : public PackWindows {
       poison_timesteps(w);
       const std::vector<std::vector<double>> want = separate_pass(zone);
       EXPECT_EQ(zone_PACK(&w), 1);
-      EXPECT_FALSE(zone->timestep_packed) << "a pack without the time step keeps the flag";
-      EXPECT_EQ(zone_timestep_after_pack(&w), 1);
-      differ += differing(want, blocks_of(zone), "the pass after a changed state's pack");
-      // The expanding time step clears the flag too.
-      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
+      EXPECT_FALSE(timestep_packed(zone)) << "a pack without the time step keeps the cache";
       EXPECT_EQ(zone_timestep(&w), 1);
-      EXPECT_FALSE(zone->timestep_packed);
+      differ += differing(want, blocks_of(zone), "the pass after a changed state's pack");
+      // A state changed after the pack that took them: the pass computes
+      // the time steps anew, from a new expansion.
+      EXPECT_EQ(pack_and_timestep(&w), 1);
+      poison_timesteps(w);
+      zone_state_changed(zone);
+      EXPECT_FALSE(timestep_packed(zone));
+      EXPECT_FALSE(zone_cache_current(zone, ZONE_CACHE_EXPANSION));
+      EXPECT_EQ(zone_timestep(&w), 1);
+      differ += differing(want, blocks_of(zone), "the pass after a state change");
     }
     return summed_over_ranks(differ);
   }
@@ -469,8 +491,8 @@ TEST_F(PackTimestep, NoTimeStepInTheWindowsForOtherFormsOrAMovingGrid)
       zone_worker_t w = worker_on(zone);
       ASSERT_NE(zone_pack_windows_serving(&w), nullptr);
       poison_timesteps(w);
-      EXPECT_EQ(zone_PACK_and_timestep(&w), 1);
-      EXPECT_FALSE(zone->timestep_packed);
+      EXPECT_EQ(pack_and_timestep(&w), 1);
+      EXPECT_FALSE(timestep_packed(zone));
       for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c)
         ASSERT_EQ(w.pack->cell[ZONE_CELL_DT_FACTOR][c], -1.0) << "cell " << c;
     }
@@ -492,7 +514,12 @@ class PackFaces : public PackWindows {
  protected:
   // The stack after the whole-zone pack and the whole right-hand side, from
   // the zone's current stack, which is restored afterwards.
-  std::vector<std::vector<double>> whole_rhs(zone_t* zone) { return after_whole_pack(zone, zone_RHS_expanded); }
+  std::vector<std::vector<double>> whole_rhs(zone_t* zone) { return after_whole_pack(zone, zone_RHS); }
+  static success_t pack_and_faces(zone_worker_t* w)
+  {
+    return pack_wanting(w, ZONE_PACK_KEEP_EXPANSION | ZONE_PACK_TAKE_FACES);
+  }
+  static bool faces_packed(const zone_t* zone) { return zone_cache_current(zone, ZONE_CACHE_FACES); }
 
   // The first state's pack and right-hand side, then the second state's
   // from there: the faces in the windows and the rest after them against
@@ -511,8 +538,8 @@ class PackFaces : public PackWindows {
         ADD_FAILURE() << "no plan of the faces in zone " << z;
         return -1;
       }
-      EXPECT_EQ(zone_PACK_whole_zone(&w), 1);
-      EXPECT_EQ(zone_RHS_expanded(&w), 1);
+      EXPECT_EQ(whole_zone_pack(&w), 1);
+      EXPECT_EQ(zone_RHS(&w), 1);
     }
     set_state(true);
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
@@ -521,19 +548,19 @@ class PackFaces : public PackWindows {
       const std::vector<std::vector<double>> want = whole_rhs(zone);
       EXPECT_NE(start, want) << "the second state changed nothing in zone " << z;
       zone_worker_t w = worker_on(zone);
-      EXPECT_EQ(zone_PACK_and_faces(&w), 1);
-      EXPECT_TRUE(zone->faces_packed) << "zone " << z;
-      EXPECT_EQ(zone_RHS_expanded(&w), 1);
-      EXPECT_FALSE(zone->faces_packed) << "the right-hand side keeps the flag";
+      EXPECT_EQ(pack_and_faces(&w), 1);
+      EXPECT_TRUE(faces_packed(zone)) << "zone " << z;
+      EXPECT_EQ(zone_RHS(&w), 1);
+      EXPECT_FALSE(faces_packed(zone)) << "the right-hand side keeps the cache";
       differ += differing(want, blocks_of(zone), "faces in the windows");
-      // The flag of the faces' pack, the stack from before it (the ghosts'
+      // The cache of the faces' pack, the stack from before it (the ghosts'
       // right-hand sides, which nothing reads, are never cleared).
       restore(zone, start);
-      EXPECT_EQ(zone_PACK_and_faces(&w), 1);
+      EXPECT_EQ(pack_and_faces(&w), 1);
       restore(zone, start);
       EXPECT_EQ(zone_PACK(&w), 1);
-      EXPECT_FALSE(zone->faces_packed) << "a pack without the faces keeps the flag";
-      EXPECT_EQ(zone_RHS_expanded(&w), 1);
+      EXPECT_FALSE(faces_packed(zone)) << "a pack without the faces keeps the cache";
+      EXPECT_EQ(zone_RHS(&w), 1);
       differ += differing(want, blocks_of(zone), "the right-hand side after a pack without the faces");
     }
     return summed_over_ranks(differ);
@@ -544,6 +571,39 @@ TEST_F(PackFaces, TheFacesInTheWindowsGiveTheWholeRightHandSide)
 {
   for_every_case({1, 7, 64, ZONE_PACK_WINDOW_CELLS, 1u << 30},
                  [&](std::uint32_t window) { return compare_rhs(window); });
+}
+
+// A state written after the pack that took the faces (an update, an
+// exchange): the right-hand side takes every face anew, from a new
+// expansion, as it does with no cache at all.
+TEST_F(PackFaces, AStateChangedAfterThePackTakesEveryFaceAnew)
+{
+  ASSERT_EQ(walled_case(grid_e::hexa), 1);
+  set_state(false);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_worker_t w = worker_on(zone_zone(z));
+    ASSERT_NE(zone_pack_windows_serving_faces(&w), nullptr);
+    EXPECT_EQ(pack_and_faces(&w), 1);
+    EXPECT_TRUE(faces_packed(zone_zone(z)));
+  }
+  set_state(true);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_state_changed(zone);
+    EXPECT_FALSE(faces_packed(zone));
+    EXPECT_FALSE(zone_cache_current(zone, ZONE_CACHE_EXPANSION));
+    const std::vector<std::vector<double>> start = blocks_of(zone);
+    std::uint64_t caches[ZONE_CACHES];
+    std::memcpy(caches, zone->cache_made, sizeof caches);
+    zone_worker_t w = worker_on(zone);
+    for (zone_cache_e cache : {ZONE_CACHE_EXPANSION, ZONE_CACHE_TIMESTEP, ZONE_CACHE_FACES}) zone_cache_drop(zone, cache);
+    EXPECT_EQ(zone_RHS(&w), 1);
+    const std::vector<std::vector<double>> want = blocks_of(zone);
+    restore(zone, start);
+    std::memcpy(zone->cache_made, caches, sizeof caches);
+    EXPECT_EQ(zone_RHS(&w), 1);
+    EXPECT_EQ(differing(want, blocks_of(zone), "the right-hand side of a changed state"), 0);
+  }
 }
 
 // Every own face in one run, the halo pairs in none; the runs of the
@@ -609,9 +669,9 @@ TEST_F(PackFaces, ThePlanTakesTheFacesOnlyWhereDeclared)
     ASSERT_NE(zone_pack_windows_serving(&w), nullptr);
     EXPECT_EQ(zone_pack_windows_serving_faces(&w), nullptr) << "no declaration";
     const std::vector<std::vector<double>> want = whole_rhs(zone);
-    EXPECT_EQ(zone_PACK_and_faces(&w), 1);
-    EXPECT_FALSE(zone->faces_packed);
-    EXPECT_EQ(zone_RHS_expanded(&w), 1);
+    EXPECT_EQ(pack_and_faces(&w), 1);
+    EXPECT_FALSE(faces_packed(zone));
+    EXPECT_EQ(zone_RHS(&w), 1);
     EXPECT_EQ(differing(want, blocks_of(zone), "without the declaration"), 0);
   }
 
