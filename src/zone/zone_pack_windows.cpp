@@ -176,16 +176,37 @@ struct readiness_t {
   }
 };
 
+// One piece of a role batch and the window it runs in.
+struct piece_t {
+  std::int32_t window;
+  zone_pack_call_t call;
+};
+
+// The own cells' time steps, each run right after the call of `phase` that
+// holds its cells (pieces in the plan's order); false where those calls do
+// not hold every own cell exactly once.
+bool timestep_runs_after(const std::vector<piece_t>& pieces, zone_pack_phase_e phase, std::uint32_t own_cells,
+                         std::vector<zone_run_t>* runs)
+{
+  runs->clear();
+  std::vector<std::uint8_t> held(own_cells, 0);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const zone_pack_call_t& call = pieces[i].call;
+    if (call.phase != phase || call.first >= own_cells) continue;
+    const std::uint32_t count = std::min(call.count, own_cells - call.first);
+    for (std::uint32_t c = call.first; c < call.first + count; ++c)
+      if (held[c]++) return false;
+    runs->push_back({call.first, count, static_cast<std::uint32_t>(i + 1)});
+  }
+  return std::all_of(held.begin(), held.end(), [](std::uint8_t h) { return h == 1; });
+}
+
 // The role batches cut into runs of one window, window after window and in
 // a window phase after phase, each phase's runs in entity order.
 // `calls_through` takes, per window, the number of calls up to its end.
 void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t own_cells, zone_pack_windows_t* plan,
          std::vector<std::uint32_t>* calls_through)
 {
-  struct piece_t {
-    std::int32_t window;
-    zone_pack_call_t call;
-  };
   std::vector<piece_t> pieces;
   std::int32_t last = 0;
   for_phases([&](zone_pack_phase_e p) {
@@ -215,17 +236,10 @@ void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t 
   for (const piece_t& piece : pieces) ++(*calls_through)[static_cast<std::size_t>(piece.window)];
   for (std::size_t k = 1; k < calls_through->size(); ++k) (*calls_through)[k] += (*calls_through)[k - 1];
   if (!ready.own_expanded) return;
-  // An own cell's expansion runs in its own window, never lifted.
-  const std::uint32_t own_windows = (own_cells + plan->window_cells - 1) / plan->window_cells;
-  plan->expanded_at.reserve(own_windows);
-  std::size_t i = 0;
-  for (std::uint32_t k = 0; k < own_windows; ++k) {
-    const auto window = static_cast<std::int32_t>(k);
-    while (i < pieces.size() && (pieces[i].window < window ||
-                                 (pieces[i].window == window && pieces[i].call.phase == ZONE_PACK_EXPAND)))
-      ++i;
-    plan->expanded_at.push_back(static_cast<std::uint32_t>(i));
-  }
+  // A cell's pack comes after its expansion, in its window or a later one.
+  if (!timestep_runs_after(pieces, ZONE_PACK_CELLS, own_cells, &plan->timestep_runs) &&
+      !timestep_runs_after(pieces, ZONE_PACK_EXPAND, own_cells, &plan->timestep_runs))
+    plan->timestep_runs.clear();
 }
 
 // Whether the system may take its own faces' right-hand side in the
@@ -257,7 +271,7 @@ void plan_faces(const zone_t* zone, const readiness_t& ready, const std::vector<
   const std::uint32_t* c1 = zone->stack.face_cell_1;
   const auto halo = [&](std::uint32_t c) { return c >= g.build.idx_last_own && c < g.build.idx_last_neig; };
   const auto packed = [&](std::uint32_t c) { return std::max({ready.cell[c], ready.pack[c], 0}); };
-  const auto add = [](std::vector<zone_face_run_t>& runs, std::uint32_t f, std::uint32_t before_call) {
+  const auto add = [](std::vector<zone_run_t>& runs, std::uint32_t f, std::uint32_t before_call) {
     if (!runs.empty() && runs.back().first + runs.back().count == f && runs.back().before_call == before_call)
       ++runs.back().count;
     else

@@ -34,10 +34,12 @@
 // The pack after which the next local time step reads the state as the
 // pack leaves it may take that time step too (zone_sweep_pack_windows with
 // `timestep`): the time step of an own cell reads, of what the pack writes,
-// only the cell's expanded values, final after the cell's own window, so a
-// window's own cells take it right after the window's expansions, where
-// they are still in the cache. The plan allows it where every own cell is
-// expanded by the pack.
+// only the cell's expanded values, final after the cell's own window, and
+// besides them the geometry of the cell's faces, which the cell's own pack
+// (its gradients and limiters) reads too. So the own cells take it right
+// after the call that packs them, where their faces are still in the cache
+// (the expansions' calls where the pack packs no own cell). The plan allows
+// it where every own cell is expanded by the pack.
 //
 // The pack between two stages of an iteration, whose next use of the state
 // is the next stage's right-hand side, may also take the own faces' part of
@@ -91,9 +93,10 @@ struct zone_pack_call_t {
   zone_pack_phase_e phase;
 };
 
-// A run of own faces whose right-hand side a pack's windows take, before
-// the plan's call `before_call` (calls.size(): after the last call).
-struct zone_face_run_t {
+// A run of own entities (faces whose right-hand side, cells whose time
+// step a pack's windows take) before the plan's call `before_call`
+// (calls.size(): after the last call).
+struct zone_run_t {
   std::uint32_t first;
   std::uint32_t count;
   std::uint32_t before_call;
@@ -106,16 +109,17 @@ struct zone_pack_windows_t {
   std::uint32_t window_cells;
   std::vector<zone_batch_t> batches[ZONE_PACK_PHASES];  // the role batches the plan was cut from
   std::vector<zone_pack_call_t> calls;                  // window after window
-  // Per window of own cells, the first call after its expansions; empty
-  // where some own cell is not expanded by the pack (no time step in it).
-  std::vector<std::uint32_t> expanded_at;
+  // The own cells' time steps, every own cell once, each run after the
+  // call that packs it (or expands it); empty where some own cell is not
+  // expanded by the pack (no time step in it).
+  std::vector<zone_run_t> timestep_runs;
   // The own faces' right-hand side, where the system declares it: the
   // convective batches the runs were cut from, the runs of the windows in
   // the order they run, and those after the halos' packed values came, in
   // face order. Both empty where the plan takes no faces.
   std::vector<zone_batch_t> face_batches;
-  std::vector<zone_face_run_t> face_runs;
-  std::vector<zone_face_run_t> faces_after;
+  std::vector<zone_run_t> face_runs;
+  std::vector<zone_run_t> faces_after;
   std::uint32_t first_boundary = 0, halo_pairs = 0;  // the face classes the runs were cut for
 };
 

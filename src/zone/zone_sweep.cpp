@@ -387,23 +387,23 @@ success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w,
   zone_sweep_set_system(w, plan->system);
   w->face_pass = 0;
   constexpr entity kinds[ZONE_PACK_PHASES] = {entity::cell, entity::face, entity::node, entity::cell};
-  const std::uint32_t own = zone_interior_cells(w->zone);
-  const std::uint32_t timestep_windows = timestep ? static_cast<std::uint32_t>(plan->expanded_at.size()) : 0;
-  std::uint32_t window = 0;  // the next window whose own cells take their time step
   int result = 1;
-  auto timesteps_due = [&](std::size_t next_call) {
-    for (; window < timestep_windows && plan->expanded_at[window] == next_call; ++window) {
-      const std::uint32_t first = window * plan->window_cells;
-      const std::uint32_t count = std::min(own - first, plan->window_cells);
-      result *= call_slots(at, w, {FPTR_SYSTEM_CELL_DT}, {first, count, 1});
-    }
+  // The runs of `list` due before call `next_call` (from `*next` on), each
+  // one call of `slot`.
+  auto runs_due = [&](const std::vector<zone_run_t>& list, std::size_t end, std::size_t* next, int slot,
+                      std::size_t next_call) {
+    for (; *next < end && list[*next].before_call == next_call; ++*next)
+      result *= call_slots(at, w, {slot}, {list[*next].first, list[*next].count, 1});
   };
-  const std::vector<zone_face_run_t>& runs = plan->face_runs;
-  const std::size_t face_runs = faces ? runs.size() : 0;
-  std::size_t run = 0;  // the next face run
+  const std::size_t timestep_runs = timestep ? plan->timestep_runs.size() : 0;
+  std::size_t timestep_run = 0;
+  auto timesteps_due = [&](std::size_t next_call) {
+    runs_due(plan->timestep_runs, timestep_runs, &timestep_run, FPTR_SYSTEM_CELL_DT, next_call);
+  };
+  const std::size_t face_runs = faces ? plan->face_runs.size() : 0;
+  std::size_t face_run = 0;
   auto faces_due = [&](std::size_t next_call) {
-    for (; run < face_runs && runs[run].before_call == next_call; ++run)
-      result *= call_slots(at, w, {FPTR_SYSTEM_FACE_RHS}, {runs[run].first, runs[run].count, 1});
+    runs_due(plan->face_runs, face_runs, &face_run, FPTR_SYSTEM_FACE_RHS, next_call);
   };
   for (std::size_t i = 0; i < plan->calls.size(); ++i) {
     timesteps_due(i);
@@ -424,7 +424,7 @@ success_t zone_sweep_faces_after_pack(const char* file, long line, zone_worker_t
   zone_sweep_set_system(w, plan->system);
   w->face_pass = 0;
   int result = 1;
-  for (const zone_face_run_t& r : plan->faces_after)
+  for (const zone_run_t& r : plan->faces_after)
     result *= call_slots(at, w, {FPTR_SYSTEM_FACE_RHS}, {r.first, r.count, 1});
   return result;
 }

@@ -83,9 +83,9 @@ success_t zone_sweep_own_face_kernels(const char* file, long line, zone_worker_t
 // The pack's four roles of the plan's system in the plan's windows
 // (zone/zone_pack_windows.h).
 struct zone_pack_windows_t;
-// With `timestep` the own cells of each window also take the system's
-// FPTR_SYSTEM_CELL_DT after the window's expansions (the plan's
-// expanded_at must not be empty).
+// With `timestep` the own cells also take the system's FPTR_SYSTEM_CELL_DT,
+// each run of the plan's timestep_runs before its call (the runs must not be
+// empty).
 // With `faces` the system's FPTR_SYSTEM_FACE_RHS also takes the plan's face
 // runs of the windows (the plan's face_runs), each before its call.
 success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* worker, const zone_pack_windows_t* plan,

@@ -127,7 +127,7 @@ namespace {
 bool timestep_in_windows(const zone_pack_windows_t* plan)
 {
   const system_t* s = plan->system;
-  return !g_dry_run && !g_moving_grid && !plan->expanded_at.empty() && s->select.timestep_windowed &&
+  return !g_dry_run && !g_moving_grid && !plan->timestep_runs.empty() && s->select.timestep_windowed &&
          s->select.timestep_windowed(s);
 }
 

@@ -429,7 +429,7 @@ class PackTimestep : public PackWindows {
         ADD_FAILURE() << "no plan in zone " << z;
         return -1;
       }
-      EXPECT_FALSE(zone->pack_windows->expanded_at.empty());
+      EXPECT_FALSE(zone->pack_windows->timestep_runs.empty());
       poison_timesteps(w);
       const std::vector<std::vector<double>> want = separate_pass(zone);
       EXPECT_EQ(pack_and_timestep(&w), 1);
@@ -606,6 +606,39 @@ TEST_F(PackFaces, AStateChangedAfterThePackTakesEveryFaceAnew)
   }
 }
 
+// Every own cell's time step in one run, each run right after a call that
+// packs (gradients and limiters) all of its cells, whose faces that call
+// has just read: the time step then reads its faces from the cache.
+TEST_F(PackTimestep, EachCellsTimeStepFollowsTheCallThatPacksIt)
+{
+  ASSERT_EQ(walled_case(grid_e::prism_under_tetra), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_EQ(zone_pack_windows_build(&w, 5), 1);
+    const zone_pack_windows_t* plan = zone->pack_windows;
+    ASSERT_NE(plan, nullptr);
+    ASSERT_FALSE(plan->timestep_runs.empty());
+    std::vector<int> seen(zone_interior_cells(zone), 0);
+    std::uint32_t previous_call = 0;
+    for (const zone_run_t& r : plan->timestep_runs) {
+      ASSERT_GE(r.before_call, 1u);
+      ASSERT_LE(r.before_call, plan->calls.size());
+      EXPECT_GE(r.before_call, previous_call) << "the runs out of the calls' order";
+      previous_call = r.before_call;
+      const zone_pack_call_t& packing = plan->calls[r.before_call - 1];
+      EXPECT_EQ(packing.phase, ZONE_PACK_CELLS);
+      EXPECT_GE(r.first, packing.first);
+      EXPECT_LE(r.first + r.count, packing.first + packing.count);
+      for (std::uint32_t c = r.first; c < r.first + r.count; ++c) {
+        ASSERT_LT(c, seen.size()) << "a time step of a cell not own";
+        ++seen[c];
+      }
+    }
+    for (std::uint32_t c = 0; c < seen.size(); ++c) EXPECT_EQ(seen[c], 1) << "cell " << c;
+  }
+}
+
 // Every own face in one run, the halo pairs in none; the runs of the
 // windows in face order and in the order of their calls; from the first
 // face with a halo cell on, every face after the exchange: the faces with a
@@ -625,7 +658,7 @@ TEST_F(PackFaces, ThePlanTakesEveryOwnFaceOnceInFaceOrder)
     const std::uint32_t halo_pairs_from = g.faces.first_boundary - g.faces.halo_pairs;
     std::vector<int> seen(zone->nfaces, 0), after(zone->nfaces, 0);
     std::uint32_t previous_end = 0, previous_call = 0;
-    for (const zone_face_run_t& r : plan->face_runs) {
+    for (const zone_run_t& r : plan->face_runs) {
       EXPECT_GE(r.first, previous_end) << "a run of the windows before an earlier one";
       EXPECT_GE(r.before_call, previous_call);
       EXPECT_LE(r.before_call, plan->calls.size());
@@ -633,7 +666,7 @@ TEST_F(PackFaces, ThePlanTakesEveryOwnFaceOnceInFaceOrder)
       for (std::uint32_t f = r.first; f < r.first + r.count; ++f) ++seen[f];
     }
     previous_end = 0;
-    for (const zone_face_run_t& r : plan->faces_after) {
+    for (const zone_run_t& r : plan->faces_after) {
       EXPECT_GE(r.first, previous_end);
       previous_end = r.first + r.count;
       for (std::uint32_t f = r.first; f < r.first + r.count; ++f) ++seen[f], after[f] = 1;
