@@ -1,7 +1,7 @@
 // The whole finite-volume loop on Sod's tube (Release; not a test):
 //
 //   mpiexec -n <ranks> ./build/bench/bench_solver_sod <work dir> [nx ny nz] [steps] [file-order] [tetra]
-//                                                      [ausm] [eqb | eqb.perfect]
+//                                                      [ausm] [eqb | eqb.perfect | laminar | sst | air5]
 //                                                      [implicit.petsc | implicit.sp.petsc | implicit.pgs]
 //                                                      [cfl=<number>]
 //
@@ -24,7 +24,13 @@
 // own from the reading of the grid on). "ausm" takes the AUSM+-up flux in place of HLLC;
 // "eqb" runs the equilibrium-gas system (AUSM+-up) on tables of the same air
 // made at the start ("-pT.all", 201 x 201 nodes over the tube's range),
-// "eqb.perfect" that system on the perfect gas itself. A march word runs
+// "eqb.perfect" that system on the perfect gas itself. "laminar" runs the
+// viscous mean flow ("ideal.gas.mf.viscous", Sutherland's law) and "sst" the
+// SST pair ("ideal.gas.mf.sst" with "turbulent.kw.sst", 1 % turbulence of
+// 10 m/s), both with a no-slip wall at ymin: the k-omega system's cost is
+// the difference of the two runs. "air5" runs the multi-component gas
+// ("mcg.inviscid") of five-species air, frozen, AUSM, Sod's two states at
+// the air's composition. A march word runs
 // `steps` steady iterations of that implicit march instead (local steps at
 // CFL 1, or the number "cfl=" gives, six sweeps per iteration for "implicit.pgs", PETSc's defaults
 // otherwise), each one stage: the figures per cell-stage are then per cell
@@ -42,7 +48,10 @@
 #include <vector>
 
 #include "bc/bc_eqb_system.h"
+#include "bc/bc_mcg_system_types.h"
 #include "bc/bc_mf_dispatch.h"
+#include "bc/bc_mf_system_types.h"
+#include "bench_declare.h"
 #include "bench_grid.h"
 #include "bench_support.h"
 #include "core/bc_list.h"
@@ -52,6 +61,7 @@
 #include "core/init_registry.h"
 #include "core/parallel_wait.h"
 #include "core/system_list.h"
+#include "core/system_type.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/hype_table.h"
@@ -65,6 +75,7 @@
 #include "solver/solver_exchange.h"
 #include "solver/system_march.h"
 #include "support/eqb_gas.h"
+#include "turbulence/sys_trb_kw.h"
 #include "zone/cluster_read.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
@@ -86,7 +97,20 @@ double cpu_seconds()
 
 bc_value_t given(double v) { return {v, 1}; }
 
-enum class model_e { mean_flow, eqb_tables, eqb_perfect };
+enum class model_e { mean_flow, eqb_tables, eqb_perfect, laminar, sst, air5 };
+
+// The models declared by their system lines (with the options `args`).
+bool by_lines(model_e model) { return model == model_e::laminar || model == model_e::sst || model == model_e::air5; }
+int declare_by_lines(model_e model, const std::vector<std::string>& args)
+{
+  std::string options;
+  for (const std::string& a : args) options += " " + a;
+  if (model == model_e::air5) return bench::declare_system_lines({"--system -name flow -type mcg.inviscid" + options});
+  if (model == model_e::laminar)
+    return bench::declare_system_lines({"--system -name flow -type ideal.gas.mf.viscous" + options});
+  return bench::declare_system_lines(
+      {"--system -name flow -type ideal.gas.mf.sst" + options, "--system -name trb -type turbulent.kw.sst" + options});
+}
 
 int declare_case(const std::string& prefix, double dt, int steps, model_e model, bool ausm, time_march_e march,
                  const std::string& cfl)
@@ -99,8 +123,17 @@ int declare_case(const std::string& prefix, double dt, int steps, model_e model,
   hype_table_init();
   hype_link_init();
   g_system_viscous = 0;
-  if (model == model_e::mean_flow) {
-    if (!eos_ideal_gas_parse(unique_next_id(), "air", -1, "--equation.of.state")) return 0;
+  const bool viscous = model == model_e::laminar || model == model_e::sst;
+  if (by_lines(model)) {
+    system_types_register(bc_mf_system_types());
+    system_types_register(bc_mcg_system_types());
+    system_types_register(turbulence_system_types());
+  }
+  if (model == model_e::air5) {
+    if (!bench::declare_frozen_air5()) return 0;
+  } else if (model == model_e::mean_flow || viscous) {
+    if (viscous && !molecular_parse(unique_next_id(), "sutherland", "--molecular -type molecular.sutherland")) return 0;
+    if (!eos_ideal_gas_parse(unique_next_id(), "air", viscous ? 0 : -1, "--equation.of.state")) return 0;
     g_eos_index = 0;
   } else {
     const int air = eqb_gas::declare_air();
@@ -108,10 +141,12 @@ int declare_case(const std::string& prefix, double dt, int steps, model_e model,
     if (air < 0 || tab < 0) return 0;
     g_eos_index = tab;
   }
-  g_convection_flux = model != model_e::mean_flow ? CONVECTION_FLUX_AUSM_UP
-                      : ausm                      ? CONVECTION_FLUX_AUSM
-                                                  : CONVECTION_FLUX_HLLC_ROE;
-  g_convection_jacobian = model != model_e::mean_flow ? CONVECTION_JACOBIAN_STEGER : CONVECTION_JACOBIAN_HLLC_ROE;
+  const bool perfect_gas = model == model_e::mean_flow || viscous;
+  g_convection_flux = model == model_e::air5 ? CONVECTION_FLUX_AUSM
+                      : !perfect_gas         ? CONVECTION_FLUX_AUSM_UP
+                      : ausm                 ? CONVECTION_FLUX_AUSM
+                                             : CONVECTION_FLUX_HLLC_ROE;
+  g_convection_jacobian = !perfect_gas ? CONVECTION_JACOBIAN_STEGER : CONVECTION_JACOBIAN_HLLC_ROE;
   g_spatial_order = 2;
   g_dt = dt;
   const bool steady = march != TIME_MARCH_EXPLICIT_RK3;
@@ -126,6 +161,12 @@ int declare_case(const std::string& prefix, double dt, int steps, model_e model,
   g_freestream.p = given(1e4);
   g_freestream.T = given(1e4 / (0.125 * R));
   g_freestream.u = given(0.0), g_freestream.v = given(0.0), g_freestream.w = given(0.0);
+  if (model == model_e::sst) {
+    // The gas is at rest: the turbulence's speed is given.
+    g_freestream.reference_velocity_trb = given(10.0);
+    g_freestream.trb_intensity = given(0.01);
+    g_freestream.trb_mt = given(10.0);
+  }
   init_registry_t high{};
   high.param = g_freestream;
   high.param.p = given(1e5);
@@ -136,9 +177,12 @@ int declare_case(const std::string& prefix, double dt, int steps, model_e model,
   box.init = init_registry_get(0);
   box.max[0] = 0.5;
   if (!domain_add(unique_next_id(), "driver", &box)) return 0;
-  for (const char* p : grid_fixture::kPatches) bc_pending_add(p, BC_EXTRAP);
-  std::vector<std::string> args = {"-limiter", "venka.3d", "-inviscid"};
+  for (std::uint32_t p = 0; p < 6; ++p)
+    bc_pending_add(grid_fixture::kPatches[p], viscous && p == 2 ? BC_NOSLIP_WALL : BC_EXTRAP);
+  std::vector<std::string> args = {"-limiter", "venka.3d"};
+  if (!by_lines(model)) args.push_back("-inviscid");
   if (steady) args.insert(args.begin(), {"-time.step", cfl, "0", "cfl.linear", cfl});
+  if (by_lines(model)) return declare_by_lines(model, args) && bench::read_cluster("tube", prefix);
   if (model != model_e::mean_flow) {
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_eqb_ctor,
                                 "--system -type eqb.inviscid", args);
@@ -199,6 +243,9 @@ int main(int argc, char** argv)
     ausm = ausm || word == "ausm";
     if (word == "eqb") model = model_e::eqb_tables;
     if (word == "eqb.perfect") model = model_e::eqb_perfect;
+    if (word == "laminar") model = model_e::laminar;
+    if (word == "sst") model = model_e::sst;
+    if (word == "air5") model = model_e::air5;
     if (word == "implicit.petsc") march = TIME_MARCH_IMPLICIT_PETSC;
     if (word == "implicit.sp.petsc") march = TIME_MARCH_IMPLICIT_SP_PETSC;
     if (word == "implicit.pgs") march = TIME_MARCH_IMPLICIT_PGS;
@@ -267,6 +314,9 @@ int main(int argc, char** argv)
   if (g_world_rank == 0) {
     const char* system = model == model_e::eqb_tables    ? "equilibrium gas on tables, ausm.up"
                          : model == model_e::eqb_perfect ? "equilibrium gas on the perfect gas, ausm.up"
+                         : model == model_e::laminar     ? "viscous mean flow, hllc.roe, no-slip wall at ymin"
+                         : model == model_e::sst         ? "SST flow + turbulent.kw.sst, hllc.roe, no-slip wall at ymin"
+                         : model == model_e::air5        ? "five-species air, frozen, ausm"
                          : ausm                          ? "mean flow, ausm"
                                                          : "mean flow, hllc.roe";
     const char* marched = march == TIME_MARCH_IMPLICIT_PETSC      ? "steady iterations of implicit.petsc"

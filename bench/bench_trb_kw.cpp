@@ -31,22 +31,19 @@
 #include <string>
 #include <vector>
 
+#include "bench_declare.h"
 #include "bench_grid.h"
 #include "bench_support.h"
 #include "bc/bc_eqb_system.h"
-#include "bc/bc_mcg.h"
-#include "chemistry/mcg.h"
 #include "bc/bc_mcg_system_types.h"
 #include "bc/bc_mf_system_types.h"
 #include "core/bc_list.h"
 #include "core/global.h"
 #include "core/global_settings.h"
-#include "core/list.h"
 #include "core/system_list.h"
 #include "core/system_type.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
-#include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "grid_fixture.h"
 #include "input/global_parse_system_lines.h"
@@ -65,14 +62,6 @@ using bench::now;
 
 bc_value_t given(double v) { return {v, 1}; }
 
-// The "--system" lines as the reader leaves them (the list frees each line
-// it consumes), declared in order.
-int declare(const std::vector<std::string>& lines)
-{
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) g_lines = list_push(g_lines, strdup(it->c_str()));
-  return global_parse_system_lines(nullptr);
-}
-
 enum class gas_e { perfect, equilibrium, mixture };
 
 // The run's gas: the perfect gas's closed forms (also the equilibrium gas's),
@@ -81,23 +70,7 @@ int declare_gas(gas_e gas)
 {
   molecular_init();
   eos_init();
-  if (gas == gas_e::mixture) {
-    if (!std::getenv("VONTAR_DATA")) setenv("VONTAR_DATA", KAVEX_DATA_DIR, 1);
-    mcg_init();
-    mcg_specie_init();
-    mcg_set_switches(mcg_switches_t{2, 1, &g_cy_cutoff});
-    mcg_setup_t o;
-    o.id = unique_next_id();
-    o.name = "air";
-    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-    o.ns = 5;
-    o.kinetics = MCG_KINETICS_NONE;
-    if (!mcg_setup(o)) return 0;
-    bc_mcg_install_kernels();
-    if (!eos_mcg_parse(unique_next_id(), "gas", -1, "--equation.of.state -name gas -type eos.mcg")) return 0;
-    g_eos_index = 0;
-    return 1;
-  }
+  if (gas == gas_e::mixture) return bench::declare_frozen_air5();
   if (!molecular_parse(unique_next_id(), "sutherland", "--molecular -type molecular.sutherland")) return 0;
   if (!eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state")) return 0;
   g_eos_index = 0;
@@ -136,7 +109,7 @@ int declare_case(const std::string& prefix, bool sst, gas_e kind)
   } else {
     lines = {"--system -name flow -type " + gas + "viscous" + ramp};
   }
-  if (!declare(lines)) return 0;
+  if (!bench::declare_system_lines(lines)) return 0;
   return bench::read_cluster("box", prefix);
 }
 
