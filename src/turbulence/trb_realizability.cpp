@@ -1,4 +1,4 @@
-#include "output/trb_realizability.h"
+#include "turbulence/trb_realizability.h"
 
 #include <algorithm>
 #include <cmath>

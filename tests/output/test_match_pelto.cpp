@@ -16,7 +16,7 @@
 #include "chemistry/mcg.h"
 #include "core/unique.h"
 #include "gas/eos_ideal_gas.h"
-#include "solver/match_pelto.h"
+#include "output/match_pelto.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_sweep.h"
 #include "zone_env.h"

@@ -1,4 +1,4 @@
-#include "solver/match_pelto.h"
+#include "output/match_pelto.h"
 
 #include "chemistry/mcg.h"
 

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "output/trb_realizability.h"
 #include "system/phys_table.h"
+#include "turbulence/trb_realizability.h"
 
 namespace {
 
