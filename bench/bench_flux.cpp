@@ -22,6 +22,7 @@
 #include "flux/jac_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "system/sys_flow_slots.h"
 
 namespace {
 

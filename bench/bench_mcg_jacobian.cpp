@@ -21,6 +21,9 @@
 #include "bench_mcg_mixture.h"
 #include "flux/jac_eqb.h"
 #include "flux/jac_mcg.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mcg_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone.h"
 
 namespace {

@@ -17,6 +17,8 @@
 #include "core/unique.h"
 #include "gas/eos_mcg.h"
 #include "system/mcg_kinetics_kernels.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mcg_slots.h"
 #include "zone/zone_stack.h"
 
 namespace {

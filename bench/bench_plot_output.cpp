@@ -33,6 +33,7 @@
 #include "rusanov_fixture.h"
 #include "solver/solver.h"
 #include "star_grid.h"
+#include "system/sys_flow_slots.h"
 #include "zone/cluster_read.h"
 #include "zone/zone.h"
 #include "zone/zone_sweep.h"

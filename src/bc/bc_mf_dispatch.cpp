@@ -10,6 +10,7 @@
 #include "gas/eos.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_stack.h"

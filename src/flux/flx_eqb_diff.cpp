@@ -12,6 +12,7 @@
 #include "flux/flx_trb_face.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_residual.h"
 #include "zone/zone_fptr.h"
 

@@ -5,6 +5,7 @@
 #include "core/global_settings.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_stack.h"
 
 flx_mf_settings_t flx_mf_settings()

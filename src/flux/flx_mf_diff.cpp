@@ -5,6 +5,8 @@
 #include "gas/molecular.h"
 #include "numerics/axis.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 
 flx_axis_mask_t flx_axis_mask()
 {

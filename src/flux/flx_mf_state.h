@@ -16,6 +16,7 @@
 
 #include "gas/eos.h"
 #include "numerics/lanes.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone.h"
 
 // One side of a face, in the order of its slots: density, pressure,

@@ -3,6 +3,7 @@
 #include "flux/flx_trb_conv.h"
 
 #include "core/global_settings.h"
+#include "system/sys_trb_slots.h"
 
 namespace {
 

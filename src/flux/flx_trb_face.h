@@ -41,6 +41,9 @@
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mcg_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_stack.h"
 
 struct trb_kw_face_t {

@@ -12,6 +12,8 @@
 #include "gas/molecular.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_residual.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"

@@ -9,6 +9,8 @@
 #include "flux/flx_mf_ausm.h"
 #include "flux/flx_mf_state.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_stack.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include "gas/eos_table.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone.h"
 
 success_t jac_eqb_unsupported(const char* module, const char* function)

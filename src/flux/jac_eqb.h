@@ -22,6 +22,7 @@
 
 #include "core/status.h"
 #include "flux/jac_eqb_blocks.h"
+#include "system/sys_eqb_slots.h"
 #include "zone/zone_slots.h"
 
 struct zone_worker_t;

@@ -4,6 +4,7 @@
 
 #include "flux/jac_eqb.h"
 #include "flux/jac_mcg.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone.h"
 
 namespace {

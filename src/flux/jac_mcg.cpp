@@ -10,6 +10,9 @@
 #include "gas/eos_mcg.h"
 #include "system/mcg_kinetics_kernels.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mcg_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone.h"
 
 static_assert(static_cast<std::uint32_t>(ZONE_SLOT_Y) == static_cast<std::uint32_t>(ZONE_SLOT_Y), "the mass fractions of the expanded state");

@@ -9,6 +9,8 @@
 #include "core/system_list.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_stack.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/option_parse.h"
+#include "system/sys_flow_slots.h"
 
 namespace {
 

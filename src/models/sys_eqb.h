@@ -16,6 +16,8 @@
 
 #include "core/system_list.h"
 #include "models/sys_mf.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone.h"
 #include "zone/zone_slots.h"
 

@@ -9,6 +9,8 @@
 #include "models/sys_flow_nodes.h"
 #include "models/sys_mf_kernels.h"
 #include "numerics/geom_face_gradient.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"

@@ -3,6 +3,7 @@
 #include "core/global_settings.h"
 #include "core/march.h"
 #include "core/solver_state.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_stack.h"
 

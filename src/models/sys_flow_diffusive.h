@@ -20,6 +20,7 @@
 #include "gas/molecular.h"
 #include "numerics/geom_face_gradient.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_slots.h"
 #include "zone/zone_stack.h"

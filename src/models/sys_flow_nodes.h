@@ -28,6 +28,8 @@
 #include "core/log.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_node_weights.h"
 #include "zone/zone_slots.h"

@@ -20,6 +20,7 @@
 #include "grid/movement.h"
 #include "models/sys_flow_diffusive.h"
 #include "models/sys_mf.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 
 namespace flow_diff {

@@ -16,6 +16,7 @@
 #include "flux/jac_mf_blocks.h"
 #include "numerics/axis.h"
 #include "numerics/geom_face_gradient.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_slots.h"
 #include "zone/zone_stack.h"
 

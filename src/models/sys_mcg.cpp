@@ -22,6 +22,7 @@
 #include "models/sys_mcg_positivity.h"
 #include "system/phys_table.h"
 #include "system/sys_ctor.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_mcg_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"

@@ -11,6 +11,7 @@
 #include "models/sys_mf_cell.h"
 #include "models/sys_mcg_view.h"
 #include "system/phys_table.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_slots.h"
 
 // ---- gravity ----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "models/sys_mf_face_sides.h"
 #include "numerics/geom_face_gradient.h"
 #include "system/phys_table.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_slots.h"
 

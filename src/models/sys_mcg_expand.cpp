@@ -5,6 +5,7 @@
 #include "flux/flx_mf_state.h"
 #include "gas/eos_mcg.h"
 #include "grid/cluster.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 
 void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, double rho_k, bool viscous)

@@ -9,6 +9,7 @@
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mf_kernels.h"
 #include "numerics/axis.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"

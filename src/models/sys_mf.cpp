@@ -21,6 +21,8 @@
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_petsc.h"
 #include "models/sys_mf_matrixfree.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mf_slots.h"
 #include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/system_list.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_slots.h"
 
 // The expanded values from ZONE_SLOT_EXPANDED on, in this order.

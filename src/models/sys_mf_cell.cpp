@@ -22,6 +22,8 @@
 #include "models/sys_mf_freestream.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"

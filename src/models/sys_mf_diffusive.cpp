@@ -19,6 +19,8 @@
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_nodes.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_fptr.h"
 #include "numerics/geom_face_gradient.h"
 #include "system/phys_table.h"

@@ -16,6 +16,7 @@
 #include "gas/eos_ideal_gas.h"
 #include "models/sys_mf.h"
 #include "numerics/lanes.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_stack.h"
 
 namespace mf_face {

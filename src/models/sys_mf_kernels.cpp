@@ -7,6 +7,7 @@
 #include "models/sys_mf_nodes.h"
 #include "core/global_settings.h"
 #include "flux/flx_mf_state.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"

@@ -7,6 +7,7 @@
 #include "flux/jac_mf.h"
 #include "models/sys_mf_face_sides.h"
 #include "models/sys_mf_implicit.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_implicit.h"
 #include "system/sys_uns_implicit_matrixfree.h"
 #include "system/sys_uns_flags.h"

@@ -11,6 +11,7 @@
 #include "grid/cluster.h"
 #include "grid/movement.h"
 #include "models/sys_mf.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_stack.h"
 

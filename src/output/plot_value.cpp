@@ -8,6 +8,8 @@
 #include "core/log.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"

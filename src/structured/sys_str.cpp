@@ -15,6 +15,8 @@
 #include "structured/sys_str_bc.h"
 #include "structured/sys_str_kernels.h"
 #include "system/sys_ctor.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mf_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_matrix_free.h"

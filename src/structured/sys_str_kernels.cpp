@@ -15,6 +15,7 @@
 #include "numerics/numutil_dense.h"
 #include "structured/str_grid.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_forces.h"
 #include "zone/zone_stack.h"

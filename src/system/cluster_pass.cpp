@@ -14,6 +14,7 @@
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "grid/cluster.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_wall_distance.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "gas/eos_mcg.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mcg_slots.h"
 #include "zone/zone_stack.h"
 
 namespace {

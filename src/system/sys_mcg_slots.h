@@ -1,6 +1,7 @@
 #pragma once
 // The storage of the multi-component system: what it keeps per cell and per
-// node, by name, on the slot map of zone/zone_slots.h. A zone has one table
+// node, by name, beside the slots every flow system keeps
+// (system/sys_flow_slots.h). A zone has one table
 // of cell slots, which holds both the packed state of the system and its
 // expanded values:
 //
@@ -34,7 +35,40 @@
 #include <cstdint>
 
 #include "core/solver_state.h"
-#include "zone/zone_slots.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
+
+// ---- the species blocks, room for 100 species each ------------------------------------------
+
+// The gradients of the partial densities, three per species (x, y, z side
+// by side), and the limiter value of each.
+inline constexpr std::uint32_t ZONE_SLOT_GRAD_SPECIES = 34;
+inline constexpr std::uint32_t ZONE_SLOT_LIMITER_SPECIES = 340;
+// Species s: its mass fraction and its time-split rate [1/s].
+inline constexpr std::uint32_t ZONE_SLOT_Y = ZONE_SLOT_FACE_SUM + 1;
+inline constexpr std::uint32_t ZONE_SLOT_TIME_SPLIT_RATE = 636;
+// The variable sets: right-hand side, linear residual, increment, Jacobi
+// set, stage start state and the two earlier physical time levels.
+inline constexpr std::uint32_t ZONE_SLOT_MCG_RHS = 737;
+inline constexpr std::uint32_t ZONE_SLOT_MCG_LINRES = ZONE_SLOT_MCG_RHS + 105;
+inline constexpr std::uint32_t ZONE_SLOT_MCG_DQ = ZONE_SLOT_MCG_LINRES + 105;
+inline constexpr std::uint32_t ZONE_SLOT_MCG_JACOBI = ZONE_SLOT_MCG_DQ + 105;
+inline constexpr std::uint32_t ZONE_SLOT_MCG_RKN = ZONE_SLOT_MCG_JACOBI + 105;
+inline constexpr std::uint32_t ZONE_SLOT_MCG_DT0 = ZONE_SLOT_MCG_RKN + 105;
+inline constexpr std::uint32_t ZONE_SLOT_MCG_DT1 = ZONE_SLOT_MCG_DT0 + 105;
+// The conserved set r u, r v, r w, r E, r_1 .. r_ns; the last slots of the
+// table (the slots of the mean flow's state are shared with its first
+// four, and its mass fractions sit at ZONE_SLOT_Y).
+inline constexpr std::uint32_t ZONE_SLOT_MCG_Q = 1484;
+// The mass fraction of each species on the reconstructed face sides,
+// after the turbulence variables of the side.
+inline constexpr std::uint32_t ZONE_SLOT_FACE_Y_LEFT = ZONE_SLOT_FACE_TRB_LEFT + 3;
+inline constexpr std::uint32_t ZONE_SLOT_FACE_Y_RIGHT = ZONE_SLOT_FACE_Y_LEFT + ZONE_FACE_SIDE_STRIDE;
+// The partial densities at the nodes, one per species.
+inline constexpr std::uint32_t ZONE_NODE_SPECIES = 10;
+
+static_assert(ZONE_SLOT_Y == 531 && ZONE_SLOT_FACE_Y_LEFT == 878 && ZONE_SLOT_FACE_Y_RIGHT == 991);
+static_assert(ZONE_SLOT_MCG_Q + 104 == SOLVER_CELL_SLOTS);
 
 inline constexpr std::uint32_t MCG_SPECIES_LIMIT = 100;
 inline constexpr std::uint32_t MCG_EQUATIONS_LIMIT = 4 + MCG_SPECIES_LIMIT;
@@ -96,4 +130,4 @@ inline constexpr std::uint32_t MCG_Q_SPECIES = 4;
 // The limits the slot map's species blocks are cut for, and the expanded
 // values in the order of the slot map.
 static_assert(MCG_SPECIES_LIMIT == 100 && MCG_SLOT_Q + MCG_EQUATIONS_LIMIT <= SOLVER_CELL_SLOTS);
-static_assert(MCG_CELL_P + MCG_X_C == MCG_CELL_C && MCG_CELL_P + MCG_X_COUNT == ZONE_SLOT_EPSILON);
+static_assert(MCG_CELL_P + MCG_X_C == MCG_CELL_C && MCG_CELL_P + MCG_X_COUNT == MCG_CELL_INTERNAL_ENERGY);

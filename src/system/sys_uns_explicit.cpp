@@ -8,6 +8,8 @@
 #include "core/system_list.h"
 #include "grid/movement.h"
 #include "grid/cluster.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_stack.h"
 

@@ -12,6 +12,7 @@
 #include "grid/cluster.h"
 #include "numerics/axis.h"
 #include "system/phys_table.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/system_list.h"
 #include "numerics/lanes.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_time.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/system_list.h"
 #include "grid/cluster.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_stack.h"
 
 success_t sys_uns_cell_rhs_dualtime_bdf2(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

@@ -10,6 +10,8 @@
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "system/sys_ctor.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "turbulence/trb_help.h"
 #include "turbulence/trb_sa.h"
 #include "zone/zone.h"

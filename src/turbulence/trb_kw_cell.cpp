@@ -15,6 +15,8 @@
 #include "models/sys_mf_cell.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"

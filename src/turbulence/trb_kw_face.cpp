@@ -17,6 +17,8 @@
 #include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_face_state.h"
 #include "numerics/geom_face_gradient.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"

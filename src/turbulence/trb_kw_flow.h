@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_stack.h"
 
 struct trb_kw_flow_view_t {

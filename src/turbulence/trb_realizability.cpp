@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
 

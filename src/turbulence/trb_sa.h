@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "system/sys_ctor.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_slots.h"
 
 inline constexpr std::uint32_t TRB_SA_EQUATIONS = 1;

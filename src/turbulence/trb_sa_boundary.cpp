@@ -5,6 +5,8 @@
 #include "bc/bc_mf.h"
 #include "core/log.h"
 #include "flux/flx_trb_sa.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "turbulence/trb_sa_kernels.h"

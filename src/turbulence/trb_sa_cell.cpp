@@ -14,6 +14,8 @@
 #include "models/sys_mf_cell.h"
 #include "solver/petsc.h"
 #include "system/cluster_pass.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"

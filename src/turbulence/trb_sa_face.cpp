@@ -12,6 +12,8 @@
 #include "flux/flx_trb_sa.h"
 #include "gas/eos.h"
 #include "numerics/geom_face_gradient.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "turbulence/trb_sa.h"

@@ -11,6 +11,8 @@
 #include "bc/bc_mf.h"
 #include "gas/eos_ideal_gas.h"
 #include "grid/cluster.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone.h"
 

@@ -30,6 +30,8 @@
 #include "gas/hype_table.h"
 #include "models/sys_eqb_freestream.h"
 #include "support/eqb_gas.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_funcs.h"
 
 namespace {

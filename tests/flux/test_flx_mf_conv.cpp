@@ -7,6 +7,7 @@
 
 #include "flux_fixture.h"
 #include "core/global_settings.h"
+#include "system/sys_flow_slots.h"
 
 namespace {
 

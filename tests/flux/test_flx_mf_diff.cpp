@@ -9,6 +9,8 @@
 #include "gas/molecular.h"
 #include "numerics/axis.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 
 namespace {
 

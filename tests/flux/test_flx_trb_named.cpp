@@ -10,6 +10,8 @@
 #include "flux/flx_trb_wall.h"
 #include "flux_fixture.h"
 #include "gas/molecular.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "core/global_settings.h"
 #include "flux/flx_trb_sa.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "flux_fixture.h"
 
 namespace {

@@ -25,6 +25,8 @@
 #include "jac_check.h"
 #include "numerics/axis.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 
 namespace {
 

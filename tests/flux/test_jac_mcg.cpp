@@ -25,6 +25,9 @@
 #include "numerics/axis.h"
 #include "numerics/geom_face_gradient.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mcg_slots.h"
+#include "system/sys_trb_slots.h"
 
 namespace {
 

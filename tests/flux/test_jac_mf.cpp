@@ -18,6 +18,7 @@
 #include "gas/molecular.h"
 #include "numerics/axis.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "core/global_settings.h"
 #include "flux/jac_mf_hllc.h"
+#include "system/sys_flow_slots.h"
 #include "flux_fixture.h"
 
 namespace {

@@ -35,6 +35,7 @@
 #include "output/plot.h"
 #include "output/table.h"
 #include "solver/solver_exchange.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_implicit.h"

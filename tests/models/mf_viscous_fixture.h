@@ -24,6 +24,8 @@
 #include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_kernels.h"
 #include "solver/solver.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"

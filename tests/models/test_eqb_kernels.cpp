@@ -35,6 +35,8 @@
 #include "support/eqb_gas.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_limiter.h"
 #include "system/sys_uns_reconstruction.h"
 #include "zone/zone_sweep.h"

@@ -20,6 +20,7 @@
 #include "models/sys_mf_cell.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_forces.h"
 #include "zone/zone_sweep.h"
 

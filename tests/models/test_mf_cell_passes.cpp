@@ -21,6 +21,7 @@
 #include "grid/cluster.h"
 #include "mf_box_env.h"
 #include "models/sys_mf_positivity.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
 #include "system/system_update.h"

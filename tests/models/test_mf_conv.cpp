@@ -37,6 +37,7 @@
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_kernels.h"
 #include "numerics/lanes.h"
+#include "system/sys_flow_slots.h"
 #include "zone/movement_fixture.h"
 #include "solver/solver_exchange.h"
 #include "system/cluster_pass.h"

@@ -13,6 +13,7 @@
 
 #include "flux/flx_mf_hllc.h"
 #include "models/sys_mf_face_state.h"
+#include "system/sys_flow_slots.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "grid/cluster.h"
 #include "mf_box_env.h"
 #include "models/sys_mf_nodes.h"
+#include "system/sys_flow_slots.h"
 #include "zone/movement_fixture.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_sweep.h"

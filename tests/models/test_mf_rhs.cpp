@@ -33,6 +33,7 @@
 #include "solver/solver_exchange.h"
 #include "system/cluster_pass.h"
 #include "bc/bc_mf.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"

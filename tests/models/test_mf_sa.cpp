@@ -18,6 +18,8 @@
 #include "support/run_command.h"
 #include "system/phys_table.h"
 #include "system/sys_ctor.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 

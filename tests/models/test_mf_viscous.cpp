@@ -19,6 +19,7 @@
 #include "grid/cluster.h"
 #include "mf_viscous_fixture.h"
 #include "system/cluster_pass.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_sweep.h"
 

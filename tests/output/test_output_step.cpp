@@ -17,6 +17,7 @@
 #include "output/plot_dispatch.h"
 #include "output/plot_value.h"
 #include "output/table.h"
+#include "system/sys_flow_slots.h"
 #include "zone_env.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "models/sys_mf.h"
 #include "output/plot.h"
 #include "output/plot_value.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone_stack.h"
 #include "zone_env.h"

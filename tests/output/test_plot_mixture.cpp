@@ -14,6 +14,7 @@
 #include "models/mcg_env.h"
 #include "output/plot.h"
 #include "output/plot_value.h"
+#include "system/sys_mcg_slots.h"
 
 namespace {
 

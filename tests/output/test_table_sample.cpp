@@ -15,6 +15,7 @@
 #include "models/sys_mf.h"
 #include "output/plot_value.h"
 #include "output/table.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_stack.h"
 #include "zone_env.h"
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mcg_whole_run.h"
+#include "system/sys_flow_slots.h"
 
 namespace {
 

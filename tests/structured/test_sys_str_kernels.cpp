@@ -20,6 +20,7 @@
 #include "flux/jac_mf_hllc.h"
 #include "str_system_fixture.h"
 #include "structured/sys_str_kernels.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_forces.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "models/sys_mf_freestream.h"
 #include "str_system_fixture.h"
 #include "structured/sys_str_bc.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_time.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bc/bc_mf.h"
+#include "system/sys_flow_slots.h"
 #include "str_system_fixture.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "system/cluster_pass.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_matrix_free.h"
 #include "system_env.h"
 

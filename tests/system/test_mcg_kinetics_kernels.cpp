@@ -22,6 +22,8 @@
 #include "gas/eos_mcg.h"
 #include "numerics/numutil_dense.h"
 #include "system/mcg_kinetics_kernels.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_mcg_slots.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
 

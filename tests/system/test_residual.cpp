@@ -15,6 +15,7 @@
 #include "system/phys_table.h"
 #include "gas/eos.h"
 #include "numerics/lanes.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_fe.h"
 #include "system/sys_uns_matrix_free.h"
 #include "system/sys_uns_residual.h"

@@ -19,6 +19,8 @@
 #include "core/solver_state.h"
 #include "numerics/lanes.h"
 #include "recon_env.h"
+#include "system/sys_eqb_slots.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_reconstruction.h"
 #include "zone/zone_slots.h"
 #include "zone/zone_tasks.h"

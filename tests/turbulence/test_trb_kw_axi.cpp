@@ -24,6 +24,8 @@
 #include "solver/solver_exchange.h"
 #include "support/petsc_environment.h"
 #include "system/phys_table.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"

@@ -18,6 +18,8 @@
 #include "gas/molecular.h"
 #include "support/run_command.h"
 #include "system/cluster_pass.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_time.h"

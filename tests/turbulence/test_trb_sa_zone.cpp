@@ -29,6 +29,8 @@
 #include "models/mf_viscous_fixture.h"
 #include "system/cluster_pass.h"
 #include "system/sys_ctor.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"

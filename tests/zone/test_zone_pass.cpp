@@ -11,6 +11,7 @@
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "system/sys_flow_slots.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_sweep.h"
 #include "zone_env.h"
