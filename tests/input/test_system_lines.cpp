@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ablation/ablation_slots.h"
 #include "bc/bc.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
@@ -768,6 +769,33 @@ TEST_F(system_lines_test, AblationGridMovementWithoutRecessionBuildsNothing)
   EXPECT_EQ(declare("--system -type ablation.grid.movement"), 1) << err_;
   EXPECT_EQ(g_ablation_on_flow_ranks, 1);
   EXPECT_EQ(system_count(PARALLEL_SOLVER_FE), 0u);
+}
+
+// Beside a flow, the solid's energy equation and pyrolysis gas keep their
+// node values in the finite-element tables only, and the grid movement
+// claims the flow ranks' node slots from the displacement on: no node slot
+// that a flow system may hold (the partial densities of 100 species reach
+// slot 109, where the solid keeps its surface heat flux and flux weight)
+// changes in the flow ranks' table.
+TEST_F(system_lines_test, SolidSystemsLeaveTheFlowRanksNodeSlotsToTheFlow)
+{
+  const time_march_e saved_march = g_time_march;
+  const std::int32_t saved_recession = g_recession;
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  g_recession = 1;
+  ASSERT_EQ(declare(kInviscid), 1) << err_;
+  const std::vector<std::int32_t> before(fv().node_slots, fv().node_slots + SOLVER_NODE_SLOTS);
+  EXPECT_EQ(declare("--system -type ablation.energy.eq"), 1) << err_;
+  EXPECT_EQ(declare("--system -type ablation.gas"), 1) << err_;
+  EXPECT_EQ(declare("--system -type ablation.grid.movement"), 1) << err_;
+  const solver_t& fe = g_solver.solver[PARALLEL_SOLVER_FE];
+  EXPECT_EQ(fe.node_slots[ABLATION_NODE_HEAT_FLUX], -1);
+  EXPECT_EQ(fe.node_slots[ABLATION_NODE_FLUX_WEIGHT], -1);
+  EXPECT_EQ(fe.node_slots[ABLATION_NODE_GAS_PRESSURE], -1);
+  for (std::uint32_t k = 0; k < ABLATION_NODE_DISPLACEMENT; ++k) EXPECT_EQ(fv().node_slots[k], before[k]) << "node slot " << k;
+  EXPECT_EQ(fv().node_slots[ABLATION_NODE_DISPLACEMENT], -1);
+  g_time_march = saved_march;
+  g_recession = saved_recession;
 }
 
 TEST_F(system_lines_test, ScanSetsGasKindAndViscosityFromTheTypes)
