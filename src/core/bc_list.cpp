@@ -35,6 +35,25 @@ void bc_list_clear()
 std::uint32_t bc_count() { return static_cast<std::uint32_t>(g_bcs.count); }
 bc_t* bc_get(std::uint32_t index) { return static_cast<bc_t*>(global_array_at(&g_bcs, index)); }
 
+int bc_domain_is_closed()
+{
+  for (std::uint32_t i = 0; i < bc_count(); ++i) {
+    switch (bc_get(i)->type) {
+      case BC_IMPERMEABLE_WALL:
+      case BC_NOSLIP_WALL:
+      case BC_AUTOMATIC_WALL_FUNCTION:
+      case BC_NICHOLS_WALL_FUNCTION:
+      case BC_SYMMETRY:
+      case BC_2D:
+      case BC_AXIS:
+      case BC_SOLID_WALL:
+      case BC_CONNECTOR: break;
+      default: return 0;
+    }
+  }
+  return 1;
+}
+
 bc_t* bc_add(std::uint32_t id, const char* name, std::int32_t type, std::int32_t wall_distance,
              const bc_param_t* param)
 {

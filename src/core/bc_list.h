@@ -51,6 +51,10 @@ inline constexpr std::uint32_t BC_INDEX_LIMIT = 32767;
 std::uint32_t bc_count();
 // No range check: callers pass indices below bc_count().
 bc_t* bc_get(std::uint32_t index);
+// 1 when no condition of the registry lets gas through (walls, symmetry
+// planes, the 2d and axis planes, solid walls, connectors): a closed domain,
+// whose mass, energy and elements only the run's start decides.
+int bc_domain_is_closed();
 // Registers the name (kind UNIQUE_BC) with the id and appends a condition
 // with a copy of param. Null after message 4 (the registry is full), 7 or 8
 // (the name is a keyword or taken) or 6 (memory); nothing is added then.

@@ -65,6 +65,7 @@ void system_pending_defaults(system_t* system)
   system->select = {};
   system->b_loc = nullptr;
   system->damp_convection = 1.0;
+  system->closed_totals = 0;
   system->frozen = 0;
   system->viscous_model = -1;
   system->wall_convection_diagonal = 2;

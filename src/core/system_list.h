@@ -208,6 +208,11 @@ struct system_t {
   std::int32_t sets[SYSTEM_VARIABLE_SETS];  // first slots of the variable sets s0 .. s17 (system_set_e)
   std::int32_t implicit_jacobi;
   std::int32_t test_linear_solver;
+  // The count of its last equations whose totals a closed domain keeps (a
+  // mixture's energy and partial densities): the increments of its implicit
+  // stages keep the sums of those equations' linear residuals at zero, as
+  // the exact solution does (system/sys_uns_implicit.h); 0: none.
+  std::int32_t closed_totals;
 
   // Second-order reconstruction: the cell-gradient method (entry of the
   // gradient table), the limiter and its coefficients, the reference

@@ -317,6 +317,12 @@ void install_implicit(system_t* system)
 {
   system_op_f* ops = system->ops;
   if (system->frozen || !system_time_march_is_implicit(g_time_march)) return;
+  // The chemistry ties every species to the pressure of the flux blocks:
+  // sweeps or Krylov solves that stop short of the exact increment move
+  // mass, energy and elements with it, which a closed domain would keep for
+  // good.
+  const mcg_t* gas = mcg_get(0);
+  system->closed_totals = gas->kinetics != MCG_KINETICS_NONE ? static_cast<std::int32_t>(1 + gas->ns) : 0;
   if (!system_time_march_is_petsc(g_time_march)) {
     sys_uns_install_sweeps(system, sys_uns_solve_point_implicit, sys_uns_linear_residual);
     return;

@@ -15,6 +15,7 @@
 #include "core/kavex.h"
 #include "core/log.h"
 #include "core/parallel.h"
+#include "system/sys_uns_implicit.h"
 
 namespace {
 
@@ -185,6 +186,78 @@ PetscErrorCode petsc_solve(Mat, KSP ksp, Vec b, Vec x, double* rnorm, int* its, 
   // that the positivity control rejects it and the caller may retry with a
   // smaller step instead of stopping the run.
   if (*reason < 0 && *reason != KSP_DIVERGED_ITS) PetscCall(VecSet(x, std::numeric_limits<PetscScalar>::quiet_NaN()));
+  return 0;
+}
+
+namespace {
+
+// Per equation of the blocks, the sum of v's local values (bs each block)
+// added into sums.
+PetscErrorCode add_block_sums(Vec v, PetscInt bs, double* sums)
+{
+  const PetscScalar* a = nullptr;
+  PetscInt local = 0;
+  PetscCall(VecGetLocalSize(v, &local));
+  PetscCall(VecGetArrayRead(v, &a));
+  for (PetscInt i = 0; i < local; ++i) sums[i % bs] += a[i];
+  PetscCall(VecRestoreArrayRead(v, &a));
+  return 0;
+}
+
+// v := 1 in equation c of every block, 0 elsewhere.
+PetscErrorCode set_equation(Vec v, PetscInt bs, PetscInt c)
+{
+  PetscScalar* a = nullptr;
+  PetscInt local = 0;
+  PetscCall(VecGetLocalSize(v, &local));
+  PetscCall(VecGetArray(v, &a));
+  for (PetscInt i = 0; i < local; ++i) a[i] = i % bs == c ? 1.0 : 0.0;
+  PetscCall(VecRestoreArray(v, &a));
+  return 0;
+}
+
+// The totals' delta of petsc_correct_block_totals into sums (bs values,
+// then the bs x bs block sum, row-major), summed over every rank.
+PetscErrorCode block_totals(Mat A, Vec b, Vec x, PetscInt bs, std::vector<double>& sums)
+{
+  Vec r = nullptr, column = nullptr;
+  PetscCall(VecDuplicate(x, &r));
+  PetscCall(VecDuplicate(x, &column));
+  PetscCall(MatMult(A, x, r));
+  PetscCall(VecAYPX(r, -1.0, b));
+  PetscCall(add_block_sums(r, bs, sums.data()));
+  std::vector<double> row(static_cast<std::size_t>(bs));
+  for (PetscInt c = 0; c < bs; ++c) {
+    PetscCall(set_equation(column, bs, c));
+    PetscCall(MatMult(A, column, r));
+    std::fill(row.begin(), row.end(), 0.0);
+    PetscCall(add_block_sums(r, bs, row.data()));
+    for (PetscInt a = 0; a < bs; ++a) sums[static_cast<std::size_t>(bs + a * bs + c)] = row[a];
+  }
+  PetscCall(VecDestroy(&column));
+  PetscCall(VecDestroy(&r));
+  PetscCallMPI(MPI_Allreduce(MPI_IN_PLACE, sums.data(), static_cast<int>(sums.size()), MPI_DOUBLE, MPI_SUM,
+                             PETSC_COMM_WORLD));
+  return 0;
+}
+
+}  // namespace
+
+PetscErrorCode petsc_correct_block_totals(Mat A, Vec b, Vec x, std::uint32_t m)
+{
+  PetscInt bs = 0;
+  PetscCall(MatGetBlockSize(A, &bs));
+  if (bs < 1) return 0;
+  const auto n = static_cast<std::uint32_t>(bs);
+  std::vector<double> sums(std::size_t{n} * (n + 1), 0.0), delta(n, 0.0);
+  PetscCall(block_totals(A, b, x, bs, sums));
+  if (!sys_uns_implicit_totals_delta(n, m, sums.data(), delta.data())) return 0;
+  PetscScalar* a = nullptr;
+  PetscInt local = 0;
+  PetscCall(VecGetLocalSize(x, &local));
+  PetscCall(VecGetArray(x, &a));
+  for (PetscInt i = 0; i < local; ++i) a[i] += delta[static_cast<std::size_t>(i % bs)];
+  PetscCall(VecRestoreArray(x, &a));
   return 0;
 }
 

@@ -80,6 +80,18 @@ PetscErrorCode petsc_dealloc(Mat* A, KSP* ksp, Vec* b, Vec* x);
 // not a failed call. A failed PETSc call returns its code.
 PetscErrorCode petsc_solve(Mat A, KSP ksp, Vec b, Vec x, double* rnorm, int* its, KSPConvergedReason* reason);
 
+// The one-block correction of a block system's solution in the last m
+// equations of its blocks (system/sys_uns_implicit.h says why a closed
+// domain needs it): x := x + (delta in every block), delta 0 in the first
+// bs - m equations and in the last m the solution of
+//   (sum over all block rows and columns of A, its last m x m) delta
+//       = sum over block rows of (b - A x), its last m,
+// so that the residuals of each of those equations sum to zero over the
+// whole system, as those of the exact solution do. Collective; bs + 1
+// products with A. A solution or block sum that is not a number, or a
+// singular block sum, leaves x as it is.
+PetscErrorCode petsc_correct_block_totals(Mat A, Vec b, Vec x, std::uint32_t m);
+
 PetscErrorCode petsc_assemble_Mat(Mat A);
 PetscErrorCode petsc_assemble_Vec(Vec v);
 PetscErrorCode petsc_getarray(Vec v, double** array);

@@ -38,6 +38,7 @@
 #include "system/sys_uns_diamond.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_gradient.h"
+#include "system/sys_uns_implicit.h"
 #include "system/sys_uns_limiter.h"
 #include "system/sys_uns_setup.h"
 #include "system/system_update.h"
@@ -542,6 +543,72 @@ stages_e positivity_failed(loop_t& L, std::uint32_t m, std::uint32_t& reductions
   return stages_e::done;
 }
 
+// ---- the totals of the implicit increments ------------------------------------------------
+
+// Only a closed domain keeps its totals from its start to its end: where gas
+// flows through a boundary the steady state does not depend on them, and a
+// uniform shift of every increment there only disturbs the march (a
+// reacting wedge's sweeps went non-physical at their first steps).
+void keep_totals_only_in_closed_domains()
+{
+  if (bc_domain_is_closed()) return;
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) fv_system(i)->closed_totals = 0;
+}
+
+// The system whose totals a pass sums or corrects, the sums, the shift.
+struct totals_pass_t {
+  system_t* system;
+  double* sums;
+  const double* delta;
+};
+
+success_t solver_zone_add_totals(zone_worker_t* w)
+{
+  const auto* t = static_cast<const totals_pass_t*>(w->user);
+  zone_sweep_set_system(w, t->system);
+  return w->kernels && sys_uns_implicit_add_totals(w, sys_uns_implicit_shape_of(w), t->sums);
+}
+
+success_t solver_zone_shift_increments(zone_worker_t* w)
+{
+  const auto* t = static_cast<const totals_pass_t*>(w->user);
+  zone_sweep_set_system(w, t->system);
+  return w->kernels && sys_uns_implicit_shift_increments(w, sys_uns_implicit_shape_of(w), t->delta);
+}
+
+bool any_system_keeps_totals()
+{
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i)
+    if (fv_system(i)->closed_totals > 0) return true;
+  return false;
+}
+
+// After a stage's sweeps: the increments of every system that keeps the
+// totals of the exact solution get their one uniform delta
+// (system/sys_uns_implicit.h), its halo cells too; the halos hold their
+// owners' increments (the sweeps exchange them, or this does). A block sum
+// that cannot be solved leaves the increments as they are. (Between the
+// sweeps it would not do: a sweep solves every cell afresh from its
+// neighbours, and deltas between sweeps grow.)
+void correct_totals(loop_t& L)
+{
+  if (!any_system_keeps_totals()) return;
+  if (!g_send_recv_inside_sweep) and_into(L, solver_exchange_run(solver_exchange_dq_jacobi, EXCHANGE_MAP_CELLS));
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    system_t* s = fv_system(i);
+    if (s->closed_totals <= 0 || s->frozen) continue;
+    const std::uint32_t n = s->neq;
+    std::vector<double> sums(std::size_t{n} * (n + 1), 0.0), delta(n, 0.0);
+    totals_pass_t t{s, sums.data(), nullptr};
+    and_into(L, PASS(solver_zone_add_totals, &t));
+    and_into(L, mpi_allreduce_double_own(sums.data(), static_cast<int>(sums.size()), MPI_REDUCE_SUM));
+    if (!sys_uns_implicit_totals_delta(n, static_cast<std::uint32_t>(s->closed_totals), sums.data(), delta.data()))
+      continue;
+    t.delta = delta.data();
+    and_into(L, PASS(solver_zone_shift_increments, &t));
+  }
+}
+
 // The sweeps of an implicit stage: sweep s visits the cells of cell group s;
 // after each one the Jacobi sets take the increments and, unless turned
 // off, the halos receive them, so the next sweep reads the neighbours'
@@ -555,6 +622,7 @@ void run_sweeps(loop_t& L, std::uint32_t sweeps)
     if (g_send_recv_inside_sweep)
       and_into(L, solver_exchange_run(solver_exchange_dq_jacobi, EXCHANGE_MAP_CELLS));
   }
+  correct_totals(L);
   and_into(L, PASS(zone_linres, nullptr));
 }
 
@@ -1048,6 +1116,7 @@ success_t solver_finite_volume_setup(main_args_t* args)
   if (!mpi_and_reduce_own(refuse_unsupported() && line_search_check_setup()) || !solver_check_log_owners()) return 0;
   solver_bind_log_sources();
   install_march_operations();
+  keep_totals_only_in_closed_domains();
   if (!mpi_and_reduce_own(refuse_single_pass_without_fill())) return 0;
   success_t ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
   // The PETSc systems of every system (none for a march without PETSc); a

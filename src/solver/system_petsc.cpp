@@ -118,6 +118,8 @@ PetscErrorCode solve_one(const zone_worker_t* w, system_t* s, int k, bool sp)
   // A zero right-hand side is solved exactly by the zero update.
   if (s->log_petsc_residual == 1) s->petsc_residual = std::max(s->petsc_residual, bnorm > 0.0 ? r / bnorm : 0.0);
   s->petsc_iters = std::max(s->petsc_iters, its);
+  if (s->closed_totals > 0)
+    PetscCall(petsc_correct_block_totals(p.A, p.b, p.x, static_cast<std::uint32_t>(s->closed_totals)));
   PetscCall(petsc_assemble_Vec(p.x));
   PetscCall(dump(w, s, k, "x", p.x));
   if (sp) PetscCall(petsc_getarray(p.x, &p.x_loc));

@@ -7,7 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "core/global_settings.h"
 #include "core/log.h"
+#include "core/march.h"
 #include "numerics/numutil_dense.h"
 #include "system/sys_uns_cells.h"
 #include "system/sys_uns_explicit.h"
@@ -157,6 +159,7 @@ success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, doubl
   const std::uint32_t* cell_1 = w->pack->face_cell_1;
   const int side = sigma > 0.0 ? 0 : 1;
   const own_face_ranges_t own_faces = own_face_ranges(w->zone);
+  const std::uint32_t halo_end = w->zone->grid.uns.build.idx_last_neig;
   double* P_out = op.scratch_0.data();
   double* Q_out = op.scratch_1.data();
   ghost_fold_t ghosts = ghost_fold_t::of(w, op);
@@ -184,8 +187,14 @@ success_t add_face_blocks(zone_worker_t* w, zone_implicit_t& op, int role, doubl
           const double* P = P_out + nn * (f - first);
           double* D = op.diag.data() + nn * own;
           for (std::size_t e = 0; e < nn; ++e) D[e] += factor * P[e];
-          ghosts.face(f, side, own, factor, Q_out + nn * (f - first), D);
-          blocks.face(f, side, factor, Q_out + nn * (f - first));
+          const double* Q = Q_out + nn * (f - first);
+          ghosts.face(f, side, own, factor, Q, D);
+          blocks.face(f, side, factor, Q);
+          const std::uint32_t nb = side == 0 ? cell_1[f] : cell_0[f];
+          if (!op.column.empty() && nb < halo_end) {
+            double* C = op.column.data() + nn * nb;
+            for (std::size_t e = 0; e < nn; ++e) C[e] += factor * Q[e];
+          }
         }
         ok = blocks.flush(w, side, first, Q_out) && ok;
       }
@@ -333,6 +342,10 @@ zone_implicit_t* fresh_record(zone_worker_t* w, const sys_uns_implicit_shape_t& 
   op->factored = false;
   try {
     op->diag.assign(nn * op->nown, 0.0);
+    if (w->system->closed_totals > 0 && !system_time_march_is_petsc(g_time_march))
+      op->column.assign(nn * w->zone->grid.uns.build.idx_last_neig, 0.0);
+    else
+      std::vector<double>().swap(op->column);
     if (faces) {
       op->off.assign(face_blocks, 0.0);
     } else {
@@ -472,4 +485,71 @@ void sys_uns_install_sweeps(system_t* system, system_op_f sweep, system_op_f lin
     ops[FPTR_SYSTEM_CALC_LINRES] = linear_residual;
     ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
   }
+}
+
+namespace {
+
+std::uint32_t halo_end_of(const zone_worker_t* w) { return w->zone->grid.uns.build.idx_last_neig; }
+
+}  // namespace
+
+success_t sys_uns_implicit_add_totals(zone_worker_t* w, sys_uns_implicit_shape_t shape, double* sums)
+{
+  const zone_implicit_t* op = record_of(w);
+  const std::uint32_t n = shape.n, halo_end = halo_end_of(w);
+  const std::size_t nn = std::size_t{n} * n;
+  if (!op || op->n != n || op->nown != own_cells(w) || op->diag.size() != nn * op->nown ||
+      op->column.size() != nn * halo_end)
+    return 0;
+  const zone_set_view_t R = zone_set_view(w, ZONE_SET_RHS);
+  const zone_set_view_t J = zone_set_view(w, ZONE_SET_JACOBI);
+  if (!R || !J) return 0;
+  double* residual = sums;
+  double* blocks = sums + n;
+  const auto subtract = [&](const double* M, const double* x) {
+    for (std::uint32_t a = 0; a < n; ++a) {
+      double s = 0.0;
+      for (std::uint32_t c = 0; c < n; ++c) s += M[n * a + c] * x[c];
+      residual[a] -= s;
+    }
+    for (std::size_t e = 0; e < nn; ++e) blocks[e] += M[e];
+  };
+  for (std::uint32_t i = 0; i < op->nown; ++i) {
+    for (std::uint32_t a = 0; a < n; ++a) residual[a] += R.of(i)[a];
+    subtract(op->diag.data() + nn * i, J.of(i));
+  }
+  for (std::uint32_t j = 0; j < halo_end; ++j) subtract(op->column.data() + nn * j, J.of(j));
+  return 1;
+}
+
+success_t sys_uns_implicit_totals_delta(std::uint32_t n, std::uint32_t m, const double* sums, double* delta)
+{
+  for (std::uint32_t e = 0; e < n; ++e) delta[e] = 0.0;
+  if (m == 0 || m > n) return 0;
+  const std::uint32_t first = n - m;
+  std::vector<double> block(std::size_t{m} * m), rhs(m), x(m);
+  for (std::uint32_t a = 0; a < m; ++a) {
+    rhs[a] = sums[first + a];
+    for (std::uint32_t c = 0; c < m; ++c) block[std::size_t{m} * a + c] = sums[n + std::size_t{n} * (first + a) + first + c];
+  }
+  if (!numutil_solve_full_pivot(m, x.data(), block.data(), rhs.data())) return 0;
+  for (std::uint32_t a = 0; a < m; ++a) delta[first + a] = x[a];
+  return 1;
+}
+
+success_t sys_uns_implicit_shift_increments(zone_worker_t* w, sys_uns_implicit_shape_t shape, const double* delta)
+{
+  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
+  const zone_set_view_t J = zone_set_view(w, ZONE_SET_JACOBI);
+  if (!dq || !J) return 0;
+  const auto shift = [&](double* d) {
+    for (std::uint32_t e = 0; e < shape.n; ++e)
+      if (static_cast<std::int32_t>(e) != shape.dropped) d[e] += delta[e];
+  };
+  const std::uint32_t halo_end = halo_end_of(w);
+  for (std::uint32_t i = 0; i < halo_end; ++i) {
+    shift(dq.of(i));
+    if (J.of(i) != dq.of(i)) shift(J.of(i));
+  }
+  return 1;
 }

@@ -78,6 +78,39 @@ success_t sys_uns_implicit_assemble_handing_faces(zone_worker_t* w, sys_uns_impl
 // One sweep over the context's cell group (w->cell_group); the zone's first
 // group assembles the stage's operator first.
 success_t sys_uns_implicit_sweep(zone_worker_t* w, sys_uns_implicit_shape_t shape);
+
+// The totals of a stage's increments. The exact solution dq of the stage's
+// linear system M dq = R has linear residuals R - M dq of zero in every
+// row, so their sum over all rows is zero too; a sweep or a Krylov solve
+// that stops short leaves a sum that is not, and in a closed domain (no
+// boundary that lets gas through) that sum is mass, energy or elements the
+// increment creates, never to leave. A system with `closed_totals` m adds
+// to every increment one uniform delta in its last m equations (the
+// one-block additive correction) such that the sums of those equations'
+// corrected residuals are zero:
+//   (sum over all rows i and columns j of M_ij, its last m x m) delta
+//       = sum over i of (R_i - (M dq)_i), its last m,
+// which the exact solution leaves unchanged. (The momentum is no such
+// total: the walls push the gas, and a uniform velocity shift against their
+// pressure grew from one iteration to the next.) The blocks of every row
+// sum as the own rows' diagonal blocks plus, per own or halo cell, the
+// neighbour blocks of the own rows in its column (the record's `column`,
+// kept at the assembly of such a system); the sums run over the own rows of
+// every rank and zone, with the increments of the halo cells as their
+// owners have them (the Jacobi set, exchanged).
+//
+// sys_uns_implicit_add_totals adds the zone's own rows to sums: the n
+// residual sums, then the n x n block sums. 0 when the zone's record has no
+// column sums for the context's system.
+success_t sys_uns_implicit_add_totals(zone_worker_t* w, sys_uns_implicit_shape_t shape, double* sums);
+// From such sums (n residual sums, then the n x n block sum, row-major, of
+// every rank): delta, 0 in the first n - m equations and in the last m the
+// solution of their block sum for their residual sums. 0, delta all 0, when
+// that block is singular or the solution is not finite.
+success_t sys_uns_implicit_totals_delta(std::uint32_t n, std::uint32_t m, const double* sums, double* delta);
+// dq := dq + delta, and the Jacobi set likewise where it is a set of its own,
+// in every own and halo cell (the equation a shape leaves out stays).
+success_t sys_uns_implicit_shift_increments(zone_worker_t* w, sys_uns_implicit_shape_t shape, const double* delta);
 // L_i = R_i - sum_f A_i,nb J_nb - A_ii J_i over the range (the operator
 // assembled first when the zone has none).
 success_t sys_uns_implicit_linear_residual(zone_worker_t* w, zone_range_t range, sys_uns_implicit_shape_t shape);

@@ -27,6 +27,11 @@ struct zone_implicit_t {
   std::vector<double> factor;  // per own cell, LU factor of the kept rows and columns of its diagonal block
   std::vector<int> pivot;      // n per own cell
   std::vector<double> off;     // 2 n x n per face: the block in the row of its first cell, then of its second
+  // For a system that corrects the totals of its increments (the totals of
+  // a stage's increments, system/sys_uns_implicit.h): per own and halo cell
+  // the sum of the neighbour blocks of the own rows in its column, n x n
+  // each; else empty.
+  std::vector<double> column;
   // The matrix-free sweep: its diagonal (n per own cell) and the face
   // kernel of each side (2 per face: of the first cell, of the second).
   std::vector<double> diag_vector;

@@ -7,7 +7,8 @@
 //   - the converged state against the equilibrium of the mixture at the
 //     box's density and internal energy (mcg_equilibrium_re), within 1e-4 in
 //     every mass fraction;
-//   - the element mass fractions and r E kept to 1e-12.
+//   - the element mass fractions and r E kept to 1e-12;
+//   - the same of the implicit marches (the sweeps and PETSc) at CFL 10.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,12 +19,16 @@
 #include "chemistry/mcg_equilibrium.h"
 #include "mcg_whole_run.h"
 #include "models/sys_mcg_expand.h"
+#include "support/petsc_environment.h"
 #include "system/mcg_kinetics_kernels.h"
 #include "zone/zone_worker.h"
 
 namespace {
 
 using solver_test::given;
+
+// PETSc with its default tolerances: the solve stops short, as a run's does.
+const testing::Environment* const g_petsc = testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
 constexpr double kP = 101325.0, kT = 6000.0;
 enum : std::uint32_t { N2 = 0, O2, NO, N, O };
@@ -49,13 +54,14 @@ class McgBox : public solver_test::McgWholeRun, public testing::WithParamInterfa
     return mixture(air5_reactions(MCG_KINETICS_LAMINAR, coupling), false);
   }
 
-  // The box, set up (its cells at the free stream, expanded); null after a
-  // failure.
-  system_t* set_up(int coupling, time_march_e march, const char* cfl)
+  // The box, set up (its cells at the free stream, expanded), with `flux`;
+  // null after a failure.
+  system_t* set_up(int coupling, time_march_e march, const char* cfl,
+                   convection_flux_e flux = CONVECTION_FLUX_AUSM)
   {
     if (!air(coupling)) return nullptr;
     g_spatial_order = 1;
-    g_convection_flux = CONVECTION_FLUX_AUSM;
+    g_convection_flux = flux;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
     g_time_march = march;
     g_steps = 0;
@@ -141,6 +147,20 @@ std::vector<double> hand_rates(const mcg_t* gas, double r, double T, const doubl
   return {-M[N2] * rN2, -M[O2] * rO2, 0.0, 2.0 * M[N] * rN2, 2.0 * M[O] * rO2};
 }
 
+// The mass fractions of chemical equilibrium at the box's density and
+// internal energy (the gas is at rest), from mcg_equilibrium_re; T into *T.
+std::vector<double> box_equilibrium(const mcg_t* gas, const box_t& start, double* T)
+{
+  const double e0 = mcg_e(gas, start.Y[0].data(), kT);
+  std::vector<double> Y_eq(5);
+  mcg_state_t st{};
+  st.Y = Y_eq.data();
+  st.T = 3000.0;
+  EXPECT_EQ(mcg_equilibrium_re(gas, &st, start.r[0], e0), 1);
+  *T = st.T;
+  return Y_eq;
+}
+
 // Every explicit march with the chemistry coupled in full (a split
 // chemistry sees no residence time in a box at rest, and the dual-time
 // march that integrates it is implicit).
@@ -167,17 +187,61 @@ TEST_P(McgBox, ReachesEquilibriumKeepingElementsAndEnergy)
   EXPECT_NEAR(end.energy, start.energy, 1e-12 * std::fabs(start.energy));
   for (int e = 0; e < 2; ++e) EXPECT_NEAR(end.elements[e], start.elements[e], 1e-12 * start.mass);
 
-  // Equilibrium at the box's density and internal energy (the gas is at rest).
-  const double e0 = mcg_e(gas, start.Y[0].data(), kT);
-  std::vector<double> Y_eq(5);
-  mcg_state_t st{};
-  st.Y = Y_eq.data();
-  st.T = 3000.0;
-  ASSERT_EQ(mcg_equilibrium_re(gas, &st, start.r[0], e0), 1);
+  double T_eq = 0.0;
+  const std::vector<double> Y_eq = box_equilibrium(gas, start, &T_eq);
   for (const std::vector<double>& Y : end.Y)
     for (int s = 0; s < 5; ++s) EXPECT_NEAR(Y[s], Y_eq[s], 1e-4) << "species " << s;
   EXPECT_GT(Y_eq[O], 0.1);  // O2 largely dissociated at about 3760 K and 0.7 bar
-  if (g_world_rank == 0) std::printf("air5 box: equilibrium at T = %.2f K\n", st.T);
+  if (g_world_rank == 0) std::printf("air5 box: equilibrium at T = %.2f K\n", T_eq);
+}
+
+// The implicit marches at CFL 10: the point-implicit sweeps (four a stage)
+// and the PETSc solve (fgmres to 1e-2), the Steger-Warming fluxes of their
+// blocks. Both stop short of the exact increment, and the chemistry ties
+// every species to the pressure of the flux blocks, so the increments moved
+// mass between the box and nowhere (the sweeps 4 to 7 %, the PETSc solve
+// 0.1 to 0.2 % on 2 and 4 ranks). With their totals corrected the box keeps
+// its mass, energy and elements to 1e-12 and reaches the equilibrium of its
+// density and energy, alike on every rank count. One time step for all
+// cells: cells of local steps weigh their increments by their steps, and
+// once the state is not uniform no increment keeps the totals then (the
+// exact one neither).
+TEST_F(McgBox, ImplicitMarchesKeepTheTotals)
+{
+  struct global_step_t {
+    std::int32_t kept = g_global_minimal_timestep;
+    global_step_t() { g_global_minimal_timestep = 1; }
+    ~global_step_t() { g_global_minimal_timestep = kept; }
+  } global_step;
+  struct march_t {
+    const char* name;
+    time_march_e march;
+    std::uint32_t iterations;
+  };
+  const march_t marches[] = {{"implicit.pgs", TIME_MARCH_IMPLICIT_PGS, 2000}, {"implicit.petsc", TIME_MARCH_IMPLICIT_PETSC, 500}};
+  for (const march_t& m : marches) {
+    SCOPED_TRACE(m.name);
+    restart();
+    g_sweeps = 4;
+    system_t* sys = set_up(MCG_COUPLING_FULL, m.march, "10", CONVECTION_FLUX_STEGER);
+    ASSERT_NE(sys, nullptr);
+    g_iterations = m.iterations;
+    const mcg_t* gas = mcg_get(0);
+    const box_t start = collect(sys);
+    ASSERT_EQ(solver_finite_volume_loop(1), 1);
+    const box_t end = collect(sys);
+    EXPECT_NEAR(end.mass, start.mass, 1e-12 * start.mass);
+    EXPECT_NEAR(end.energy, start.energy, 1e-12 * std::fabs(start.energy));
+    for (int e = 0; e < 2; ++e) EXPECT_NEAR(end.elements[e], start.elements[e], 1e-12 * start.mass);
+    double T_eq = 0.0;
+    const std::vector<double> Y_eq = box_equilibrium(gas, start, &T_eq);
+    for (std::size_t c = 0; c < end.Y.size(); ++c) {
+      EXPECT_NEAR(end.r[c], start.r[c], 1e-12 * start.r[c]);
+      for (int s = 0; s < 5; ++s) EXPECT_NEAR(end.Y[c][s], Y_eq[s], 1e-4) << "species " << s;
+    }
+    if (g_world_rank == 0)
+      std::printf("air5 box, %s: mass kept to %.1e\n", m.name, std::fabs(end.mass / start.mass - 1.0));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ExplicitMarches, McgBox,
