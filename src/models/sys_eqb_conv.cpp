@@ -1,10 +1,14 @@
 #include "models/sys_eqb_conv.h"
 
+#include <type_traits>
+
 #include "core/global_settings.h"
-#include "flux/flx_eqb_conv.h"
+#include "flux/flx_gas.h"
 #include "gas/eos_state.h"
 #include "gas/hype_table.h"
 #include "gas/hype_table_lookup.h"
+#include "models/face_flux.h"
+#include "models/face_fluxes.h"
 #include "models/sys_eqb.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
@@ -12,13 +16,7 @@
 
 namespace {
 
-// Where the two states of a face come from.
-enum class sides_e {
-  cells,            // the expanded states of the two cells
-  reconstructed,    // both sides reconstructed to the face centroid
-  symmetry_ghost0,  // the second cell's side reconstructed, the first cell its mirror
-  symmetry_ghost1,  // the first cell's side reconstructed, the second cell its mirror
-};
+namespace ff = face_fluxes;
 
 // The reconstructed variables r, epsilon, u, v, w: their cell, gradient and
 // limiter slots.
@@ -28,12 +26,6 @@ constexpr std::uint32_t kGradients[5] = {ZONE_SLOT_GRAD_R, ZONE_SLOT_GRAD_EPSILO
 constexpr std::uint32_t kPhi[5] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,
                                    ZONE_SLOT_LIMITER + 2, ZONE_SLOT_LIMITER + 3};
 
-// 1 when (a, b) lies within the table (or there is none); NaN lies nowhere.
-bool in_table(const hype_table_t* t, double a, double b)
-{
-  return !t || (a >= t->axis[0].first && a <= t->axis[0].last && b >= t->axis[1].first && b <= t->axis[1].last);
-}
-
 // What a batch reads, taken once.
 struct batch_t {
   zone_field_t r, p, T, u, v, w, E, H, c, epsilon;
@@ -41,8 +33,6 @@ struct batch_t {
   zone_field_t grad[5][3];
   zone_field_t phi[5];
   const eos_t* eos;
-  const hype_table_t* re_table;  // (density, internal energy)
-  const hype_table_t* pT_table;  // (pressure, temperature)
   zone_face_geometry_t faces;
   zone_cell_geometry_t cells;
   const std::uint32_t* __restrict__ cell_0;
@@ -67,8 +57,6 @@ struct batch_t {
       }
     }
     b->eos = w->eos;
-    b->re_table = w->eos ? w->eos->table_link[HYPE_P_REPSILON] : nullptr;
-    b->pT_table = w->eos ? w->eos->table_link[HYPE_R_PT] : nullptr;
     b->faces = zone_face_geometry(w->zone);
     b->cells = zone_cell_geometry(w->zone);
     b->cell_0 = w->pack->face_cell_0;
@@ -85,11 +73,23 @@ struct batch_t {
   {
     hype_table_check_bounds(static_cast<std::int32_t>(i), eos, cells.of(i) + ZONE_CELL_X, kind, name_a, name_b, a, b_);
   }
+};
 
+// The bound faces of a batch: its views and the gas in one of its state
+// forms.
+template <class Form>
+struct faces_t : batch_t {
+  using side_t = flx_mf_state_t;
+  static constexpr bool species = false;
+  static constexpr bool lanes = false;
+  static constexpr bool formed_sides = false;
+  flx_table_gas_t<Form> gas;
+
+  static constexpr std::uint32_t components() { return 5; }
+  void cell(std::uint32_t i, side_t* s) const { *s = cell_state(i); }
   // Side of cell i reconstructed to the face centroid xf; false when it
   // leaves a table.
-  template <class Form>
-  bool side(const Form& gas, std::uint32_t i, const double* xf, flx_mf_state_t* out) const
+  bool side(std::uint32_t i, std::uint32_t, const double* xf, side_t* out, bool*) const
   {
     const double* xc = cells.of(i) + ZONE_CELL_X;
     const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
@@ -97,12 +97,12 @@ struct batch_t {
     for (int k = 0; k < 5; ++k)
       q[k] = value[k][i] + phi[k][i] * (grad[k][0][i] * d[0] + grad[k][1][i] * d[1] + grad[k][2][i] * d[2]);
     const double rs = q[0], es = q[1];
-    if (!in_table(re_table, rs, es)) {
+    if (!gas.in_re_table(rs, es)) {
       report(i, HYPE_P_REPSILON, "density", "internal energy", rs, es);
       return false;
     }
     const eos_re_state_t g = gas.state(rs, es);
-    if (!in_table(pT_table, g.p, g.T)) {
+    if (!gas.in_pT_table(g.p, g.T)) {
       report(i, HYPE_R_PT, "pressure", "temperature", g.p, g.T);
       return false;
     }
@@ -110,87 +110,37 @@ struct batch_t {
       *out = cell_state(i);
       return true;
     }
-    const double us = q[2], vs = q[3], ws = q[4];
-    const double Es = es + 0.5 * (us * us + vs * vs + ws * ws) + tke.k(i, r[i]);
-    *out = {rs, g.p, g.T, us, vs, ws, Es, Es + g.p / rs, g.c};
+    *out = flx_table_gas_t<Form>::side(rs, es, g, q[2], q[3], q[4], tke.k(i, r[i]));
     return true;
   }
-
-  template <sides_e Sides, class Form>
-  bool face_states(const Form& gas, std::uint32_t f, flx_mf_state_t* L, flx_mf_state_t* R) const
-  {
-    const std::uint32_t c0 = cell_0[f], c1 = cell_1[f];
-    if constexpr (Sides == sides_e::cells) {
-      *L = cell_state(c0);
-      *R = cell_state(c1);
-      return true;
-    } else if constexpr (Sides == sides_e::reconstructed) {
-      const double* xf = faces.of(f) + ZONE_FACE_X;
-      return side(gas, c0, xf, L) && side(gas, c1, xf, R);
-    } else {
-      // The mirror differs from the interior side only in the normal
-      // velocity, which the wall flux does not read.
-      if (!side(gas, Sides == sides_e::symmetry_ghost1 ? c0 : c1, faces.of(f) + ZONE_FACE_X, L)) return false;
-      *R = *L;
-      return true;
-    }
-  }
+  void grid_velocity(std::uint32_t, const double*, double*) const {}  // no moving faces
+  static double mass_of(const double* F) { return F[0]; }
 };
 
-// The fluxes, each with the run settings it reads bound once per batch.
-struct ausm_t {
-  flx_ausm_reference_t reference;
-  static ausm_t of() { return {flx_mf_ausm_reference(flx_mf_settings())}; }
-  void apply(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
+}  // namespace
+
+// The equilibrium gas's gas of the face loop: its state form chosen once per
+// batch.
+struct sys_eqb_faces_t {
+  template <face_sides_e Sides, bool Moving, class Body>
+  static success_t bind(const zone_worker_t* w, Body body)
   {
-    flx_eqb_conv_ausm(L, R, n, reference, F);
-  }
-};
-struct ausm_dv_t {
-  static ausm_dv_t of() { return {}; }
-  void apply(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
-  {
-    flx_eqb_conv_ausm_dv(L, R, n, F);
-  }
-};
-struct steger_t {
-  double eps;
-  static steger_t of() { return {g_steger_eps_rhs}; }
-  void apply(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
-  {
-    flx_eqb_conv_steger(L, R, n, eps, F);
-  }
-};
-struct wall_t {
-  static wall_t of() { return {}; }
-  void apply(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
-  {
-    flx_eqb_conv_wall(L, R, n, F);
+    static_assert(!Moving, "the equilibrium gas has no moving faces");
+    batch_t b;
+    if (!batch_t::of(w, face_sides_reconstruct(Sides), &b)) return 0;
+    return eos_with_state_form(b.eos, [&](const auto& form) {
+      using form_t = std::decay_t<decltype(form)>;
+      return body(faces_t<form_t>{b, flx_table_gas_t<form_t>::of(b.eos, form)});
+    });
   }
 };
 
-template <class Flux, sides_e Sides, class Form>
-success_t conv_loop(zone_worker_t* w, const batch_t& b, const Form& gas, std::uint32_t first, std::uint32_t count)
-{
-  const Flux flux = Flux::of();
-  double* __restrict__ out = w->out_cell;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    flx_mf_state_t L, R;
-    if (!b.face_states<Sides>(gas, f, &L, &R)) return 0;
-    double* F = out + 5 * static_cast<std::size_t>(f - first);
-    flux.apply(L, R, b.faces.of(f) + ZONE_FACE_NX, F);
-    if (b.mass) b.mass[f] = F[0];
-  }
-  return 1;
-}
+namespace {
 
-// The reconstruction's gas form is chosen once per batch.
-template <class Flux, sides_e Sides>
+template <class Flux, face_sides_e Sides>
 success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  batch_t b;
-  if (!batch_t::of(w, Sides != sides_e::cells, &b)) return 0;
-  return eos_with_state_form(b.eos, [&](const auto& gas) { return conv_loop<Flux, Sides>(w, b, gas, first, count); });
+  return face_flux<sys_eqb_faces_t, Flux, Sides, false>(w, first, count);
 }
 
 }  // namespace
@@ -198,36 +148,36 @@ success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 #define SYS_EQB_DEFINE_CONV(name, flux, sides_2nd)                                                        \
   success_t sys_uns_flx_eqb_conv_##name(zone_worker_t* w, std::uint32_t first, std::uint32_t count)       \
   {                                                                                                       \
-    return conv_faces<flux, sides_e::cells>(w, first, count);                                             \
+    return conv_faces<flux, face_sides_e::cells>(w, first, count);                                             \
   }                                                                                                       \
   success_t sys_uns_flx_eqb_conv_##name##_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count) \
   {                                                                                                       \
     return conv_faces<flux, sides_2nd>(w, first, count);                                                  \
   }
-SYS_EQB_DEFINE_CONV(ausm, ausm_t, sides_e::reconstructed)
-SYS_EQB_DEFINE_CONV(ausm_dv, ausm_dv_t, sides_e::reconstructed)
-SYS_EQB_DEFINE_CONV(steger, steger_t, sides_e::reconstructed)
-SYS_EQB_DEFINE_CONV(symmetry_ghost0, wall_t, sides_e::symmetry_ghost0)
-SYS_EQB_DEFINE_CONV(symmetry_ghost1, wall_t, sides_e::symmetry_ghost1)
+SYS_EQB_DEFINE_CONV(ausm, ff::ausm_up, face_sides_e::reconstructed)
+SYS_EQB_DEFINE_CONV(ausm_dv, ff::ausm_dv, face_sides_e::reconstructed)
+SYS_EQB_DEFINE_CONV(steger, ff::steger, face_sides_e::reconstructed)
+SYS_EQB_DEFINE_CONV(symmetry_ghost0, ff::wall, face_sides_e::symmetry_ghost0)
+SYS_EQB_DEFINE_CONV(symmetry_ghost1, ff::wall, face_sides_e::symmetry_ghost1)
 #undef SYS_EQB_DEFINE_CONV
 
 success_t sys_uns_flx_eqb_conv_wall(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  return conv_faces<wall_t, sides_e::cells>(w, first, count);
+  return conv_faces<ff::wall, face_sides_e::cells>(w, first, count);
 }
 
 success_t sys_eqb_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t* left, flx_mf_state_t* right)
 {
-  batch_t b;
   double dummy[5];
   double* saved = w->out_cell;
   w->out_cell = dummy;
-  const bool ready = batch_t::of(w, true, &b);
-  w->out_cell = saved;
-  if (!ready) return 0;
-  return eos_with_state_form(b.eos, [&](const auto& gas) {
-    return b.face_states<sides_e::reconstructed>(gas, f, left, right) ? 1 : 0;
+  const success_t done = sys_eqb_faces_t::bind<face_sides_e::reconstructed, false>(w, [&](const auto& faces) {
+    bool formed_L, formed_R;
+    const double* xf = faces.faces.of(f) + ZONE_FACE_X;
+    return face_states<face_sides_e::reconstructed>(faces, f, xf, left, right, &formed_L, &formed_R) ? 1 : 0;
   });
+  w->out_cell = saved;
+  return done;
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include "flux/jac_mcg.h"
 #include "gas/eos.h"
 #include "models/sys_cell_init.h"
-#include "models/sys_mcg_conv.h"
 #include "models/sys_mcg_diffusive.h"
 #include "models/sys_mcg_jac.h"
 #include "models/sys_mcg_kernels.h"
@@ -191,14 +190,6 @@ success_t sys_uns_mcg_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t r
 void sys_mcg_install_model_kernels()
 {
   mcg_kernels_t& k = g_mcg_kernels;
-  k.conv[MCG_CONV_WALL][MCG_FIXED] = sys_uns_flx_mcg_conv_wall;
-  k.conv[MCG_CONV_WALL][MCG_MOVING] = sys_uns_dof_flx_mcg_conv_wall;
-  k.conv[MCG_CONV_AUSM][MCG_FIXED] = sys_uns_flx_mcg_conv_ausm;
-  k.conv[MCG_CONV_AUSM][MCG_MOVING] = sys_uns_dof_flx_mcg_conv_ausm;
-  k.conv[MCG_CONV_AUSM_DV][MCG_FIXED] = sys_uns_flx_mcg_conv_ausm_dv;
-  k.conv[MCG_CONV_AUSM_DV][MCG_MOVING] = sys_uns_dof_flx_mcg_conv_ausm_dv;
-  k.conv[MCG_CONV_STEGER][MCG_FIXED] = sys_uns_flx_mcg_conv_steger;
-  k.conv[MCG_CONV_STEGER][MCG_MOVING] = sys_uns_dof_flx_mcg_conv_steger;
   k.jac_conv_wall[MCG_FIXED] = sys_uns_jac_mcg_conv_wall;
   k.jac_conv_wall[MCG_MOVING] = sys_uns_dof_jac_mcg_conv_wall;
   k.jac_conv_dig_odg[MCG_FIXED] = sys_uns_jac_mcg_conv_steger;

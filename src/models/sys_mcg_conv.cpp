@@ -2,58 +2,19 @@
 
 #include "core/global_settings.h"
 #include "flux/flx_mcg_conv.h"
+#include "models/face_flux.h"
+#include "models/face_fluxes.h"
 #include "models/sys_mcg_expand.h"
+#include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_recon.h"
+#include "system/sys_uns_flags.h"
+#include "system/sys_uns_funcs.h"
 #include "zone/zone_slots.h"
 #include "zone/zone_stack.h"
 
 namespace {
 
-flx_mcg_side_t side_of(const mcg_face_state_t& s) { return {{s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c}, s.Y}; }
-
-// The fluxes, each with the run settings it reads bound once per batch.
-struct wall_t {
-  static wall_t of() { return {}; }
-  void apply(const mcg_face_state_t& L, const mcg_face_state_t& R, std::uint32_t ns, const double n[3],
-             const double*, double w_n, double* F) const
-  {
-    flx_mcg_wall(L.p, R.p, ns, n, w_n, F);
-  }
-};
-
-struct ausm_t {
-  flx_mf_settings_t settings;
-  flx_ausm_reference_t fixed;
-  static ausm_t of()
-  {
-    const flx_mf_settings_t s = flx_mf_settings();
-    return {s, flx_mf_ausm_reference(s)};
-  }
-  void apply(const mcg_face_state_t& L, const mcg_face_state_t& R, std::uint32_t ns, const double n[3],
-             const double* v_g, double w_n, double* F) const
-  {
-    flx_mcg_ausm_up(side_of(L), side_of(R), ns, n, w_n, v_g ? flx_mf_ausm_reference_dof(settings, v_g) : fixed, F);
-  }
-};
-
-struct ausm_dv_t {
-  static ausm_dv_t of() { return {}; }
-  void apply(const mcg_face_state_t& L, const mcg_face_state_t& R, std::uint32_t ns, const double n[3],
-             const double*, double w_n, double* F) const
-  {
-    flx_mcg_ausm_dv(side_of(L), side_of(R), ns, n, w_n, F);
-  }
-};
-
-struct steger_t {
-  double eps;
-  static steger_t of() { return {g_steger_eps_rhs}; }
-  void apply(const mcg_face_state_t& L, const mcg_face_state_t& R, std::uint32_t ns, const double n[3],
-             const double*, double w_n, double* F) const
-  {
-    flx_mcg_steger(side_of(L), side_of(R), ns, n, w_n, eps, F);
-  }
-};
+namespace ff = face_fluxes;
 
 bool carries_turbulence(const zone_worker_t* w)
 {
@@ -61,55 +22,100 @@ bool carries_turbulence(const zone_worker_t* w)
   return w->system && (w->system->viscous_model == kTnt || w->system->viscous_model == kSst);
 }
 
-// The mass flux of a face: the sum of its species' fluxes.
-double mass_flux(const double* F, std::uint32_t ns)
+// The bound faces of a batch: the face view (models/sys_mcg_recon.h) and
+// the face mass-flux slot where a k-omega system carries its variables on it.
+struct faces_t : mcg_face_view_t {
+  using side_t = mcg_face_state_t;
+  static constexpr bool species = true;
+  static constexpr bool lanes = false;
+  static constexpr bool formed_sides = false;
+  std::uint32_t ns;
+  zone_field_t mass;
+
+  std::uint32_t components() const { return v.n; }
+  void cell(std::uint32_t c, side_t* s) const { sys_mcg_cell_state(v, c, s); }
+  bool side(std::uint32_t c, std::uint32_t f, const double*, side_t* s, bool*) const
+  {
+    sys_mcg_reconstruct_side(*this, f, c, s);
+    return true;
+  }
+  void grid_velocity(std::uint32_t f, const double*, double v_g[3]) const { sys_mcg_face_grid_velocity(w, f, v_g); }
+  // The mass flux of a face: the sum of its species' fluxes.
+  double mass_of(const double* F) const
+  {
+    double m = 0.0;
+    for (std::uint32_t s = 0; s < ns; ++s) m += F[FLX_MCG_SPECIES + s];
+    return m;
+  }
+  static flx_mcg_side_t mixture(const side_t& s) { return {{s.r, s.p, s.T, s.u, s.v, s.w, s.E, s.H, s.c}, s.Y}; }
+};
+
+}  // namespace
+
+// The mixture's gas of the face loop.
+struct sys_mcg_faces_t {
+  template <face_sides_e Sides, bool Moving, class Body>
+  static success_t bind(const zone_worker_t* w, Body body)
+  {
+    faces_t faces{mcg_face_view_t::of(w), 0u, {}};
+    if (!faces.v || !w->out_cell || (Moving && !w->cluster)) return 0;
+    if (!faces.serves(face_sides_reconstruct(Sides) ? MCG_FACE_SECOND_ORDER : MCG_FACE_FIRST_ORDER)) return 0;
+    faces.ns = faces.v.ns;
+    if (carries_turbulence(w)) faces.mass = w->zone->stack.face[ZONE_FACE_MASS_FLUX];
+    return body(faces);
+  }
+};
+
+#define SYS_MCG_DEFINE_CONV(name, flux, sides_2nd) \
+  FACE_FLUX_DEFINE_KERNELS(sys_uns_flx_mcg_conv_, sys_uns_dof_flx_mcg_conv_, name, sys_mcg_faces_t, flux, sides_2nd)
+
+SYS_MCG_DEFINE_CONV(wall, ff::wall, face_sides_e::reconstructed)
+SYS_MCG_DEFINE_CONV(symmetry_ghost0, ff::wall, face_sides_e::symmetry_ghost0)
+SYS_MCG_DEFINE_CONV(symmetry_ghost1, ff::wall, face_sides_e::symmetry_ghost1)
+SYS_MCG_DEFINE_CONV(ausm, ff::ausm_up, face_sides_e::reconstructed)
+SYS_MCG_DEFINE_CONV(ausm_dv, ff::ausm_dv, face_sides_e::reconstructed)
+SYS_MCG_DEFINE_CONV(steger, ff::steger, face_sides_e::reconstructed)
+#undef SYS_MCG_DEFINE_CONV
+
+namespace {
+
+using scheme_kernels_t = face_flux_kernels_t;
+
+#define SYS_MCG_SCHEME(name) FACE_FLUX_KERNELS(sys_uns_flx_mcg_conv_, sys_uns_dof_flx_mcg_conv_, name)
+const scheme_kernels_t kWall = SYS_MCG_SCHEME(wall);
+const scheme_kernels_t kSymmetryGhost0 = SYS_MCG_SCHEME(symmetry_ghost0);
+const scheme_kernels_t kSymmetryGhost1 = SYS_MCG_SCHEME(symmetry_ghost1);
+const scheme_kernels_t kAusm = SYS_MCG_SCHEME(ausm);
+const scheme_kernels_t kAusmDv = SYS_MCG_SCHEME(ausm_dv);
+const scheme_kernels_t kSteger = SYS_MCG_SCHEME(steger);
+#undef SYS_MCG_SCHEME
+
+const scheme_kernels_t* scheme_of_run()
 {
-  double m = 0.0;
-  for (std::uint32_t s = 0; s < ns; ++s) m += F[FLX_MCG_SPECIES + s];
-  return m;
+  switch (g_convection_flux) {
+    case CONVECTION_FLUX_AUSM: return &kAusm;
+    case CONVECTION_FLUX_AUSM_DV: return &kAusmDv;
+    case CONVECTION_FLUX_STEGER: return &kSteger;
+    default: return nullptr;  // refused by the constructor
+  }
 }
 
-template <class Flux, bool Moving>
-success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+zone_kernel_f pick(const scheme_kernels_t& k, std::uint64_t flags, mcg_face_kind_e kind)
 {
-  const mcg_face_view_t fv = mcg_face_view_t::of(w);
-  double* __restrict__ out = w->out_cell;
-  if (!fv.v || !out || (Moving && !w->cluster)) return 0;
-  const Flux flux = Flux::of();
-  const std::uint32_t ns = fv.v.ns, n_eq = fv.v.n;
-  const int order = g_spatial_order;
-  // The face mass flux a k-omega system carries its variables on, where it asked for it.
-  const zone_field_t mass = carries_turbulence(w) ? w->zone->stack.face[ZONE_FACE_MASS_FLUX] : zone_field_t{};
-  mcg_face_state_t L, R;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const mcg_face_kind_e kind = sys_mcg_face_kind(fv.flags ? fv.flags[f] : 0, order);
-    if (!fv.serves(kind)) return 0;
-    sys_mcg_face_states(fv, kind, f, &L, &R);
-    const double* n = fv.faces.of(f) + ZONE_FACE_NX;
-    double v_g[3] = {0.0, 0.0, 0.0};
-    if constexpr (Moving) sys_mcg_face_grid_velocity(w, f, v_g);
-    const double w_n = Moving ? v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2] : 0.0;
-    double* F = out + static_cast<std::size_t>(n_eq) * (f - first);
-    flux.apply(L, R, ns, n, Moving ? v_g : nullptr, w_n, F);
-    if (mass) mass[f] = mass_flux(F, ns);
-  }
-  return 1;
+  return k.pick((flags & FACE_FLAG_MOVING) != 0, kind != MCG_FACE_FIRST_ORDER);
 }
 
 }  // namespace
 
-#define SYS_MCG_DEFINE_CONV(name, flux)                                                                 \
-  success_t sys_uns_flx_mcg_conv_##name(zone_worker_t* w, std::uint32_t first, std::uint32_t count)     \
-  {                                                                                                     \
-    return conv_faces<flux, false>(w, first, count);                                                    \
-  }                                                                                                     \
-  success_t sys_uns_dof_flx_mcg_conv_##name(zone_worker_t* w, std::uint32_t first, std::uint32_t count) \
-  {                                                                                                     \
-    return conv_faces<flux, true>(w, first, count);                                                     \
-  }
+zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_conv_(zone_worker_t*, std::uint64_t flags)
+{
+  const mcg_face_kind_e kind = sys_mcg_face_kind(flags, g_spatial_order);
+  if (kind == MCG_FACE_SYMMETRY)
+    return pick((flags & FACE_FLAG_GHOST_IS_CELL_1) ? kSymmetryGhost1 : kSymmetryGhost0, flags, kind);
+  if (flags & (BCF_IMPERMEABLE | BCF_NOSLIP | BCF_SYMMETRY)) return pick(kWall, flags, kind);
+  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;  // no flux through a side of a flat grid
+  const scheme_kernels_t* scheme = scheme_of_run();
+  return scheme ? pick(*scheme, flags, kind) : SYS_UNS_UNSUPPORTED;
+}
 
-SYS_MCG_DEFINE_CONV(wall, wall_t)
-SYS_MCG_DEFINE_CONV(ausm, ausm_t)
-SYS_MCG_DEFINE_CONV(ausm_dv, ausm_dv_t)
-SYS_MCG_DEFINE_CONV(steger, steger_t)
-#undef SYS_MCG_DEFINE_CONV
+bool sys_mcg_conv_scheme_built() { return scheme_of_run() != nullptr; }

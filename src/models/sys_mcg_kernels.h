@@ -2,15 +2,16 @@
 // The kernels of the multi-component model that the system's selectors hand
 // out, and the selectors.
 //
-// The face fluxes, their Jacobian blocks, the ghost states of the boundary
-// conditions and a few cell kernels of the model (time terms, body force,
-// axisymmetric sources, the cell initialisations) fill g_mcg_kernels, one
-// entry per kernel, each with its fixed-grid and its moving-grid form where
-// it has two. A selector returns the entry its table names; an entry still
-// empty is SYS_UNS_UNSUPPORTED, which the kernel choice refuses at set-up
-// with message 12. The constructor refuses a system whose settings need an
-// empty entry before that (sys_mcg_missing_kernel), so no run starts with a
-// missing flux or ghost state.
+// The diffusive face fluxes, the Jacobian blocks, the ghost states of the
+// boundary conditions and a few cell kernels of the model (time terms, body
+// force, axisymmetric sources, the cell initialisations) fill g_mcg_kernels,
+// one entry per kernel, each with its fixed-grid and its moving-grid form
+// where it has two; the convective fluxes are the face loop's
+// (models/sys_mcg_conv.h). A selector returns the entry its table names; an
+// entry still empty is SYS_UNS_UNSUPPORTED, which the kernel choice refuses
+// at set-up with message 12. The constructor refuses a system whose settings
+// need an empty entry before that (sys_mcg_missing_kernel), so no run starts
+// with a missing flux or ghost state.
 #include <cstdint>
 
 #include "core/system_list.h"
@@ -18,9 +19,6 @@
 
 enum mcg_grid_e : int { MCG_FIXED = 0, MCG_MOVING = 1, MCG_GRIDS = 2 };
 
-// Convective fluxes: the pressure-only wall flux (walls and symmetry) and the
-// three schemes the system admits.
-enum mcg_conv_e : int { MCG_CONV_WALL = 0, MCG_CONV_AUSM, MCG_CONV_AUSM_DV, MCG_CONV_STEGER, MCG_CONV_KINDS };
 // Viscous models of the diffusive kernels and the face gradients, in the
 // order of the systems' codes ("-face.gradient": 0 hasselbacher, 1 diamond,
 // 2 thin.layer).
@@ -57,7 +55,6 @@ enum mcg_boundary_e : int {
 enum mcg_axi_e : int { MCG_AXI_INVISCID = 0, MCG_AXI_LAMINAR, MCG_AXI_KW, MCG_AXI_DNU, MCG_AXI_MODELS };
 
 struct mcg_kernels_t {
-  zone_kernel_f conv[MCG_CONV_KINDS][MCG_GRIDS];
   zone_kernel_f diff[MCG_DIFF_MODELS][MCG_FACE_GRADIENTS];
   zone_kernel_f diff_wall_function[MCG_DIFF_MODELS][2][2][2];  // [model][form][kind][wall]; laminar unused
   zone_kernel_f jac_conv_wall[MCG_GRIDS];     // slip-wall rows (owner block)
@@ -95,7 +92,17 @@ const char* sys_mcg_missing_kernel(const system_t* system);
 // is the boundary layer's, bc/bc_mcg_dispatch.h).
 void sys_mcg_install_selectors(system_t* system);
 
-// The selectors, as the system installs them.
+// The selectors, as the system installs them. The convective one, once per
+// face at set-up (bits of the face's flag word; the scheme and order of the
+// run):
+//   wall, wall function, symmetry -> the wall flux (on symmetry faces at
+//   second order of the reconstructed interior side, symmetry_ghost0/1 by
+//   the side of the ghost);
+//   2d, axis -> nothing (no flux through a side of a flat grid);
+//   any other face -> the run's scheme ("ausm", "ausm.dv", "steger"), `_2nd`
+//   at second order on interior, halo and connector faces;
+//   moving faces take the `dof` twins (models/sys_mcg_conv.h).
+// A scheme the mixture has no kernel for is SYS_UNS_UNSUPPORTED.
 zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_conv_(zone_worker_t* w, std::uint64_t flags);
 zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_diff_(zone_worker_t* w, std::uint64_t flags);
 zone_kernel_f sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_(zone_worker_t* w, std::uint64_t face,

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/global_settings.h"
-#include "gas/eos_mcg.h"
+#include "flux/flx_gas.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mf_kernels.h"
@@ -355,8 +355,9 @@ double increment(const zone_field_t* g, std::uint32_t c, const double* d)
   return g[0][c] * d[0] + g[1][c] * d[1] + g[2][c] * d[2];
 }
 
-// One side reconstructed from cell c to the centre of face f.
-void reconstruct_side(const mcg_face_view_t& fv, std::uint32_t f, std::uint32_t c, mcg_face_state_t* out)
+}  // namespace
+
+void sys_mcg_reconstruct_side(const mcg_face_view_t& fv, std::uint32_t f, std::uint32_t c, mcg_face_state_t* out)
 {
   const mcg_view_t& v = fv.v;
   const mcg_recon_view_t& rv = fv.rv;
@@ -385,20 +386,20 @@ void reconstruct_side(const mcg_face_view_t& fv, std::uint32_t f, std::uint32_t 
   }
   const double inv = 1.0 / r;
   for (std::uint32_t s = 0; s < v.ns; ++s) out->Y[s] *= inv;
-  const mcg_t* gas = v.gas;
-  const double T = eos_mcg_T_rpR(nullptr, r, p, mcg_gas_constant(gas, out->Y));
   const double k = fv.k ? fv.k[c] : 0.0;
-  const double E = eos_mcg_E_epsilon(nullptr, mcg_e(gas, out->Y, T), u[0] * u[0] + u[1] * u[1] + u[2] * u[2], k);
+  const flx_formed_t<double> x = flx_mixture_gas_t{v.gas, v.ns}.formed(r, p, u[0], u[1], u[2], out->Y, k);
   out->r = r;
   out->p = p;
-  out->T = T;
+  out->T = x.T;
   out->u = u[0];
   out->v = u[1];
   out->w = u[2];
-  out->E = E;
-  out->H = eos_mcg_h_rpe(nullptr, r, p, E);
-  out->c = eos_mcg_c_rpgamma(nullptr, r, p, T, mcg_gamma(gas, out->Y, T));
+  out->E = x.E;
+  out->H = x.H;
+  out->c = x.c;
 }
+
+namespace {
 
 void mirror(const mcg_face_state_t& in, const double n[3], std::uint32_t ns, mcg_face_state_t* out)
 {
@@ -423,8 +424,8 @@ void sys_mcg_face_states(const mcg_face_view_t& fv, mcg_face_kind_e kind, std::u
       sys_mcg_cell_state(fv.v, c1, side1);
       return;
     case MCG_FACE_SECOND_ORDER:
-      reconstruct_side(fv, f, c0, side0);
-      reconstruct_side(fv, f, c1, side1);
+      sys_mcg_reconstruct_side(fv, f, c0, side0);
+      sys_mcg_reconstruct_side(fv, f, c1, side1);
       return;
     case MCG_FACE_SYMMETRY: {
       const bool ghost_second = !fv.flags || (fv.flags[f] & FACE_FLAG_GHOST_IS_CELL_1);
@@ -433,7 +434,7 @@ void sys_mcg_face_states(const mcg_face_view_t& fv, mcg_face_kind_e kind, std::u
       const double n_out[3] = {s * nf[0], s * nf[1], s * nf[2]};
       mcg_face_state_t* interior = ghost_second ? side0 : side1;
       mcg_face_state_t* ghost = ghost_second ? side1 : side0;
-      reconstruct_side(fv, f, ghost_second ? c0 : c1, interior);
+      sys_mcg_reconstruct_side(fv, f, ghost_second ? c0 : c1, interior);
       mirror(*interior, n_out, fv.v.ns, ghost);
       return;
     }

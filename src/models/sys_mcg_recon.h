@@ -99,6 +99,9 @@ struct mcg_face_view_t {
 
 // The expanded state of cell c.
 void sys_mcg_cell_state(const mcg_view_t& v, std::uint32_t c, mcg_face_state_t* out);
+// Cell c's side of face f reconstructed to the face centre (its cell's state
+// where the reconstruction is not a state).
+void sys_mcg_reconstruct_side(const mcg_face_view_t& fv, std::uint32_t f, std::uint32_t c, mcg_face_state_t* out);
 // The two states of face f of the given kind.
 void sys_mcg_face_states(const mcg_face_view_t& fv, mcg_face_kind_e kind, std::uint32_t f, mcg_face_state_t* side0,
                          mcg_face_state_t* side1);

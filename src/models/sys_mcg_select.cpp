@@ -5,6 +5,7 @@
 #include "chemistry/mcg.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
+#include "models/sys_mcg_conv.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_nodes.h"
@@ -34,16 +35,6 @@ mcg_diff_model_e diff_model(int viscous_model)
 }
 
 bool own_interior(std::uint64_t cell_flags) { return !(cell_flags & CELL_FLAG_BOUNDARY); }
-
-int convective_scheme()
-{
-  switch (g_convection_flux) {
-    case CONVECTION_FLUX_AUSM: return MCG_CONV_AUSM;
-    case CONVECTION_FLUX_AUSM_DV: return MCG_CONV_AUSM_DV;
-    case CONVECTION_FLUX_STEGER: return MCG_CONV_STEGER;
-    default: return -1;
-  }
-}
 
 // The chemistry of the mixture's coupling and kinetics, for the source or
 // its Jacobian; null without one.
@@ -95,15 +86,6 @@ mcg_boundary_e sys_mcg_boundary_family(std::int32_t type)
 }
 
 // ---- faces -------------------------------------------------------------------------------
-
-zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_conv_(zone_worker_t*, std::uint64_t flags)
-{
-  const int grid = grid_of(flags);
-  if (flags & (BCF_IMPERMEABLE | BCF_NOSLIP | BCF_SYMMETRY)) return entry(g_mcg_kernels.conv[MCG_CONV_WALL][grid]);
-  if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;  // no flux through a side of a flat grid
-  const int scheme = convective_scheme();
-  return scheme < 0 ? SYS_UNS_UNSUPPORTED : entry(g_mcg_kernels.conv[scheme][grid]);
-}
 
 zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_diff_(zone_worker_t* w, std::uint64_t flags)
 {
@@ -265,15 +247,13 @@ void sys_mcg_install_selectors(system_t* system)
 bool sys_mcg_model_built()
 {
   const mcg_kernels_t& k = g_mcg_kernels;
-  return k.conv[MCG_CONV_AUSM][MCG_FIXED] && k.boundary[MCG_BC_EXTRAP][MCG_FIXED] && k.init_freestream[0] &&
-         k.cell_lhs_dt;
+  return k.boundary[MCG_BC_EXTRAP][MCG_FIXED] && k.init_freestream[0] && k.cell_lhs_dt;
 }
 
 const char* sys_mcg_missing_kernel(const system_t* s)
 {
   const mcg_kernels_t& k = g_mcg_kernels;
   const int grid = g_moving_grid ? MCG_MOVING : MCG_FIXED;
-  const int scheme = convective_scheme();
   if (!k.init_freestream[0] || !k.init_freestream[1] || !k.init_domain[0] || !k.init_domain[1])
     return "multi-component cell initialisations";
   for (std::uint32_t b = 0; b < bc_count(); ++b) {
@@ -281,7 +261,7 @@ const char* sys_mcg_missing_kernel(const system_t* s)
     if (family != MCG_BC_KINDS && !k.boundary[family][grid]) return "multi-component boundary ghost states";
   }
   if (s->frozen) return nullptr;
-  if (scheme < 0 || !k.conv[scheme][grid] || !k.conv[MCG_CONV_WALL][grid]) return "multi-component convective fluxes";
+  if (!sys_mcg_conv_scheme_built()) return "multi-component convective fluxes";
   if (s->viscous_model != 0) {
     const auto& d = k.diff[diff_model(s->viscous_model)];
     if (!d[MCG_THIN_LAYER] || !d[s->face_gradient]) return "multi-component diffusive fluxes";

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "flux/flx_gas.h"
 #include "flux/flx_mf_state.h"
 #include "gas/eos_ideal_gas.h"
 #include "models/sys_mf.h"
@@ -108,40 +109,9 @@ struct recon_rows_t {
 // The gas of the reconstructed sides: the perfect gas with the operations
 // of its equation-of-state slots inlined (which also take the sides of faces
 // side by side in lanes, lanes::pair_t or lanes::four_t), or any gas through
-// its slots. The face kernels choose once per batch.
-struct ideal_gas_t {
-  double R, gamma, h_f;
-  static bool serves(const eos_t* eos) { return eos->T == eos_ideal_gas_T && eos->e == eos_ideal_gas_e; }
-  static ideal_gas_t of(const eos_t* eos) { return {eos->R, eos->gamma, eos->h_f}; }
-  template <class V>
-  V T(V r, V p) const
-  {
-    return p / (r * R);
-  }
-  template <class V>
-  V e(V, V, V T, V V2) const
-  {
-    return R * T / (gamma - 1.0) + h_f + 0.5 * V2;
-  }
-  template <class V>
-  V h(V r, V p, V E) const
-  {
-    return p / r + E;
-  }
-  template <class V>
-  V c(V r, V p, V) const
-  {
-    return lanes::sqrt(gamma * p / r);
-  }
-};
-struct slot_gas_t {
-  const eos_t* eos;
-  static slot_gas_t of(const eos_t* eos) { return {eos}; }
-  double T(double r, double p) const { return eos->T(eos, r, p); }
-  double e(double r, double p, double T, double V2) const { return eos->e(eos, r, p, T, V2, 0.0); }
-  double h(double r, double p, double E) const { return eos->h_rpe(eos, r, p, E); }
-  double c(double r, double p, double T) const { return eos->cRPT(eos, r, p, T); }
-};
+// its slots (flux/flx_gas.h). The face kernels choose once per batch.
+using ideal_gas_t = flx_perfect_gas_t;
+using slot_gas_t = flx_slot_gas_t;
 
 // One side of a face reconstructed from cell c (state `cell`, centroid xc)
 // to the face centroid xf.
@@ -207,15 +177,11 @@ inline bool positive(const double q[5]) { return q[0] > 0.0 && q[1] > 0.0; }
 // T, E, H and c of a side's values r, p, u, v, w from the gas; V is double,
 // or lanes for the perfect gas's sides of faces side by side.
 template <class V>
-struct formed_t {
-  V T, E, H, c;
-};
+using formed_t = flx_formed_t<V>;
 template <class Gas, class V>
 [[gnu::always_inline]] inline formed_t<V> formed_values(const Gas& gas, V r, V p, V u, V v, V w)
 {
-  const V T = gas.T(r, p);
-  const V E = gas.e(r, p, T, u * u + v * v + w * w);
-  return {T, E, gas.h(r, p, E), gas.c(r, p, T)};
+  return flx_formed_values(gas, r, p, u, v, w);
 }
 
 // The side of the reconstructed values q when they are positive (then true).

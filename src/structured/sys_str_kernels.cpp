@@ -7,10 +7,9 @@
 #include "bc/bc_mf.h"
 #include "core/bc_param.h"
 #include "core/global_settings.h"
-#include "flux/flx_mf_aufsr.h"
-#include "flux/flx_mf_ausm.h"
-#include "flux/flx_mf_hllc.h"
 #include "flux/jac_mf.h"
+#include "models/face_flux.h"
+#include "models/face_fluxes.h"
 #include "models/sys_mf_cell.h"
 #include "numerics/numutil_dense.h"
 #include "structured/str_grid.h"
@@ -42,57 +41,8 @@ struct expanded_view_t {
 
 const str_array_t<str_face_t>& faces_of(const zone_worker_t* ctx) { return ctx->zone->str->faces[ctx->face_direction]; }
 
-// ---- fluxes, with the settings they read bound once per batch -----------------------------------
-
-template <hllc_speeds_e S, bool Preconditioned>
-struct hllc_t {
-  flx_ideal_gas_t gas;
-  double eps;
-  static hllc_t of(const zone_worker_t* ctx)
-  {
-    return {flx_ideal_gas_t::of(ctx->eos), Preconditioned ? flx_mf_settings().precondition_eps : 0.0};
-  }
-  void operator()(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
-  {
-    flx_mf_hllc<S, Preconditioned>(gas, L, R, n, 0.0, eps, F);
-  }
-};
-
-struct ausm_t {
-  flx_ausm_reference_t reference;
-  static ausm_t of(const zone_worker_t*) { return {flx_mf_ausm_reference(flx_mf_settings())}; }
-  void operator()(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
-  {
-    flx_mf_ausm_up(L, R, n, 0.0, reference, F);
-  }
-};
-
-template <bool Plus>
-struct aufsr_t {
-  flx_ideal_gas_t gas;
-  static aufsr_t of(const zone_worker_t* ctx) { return {flx_ideal_gas_t::of(ctx->eos)}; }
-  void operator()(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
-  {
-    flx_mf_aufsr<Plus>(gas, L, R, n, 0.0, F);
-  }
-};
-
-struct wall_t {
-  static wall_t of(const zone_worker_t*) { return {}; }
-  void operator()(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double F[5]) const
-  {
-    flx_mf_wall(L, R, n, 0.0, F);
-  }
-};
-
-struct zero_t {
-  static zero_t of(const zone_worker_t*) { return {}; }
-  void operator()(const flx_mf_state_t&, const flx_mf_state_t&, const double*, double F[5]) const
-  {
-    std::fill(F, F + 5, 0.0);
-  }
-};
-
+// The face loop's fluxes (models/face_fluxes.h) over the states copied to
+// both sides of each face of the batch's direction.
 template <class Flux>
 success_t conv_faces(zone_worker_t* ctx, std::uint32_t first, std::uint32_t count)
 {
@@ -101,18 +51,10 @@ success_t conv_faces(zone_worker_t* ctx, std::uint32_t first, std::uint32_t coun
   const str_grid_t* g = ctx->zone->str;
   const std::uint32_t d = ctx->face_direction;
   const str_face_t* __restrict__ faces = g->faces[d].data.data();
-  const flx_mf_state_t* __restrict__ left = g->face_left[d].data();
-  const flx_mf_state_t* __restrict__ right = g->face_right[d].data();
-  const Flux flux = Flux::of(ctx);
-  for (std::uint32_t f = first; f < first + count; ++f)
-    flux(left[f], right[f], faces[f].n, out + 5 * static_cast<std::size_t>(f - first));
+  face_flux_pairs(Flux::of(ctx), g->face_left[d].data(), g->face_right[d].data(),
+                  [faces](std::uint32_t f) { return faces[f].n; }, first, count, out);
   return 1;
 }
-
-using hllc_roe_t = hllc_t<hllc_speeds_e::roe_einfeldt, false>;
-using hllc_roe_preconditioned_t = hllc_t<hllc_speeds_e::roe_einfeldt, true>;
-using hllc_davis_t = hllc_t<hllc_speeds_e::davis, false>;
-using hllc_davis_preconditioned_t = hllc_t<hllc_speeds_e::davis, true>;
 
 bool wall_kind(std::uint64_t flags) { return flags & (BCF_IMPERMEABLE | BCF_NOSLIP); }
 
@@ -141,15 +83,15 @@ success_t sys_str_face_copy(zone_worker_t* ctx, std::uint32_t first, std::uint32
   {                                                                                                     \
     return conv_faces<flux>(ctx, first, count);                                                         \
   }
-SYS_STR_DEFINE_FLUX(zero, zero_t)
-SYS_STR_DEFINE_FLUX(wall, wall_t)
-SYS_STR_DEFINE_FLUX(hllc_roe, hllc_roe_t)
-SYS_STR_DEFINE_FLUX(hllc_roe_preconditioned, hllc_roe_preconditioned_t)
-SYS_STR_DEFINE_FLUX(hllc_davis, hllc_davis_t)
-SYS_STR_DEFINE_FLUX(hllc_davis_preconditioned, hllc_davis_preconditioned_t)
-SYS_STR_DEFINE_FLUX(ausm, ausm_t)
-SYS_STR_DEFINE_FLUX(aufsr, aufsr_t<false>)
-SYS_STR_DEFINE_FLUX(aufsr_plus, aufsr_t<true>)
+SYS_STR_DEFINE_FLUX(zero, face_fluxes::zero)
+SYS_STR_DEFINE_FLUX(wall, face_fluxes::wall)
+SYS_STR_DEFINE_FLUX(hllc_roe, face_fluxes::hllc_roe)
+SYS_STR_DEFINE_FLUX(hllc_roe_preconditioned, face_fluxes::hllc_roe_preconditioned)
+SYS_STR_DEFINE_FLUX(hllc_davis, face_fluxes::hllc_davis)
+SYS_STR_DEFINE_FLUX(hllc_davis_preconditioned, face_fluxes::hllc_davis_preconditioned)
+SYS_STR_DEFINE_FLUX(ausm, face_fluxes::ausm_up)
+SYS_STR_DEFINE_FLUX(aufsr, face_fluxes::aufsr_plain)
+SYS_STR_DEFINE_FLUX(aufsr_plus, face_fluxes::aufsr_plus)
 #undef SYS_STR_DEFINE_FLUX
 
 zone_kernel_f sys_str_select_face_rhs_conv(zone_worker_t*, std::uint64_t flags)

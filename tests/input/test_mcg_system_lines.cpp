@@ -28,6 +28,7 @@
 #include "input_fixture.h"
 #include "mcg_test_kernels.h"
 #include "models/sys_mcg.h"
+#include "models/sys_mcg_conv.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_positivity.h"
@@ -330,10 +331,7 @@ TEST_F(mcg_lines_test, SchemesBoundariesGasAndMixtureAreChecked)
   g_steps = 0;
   mcg_get(0)->coupling = MCG_COUPLING_FULL;
   // A kernel the model does not have yet.
-  g_mcg_kernels.conv[MCG_CONV_STEGER][0] = nullptr;
   g_convection_flux = CONVECTION_FLUX_STEGER;
-  EXPECT_EQ(declare(kInviscid), 0);
-  EXPECT_EQ(err_, header(12) + "unimplemented: multi-component convective fluxes\n");
   g_mcg_kernels.boundary[MCG_BC_EXTRAP][0] = nullptr;
   EXPECT_EQ(declare(kInviscid), 0);
   EXPECT_EQ(err_, header(12) + "unimplemented: multi-component boundary ghost states\n");
@@ -519,10 +517,6 @@ TEST_F(mcg_lines_test, FaceSelectorsByFlagWord)
   ASSERT_EQ(declare(kViscous), 1) << err_;
   system_t* s = last();
   mcg_kernels_t& k = g_mcg_kernels;
-  k.conv[MCG_CONV_WALL][0] = marker<1>;
-  k.conv[MCG_CONV_WALL][1] = marker<2>;
-  k.conv[MCG_CONV_AUSM][0] = marker<3>;
-  k.conv[MCG_CONV_AUSM][1] = marker<4>;
   k.diff[MCG_DIFF_LAMINAR][MCG_THIN_LAYER] = marker<5>;
   k.diff[MCG_DIFF_LAMINAR][MCG_HASSELBACHER] = marker<6>;
   k.diff[MCG_DIFF_LAMINAR][MCG_DIAMOND] = marker<7>;
@@ -531,21 +525,23 @@ TEST_F(mcg_lines_test, FaceSelectorsByFlagWord)
   k.diff_wall_function[MCG_DIFF_KW][MCG_WF_THIN_LAYER][MCG_WF_NICHOLS][MCG_WALL_ADIABATIC] = marker<10>;
   const std::uint64_t boundary = FACE_FLAG_BOUNDARY, moving = FACE_FLAG_MOVING, skewed = FACE_FLAG_SKEWED;
   const face_case_t cases[] = {
-      {"interior", MCG_HASSELBACHER, 1, 0, marker<3>, marker<6>},
-      {"interior moving", MCG_DIAMOND, 1, moving, marker<4>, marker<7>},
-      {"boundary hasselbacher", MCG_HASSELBACHER, 1, boundary | BCF_EXTRAP, marker<3>, marker<5>},
-      {"skewed diamond", MCG_DIAMOND, 1, skewed, marker<3>, marker<5>},
-      {"boundary diamond", MCG_DIAMOND, 1, boundary | BCF_INLET, marker<3>, marker<7>},
-      {"slip wall", MCG_THIN_LAYER, 1, boundary | BCF_IMPERMEABLE, marker<1>, marker<5>},
-      {"symmetry moving", MCG_THIN_LAYER, 1, boundary | BCF_SYMMETRY | moving, marker<2>, marker<5>},
+      {"interior", MCG_HASSELBACHER, 1, 0, sys_uns_flx_mcg_conv_ausm, marker<6>},
+      {"interior moving", MCG_DIAMOND, 1, moving, sys_uns_dof_flx_mcg_conv_ausm, marker<7>},
+      {"boundary hasselbacher", MCG_HASSELBACHER, 1, boundary | BCF_EXTRAP, sys_uns_flx_mcg_conv_ausm, marker<5>},
+      {"skewed diamond", MCG_DIAMOND, 1, skewed, sys_uns_flx_mcg_conv_ausm, marker<5>},
+      {"boundary diamond", MCG_DIAMOND, 1, boundary | BCF_INLET, sys_uns_flx_mcg_conv_ausm, marker<7>},
+      {"slip wall", MCG_THIN_LAYER, 1, boundary | BCF_IMPERMEABLE, sys_uns_flx_mcg_conv_wall, marker<5>},
+      {"symmetry moving", MCG_THIN_LAYER, 1, boundary | BCF_SYMMETRY | moving, sys_uns_dof_flx_mcg_conv_wall, marker<5>},
       {"2d side", MCG_DIAMOND, 1, boundary | BCF_2D_AXIS, ZONE_KERNEL_NONE, ZONE_KERNEL_NONE},
-      {"k-omega diamond", MCG_DIAMOND, 2, 0, marker<3>, marker<8>},
+      {"k-omega diamond", MCG_DIAMOND, 2, 0, sys_uns_flx_mcg_conv_ausm, marker<8>},
       {"automatic isothermic wall", MCG_DIAMOND, 3,
-       boundary | BCF_NOSLIP | BCF_AUTOMATIC_WF | FACE_FLAG_T_GIVEN, marker<1>, marker<9>},
-      {"nichols skewed wall", MCG_DIAMOND, 2, boundary | BCF_NOSLIP | BCF_NICHOLS_WF | skewed, marker<1>, marker<10>},
+       boundary | BCF_NOSLIP | BCF_AUTOMATIC_WF | FACE_FLAG_T_GIVEN, sys_uns_flx_mcg_conv_wall, marker<9>},
+      {"nichols skewed wall", MCG_DIAMOND, 2, boundary | BCF_NOSLIP | BCF_NICHOLS_WF | skewed, sys_uns_flx_mcg_conv_wall, marker<10>},
   };
   zone_worker_t w{};
   w.system = s;
+  const std::int32_t order = g_spatial_order;
+  g_spatial_order = 1;
   for (const face_case_t& c : cases) {
     SCOPED_TRACE(c.what);
     s->face_gradient = c.face_gradient;
@@ -553,6 +549,40 @@ TEST_F(mcg_lines_test, FaceSelectorsByFlagWord)
     EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_rhs_conv_(&w, c.flags), c.conv);
     EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_rhs_diff_(&w, c.flags), c.diff);
   }
+  // At second order the interior, halo and connector faces reconstruct both
+  // sides, a symmetry face its interior side; other boundary faces none.
+  struct order_case_t {
+    const char* what;
+    std::uint64_t flags;
+    zone_kernel_f conv;
+  };
+  const order_case_t second[] = {
+      {"interior", 0, sys_uns_flx_mcg_conv_ausm_2nd},
+      {"interior moving", moving, sys_uns_dof_flx_mcg_conv_ausm_2nd},
+      {"halo", BCF_NEIG, sys_uns_flx_mcg_conv_ausm_2nd},
+      {"connector", boundary | BCF_CONNECTOR, sys_uns_flx_mcg_conv_ausm_2nd},
+      {"inlet", boundary | BCF_INLET, sys_uns_flx_mcg_conv_ausm},
+      {"slip wall", boundary | BCF_IMPERMEABLE, sys_uns_flx_mcg_conv_wall},
+      {"no-slip wall moving", boundary | BCF_NOSLIP | moving, sys_uns_dof_flx_mcg_conv_wall},
+      {"symmetry, ghost first", boundary | BCF_SYMMETRY, sys_uns_flx_mcg_conv_symmetry_ghost0_2nd},
+      {"symmetry, ghost second", boundary | BCF_SYMMETRY | FACE_FLAG_GHOST_IS_CELL_1,
+       sys_uns_flx_mcg_conv_symmetry_ghost1_2nd},
+      {"symmetry moving", boundary | BCF_SYMMETRY | moving, sys_uns_dof_flx_mcg_conv_symmetry_ghost0_2nd},
+      {"2d side", boundary | BCF_2D_AXIS, ZONE_KERNEL_NONE},
+  };
+  g_spatial_order = 2;
+  for (const order_case_t& c : second) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_rhs_conv_(&w, c.flags), c.conv);
+  }
+  g_convection_flux = CONVECTION_FLUX_STEGER;
+  EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_rhs_conv_(&w, 0), sys_uns_flx_mcg_conv_steger_2nd);
+  g_convection_flux = CONVECTION_FLUX_AUSM_DV;
+  EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_rhs_conv_(&w, moving), sys_uns_dof_flx_mcg_conv_ausm_dv_2nd);
+  g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
+  EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_rhs_conv_(&w, 0), SYS_UNS_UNSUPPORTED);
+  g_convection_flux = CONVECTION_FLUX_AUSM;
+  g_spatial_order = order;
 }
 
 struct pair_case_t {

@@ -19,7 +19,6 @@ inline void fill_test_kernels()
   auto each = [](zone_kernel_f* first, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) first[i] = test_kernel;
   };
-  each(&k.conv[0][0], sizeof k.conv / sizeof(zone_kernel_f));
   each(&k.diff[0][0], sizeof k.diff / sizeof(zone_kernel_f));
   each(&k.diff_wall_function[0][0][0][0], sizeof k.diff_wall_function / sizeof(zone_kernel_f));
   each(k.jac_conv_wall, 2);

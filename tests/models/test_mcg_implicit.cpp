@@ -82,6 +82,10 @@ class McgImplicit : public mcg_env::Fixture {
     fv.ndesignations = 1;
     fv.designations[0] = EXCHANGE_MAP_CELLS;
     if (!declare({"-face.gradient", "thin.layer", "-cell.gradient", "green.gauss.cell"}, "-inviscid")) return 0;
+    // The chemistry alone: the convective role keeps no kernel.
+    sys_->select.face[FPTR_FACE_RHS_CONV] = [](zone_worker_t*, std::uint64_t) -> zone_kernel_f {
+      return ZONE_KERNEL_NONE;
+    };
     std::vector<std::uint32_t> starts;
     for (int r = 0; r < g_world_size; ++r) {
       starts.push_back(static_cast<std::uint32_t>(3 * parts * r));
