@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bc/bc_ghosts.h"
 #include "core/bc_list.h"
 #include "gas/hype_table.h"
 #include "models/sys_eqb.h"
@@ -47,6 +48,19 @@ void bc_eqb_complete_pT(const bc_eqb_env_t& env, bc_eqb_state_t* s)
   s->H = eos->h_rpe(eos, s->r, s->p, s->E);
   s->c = eos->c_repsilon(eos, s->r, s->epsilon);
 }
+
+namespace {
+
+// The gas as the shared ghosts see it (bc/bc_ghosts.h).
+struct ghost_gas_t {
+  using state_t = bc_eqb_state_t;
+  const bc_eqb_env_t& env;
+  static void copy(const state_t& from, state_t* to) { *to = from; }
+  static void take_composition(const state_t&, state_t*) {}
+  void complete_pT(state_t* s) const { bc_eqb_complete_pT(env, s); }
+};
+
+}  // namespace
 
 // ---- walls ------------------------------------------------------------------------
 
@@ -108,25 +122,14 @@ unsigned bc_eqb_symmetry_ghost(const bc_eqb_env_t&, const double n[3], const bc_
 unsigned bc_eqb_outlet_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
                              const bc_eqb_state_t& e, bc_eqb_state_t* g)
 {
-  g->u = i.u, g->v = i.v, g->w = i.w;
-  g->T = i.T;
-  g->p = e.p;
-  bc_eqb_complete_pT(env, g);
-  if (normal_velocity(i, n) > g->c) *g = i;  // supersonic outflow
+  bc_outlet_ghost(ghost_gas_t{env}, n, i, e, g);
   return BC_WARNING_NONE;
 }
 
 unsigned bc_eqb_inlet_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
                             const bc_eqb_state_t& e, bc_eqb_state_t* g)
 {
-  if (normal_velocity(e, n) < -e.c) {  // supersonic inflow
-    *g = e;
-    return BC_WARNING_NONE;
-  }
-  g->u = e.u, g->v = e.v, g->w = e.w;
-  g->T = e.T;
-  g->p = i.p;
-  bc_eqb_complete_pT(env, g);
+  bc_inlet_ghost(ghost_gas_t{env}, n, i, e, g);
   return BC_WARNING_NONE;
 }
 

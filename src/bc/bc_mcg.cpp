@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bc/bc_faces.h"
+#include "bc/bc_ghosts.h"
 #include "bc/bc_mcg_dispatch.h"
 #include "bc/bc_mf.h"
 #include "core/bc_list.h"
@@ -89,6 +90,22 @@ void bc_mcg_complete_pT(const mcg_t* gas, double k, bc_mcg_state_t* s)
   complete_energies(gas, k, s);
 }
 
+namespace {
+
+// The mixture as the shared ghosts see it (bc/bc_ghosts.h).
+struct ghost_gas_t {
+  using state_t = bc_mcg_state_t;
+  const bc_mcg_env_t& env;
+  void copy(const state_t& from, state_t* to) const { ::copy(env.ns, from, to); }
+  void take_composition(const state_t& from, state_t* to) const
+  {
+    for (std::uint32_t s = 0; s < env.ns; ++s) to->Y[s] = from.Y[s];
+  }
+  void complete_pT(state_t* s) const { bc_mcg_complete_pT(env.gas, env.k, s); }
+};
+
+}  // namespace
+
 // ---- walls ------------------------------------------------------------------------
 
 unsigned bc_mcg_noslip_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, const bc_mcg_state_t& b,
@@ -173,27 +190,14 @@ unsigned bc_mcg_turkel_ghost(const bc_mcg_env_t& env, const double n[3], const b
 unsigned bc_mcg_outlet_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
                              const bc_mcg_state_t& b, bc_mcg_state_t* g)
 {
-  g->p = b.p;
-  g->T = i.T;
-  g->u = i.u, g->v = i.v, g->w = i.w;
-  for (std::uint32_t s = 0; s < env.ns; ++s) g->Y[s] = i.Y[s];
-  bc_mcg_complete_pT(env.gas, env.k, g);
-  if (normal_velocity(i, n) > g->c) copy(env.ns, i, g);  // supersonic outflow
+  bc_outlet_ghost(ghost_gas_t{env}, n, i, b, g);
   return BC_MCG_EVENT_NONE;
 }
 
 unsigned bc_mcg_inlet_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
                             const bc_mcg_state_t& b, bc_mcg_state_t* g)
 {
-  if (normal_velocity(b, n) < -b.c) {  // supersonic inflow
-    copy(env.ns, b, g);
-    return BC_MCG_EVENT_NONE;
-  }
-  g->p = i.p;
-  g->T = b.T;
-  g->u = b.u, g->v = b.v, g->w = b.w;
-  for (std::uint32_t s = 0; s < env.ns; ++s) g->Y[s] = b.Y[s];
-  bc_mcg_complete_pT(env.gas, env.k, g);
+  bc_inlet_ghost(ghost_gas_t{env}, n, i, b, g);
   return BC_MCG_EVENT_NONE;
 }
 

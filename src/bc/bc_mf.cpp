@@ -1,6 +1,7 @@
 #include "bc/bc_mf.h"
 
 #include "bc/bc_faces.h"
+#include "bc/bc_ghosts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,15 @@ void complete_from_rp(const eos_t* eos, bc_mf_state_t* g)
   g->H = eos->h_rpe(eos, g->r, g->p, g->E);
   g->c = eos->cRPT(eos, g->r, g->p, g->T);
 }
+
+// The gas as the shared ghosts see it (bc/bc_ghosts.h).
+struct ghost_gas_t {
+  using state_t = bc_mf_state_t;
+  const eos_t* eos;
+  static void copy(const state_t& from, state_t* to) { *to = from; }
+  static void take_composition(const state_t&, state_t*) {}
+  void complete_pT(state_t* s) const { complete_from_pT(eos, s); }
+};
 
 // The isothermal wall: the face temperature, the mean of the two cells, is
 // T_w. A first cell more than 1.9 times as hot as the wall would push the
@@ -269,27 +279,14 @@ unsigned bc_mf_turkel_ghost(const bc_mf_env_t& env, const double n[3], const bc_
 unsigned bc_mf_outlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                             const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  g->u = i.u, g->v = i.v, g->w = i.w;
-  g->T = i.T;
-  g->p = e->p;
-  complete_from_pT(env.eos, g);
-  const double u_i[3] = {i.u, i.v, i.w};
-  if (dot(n, u_i) > g->c) *g = i;
+  bc_outlet_ghost(ghost_gas_t{env.eos}, n, i, *e, g);
   return BC_MF_EVENT_NONE;
 }
 
 unsigned bc_mf_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                            const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  const double u_e[3] = {e->u, e->v, e->w};
-  if (dot(n, u_e) < -e->c) {
-    *g = *e;
-    return BC_MF_EVENT_NONE;
-  }
-  g->u = e->u, g->v = e->v, g->w = e->w;
-  g->T = e->T;
-  g->p = i.p;
-  complete_from_pT(env.eos, g);
+  bc_inlet_ghost(ghost_gas_t{env.eos}, n, i, *e, g);
   return BC_MF_EVENT_NONE;
 }
 
