@@ -97,7 +97,8 @@ struct system_selectors_t {
   bool (*timestep_windowed)(const system_t* system);
   // Whether the right-hand side of the own faces may run in the pack's
   // windows, each face once its two cells are packed: the system's
-  // FPTR_SYSTEM_CELL_INIT_RHS only clears the right-hand sides, its
+  // FPTR_SYSTEM_CELL_INIT_RHS only clears the right-hand sides of a range's
+  // cells (the windows clear each cell's right before its first face), its
   // FPTR_SYSTEM_FACE_RHS adds each face's fluxes of a range to its two
   // cells in face order, and `kernel`, one of its convective face kernels,
   // computes a face's fluxes from the face's geometry and its two cells'

@@ -103,8 +103,9 @@ success_t zone_initialize_flags_and_funcs(zone_worker_t* w)
   ok = ZONE_SWEEP(zone_sweep_nodes, w, {FPTR_SYSTEM_NODE_INIT_FUNCS}) && ok;
   ok = ZONE_SWEEP(zone_sweep_faces, w, {FPTR_SYSTEM_FACE_INIT_FUNCS}) && ok;
   ok = sys_uns_node_weights_setup(w) && ok;
-  ok = zone_pack_windows_build(w, ZONE_PACK_WINDOW_CELLS) && ok;
-  return sys_uns_cell_sweep_groups(w) && ok;
+  // The pack's plan clears the right-hand sides of the first sweep group.
+  ok = sys_uns_cell_sweep_groups(w) && ok;
+  return zone_pack_windows_build(w, ZONE_PACK_WINDOW_CELLS) && ok;
 }
 
 success_t sys_uns_node_weights_setup(zone_worker_t* w)

@@ -294,6 +294,53 @@ void plan_faces(const zone_t* zone, const readiness_t& ready, const std::vector<
   plan->halo_pairs = classes.halo_pairs;
 }
 
+// The runs of the zone's cell group 0, or none.
+std::vector<zone_cell_range_t> clearing_group(const zone_t* zone)
+{
+  std::vector<zone_cell_range_t> runs;
+  if (zone->cell_groups.count == 0) return runs;
+  const auto* group = static_cast<const global_array_t*>(zone->cell_groups.data);
+  for (std::uint64_t r = 0; r < group->count; ++r)
+    runs.push_back(*static_cast<const zone_cell_range_t*>(global_array_at(group, r)));
+  return runs;
+}
+
+// The clearing of the group's right-hand sides by the rules of the header:
+// each cell before the first face run of the windows that adds to it, the
+// others before the windows; runs of consecutive cells due before one call.
+void plan_clearing(const zone_t* zone, zone_pack_windows_t* plan)
+{
+  plan->clear_group = clearing_group(zone);
+  constexpr std::uint32_t kNotInGroup = UINT32_MAX;
+  std::vector<std::uint32_t> due(zone->ncells, kNotInGroup);  // before which call a cell is cleared
+  for (const zone_cell_range_t& r : plan->clear_group)
+    for (std::uint32_t k = 0; k < r.count; ++k) {
+      const std::int64_t c = std::int64_t{r.first} + std::int64_t{k} * r.stride;
+      if (c >= 0 && c < zone->ncells) due[static_cast<std::size_t>(c)] = 0;
+    }
+  std::vector<std::uint8_t> added(zone->ncells, 0);
+  const std::uint32_t* c0 = zone->stack.face_cell_0;
+  const std::uint32_t* c1 = zone->stack.face_cell_1;
+  for (const zone_run_t& run : plan->face_runs)
+    for (std::uint32_t f = run.first; f < run.first + run.count; ++f)
+      for (const std::uint32_t c : {c0[f], c1[f]}) {
+        if (added[c]) continue;
+        added[c] = 1;
+        if (due[c] != kNotInGroup) due[c] = run.before_call;
+      }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;  // (call, cell)
+  for (std::uint32_t c = 0; c < zone->ncells; ++c)
+    if (due[c] != kNotInGroup) order.emplace_back(due[c], c);
+  std::sort(order.begin(), order.end());
+  for (const auto& [call, c] : order) {
+    std::vector<zone_run_t>& runs = plan->rhs_clear_runs;
+    if (!runs.empty() && runs.back().before_call == call && runs.back().first + runs.back().count == c)
+      ++runs.back().count;
+    else
+      runs.push_back({c, 1, call});
+  }
+}
+
 bool same_batches(const std::vector<zone_batch_t>& kept, const zone_batch_list_t& list)
 {
   return kept.size() == list.count &&
@@ -345,6 +392,7 @@ success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
       const zone_batch_list_t& conv = set->face[FPTR_FACE_RHS_CONV];
       plan->face_batches.assign(conv.data, conv.data + conv.count);
       plan_faces(zone, ready, calls_through, plan);
+      plan_clearing(zone, plan);
     }
   } catch (const std::bad_alloc&) {
     zone_pack_windows_release(zone);
@@ -376,6 +424,10 @@ const zone_pack_windows_t* zone_pack_windows_serving_faces(const zone_worker_t* 
   const uns_face_classes_t& classes = w->zone->grid.uns.faces;
   if (classes.first_boundary != plan->first_boundary || classes.halo_pairs != plan->halo_pairs) return nullptr;
   if (!same_batches(plan->face_batches, set->face[FPTR_FACE_RHS_CONV]) || !faces_declared(plan->system, set))
+    return nullptr;
+  const std::vector<zone_cell_range_t> group = clearing_group(w->zone);
+  if (group.size() != plan->clear_group.size() ||
+      (!group.empty() && std::memcmp(group.data(), plan->clear_group.data(), group.size() * sizeof group[0]) != 0))
     return nullptr;
   return plan;
 }

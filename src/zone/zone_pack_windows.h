@@ -55,7 +55,10 @@
 // waits too. The zone's faces with a halo cell follow those between two own
 // cells (grid/uns_grid.h), so the windows take every face between two own
 // cells and the boundary faces of a zone without halos; the right-hand
-// sides equal the whole-zone pass's bit for bit.
+// sides equal the whole-zone pass's bit for bit. The right-hand side of a
+// cell is cleared right before the first face run that adds to it, where the
+// face then finds it in the cache; the cells no face run of the windows adds
+// to are cleared before the windows.
 //
 // A plan is made for a zone whose systems include exactly one finite-volume
 // system, every kernel of whose four roles is declared, with one face pass,
@@ -120,6 +123,12 @@ struct zone_pack_windows_t {
   std::vector<zone_batch_t> face_batches;
   std::vector<zone_run_t> face_runs;
   std::vector<zone_run_t> faces_after;
+  // The clearing of the right-hand sides of the cells of the system's
+  // clearing group (cell group 0), each once: runs due before a call, in the
+  // order of their calls (before_call 0: before the windows). Empty with the
+  // face runs.
+  std::vector<zone_run_t> rhs_clear_runs;
+  std::vector<zone_cell_range_t> clear_group;  // the group the runs were made from
   std::uint32_t first_boundary = 0, halo_pairs = 0;  // the face classes the runs were cut for
 };
 

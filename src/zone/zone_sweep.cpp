@@ -401,8 +401,10 @@ success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w,
     runs_due(plan->timestep_runs, timestep_runs, &timestep_run, FPTR_SYSTEM_CELL_DT, next_call);
   };
   const std::size_t face_runs = faces ? plan->face_runs.size() : 0;
-  std::size_t face_run = 0;
+  const std::size_t clear_runs = faces ? plan->rhs_clear_runs.size() : 0;
+  std::size_t face_run = 0, clear_run = 0;
   auto faces_due = [&](std::size_t next_call) {
+    runs_due(plan->rhs_clear_runs, clear_runs, &clear_run, FPTR_SYSTEM_CELL_INIT_RHS, next_call);
     runs_due(plan->face_runs, face_runs, &face_run, FPTR_SYSTEM_FACE_RHS, next_call);
   };
   for (std::size_t i = 0; i < plan->calls.size(); ++i) {

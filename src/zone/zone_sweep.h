@@ -87,7 +87,9 @@ struct zone_pack_windows_t;
 // each run of the plan's timestep_runs before its call (the runs must not be
 // empty).
 // With `faces` the system's FPTR_SYSTEM_FACE_RHS also takes the plan's face
-// runs of the windows (the plan's face_runs), each before its call.
+// runs of the windows (the plan's face_runs), each before its call, and its
+// FPTR_SYSTEM_CELL_INIT_RHS clears the right-hand sides (rhs_clear_runs),
+// each run before its call and the face runs due there.
 success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* worker, const zone_pack_windows_t* plan,
                                   bool timestep, bool faces);
 // The plan system's FPTR_SYSTEM_FACE_RHS on the plan's faces that wait for

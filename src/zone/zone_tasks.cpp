@@ -147,8 +147,8 @@ success_t pack(zone_worker_t* w, unsigned wants)
   const zone_pack_windows_t* plan = wants & ZONE_PACK_WHOLE_ZONE ? nullptr : zone_pack_windows_serving(w);
   const bool timestep = (wants & ZONE_PACK_TAKE_TIMESTEP) && plan && timestep_in_windows(plan);
   const bool faces = (wants & ZONE_PACK_TAKE_FACES) && plan && !g_dry_run && zone_pack_windows_serving_faces(w) == plan;
-  int ok = faces ? group0(w, FPTR_SYSTEM_CELL_INIT_RHS) : KAVEX_SUCCESS;
-  ok = (plan ? SWEEP(zone_sweep_pack_windows, plan, timestep, faces) : whole_zone_pack(w)) && ok;
+  // The windows taking the faces clear the right-hand sides themselves.
+  int ok = plan ? SWEEP(zone_sweep_pack_windows, plan, timestep, faces) : whole_zone_pack(w);
   if (ok != 1) return ok;
   if (wants & ZONE_PACK_KEEP_EXPANSION) zone_cache_make(zone, ZONE_CACHE_EXPANSION);
   if (timestep) zone_cache_make(zone, ZONE_CACHE_TIMESTEP);

@@ -688,6 +688,50 @@ TEST_F(PackFaces, ThePlanTakesEveryOwnFaceOnceInFaceOrder)
   }
 }
 
+// Every cell of the clearing group cleared once and no other, each before
+// the first face run of the windows that adds to it (a face added before the
+// clearing would be lost); a changed group takes the faces out of the windows.
+TEST_F(PackFaces, EachRightHandSideIsClearedOnceBeforeItsFirstFace)
+{
+  ASSERT_EQ(walled_case(grid_e::prism_under_tetra), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_EQ(zone_pack_windows_build(&w, 5), 1);
+    const zone_pack_windows_t* plan = zone_pack_windows_serving_faces(&w);
+    ASSERT_NE(plan, nullptr);
+    ASSERT_GT(zone->cell_groups.count, 0u);
+    auto* group = static_cast<global_array_t*>(zone->cell_groups.data);
+    std::vector<int> in_group(zone->ncells, 0), cleared(zone->ncells, 0);
+    std::vector<std::uint32_t> cleared_at(zone->ncells, 0);
+    for (std::uint64_t r = 0; r < group->count; ++r) {
+      const auto* run = static_cast<const zone_cell_range_t*>(global_array_at(group, r));
+      for (std::uint32_t k = 0; k < run->count; ++k) in_group[run->first + k * run->stride] = 1;
+    }
+    std::uint32_t previous_call = 0;
+    for (const zone_run_t& r : plan->rhs_clear_runs) {
+      EXPECT_GE(r.before_call, previous_call) << "the clearing out of the calls' order";
+      previous_call = r.before_call;
+      for (std::uint32_t c = r.first; c < r.first + r.count; ++c) ++cleared[c], cleared_at[c] = r.before_call;
+    }
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) EXPECT_EQ(cleared[c], in_group[c]) << "cell " << c;
+    const std::uint32_t* c0 = zone->stack.face_cell_0;
+    const std::uint32_t* c1 = zone->stack.face_cell_1;
+    for (const zone_run_t& r : plan->face_runs)
+      for (std::uint32_t f = r.first; f < r.first + r.count; ++f)
+        for (const std::uint32_t c : {c0[f], c1[f]})
+          if (in_group[c]) EXPECT_LE(cleared_at[c], r.before_call) << "face " << f << ", cell " << c;
+    // One run of the group shorter than the plan was made from.
+    auto* first = static_cast<zone_cell_range_t*>(global_array_at(group, 0));
+    ASSERT_GT(first->count, 0u);
+    --first->count;
+    EXPECT_EQ(zone_pack_windows_serving_faces(&w), nullptr) << "a changed group";
+    EXPECT_NE(zone_pack_windows_serving(&w), nullptr) << "the pack itself still in the windows";
+    ++first->count;
+    EXPECT_EQ(zone_pack_windows_serving_faces(&w), plan);
+  }
+}
+
 // No declaration, a convective batch changed after the plan was made, a
 // diffusive kernel: the pack takes no faces and the right-hand side all.
 TEST_F(PackFaces, ThePlanTakesTheFacesOnlyWhereDeclared)
