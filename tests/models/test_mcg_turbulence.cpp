@@ -11,7 +11,9 @@
 //   turbulent stresses and conduction, and the Jacobian blocks are the
 //   turbulent blocks (flux/jac_mcg.h) of the face's k-omega values, which
 //   the face view computes from the mixture's viscosity and cp of the face's
-//   mean state.
+//   mean state;
+// - on a gas of constant properties, the thin-layer blocks of both models
+//   are the central differences of the thin-layer flux kernel itself.
 #include <gtest/gtest.h>
 #include <mpi.h>
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/list.h"
@@ -32,6 +35,7 @@
 #include "input/global_parse_system_lines.h"
 #include "mcg_whole_run.h"
 #include "models/sys_mcg_diffusive.h"
+#include "models/sys_mcg_expand.h"
 #include "solver/solver_exchange.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
@@ -62,6 +66,8 @@ struct case_t {
 
 class McgTurbulence : public solver_test::McgWholeRun {
  protected:
+  std::string thermo_, transport_;  // the databases of the gas of constant properties
+
   McgTurbulence() : McgWholeRun("mcg-trb") {}
   void SetUp() override
   {
@@ -80,10 +86,35 @@ class McgTurbulence : public solver_test::McgWholeRun {
     return global_parse_system_lines(nullptr);
   }
 
-  // Frozen air over a no-slip wall at z = 0 on a box, the two systems set up.
-  int set_up(const case_t& c)
+  // One species of constant properties: cp = 3.5 R (R = 287.22 J/(kg K)),
+  // mu = 1.85e-5 Pa s, kappa = 0.026 W/(m K) at every temperature.
+  mcg_setup_t constant_gas()
   {
-    if (!mixture(air5(), true)) return 0;
+    thermo_ = write_file("one.inp",
+                         "S000              constant cp/R = 3.5\n"
+                         " 1 test   N   2.00    0.00    0.00    0.00    0.00 0   28.9480538          0.000\n"
+                         "    200.000   6000.0007 -2.0 -1.0  0.0  1.0  2.0  3.0  4.0  0.0         8678.000\n"
+                         " 0.000000000D+00 0.000000000D+00 3.500000000D+00 0.000000000D+00 0.000000000D+00\n"
+                         " 0.000000000D+00 0.000000000D+00                 0.000000000D+00 0.000000000D+00\n");
+    transport_ = write_file("one.dat",
+                            "S000              V1C1  constant mu and kappa\n"
+                            " V  200.0     6000.0     0.00000000E+00 0.00000000E+00 0.00000000E+00 0.52203558E+01\n"
+                            " C  200.0     6000.0     0.00000000E+00 0.00000000E+00 0.00000000E+00 0.55606816E+01\n");
+    mcg_setup_t o;
+    o.name = "one";
+    o.composition = "S000=1, ";
+    o.ns = 1;
+    o.kinetics = MCG_KINETICS_NONE;
+    o.thrm_db = thermo_.c_str();
+    o.trns_db = transport_.c_str();
+    return o;
+  }
+
+  // Frozen air (or the gas of constant properties) over a no-slip wall at
+  // z = 0 on a box, the two systems set up.
+  int set_up(const case_t& c, bool constant_properties = false)
+  {
+    if (!mixture(constant_properties ? constant_gas() : air5(), true)) return 0;
     g_spatial_order = 2;
     g_convection_flux = CONVECTION_FLUX_AUSM;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
@@ -120,7 +151,7 @@ class McgTurbulence : public solver_test::McgWholeRun {
         const double T = kT * (1.0 + 0.1 * (1.0 - x[2] / 0.4) + 0.02 * std::sin(3.0 * x[0]));
         double Y[5] = {0.767, 0.233 * (1.0 - 0.2 * x[0]), 0.0, 0.0, 0.233 * 0.2 * x[0]};  // N2, O2, NO, N, O
         double Yn[MCG_SPECIES_MAX];
-        for (std::uint32_t s = 0; s < ns; ++s) Yn[s] = 1e-12;
+        for (std::uint32_t s = 0; s < ns; ++s) Yn[s] = ns == 1 ? 1.0 : 1e-12;
         const char* names[5] = {"N2", "O2", "NO", "N", "O"};
         for (int i = 0; i < 5; ++i)
           for (std::uint32_t s = 0; s < ns; ++s)
@@ -294,6 +325,121 @@ TEST_F(McgTurbulence, WithTurbulenceTheBlocksTakeTheFaceKOmegaValues)
     }
     EXPECT_GT(moved, 1e-3 * scale);
     EXPECT_GT(turbulent_faces, 0);
+    restart();
+  }
+}
+
+// Along directions that keep each cell's density and composition (its
+// velocity at constant temperature, its temperature at constant velocity),
+// a gas of constant properties keeps the face's viscosity, conductivity and
+// heat capacity, and TNT's eddy viscosity rho_f k_f / omega_f (SST's too,
+// with the pack's velocity gradients held, as the blocks hold them): the
+// thin-layer blocks are then the derivatives of the thin-layer flux kernel.
+// Central differences of that kernel, face by face, for each of its two
+// cells, against the blocks times the direction. The blocks hold the face
+// density of -2/3 rho_f k_f at the mean of the cells' (the flux takes that
+// of the mean pressure and temperature, which the temperature moves): the
+// comparison allows that term's change and difference, and no more.
+TEST_F(McgTurbulence, ThinLayerBlocksAreTheFluxKernelsDerivatives)
+{
+  for (const case_t& c : {kCases[0], kCases[3]}) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.gradient);
+    ASSERT_EQ(set_up(c, true), 1);
+    fill(1.0);
+    pack();
+    const mcg_t* gas = mcg_get(0);
+    const double one[1] = {1.0};
+    const double R = mcg_gas_constant(gas, one), cv = mcg_cp(gas, one, kT) - R;
+    int compared = 0, rows = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = flow_worker(zone);
+      const std::uint32_t n = w.system->neq;
+      EXPECT_EQ(n, 5u);
+      const zone_set_view_t q = zone_set_view_of(zone, w.kernels, n, ZONE_SET_Q);
+      const zone_field_t k = w.pack->cell[ZONE_SLOT_K];
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      const auto flux = [&](std::uint32_t f) {
+        std::vector<double> F(n, 0.0);
+        w.out_cell = F.data();
+        w.face = f;
+        EXPECT_EQ(sys_uns_flx_mcg_diff_trb_kw_thinlayer(&w, f, 1), 1);
+        return F;
+      };
+      const auto set_state = [&](std::uint32_t cell, const std::vector<double>& Q) {
+        for (std::uint32_t e = 0; e < n; ++e) q.of(cell)[e] = Q[e];
+        EXPECT_EQ(sys_mcg_expand_cells_viscous(&w, cell, 1), 1);
+      };
+      // The flux's face density, of the mean pressure and temperature.
+      const auto face_density = [&](std::uint32_t a, std::uint32_t b) {
+        const mcg_view_t v = mcg_view_t::of(&w);
+        return 0.5 * (v.x[MCG_X_P][a] + v.x[MCG_X_P][b]) / (R * 0.5 * (v.x[MCG_X_T][a] + v.x[MCG_X_T][b]));
+      };
+      for (std::uint32_t f = 0; f < zone->nfaces; f += 3) {
+        const std::uint32_t a = w.pack->face_cell_0[f], b = w.pack->face_cell_1[f];
+        if (a >= own || b >= own) continue;
+        std::vector<double> dig(std::size_t{n} * n), odg(dig.size());
+        w.out_cell_0 = dig.data(), w.out_cell_1 = odg.data();
+        w.face_scalar = 1.0;
+        EXPECT_EQ(sys_uns_jac_mcg_diff_trb_kw_thinlayer(&w, f, 1), 1);
+        const mcg_view_t v = mcg_view_t::of(&w);
+        const double* nf = zone_face_geometry(zone).of(f) + ZONE_FACE_NX;
+        const double k_f = 0.5 * (k[a] + k[b]);
+        const double held = std::fabs(0.5 * (v.rho[a] + v.rho[b]) - face_density(a, b));
+        double u_n = 0.0;
+        for (int i = 0; i < 3; ++i) u_n += 0.5 * (v.x[MCG_X_U + i][a] + v.x[MCG_X_U + i][b]) * nf[i];
+        for (const auto& [cell, block] : {std::pair{a, &dig}, std::pair{b, &odg}}) {
+          const std::vector<double> Q0(q.of(cell), q.of(cell) + n);
+          const double rho = Q0[4];
+          // u, v, w at constant temperature (the energy takes u_i d(rho u_i)),
+          // then the temperature (the energy alone).
+          for (int d = 0; d < 4; ++d) {
+            std::vector<double> dQ(n, 0.0);
+            if (d < 3) {
+              dQ[d] = rho, dQ[3] = Q0[d];
+            } else {
+              dQ[3] = rho * cv;
+            }
+            const double eps = 1e-3;
+            std::vector<double> Qp = Q0, Qm = Q0;
+            for (std::uint32_t e = 0; e < n; ++e) Qp[e] += eps * dQ[e], Qm[e] -= eps * dQ[e];
+            set_state(cell, Qp);
+            const std::vector<double> Fp = flux(f);
+            const double rp = face_density(a, b);
+            set_state(cell, Qm);
+            const std::vector<double> Fm = flux(f);
+            const double rm = face_density(a, b);
+            set_state(cell, Q0);
+            // The held density's part of -2/3 r_f k_f n (momentum) and of
+            // its work -2/3 r_f k_f u_f . n (energy): the face density's
+            // change, and the mean the blocks take under the velocity's.
+            const double dr = std::fabs(rp - rm) / (2.0 * eps);
+            const double du_n = d < 3 ? 0.5 * std::fabs(nf[d]) : 0.0;
+            std::vector<double> allowance(n, 0.0);
+            for (int r = 0; r < 3; ++r) allowance[r] = 2.0 / 3.0 * k_f * dr * std::fabs(nf[r]);
+            allowance[3] = 2.0 / 3.0 * k_f * (dr * std::fabs(u_n) + held * du_n);
+            double scale = 0.0;
+            std::vector<double> fd(n), jd(n, 0.0);
+            for (std::uint32_t r = 0; r < n; ++r) {
+              fd[r] = (Fp[r] - Fm[r]) / (2.0 * eps);
+              for (std::uint32_t e = 0; e < n; ++e) jd[r] += (*block)[std::size_t{r} * n + e] * dQ[e];
+              scale = std::max({scale, std::fabs(fd[r]), std::fabs(jd[r])});
+            }
+            // A row where that part is not small against the direction's
+            // largest is left out (a face across which the temperature hardly
+            // changes); the others are compared to rounding.
+            for (std::uint32_t r = 0; r < n; ++r) {
+              ++rows;
+              if (allowance[r] > 1e-3 * scale) continue;
+              EXPECT_NEAR(jd[r], fd[r], 1e-7 * scale + allowance[r])
+                  << "face " << f << (cell == a ? " first" : " second") << " cell, direction " << d << ", row " << r;
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(compared, 0.9 * rows);
     restart();
   }
 }

@@ -37,6 +37,20 @@ grid_e grid_for(const char* wall)
   return std::string(wall) == "noslip.wall" ? grid_e::resolved : grid_e::wall_function;
 }
 
+// The gap of a row (its grid by its wall) and the row's words for a trace.
+gap_t case_of(const equivalence_t& e)
+{
+  gap_t c;
+  c.model = e.model, c.wall = e.wall, c.wall_T = e.wall_T, c.gradient = e.gradient;
+  c.axisymmetric = e.axisymmetric, c.grid = grid_for(e.wall);
+  return c;
+}
+std::string described(const equivalence_t& e)
+{
+  return std::string(e.model) + " " + e.wall + " T " + number(e.wall_T) + " " + e.gradient +
+         (e.axisymmetric ? " axisymmetric" : "");
+}
+
 // The largest differences of u (over the stream's speed), T, k (over the
 // largest k) and omega (each cell's own) between a mixture run and a
 // perfect-gas run.
@@ -72,11 +86,8 @@ TEST_F(Gap, OneSpeciesFollowsTheEquilibriumGasOfItsPerfectGas)
   };
   int row = 0;
   for (const equivalence_t& e : cases) {
-    SCOPED_TRACE(testing::Message() << e.model << " " << e.wall << " T " << e.wall_T << " " << e.gradient
-                                    << (e.axisymmetric ? " axisymmetric" : ""));
-    gap_t c;
-    c.model = e.model, c.wall = e.wall, c.wall_T = e.wall_T, c.gradient = e.gradient;
-    c.axisymmetric = e.axisymmetric, c.grid = grid_for(e.wall);
+    SCOPED_TRACE(described(e));
+    gap_t c = case_of(e);
     c.order = 1;
     c.gas = gas_e::one_species;
     const run_t mixture = run(c, 1, "one" + std::to_string(row));
@@ -279,12 +290,9 @@ TEST_F(Gap, OneAnswerOnOneTwoAndFourRanksAndAcrossRestarts)
                                 {"tnt", "nichols.wall.function", 340.0, "thin.layer", true}};
   int k = 0;
   for (const equivalence_t& e : rows) {
-    SCOPED_TRACE(testing::Message() << e.model << " " << e.wall << " T " << e.wall_T << " " << e.gradient
-                                    << (e.axisymmetric ? " axisymmetric" : ""));
+    SCOPED_TRACE(described(e));
     const std::string tag = "row" + std::to_string(k++);
-    gap_t c;
-    c.model = e.model, c.wall = e.wall, c.wall_T = e.wall_T, c.gradient = e.gradient;
-    c.axisymmetric = e.axisymmetric, c.grid = grid_for(e.wall);
+    gap_t c = case_of(e);
     c.iterations = 60;
     std::map<int, run_t> whole;
     for (int ranks : {1, 2, 4}) {
@@ -309,6 +317,101 @@ TEST_F(Gap, OneAnswerOnOneTwoAndFourRanksAndAcrossRestarts)
     else
       EXPECT_LT(d, 1e-8);
     for (int ranks : {4, 1}) EXPECT_LT(difference(continued[2], continued[ranks]), 1e-12) << ranks << " ranks";
+  }
+}
+
+// The numbers of a table's rows (lines not starting with '#').
+std::vector<std::vector<double>> table_rows(const std::string& path)
+{
+  std::vector<std::vector<double>> rows;
+  const std::string text = kavex_test::read_file(path);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<double> row;
+    const char* at = line.c_str();
+    char* next = nullptr;
+    for (double x = std::strtod(at, &next); next != at; x = std::strtod(at, &next)) {
+      row.push_back(x);
+      at = next;
+    }
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+// The tables of both systems' items at the wall (its faces) and along a
+// ray across the gap (its cells) for the one species and the perfect gas
+// of the same properties: the same columns, to the runs' agreement.
+TEST_F(Gap, TablesOfBothSystemsAreThePerfectGasOnes)
+{
+  const equivalence_t rows[] = {{"sst", "noslip.wall", 340.0, "diamond", false},
+                                {"tnt", "nichols.wall.function", 0.0, "thin.layer", false},
+                                {"tnt", "automatic.wall.function", 340.0, "hasselbacher", true}};
+  int k = 0;
+  for (const equivalence_t& e : rows) {
+    SCOPED_TRACE(described(e));
+    gap_t c = case_of(e);
+    c.order = 1;
+    const double z0 = e.axisymmetric ? kAxisRadius : 0.0;
+    c.lines = "--table -name wall -prefix ./wall -bc zmin -interval 100000\n"
+              "--table -name line -prefix ./line -ray 0.0005 0.00025 " + number(z0) + " 0 0 1 -interval 100000\n";
+    c.flow_words = "-table wall Cf Twx T -table line T u";
+    c.trb_words = "-table wall yplus mt -table line trb.k trb.w mt";
+    std::map<gas_e, std::vector<std::vector<double>>> wall, line;
+    for (gas_e gas : {gas_e::one_species, gas_e::perfect}) {
+      c.gas = gas;
+      const std::string tag = "tables" + std::to_string(k) + (gas == gas_e::perfect ? "_perfect" : "_one");
+      const run_t r = run(c, 1, tag);
+      ASSERT_EQ(r.r.status, 0) << r.r.out << r.r.err;
+      wall[gas] = table_rows(dir_ + "/" + tag + "/wall.tbl");
+      line[gas] = table_rows(dir_ + "/" + tag + "/line.tbl");
+    }
+    ++k;
+    for (auto* t : {&wall, &line}) {
+      const auto& a = (*t)[gas_e::one_species];
+      const auto& b = (*t)[gas_e::perfect];
+      ASSERT_FALSE(a.empty());
+      ASSERT_EQ(a.size(), b.size());
+      const std::size_t columns = a.front().size();
+      // x, y, z (and the ray's l) then the two systems' five items.
+      EXPECT_EQ(columns, t == &wall ? 8u : 9u);
+      for (std::size_t j = 0; j < columns; ++j) {
+        double scale = 0.0, worst = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+          ASSERT_EQ(a[i].size(), columns);
+          ASSERT_EQ(b[i].size(), columns);
+          scale = std::max(scale, std::fabs(b[i][j]));
+          worst = std::max(worst, std::fabs(a[i][j] - b[i][j]));
+        }
+        if (j >= 3) {
+          EXPECT_GT(scale, 0.0) << (t == &wall ? "wall" : "line") << " column " << j;
+        }
+        EXPECT_LE(worst, 1e-4 * scale) << (t == &wall ? "wall" : "line") << " column " << j;
+      }
+    }
+  }
+  // The mass fractions of frozen air along the ray and at the wall: the
+  // free stream's, one column per species.
+  gap_t c;
+  c.lines = "--table -name wall -prefix ./wall -bc zmin -interval 100000\n"
+            "--table -name line -prefix ./line -ray 0.0005 0.00025 0 0 0 1 -interval 100000\n";
+  c.flow_words = "-table wall cy -table line cy";
+  const run_t r = run(c, 1, "tables_air");
+  ASSERT_EQ(r.r.status, 0) << r.r.out << r.r.err;
+  const double Y[5] = {0.767, 0.233, 0.0, 0.0, 0.0};
+  for (const char* name : {"wall", "line"}) {
+    const auto rows = table_rows(dir_ + "/tables_air/" + name + ".tbl");
+    const std::size_t first = std::string(name) == "wall" ? 3 : 4;
+    ASSERT_FALSE(rows.empty()) << name;
+    for (const auto& row : rows) {
+      ASSERT_EQ(row.size(), first + 5) << name;
+      for (std::size_t s = 0; s < 5; ++s) EXPECT_NEAR(row[first + s], Y[s], 1e-9) << name << " species " << s;
+    }
   }
 }
 
