@@ -5,11 +5,15 @@
 // - cases/ablation-recession: the char consumption at the receding face
 //   against the bundled B' table, the grid behind it uniform again, the
 //   charred face and the virgin back.
+// Each writes into a folder of its own and leaves the working folder with
+// its inputs alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "support/run_command.h"
@@ -61,25 +65,46 @@ kavex_test::command_result_t run_case(const std::string& dir, int np, const std:
                                  dir, 240);
 }
 
+// What a case's run left in the working folder beside its inputs (the grid's
+// three files, the tables copied there) and the conversion's notes on the
+// grid ("<grid>#..."), and what it did not write into its own folder out of
+// the restart header, the monitor log, global.log and a run file.
+std::vector<std::string> misplaced_outputs(const std::string& dir, const std::string& grid, const std::string& out,
+                                           const std::set<std::string>& tables)
+{
+  std::vector<std::string> misplaced;
+  for (const std::string& name : kavex_test::list_dir(dir)) {
+    const bool grid_file = name == grid + ".vrt" || name == grid + ".cel" || name == grid + ".bnd";
+    if (!grid_file && name != out && !tables.count(name) && name.rfind(grid + "#", 0) != 0) misplaced.push_back(name);
+  }
+  const std::vector<std::string> written = kavex_test::list_dir(dir + "/" + out);
+  for (const char* name : {"restart.fe", "monitor.log", "global.log"})
+    if (std::find(written.begin(), written.end(), name) == written.end()) misplaced.push_back(out + "/" + name + " missing");
+  if (std::none_of(written.begin(), written.end(), [](const std::string& n) { return n.ends_with(".stdout"); }))
+    misplaced.push_back(out + "/<date>~<time>.stdout missing");
+  return misplaced;
+}
+
 TEST(AblationCase, SlabUnderAHeatFluxFollowsTheSemiInfiniteSolid)
 {
   const std::string root = kavex_test::make_temp_dir("ablation-slab");
   std::vector<std::pair<double, double>> first;
   for (int np : {1, 2, 4}) {
     SCOPED_TRACE(np);
-    const std::string dir = root + "/np" + std::to_string(np);
-    std::filesystem::create_directories(dir);
+    const std::string dir = root + "/np" + std::to_string(np), out = dir + "/ablation-slab-out";
+    std::filesystem::create_directories(out);
     const auto r = run_case(dir, np, {"column", "50", "0.05", "0.001", "slab"}, "slab",
                             KAVEX_SOURCE_DIR "/cases/ablation-slab/slab.inp");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    const auto rows = profile(dir + "/slab-profile.tbl");
+    EXPECT_EQ(misplaced_outputs(dir, "slab", "ablation-slab-out", {}), std::vector<std::string>{});
+    const auto rows = profile(out + "/slab-profile.tbl");
     ASSERT_EQ(rows.size(), 51u);
     double worst = 0.0;
     for (const auto& [x, T] : rows) worst = std::max(worst, std::fabs(T - exact(x)));
     EXPECT_LT(worst, 0.01 * (exact(0) - 300)) << worst;
     EXPECT_NEAR(rows.front().second, exact(0), 0.006 * (exact(0) - 300));
-    EXPECT_TRUE(std::filesystem::exists(dir + "/slab-slab-z0.cgns"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/slab-z0.cgns"));
     if (first.empty()) first = rows;
     for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_NEAR(rows[k].second, first[k].second, 1e-8) << k;
   }
@@ -115,15 +140,16 @@ TEST(AblationCase, RecedingPyrolysingColumnConsumesCharAsItsBprimeTableSays)
   std::vector<std::vector<double>> first;
   for (int np : {1, 2, 4}) {
     SCOPED_TRACE(np);
-    const std::string dir = root + "/np" + std::to_string(np);
-    std::filesystem::create_directories(dir);
-    for (const char* table : {"virgin.tbl", "char.tbl", "gas.tbl", "bprime.tbl"})
-      std::filesystem::copy_file(source + "/" + table, dir + "/" + table);
+    const std::string dir = root + "/np" + std::to_string(np), out = dir + "/ablation-recession-out";
+    std::filesystem::create_directories(out);
+    const std::set<std::string> tables = {"virgin.tbl", "char.tbl", "gas.tbl", "bprime.tbl"};
+    for (const std::string& table : tables) std::filesystem::copy_file(source + "/" + table, dir + "/" + table);
     const auto r = run_case(dir, np, {"column", std::to_string(kCells), "0.01", "0.001", "column"}, "column",
                             source + "/recession.inp");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    const auto rows = rows_of(dir + "/column-profile.tbl");
+    EXPECT_EQ(misplaced_outputs(dir, "column", "ablation-recession-out", tables), std::vector<std::string>{});
+    const auto rows = rows_of(out + "/column-profile.tbl");
     ASSERT_EQ(rows.size(), kCells + 1u);
     for (const auto& v : rows) ASSERT_EQ(v.size(), static_cast<std::size_t>(COLUMNS));
     const auto& face = rows.front();
@@ -161,7 +187,7 @@ TEST(AblationCase, RecedingPyrolysingColumnConsumesCharAsItsBprimeTableSays)
       EXPECT_GT(rows[k][PG], rows[k - 1][PG]) << k;
       EXPECT_LT(rows[k][MGX], 0.0) << k;
     }
-    EXPECT_TRUE(std::filesystem::exists(dir + "/column-column-z0.cgns"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/column-z0.cgns"));
     if (first.empty()) first = rows;
     for (std::size_t k = 0; k < rows.size(); ++k)
       for (int c = 0; c < COLUMNS; ++c)

@@ -74,7 +74,8 @@ inline std::vector<march_t> steady_marches(const steady_t& own, const std::strin
 
 // The edits that take a case's outputs other than its saved set away: the
 // save folder of its own (the set is then saved where the case runs), its
-// plot and its plot words (and its table, where given).
+// plot and its plot words (and its table and the folder of its monitor log,
+// where given).
 inline std::vector<edit_t> saved_set_only(const std::string& folder, const std::vector<std::string>& plot_words,
                                           const std::vector<std::string>& more = {})
 {
@@ -147,7 +148,7 @@ inline std::vector<case_t> cases()
        "air5-box",
        saved_set_only("air5-box-out", {" -plot field r p T cy"},
                       {"--table -name state -prefix air5-box-out/state -ray 0 0.005 0.005 1 0 0 -interval 100000",
-                       " -table state r p T"}),
+                       " -table state r p T", "-prefix air5-box-out/ "}),
        steady_marches(box, box.march, box.ramp, "-time.step 1 1 cfl.linear 1")},
       {"air5-wedge",
        "air5-wedge/wedge.inp",
@@ -155,7 +156,7 @@ inline std::vector<case_t> cases()
        "air5-wedge",
        saved_set_only("air5-wedge-out", {" -plot field r p T velocity mach cy"},
                       {"--table -name cut -prefix air5-wedge-out/cut -ray 7 0 0.05 0 1 0 -interval 100000",
-                       " -table cut r p T"}),
+                       " -table cut r p T", "-prefix air5-wedge-out/ "}),
        steady_marches(sector, sector.march, sector.ramp, "-time.step 1 5 cfl.linear 5")},
       {"sod-tables", "sod-tables/sod-tables.inp", tube, "sod-tables", saved_set_only("sod-tables-out", {plot_words}),
        time_accurate_marches("explicit.rk3", "-time.accurate.explicit 400", sod_dt, 20, "-limiter venka.3d")},
