@@ -23,6 +23,15 @@
 //       the bottom "runup" for x < 0 and "plate" for x > 0, "inflow",
 //       "outflow", "top", "side"; cells shrink geometrically to edge dx at the
 //       leading edge and to wall dy at the bottom.
+//   kavex_gridgen cylinder <n theta> <n r> <radius> <nose height> <end height> <wall dy> <prefix>
+//       the half of a cylinder about the z axis that faces a stream along +x,
+//       one cell thick (z in [0, wall dy]): n theta columns from -90 to 90
+//       degrees off the stagnation line (the point (-radius, 0)) and n r rows
+//       from the wall "wall" out to the far boundary "inflow", nose height off
+//       the wall on the stagnation line and end height at the two ends
+//       "outflow" (the plane x = 0); the rows grow geometrically from wall dy
+//       on the stagnation line, every column the same rows scaled to its
+//       height; the z planes are "side".
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +51,8 @@ int usage()
                "       kavex_gridgen sector <nr> <nphi> <angle [deg]> <spread [deg]> <r0> <length> <thickness> "
                "<prefix>\n"
                "       kavex_gridgen plate <nx runup> <nx plate> <ny> <runup> <length> <height> <edge dx> <wall dy> "
-               "<prefix>\n");
+               "<prefix>\n"
+               "       kavex_gridgen cylinder <n theta> <n r> <radius> <nose height> <end height> <wall dy> <prefix>\n");
   return 2;
 }
 
@@ -152,6 +162,16 @@ int main(int argc, char** argv)
     g.thickness = g.wall_dy;
     grid = star_test::plate(g);
     prefix = argv[10];
+  } else if (kind == "cylinder" && argc == 9) {
+    star_test::cylinder_layout_t g{};
+    double* reals[4] = {&g.radius, &g.nose_height, &g.end_height, &g.wall_dy};
+    if (!positive_int(argv[2], &g.theta_cells) || !positive_int(argv[3], &g.radial_cells)) return usage();
+    for (int k = 0; k < 4; ++k)
+      if (!finite_real(argv[4 + k], reals[k]) || *reals[k] <= 0) return usage();
+    if (g.wall_dy * g.radial_cells >= g.nose_height) return usage();
+    g.thickness = g.wall_dy;
+    grid = star_test::cylinder(g);
+    prefix = argv[8];
   } else {
     return usage();
   }

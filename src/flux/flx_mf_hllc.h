@@ -16,6 +16,23 @@
 // whose pressure work p (u + w_n) brings the (p* - p_K) w_n: without it a
 // moving face's flux is not the fixed face's flux seen from the ground.
 // Wall: p_w = (p_L + p_R) / 2 and F = (0, p_w n, p_w w_n).
+//
+// Near a strong shock the HLLC flux gives way to the HLL flux of the same
+// signal velocities, which does not keep contact and shear waves apart:
+//   F_HLL = (S_R F_L - S_L F_R + S_L S_R (U_R - U_L)) / (S_R - S_L) between
+//   S_L < 0 < S_R, the state fluxes outside,
+// by the weight w of the face's shock sensor s, the larger of its two
+// cells' largest relative pressure jump to a neighbour (|p_n - p| /
+// min(p_n, p)): w = 0 up to s = 4, 1 from s = 8, linear between (a
+// pressure ratio of 5 to 9 across a face, a normal shock of Mach 2.1 to
+// 2.8; weaker jumps keep HLLC);
+// F = (1 - w) F_HLLC + w F_HLL, and F_HLLC itself, bit for bit, where w = 0.
+// On a grid aligned with a strong shock HLLC keeps the shock-parallel faces
+// free of dissipation, and the shock's cells decouple from one another (the
+// carbuncle of a blunt body: a Mach 8 cylinder's stagnation region turned
+// asymmetric, with a jet of 60 m/s beside its stagnation line); HLL damps
+// them where the shock lies, HLLC keeps the boundary layers and contacts
+// elsewhere.
 #include "flux/hllc.h"
 
 template <class V>
@@ -126,6 +143,42 @@ inline void flx_mf_hllc_formed(const Gas& gas, const flx_mf_state_t& L, const fl
   hllc_signal_t s;
   hllc_signal_of_speeds<S, Preconditioned>(gas, v_L, v_R, n, L.r, L.p, L.c, L.H, R.r, R.p, R.c, R.H, w_n, eps, &s);
   flx_mf_hllc_from_signal(s, L, R, n, w_n, F);
+}
+
+inline constexpr double FLX_MF_SHOCK_SENSOR_LOW = 4.0, FLX_MF_SHOCK_SENSOR_HIGH = 8.0;
+
+// The weight of the HLL flux for a face's shock sensor s.
+inline double flx_mf_shock_weight(double s)
+{
+  if (!(s > FLX_MF_SHOCK_SENSOR_LOW)) return 0.0;
+  if (s >= FLX_MF_SHOCK_SENSOR_HIGH) return 1.0;
+  return (s - FLX_MF_SHOCK_SENSOR_LOW) / (FLX_MF_SHOCK_SENSOR_HIGH - FLX_MF_SHOCK_SENSOR_LOW);
+}
+
+// The HLL flux of two states for their HLLC signal velocities (w_n the
+// face's normal grid speed, the speeds relative to the face).
+inline void flx_mf_hll_from_signal(const hllc_signal_t& s, const flx_mf_state_t& L, const flx_mf_state_t& R,
+                                   const double n[3], double w_n, double F[5])
+{
+  if (s.s_left >= 0.0) return flx_mf_state_flux(L, n, w_n, F);
+  if (s.s_right <= 0.0) return flx_mf_state_flux(R, n, w_n, F);
+  double F_L[5], F_R[5];
+  flx_mf_state_flux(L, n, w_n, F_L);
+  flx_mf_state_flux(R, n, w_n, F_R);
+  const double U_L[5] = {L.r, L.r * L.u, L.r * L.v, L.r * L.w, L.r * L.E};
+  const double U_R[5] = {R.r, R.r * R.u, R.r * R.v, R.r * R.w, R.r * R.E};
+  const double inv = 1.0 / (s.s_right - s.s_left), sls = s.s_left * s.s_right;
+  for (int k = 0; k < 5; ++k) F[k] = (s.s_right * F_L[k] - s.s_left * F_R[k] + sls * (U_R[k] - U_L[k])) * inv;
+}
+
+// F (the HLLC flux of the states) blended with their HLL flux by weight w > 0.
+template <hllc_speeds_e S, class Gas>
+inline void flx_mf_hllc_near_shock(const Gas& gas, const flx_mf_state_t& L, const flx_mf_state_t& R,
+                                   const double n[3], double w_n, double w, double F[5])
+{
+  double G[5];
+  flx_mf_hll_from_signal(hllc_signal_of_states<S, false>(gas, L, R, n, w_n, 0.0), L, R, n, w_n, G);
+  for (int k = 0; k < 5; ++k) F[k] = (1.0 - w) * F[k] + w * G[k];
 }
 
 inline void flx_mf_wall(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,

@@ -381,6 +381,30 @@ KAVEX_JAC_HLLC_FAMILY(roe, _preconditioned)
 KAVEX_JAC_HLLC_FAMILY(davis, _preconditioned)
 #undef KAVEX_JAC_HLLC_FAMILY
 
+// The blocks of the HLL flux (flx_mf_hll_from_signal) of a face seen from
+// its owner, the signal speeds frozen, from the analytic blocks A_o, A_n of
+// the owner's and the neighbour's states (the normal out of the owner):
+// between S_L < 0 < S_R, P = (S_R A_o - S_L S_R I) / (S_R - S_L) and
+// Q = (S_L S_R I - S_L A_n) / (S_R - S_L); else the upwind side's block alone.
+inline void jac_mf_hll_blocks(const hllc_signal_t& s, const double A_o[25], const double A_n[25], double P[25],
+                              double Q[25])
+{
+  if (s.s_left >= 0.0) {
+    for (int e = 0; e < 25; ++e) P[e] = A_o[e], Q[e] = 0.0;
+    return;
+  }
+  if (s.s_right <= 0.0) {
+    for (int e = 0; e < 25; ++e) P[e] = 0.0, Q[e] = A_n[e];
+    return;
+  }
+  const double inv = 1.0 / (s.s_right - s.s_left), sls = s.s_left * s.s_right;
+  for (int e = 0; e < 25; ++e) {
+    const double identity = e % 6 == 0 ? sls : 0.0;
+    P[e] = (s.s_right * A_o[e] - identity) * inv;
+    Q[e] = (identity - s.s_left * A_n[e]) * inv;
+  }
+}
+
 // Set-up check of the settings these Jacobians need: with preconditioning the
 // reference velocity must be positive (a cell at rest would otherwise have a
 // zero signal speed and two such cells no contact speed), and grids must not

@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "models/sys_flow_ausm_signal.h"
+#include "models/sys_mf_shock.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_conv.h"
 #include "models/sys_mf_checks.h"
@@ -308,6 +309,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
+  if (!sys_mf_install_shock_sensor(system)) return 0;
   sys_flow_install_ausm_pressure_diffusion(system);
   return 1;
 }

@@ -6,6 +6,7 @@
 #include "models/face_flux_lanes.h"
 #include "models/face_fluxes.h"
 #include "models/sys_mf_faces.h"
+#include "system/sys_mf_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_funcs.h"
@@ -21,13 +22,68 @@ success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
   return face_flux<sys_mf_faces_t, Flux, Sides, Moving>(w, first, count);
 }
 
+// The faces of a batch near a strong shock (models/sys_mf_shock.h): the HLLC
+// flux the face loop left blended with the HLL flux of the same two states
+// by the weight of the larger shock sensor of the face's cells
+// (flux/flx_mf_hllc.h); the other faces, and runs without the sensor, keep
+// the HLLC flux bit for bit.
+template <class Flux, face_sides_e Sides, bool Moving>
+success_t near_shock(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const zone_field_t shock = w->zone->stack.cell[ZONE_SLOT_SHOCK];
+  if (!shock) return 1;
+  const Flux flux = Flux::of(w);
+  return sys_mf_faces_t::bind<Sides, Moving>(w, [&](const auto& s) -> success_t {
+    for (std::uint32_t f = first; f < first + count; ++f) {
+      const double weight = flx_mf_shock_weight(flx_max(shock[s.cell_0[f]], shock[s.cell_1[f]]));
+      if (!(weight > 0.0)) continue;
+      const double* g = s.faces.of(f);
+      flx_mf_state_t L, R;
+      bool formed_L = true, formed_R = true;
+      if (!face_states<Sides>(s, f, g + ZONE_FACE_X, &L, &R, &formed_L, &formed_R)) return 0;
+      double v_g[3] = {0.0, 0.0, 0.0};
+      const double w_n = face_grid_speed<Moving>(s, f, g, v_g);
+      double* F = w->out_cell + 5 * std::size_t{f - first};
+      flx_mf_hllc_near_shock<Flux::speeds>(flux.gas, L, R, g + ZONE_FACE_NX, w_n, weight, F);
+      if (s.mass) s.mass[f] = F[0];
+    }
+    return 1;
+  });
+}
+
+template <class Flux, face_sides_e Sides, bool Moving>
+success_t sensed_conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return conv_faces<Flux, Sides, Moving>(w, first, count) && near_shock<Flux, Sides, Moving>(w, first, count);
+}
+
 }  // namespace
 
 #define SYS_MF_DEFINE_CONV(name, flux, sides_2nd) \
   FACE_FLUX_DEFINE_KERNELS(sys_uns_flx_mf_conv_, sys_uns_dof_flx_mf_conv_, name, sys_mf_faces_t, flux, sides_2nd)
 
-SYS_MF_DEFINE_CONV(hllc_roe, ff::hllc_roe, face_sides_e::reconstructed)
-SYS_MF_DEFINE_CONV(hllc_davis, ff::hllc_davis, face_sides_e::reconstructed)
+// The plain HLLC fluxes, which give way to HLL near strong shocks.
+#define SYS_MF_DEFINE_SENSED_CONV(name, flux)                                                             \
+  success_t sys_uns_flx_mf_conv_##name(zone_worker_t* w, std::uint32_t first, std::uint32_t count)        \
+  {                                                                                                       \
+    return sensed_conv_faces<flux, face_sides_e::cells, false>(w, first, count);                          \
+  }                                                                                                       \
+  success_t sys_uns_flx_mf_conv_##name##_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count)  \
+  {                                                                                                       \
+    return sensed_conv_faces<flux, face_sides_e::reconstructed, false>(w, first, count);                  \
+  }                                                                                                       \
+  success_t sys_uns_dof_flx_mf_conv_##name(zone_worker_t* w, std::uint32_t first, std::uint32_t count)    \
+  {                                                                                                       \
+    return sensed_conv_faces<flux, face_sides_e::cells, true>(w, first, count);                           \
+  }                                                                                                       \
+  success_t sys_uns_dof_flx_mf_conv_##name##_2nd(zone_worker_t* w, std::uint32_t first, std::uint32_t count) \
+  {                                                                                                       \
+    return sensed_conv_faces<flux, face_sides_e::reconstructed, true>(w, first, count);                   \
+  }
+
+SYS_MF_DEFINE_SENSED_CONV(hllc_roe, ff::hllc_roe)
+SYS_MF_DEFINE_SENSED_CONV(hllc_davis, ff::hllc_davis)
+#undef SYS_MF_DEFINE_SENSED_CONV
 SYS_MF_DEFINE_CONV(hllc_davis_preconditioned, ff::hllc_davis_preconditioned, face_sides_e::reconstructed)
 SYS_MF_DEFINE_CONV(ausm, ff::ausm_up, face_sides_e::reconstructed)
 SYS_MF_DEFINE_CONV(aufsr, ff::aufsr_plain, face_sides_e::reconstructed)

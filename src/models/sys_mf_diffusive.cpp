@@ -335,25 +335,25 @@ zone_kernel_f select_viscous_expand(zone_worker_t*, std::uint64_t, std::uint32_t
   return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells_viscous;
 }
 
+}  // namespace
+
 // The cells the inviscid pack serves (and, at first order, the own cells,
 // whose velocity and temperature gradients the diffusive fluxes read) take
 // the viscous pack; halo cells follow the inviscid rule (exchanged, or under
 // the single pass computed where they touch an own cell).
-zone_kernel_f select_viscous_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
+zone_kernel_f sys_mf_select_viscous_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
 {
   if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost_viscous;
   if (!(flags & (BCF_NEIG | BCF_CONNECTOR))) return sys_mf_pack_cells_viscous;
   return sys_mf_halo_packs_locally(w, flags) ? sys_mf_pack_cells_viscous : ZONE_KERNEL_NONE;
 }
 
-}  // namespace
-
 void sys_mf_install_viscous_selectors(system_t* system)
 {
   if (system->viscous_model == MF_INVISCID) return;
   system_selectors_t& s = system->select;
   s.cell[FPTR_CELL_XPND] = select_viscous_expand;
-  s.cell[FPTR_CELL_PACK] = select_viscous_pack;
+  s.cell[FPTR_CELL_PACK] = sys_mf_select_viscous_pack;
   if (system->cell_gradient == GRADIENT_GREEN_GAUSS_NODE || system->face_gradient == 1) {
     s.node[FPTR_NODE_PACK] = sys_uns_compressible_fluid_mean_flow_node_pack_;
     s.node_weights = true;

@@ -97,6 +97,8 @@ success_t sys_mf_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, std
 // inviscid ghost pack); their gradients are never read by the fluxes.
 success_t sys_mf_pack_cells_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t sys_mf_pack_cells_ghost_viscous(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The pack selector of a viscous system.
+zone_kernel_f sys_mf_select_viscous_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type);
 
 // A viscous system's stage selectors over the inviscid ones: the viscous
 // expansion and pack, node values where the diamond face gradient or the

@@ -5,6 +5,7 @@
 #include "models/sys_mf_conv.h"
 #include "models/sys_mf_face_state.h"
 #include "models/sys_mf_nodes.h"
+#include "models/sys_mf_shock.h"
 #include "core/global_settings.h"
 #include "flux/flx_mf_state.h"
 #include "system/sys_flow_slots.h"
@@ -160,6 +161,8 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, 
 
 bool sys_mf_pack_kernel_windowed(const system_t* s, zone_kernel_f kernel)
 {
+  bool sensed_windowed = false;
+  if (sys_mf_shock_pack_windowed(s, kernel, &sensed_windowed)) return sensed_windowed;
   for (zone_kernel_f own : {sys_mf_expand_cells, sys_mf_pack_cells_ghost, sys_mf_node_interior,
                             sys_mf_node_interior_all_cells, sys_mf_node_noslip_adiabatic, sys_mf_node_noslip_isothermal,
                             sys_mf_node_slip})

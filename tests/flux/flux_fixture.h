@@ -146,6 +146,31 @@ inline std::vector<scheme_t> fixed_schemes()
   };
 }
 
+// The HLLC fluxes as faces near a strong shock take them: blended with the
+// HLL flux of their signal speeds by the weight of the face's shock sensor,
+// halfway (0.5) and whole (1).
+inline std::vector<scheme_t> near_shock_schemes()
+{
+  using S = hllc_speeds_e;
+  std::vector<scheme_t> schemes;
+  for (double w : {0.5, 1.0}) {
+    const std::string weight = w == 1.0 ? " near shock" : " half near shock";
+    schemes.push_back({"hllc.roe" + weight, false,
+                       [w](const eos_t& g, auto& L, auto& R, const double* n, const double*, auto& s, double* F) {
+                         const auto gas = flx_ideal_gas_t::of(&g);
+                         flx_mf_hllc<S::roe_einfeldt, false>(gas, L, R, n, 0.0, s.precondition_eps, F);
+                         flx_mf_hllc_near_shock<S::roe_einfeldt>(gas, L, R, n, 0.0, w, F);
+                       }});
+    schemes.push_back({"hllc.davis" + weight, false,
+                       [w](const eos_t& g, auto& L, auto& R, const double* n, const double*, auto& s, double* F) {
+                         const auto gas = flx_ideal_gas_t::of(&g);
+                         flx_mf_hllc<S::davis, false>(gas, L, R, n, 0.0, s.precondition_eps, F);
+                         flx_mf_hllc_near_shock<S::davis>(gas, L, R, n, 0.0, w, F);
+                       }});
+  }
+  return schemes;
+}
+
 inline std::vector<scheme_t> moving_schemes()
 {
   using S = hllc_speeds_e;

@@ -272,6 +272,95 @@ TEST(FlxMfConv, HllcStarFluxesJumpLikeTheirWaves)
   }
 }
 
+// The weight of the HLL flux rises linearly from a sensor of 4 to 8 (a
+// pressure ratio of 5 to 9 across a face); below, and for a sensor that is
+// not a number, the face keeps HLLC.
+TEST(FlxMfConv, ShockWeightRisesFromFourToEight)
+{
+  const struct {
+    double sensor, weight;
+  } table[] = {{0.0, 0.0}, {2.0, 0.0}, {4.0, 0.0}, {5.0, 0.25}, {6.0, 0.5}, {7.0, 0.75}, {8.0, 1.0}, {100.0, 1.0},
+               {INFINITY, 1.0}, {NAN, 0.0}};
+  for (const auto& row : table) EXPECT_EQ(flx_mf_shock_weight(row.sensor), row.weight) << row.sensor;
+}
+
+// The fluxes of faces near a strong shock stay consistent (equal states give
+// the Euler flux), conservative (swapping the sides and the normal negates
+// the flux) and upwind on supersonic faces (the upwind state's Euler flux);
+// a weight of 0 leaves the HLLC flux bit for bit.
+TEST(FlxMfConv, NearShockFluxesAreConsistentConservativeAndUpwind)
+{
+  const double vg[3] = {0.0, 0.0, 0.0};
+  for (const auto& scheme : near_shock_schemes())
+    for (const auto& c : kCases) {
+      const std::string what = scheme.name + " " + c.name;
+      double n[3], m[3];
+      unit_normal(c, n);
+      for (int i = 0; i < 3; ++i) m[i] = -n[i];
+      const flx_mf_state_t L = left_of(kAirHf, c), R = right_of(kAirHf, c);
+      const flx_mf_settings_t s = default_settings(L.c);
+      double F[5], G[5], E[5];
+      for (const flx_mf_state_t* U : {&L, &R}) {
+        scheme.flux(kAirHf, *U, *U, n, vg, s, F);
+        euler_flux(*U, n, 0.0, E);
+        expect_flux_near(F, E, 1e-12, what + " equal states");
+      }
+      scheme.flux(kAirHf, L, R, n, vg, s, F);
+      scheme.flux(kAirHf, R, L, m, vg, s, G);
+      for (int k = 0; k < 5; ++k) G[k] = -G[k];
+      expect_flux_near(F, G, 1e-12, what + " swapped");
+      const double uL = L.u * n[0] + L.v * n[1] + L.w * n[2], uR = R.u * n[0] + R.v * n[1] + R.w * n[2];
+      if (uL > L.c && uR > R.c) {
+        euler_flux(L, n, 0.0, E);
+        expect_flux_near(F, E, 1e-13, what + " supersonic");
+      }
+      if (uL < -L.c && uR < -R.c) {
+        euler_flux(R, n, 0.0, E);
+        expect_flux_near(F, E, 1e-13, what + " supersonic");
+      }
+    }
+  const auto gas = flx_ideal_gas_t::of(&kAir);
+  for (const auto& c : kCases) {
+    double n[3];
+    unit_normal(c, n);
+    const flx_mf_state_t L = left_of(kAir, c), R = right_of(kAir, c);
+    double F[5], G[5];
+    flx_mf_hllc<hllc_speeds_e::roe_einfeldt, false>(gas, L, R, n, 0.0, 0.0, F);
+    for (int k = 0; k < 5; ++k) G[k] = F[k];
+    flx_mf_hllc_near_shock<hllc_speeds_e::roe_einfeldt>(gas, L, R, n, 0.0, 0.0, G);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(G[k], F[k]) << c.name << " component " << k;
+  }
+}
+
+// What damps the decoupled cells along a shock: where HLLC passes a
+// stationary contact with shear untouched (no mass flux), the HLL flux
+// diffuses it, its mass flux running from the dense side to the light one and
+// its momentum flux carrying the shear across, the more with the weight.
+TEST(FlxMfConv, NearShockFluxesDiffuseAStationaryContact)
+{
+  const double vg[3] = {0.0, 0.0, 0.0}, n[3] = {0.0, 1.0, 0.0};
+  const flx_mf_state_t L = state(kAir, 3.0, 50.0, 0.0, 0.0, 2e5), R = state(kAir, 0.5, -20.0, 0.0, 0.0, 2e5);
+  for (const auto& scheme : fixed_schemes()) {
+    if (scheme.name.rfind("hllc.", 0) != 0 || scheme.name.find("preconditioned") != std::string::npos) continue;
+    double F[5];
+    scheme.flux(kAir, L, R, n, vg, default_settings(L.c), F);
+    EXPECT_NEAR(F[0], 0.0, 1e-9) << scheme.name;
+    EXPECT_NEAR(F[1], 0.0, 1e-9) << scheme.name;
+  }
+  double half[2] = {0.0, 0.0};
+  for (const auto& scheme : near_shock_schemes()) {
+    double F[5];
+    scheme.flux(kAir, L, R, n, vg, default_settings(L.c), F);
+    EXPECT_GT(F[0], 1.0) << scheme.name;   // kg/m2/s from the dense side (rho c ~ 1e3)
+    EXPECT_GT(F[1], 10.0) << scheme.name;  // x-momentum of the faster dense side
+    EXPECT_NEAR(F[2], 2e5, 1e-9 * 2e5) << scheme.name;
+    const bool is_half = scheme.name.find("half") != std::string::npos;
+    const int k = scheme.name.find("davis") != std::string::npos;
+    if (is_half) half[k] = F[0];
+    else EXPECT_NEAR(half[k], 0.5 * F[0], 1e-12 * F[0]) << scheme.name;
+  }
+}
+
 TEST(FlxMfConv, WallFluxCarriesOnlyTheMeanPressure)
 {
   const flx_mf_state_t L = state(kAir, 1.0, 100, 20, 0, 1e5), R = state(kAir, 3.0, -300, 0, 10, 3e5);

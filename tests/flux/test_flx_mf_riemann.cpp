@@ -1,6 +1,7 @@
-// Each convective scheme drives a first-order one-dimensional finite-volume
-// loop written here: Sod's shock tube against its exact solution on 200, 400
-// and 800 cells, and a stationary Mach-10 normal shock.
+// Each convective scheme, and the HLLC fluxes as faces near a strong shock
+// take them, drives a first-order one-dimensional finite-volume loop written
+// here: Sod's shock tube against its exact solution on 200, 400 and 800
+// cells, and a stationary Mach-10 normal shock.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,6 +112,13 @@ struct riemann_t {
   }
 };
 
+std::vector<scheme_t> tested_schemes()
+{
+  std::vector<scheme_t> schemes = fixed_schemes();
+  for (auto& s : near_shock_schemes()) schemes.push_back(s);
+  return schemes;
+}
+
 // First x (between cell centres, linearly) where the density crosses `level`
 // going right from x_from.
 double crossing(const std::vector<cons_t>& q, double dx, double level, double x_from)
@@ -140,7 +148,7 @@ TEST(FlxMfRiemann, SodConvergesToTheExactSolutionForEveryScheme)
   const double contact = 0.5 + sod.u_star * 0.2;  // 0.68549
   const double r_starL = sod.density(sod.u_star - 1e-9);
   const double r_starR = sod.density(sod.u_star + 1e-9);
-  for (const auto& scheme : fixed_schemes()) {
+  for (const auto& scheme : tested_schemes()) {
     if (scheme.name.find("preconditioned") != std::string::npos) continue;  // = plain at U_ref >> c
     std::vector<double> l1, contact_error, shock_error;
     for (int cells : {200, 400, 800}) {
@@ -178,7 +186,7 @@ TEST(FlxMfRiemann, StationaryMachTenShockKeepsItsPlaceAndJump)
   ASSERT_NEAR(r2 / r1, 5.714, 1e-3);
   const int cells = 100;
   const double dx = 1.0 / cells;
-  for (const auto& scheme : fixed_schemes()) {
+  for (const auto& scheme : tested_schemes()) {
     std::vector<cons_t> q(cells);
     for (int i = 0; i < cells; ++i) q[i] = i < cells / 2 ? conserved(r1, u1, p1) : conserved(r2, u2, p2);
     // Long enough for the slowest wave behind the shock to cross half the grid.

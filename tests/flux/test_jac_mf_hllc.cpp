@@ -646,6 +646,53 @@ TEST(JacMfHllc, ZeroWidthStarRegionGivesFiniteBlocks)
   EXPECT_TRUE(std::isnan(A1[0]) && std::isnan(A2[0]));
 }
 
+// The HLL blocks (the flux a face near a strong shock takes) against central
+// differences of an HLL flux written here from its definition, the signal
+// speeds frozen: F = (S_R F_1 - S_L F_2 + S_L S_R (Q_2 - Q_1)) / (S_R - S_L)
+// between them, the upwind state's flux outside; with one gas on both sides.
+TEST(JacMfHll, BlocksMatchCentralDifferencesOfTheFrozenSpeedFlux)
+{
+  struct speeds_t {
+    const char* name;
+    double S_L, S_R;
+  };
+  const speeds_t speeds[] = {{"subsonic", -420.0, 380.0}, {"S_L = 0", 0.0, 500.0}, {"S_R = 0", -500.0, 0.0},
+                             {"supersonic to n", 30.0, 900.0}, {"supersonic against n", -900.0, -40.0}};
+  for (const jac_case_t& c : kCases) {
+    if (c.gamma_1 != c.gamma_2) continue;
+    const setup_t s = setup(c);
+    for (const speeds_t& v : speeds) {
+      const std::string what = std::string(c.name) + " / " + v.name;
+      hllc_signal_t r{};
+      r.s_left = v.S_L;
+      r.s_right = v.S_R;
+      const frozen_t f{v.S_L, v.S_R, c.gamma_1, c.gamma_1, c.h_f, 0.0, s.n};
+      const auto hll = [&](const double Q1[5], const double Q2[5], double F[5]) {
+        const side_t a = side_of(Q1, f.gamma_1, f.h_f, f.n, 0.0), b = side_of(Q2, f.gamma_2, f.h_f, f.n, 0.0);
+        double F1[5], F2[5];
+        physical_flux(a, f.n, 0.0, F1);
+        physical_flux(b, f.n, 0.0, F2);
+        for (int i = 0; i < 5; ++i)
+          F[i] = f.S1 >= 0.0   ? F1[i]
+                 : f.S2 <= 0.0 ? F2[i]
+                               : (f.S2 * F1[i] - f.S1 * F2[i] + f.S1 * f.S2 * (Q2[i] - Q1[i])) / (f.S2 - f.S1);
+      };
+      double Q1[5], Q2[5];
+      conserved(s.L, Q1);
+      conserved(s.R, Q2);
+      const double u1[3] = {s.L.u, s.L.v, s.L.w}, u2[3] = {s.R.u, s.R.v, s.R.w};
+      double A_1[25], A_2[25], P[25], Q[25], B1[25], B2[25];
+      jac_mf_analytic_block(u1, s.L.E, c.gamma_1, c.h_f, s.n, 0.0, A_1);
+      jac_mf_analytic_block(u2, s.R.E, c.gamma_1, c.h_f, s.n, 0.0, A_2);
+      jac_mf_hll_blocks(r, A_1, A_2, P, Q);
+      central_differences([&](const double X[5], double* F) { hll(X, Q2, F); }, Q1, 5, B1);
+      central_differences([&](const double X[5], double* F) { hll(Q1, X, F); }, Q2, 5, B2);
+      expect_block_near(P, B1, Q1, 1e-7, what + " owner");
+      expect_block_near(Q, B2, Q2, 1e-7, what + " neighbour");
+    }
+  }
+}
+
 // The formation-enthalpy chain rule: row 4 += h_f row 0, then column 0 -= h_f column 4.
 TEST(JacMfHllc, FormationEnthalpyChainRule)
 {

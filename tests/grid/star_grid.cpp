@@ -257,4 +257,25 @@ grid_t plate(const plate_layout_t& g)
   return grid;
 }
 
+grid_t cylinder(const cylinder_layout_t& g)
+{
+  const std::vector<double> rows = geometric_points(g.radial_cells, 1.0, g.wall_dy / g.nose_height);
+  const int nr = g.radial_cells;
+  grid_t grid = box(g.theta_cells, nr, 1, shape_e::hexa, {1.0, 1.0, g.thickness}, [&](std::array<double, 3> p) {
+    const double theta = 0.5 * M_PI * (2.0 * p[0] - 1.0);
+    const double t = 2.0 * theta / M_PI;
+    const double height = g.nose_height + (g.end_height - g.nose_height) * t * t;
+    const auto j = static_cast<std::size_t>(std::lround(p[1] * nr));
+    const double r = g.radius + height * rows[j];
+    return std::array<double, 3>{-r * std::cos(theta), r * std::sin(theta), p[2]};
+  });
+  for (boundary_t& b : grid.boundaries) {
+    if (b.name == "ymin") b.name = "wall";
+    else if (b.name == "ymax") b.name = "inflow";
+    else if (b.name == "xmin" || b.name == "xmax") b.name = "outflow";
+    else b.name = "side";
+  }
+  return grid;
+}
+
 }  // namespace star_test

@@ -58,6 +58,22 @@ struct plate_layout_t {
 std::vector<double> plate_columns(const plate_layout_t& g);
 grid_t plate(const plate_layout_t& g);
 
+// The half of a circular cylinder of radius `radius` (about the z axis) that
+// faces a stream along +x, one cell thick (z in [0, thickness]): the angle
+// from the stagnation line, theta in [-90, 90] degrees (the stagnation point
+// at (-radius, 0)), by theta_cells columns, and radial_cells rows out to
+// the far boundary, `nose_height` off the wall on the stagnation line and
+// `end_height` at the two ends, between them by the square of theta. The
+// rows of the stagnation line grow geometrically from wall_dy; every column
+// takes them scaled to its height. "wall" the cylinder, "inflow" the far
+// boundary, "outflow" the two ends (the plane x = 0), "side" the z planes.
+struct cylinder_layout_t {
+  int theta_cells, radial_cells;
+  double radius, nose_height, end_height;
+  double wall_dy, thickness;
+};
+grid_t cylinder(const cylinder_layout_t& g);
+
 // Writes prefix.vrt, prefix.cel, prefix.bnd. With skip2 the boundary
 // records carry two integers before the name, else one.
 void write(const grid_t& grid, const std::string& prefix, bool skip2 = true);

@@ -69,6 +69,7 @@ const std::vector<block_t> kBlocks = {
     // The mean flow and the equilibrium gas.
     {"five-equation sets", five_equations, cell, ZONE_SLOT_RHS, 459, 7 * 5},
     {"relaxation map", five_equations, cell, ZONE_SLOT_RELAX_MAP, 1482, 1},
+    {"shock sensor", five_equations, cell, ZONE_SLOT_SHOCK, 1483, 1},
     // The equilibrium gas.
     {"gradient of epsilon", eqb, cell, ZONE_SLOT_GRAD_EPSILON, 31, 3},
     {"epsilon, dp/dr, dp/d(rE)", eqb, cell, ZONE_SLOT_EPSILON, 524, 3},

@@ -1,0 +1,149 @@
+// The Mach 8 blunt body through the program itself: the case's own input
+// (cases/cylinder) on a coarse version of its grid (81 x 32 cells, 4 um at
+// the wall, first order), converted and run on 1, 2 and 4 ranks with the
+// default flux, hllc.roe. Each run must meet its convergence criterion (ten
+// decades); the wall pressure on the stagnation line must be the Rayleigh
+// pitot pressure of Mach 8 within 1 %, the wall pressures mirror about the
+// stagnation line to 1e-6, and the three rank counts give one wall within
+// 1e-6.
+//
+// On such a grid, aligned with the bow shock, the HLLC flux alone lets the
+// shock's cells decouple along it: the stagnation region settled 6.8 %
+// below the pitot pressure (its peak off the stagnation line), and on the
+// case's grid turned asymmetric with a jet of 60 m/s beside the line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "star_grid.h"
+#include "support/run_command.h"
+
+namespace {
+
+constexpr double kGamma = 1.4, kMach = 8.0, kPressure = 1000.0;
+
+// The pitot pressure behind a normal shock (Rayleigh's formula).
+double rayleigh_pitot(double gamma, double mach, double p)
+{
+  const double m2 = mach * mach;
+  const double a = (gamma + 1.0) * (gamma + 1.0) * m2 / (4.0 * gamma * m2 - 2.0 * (gamma - 1.0));
+  return p * std::pow(a, gamma / (gamma - 1.0)) * (1.0 - gamma + 2.0 * gamma * m2) / (gamma + 1.0);
+}
+
+// The wall table of a run: the pressure at each wall node (x, y).
+struct node_t {
+  double x, y, p;
+};
+using wall_t = std::vector<node_t>;
+
+// The node of the wall at (x, y), to round-off of the grid's coordinates.
+const node_t* node_at(const wall_t& wall, double x, double y)
+{
+  for (const node_t& n : wall)
+    if (std::fabs(n.x - x) < 1e-12 && std::fabs(n.y - y) < 1e-12) return &n;
+  return nullptr;
+}
+
+wall_t read_wall(const std::string& path)
+{
+  wall_t wall;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  EXPECT_NE(f, nullptr) << path;
+  if (!f) return wall;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f)) {
+    if (line[0] == '#') continue;
+    double x, y, z, p, T;
+    if (std::sscanf(line, "%lf %lf %lf %lf %lf", &x, &y, &z, &p, &T) == 5) wall.push_back({x, y, p});
+  }
+  std::fclose(f);
+  return wall;
+}
+
+class BluntBody : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("cylinder"); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  static void replace(std::string* text, const std::string& from, const std::string& to)
+  {
+    const std::size_t at = text->find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text->replace(at, from.size(), to);
+  }
+
+  // The case on the coarse grid converted for `ranks` parts; its wall.
+  wall_t run(int ranks)
+  {
+    const std::string dir = dir_ + "/np" + std::to_string(ranks);
+    std::filesystem::create_directories(dir + "/cylinder-out");
+    star_test::cylinder_layout_t layout{81, 32, 0.02, 0.016, 0.045, 4e-6, 4e-6};
+    star_test::write(star_test::cylinder(layout), dir + "/cylinder");
+    const auto converted =
+        kavex_test::run_kavex(ranks, {"--star2metis", "cylinder", std::to_string(ranks), "cylinder"}, dir);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/cylinder/cylinder.inp");
+    replace(&text, "-spatial.order 2", "-spatial.order 1");
+    replace(&text, "-iteration.convergence -8", "-iteration.convergence -10");
+    const std::string input = dir + "/case.inp";
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (!f) return {};
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    const auto r = kavex_test::run_kavex(ranks, {"--def", "grid", "cylinder", "--f", input}, dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("convergence criterion met"), std::string::npos) << r.out;
+    return read_wall(dir + "/cylinder-out/cylinder-wall.tbl");
+  }
+
+  std::string dir_;
+};
+
+TEST_F(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
+{
+  const double pitot = rayleigh_pitot(kGamma, kMach, kPressure);
+  EXPECT_NEAR(pitot, 82870.0, 5.0);  // the tables' value
+  std::map<int, wall_t> walls;
+  for (int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(ranks);
+    const wall_t wall = run(ranks);
+    ASSERT_FALSE(wall.empty());
+    // The wall node nearest the stagnation line (the point (-0.02, 0)).
+    double nearest = INFINITY, stagnation = 0.0, asymmetry = 0.0;
+    for (const node_t& n : wall) {
+      const double d = std::hypot(n.x + 0.02, n.y);
+      if (d < nearest) nearest = d, stagnation = n.p;
+      const node_t* mirror = node_at(wall, n.x, -n.y);
+      ASSERT_NE(mirror, nullptr) << n.x << " " << n.y;
+      asymmetry = std::fmax(asymmetry, std::fabs(mirror->p - n.p) / n.p);
+    }
+    std::printf("[ measured ] %d ranks: stagnation pressure %.1f Pa, %+.3f %% of the pitot pressure; asymmetry %.1e\n",
+                ranks, stagnation, 100.0 * (stagnation / pitot - 1.0), asymmetry);
+    std::fflush(stdout);
+    EXPECT_NEAR(stagnation / pitot, 1.0, 0.01);
+    EXPECT_LE(asymmetry, 1e-6);
+    walls[ranks] = wall;
+  }
+  for (int ranks : {2, 4}) {
+    ASSERT_EQ(walls[ranks].size(), walls[1].size());
+    double worst = 0.0;
+    for (const node_t& n : walls[1]) {
+      const node_t* other = node_at(walls[ranks], n.x, n.y);
+      ASSERT_NE(other, nullptr);
+      worst = std::fmax(worst, std::fabs(other->p - n.p) / n.p);
+    }
+    EXPECT_LE(worst, 1e-6) << ranks << " ranks";
+  }
+}
+
+}  // namespace
