@@ -114,7 +114,11 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_(zone_worker_
   const int grid = grid_of(face);
   if (other & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return entry(g_mcg_kernels.jac_conv_wall[grid]);
   if ((other & BCF_NOSLIP) && w->system->wall_convection_diagonal == 2) return entry(g_mcg_kernels.jac_conv_wall[grid]);
-  if (other_type != CELL_TYPE_GHOST) return entry(g_mcg_kernels.jac_conv_dig_odg[grid]);
+  // The ghosts of outlets, inlets and in-out faces on fixed faces move with
+  // their cells: the operator takes them along through their blocks (the
+  // boundary dispatch's ghost response); other ghosts stay fixed.
+  const bool moves = (other & (BCF_OUTLET | BCF_INLET | BCF_INOUT)) && !(face & FACE_FLAG_MOVING);
+  if (other_type != CELL_TYPE_GHOST || moves) return entry(g_mcg_kernels.jac_conv_dig_odg[grid]);
   return entry(g_mcg_kernels.jac_conv_dig[grid]);
 }
 

@@ -614,7 +614,11 @@ TEST_F(mcg_lines_test, ConvectiveJacobianByTheNeighbour)
       {"no-slip analytic", 2, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<1>},
       {"no-slip normal", 0, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<3>},
       {"no-slip implicit", 1, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<3>},
-      {"inflow", 2, 0, BCF_INLET | ghost, CELL_TYPE_GHOST, marker<3>},
+      // The ghosts of these kinds move with their cells: their blocks too.
+      {"inflow", 2, 0, BCF_INLET | ghost, CELL_TYPE_GHOST, marker<2>},
+      {"outflow", 0, 0, BCF_OUTLET | ghost, CELL_TYPE_GHOST, marker<2>},
+      {"in-out", 1, 0, BCF_INOUT | ghost, CELL_TYPE_GHOST, marker<2>},
+      {"fixed state", 2, 0, BCF_FIXED | ghost, CELL_TYPE_GHOST, marker<3>},
   };
   zone_worker_t w{};
   w.system = s;

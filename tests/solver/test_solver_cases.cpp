@@ -474,8 +474,13 @@ TEST_F(ExampleCases, PreconditioningWithAnExplicitMarchIsRefusedAtSetUp)
 // with its cell (the inlet's with the interior pressure, the outlet's with
 // the interior velocity and temperature); it held them fixed, and the
 // PETSc solves took 103 (HLLC), 181 (van Leer, whose far-field faces now
-// take HLLC blocks) and 152 (the equilibrium gas's Steger-Warming) iterations
-// where they take 30, 100 and 51.
+// take HLLC blocks), 152 (the equilibrium gas's Steger-Warming) and 144 (the
+// mixture's) iterations where they take 30, 100, 51 and 30. The sweeps of
+// the split-flux blocks need far more than the default six here (the sound
+// the two ends reflect into each other; with six they stall, held or moved):
+// with 60, van Leer, the equilibrium gas and the mixture took 201 to 207,
+// 170 to 179 and 163 to 171 iterations on 1 to 4 ranks, and take 94 to 116,
+// 70 to 85 and 56 to 72.
 TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
 {
   struct case_t {
@@ -483,7 +488,15 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
     std::string gas, solve, system;
     int most;  // iterations
   };
+  // The free stream's speed in the perfect gas (the mixture's sound speed
+  // comes from its own tables).
+  const double kSpeed = 0.5 * std::sqrt(1.4 * 287.22 * 300.0);
   const std::string kPerfectGas = "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n";
+  const std::string data = KAVEX_SOURCE_DIR "/data/hype/";
+  const std::string kMixture =
+      "--multi.component.gas -name air -composition N2=0.767, O2=0.233 composition.end -kinetics none\n"
+      "  -thrm.db " + data + "thermo.inp -trns.db " + data + "transport.dat\n"
+      "--equation.of.state -name gas -type eos.mcg\n";
   const case_t cases[] = {
       {"hllc.roe, implicit.petsc", kPerfectGas, "-eos air -time.march implicit.petsc", "ideal.gas.mf.inviscid", 50},
       {"hllc.roe, implicit.pgs", kPerfectGas, "-eos air -time.march implicit.pgs", "ideal.gas.mf.inviscid", 450},
@@ -491,6 +504,16 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
        "ideal.gas.mf.inviscid", 140},
       {"equilibrium gas, steger, implicit.petsc", kPerfectGas,
        "-eos air -time.march implicit.petsc -convection.flux steger -convection.jacobian steger", "eqb.inviscid", 100},
+      {"mixture, steger, implicit.petsc", kMixture,
+       "-eos gas -time.march implicit.petsc -convection.flux steger -convection.jacobian steger", "mcg.inviscid", 60},
+      {"van.leer, implicit.pgs, 60 sweeps", kPerfectGas,
+       "-eos air -time.march implicit.pgs -sweeps 60 -convection.jacobian van.leer", "ideal.gas.mf.inviscid", 150},
+      {"equilibrium gas, steger, implicit.pgs, 60 sweeps", kPerfectGas,
+       "-eos air -time.march implicit.pgs -sweeps 60 -convection.flux steger -convection.jacobian steger",
+       "eqb.inviscid", 150},
+      {"mixture, steger, implicit.pgs, 60 sweeps", kMixture,
+       "-eos gas -time.march implicit.pgs -sweeps 60 -convection.flux steger -convection.jacobian steger",
+       "mcg.inviscid", 150},
   };
   for (int ranks : {1, 2, 4}) {
     const std::string dir = dir_ + "/tube" + std::to_string(ranks);
@@ -515,9 +538,10 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
       ASSERT_NE(at, std::string::npos) << r.out;
       const int iterations = std::atoi(r.out.c_str() + at + 6);
       EXPECT_LT(iterations, c.most);
-      // Every cell along the axis holds the free stream.
+      // Every cell along the axis holds the free stream: its pressure and
+      // temperature, and one velocity (the inlet's).
       const std::string table = kavex_test::read_file(dir + "/axis.tbl");
-      const double c_inf = std::sqrt(1.4 * 287.22 * 300.0);
+      double u_first = 0.0;
       int rows = 0;
       std::size_t start = 0;
       while (start < table.size()) {
@@ -529,8 +553,11 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
         if (line.empty() || line[0] == '#' ||
             std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
           continue;
-        ++rows;
-        EXPECT_NEAR(u / (0.5 * c_inf), 1.0, 1e-6) << "x " << x;
+        if (rows++ == 0) u_first = u;
+        EXPECT_NEAR(u / u_first, 1.0, 1e-6) << "x " << x;
+        if (c.gas == kPerfectGas) {
+          EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
+        }
         EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
         EXPECT_NEAR(T / 300.0, 1.0, 1e-6) << "x " << x;
       }
