@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bc/bc_eqb.h"
+#include "bc/bc_ghosts.h"
 #include "core/bc_list.h"
 #include "core/log.h"
 #include "core/parallel.h"
@@ -156,19 +157,12 @@ bool ghost_response(zone_worker_t* w, std::uint32_t, std::uint32_t own, std::uin
   const bc_eqb_state_t i = state_of_conserved(w->eos, Q, k);
   const double speed = std::sqrt(i.u * i.u + i.v * i.v + i.w * i.w) + i.c;
   const double scale[5] = {Q[0], Q[0] * speed, Q[0] * speed, Q[0] * speed, std::fabs(Q[4])};
-  for (int j = 0; j < 5; ++j) {
-    const double h = 1e-6 * scale[j];
-    double Qs[2][5], G[2][5];
-    for (int side = 0; side < 2; ++side) {
-      for (int m = 0; m < 5; ++m) Qs[side][m] = Q[m];
-      Qs[side][j] += side == 0 ? h : -h;
-      bc_eqb_state_t g;
-      ghost_of(env, n, state_of_conserved(w->eos, Qs[side], k), e, &g);
-      const double packed[5] = {g.r, g.r * g.u, g.r * g.v, g.r * g.w, g.r * g.E};
-      for (int m = 0; m < 5; ++m) G[side][m] = packed[m];
-    }
-    for (int m = 0; m < 5; ++m) B[5 * m + j] = (G[0][m] - G[1][m]) / (2.0 * h);
-  }
+  const auto ghost_of_conserved = [&](const double* Qs, double* G) {
+    bc_eqb_state_t g;
+    ghost_of(env, n, state_of_conserved(w->eos, Qs, k), e, &g);
+    G[0] = g.r, G[1] = g.r * g.u, G[2] = g.r * g.v, G[3] = g.r * g.w, G[4] = g.r * g.E;
+  };
+  bc_ghost_response_by_differences<5>(Q, 5, scale, ghost_of_conserved, B);
   return true;
 }
 

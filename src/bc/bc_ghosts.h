@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The ghost states whose algebra is the same for every gas, written once
 // over the gas's part of a ghost (a small value type each gas binds from its
 // environment):
@@ -49,4 +51,25 @@ void bc_inlet_ghost(const Gas& gas, const double n[3], const typename Gas::state
   g->p = i.p;
   gas.take_composition(b, g);
   gas.complete_pT(g);
+}
+
+// How a ghost moves with its cell where its gas has no derivatives to give:
+// B = dQ_ghost / dQ_own (m x m, row-major) by central differences over the
+// cell's m conserved values q, value j stepped by 1e-6 scale[j];
+// ghost_of_conserved(qs, G) writes the m conserved values of the ghost that
+// the cell's values qs give. At most Max values.
+template <std::uint32_t Max, class GhostOfConserved>
+void bc_ghost_response_by_differences(const double* q, std::uint32_t m, const double* scale,
+                                      GhostOfConserved&& ghost_of_conserved, double* B)
+{
+  double qs[Max], G[2][Max];
+  for (std::uint32_t j = 0; j < m; ++j) {
+    const double h = 1e-6 * scale[j];
+    for (int side = 0; side < 2; ++side) {
+      for (std::uint32_t k = 0; k < m; ++k) qs[k] = q[k];
+      qs[j] += side == 0 ? h : -h;
+      ghost_of_conserved(qs, G[side]);
+    }
+    for (std::uint32_t row = 0; row < m; ++row) B[m * row + j] = (G[0][row] - G[1][row]) / (2.0 * h);
+  }
 }

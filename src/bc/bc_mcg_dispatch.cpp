@@ -1,8 +1,8 @@
 #include "bc/bc_mcg_dispatch.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "bc/bc_ghosts.h"
 #include "bc/bc_mcg.h"
 #include "bc/bc_mf.h"
 #include "chemistry/mcg.h"
@@ -90,19 +90,15 @@ bool ghost_response(zone_worker_t* w, std::uint32_t face, std::uint32_t own, std
   const bc_mcg_state_t i = state_of_conserved(v.gas, ns, q, k);
   const double mass = i.r * (std::sqrt(i.u * i.u + i.v * i.v + i.w * i.w) + i.c);
   // Scratch on the stack: this runs for every such face at every assembly.
-  double qs[kMaxConserved], G[2][kMaxConserved];
-  for (std::uint32_t j = 0; j < m; ++j) {
-    const double h = 1e-6 * (j < 3 ? mass : j == 3 ? std::fabs(q[3]) : i.r);
-    for (int side = 0; side < 2; ++side) {
-      std::copy(q, q + m, qs);
-      qs[j] += side == 0 ? h : -h;
-      bc_mcg_state_t g;
-      ghost_of(env, n, state_of_conserved(v.gas, ns, qs, k), b, &g);
-      G[side][0] = g.r * g.u, G[side][1] = g.r * g.v, G[side][2] = g.r * g.w, G[side][3] = g.r * g.E;
-      for (std::uint32_t s = 0; s < ns; ++s) G[side][MCG_Q_SPECIES + s] = g.r * g.Y[s];
-    }
-    for (std::uint32_t row = 0; row < m; ++row) B[m * row + j] = (G[0][row] - G[1][row]) / (2.0 * h);
-  }
+  double scale[kMaxConserved];
+  for (std::uint32_t j = 0; j < m; ++j) scale[j] = j < 3 ? mass : j == 3 ? std::fabs(q[3]) : i.r;
+  const auto ghost_of_conserved = [&](const double* qs, double* G) {
+    bc_mcg_state_t g;
+    ghost_of(env, n, state_of_conserved(v.gas, ns, qs, k), b, &g);
+    G[0] = g.r * g.u, G[1] = g.r * g.v, G[2] = g.r * g.w, G[3] = g.r * g.E;
+    for (std::uint32_t s = 0; s < ns; ++s) G[MCG_Q_SPECIES + s] = g.r * g.Y[s];
+  };
+  bc_ghost_response_by_differences<kMaxConserved>(q, m, scale, ghost_of_conserved, B);
   return true;
 }
 
