@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "../tests/bc/bc_mf_fixture.h"
+#include "../tests/models/bc_mf_fixture.h"
 
 namespace {
 

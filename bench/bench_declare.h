@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mcg.h"
 #include "chemistry/mcg.h"
 #include "core/global.h"
 #include "core/global_settings.h"
@@ -14,6 +13,7 @@
 #include "core/unique.h"
 #include "gas/eos_mcg.h"
 #include "input/global_parse_system_lines.h"
+#include "models/bc_mcg.h"
 
 namespace bench {
 

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mcg.h"
-#include "bc/bc_mcg_dispatch.h"
+#include "models/bc_mcg.h"
+#include "models/bc_mcg_dispatch.h"
 #include "bench_grid.h"
 #include "bench_mcg_mixture.h"
 #include "bench_support.h"

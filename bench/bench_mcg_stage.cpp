@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "bc/bc.h"
-#include "bc/bc_mcg_dispatch.h"
-#include "bc/bc_mf_dispatch.h"
+#include "models/bc_mcg_dispatch.h"
+#include "models/bc_mf_dispatch.h"
 #include "bench_grid.h"
 #include "bench_support.h"
 #include "chemistry/mcg.h"
@@ -44,7 +44,7 @@
 #include "gas/eos_ideal_gas.h"
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
-#include "bc/bc_mcg.h"
+#include "models/bc_mcg.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_freestream.h"

@@ -34,12 +34,12 @@
 
 #include "bench_grid.h"
 #include "bench_support.h"
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "flux/jac_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf_dispatch.h"
 #include "grid_fixture.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_implicit.h"

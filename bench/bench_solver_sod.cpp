@@ -47,10 +47,10 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_eqb_system.h"
-#include "bc/bc_mcg_system_types.h"
-#include "bc/bc_mf_dispatch.h"
-#include "bc/bc_mf_system_types.h"
+#include "models/bc_eqb_system.h"
+#include "models/bc_mcg_system_types.h"
+#include "models/bc_mf_dispatch.h"
+#include "models/bc_mf_system_types.h"
 #include "bench_declare.h"
 #include "bench_grid.h"
 #include "bench_support.h"

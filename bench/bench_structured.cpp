@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bc/bc.h"
-#include "bc/bc_mf_dispatch.h"
+#include "models/bc_mf_dispatch.h"
 #include "bench_grid.h"
 #include "bench_support.h"
 #include "core/bc_list.h"

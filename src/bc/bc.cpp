@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bc/bc_mf.h"
+#include "bc/bc_faces.h"
 #include "chemistry/mcg.h"
 #include "core/log.h"
 
@@ -50,14 +50,14 @@ void store(std::uint8_t* f, std::uint64_t bits)
 int bc_init()
 {
   bc_list_clear();
-  bc_mf_warnings_reset();
+  bc_warnings_reset();
   return 1;
 }
 
 void bc_free()
 {
   bc_list_clear();
-  bc_mf_warnings_reset();
+  bc_warnings_reset();
 }
 
 const char* bc_type_name(std::int32_t type)

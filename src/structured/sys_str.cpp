@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/solver_state.h"
 #include "flux/jac_mf_hllc.h"
 #include "grid/cluster.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_freestream.h"

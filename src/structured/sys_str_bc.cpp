@@ -1,8 +1,8 @@
 #include "structured/sys_str_bc.h"
 
-#include "bc/bc_mf.h"
 #include "core/bc_list.h"
 #include "core/log.h"
+#include "models/bc_mf.h"
 #include "structured/str_grid.h"
 #include "system/sys_uns_flags.h"
 

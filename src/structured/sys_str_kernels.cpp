@@ -4,10 +4,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "bc/bc_mf.h"
 #include "core/bc_param.h"
 #include "core/global_settings.h"
 #include "flux/jac_mf.h"
+#include "models/bc_mf.h"
 #include "models/face_flux.h"
 #include "models/face_fluxes.h"
 #include "models/sys_mf_cell.h"

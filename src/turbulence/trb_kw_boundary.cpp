@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bc/bc_mf.h"
 #include "chemistry/mcg.h"
 #include "core/bc_list.h"
 #include "core/log.h"
@@ -17,6 +16,7 @@
 #include "gas/molecular.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "models/bc_mf.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_mcg_slots.h"
 #include "system/sys_trb_slots.h"

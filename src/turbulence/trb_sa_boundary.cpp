@@ -2,9 +2,9 @@
 // face-boundary selector.
 #include <algorithm>
 
-#include "bc/bc_mf.h"
 #include "core/log.h"
 #include "flux/flx_trb_sa.h"
+#include "models/bc_mf.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_eqb_system.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "core/parallel.h"
@@ -22,6 +21,7 @@
 #include "input/global_parse_bc_lines.h"
 #include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
+#include "models/bc_eqb_system.h"
 #include "input_fixture.h"
 #include "models/sys_eqb.h"
 #include "models/sys_eqb_conv.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bc/bc.h"
-#include "bc/bc_mcg_dispatch.h"
 #include "chemistry/mcg.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
@@ -25,6 +24,7 @@
 #include "input/global_parse_log_lines.h"
 #include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
+#include "models/bc_mcg_dispatch.h"
 #include "input_fixture.h"
 #include "mcg_test_kernels.h"
 #include "models/sys_mcg.h"

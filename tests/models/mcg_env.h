@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mcg_dispatch.h"
 #include "chemistry/mcg.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
+#include "models/bc_mcg_dispatch.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_kernels.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "grid/movement.h"
+#include "models/bc_mf_dispatch.h"
 #include "mf_env.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_eqb_system.h"
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_eqb_system.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_eqb.h"
 #include "models/sys_eqb_kernels.h"
 #include "models/sys_mf.h"

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf.h"
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "flux/flx_mf_aufsr.h"
 #include "flux/flx_mf_ausm.h"
 #include "flux/flx_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf.h"
+#include "models/bc_mf_dispatch.h"
 #include "mf_env.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_conv.h"

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf.h"
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_kernels.h"

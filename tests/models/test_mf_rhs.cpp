@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "flux/flx_mf_hllc.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf_dispatch.h"
 #include "mf_env.h"
+#include "models/bc_mf.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_2d.h"
 #include "models/sys_mf_freestream.h"
@@ -32,7 +33,6 @@
 #include "solver/solver.h"
 #include "solver/solver_exchange.h"
 #include "system/cluster_pass.h"
-#include "bc/bc_mf.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
-#include "bc/bc_eqb_system.h"
 #include "gas/hype_table.h"
+#include "models/bc_eqb_system.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_eqb.h"
 #include "models/sys_mf.h"
 #include "output/plot.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mcg.h"
-#include "bc/bc_mcg_dispatch.h"
 #include "chemistry/mcg.h"
 #include "core/bc_list.h"
 #include "core/domain.h"
 #include "core/global_settings.h"
 #include "core/init_registry.h"
 #include "gas/eos_mcg.h"
+#include "models/bc_mcg.h"
+#include "models/bc_mcg_dispatch.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_kernels.h"

@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/domain.h"
 #include "core/global.h"
@@ -38,6 +37,7 @@
 #include "core/parallel.h"
 #include "core/status.h"
 #include "gas/eos_ideal_gas.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
 #include "solver/solver_dump.h"

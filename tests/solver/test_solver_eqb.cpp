@@ -33,9 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_eqb_system.h"
 #include "chemistry/mcg.h"
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/domain.h"
 #include "core/global.h"
@@ -46,6 +44,8 @@
 #include "gas/hype_table.h"
 #include "gas/hype_table_create.h"
 #include "gas/hype_table_lookup.h"
+#include "models/bc_eqb_system.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_eqb.h"
 #include "models/sys_mf.h"
 #include "output/plot_value.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "../zone/zone_env.h"
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf_dispatch.h"
 #include "solver_support.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "solver/solver.h"
 #include "solver/solver_outputs.h"

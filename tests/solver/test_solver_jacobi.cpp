@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "numerics/numutil_dense.h"
 #include "solver/solver.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "sod_case.h"
 #include "chemistry/mcg_equilibrium.h"

@@ -31,13 +31,13 @@
 #include <tuple>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_diffusive.h"
 #include "solver/solver.h"

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/bc_list.h"
 #include "core/domain.h"
 #include "core/global.h"
 #include "core/init_registry.h"
+#include "models/bc_mf_dispatch.h"
 #include "exact_riemann.h"
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf.h"
 #include "flux/flx_mf_ausm.h"
 #include "flux/flx_mf_hllc.h"
 #include "flux/jac_mf_hllc.h"
+#include "models/bc_mf.h"
 #include "str_system_fixture.h"
 #include "structured/sys_str_kernels.h"
 #include "system/sys_flow_slots.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "bc/bc_mf.h"
 #include "core/march.h"
+#include "models/bc_mf.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_freestream.h"
 #include "str_system_fixture.h"

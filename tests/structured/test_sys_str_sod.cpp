@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf_dispatch.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_kernels.h"
 #include "str_system_fixture.h"

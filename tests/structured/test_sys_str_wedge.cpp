@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bc/bc_mf.h"
+#include "models/bc_mf.h"
 #include "system/sys_flow_slots.h"
 #include "str_system_fixture.h"
 

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mf.h"
 #include "core/domain.h"
 #include "core/global.h"
 #include "core/global_settings.h"
@@ -26,6 +25,7 @@
 #include "flux/flux_fixture.h"
 #include "flux/flx_trb_sa.h"
 #include "grid/cluster.h"
+#include "models/bc_mf.h"
 #include "models/mf_viscous_fixture.h"
 #include "system/cluster_pass.h"
 #include "system/sys_ctor.h"

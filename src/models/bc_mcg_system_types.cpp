@@ -1,8 +1,8 @@
-#include "bc/bc_mcg_system_types.h"
+#include "models/bc_mcg_system_types.h"
 
-#include "bc/bc_mcg.h"
-#include "bc/bc_mcg_dispatch.h"
 #include "core/parallel.h"
+#include "models/bc_mcg.h"
+#include "models/bc_mcg_dispatch.h"
 #include "models/sys_mcg.h"
 
 namespace {

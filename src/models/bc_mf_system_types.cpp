@@ -1,9 +1,9 @@
-#include "bc/bc_mf_system_types.h"
+#include "models/bc_mf_system_types.h"
 
 #include <iterator>
 
-#include "bc/bc_mf_dispatch.h"
 #include "core/parallel.h"
+#include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "bc/bc_eqb.h"
+#include "models/bc_eqb.h"
 
 #include <cmath>
 #include <limits>

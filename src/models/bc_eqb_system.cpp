@@ -1,9 +1,8 @@
-#include "bc/bc_eqb_system.h"
+#include "models/bc_eqb_system.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "bc/bc_eqb.h"
 #include "bc/bc_ghosts.h"
 #include "core/bc_list.h"
 #include "core/log.h"
@@ -11,6 +10,7 @@
 #include "gas/eos.h"
 #include "gas/hype_table.h"
 #include "grid/cluster.h"
+#include "models/bc_eqb.h"
 #include "models/sys_eqb.h"
 #include "models/sys_eqb_freestream.h"
 #include "models/sys_mf_cell.h"

@@ -1,9 +1,9 @@
-#include "bc/bc_mf_dispatch.h"
+#include "models/bc_mf_dispatch.h"
 
 #include <initializer_list>
 
-#include "bc/bc_mf.h"
-#include "bc/bc_mf_matrixfree.h"
+#include "models/bc_mf.h"
+#include "models/bc_mf_matrixfree.h"
 #include "models/sys_mf_matrixfree.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"

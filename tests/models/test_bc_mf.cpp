@@ -14,7 +14,7 @@
 
 #include "bc_mf_fixture.h"
 #include "bc/bc.h"
-#include "bc/bc_mf_dispatch.h"
+#include "models/bc_mf_dispatch.h"
 #include "system/sys_flow_slots.h"
 
 namespace {

@@ -204,9 +204,6 @@ zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving
 bc_mf_state_t bc_mf_state_of_record(const double* record);
 const double* bc_mf_cluster_record(const cluster_t* cluster, std::uint32_t b);
 
-// Forgets which conditions were warned about (a new run set-up).
-void bc_mf_warnings_reset();
-
 // The condition whose face range holds face f of the zone (the count of
 // ranges when none does).
 std::uint32_t bc_mf_condition_of_face(const zone_t* zone, std::uint32_t face);

@@ -11,9 +11,9 @@
 // on the number of conditions.
 #include <cstdint>
 
-#include "bc/bc_mf.h"
 #include "core/system_list.h"
 #include "grid/cluster.h"
+#include "models/bc_mf.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"

@@ -1,13 +1,13 @@
-#include "bc/bc_mcg_dispatch.h"
+#include "models/bc_mcg_dispatch.h"
 
 #include <cmath>
 
 #include "bc/bc_ghosts.h"
-#include "bc/bc_mcg.h"
-#include "bc/bc_mf.h"
 #include "chemistry/mcg.h"
 #include "core/global_settings.h"
 #include "gas/eos_mcg.h"
+#include "models/bc_mcg.h"
+#include "models/bc_mf.h"
 #include "models/sys_mcg_view.h"
 #include "system/sys_mcg_slots.h"
 #include "system/sys_uns_flags.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mcg.h"
 #include "core/log.h"
 #include "grid/cluster.h"
+#include "models/bc_mcg.h"
 #include "models/mcg_env.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_freestream.h"

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_eqb.h"
-#include "bc/bc_eqb_system.h"
 #include "bc/bc_faces.h"
+#include "models/bc_eqb.h"
+#include "models/bc_eqb_system.h"
 #include "bc_mf_fixture.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"

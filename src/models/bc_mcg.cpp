@@ -1,16 +1,16 @@
-#include "bc/bc_mcg.h"
+#include "models/bc_mcg.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "bc/bc_faces.h"
 #include "bc/bc_ghosts.h"
-#include "bc/bc_mcg_dispatch.h"
-#include "bc/bc_mf.h"
 #include "core/bc_list.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "grid/movement.h"
+#include "models/bc_mcg_dispatch.h"
+#include "models/bc_mf.h"
 #include "models/sys_mcg_cell.h"
 #include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_view.h"

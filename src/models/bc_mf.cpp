@@ -1,4 +1,4 @@
-#include "bc/bc_mf.h"
+#include "models/bc_mf.h"
 
 #include "bc/bc_faces.h"
 #include "bc/bc_ghosts.h"
@@ -428,8 +428,6 @@ namespace {
 void warn_once(std::uint32_t condition, unsigned events) { bc_warn_once(condition, events); }
 
 }  // namespace
-
-void bc_mf_warnings_reset() { bc_warnings_reset(); }
 
 bc_mf_state_t bc_mf_state_of_record(const double* record)
 {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "bc/bc_mf.h"
 #include "gas/eos_ideal_gas.h"
 #include "grid/cluster.h"
+#include "models/bc_mf.h"
 #include "system/sys_eqb_slots.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bc/bc_mcg.h"
 #include "chemistry/mcg_fixture.h"
+#include "models/bc_mcg.h"
 
 namespace {
 

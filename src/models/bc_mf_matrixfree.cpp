@@ -1,8 +1,8 @@
 // Matrix-free face terms of the mean-flow far-field boundaries.
-#include "bc/bc_mf_matrixfree.h"
+#include "models/bc_mf_matrixfree.h"
 
-#include "bc/bc_mf.h"
 #include "flux/jac_mf.h"
+#include "models/bc_mf.h"
 #include "models/sys_mf_face_sides.h"
 #include "models/sys_mf_matrixfree.h"
 #include "system/sys_uns_flags.h"
