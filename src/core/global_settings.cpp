@@ -1,6 +1,5 @@
 #include "core/global_settings.h"
 
-std::int32_t g_system_gas_kind = 0;
 std::int32_t g_system_viscous = 0;
 time_march_e g_time_march = TIME_MARCH_EXPLICIT_EULER;
 convection_flux_e g_convection_flux = CONVECTION_FLUX_HLLC_ROE;

@@ -51,7 +51,6 @@ struct line_search_t {
   double saved_relax;          // relaxation of the second system while the search holds it at 0
 };
 
-extern std::int32_t g_system_gas_kind;
 extern std::int32_t g_system_viscous;
 extern time_march_e g_time_march;
 extern convection_flux_e g_convection_flux;

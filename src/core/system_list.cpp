@@ -51,6 +51,7 @@ void system_pending_add(system_t* system)
 void system_pending_defaults(system_t* system)
 {
   system->type = nullptr;
+  system->model = system_model_t{};
   system->init_state = nullptr;
   system->cluster_setup = nullptr;
   system->update_iteration = nullptr;
@@ -100,4 +101,14 @@ void system_pending_defaults(system_t* system)
   system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->print_summary = nullptr;
   system->complete_state = nullptr;
+}
+
+system_gas_e system_flow_gas()
+{
+  system_gas_e gas = SYSTEM_GAS_PERFECT;
+  for (std::uint32_t i = 0; i < system_count(PARALLEL_SOLVER_FV); ++i) {
+    const system_gas_e own = system_get(PARALLEL_SOLVER_FV, i)->model.gas;
+    if (own != SYSTEM_GAS_NONE) gas = own;
+  }
+  return gas;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/kernel_forms.h"
+#include "core/system_model.h"
 
 struct bc_param_t;
 struct eos_t;
@@ -196,6 +197,8 @@ struct system_t {
   // The registered type the system was made of (core/system_type.h), or null
   // for a system made from a constructor no type names.
   const system_type_t* type;
+  // What the constructor chose of the physics (core/system_model.h).
+  system_model_t model;
   // After-input hook: run once the dimension of the case is known.
   void (*dimension_hook)(system_t* system);
   system_state_f init_state;

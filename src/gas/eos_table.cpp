@@ -12,6 +12,7 @@
 #include "gas/molecular.h"
 #include "core/global_settings.h"
 #include "core/option_parse.h"
+#include "core/system_model.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ int eos_table_parse(std::uint32_t id, const char* name, std::int32_t molecular, 
 int eos_table_bind(eos_t* e, const bc_param_t* freestream)
 {
   if (freestream) {
-    if (g_system_gas_kind != 1) {
+    if (system_flow_gas() != SYSTEM_GAS_EQUILIBRIUM) {
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "eos.table without an equilibrium-gas system");
       return 0;
     }

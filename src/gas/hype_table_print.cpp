@@ -6,11 +6,11 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "gas/hype_table.h"
-#include "core/global_settings.h"
+#include "core/system_model.h"
 
 int hype_table_print(std::FILE* stream)
 {
-  if (g_system_gas_kind != 1) return 1;
+  if (system_flow_gas() != SYSTEM_GAS_EQUILIBRIUM) return 1;
   log_section(LOG_RANK_MSTR, stream, LOG_LEVEL_INF, "Equilibrium Tables");
   if (hype_table_count() == 0) return 1;
   const hype_table_t* t = hype_table_get_by_name("r.pT");

@@ -10,6 +10,7 @@
 #include "core/unique.h"
 #include "input/global_parse_composition.h"
 #include "core/global_settings.h"
+#include "input/global_parse_system_lines.h"
 #include "input/option_object.h"
 #include "core/option_parse.h"
 
@@ -190,7 +191,7 @@ int global_parse_mcg(const char* line)
     id = static_cast<std::uint32_t>(m.object.id);
     if (unique_find_id(id)) return option_error_word(line, m.object.id_word.c_str(), "already been used");
   }
-  mcg_set_switches(mcg_switches_t{g_system_gas_kind, g_system_viscous, &g_cy_cutoff});
+  mcg_set_switches(mcg_switches_t{g_scanned_gas, g_system_viscous, &g_cy_cutoff});
 
   mcg_setup_t& setup = m.setup;
   setup.id = id;

@@ -6,6 +6,7 @@
 
 #include "core/global.h"
 #include "core/global_settings.h"
+#include "input/global_parse_system_lines.h"
 #include "core/log.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
@@ -522,11 +523,11 @@ int global_parse_solve_lines(void*)
   // equilibrium-gas systems: another system would call slots they cannot
   // serve. Both are refused before any state is computed.
   const eos_t* eos = g_eos_index < eos_count() ? eos_get(static_cast<std::uint32_t>(g_eos_index)) : nullptr;
-  if (eos_is_mcg(eos) && g_system_gas_kind != 2) {
+  if (eos_is_mcg(eos) && g_scanned_gas != SYSTEM_GAS_MIXTURE) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "'eos.mcg' with a system that is not multi-component");
     return 0;
   }
-  if (eos_is_table(eos) && g_system_gas_kind != 1) {
+  if (eos_is_table(eos) && g_scanned_gas != SYSTEM_GAS_EQUILIBRIUM) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, "eos.table without an equilibrium-gas system");
     return 0;
   }

@@ -98,6 +98,8 @@ int declare(const char* line, const char* source_line)
 
 }  // namespace
 
+system_gas_e g_scanned_gas = SYSTEM_GAS_PERFECT;
+
 int global_scan_system_types(void*)
 {
   for (const char* line : option_lines_of(kKeyword)) {
@@ -112,8 +114,8 @@ int global_scan_system_types(void*)
     }
     if (!has_type || type.empty()) return option_error_reason(line, "missing system type");
     g_system_viscous = type.back() == 'd' ? 0 : 1;
-    if (type.compare(0, 3, "eqb") == 0) g_system_gas_kind = 1;
-    if (type.compare(0, 3, "mcg") == 0) g_system_gas_kind = 2;
+    if (type.compare(0, 3, "eqb") == 0) g_scanned_gas = SYSTEM_GAS_EQUILIBRIUM;
+    if (type.compare(0, 3, "mcg") == 0) g_scanned_gas = SYSTEM_GAS_MIXTURE;
   }
   return 1;
 }

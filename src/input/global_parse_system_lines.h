@@ -3,8 +3,15 @@
 // transport properties are needed) and the declaration of each system.
 #include <cstdint>
 
+#include "core/system_model.h"
+
+// The gas of the declared system types as the scan found it: the option
+// passes that run before the systems exist (the gas and the solve options)
+// read it; the systems' own blocks say it afterwards.
+extern system_gas_e g_scanned_gas;
+
 // Third option pass: sets g_system_viscous from the last line's type and
-// g_system_gas_kind from "eqb"/"mcg" types. Lines stay in place. 1, or 0
+// g_scanned_gas from "eqb"/"mcg" types. Lines stay in place. 1, or 0
 // after message 4.
 int global_scan_system_types(void* unused);
 

@@ -260,7 +260,7 @@ void sys_eqb_install_march_operations(system_t* system)
 int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
 {
   g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
-  g_system_gas_kind = 1;
+  system->model.gas = SYSTEM_GAS_EQUILIBRIUM;
   system->print_summary = sys_uns_compressible_fluid_eqb_print_summary;
   system->complete_state = sys_eqb_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;

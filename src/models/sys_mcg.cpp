@@ -54,7 +54,7 @@ int refuse(const char* text)
 void defaults(system_t* system)
 {
   g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
-  g_system_gas_kind = 2;
+  system->model.gas = SYSTEM_GAS_MIXTURE;
   system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
   system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
   system->wall_convection_diagonal = 2;

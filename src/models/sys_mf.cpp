@@ -292,7 +292,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   system->print_summary = sys_uns_compressible_fluid_mean_flow_print_summary;
   system->complete_state = sys_mf_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
-  g_system_gas_kind = 0;
+  system->model.gas = SYSTEM_GAS_PERFECT;
   g_phys_table.tke = sys_uns_phys_zero;  // the perfect gas's total energy carries no k
   system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->viscous_model = -1;

@@ -215,7 +215,7 @@ int uns_plot_variable_bind(plot_variable_t* item, int moving_grid, int spatial_o
   if (code == 6 || code == 7 || code == 11 || code == 12) return bind_turbulence(item);
   if (code == 14) return bind_relaxation(*item);
   if ((code == 24 || code == 27) && !check_species_name(*item)) return 0;
-  if (code == 24 && g_system_gas_kind == 1) return plot_equilibrium_species_bind(item);
+  if (code == 24 && system_flow_gas() == SYSTEM_GAS_EQUILIBRIUM) return plot_equilibrium_species_bind(item);
   if (code >= 25 && code <= 27) return plot_mixture_bind(item);
   if (const char* model = model_of(code)) {
     if (std::string(model) == "mean-flow" && g_mean_flow_binder) return g_mean_flow_binder(item, moving_grid);

@@ -25,6 +25,7 @@
 #include "core/bc_param.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "core/system_model.h"
 #include "gas/hype_table_create.h"
 #include "gas/hype_table_lookup.h"
 #include "gas/molecular.h"
@@ -388,7 +389,7 @@ double plot_flow_value(const zone_worker_t* worker, std::uint32_t node, const pl
 int plot_mixture_bind(plot_variable_t* item)
 {
   const mcg_t* gas = mcg_get(0);
-  if (g_system_gas_kind != 2 || !gas) {
+  if (system_flow_gas() != SYSTEM_GAS_MIXTURE || !gas) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, item->text, ("plot code " + std::to_string(item->code)).c_str(),
                "needs a multi-component gas system");
     return 0;

@@ -133,7 +133,7 @@ int sister_solution(zone_worker_t* w)
   }
   const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
   const pelto_options_t options{g_axis_active.axis[0] && g_axis_active.axis[1] && g_axis_active.axis[2],
-                                g_axisymmetric != 0, g_system_gas_kind == 1, g_system_gas_kind == 2, w->eos,
+                                g_axisymmetric != 0, system_flow_gas() == SYSTEM_GAS_EQUILIBRIUM, system_flow_gas() == SYSTEM_GAS_MIXTURE, w->eos,
                                 global_save_path(), k_omega};
   if (!options.equilibrium && !options.mixture && (!w->eos || !w->eos->T || !w->eos->e)) {
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 12, "-pelto.prefix without an equation of state");

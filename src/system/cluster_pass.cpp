@@ -160,7 +160,7 @@ success_t cluster_bc_init_states(zone_worker_t* w)
     bc_t* condition = bc_get(i);
     bc_param_t merged = g_freestream;
     cluster_bc_merge_freestream(&merged, &condition->param);
-    if (g_system_gas_kind == 2) merge_species(&merged, &condition->param);
+    if (system_flow_gas() == SYSTEM_GAS_MIXTURE) merge_species(&merged, &condition->param);
     double* first = record_of(cluster, i);
     ok = fill_states(w, &merged, first, first + CLUSTER_STATE_DOUBLES, 0) && ok;
     copy_derived(&condition->param, &merged);

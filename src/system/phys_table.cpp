@@ -6,6 +6,7 @@
 #include "core/global_settings.h"
 #include "core/init_registry.h"
 #include "core/log.h"
+#include "core/system_model.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
 #include "zone/zone_stack.h"
@@ -117,7 +118,7 @@ void sys_uns_cell_state_fill(init_registry_t* record, double* const* values, uin
   fill_when_absent(&s->v, values[PHYS_VALUE_RV][cell] / r);
   fill_when_absent(&s->w, values[PHYS_VALUE_RW][cell] / r);
   const mcg_t* gas = mcg_get(0);
-  if (s->species_given || g_system_gas_kind != 2 || !gas) return;
+  if (s->species_given || system_flow_gas() != SYSTEM_GAS_MIXTURE || !gas) return;
   // The mass fractions are the partial densities over their sum.
   double sum = 0.0;
   for (std::uint32_t i = 0; i < gas->ns; ++i) sum += values[PHYS_VALUE_SPECIES + i][cell];

@@ -58,7 +58,7 @@ struct cell_values_t {
 std::uint32_t conserved_species()
 {
   const mcg_t* gas = mcg_get(0);
-  return g_system_gas_kind == 2 && gas ? gas->ns : 0;
+  return system_flow_gas() == SYSTEM_GAS_MIXTURE && gas ? gas->ns : 0;
 }
 
 // The molecular viscosity of the interior cell at pressure p (k its
@@ -68,7 +68,7 @@ std::uint32_t conserved_species()
 double viscosity(const zone_worker_t* w, const cell_values_t& cell, double p, double k)
 {
   const double rho = cell.v[PHYS_VALUE_R];
-  if (g_system_gas_kind == 1) {
+  if (system_flow_gas() == SYSTEM_GAS_EQUILIBRIUM) {
     const eos_t* eos = w->eos;
     const double u = cell.v[PHYS_VALUE_RU] / rho, v = cell.v[PHYS_VALUE_RV] / rho, ww = cell.v[PHYS_VALUE_RW] / rho;
     const double epsilon = eos->epsilon_E(eos, cell.v[PHYS_VALUE_RE] / rho, u, v, ww, k);

@@ -23,7 +23,6 @@ class TableRegistries : public testing::Test {
     hype_table_init();
     hype_link_init();
     g_system_viscous = 0;
-    g_system_gas_kind = 0;
   }
   void TearDown() override
   {
@@ -33,7 +32,6 @@ class TableRegistries : public testing::Test {
     molecular_dealloc();
     unique_free();
     g_system_viscous = 0;
-    g_system_gas_kind = 0;
   }
 
   static hype_axis_spec_t axis(const char* name, long n, double min, double max, long nmin = 0, long nmax = 0)

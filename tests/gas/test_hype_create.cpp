@@ -18,6 +18,7 @@
 #include "gas/hype_table_file.h"
 #include "gas/hype_table_lookup.h"
 #include "gas/molecular_table.h"
+#include "support/flow_gas.h"
 #include "table_fixture.h"
 
 namespace {
@@ -392,7 +393,7 @@ TEST_F(TabulatedGas, BindRefusesOtherSystemsAndReferenceStatesOutside)
   fs.reference_longitudinal.value = 2.0;
   std::string err = stderr_of([&] { EXPECT_EQ(eos_bind_system(e, &fs), 0); });
   EXPECT_NE(err.find("unimplemented: eos.table without an equilibrium-gas system"), std::string::npos) << err;
-  g_system_gas_kind = 1;
+  const kavex_test::declared_flow_gas equilibrium(SYSTEM_GAS_EQUILIBRIUM);
   ASSERT_EQ(eos_bind_system(e, &fs), 1);
   EXPECT_DOUBLE_EQ(e->norm_r(e), 1.0 / hype_table_interpolate_2d(table("r.pT"), 5e4, 500.0));
   EXPECT_DOUBLE_EQ(e->norm_length(e), 0.5);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "gas/hype_table_lookup.h"
+#include "support/flow_gas.h"
 #include "table_fixture.h"
 
 namespace {
@@ -265,7 +266,7 @@ TEST_F(Tables, SummaryOnlyForTheEquilibriumGas)
 {
   ASSERT_NE(make("p.repsilon", "linear", axis("r", 3, 1.0, 3.0), axis("epsilon", 2, 1.0, 2.0), bilinear), nullptr);
   EXPECT_EQ(printed_to(hype_table_print, 1), "");
-  g_system_gas_kind = 1;
+  const kavex_test::declared_flow_gas equilibrium(SYSTEM_GAS_EQUILIBRIUM);
   std::string err = stderr_of([] { printed_to(hype_table_print, 0); });
   EXPECT_NE(err.find("'Equilibrium Tables'; 'r.pT'"), std::string::npos) << err;
   ASSERT_NE(make("r.pT", "log", axis("p", 3, 1e3, 1e6), axis("T", 2, 300.0, 600.0), bilinear, "tables", "A 1"), nullptr);

@@ -76,7 +76,7 @@ class eqb_lines_test : public input_fixture {
     g_axisymmetric = 0;
     g_dual_time = 0;
     g_eos_index = -1;
-    g_system_gas_kind = 0;
+    g_scanned_gas = SYSTEM_GAS_PERFECT;
     input_fixture::TearDown();
   }
   bool bcs(const std::vector<std::string>& args) { return read(args) && global_parse_bc_lines(nullptr); }
@@ -125,7 +125,8 @@ TEST_F(eqb_lines_test, DefaultInviscidSystem)
   EXPECT_EQ(s->limiter.venka_k, 5.0);
   EXPECT_EQ(s->wall_convection_diagonal, 2);
   EXPECT_EQ(s->relax.omega, 1.0);
-  EXPECT_EQ(g_system_gas_kind, 1);
+  EXPECT_EQ(s->model.gas, SYSTEM_GAS_EQUILIBRIUM);
+  EXPECT_EQ(system_flow_gas(), SYSTEM_GAS_EQUILIBRIUM);
   EXPECT_EQ(fv().in_use, 1);
   // No viscous flux reads a face gradient: no diamond weights.
   EXPECT_EQ(fv().diamond, 0);

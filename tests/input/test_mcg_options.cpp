@@ -19,6 +19,7 @@
 #include "gas/gas_fixture.h"
 #include "input/global_parse_composition.h"
 #include "input/global_parse_mcg_lines.h"
+#include "input/global_parse_system_lines.h"
 #include "core/global_settings.h"
 #include "support/run_command.h"
 
@@ -32,14 +33,14 @@ class McgOptions : public kavex_test::MixtureTest {
   void SetUp() override
   {
     MixtureTest::SetUp();
-    g_system_gas_kind = 2;
+    g_scanned_gas = SYSTEM_GAS_MIXTURE;
     g_system_viscous = 1;
     g_cy_cutoff = 1;
     g_freestream.cy_eq = 0;
   }
   void TearDown() override
   {
-    g_system_gas_kind = 0;
+    g_scanned_gas = SYSTEM_GAS_PERFECT;
     g_system_viscous = 0;
     while (g_lines) g_lines = list_remove(g_lines, g_lines->data);
     MixtureTest::TearDown();
@@ -152,7 +153,7 @@ TEST_F(McgOptions, SwitchesAndNumbers)
 TEST_F(McgOptions, InviscidAndEquilibriumSystemsNeedNoTransportOrReactions)
 {
   g_system_viscous = 0;
-  g_system_gas_kind = 1;
+  g_scanned_gas = SYSTEM_GAS_EQUILIBRIUM;
   ASSERT_EQ(parse("--multi.component.gas -name g -trns wilke -trns.db /nowhere -kinetics laminar -react.db /nowhere "
                   "-composition N2=1 composition.end",
                   1),

@@ -161,7 +161,8 @@ TEST_F(mcg_lines_test, DefaultSystems)
   EXPECT_EQ(s->face_gradient, 1);
   EXPECT_EQ(fv().in_use, 1);
   EXPECT_EQ(fv().diamond, 1);
-  EXPECT_EQ(g_system_gas_kind, 2);
+  EXPECT_EQ(s->model.gas, SYSTEM_GAS_MIXTURE);
+  EXPECT_EQ(system_flow_gas(), SYSTEM_GAS_MIXTURE);
   EXPECT_EQ(g_wall_distance_method, WALL_DISTANCE_NONE);
   EXPECT_EQ(g_phys_table.cell_pressure, eos_mcg_cell_p_cons);
   EXPECT_EQ(g_phys_table.cell_cp, eos_mcg_cell_cp);

@@ -120,7 +120,8 @@ TEST_F(system_lines_test, DefaultInviscidSystem)
   // No viscous flux reads a face gradient: no diamond weights.
   EXPECT_EQ(fv().diamond, 0);
   EXPECT_EQ(g_wall_distance_method, WALL_DISTANCE_NONE);
-  EXPECT_EQ(g_system_gas_kind, 0);
+  EXPECT_EQ(s->model.gas, SYSTEM_GAS_PERFECT);
+  EXPECT_EQ(system_flow_gas(), SYSTEM_GAS_PERFECT);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION], &sys_uns_force_summation_pressure);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION], &sys_uns_bc_surface_integrals);
   EXPECT_EQ(s->ops[FPTR_SYSTEM_CELL_INIT_FUNCS], &sys_mf_cell_funcs);
@@ -802,16 +803,16 @@ TEST_F(system_lines_test, ScanSetsGasKindAndViscosityFromTheTypes)
 {
   ASSERT_TRUE(read({"--system", "-type", "mcg.viscous", "--system", "-type", "ablation.energy.eq"}));
   ASSERT_EQ(global_scan_system_types(nullptr), 1);
-  EXPECT_EQ(g_system_gas_kind, 2);
+  EXPECT_EQ(g_scanned_gas, SYSTEM_GAS_MIXTURE);
   EXPECT_EQ(g_system_viscous, 1);
   EXPECT_EQ(lines().size(), 2u);
   TearDown();
   SetUp();
-  g_system_gas_kind = 0;
+  g_scanned_gas = SYSTEM_GAS_PERFECT;
   ASSERT_TRUE(read({"--system", "-type", "eqb.viscous", "-type", "ideal.gas.mf.inviscid"}));
   ASSERT_EQ(global_scan_system_types(nullptr), 1);
   EXPECT_EQ(g_system_viscous, 0);
-  EXPECT_EQ(g_system_gas_kind, 0);
+  EXPECT_EQ(g_scanned_gas, SYSTEM_GAS_PERFECT);
   TearDown();
   SetUp();
   ASSERT_TRUE(read({"--system", "-name", "x"}));

@@ -47,7 +47,6 @@ struct saved_settings_t {
   time_march_e march = g_time_march;
   std::int32_t order = g_spatial_order;
   std::int32_t eos = g_eos_index;
-  std::int32_t gas_kind = g_system_gas_kind;
   std::int32_t dual = g_dual_time;
   std::int32_t steps = g_steps;
   double dt = g_dt;
@@ -62,7 +61,6 @@ struct saved_settings_t {
     g_time_march = march;
     g_spatial_order = order;
     g_eos_index = eos;
-    g_system_gas_kind = gas_kind;
     g_dual_time = dual;
     g_steps = steps;
     g_dt = dt;

@@ -14,6 +14,7 @@
 #include "gas/hype_table.h"
 #include "models/sys_eqb_freestream.h"
 #include "support/eqb_gas.h"
+#include "support/flow_gas.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ class EqbFreestream : public testing::Test {
     hype_table_init();
     hype_link_init();
     g_system_viscous = 0;
-    g_system_gas_kind = 1;
     ASSERT_GE(eqb_gas::declare_air(), 0);
     ASSERT_GE(eqb_gas::declare_table_gas(eqb_gas::grid_t{}), 0);
     air_ = eos_get_by_name("air");
@@ -38,7 +38,6 @@ class EqbFreestream : public testing::Test {
   }
   void TearDown() override
   {
-    g_system_gas_kind = 0;
     hype_table_dealloc();
     hype_link_dealloc();
     eos_dealloc();
@@ -64,6 +63,8 @@ class EqbFreestream : public testing::Test {
   eos_t* air_ = nullptr;
   eos_t* tab_ = nullptr;
   system_t system_{};
+  // The run's flow systems solve the equilibrium gas.
+  kavex_test::declared_flow_gas equilibrium_{SYSTEM_GAS_EQUILIBRIUM};
   bc_param_t block_{};
   double state_[EQB_STATE_SIZE] = {};
 };

@@ -89,7 +89,7 @@ TEST_F(PlotMixture, WallHeatFluxesAndMassFractionsOfLinearFields)
   }
   EXPECT_GT(checked, 0);
   // Without a multi-component system the items are refused.
-  g_system_gas_kind = 0;
+  sys_->model.gas = SYSTEM_GAS_PERFECT;
   testing::internal::CaptureStderr();
   EXPECT_EQ(uns_plot_variable_bind(&heat, 0, 1), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("needs a multi-component gas system"), std::string::npos);

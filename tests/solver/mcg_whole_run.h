@@ -48,7 +48,6 @@ class McgWholeRun : public WholeRun {
   {
     g_mcg_kernels = kernels_;
     g_phys_table = phys_;
-    g_system_gas_kind = 0;
     mcg_dealloc();
     mcg_specie_dealloc();
     mcg_set_switches(mcg_switches_t{});

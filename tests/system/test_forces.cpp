@@ -166,7 +166,7 @@ TEST_F(Forces, LinearShearGivesMuUOverH)
   // viscosity through its temperature.
   const double rho = 1.0e5 / (kR * 300.0);
   for (const int kind : {0, 1}) {
-    g_system_gas_kind = kind;
+    sys.model.gas = static_cast<system_gas_e>(kind);
     sum([&](const double* x, double* q) {
           const double u[3] = {U * x[1] / h, 0.0, 0.0};
           conserved(rho, u, 1.0e5, q);
@@ -174,7 +174,7 @@ TEST_F(Forces, LinearShearGivesMuUOverH)
         t, &per_bc);
     EXPECT_NEAR(t[WALL_FX_FRICTION], kMu * U / h * L * depth, 1e-12) << "gas kind " << kind;
   }
-  g_system_gas_kind = 0;
+  sys.model.gas = SYSTEM_GAS_PERFECT;
   EXPECT_NEAR(per_bc[2 * WALL_TOTALS + WALL_FX_FRICTION], t[WALL_FX_FRICTION], 1e-15);
   EXPECT_NEAR(t[WALL_FY_FRICTION], 0.0, 1e-15);
   EXPECT_NEAR(t[WALL_WET_SURFACE], L * depth, 1e-12);
@@ -205,11 +205,10 @@ TEST_F(Forces, LinearShearOfTheMixtureGivesItsViscosity)
   o.kinetics = MCG_KINETICS_NONE;
   ASSERT_EQ(mcg_setup(o), 1);
   const mcg_t* gas = mcg_get(0);
-  const std::int32_t saved_kind = g_system_gas_kind;
-  g_system_gas_kind = 2;
   system_free();
   system_init();
   add_system(9);
+  sys.model.gas = SYSTEM_GAS_MIXTURE;
   ASSERT_EQ(sys_uns_install_force_summation(&sys, true), 1);
   eos.T_rpR = eos_mcg_T_rpR;
   g_phys_table.cell_pressure = constant_pressure;
@@ -239,7 +238,6 @@ TEST_F(Forces, LinearShearOfTheMixtureGivesItsViscosity)
   // Through the outflow end, the mean of the linear profile over its cells.
   EXPECT_NEAR(per_bc[1 * WALL_TOTALS + WALL_MASS_FLOW], rho * 0.5 * U * h * depth, 1e-10);
   EXPECT_NEAR(per_bc[1 * WALL_TOTALS + WALL_RHO_S], rho * h * depth, 1e-12);
-  g_system_gas_kind = saved_kind;
   mcg_dealloc();
   mcg_specie_dealloc();
   mcg_set_switches(mcg_switches_t{});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/unique.h"
 #include "flux/flx_trb_kw.h"
 #include "system/phys_table.h"
+#include "support/flow_gas.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ class CellStateFill : public testing::Test {
  protected:
   void TearDown() override
   {
-    g_system_gas_kind = 0;
+    mixture_.reset();
     if (mcg_get(0)) {
       mcg_dealloc();
       mcg_specie_dealloc();
@@ -121,8 +123,9 @@ class CellStateFill : public testing::Test {
     o.kinetics = MCG_KINETICS_NONE;
     ASSERT_EQ(mcg_setup(o), 1);
     ASSERT_EQ(mcg_get(0)->ns, 2u);
-    g_system_gas_kind = 2;
+    mixture_.emplace(SYSTEM_GAS_MIXTURE);
   }
+  std::optional<kavex_test::declared_flow_gas> mixture_;
 };
 
 // Each of p, T, u, v, w the input did not give comes from the cell (the

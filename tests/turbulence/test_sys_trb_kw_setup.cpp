@@ -207,7 +207,6 @@ class EqbKOmegaSetup : public KOmegaSetup {
     g_convection_flux = saved_flux_;
     g_convection_jacobian = saved_jacobian_;
     g_axisymmetric = 0;
-    g_system_gas_kind = 0;
     g_phys_table.tke = sys_uns_phys_zero;
     KOmegaSetup::TearDown();
   }
