@@ -7,6 +7,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "flux/jac_mcg.h"
+#include "gas/eos.h"
 #include "gas/eos_table.h"
 #include "gas/molecular.h"
 #include "system/phys_table.h"
@@ -48,6 +49,20 @@ jac_eqb_state_t state_of(const zone_worker_t* ctx, std::uint32_t cell)
   for (int i = 0; i < 3; ++i) s.u[i] = value(ctx, ZONE_SLOT_U + i, cell);
   s.H = value(ctx, ZONE_SLOT_H, cell);
   s.c = value(ctx, ZONE_SLOT_C, cell);
+  if (ctx->zone && cell >= ctx->zone->grid.uns.build.idx_last_neig) {
+    // A boundary ghost: its condition writes the state but not the
+    // pressure's derivatives, which only the expansion of the zone's own and
+    // halo cells stores; they are taken from the gas at the ghost's state
+    // (the ghost of an outlet or inlet moves with its cell, and the operator
+    // takes the ghost's block along).
+    const eos_t* eos = ctx->eos;
+    const double epsilon = value(ctx, ZONE_SLOT_EPSILON, cell);
+    const double V2 = flx_dot(s.u, s.u);
+    const double k = value(ctx, ZONE_SLOT_E, cell) - epsilon - 0.5 * V2;
+    s.P_r = eos->dpdr_repsilonV2(eos, s.r, epsilon, V2, k);
+    s.P_e = eos->dpdre_repsilon(eos, s.r, epsilon);
+    return s;
+  }
   s.P_r = value(ctx, JAC_EQB_CELL_P_R, cell);
   s.P_e = value(ctx, JAC_EQB_CELL_P_E, cell);
   return s;

@@ -27,6 +27,7 @@
 #include "system/phys_table.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
+#include "zone/zone.h"
 
 namespace {
 
@@ -217,6 +218,38 @@ TEST_F(JacEqb, SplitsSumToTheEulerJacobianForAnySmoothing)
       }
     }
   }
+}
+
+// The neighbour block of a boundary ghost (the ghost of an outlet or inlet
+// moves with its cell, and the operator takes that block along): its
+// condition writes the ghost's state but not the pressure's derivatives (0
+// here, as in a ghost no expansion reaches), and the block is still the
+// derivative of the split at the ghost's state, as an interior cell's.
+TEST_F(JacEqb, GhostBlocksTakeThePressureDerivativesOfTheirState)
+{
+  gas_.dpdre_repsilon = [](const eos_t*, double r, double) { return dpde_r(r) / r; };
+  gas_.dpdr_repsilonV2 = [](const eos_t*, double r, double e, double V2, double k) {
+    return dpdr_e(r, e) + dpde_r(r) / r * (0.5 * V2 - e - k);
+  };
+  zone_t zone{};
+  zone.grid.uns.build.idx_last_own = zone.grid.uns.build.idx_last_neig = 1;
+  ctx_.zone = &zone;
+  g_steger_eps_lhs = 0.0;
+  for (const flow_t& f : kFlows) {
+    for (double k : {0.0, 250.0}) {
+      const vec Q = conserved(f.r, f.T, f.u, k);
+      const cell_t c = expand(Q.data(), k);
+      set_cell(0, c);
+      set_cell(1, c);
+      rec_.cell(JAC_EQB_CELL_P_R)[1] = rec_.cell(JAC_EQB_CELL_P_E)[1] = 0.0;
+      rec_.cell(ZONE_SLOT_EPSILON)[1] = c.e;
+      double own[25], ghost[25], dig[25];
+      jac_eqb_conv_steger_split(-1, &ctx_, 0, own, f.n[0], f.n[1], f.n[2]);
+      EXPECT_EQ(jac_eqb_conv_dig_odg_steger(&ctx_, 0, 1, f.n, dig, ghost), 1);
+      expect_blocks_near(ghost, own, 5, scales(c), 1e-12, std::string(f.name) + " k " + std::to_string(k));
+    }
+  }
+  ctx_.zone = nullptr;
 }
 
 // u . n = +0: the owner takes the whole slope of the zero eigenvalue, the

@@ -475,12 +475,14 @@ TEST_F(ExampleCases, PreconditioningWithAnExplicitMarchIsRefusedAtSetUp)
 // the interior velocity and temperature); it held them fixed, and the
 // PETSc solves took 103 (HLLC), 181 (van Leer, whose far-field faces now
 // take HLLC blocks), 152 (the equilibrium gas's Steger-Warming) and 144 (the
-// mixture's) iterations where they take 30, 100, 51 and 30. The sweeps of
-// the split-flux blocks need far more than the default six here (the sound
-// the two ends reflect into each other; with six they stall, held or moved):
-// with 60, van Leer, the equilibrium gas and the mixture took 201 to 207,
-// 170 to 179 and 163 to 171 iterations on 1 to 4 ranks, and take 94 to 116,
-// 70 to 85 and 56 to 72.
+// mixture's) iterations where they take 30, 100, 51 and 30. The equilibrium
+// gas's ghost block read pressure derivatives no expansion had stored in
+// the ghost (zeros): its PETSc solves took 51 iterations on 1, 2 and 4
+// ranks and take 33. The sweeps of the split-flux blocks need far more than
+// the default six here (the sound the two ends reflect into each other; with
+// six they stall, held or moved): with 60, van Leer, the equilibrium gas and
+// the mixture took 201 to 207, 170 to 179 and 163 to 171 iterations on 1 to
+// 4 ranks, and take 94 to 116, 53 to 70 and 56 to 72.
 TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
 {
   struct case_t {
@@ -503,7 +505,7 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
       {"van.leer, implicit.petsc", kPerfectGas, "-eos air -time.march implicit.petsc -convection.jacobian van.leer",
        "ideal.gas.mf.inviscid", 140},
       {"equilibrium gas, steger, implicit.petsc", kPerfectGas,
-       "-eos air -time.march implicit.petsc -convection.flux steger -convection.jacobian steger", "eqb.inviscid", 100},
+       "-eos air -time.march implicit.petsc -convection.flux steger -convection.jacobian steger", "eqb.inviscid", 45},
       {"mixture, steger, implicit.petsc", kMixture,
        "-eos gas -time.march implicit.petsc -convection.flux steger -convection.jacobian steger", "mcg.inviscid", 60},
       {"van.leer, implicit.pgs, 60 sweeps", kPerfectGas,
