@@ -7,7 +7,9 @@
 // - the two cells of a boundary face and its normal out of the domain,
 //   whichever way the face is stored (the ghost first or second),
 // - the corrections a ghost kernel had to make, reported once per condition
-//   and rank (message 173).
+//   and rank (message 173),
+// - the ghost kinds, the choice of a gas's batch kernel by kind once per
+//   condition at set-up, and the one face loop of those kernels.
 #include <algorithm>
 #include <cstdint>
 
@@ -78,6 +80,9 @@ enum bc_warning_e : unsigned {
   BC_WARNING_WALL_FLOOR = 1,         // isothermal ghost temperature floored at 0.1 T_w
   BC_WARNING_STAGNATION_REST = 2,    // stagnation inlet fell back to the reservoir at rest
   BC_WARNING_WALL_BOUNDED = 4,       // isothermal ghost built from the gas at a bounded temperature
+  // Not a warning: no ghost, a combination the gas does not support; the
+  // batch stops and fails.
+  BC_WARNING_UNSUPPORTED = 8,
 };
 
 // Reports each warning of `warnings` that condition `condition` has not
@@ -85,3 +90,97 @@ enum bc_warning_e : unsigned {
 void bc_warn_once(std::uint32_t condition, unsigned warnings);
 // Forgets which conditions were warned about (a new run set-up).
 void bc_warnings_reset();
+
+// ---- ghost kinds and their batch kernels ---------------------------------------
+
+// The boundary kinds as their ghosts see them: the wall functions ghost as
+// no-slip walls, a solid wall as an impermeable one, 2d and axis faces
+// extrapolate. BC_GHOST_KINDS: the kinds that fill no ghost (overset,
+// connector).
+enum bc_ghost_kind_e : int {
+  BC_GHOST_NOSLIP = 0,
+  BC_GHOST_IMPERMEABLE,
+  BC_GHOST_RIEMANN,
+  BC_GHOST_RIEMANN_OUTLET,
+  BC_GHOST_RIEMANN_INLET,
+  BC_GHOST_TURKEL,
+  BC_GHOST_TURKEL_OUTLET,
+  BC_GHOST_TURKEL_INLET,
+  BC_GHOST_INOUT,
+  BC_GHOST_OUTLET,
+  BC_GHOST_INLET,
+  BC_GHOST_FIXED,
+  BC_GHOST_STAGNATION_INLET,
+  BC_GHOST_SYMMETRY,
+  BC_GHOST_EXTRAP,
+  BC_GHOST_KINDS,
+};
+bc_ghost_kind_e bc_ghost_kind_of(std::int32_t bc_type);
+
+// A gas's batch kernels of one ghost kind: on fixed and moving faces, for a
+// wall of the condition's temperature and for an adiabatic one. Null: the
+// gas has no ghost of that kind (SYS_UNS_UNSUPPORTED at set-up).
+struct bc_ghost_choice_t {
+  zone_kernel_f fixed, moving, fixed_isothermic, moving_isothermic;
+};
+// The kinds whose ghost reads no wall temperature.
+constexpr bc_ghost_choice_t bc_ghost_choice(zone_kernel_f fixed, zone_kernel_f moving)
+{
+  return {fixed, moving, fixed, moving};
+}
+// A gas's batch kernel of every ghost kind, indexed by bc_ghost_kind_e.
+struct bc_ghost_kernels_t {
+  bc_ghost_choice_t kind[BC_GHOST_KINDS];
+};
+
+// The batch kernel of a condition's faces from its gas's table: by the
+// kind, the given wall temperature and the grid movement. The no-op for the
+// kinds that fill no ghost; SYS_UNS_UNSUPPORTED where the table has none.
+zone_kernel_f bc_ghost_faces_kernel(const bc_ghost_kernels_t& kernels, std::int32_t bc_type, bool isothermic,
+                                    bool moving);
+
+// The one face loop of the batch ghost kernels of every gas: the boundary
+// faces [first, first + count) of one kind, each condition of the batch
+// bound once with its BC state record, every face oriented from the interior
+// to the ghost; the warnings once per condition. Cells is the gas's view of
+// the zone, taken once per batch:
+//   Cells::of(w)                 the view; false when an array is missing
+//                                (the batch fails);
+//   bind(condition, record)      the condition's BC state and whatever of
+//                                the condition the ghost reads;
+//   ghost<Ghost, Moving>(bound, side, &g)
+//                                the ghost state of one face (Ghost the
+//                                gas's ghost function of the kind), its
+//                                events (bc_warning_e bits);
+//   store(cell, g)               the ghost's expanded and packed values;
+//   unsupported(kernel)          the report of a ghost the gas does not
+//                                support (0).
+// `kernel` names the batch kernel in that report.
+template <class Cells, auto Ghost, bool Moving>
+success_t bc_ghost_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const char* kernel)
+{
+  if (count == 0) return 1;
+  const Cells cells = Cells::of(w);
+  if (!cells) return 0;
+  const bc_face_orientation_t orientation = bc_face_orientation_t::of(w);
+  success_t ok = 1;
+  bc_for_condition_runs(w->zone, first, count, [&](std::uint32_t condition, std::uint32_t a, std::uint32_t b) {
+    if (!ok) return;
+    const auto bound = cells.bind(condition, bc_cluster_record(w->cluster, condition));
+    unsigned events = BC_WARNING_NONE;
+    for (std::uint32_t f = a; f < b; ++f) {
+      const bc_face_side_t s = orientation.side(f);
+      w->face = f;
+      typename Cells::state_t g;
+      const unsigned met = cells.template ghost<Ghost, Moving>(bound, s, &g);
+      if (met & BC_WARNING_UNSUPPORTED) {
+        ok = cells.unsupported(kernel);
+        break;
+      }
+      events |= met;
+      cells.store(s.ghost, g);
+    }
+    bc_warn_once(condition, events);
+  });
+  return ok;
+}

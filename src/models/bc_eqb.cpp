@@ -253,40 +253,43 @@ struct expanded_view_t {
   }
 };
 
-// The faces [first, first + count) of one kind, per condition: the BC state
-// record once per run of the condition; the ghost carries the interior
-// cell's turbulent kinetic energy (0 unless the flow carries k).
-template <ghost_f Ghost>
-success_t faces_batch(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  if (count == 0) return 1;
-  const expanded_view_t x = expanded_view_t::of(w->pack);
-  if (!x.complete() || !w->eos) return 0;
-  const bc_face_orientation_t orientation = bc_face_orientation_t::of(w);
-  bc_eqb_env_t env = bc_eqb_env(w->eos, 0.0);
-  const sys_eqb_tke_t tke = sys_eqb_tke_t::of(w);
-  bc_for_condition_runs(w->zone, first, count, [&](std::uint32_t condition, std::uint32_t a, std::uint32_t b) {
-    const double* record = bc_cluster_record(w->cluster, condition);
-    const bc_eqb_state_t e = record ? bc_eqb_state_of_record(record) : bc_eqb_state_t{};
-    unsigned warnings = BC_WARNING_NONE;
-    for (std::uint32_t f = a; f < b; ++f) {
-      const bc_face_side_t s = orientation.side(f);
-      bc_eqb_state_t g;
-      env.k = tke.k(s.interior, x.r[s.interior]);
-      warnings |= Ghost(env, s.n, x.load(s.interior), e, &g);
-      x.store(s.ghost, g);
-    }
-    bc_warn_once(condition, warnings);
-  });
-  return 1;
-}
+// The zone as the batch kernels see it (bc_ghost_faces in bc/bc_faces.h):
+// the expanded values, the gas's environment and the cells' turbulent
+// kinetic energy, which the ghost carries (0 unless the flow carries k).
+struct ghost_cells_t {
+  using state_t = bc_eqb_state_t;
+  expanded_view_t x;
+  bc_eqb_env_t env;
+  sys_eqb_tke_t tke;
+
+  static ghost_cells_t of(const zone_worker_t* w)
+  {
+    return {expanded_view_t::of(w->pack), bc_eqb_env(w->eos, 0.0), sys_eqb_tke_t::of(w)};
+  }
+  explicit operator bool() const { return x.complete() && env.eos; }
+  static bc_eqb_state_t bind(std::uint32_t, const double* record)
+  {
+    return record ? bc_eqb_state_of_record(record) : bc_eqb_state_t{};
+  }
+  template <ghost_f Ghost, bool Moving>
+  unsigned ghost(const bc_eqb_state_t& e, const bc_face_side_t& s, bc_eqb_state_t* g) const
+  {
+    static_assert(!Moving, "the equilibrium gas has no moving-grid ghosts");
+    bc_eqb_env_t face_env = env;
+    face_env.k = tke.k(s.interior, x.r[s.interior]);
+    return Ghost(face_env, s.n, x.load(s.interior), e, g);
+  }
+  void store(std::uint32_t ghost, const bc_eqb_state_t& g) const { x.store(ghost, g); }
+  static int unsupported(const char*) { return 0; }  // the set-up refuses the kinds without a ghost
+};
 
 }  // namespace
 
 #define BC_EQB_DEFINE_FACES(kind)                                                             \
   success_t bc_eqb_##kind##_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count) \
   {                                                                                           \
-    return faces_batch<bc_eqb_##kind##_ghost>(w, first, count);                               \
+    return bc_ghost_faces<ghost_cells_t, bc_eqb_##kind##_ghost, false>(w, first, count,       \
+                                                                       "bc_eqb_" #kind "_faces"); \
   }
 BC_EQB_DEFINE_FACES(noslip_adiabatic)
 BC_EQB_DEFINE_FACES(noslip_isothermic)
@@ -300,32 +303,27 @@ BC_EQB_DEFINE_FACES(symmetry)
 BC_EQB_DEFINE_FACES(extrap)
 #undef BC_EQB_DEFINE_FACES
 
+namespace {
+
+// No moving-grid forms (the system refuses moving clusters), no Riemann or
+// Turkel ghosts and no slip wall of a given temperature: the constructor
+// refuses those.
+constexpr bc_ghost_kernels_t kGhosts{{
+    {bc_eqb_noslip_adiabatic_faces, nullptr, bc_eqb_noslip_isothermic_faces, nullptr},
+    {bc_eqb_impermeable_adiabatic_faces, nullptr, nullptr, nullptr},
+    {}, {}, {}, {}, {}, {},
+    bc_ghost_choice(bc_eqb_inout_faces, nullptr),
+    bc_ghost_choice(bc_eqb_outlet_faces, nullptr),
+    bc_ghost_choice(bc_eqb_inlet_faces, nullptr),
+    bc_ghost_choice(bc_eqb_fixed_faces, nullptr),
+    bc_ghost_choice(bc_eqb_stagnation_inlet_faces, nullptr),
+    bc_ghost_choice(bc_eqb_symmetry_faces, nullptr),
+    bc_ghost_choice(bc_eqb_extrap_faces, nullptr),
+}};
+
+}  // namespace
+
 zone_kernel_f bc_eqb_faces_kernel(std::int32_t type, bool isothermic)
 {
-  switch (type) {
-    case BC_NOSLIP_WALL:
-    case BC_AUTOMATIC_WALL_FUNCTION:
-    case BC_NICHOLS_WALL_FUNCTION:
-      return isothermic ? bc_eqb_noslip_isothermic_faces : bc_eqb_noslip_adiabatic_faces;
-    case BC_IMPERMEABLE_WALL:
-    case BC_SOLID_WALL:
-      return isothermic ? SYS_UNS_UNSUPPORTED : bc_eqb_impermeable_adiabatic_faces;
-    case BC_RIEMANN:
-    case BC_RIEMANN_OUTLET:
-    case BC_RIEMANN_INLET:
-    case BC_TURKEL:
-    case BC_TURKEL_OUTLET:
-    case BC_TURKEL_INLET:
-      return SYS_UNS_UNSUPPORTED;
-    case BC_INOUT: return bc_eqb_inout_faces;
-    case BC_OUTLET: return bc_eqb_outlet_faces;
-    case BC_INLET: return bc_eqb_inlet_faces;
-    case BC_FIXED: return bc_eqb_fixed_faces;
-    case BC_STAGNATION_INLET: return bc_eqb_stagnation_inlet_faces;
-    case BC_SYMMETRY: return bc_eqb_symmetry_faces;
-    case BC_EXTRAP:
-    case BC_2D:
-    case BC_AXIS: return bc_eqb_extrap_faces;
-    default: return ZONE_KERNEL_NONE;
-  }
+  return bc_ghost_faces_kernel(kGhosts, type, isothermic, false);
 }

@@ -14,6 +14,7 @@
 #include "models/sys_mcg_cell.h"
 #include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_view.h"
+#include "system/sys_uns_funcs.h"
 
 namespace {
 
@@ -339,6 +340,12 @@ struct cells_t {
   }
 };
 
+// What the ghosts of a condition read of it: its BC state and its flags.
+struct bound_condition_t {
+  bc_mcg_state_t B;
+  wall_flags_t flags;
+};
+
 bc_mcg_env_t env_of(const mcg_t* gas, const double* v_grid, double k)
 {
   return {gas, gas->ns, g_freestream.c, v_grid, k};
@@ -412,32 +419,32 @@ int state_form(const char* kernel, zone_worker_t* w, const double n[3], const bc
                 Ghost(env_of(gas, v_g, context_tke(w)), n, *interior, bc ? *bc : kNone, flags_of(condition), ghost));
 }
 
-template <ghost_f Ghost, bool Moving>
-success_t faces_batch(const char* kernel, zone_worker_t* w, std::uint32_t first, std::uint32_t count)
-{
-  const cells_t z = cells_t::of(w);
-  if (!z) return 0;
-  const std::uint32_t ns = z.v.ns;
-  bc_mcg_state_t I{}, B{}, G{};
-  std::uint32_t bound = BC_INDEX_LIMIT + 1;
-  wall_flags_t flags{false, false};
-  return bc_mcg_for_faces(w, first, count, [&](const bc_mcg_face_t& f) {
-    if (f.condition != bound) {
-      bound = f.condition;
-      B = bc_mcg_state_t{};
-      if (f.record) bc_mcg_state_of_record(f.record, ns, &B);
-      flags = flags_of(f.condition);
-    }
-    z.load(f.interior, &I);
+// The zone as the batch kernels see it (bc_ghost_faces in bc/bc_faces.h).
+struct ghost_cells_t {
+  using state_t = bc_mcg_state_t;
+  cells_t z;
+  const zone_worker_t* w;
+
+  static ghost_cells_t of(const zone_worker_t* w) { return {cells_t::of(w), w}; }
+  explicit operator bool() const { return static_cast<bool>(z); }
+  bound_condition_t bind(std::uint32_t condition, const double* record) const
+  {
+    bound_condition_t c{bc_mcg_state_t{}, flags_of(condition)};
+    if (record) bc_mcg_state_of_record(record, z.v.ns, &c.B);
+    return c;
+  }
+  template <ghost_f Ghost, bool Moving>
+  unsigned ghost(const bound_condition_t& c, const bc_face_side_t& s, bc_mcg_state_t* g) const
+  {
+    bc_mcg_state_t I;
+    z.load(s.interior, &I);
     double v_g[3] = {0.0, 0.0, 0.0};
-    if constexpr (Moving) z.midpoint_grid_velocity(w, f.interior, f.ghost, v_g);
-    const unsigned events =
-        Ghost(env_of(z.v.gas, Moving ? v_g : nullptr, z.tke(f.interior)), f.n, I, B, flags, &G);
-    if (!settle(kernel, f.condition, events)) return 0;
-    z.store(f.ghost, G);
-    return 1;
-  });
-}
+    if constexpr (Moving) z.midpoint_grid_velocity(w, s.interior, s.ghost, v_g);
+    return Ghost(env_of(z.v.gas, Moving ? v_g : nullptr, z.tke(s.interior)), s.n, I, c.B, c.flags, g);
+  }
+  void store(std::uint32_t ghost, const bc_mcg_state_t& g) const { z.store(ghost, g); }
+  static int unsupported(const char* kernel) { return ::unsupported(kernel); }
+};
 
 // ---- the kinds in the common form --------------------------------------------------------
 
@@ -550,11 +557,11 @@ unsigned extrap(const bc_mcg_env_t& e, const double[3], const bc_mcg_state_t& i,
 #define BC_MCG_DEFINE_FACES(family, ghost)                                                            \
   success_t bc_mcg_##family##_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)       \
   {                                                                                                   \
-    return faces_batch<ghost, false>("bc_mcg_idealgas_" #family "_", w, first, count);                \
+    return bc_ghost_faces<ghost_cells_t, ghost, false>(w, first, count, "bc_mcg_idealgas_" #family "_"); \
   }                                                                                                   \
   success_t bc_mcg_##family##_dof_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)   \
   {                                                                                                   \
-    return faces_batch<ghost, true>("bc_mcg_idealgas_" #family "_dof_", w, first, count);             \
+    return bc_ghost_faces<ghost_cells_t, ghost, true>(w, first, count, "bc_mcg_idealgas_" #family "_dof_"); \
   }
 #define BC_MCG_DEFINE_KIND(kind, ghost) BC_MCG_DEFINE_FORMS(kind, ghost) BC_MCG_DEFINE_FACES(kind, ghost)
 
@@ -619,34 +626,38 @@ void bc_mcg_state_of_record(const double* record, std::uint32_t ns, bc_mcg_state
   for (std::uint32_t k = 0; k < ns; ++k) s->Y[k] = record[MCG_CELL_Y + k];
 }
 
-void bc_mcg_install_kernels()
+namespace {
+
+// A moving wall-function wall takes the moving no-slip ghost, a moving
+// outlet the outlet rule, the moving Riemann and Turkel outlets and inlets
+// the full Riemann and Turkel ghosts (relative to the grid).
+constexpr bc_ghost_kernels_t kGhosts{{
+    bc_ghost_choice(bc_mcg_noslip_faces, bc_mcg_noslip_dof_faces),
+    bc_ghost_choice(bc_mcg_impermeable_faces, bc_mcg_impermeable_dof_faces),
+    bc_ghost_choice(bc_mcg_riemann_faces, bc_mcg_riemann_dof_faces),
+    bc_ghost_choice(bc_mcg_riemann_outlet_faces, bc_mcg_riemann_dof_faces),
+    bc_ghost_choice(bc_mcg_riemann_inlet_faces, bc_mcg_riemann_dof_faces),
+    bc_ghost_choice(bc_mcg_turkel_faces, bc_mcg_turkel_dof_faces),
+    bc_ghost_choice(bc_mcg_turkel_outlet_faces, bc_mcg_turkel_dof_faces),
+    bc_ghost_choice(bc_mcg_turkel_inlet_faces, bc_mcg_turkel_dof_faces),
+    bc_ghost_choice(bc_mcg_inout_faces, bc_mcg_inout_dof_faces),
+    bc_ghost_choice(bc_mcg_outlet_faces, bc_mcg_outlet_faces),
+    bc_ghost_choice(bc_mcg_inlet_faces, bc_mcg_inlet_dof_faces),
+    bc_ghost_choice(bc_mcg_fixed_faces, bc_mcg_fixed_dof_faces),
+    bc_ghost_choice(bc_mcg_stagnation_inlet_faces, bc_mcg_stagnation_inlet_dof_faces),
+    bc_ghost_choice(bc_mcg_symmetry_faces, bc_mcg_symmetry_dof_faces),
+    bc_ghost_choice(bc_mcg_extrap_faces, bc_mcg_extrap_dof_faces),
+}};
+
+}  // namespace
+
+zone_kernel_f bc_mcg_faces_kernel(std::int32_t type, bool moving)
 {
-  sys_mcg_install_model_kernels();
-  struct pair_t {
-    mcg_boundary_e family;
-    zone_kernel_f fixed, moving;
-  };
-  const pair_t kPairs[] = {
-      {MCG_BC_NOSLIP, bc_mcg_noslip_faces, bc_mcg_noslip_dof_faces},
-      {MCG_BC_AUTOMATIC_WF, bc_mcg_noslip_faces, bc_mcg_noslip_dof_faces},
-      {MCG_BC_NICHOLS_WF, bc_mcg_noslip_faces, bc_mcg_noslip_dof_faces},
-      {MCG_BC_IMPERMEABLE, bc_mcg_impermeable_faces, bc_mcg_impermeable_dof_faces},
-      {MCG_BC_RIEMANN, bc_mcg_riemann_faces, bc_mcg_riemann_dof_faces},
-      {MCG_BC_RIEMANN_OUTLET, bc_mcg_riemann_outlet_faces, bc_mcg_riemann_dof_faces},
-      {MCG_BC_RIEMANN_INLET, bc_mcg_riemann_inlet_faces, bc_mcg_riemann_dof_faces},
-      {MCG_BC_TURKEL, bc_mcg_turkel_faces, bc_mcg_turkel_dof_faces},
-      {MCG_BC_TURKEL_OUTLET, bc_mcg_turkel_outlet_faces, bc_mcg_turkel_dof_faces},
-      {MCG_BC_TURKEL_INLET, bc_mcg_turkel_inlet_faces, bc_mcg_turkel_dof_faces},
-      {MCG_BC_INOUT, bc_mcg_inout_faces, bc_mcg_inout_dof_faces},
-      {MCG_BC_OUTLET, bc_mcg_outlet_faces, bc_mcg_outlet_faces},
-      {MCG_BC_INLET, bc_mcg_inlet_faces, bc_mcg_inlet_dof_faces},
-      {MCG_BC_FIXED, bc_mcg_fixed_faces, bc_mcg_fixed_dof_faces},
-      {MCG_BC_STAGNATION_INLET, bc_mcg_stagnation_inlet_faces, bc_mcg_stagnation_inlet_dof_faces},
-      {MCG_BC_SYMMETRY, bc_mcg_symmetry_faces, bc_mcg_symmetry_dof_faces},
-      {MCG_BC_EXTRAP, bc_mcg_extrap_faces, bc_mcg_extrap_dof_faces},
-  };
-  for (const pair_t& p : kPairs) {
-    g_mcg_kernels.boundary[p.family][MCG_FIXED] = p.fixed;
-    g_mcg_kernels.boundary[p.family][MCG_MOVING] = p.moving;
-  }
+  // Overset and connector faces have no ghost of this gas.
+  if (bc_ghost_kind_of(type) == BC_GHOST_KINDS) return SYS_UNS_UNSUPPORTED;
+  // The walls read the condition's temperature and composition flags per
+  // run of faces: one kernel for both.
+  return bc_ghost_faces_kernel(kGhosts, type, false, moving);
 }
+
+void bc_mcg_install_kernels() { sys_mcg_install_model_kernels(); }

@@ -42,6 +42,7 @@
 //   extrap         I (2d and axis faces too).
 #include <cstdint>
 
+#include "bc/bc_faces.h"
 #include "chemistry/mcg.h"
 #include "core/kernel_forms.h"
 
@@ -58,7 +59,7 @@ struct bc_mcg_state_t {
 enum bc_mcg_event_e : unsigned {
   BC_MCG_EVENT_NONE = 0,
   BC_MCG_EVENT_STAGNATION_REST = 2,  // the stagnation inlet fell back to the reservoir at rest
-  BC_MCG_EVENT_UNSUPPORTED = 4,      // no ghost: a combination this gas does not support
+  BC_MCG_EVENT_UNSUPPORTED = BC_WARNING_UNSUPPORTED,  // no ghost: a combination this gas does not support
 };
 
 struct bc_mcg_env_t {
@@ -196,8 +197,11 @@ extern const bc_mcg_wall_entry_t g_bc_mcg_table[24];
 // The BC state of a condition's record (element k at cell slot k).
 void bc_mcg_state_of_record(const double* record, std::uint32_t ns, bc_mcg_state_t* s);
 
-// Fills the boundary entries of the multi-component kernel table
-// (models/sys_mcg_kernels.h) with the batch kernels: by family, fixed and
-// moving. A moving wall-function wall takes the moving no-slip ghost, a
-// moving outlet the outlet rule and a moving inlet the inlet rule.
+// The batch kernel of a condition's faces by kind, fixed or moving
+// (SYS_UNS_UNSUPPORTED for overset and connector faces). A moving
+// wall-function wall takes the moving no-slip ghost, a moving outlet the
+// outlet rule and a moving inlet the inlet rule.
+zone_kernel_f bc_mcg_faces_kernel(std::int32_t type, bool moving);
+
+// Fills the multi-component kernel table (models/sys_mcg_kernels.h).
 void bc_mcg_install_kernels();

@@ -24,10 +24,7 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_face_boundary_condition_(zone_worke
 {
   if (type != CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;  // an interior or halo face: no ghost to fill
   if (bc < 0 || static_cast<std::uint32_t>(bc) >= bc_count()) return SYS_UNS_UNSUPPORTED;
-  const mcg_boundary_e family = sys_mcg_boundary_family(bc_get(static_cast<std::uint32_t>(bc))->type);
-  if (family == MCG_BC_KINDS) return SYS_UNS_UNSUPPORTED;
-  const zone_kernel_f k = g_mcg_kernels.boundary[family][moving ? MCG_MOVING : MCG_FIXED];
-  return k ? k : SYS_UNS_UNSUPPORTED;
+  return bc_mcg_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, moving != 0);
 }
 
 namespace {

@@ -536,36 +536,35 @@ int state_dof_form(zone_worker_t* worker, const double n[3], const bc_mf_state_t
   return 1;
 }
 
-// The boundary faces [first, first + count), of one kind: the batch may span
-// several conditions of that kind, each bound once with its BC state record.
-// The interior cell is the face's first cell unless the face's flag word
-// says the ghost is first (no flag words: the ghost is second); the normal
-// handed to the ghost state points from the interior to the ghost, out of
-// the domain, whichever way the face is stored.
-template <ghost_f Ghost, bool Moving>
-success_t faces_batch(zone_worker_t* worker, std::uint32_t first, std::uint32_t count)
-{
-  if (count == 0) return 1;
-  const expanded_view_t x = expanded_view_t::of(worker->pack);
-  const bc_face_orientation_t orientation = bc_face_orientation_t::of(worker);
-  const zone_cell_geometry_t cells = zone_cell_geometry(worker->zone);
-  const double c_ref = g_freestream.c;
-  bc_for_condition_runs(worker->zone, first, count, [&](std::uint32_t condition, std::uint32_t a, std::uint32_t b) {
-    const double* record = bc_cluster_record(worker->cluster, condition);
-    const bc_mf_state_t bc = record ? bc_mf_state_of_record(record) : bc_mf_state_t{};
-    unsigned events = BC_MF_EVENT_NONE;
-    for (std::uint32_t f = a; f < b; ++f) {
-      const bc_face_side_t s = orientation.side(f);
-      double v[3];
-      if constexpr (Moving) grid_velocity_of_cells(worker, cells, s.interior, s.ghost, v);
-      bc_mf_state_t ghost;
-      events |= Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, s.n, x.load(s.interior), &bc, &ghost);
-      x.store(s.ghost, ghost);
-    }
-    warn_once(condition, events);
-  });
-  return 1;
-}
+// The zone as the batch kernels see it (bc_ghost_faces in bc/bc_faces.h):
+// the expanded values, the cells' centres for the grid velocity of a moving
+// face, the gas and the free-stream speed of sound.
+struct ghost_cells_t {
+  using state_t = bc_mf_state_t;
+  expanded_view_t x;
+  zone_worker_t* worker;
+  zone_cell_geometry_t cells;
+  double c_ref;
+
+  static ghost_cells_t of(zone_worker_t* w)
+  {
+    return {expanded_view_t::of(w->pack), w, zone_cell_geometry(w->zone), g_freestream.c};
+  }
+  explicit operator bool() const { return true; }
+  static bc_mf_state_t bind(std::uint32_t, const double* record)
+  {
+    return record ? bc_mf_state_of_record(record) : bc_mf_state_t{};
+  }
+  template <ghost_f Ghost, bool Moving>
+  unsigned ghost(const bc_mf_state_t& bc, const bc_face_side_t& s, bc_mf_state_t* g) const
+  {
+    double v[3];
+    if constexpr (Moving) grid_velocity_of_cells(worker, cells, s.interior, s.ghost, v);
+    return Ghost(bc_mf_env_t{worker->eos, c_ref, Moving ? v : nullptr}, s.n, x.load(s.interior), &bc, g);
+  }
+  void store(std::uint32_t ghost, const bc_mf_state_t& g) const { x.store(ghost, g); }
+  static int unsupported(const char*) { return 0; }  // every kind has its ghost
+};
 
 template <bool Isothermic>
 unsigned noslip(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i, const bc_mf_state_t* e,
@@ -605,11 +604,11 @@ unsigned impermeable(const bc_mf_env_t& env, const double n[3], const bc_mf_stat
   }                                                                                                             \
   success_t bc_mf_##kind##_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)                    \
   {                                                                                                             \
-    return faces_batch<ghost, false>(w, first, count);                                                          \
+    return bc_ghost_faces<ghost_cells_t, ghost, false>(w, first, count, "bc_mf_" #kind "_faces");               \
   }                                                                                                             \
   success_t bc_mf_##kind##_dof_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)                \
   {                                                                                                             \
-    return faces_batch<ghost, true>(w, first, count);                                                           \
+    return bc_ghost_faces<ghost_cells_t, ghost, true>(w, first, count, "bc_mf_" #kind "_dof_faces");            \
   }
 
 BC_MF_DEFINE_FORMS(noslip_adiabatic, noslip<false>)
@@ -661,43 +660,34 @@ const bc_mf_wall_entry_t g_bc_mf_table[16] = {
     {nullptr, nullptr, bc_mf_impermeable_isothermic_state_dof_},
 };
 
+namespace {
+
+// On a moving cluster every kind takes its own moving form where the grid
+// velocity enters: where a kind decides by the prescribed flow relative to
+// the grid, or mirrors about it.
+constexpr bc_ghost_kernels_t kGhosts{{
+    {bc_mf_noslip_adiabatic_faces, bc_mf_noslip_adiabatic_dof_faces, bc_mf_noslip_isothermic_faces,
+     bc_mf_noslip_isothermic_dof_faces},
+    {bc_mf_impermeable_adiabatic_faces, bc_mf_impermeable_adiabatic_dof_faces, bc_mf_impermeable_isothermic_faces,
+     bc_mf_impermeable_isothermic_dof_faces},
+    bc_ghost_choice(bc_mf_riemann_faces, bc_mf_riemann_dof_faces),
+    bc_ghost_choice(bc_mf_riemann_outlet_faces, bc_mf_riemann_outlet_faces),
+    bc_ghost_choice(bc_mf_riemann_inlet_faces, bc_mf_riemann_inlet_dof_faces),
+    bc_ghost_choice(bc_mf_turkel_faces, bc_mf_turkel_dof_faces),
+    bc_ghost_choice(bc_mf_turkel_outlet_faces, bc_mf_turkel_outlet_dof_faces),
+    bc_ghost_choice(bc_mf_turkel_inlet_faces, bc_mf_turkel_inlet_dof_faces),
+    bc_ghost_choice(bc_mf_inout_faces, bc_mf_inout_dof_faces),
+    bc_ghost_choice(bc_mf_outlet_faces, bc_mf_outlet_faces),
+    bc_ghost_choice(bc_mf_inlet_faces, bc_mf_inlet_dof_faces),
+    bc_ghost_choice(bc_mf_fixed_faces, bc_mf_fixed_faces),
+    bc_ghost_choice(bc_mf_stagnation_inlet_faces, bc_mf_stagnation_inlet_dof_faces),
+    bc_ghost_choice(bc_mf_symmetry_faces, bc_mf_symmetry_dof_faces),
+    bc_ghost_choice(bc_mf_extrap_faces, bc_mf_extrap_faces),
+}};
+
+}  // namespace
+
 zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving)
 {
-  struct pair_t {
-    zone_kernel_f fixed, dof;
-  };
-  pair_t k{ZONE_KERNEL_NONE, ZONE_KERNEL_NONE};
-  switch (type) {
-    case BC_NOSLIP_WALL:
-    case BC_AUTOMATIC_WALL_FUNCTION:
-    case BC_NICHOLS_WALL_FUNCTION:
-      k = isothermic ? pair_t{bc_mf_noslip_isothermic_faces, bc_mf_noslip_isothermic_dof_faces}
-                     : pair_t{bc_mf_noslip_adiabatic_faces, bc_mf_noslip_adiabatic_dof_faces};
-      break;
-    case BC_IMPERMEABLE_WALL:
-    case BC_SOLID_WALL:
-      k = isothermic ? pair_t{bc_mf_impermeable_isothermic_faces, bc_mf_impermeable_isothermic_dof_faces}
-                     : pair_t{bc_mf_impermeable_adiabatic_faces, bc_mf_impermeable_adiabatic_dof_faces};
-      break;
-    // On a moving cluster every kind takes its own moving form: the grid
-    // velocity enters where a kind decides by the prescribed flow relative
-    // to the grid, or mirrors about it.
-    case BC_RIEMANN: k = {bc_mf_riemann_faces, bc_mf_riemann_dof_faces}; break;
-    case BC_RIEMANN_OUTLET: k = {bc_mf_riemann_outlet_faces, bc_mf_riemann_outlet_faces}; break;
-    case BC_RIEMANN_INLET: k = {bc_mf_riemann_inlet_faces, bc_mf_riemann_inlet_dof_faces}; break;
-    case BC_TURKEL: k = {bc_mf_turkel_faces, bc_mf_turkel_dof_faces}; break;
-    case BC_TURKEL_OUTLET: k = {bc_mf_turkel_outlet_faces, bc_mf_turkel_outlet_dof_faces}; break;
-    case BC_TURKEL_INLET: k = {bc_mf_turkel_inlet_faces, bc_mf_turkel_inlet_dof_faces}; break;
-    case BC_INOUT: k = {bc_mf_inout_faces, bc_mf_inout_dof_faces}; break;
-    case BC_OUTLET: k = {bc_mf_outlet_faces, bc_mf_outlet_faces}; break;
-    case BC_INLET: k = {bc_mf_inlet_faces, bc_mf_inlet_dof_faces}; break;
-    case BC_FIXED: k = {bc_mf_fixed_faces, bc_mf_fixed_faces}; break;
-    case BC_STAGNATION_INLET: k = {bc_mf_stagnation_inlet_faces, bc_mf_stagnation_inlet_dof_faces}; break;
-    case BC_SYMMETRY: k = {bc_mf_symmetry_faces, bc_mf_symmetry_dof_faces}; break;
-    case BC_EXTRAP:
-    case BC_2D:
-    case BC_AXIS: k = {bc_mf_extrap_faces, bc_mf_extrap_faces}; break;
-    default: break;
-  }
-  return moving ? k.dof : k.fixed;
+  return bc_ghost_faces_kernel(kGhosts, type, isothermic, moving);
 }

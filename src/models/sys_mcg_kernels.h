@@ -2,16 +2,16 @@
 // The kernels of the multi-component model that the system's selectors hand
 // out, and the selectors.
 //
-// The diffusive face fluxes, the Jacobian blocks, the ghost states of the
-// boundary conditions and a few cell kernels of the model (time terms, body
-// force, axisymmetric sources, the cell initialisations) fill g_mcg_kernels,
-// one entry per kernel, each with its fixed-grid and its moving-grid form
-// where it has two; the convective fluxes are the face loop's
-// (models/sys_mcg_conv.h). A selector returns the entry its table names; an
+// The diffusive face fluxes, the Jacobian blocks and a few cell kernels of
+// the model (time terms, body force, axisymmetric sources, the cell
+// initialisations) fill g_mcg_kernels, one entry per kernel, each with its
+// fixed-grid and its moving-grid form where it has two; the convective
+// fluxes are the face loop's (models/sys_mcg_conv.h), the ghost states the
+// boundary kernels' (models/bc_mcg.h). A selector returns the entry its table names; an
 // entry still empty is SYS_UNS_UNSUPPORTED, which the kernel choice refuses
 // at set-up with message 12. The constructor refuses a system whose settings
 // need an empty entry before that (sys_mcg_missing_kernel), so no run starts
-// with a missing flux or ghost state.
+// with a missing flux.
 #include <cstdint>
 
 #include "core/system_list.h"
@@ -29,27 +29,6 @@ enum mcg_diff_gradient_e : int { MCG_HASSELBACHER = 0, MCG_DIAMOND = 1, MCG_THIN
 enum mcg_wf_form_e : int { MCG_WF_THIN_LAYER = 0, MCG_WF_DIAMOND = 1 };
 enum mcg_wf_kind_e : int { MCG_WF_AUTOMATIC = 0, MCG_WF_NICHOLS = 1 };
 enum mcg_wall_e : int { MCG_WALL_ADIABATIC = 0, MCG_WALL_ISOTHERMIC = 1 };
-// Boundary families of the ghost states.
-enum mcg_boundary_e : int {
-  MCG_BC_NOSLIP = 0,
-  MCG_BC_AUTOMATIC_WF,
-  MCG_BC_NICHOLS_WF,
-  MCG_BC_IMPERMEABLE,
-  MCG_BC_RIEMANN,
-  MCG_BC_RIEMANN_OUTLET,
-  MCG_BC_RIEMANN_INLET,
-  MCG_BC_TURKEL,
-  MCG_BC_TURKEL_OUTLET,
-  MCG_BC_TURKEL_INLET,
-  MCG_BC_INOUT,
-  MCG_BC_OUTLET,
-  MCG_BC_INLET,
-  MCG_BC_FIXED,
-  MCG_BC_STAGNATION_INLET,
-  MCG_BC_SYMMETRY,
-  MCG_BC_EXTRAP,  // also "2d" and "axis"
-  MCG_BC_KINDS,
-};
 // Axisymmetric sources: by viscous model (the Jacobian has no separate
 // k-omega and Spalart-Allmaras forms).
 enum mcg_axi_e : int { MCG_AXI_INVISCID = 0, MCG_AXI_LAMINAR, MCG_AXI_KW, MCG_AXI_DNU, MCG_AXI_MODELS };
@@ -61,7 +40,6 @@ struct mcg_kernels_t {
   zone_kernel_f jac_conv_dig_odg[MCG_GRIDS];  // Steger-Warming, both blocks
   zone_kernel_f jac_conv_dig[MCG_GRIDS];      // Steger-Warming, owner block
   zone_kernel_f jac_diff[MCG_DIFF_MODELS][MCG_FACE_GRADIENTS];
-  zone_kernel_f boundary[MCG_BC_KINDS][MCG_GRIDS];
   zone_kernel_f cell_lhs_dt;
   zone_kernel_f cell_lhs_dual;
   zone_kernel_f cell_rhs_gravity;
@@ -75,11 +53,7 @@ struct mcg_kernels_t {
 
 extern mcg_kernels_t g_mcg_kernels;
 
-// The family of a boundary-condition kind (bc_type_e); MCG_BC_KINDS for the
-// kinds without a ghost state of their own (overset, connector).
-mcg_boundary_e sys_mcg_boundary_family(std::int32_t bc_type);
-
-// 1 when the model's fluxes, ghost states and cell initialisations are in
+// 1 when the model's fluxes and cell initialisations are in
 // the table, so that a system of the model can run in this build.
 bool sys_mcg_model_built();
 

@@ -58,33 +58,6 @@ zone_kernel_f wall_function(const system_t* s, std::uint64_t flags, mcg_wf_form_
 
 }  // namespace
 
-mcg_boundary_e sys_mcg_boundary_family(std::int32_t type)
-{
-  switch (type) {
-    case BC_NOSLIP_WALL: return MCG_BC_NOSLIP;
-    case BC_AUTOMATIC_WALL_FUNCTION: return MCG_BC_AUTOMATIC_WF;
-    case BC_NICHOLS_WALL_FUNCTION: return MCG_BC_NICHOLS_WF;
-    case BC_IMPERMEABLE_WALL:
-    case BC_SOLID_WALL: return MCG_BC_IMPERMEABLE;
-    case BC_RIEMANN: return MCG_BC_RIEMANN;
-    case BC_RIEMANN_OUTLET: return MCG_BC_RIEMANN_OUTLET;
-    case BC_RIEMANN_INLET: return MCG_BC_RIEMANN_INLET;
-    case BC_TURKEL: return MCG_BC_TURKEL;
-    case BC_TURKEL_OUTLET: return MCG_BC_TURKEL_OUTLET;
-    case BC_TURKEL_INLET: return MCG_BC_TURKEL_INLET;
-    case BC_INOUT: return MCG_BC_INOUT;
-    case BC_OUTLET: return MCG_BC_OUTLET;
-    case BC_INLET: return MCG_BC_INLET;
-    case BC_FIXED: return MCG_BC_FIXED;
-    case BC_STAGNATION_INLET: return MCG_BC_STAGNATION_INLET;
-    case BC_SYMMETRY: return MCG_BC_SYMMETRY;
-    case BC_EXTRAP:
-    case BC_2D:
-    case BC_AXIS: return MCG_BC_EXTRAP;
-    default: return MCG_BC_KINDS;
-  }
-}
-
 // ---- faces -------------------------------------------------------------------------------
 
 zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_diff_(zone_worker_t* w, std::uint64_t flags)
@@ -251,7 +224,7 @@ void sys_mcg_install_selectors(system_t* system)
 bool sys_mcg_model_built()
 {
   const mcg_kernels_t& k = g_mcg_kernels;
-  return k.boundary[MCG_BC_EXTRAP][MCG_FIXED] && k.init_freestream[0] && k.cell_lhs_dt;
+  return k.init_freestream[0] && k.cell_lhs_dt;
 }
 
 const char* sys_mcg_missing_kernel(const system_t* s)
@@ -260,10 +233,6 @@ const char* sys_mcg_missing_kernel(const system_t* s)
   const int grid = g_moving_grid ? MCG_MOVING : MCG_FIXED;
   if (!k.init_freestream[0] || !k.init_freestream[1] || !k.init_domain[0] || !k.init_domain[1])
     return "multi-component cell initialisations";
-  for (std::uint32_t b = 0; b < bc_count(); ++b) {
-    const mcg_boundary_e family = sys_mcg_boundary_family(bc_get(b)->type);
-    if (family != MCG_BC_KINDS && !k.boundary[family][grid]) return "multi-component boundary ghost states";
-  }
   if (s->frozen) return nullptr;
   if (!sys_mcg_conv_scheme_built()) return "multi-component convective fluxes";
   if (s->viscous_model != 0) {

@@ -24,6 +24,7 @@
 #include "input/global_parse_log_lines.h"
 #include "input/global_parse_output_lines.h"
 #include "input/global_parse_system_lines.h"
+#include "models/bc_mcg.h"
 #include "models/bc_mcg_dispatch.h"
 #include "input_fixture.h"
 #include "mcg_test_kernels.h"
@@ -333,9 +334,9 @@ TEST_F(mcg_lines_test, SchemesBoundariesGasAndMixtureAreChecked)
   mcg_get(0)->coupling = MCG_COUPLING_FULL;
   // A kernel the model does not have yet.
   g_convection_flux = CONVECTION_FLUX_STEGER;
-  g_mcg_kernels.boundary[MCG_BC_EXTRAP][0] = nullptr;
+  g_mcg_kernels.init_domain[0] = nullptr;
   EXPECT_EQ(declare(kInviscid), 0);
-  EXPECT_EQ(err_, header(12) + "unimplemented: multi-component boundary ghost states\n");
+  EXPECT_EQ(err_, header(12) + "unimplemented: multi-component cell initialisations\n");
   EXPECT_EQ(system_count(PARALLEL_SOLVER_FV), 0u);
 }
 
@@ -475,20 +476,23 @@ TEST_F(mcg_lines_test, BoundarySelectionByKindIndexAndGrid)
   const auto select = [](std::uint64_t flags, std::uint32_t type, int bc, int moving) {
     return sys_uns_compressible_fluid_mcg_face_boundary_condition_(nullptr, flags, type, bc, moving);
   };
-  g_mcg_kernels.boundary[MCG_BC_NOSLIP][1] = test_kernel;
   struct case_t {
     int bc;
     int moving;
     std::uint32_t type;
     zone_kernel_f want;
   };
-  g_mcg_kernels.boundary[MCG_BC_NOSLIP][0] = nullptr;  // an empty entry: refused
+  // The ghost kernels themselves, chosen by kind and grid as the
+  // boundary layer's table gives them.
   const case_t cases[] = {
-      {0, 1, CELL_TYPE_GHOST, test_kernel},
-      {0, 0, CELL_TYPE_GHOST, SYS_UNS_UNSUPPORTED},
-      {31, 0, CELL_TYPE_GHOST, g_mcg_kernels.boundary[MCG_BC_INLET][0]},
-      {32, 0, CELL_TYPE_GHOST, g_mcg_kernels.boundary[MCG_BC_SYMMETRY][0]},
-      {40, 1, CELL_TYPE_GHOST, g_mcg_kernels.boundary[MCG_BC_AUTOMATIC_WF][1]},
+      {0, 1, CELL_TYPE_GHOST, bc_mcg_noslip_dof_faces},
+      {0, 0, CELL_TYPE_GHOST, bc_mcg_noslip_faces},
+      {31, 0, CELL_TYPE_GHOST, bc_mcg_inlet_faces},
+      {31, 1, CELL_TYPE_GHOST, bc_mcg_inlet_dof_faces},
+      {32, 0, CELL_TYPE_GHOST, bc_mcg_symmetry_faces},
+      {40, 1, CELL_TYPE_GHOST, bc_mcg_noslip_dof_faces},
+      {40, 0, CELL_TYPE_GHOST, bc_mcg_noslip_faces},
+      {3, 1, CELL_TYPE_GHOST, bc_mcg_extrap_dof_faces},
       {65535, 0, CELL_TYPE_GHOST, SYS_UNS_UNSUPPORTED},
       {-1, 0, CELL_TYPE_GHOST, SYS_UNS_UNSUPPORTED},
       {0, 0, CELL_TYPE_HEXA, ZONE_KERNEL_NONE},  // an interior or halo face

@@ -130,6 +130,7 @@ class Fixture : public zone_env::Env {
                        "--system -type mcg", options);
     if (!sys_) return 0;
     bc_mcg_install_dispatch(sys_);
+    if (!ghost_kernels_) sys_->select.boundary = held_ghosts;
     sys_mcg_install_march_operations(sys_);
     return 1;
   }
@@ -165,6 +166,9 @@ class Fixture : public zone_env::Env {
   }
 
   system_t* sys_ = nullptr;
+  // False: the ghost cells keep what the test writes into them (the test
+  // kernel in every ghost role); true: the mixture's own ghost kernels.
+  bool ghost_kernels_ = false;
   std::string dir_;
   saved_settings_t saved_;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bc_list.h"
 #include "core/log.h"
 #include "grid/cluster.h"
 #include "models/bc_mcg.h"
@@ -23,6 +24,7 @@
 #include "models/sys_mcg_freestream.h"
 #include "system/cluster_pass.h"
 #include "system/sys_uns_flags.h"
+#include "system/sys_uns_funcs.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ class BcMcgForms : public mcg_env::Fixture {
   {
     Fixture::SetUp();
     bc_mcg_install_kernels();
+    ghost_kernels_ = true;
     ASSERT_NE(mixture(mcg_env::kAir5, false), nullptr);
     ASSERT_EQ(declare({}, "-inviscid"), 1);
   }
@@ -280,17 +283,22 @@ TEST_F(BcMcgForms, NoSlipWallsFollowTheirConditionsFlags)
 
 TEST_F(BcMcgForms, KernelTableAndWallTable)
 {
-  const mcg_kernels_t& k = g_mcg_kernels;
   // Moving wall functions: the moving no-slip ghost (the wall's velocity).
-  EXPECT_EQ(k.boundary[MCG_BC_AUTOMATIC_WF][MCG_MOVING], bc_mcg_noslip_dof_faces);
-  EXPECT_EQ(k.boundary[MCG_BC_NICHOLS_WF][MCG_MOVING], bc_mcg_noslip_dof_faces);
-  EXPECT_EQ(k.boundary[MCG_BC_NOSLIP][MCG_FIXED], bc_mcg_noslip_faces);
+  EXPECT_EQ(bc_mcg_faces_kernel(BC_AUTOMATIC_WALL_FUNCTION, true), bc_mcg_noslip_dof_faces);
+  EXPECT_EQ(bc_mcg_faces_kernel(BC_NICHOLS_WALL_FUNCTION, true), bc_mcg_noslip_dof_faces);
+  EXPECT_EQ(bc_mcg_faces_kernel(BC_NOSLIP_WALL, false), bc_mcg_noslip_faces);
   // Moving outlets and inlets keep their own rules.
-  EXPECT_EQ(k.boundary[MCG_BC_OUTLET][MCG_MOVING], bc_mcg_outlet_faces);
-  EXPECT_EQ(k.boundary[MCG_BC_INLET][MCG_MOVING], bc_mcg_inlet_dof_faces);
-  EXPECT_EQ(k.boundary[MCG_BC_INOUT][MCG_MOVING], bc_mcg_inout_dof_faces);
-  for (int f = 0; f < MCG_BC_KINDS; ++f)
-    for (int g = 0; g < MCG_GRIDS; ++g) EXPECT_NE(k.boundary[f][g], nullptr) << f << " " << g;
+  EXPECT_EQ(bc_mcg_faces_kernel(BC_OUTLET, true), bc_mcg_outlet_faces);
+  EXPECT_EQ(bc_mcg_faces_kernel(BC_INLET, true), bc_mcg_inlet_dof_faces);
+  EXPECT_EQ(bc_mcg_faces_kernel(BC_INOUT, true), bc_mcg_inout_dof_faces);
+  // Every kind with a ghost has both forms; overset and connector faces none.
+  for (std::int32_t type = 0; type <= BC_SOLID_WALL; ++type)
+    for (bool moving : {false, true}) {
+      const zone_kernel_f k = bc_mcg_faces_kernel(type, moving);
+      const bool none = type == BC_OVERSET || type == BC_CONNECTOR;
+      EXPECT_EQ(k == SYS_UNS_UNSUPPORTED, none) << type << " " << moving;
+      EXPECT_NE(k, nullptr) << type << " " << moving;
+    }
   EXPECT_EQ(g_bc_mcg_table[3].cell, bc_mcg_idealgas_noslip_isothermic_species_);
   EXPECT_EQ(g_bc_mcg_table[11].cell, bc_mcg_idealgas_noslip_isothermic_species_dof_);
   EXPECT_EQ(g_bc_mcg_table[14].state_dof, bc_mcg_idealgas_noslip_adiabatic_species_dof_state);
