@@ -58,6 +58,46 @@ struct ghost_gas_t {
   static void copy(const state_t& from, state_t* to) { *to = from; }
   static void take_composition(const state_t&, state_t*) {}
   void complete_pT(state_t* s) const { bc_eqb_complete_pT(env, s); }
+  static const double* grid_velocity() { return nullptr; }  // no moving grids
+
+  // The stagnation inlet of the tabulated gas, as a perfect gas of the
+  // reservoir's gamma and R: the invariant J = |V_i| - l c_i (l = 2/(gamma - 1))
+  // and T0 = T + (gamma - 1)/(2 gamma R) q^2 give x = sqrt(T) as the root of
+  // (1 + l) x^2 + beta x + kappa = 0, c = sqrt(gamma R T), q = J + l c.
+  static bool stagnation_inflow(const state_t& i, const state_t& e, bc_stagnation_inflow_t* in)
+  {
+    const double p0 = e.p, T0 = e.T;
+    const double gamma = e.c * e.c * e.r / p0, R = p0 / (e.r * T0);
+    const double g1 = gamma - 1.0, l = 2.0 / g1, gR = gamma * R;
+    const double J = std::sqrt(speed2(i)) - l * i.c;
+    const double beta = 2.0 * J / std::sqrt(gR);
+    const double kappa = g1 / (2.0 * gR) * J * J - T0;
+    const double D = beta * beta - 4.0 * (1.0 + l) * kappa;
+    if (!(D >= 0.0)) return false;
+    const double s = std::sqrt(D);
+    const double x = s - beta > 0.0 ? (s - beta) / (2.0 * (1.0 + l)) : -(beta + s) / (2.0 * (1.0 + l));
+    const double T = x * x, c = std::sqrt(gR * T);
+    *in = {gamma, c, J + l * c, T, R};
+    return true;
+  }
+  void complete_stagnation(const bc_stagnation_inflow_t& in, state_t* g) const
+  {
+    const eos_t* eos = env.eos;
+    g->r = eos->r(eos, g->p, g->T);
+    g->E = eos->e(eos, g->r, g->p, g->T, in.q * in.q, env.k);
+    g->H = eos->h_rpe(eos, g->r, g->p, g->E);
+    g->c = in.c;
+    g->epsilon = eos->epsilon_pT(eos, g->p, g->T);
+  }
+  // The reservoir itself at rest: its r, c and epsilon.
+  void reservoir_at_rest(const state_t& e, state_t* g) const
+  {
+    const eos_t* eos = env.eos;
+    g->p = e.p, g->T = e.T, g->r = e.r, g->c = e.c, g->epsilon = e.epsilon;
+    g->u = g->v = g->w = 0.0;
+    g->E = eos->E_epsilon(eos, e.epsilon, 0.0, env.k);
+    g->H = eos->h_rpe(eos, e.r, e.p, g->E);
+  }
 };
 
 }  // namespace
@@ -136,8 +176,8 @@ unsigned bc_eqb_inlet_ghost(const bc_eqb_env_t& env, const double n[3], const bc
 unsigned bc_eqb_inout_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
                             const bc_eqb_state_t& e, bc_eqb_state_t* g)
 {
-  if (normal_velocity(e, n) >= 0.0) return bc_eqb_outlet_ghost(env, n, i, e, g);
-  return bc_eqb_inlet_ghost(env, n, i, e, g);
+  bc_inout_ghost(ghost_gas_t{env}, n, i, e, g);
+  return BC_WARNING_NONE;
 }
 
 unsigned bc_eqb_fixed_ghost(const bc_eqb_env_t&, const double[3], const bc_eqb_state_t&, const bc_eqb_state_t& e,
@@ -159,39 +199,7 @@ unsigned bc_eqb_extrap_ghost(const bc_eqb_env_t&, const double[3], const bc_eqb_
 unsigned bc_eqb_stagnation_inlet_ghost(const bc_eqb_env_t& env, const double n[3], const bc_eqb_state_t& i,
                                        const bc_eqb_state_t& e, bc_eqb_state_t* g)
 {
-  const eos_t* eos = env.eos;
-  const double p0 = e.p, T0 = e.T;
-  const double gamma = e.c * e.c * e.r / p0, R = p0 / (e.r * T0);
-  const double g1 = gamma - 1.0, l = 2.0 / g1, gR = gamma * R;
-  const double J = std::sqrt(speed2(i)) - l * i.c;
-  const double beta = 2.0 * J / std::sqrt(gR);
-  const double kappa = g1 / (2.0 * gR) * J * J - T0;
-  const double D = beta * beta - 4.0 * (1.0 + l) * kappa;
-  if (D >= 0.0) {
-    const double s = std::sqrt(D);
-    const double x = s - beta > 0.0 ? (s - beta) / (2.0 * (1.0 + l)) : -(beta + s) / (2.0 * (1.0 + l));
-    const double T = x * x, c = std::sqrt(gR * T);
-    const double q = J + l * c;
-    if (c > std::fabs(q)) {
-      const double M = q / c;
-      g->p = p0 * std::pow(1.0 + 0.5 * g1 * M * M, -gamma / g1);
-      g->T = T;
-      g->u = -q * n[0], g->v = -q * n[1], g->w = -q * n[2];
-      g->r = eos->r(eos, g->p, T);
-      g->E = eos->e(eos, g->r, g->p, T, q * q, env.k);
-      g->H = eos->h_rpe(eos, g->r, g->p, g->E);
-      g->c = c;
-      g->epsilon = eos->epsilon_pT(eos, g->p, T);
-      return BC_WARNING_NONE;
-    }
-  }
-  // No subsonic inflow state: the reservoir itself, at rest, never more
-  // than its total pressure.
-  g->p = p0, g->T = T0, g->r = e.r, g->c = e.c, g->epsilon = e.epsilon;
-  g->u = g->v = g->w = 0.0;
-  g->E = eos->E_epsilon(eos, e.epsilon, 0.0, env.k);
-  g->H = eos->h_rpe(eos, e.r, p0, g->E);
-  return BC_WARNING_STAGNATION_REST;
+  return bc_stagnation_inlet_ghost(ghost_gas_t{env}, n, i, e, g);
 }
 
 // ---- records -------------------------------------------------------------------------

@@ -103,6 +103,43 @@ struct ghost_gas_t {
     for (std::uint32_t s = 0; s < env.ns; ++s) to->Y[s] = from.Y[s];
   }
   void complete_pT(state_t* s) const { bc_mcg_complete_pT(env.gas, env.k, s); }
+  const double* grid_velocity() const { return env.v_grid; }
+
+  // The stagnation inlet of the mixture, as a perfect gas of the reservoir's
+  // gamma and R: the invariant |V_i| - 2 c_i/(gamma - 1) and the energy
+  // T0 = T + V^2 (gamma - 1)/(2 gamma R), with V = Rm + 2 sqrt(gamma R T)/(gamma - 1),
+  // as a x^2 + b x + q = 0 in x = sqrt(T).
+  static bool stagnation_inflow(const state_t& i, const state_t& b, bc_stagnation_inflow_t* in)
+  {
+    const double p0 = b.p, T0 = b.T;
+    const double gamma = b.r * b.c * b.c / p0, R = p0 / (T0 * b.r);
+    const double g1 = gamma - 1.0, gR = gamma * R;
+    const double Rm = std::sqrt(speed2(i)) - 2.0 * i.c / g1;
+    const double qa = (gamma + 1.0) / g1, qb = 2.0 * Rm / std::sqrt(gR), qq = g1 * Rm * Rm / (2.0 * gR) - T0;
+    const double d = qb * qb - 4.0 * qa * qq;
+    if (!(d >= 0.0)) return false;
+    const double root = std::sqrt(d);
+    const double x = root - qb > 0.0 ? (root - qb) / (2.0 * qa) : -(root + qb) / (2.0 * qa);
+    const double T = x * x, c = std::sqrt(gR * T);
+    *in = {gamma, c, Rm + 2.0 * c / g1, T, R};
+    return true;
+  }
+  // The expansion is that of the reservoir's gamma; the ghost, of the
+  // reservoir's composition, is then completed as a mixture state (its own
+  // gamma at T in c).
+  void complete_stagnation(const bc_stagnation_inflow_t& in, state_t* g) const
+  {
+    g->r = g->p / (in.R * g->T);
+    complete_energies(env.gas, env.k, g);
+  }
+  void reservoir_at_rest(const state_t& b, state_t* g) const
+  {
+    g->p = b.p, g->T = b.T, g->r = b.r;
+    g->u = g->v = g->w = 0.0;
+    g->E = mcg_e(env.gas, g->Y, b.T) + env.k;
+    g->H = b.p / b.r + g->E;
+    g->c = b.c;
+  }
 };
 
 }  // namespace
@@ -205,8 +242,8 @@ unsigned bc_mcg_inlet_ghost(const bc_mcg_env_t& env, const double n[3], const bc
 unsigned bc_mcg_inout_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
                             const bc_mcg_state_t& b, bc_mcg_state_t* g)
 {
-  if (prescribed_normal_speed(env, n, b) >= 0.0) return bc_mcg_outlet_ghost(env, n, i, b, g);
-  return bc_mcg_inlet_ghost(env, n, i, b, g);  // a NaN speed counts as inflow
+  bc_inout_ghost(ghost_gas_t{env}, n, i, b, g);
+  return BC_MCG_EVENT_NONE;
 }
 
 // ---- fixed, stagnation inlet, symmetry, extrapolation -----------------------------
@@ -220,39 +257,9 @@ unsigned bc_mcg_fixed_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& b, bc
 unsigned bc_mcg_stagnation_inlet_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
                                        const bc_mcg_state_t& b, bc_mcg_state_t* g)
 {
-  const double p0 = b.p, T0 = b.T;
-  const double gamma = b.r * b.c * b.c / p0, R = p0 / (T0 * b.r);
-  const double g1 = gamma - 1.0, gR = gamma * R;
-  const double Rm = std::sqrt(speed2(i)) - 2.0 * i.c / g1;
-  // T0 = T + V^2 (gamma - 1)/(2 gamma R), V = Rm + 2 sqrt(gamma R T)/(gamma - 1),
-  // as a x^2 + b x + q = 0 in x = sqrt(T).
-  const double qa = (gamma + 1.0) / g1, qb = 2.0 * Rm / std::sqrt(gR), qq = g1 * Rm * Rm / (2.0 * gR) - T0;
-  const double d = qb * qb - 4.0 * qa * qq;
+  // The ghost takes the reservoir's composition, inflow or rest.
   for (std::uint32_t s = 0; s < env.ns; ++s) g->Y[s] = b.Y[s];
-  if (d >= 0.0) {
-    const double root = std::sqrt(d);
-    const double x = root - qb > 0.0 ? (root - qb) / (2.0 * qa) : -(root + qb) / (2.0 * qa);
-    const double T = x * x, c = std::sqrt(gR * T);
-    const double V = Rm + 2.0 * c / g1;
-    if (c > std::fabs(V)) {
-      const double M = V / c;
-      g->p = p0 * std::pow(1.0 + 0.5 * g1 * M * M, -gamma / g1);
-      g->T = T;
-      g->r = g->p / (R * T);
-      g->u = -V * n[0], g->v = -V * n[1], g->w = -V * n[2];
-      // The expansion is that of the reservoir's gamma; the ghost is then
-      // completed as a mixture state (its own gamma at T in c).
-      complete_energies(env.gas, env.k, g);
-      return BC_MCG_EVENT_NONE;
-    }
-  }
-  // No subsonic inflow state: the reservoir at rest, never more than p0.
-  g->p = p0, g->T = T0, g->r = b.r;
-  g->u = g->v = g->w = 0.0;
-  g->E = mcg_e(env.gas, g->Y, T0) + env.k;
-  g->H = p0 / b.r + g->E;
-  g->c = b.c;
-  return BC_MCG_EVENT_STAGNATION_REST;
+  return bc_stagnation_inlet_ghost(ghost_gas_t{env}, n, i, b, g);
 }
 
 unsigned bc_mcg_symmetry_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,

@@ -44,9 +44,46 @@ void complete_from_rp(const eos_t* eos, bc_mf_state_t* g)
 struct ghost_gas_t {
   using state_t = bc_mf_state_t;
   const eos_t* eos;
+  const double* v_grid;
   static void copy(const state_t& from, state_t* to) { *to = from; }
   static void take_composition(const state_t&, state_t*) {}
   void complete_pT(state_t* s) const { complete_from_pT(eos, s); }
+  const double* grid_velocity() const { return v_grid; }
+
+  // The stagnation inlet of the perfect gas: the outgoing invariant
+  // R = |u_i| - k c_i (k = 2/(gamma - 1), c_i of the gas at the interior's
+  // state) and h0 = cp T0 give c as the root of
+  // (1 + k) c^2 + 2 R c + (R^2 - 2 h0)/k = 0; T = T0 / (1 + (gamma - 1)/2 M^2).
+  bool stagnation_inflow(const state_t& i, const state_t& b, bc_stagnation_inflow_t* in) const
+  {
+    const double p0 = b.p, T0 = b.T;
+    const double c_i = eos->cRPT(eos, i.r, i.p, i.T);
+    const double gamma = eos->gamma_fn(eos);
+    const double k = 2.0 / (gamma - 1.0);
+    const double R = std::sqrt(speed2(i)) - k * c_i;
+    const double h0 = eos->cp_fn(eos, i.r, p0, T0) * T0;
+    const double D = 4.0 * R * R - 4.0 * ((k + 1.0) / k) * (R * R - 2.0 * h0);
+    if (!(D >= 0.0)) return false;
+    const double s = std::sqrt(D);
+    const double c_b = s - 2.0 * R > 0.0 ? (s - 2.0 * R) / (2.0 * (1.0 + k)) : -(2.0 * R + s) / (2.0 * (1.0 + k));
+    const double V_b = R + k * c_b;
+    const double M = V_b / c_b;
+    *in = {gamma, c_b, V_b, T0 / (1.0 + 0.5 * (gamma - 1.0) * M * M), 0.0};
+    return true;
+  }
+  void complete_stagnation(const bc_stagnation_inflow_t& in, state_t* g) const
+  {
+    g->r = eos->r(eos, g->p, g->T);
+    g->E = eos->e(eos, g->r, g->p, g->T, in.q * in.q, 0.0);
+    g->H = eos->h_rpe(eos, g->r, g->p, g->E);
+    g->c = in.c;
+  }
+  void reservoir_at_rest(const state_t& b, state_t* g) const
+  {
+    g->p = b.p, g->T = b.T;
+    g->u = g->v = g->w = 0.0;
+    complete_from_pT(eos, g);
+  }
 };
 
 // The isothermal wall: the face temperature, the mean of the two cells, is
@@ -131,22 +168,13 @@ bool riemann_characteristic(const bc_mf_env_t& env, const double n[3], const bc_
   return true;
 }
 
-// The normal speed of the prescribed flow relative to the grid.
-double prescribed_normal_speed(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& e)
-{
-  double u[3] = {e.u, e.v, e.w};
-  if (env.v_grid)
-    for (int k = 0; k < 3; ++k) u[k] -= env.v_grid[k];
-  return dot(n, u);
-}
-
 // Which side a far-field face of the "riemann" and "turkel" kinds is on.
 enum class far_side_e { copy_interior, outlet, inlet, copy_bc };
 
 far_side_e far_field_side(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                           const bc_mf_state_t& e)
 {
-  const double un_e = prescribed_normal_speed(env, n, e);
+  const double un_e = bc_prescribed_normal_speed(e, n, env.v_grid);
   if (un_e >= 0.0) {
     const double c_i = env.eos->cRPT(env.eos, i.r, i.p, i.T);
     return un_e > c_i ? far_side_e::copy_interior : far_side_e::outlet;
@@ -279,22 +307,22 @@ unsigned bc_mf_turkel_ghost(const bc_mf_env_t& env, const double n[3], const bc_
 unsigned bc_mf_outlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                             const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  bc_outlet_ghost(ghost_gas_t{env.eos}, n, i, *e, g);
+  bc_outlet_ghost(ghost_gas_t{env.eos, env.v_grid}, n, i, *e, g);
   return BC_MF_EVENT_NONE;
 }
 
 unsigned bc_mf_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                            const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  bc_inlet_ghost(ghost_gas_t{env.eos}, n, i, *e, g);
+  bc_inlet_ghost(ghost_gas_t{env.eos, env.v_grid}, n, i, *e, g);
   return BC_MF_EVENT_NONE;
 }
 
 unsigned bc_mf_inout_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                            const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  if (prescribed_normal_speed(env, n, *e) < 0.0) return bc_mf_inlet_ghost(env, n, i, e, g);
-  return bc_mf_outlet_ghost(env, n, i, e, g);
+  bc_inout_ghost(ghost_gas_t{env.eos, env.v_grid}, n, i, *e, g);
+  return BC_MF_EVENT_NONE;
 }
 
 // ---- how an outlet's or an inlet's ghost moves with its cell ----------------
@@ -358,8 +386,8 @@ bool bc_mf_inlet_response(const bc_mf_env_t& env, const double n[3], const bc_mf
 bool bc_mf_inout_response(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                           const bc_mf_state_t* e, double B[25])
 {
-  if (prescribed_normal_speed(env, n, *e) < 0.0) return bc_mf_inlet_response(env, n, i, e, B);
-  return bc_mf_outlet_response(env, n, i, e, B);
+  if (bc_prescribed_normal_speed(*e, n, env.v_grid) >= 0.0) return bc_mf_outlet_response(env, n, i, e, B);
+  return bc_mf_inlet_response(env, n, i, e, B);
 }
 
 // ---- fixed, stagnation inlet, symmetry, extrapolation ----------------------
@@ -374,37 +402,7 @@ unsigned bc_mf_fixed_ghost(const bc_mf_env_t&, const double[3], const bc_mf_stat
 unsigned bc_mf_stagnation_inlet_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                                       const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  const eos_t* eos = env.eos;
-  const double p0 = e->p, T0 = e->T;
-  const double c_i = eos->cRPT(eos, i.r, i.p, i.T);
-  const double gamma = eos->gamma_fn(eos);
-  const double k = 2.0 / (gamma - 1.0);
-  const double R = std::sqrt(speed2(i)) - k * c_i;
-  const double h0 = eos->cp_fn(eos, i.r, p0, T0) * T0;
-  // (1 + k) c^2 + 2 R c + (R^2 - 2 h0)/k = 0
-  const double D = 4.0 * R * R - 4.0 * ((k + 1.0) / k) * (R * R - 2.0 * h0);
-  if (D >= 0.0) {
-    const double s = std::sqrt(D);
-    const double c_b = s - 2.0 * R > 0.0 ? (s - 2.0 * R) / (2.0 * (1.0 + k)) : -(2.0 * R + s) / (2.0 * (1.0 + k));
-    const double V_b = R + k * c_b;
-    if (c_b > std::fabs(V_b)) {
-      const double M = V_b / c_b;
-      const double f = 1.0 + 0.5 * (gamma - 1.0) * M * M;
-      g->p = p0 * std::pow(f, -gamma / (gamma - 1.0));
-      g->T = T0 / f;
-      g->u = -V_b * n[0], g->v = -V_b * n[1], g->w = -V_b * n[2];
-      g->r = eos->r(eos, g->p, g->T);
-      g->E = eos->e(eos, g->r, g->p, g->T, V_b * V_b, 0.0);
-      g->H = eos->h_rpe(eos, g->r, g->p, g->E);
-      g->c = c_b;
-      return BC_MF_EVENT_NONE;
-    }
-  }
-  // No subsonic inflow root: the reservoir at rest, never more than p0.
-  g->p = p0, g->T = T0;
-  g->u = g->v = g->w = 0.0;
-  complete_from_pT(eos, g);
-  return BC_MF_EVENT_STAGNATION_REST;
+  return bc_stagnation_inlet_ghost(ghost_gas_t{env.eos, env.v_grid}, n, i, *e, g);
 }
 
 unsigned bc_mf_symmetry_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
