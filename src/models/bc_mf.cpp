@@ -689,3 +689,10 @@ zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving
 {
   return bc_ghost_faces_kernel(kGhosts, type, isothermic, moving);
 }
+
+bool bc_mf_faces_kernel_fixed(zone_kernel_f kernel)
+{
+  for (const bc_ghost_choice_t& c : kGhosts.kind)
+    if (kernel == c.fixed || kernel == c.fixed_isothermic) return true;
+  return false;
+}

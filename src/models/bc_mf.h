@@ -198,6 +198,10 @@ extern const bc_mf_wall_entry_t g_bc_mf_table[16];
 // no-slip walls, a solid wall as a slip wall). The no-op for the kinds
 // without a mean-flow ghost (overset, connector).
 zone_kernel_f bc_mf_faces_kernel(std::int32_t type, bool isothermic, bool moving);
+// True for the fixed-grid batch kernels bc_mf_faces_kernel gives: they read
+// the interior cell's expanded values and the condition's state and write
+// the ghost's state and expanded values, whatever the order of the faces.
+bool bc_mf_faces_kernel_fixed(zone_kernel_f kernel);
 
 // The BC state of condition b in a cluster's per-condition records (each
 // record begins with a state record whose element k is slot k).

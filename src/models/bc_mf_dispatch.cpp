@@ -52,14 +52,7 @@ namespace {
 // faces. The moving forms stay out of the windows.
 bool pack_windowed(const system_t* system, zone_kernel_f kernel)
 {
-  for (zone_kernel_f faces :
-       {bc_mf_noslip_adiabatic_faces, bc_mf_noslip_isothermic_faces, bc_mf_impermeable_adiabatic_faces,
-        bc_mf_impermeable_isothermic_faces, bc_mf_riemann_inlet_faces, bc_mf_riemann_outlet_faces,
-        bc_mf_riemann_faces, bc_mf_turkel_inlet_faces, bc_mf_turkel_outlet_faces, bc_mf_turkel_faces,
-        bc_mf_outlet_faces, bc_mf_inlet_faces, bc_mf_inout_faces, bc_mf_fixed_faces, bc_mf_stagnation_inlet_faces,
-        bc_mf_symmetry_faces, bc_mf_extrap_faces})
-    if (kernel == faces) return true;
-  return sys_mf_pack_kernel_windowed(system, kernel);
+  return bc_mf_faces_kernel_fixed(kernel) || sys_mf_pack_kernel_windowed(system, kernel);
 }
 
 // How the ghost of an outlet, inlet or in-out face moves with its cell (a
