@@ -40,7 +40,6 @@ inline int declare_frozen_air5()
   o.ns = 5;
   o.kinetics = MCG_KINETICS_NONE;
   if (!mcg_setup(o)) return 0;
-  bc_mcg_install_kernels();
   if (!eos_mcg_parse(unique_next_id(), "gas", -1, "--equation.of.state -name gas -type eos.mcg")) return 0;
   g_eos_index = 0;
   return 1;

@@ -97,8 +97,6 @@ system_t* setup(const std::string& prefix, int species)
   g_convection_flux = CONVECTION_FLUX_AUSM;
   g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
   g_time_march = TIME_MARCH_IMPLICIT_PETSC;
-  sys_mcg_install_model_kernels();
-  bc_mcg_install_kernels();
   for (std::uint32_t p = 0; p < 6; ++p) bc_pending_add(grid_fixture::kPatches[p], kKinds[p]);
   system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mcg_ctor,
                               "--system -type mcg.viscous", {"-face.gradient", "hasselbacher", "-viscous"});

@@ -136,7 +136,6 @@ system_t* setup_mixture(const std::string& prefix, const char* composition, bool
   g_eos_index = static_cast<std::int32_t>(eos_count() - 1);
   g_convection_flux = CONVECTION_FLUX_AUSM;
   g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
-  bc_mcg_install_kernels();
   system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mcg_ctor,
                               "--system -type mcg", options(viscous));
   if (!sys) return nullptr;

@@ -666,5 +666,3 @@ zone_kernel_f bc_mcg_faces_kernel(std::int32_t type, bool moving)
   // run of faces: one kernel for both.
   return bc_ghost_faces_kernel(kGhosts, type, false, moving);
 }
-
-void bc_mcg_install_kernels() { sys_mcg_install_model_kernels(); }

@@ -202,6 +202,3 @@ void bc_mcg_state_of_record(const double* record, std::uint32_t ns, bc_mcg_state
 // wall-function wall takes the moving no-slip ghost, a moving outlet the
 // outlet rule and a moving inlet the inlet rule.
 zone_kernel_f bc_mcg_faces_kernel(std::int32_t type, bool moving);
-
-// Fills the multi-component kernel table (models/sys_mcg_kernels.h).
-void bc_mcg_install_kernels();

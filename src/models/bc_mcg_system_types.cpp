@@ -28,7 +28,5 @@ const system_type_t kTypes[] = {
 
 std::span<const system_type_t> bc_mcg_system_types()
 {
-  // The types come with their kernels: the model's and the ghost states.
-  bc_mcg_install_kernels();
   return kTypes;
 }

@@ -276,12 +276,12 @@ void install_operations(system_t* system)
   ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
   ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
   ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_uns_face_funcs;
-  ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = g_mcg_kernels.init_freestream[unsteady_init ? 1 : 0];
-  ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] = g_mcg_kernels.init_domain[unsteady_init ? 1 : 0];
+  ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = sys_mcg_kernels().init_freestream[unsteady_init ? 1 : 0];
+  ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] = sys_mcg_kernels().init_domain[unsteady_init ? 1 : 0];
   ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
       system->viscous_model == 0 ? sys_uns_force_summation_pressure : sys_uns_force_summation_viscous;
   ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
-  system->update_iteration = g_mcg_kernels.update_bc;
+  system->update_iteration = sys_mcg_kernels().update_bc;
   if (has(system, SYSTEM_SET_RHS)) {
     ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
     ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
@@ -496,13 +496,10 @@ const plot_name_t kPlotNames[] = {
     {"lim.w", "spatial 2nd order limiters (w)"},
 };
 
-const char* const kTypes[] = {"mcg.inviscid", "mcg.viscous", "mcg.tnt", "mcg.sst", "mcg.sa"};
-
 }  // namespace
 
 int sys_uns_compressible_fluid_mcg_help(std::FILE* stream)
 {
-  if (!sys_mcg_model_built()) return system_type_help_unavailable(stream, kTypes);
   std::fputs("#########################################\n", stream);
   std::fputs("The following options are explicitly for:\n", stream);
   std::fprintf(stream, "\t%s\n", "mcg.inviscid");
@@ -524,7 +521,6 @@ int sys_uns_compressible_fluid_mcg_help(std::FILE* stream)
 
 int sys_uns_compressible_fluid_mcg_plot_names(std::FILE* stream)
 {
-  if (!sys_mcg_model_built()) return system_type_help_lists_unavailable(stream);
   for (const plot_name_t& p : kPlotNames) log_help_item(stream, p.description, p.item);
   return 1;
 }

@@ -187,9 +187,11 @@ success_t sys_uns_mcg_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t r
 
 // ---- the kernel table ----------------------------------------------------------------------
 
-void sys_mcg_install_model_kernels()
+namespace {
+
+mcg_kernels_t model_kernels()
 {
-  mcg_kernels_t& k = g_mcg_kernels;
+  mcg_kernels_t k{};
   k.jac_conv_wall[MCG_FIXED] = sys_uns_jac_mcg_conv_wall;
   k.jac_conv_wall[MCG_MOVING] = sys_uns_dof_jac_mcg_conv_wall;
   k.jac_conv_dig_odg[MCG_FIXED] = sys_uns_jac_mcg_conv_steger;
@@ -237,4 +239,13 @@ void sys_mcg_install_model_kernels()
   // The outlet back-pressure control of the mean flow: the conditions'
   // pressures and the pressure entries of their state records are the same.
   k.update_bc = sys_uns_mf_update_bc;
+  return k;
+}
+
+}  // namespace
+
+const mcg_kernels_t& sys_mcg_kernels()
+{
+  static const mcg_kernels_t kernels = model_kernels();
+  return kernels;
 }

@@ -35,9 +35,3 @@ success_t sys_uns_mcg_cell_init_freestream_unsteady(zone_worker_t* w, zone_range
 success_t sys_uns_mcg_cell_init_domain(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_mcg_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range);
 
-// Fills the multi-component kernel table (models/sys_mcg_kernels.h) with the
-// model's face and cell kernels: the convective fluxes, the diffusive fluxes
-// built so far, the time terms, body force, axisymmetric sources, the cell
-// initialisations and the outlet mass-flow hook. The boundary entries are
-// the boundary layer's (bc/bc_mcg.h).
-void sys_mcg_install_model_kernels();

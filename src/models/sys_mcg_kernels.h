@@ -4,14 +4,16 @@
 //
 // The diffusive face fluxes, the Jacobian blocks and a few cell kernels of
 // the model (time terms, body force, axisymmetric sources, the cell
-// initialisations) fill g_mcg_kernels, one entry per kernel, each with its
-// fixed-grid and its moving-grid form where it has two; the convective
-// fluxes are the face loop's (models/sys_mcg_conv.h), the ghost states the
-// boundary kernels' (models/bc_mcg.h). A selector returns the entry its table names; an
-// entry still empty is SYS_UNS_UNSUPPORTED, which the kernel choice refuses
-// at set-up with message 12. The constructor refuses a system whose settings
-// need an empty entry before that (sys_mcg_missing_kernel), so no run starts
-// with a missing flux.
+// initialisations) are the model's constant table (sys_mcg_kernels), one
+// entry per kernel, each with its fixed-grid and its moving-grid form where
+// it has two; the convective fluxes are the face loop's
+// (models/sys_mcg_conv.h), the ghost states the boundary kernels'
+// (models/bc_mcg.h). A selector returns the entry its table names; an empty
+// entry (a combination the model has no kernel for) is SYS_UNS_UNSUPPORTED,
+// which the kernel choice refuses at set-up with message 12. The
+// constructor refuses a system whose settings need a kernel the model does
+// not have before that (sys_mcg_missing_kernel), so no run starts with a
+// missing flux.
 #include <cstdint>
 
 #include "core/system_list.h"
@@ -51,11 +53,8 @@ struct mcg_kernels_t {
   system_iteration_hook_f update_bc;
 };
 
-extern mcg_kernels_t g_mcg_kernels;
-
-// 1 when the model's fluxes and cell initialisations are in
-// the table, so that a system of the model can run in this build.
-bool sys_mcg_model_built();
+// The model's kernels, built once (models/sys_mcg_cell.cpp).
+const mcg_kernels_t& sys_mcg_kernels();
 
 // The name of the first kernel the system's settings need that is not
 // built, or null when every one is there. Called by the constructor once

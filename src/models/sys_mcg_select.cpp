@@ -18,8 +18,6 @@
 #include "system/sys_uns_time.h"
 #include "zone/zone_fptr.h"
 
-mcg_kernels_t g_mcg_kernels{};
-
 namespace {
 
 // An entry, or the marker of an unsupported combination while it is empty.
@@ -53,7 +51,7 @@ zone_kernel_f wall_function(const system_t* s, std::uint64_t flags, mcg_wf_form_
 {
   const int kind = (flags & BCF_AUTOMATIC_WF) ? MCG_WF_AUTOMATIC : MCG_WF_NICHOLS;
   const int wall = (flags & FACE_FLAG_T_GIVEN) ? MCG_WALL_ISOTHERMIC : MCG_WALL_ADIABATIC;
-  return entry(g_mcg_kernels.diff_wall_function[diff_model(s->viscous_model)][form][kind][wall]);
+  return entry(sys_mcg_kernels().diff_wall_function[diff_model(s->viscous_model)][form][kind][wall]);
 }
 
 }  // namespace
@@ -66,7 +64,7 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_diff_(zone_worker_t* w, st
   const system_t* s = w->system;
   const mcg_diff_model_e model = diff_model(s->viscous_model);
   const bool skewed = flags & FACE_FLAG_SKEWED;
-  const auto& k = g_mcg_kernels.diff[model];
+  const auto& k = sys_mcg_kernels().diff[model];
   if (model != MCG_DIFF_LAMINAR && (flags & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF))) {
     if (s->face_gradient == MCG_DIAMOND && !skewed) return wall_function(s, flags, MCG_WF_DIAMOND);
     return wall_function(s, flags, MCG_WF_THIN_LAYER);
@@ -85,14 +83,14 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_(zone_worker_
 {
   if (!own_interior(own) || (other & BCF_2D_AXIS)) return ZONE_KERNEL_NONE;
   const int grid = grid_of(face);
-  if (other & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return entry(g_mcg_kernels.jac_conv_wall[grid]);
-  if ((other & BCF_NOSLIP) && w->system->wall_convection_diagonal == 2) return entry(g_mcg_kernels.jac_conv_wall[grid]);
+  if (other & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return entry(sys_mcg_kernels().jac_conv_wall[grid]);
+  if ((other & BCF_NOSLIP) && w->system->wall_convection_diagonal == 2) return entry(sys_mcg_kernels().jac_conv_wall[grid]);
   // The ghosts of outlets, inlets and in-out faces on fixed faces move with
   // their cells: the operator takes them along through their blocks (the
   // boundary dispatch's ghost response); other ghosts stay fixed.
   const bool moves = (other & (BCF_OUTLET | BCF_INLET | BCF_INOUT)) && !(face & FACE_FLAG_MOVING);
-  if (other_type != CELL_TYPE_GHOST || moves) return entry(g_mcg_kernels.jac_conv_dig_odg[grid]);
-  return entry(g_mcg_kernels.jac_conv_dig[grid]);
+  if (other_type != CELL_TYPE_GHOST || moves) return entry(sys_mcg_kernels().jac_conv_dig_odg[grid]);
+  return entry(sys_mcg_kernels().jac_conv_dig[grid]);
 }
 
 zone_kernel_f sys_uns_compressible_fluid_mcg_face_lhs_diff_dig_odg_(zone_worker_t* w, std::uint64_t face,
@@ -101,7 +99,7 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_face_lhs_diff_dig_odg_(zone_worker_
 {
   if (!own_interior(own) || (other & BCF_2D_AXIS)) return ZONE_KERNEL_NONE;
   const system_t* s = w->system;
-  const auto& k = g_mcg_kernels.jac_diff[diff_model(s->viscous_model)];
+  const auto& k = sys_mcg_kernels().jac_diff[diff_model(s->viscous_model)];
   const bool skewed = face & FACE_FLAG_SKEWED;
   switch (s->face_gradient) {
     // The flux's own choice: thin layer on boundary and skewed faces, a
@@ -135,19 +133,19 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_cell_rhs_dual_(zone_worker_t*, std:
 }
 zone_kernel_f sys_uns_compressible_fluid_mcg_cell_lhs_dual_(zone_worker_t*, std::uint64_t, std::uint32_t)
 {
-  return entry(g_mcg_kernels.cell_lhs_dual);
+  return entry(sys_mcg_kernels().cell_lhs_dual);
 }
 zone_kernel_f sys_uns_compressible_fluid_mcg_cell_lhs_dt_(zone_worker_t*, std::uint64_t, std::uint32_t)
 {
-  return entry(g_mcg_kernels.cell_lhs_dt);
+  return entry(sys_mcg_kernels().cell_lhs_dt);
 }
 zone_kernel_f sys_uns_compressible_fluid_mcg_cell_rhs_user_sorc_(zone_worker_t*, std::uint64_t, std::uint32_t)
 {
-  return entry(g_mcg_kernels.cell_rhs_gravity);
+  return entry(sys_mcg_kernels().cell_rhs_gravity);
 }
 zone_kernel_f sys_uns_compressible_fluid_mcg_cell_lhs_user_sorc_(zone_worker_t*, std::uint64_t, std::uint32_t)
 {
-  return entry(g_mcg_kernels.cell_lhs_gravity);
+  return entry(sys_mcg_kernels().cell_lhs_gravity);
 }
 
 namespace {
@@ -165,13 +163,13 @@ mcg_axi_e axi_model(int viscous_model)
 
 zone_kernel_f sys_uns_compressible_fluid_mcg_cell_rhs_axi_sorc_(zone_worker_t* w, std::uint64_t, std::uint32_t)
 {
-  return entry(g_mcg_kernels.cell_rhs_axi[axi_model(w->system->viscous_model)]);
+  return entry(sys_mcg_kernels().cell_rhs_axi[axi_model(w->system->viscous_model)]);
 }
 zone_kernel_f sys_uns_compressible_fluid_mcg_cell_lhs_axi_sorc_(zone_worker_t* w, std::uint64_t, std::uint32_t)
 {
   // The turbulent models share one Jacobian row.
   const mcg_axi_e m = axi_model(w->system->viscous_model);
-  return entry(g_mcg_kernels.cell_lhs_axi[m == MCG_AXI_DNU ? MCG_AXI_KW : m]);
+  return entry(sys_mcg_kernels().cell_lhs_axi[m == MCG_AXI_DNU ? MCG_AXI_KW : m]);
 }
 
 // ---- installation -----------------------------------------------------------------------
@@ -221,15 +219,9 @@ void sys_mcg_install_selectors(system_t* system)
 
 // ---- what the settings need -----------------------------------------------------------------
 
-bool sys_mcg_model_built()
-{
-  const mcg_kernels_t& k = g_mcg_kernels;
-  return k.init_freestream[0] && k.cell_lhs_dt;
-}
-
 const char* sys_mcg_missing_kernel(const system_t* s)
 {
-  const mcg_kernels_t& k = g_mcg_kernels;
+  const mcg_kernels_t& k = sys_mcg_kernels();
   const int grid = g_moving_grid ? MCG_MOVING : MCG_FIXED;
   if (!k.init_freestream[0] || !k.init_freestream[1] || !k.init_domain[0] || !k.init_domain[1])
     return "multi-component cell initialisations";

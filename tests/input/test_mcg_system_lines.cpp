@@ -30,6 +30,9 @@
 #include "mcg_test_kernels.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mcg_conv.h"
+#include "models/sys_mcg_jac.h"
+#include "models/sys_mcg_diffusive.h"
+#include "models/sys_mcg_cell.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_positivity.h"
@@ -47,7 +50,6 @@
 namespace kavex_test {
 namespace {
 
-using mcg_env::fill_test_kernels;
 using mcg_env::test_kernel;
 
 std::string header(int code)
@@ -79,8 +81,6 @@ class mcg_lines_test : public input_fixture {
   {
     input_fixture::SetUp();
     setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
-    saved_kernels_ = g_mcg_kernels;
-    fill_test_kernels();
     g_convection_flux = CONVECTION_FLUX_AUSM;
     g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
     g_time_march = TIME_MARCH_EXPLICIT_RK3;
@@ -88,7 +88,6 @@ class mcg_lines_test : public input_fixture {
   }
   void TearDown() override
   {
-    g_mcg_kernels = saved_kernels_;
     mcg_set_switches(mcg_switches_t{});
     input_fixture::TearDown();
   }
@@ -137,7 +136,6 @@ class mcg_lines_test : public input_fixture {
   static const solver_t& fv() { return g_solver.solver[PARALLEL_SOLVER_FV]; }
 
   std::string err_;
-  mcg_kernels_t saved_kernels_{};
 };
 
 constexpr const char* kInviscid = "--system -type mcg.inviscid";
@@ -332,11 +330,6 @@ TEST_F(mcg_lines_test, SchemesBoundariesGasAndMixtureAreChecked)
       << err_;
   g_steps = 0;
   mcg_get(0)->coupling = MCG_COUPLING_FULL;
-  // A kernel the model does not have yet.
-  g_convection_flux = CONVECTION_FLUX_STEGER;
-  g_mcg_kernels.init_domain[0] = nullptr;
-  EXPECT_EQ(declare(kInviscid), 0);
-  EXPECT_EQ(err_, header(12) + "unimplemented: multi-component cell initialisations\n");
   EXPECT_EQ(system_count(PARALLEL_SOLVER_FV), 0u);
 }
 
@@ -500,13 +493,6 @@ TEST_F(mcg_lines_test, BoundarySelectionByKindIndexAndGrid)
   for (const case_t& c : cases) EXPECT_EQ(select(0, c.type, c.bc, c.moving), c.want) << c.bc << " " << c.moving;
 }
 
-// A distinct kernel per entry, to tell the entries apart.
-template <int N>
-success_t marker(zone_worker_t*, std::uint32_t, std::uint32_t)
-{
-  return N;
-}
-
 struct face_case_t {
   const char* what;
   int face_gradient;
@@ -521,27 +507,20 @@ TEST_F(mcg_lines_test, FaceSelectorsByFlagWord)
   ASSERT_EQ(mixture(), 1) << err_;
   ASSERT_EQ(declare(kViscous), 1) << err_;
   system_t* s = last();
-  mcg_kernels_t& k = g_mcg_kernels;
-  k.diff[MCG_DIFF_LAMINAR][MCG_THIN_LAYER] = marker<5>;
-  k.diff[MCG_DIFF_LAMINAR][MCG_HASSELBACHER] = marker<6>;
-  k.diff[MCG_DIFF_LAMINAR][MCG_DIAMOND] = marker<7>;
-  k.diff[MCG_DIFF_KW][MCG_DIAMOND] = marker<8>;
-  k.diff_wall_function[MCG_DIFF_KW][MCG_WF_DIAMOND][MCG_WF_AUTOMATIC][MCG_WALL_ISOTHERMIC] = marker<9>;
-  k.diff_wall_function[MCG_DIFF_KW][MCG_WF_THIN_LAYER][MCG_WF_NICHOLS][MCG_WALL_ADIABATIC] = marker<10>;
   const std::uint64_t boundary = FACE_FLAG_BOUNDARY, moving = FACE_FLAG_MOVING, skewed = FACE_FLAG_SKEWED;
   const face_case_t cases[] = {
-      {"interior", MCG_HASSELBACHER, 1, 0, sys_uns_flx_mcg_conv_ausm, marker<6>},
-      {"interior moving", MCG_DIAMOND, 1, moving, sys_uns_dof_flx_mcg_conv_ausm, marker<7>},
-      {"boundary hasselbacher", MCG_HASSELBACHER, 1, boundary | BCF_EXTRAP, sys_uns_flx_mcg_conv_ausm, marker<5>},
-      {"skewed diamond", MCG_DIAMOND, 1, skewed, sys_uns_flx_mcg_conv_ausm, marker<5>},
-      {"boundary diamond", MCG_DIAMOND, 1, boundary | BCF_INLET, sys_uns_flx_mcg_conv_ausm, marker<7>},
-      {"slip wall", MCG_THIN_LAYER, 1, boundary | BCF_IMPERMEABLE, sys_uns_flx_mcg_conv_wall, marker<5>},
-      {"symmetry moving", MCG_THIN_LAYER, 1, boundary | BCF_SYMMETRY | moving, sys_uns_dof_flx_mcg_conv_wall, marker<5>},
+      {"interior", MCG_HASSELBACHER, 1, 0, sys_uns_flx_mcg_conv_ausm, sys_uns_flx_mcg_diff_laminar_hasselbacher},
+      {"interior moving", MCG_DIAMOND, 1, moving, sys_uns_dof_flx_mcg_conv_ausm, sys_uns_flx_mcg_diff_laminar_diamond},
+      {"boundary hasselbacher", MCG_HASSELBACHER, 1, boundary | BCF_EXTRAP, sys_uns_flx_mcg_conv_ausm, sys_uns_flx_mcg_diff_laminar_thinlayer},
+      {"skewed diamond", MCG_DIAMOND, 1, skewed, sys_uns_flx_mcg_conv_ausm, sys_uns_flx_mcg_diff_laminar_thinlayer},
+      {"boundary diamond", MCG_DIAMOND, 1, boundary | BCF_INLET, sys_uns_flx_mcg_conv_ausm, sys_uns_flx_mcg_diff_laminar_diamond},
+      {"slip wall", MCG_THIN_LAYER, 1, boundary | BCF_IMPERMEABLE, sys_uns_flx_mcg_conv_wall, sys_uns_flx_mcg_diff_laminar_thinlayer},
+      {"symmetry moving", MCG_THIN_LAYER, 1, boundary | BCF_SYMMETRY | moving, sys_uns_dof_flx_mcg_conv_wall, sys_uns_flx_mcg_diff_laminar_thinlayer},
       {"2d side", MCG_DIAMOND, 1, boundary | BCF_2D_AXIS, ZONE_KERNEL_NONE, ZONE_KERNEL_NONE},
-      {"k-omega diamond", MCG_DIAMOND, 2, 0, sys_uns_flx_mcg_conv_ausm, marker<8>},
+      {"k-omega diamond", MCG_DIAMOND, 2, 0, sys_uns_flx_mcg_conv_ausm, sys_uns_flx_mcg_diff_trb_kw_diamond},
       {"automatic isothermic wall", MCG_DIAMOND, 3,
-       boundary | BCF_NOSLIP | BCF_AUTOMATIC_WF | FACE_FLAG_T_GIVEN, sys_uns_flx_mcg_conv_wall, marker<9>},
-      {"nichols skewed wall", MCG_DIAMOND, 2, boundary | BCF_NOSLIP | BCF_NICHOLS_WF | skewed, sys_uns_flx_mcg_conv_wall, marker<10>},
+       boundary | BCF_NOSLIP | BCF_AUTOMATIC_WF | FACE_FLAG_T_GIVEN, sys_uns_flx_mcg_conv_wall, sys_uns_flx_mcg_diff_trb_kw_diamond_automatic_wf_isothermic},
+      {"nichols skewed wall", MCG_DIAMOND, 2, boundary | BCF_NOSLIP | BCF_NICHOLS_WF | skewed, sys_uns_flx_mcg_conv_wall, sys_uns_flx_mcg_diff_trb_kw_thinlayer_nichols_wf_adiabatic},
   };
   zone_worker_t w{};
   w.system = s;
@@ -604,26 +583,22 @@ TEST_F(mcg_lines_test, ConvectiveJacobianByTheNeighbour)
   ASSERT_EQ(mixture(), 1) << err_;
   ASSERT_EQ(declare(kInviscid), 1) << err_;
   system_t* s = last();
-  mcg_kernels_t& k = g_mcg_kernels;
-  k.jac_conv_wall[0] = marker<1>;
-  k.jac_conv_dig_odg[0] = marker<2>;
-  k.jac_conv_dig[0] = marker<3>;
   const std::uint64_t ghost = CELL_FLAG_BOUNDARY;
   const pair_case_t cases[] = {
-      {"two own cells", 2, 0, 0, CELL_TYPE_HEXA, marker<2>},
-      {"halo neighbour", 2, 0, BCF_NEIG | ghost, CELL_TYPE_HEXA, marker<2>},
+      {"two own cells", 2, 0, 0, CELL_TYPE_HEXA, sys_uns_jac_mcg_conv_steger},
+      {"halo neighbour", 2, 0, BCF_NEIG | ghost, CELL_TYPE_HEXA, sys_uns_jac_mcg_conv_steger},
       {"owner not own", 2, ghost, 0, CELL_TYPE_HEXA, ZONE_KERNEL_NONE},
       {"2d side", 2, 0, BCF_2D_AXIS | ghost, CELL_TYPE_GHOST, ZONE_KERNEL_NONE},
-      {"slip wall", 0, 0, BCF_IMPERMEABLE | ghost, CELL_TYPE_GHOST, marker<1>},
-      {"symmetry", 0, 0, BCF_SYMMETRY | ghost, CELL_TYPE_GHOST, marker<1>},
-      {"no-slip analytic", 2, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<1>},
-      {"no-slip normal", 0, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<3>},
-      {"no-slip implicit", 1, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<3>},
+      {"slip wall", 0, 0, BCF_IMPERMEABLE | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_wall},
+      {"symmetry", 0, 0, BCF_SYMMETRY | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_wall},
+      {"no-slip analytic", 2, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_wall},
+      {"no-slip normal", 0, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_steger_dig},
+      {"no-slip implicit", 1, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_steger_dig},
       // The ghosts of these kinds move with their cells: their blocks too.
-      {"inflow", 2, 0, BCF_INLET | ghost, CELL_TYPE_GHOST, marker<2>},
-      {"outflow", 0, 0, BCF_OUTLET | ghost, CELL_TYPE_GHOST, marker<2>},
-      {"in-out", 1, 0, BCF_INOUT | ghost, CELL_TYPE_GHOST, marker<2>},
-      {"fixed state", 2, 0, BCF_FIXED | ghost, CELL_TYPE_GHOST, marker<3>},
+      {"inflow", 2, 0, BCF_INLET | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_steger},
+      {"outflow", 0, 0, BCF_OUTLET | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_steger},
+      {"in-out", 1, 0, BCF_INOUT | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_steger},
+      {"fixed state", 2, 0, BCF_FIXED | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_steger_dig},
   };
   zone_worker_t w{};
   w.system = s;
@@ -643,11 +618,6 @@ TEST_F(mcg_lines_test, MovingFacesViscousAndAxisymmetricJacobians)
   ASSERT_EQ(mixture(), 1) << err_;
   ASSERT_EQ(declare(kViscous), 1) << err_;
   system_t* s = last();
-  mcg_kernels_t& k = g_mcg_kernels;
-  k.jac_conv_wall[MCG_FIXED] = marker<1>;
-  k.jac_conv_wall[MCG_MOVING] = marker<2>;
-  k.jac_conv_dig_odg[MCG_MOVING] = marker<3>;
-  k.jac_conv_dig[MCG_MOVING] = marker<4>;
   const std::uint64_t ghost = CELL_FLAG_BOUNDARY, moving = FACE_FLAG_MOVING;
   struct moving_case_t {
     const char* what;
@@ -657,13 +627,13 @@ TEST_F(mcg_lines_test, MovingFacesViscousAndAxisymmetricJacobians)
     zone_kernel_f want;
   };
   const moving_case_t cases[] = {
-      {"interior", 0, moving, 0, CELL_TYPE_HEXA, marker<3>},
-      {"symmetry", 1, moving, BCF_SYMMETRY | ghost, CELL_TYPE_GHOST, marker<2>},
-      {"no-slip analytic", 2, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<2>},
-      {"no-slip analytic, fixed face", 2, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<1>},
-      {"no-slip normal", 0, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<4>},
-      {"no-slip implicit", 1, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, marker<4>},
-      {"outflow", 1, moving, BCF_OUTLET | ghost, CELL_TYPE_GHOST, marker<4>},
+      {"interior", 0, moving, 0, CELL_TYPE_HEXA, sys_uns_dof_jac_mcg_conv_steger},
+      {"symmetry", 1, moving, BCF_SYMMETRY | ghost, CELL_TYPE_GHOST, sys_uns_dof_jac_mcg_conv_wall},
+      {"no-slip analytic", 2, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, sys_uns_dof_jac_mcg_conv_wall},
+      {"no-slip analytic, fixed face", 2, 0, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, sys_uns_jac_mcg_conv_wall},
+      {"no-slip normal", 0, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, sys_uns_dof_jac_mcg_conv_steger_dig},
+      {"no-slip implicit", 1, moving, BCF_NOSLIP | ghost, CELL_TYPE_GHOST, sys_uns_dof_jac_mcg_conv_steger_dig},
+      {"outflow", 1, moving, BCF_OUTLET | ghost, CELL_TYPE_GHOST, sys_uns_dof_jac_mcg_conv_steger_dig},
   };
   zone_worker_t w{};
   w.system = s;
@@ -674,9 +644,6 @@ TEST_F(mcg_lines_test, MovingFacesViscousAndAxisymmetricJacobians)
               c.want);
   }
 
-  k.jac_diff[MCG_DIFF_LAMINAR][MCG_THIN_LAYER] = marker<5>;
-  k.jac_diff[MCG_DIFF_LAMINAR][MCG_HASSELBACHER] = marker<6>;
-  k.jac_diff[MCG_DIFF_LAMINAR][MCG_DIAMOND] = marker<7>;
   struct diff_case_t {
     const char* what;
     int face_gradient;
@@ -684,12 +651,12 @@ TEST_F(mcg_lines_test, MovingFacesViscousAndAxisymmetricJacobians)
     zone_kernel_f want;
   };
   const diff_case_t diffusive[] = {
-      {"hasselbacher interior", MCG_HASSELBACHER, 0, 0, marker<6>},
-      {"hasselbacher wall", MCG_HASSELBACHER, FACE_FLAG_BOUNDARY, BCF_NOSLIP | ghost, marker<5>},
-      {"hasselbacher skewed", MCG_HASSELBACHER, FACE_FLAG_SKEWED, 0, marker<5>},
-      {"diamond wall", MCG_DIAMOND, FACE_FLAG_BOUNDARY, BCF_NOSLIP | ghost, marker<7>},
-      {"diamond skewed", MCG_DIAMOND, FACE_FLAG_SKEWED, 0, marker<5>},
-      {"thin layer", MCG_THIN_LAYER, 0, 0, marker<5>},
+      {"hasselbacher interior", MCG_HASSELBACHER, 0, 0, sys_uns_jac_mcg_diff_laminar_hasselbacher},
+      {"hasselbacher wall", MCG_HASSELBACHER, FACE_FLAG_BOUNDARY, BCF_NOSLIP | ghost, sys_uns_jac_mcg_diff_laminar_thinlayer},
+      {"hasselbacher skewed", MCG_HASSELBACHER, FACE_FLAG_SKEWED, 0, sys_uns_jac_mcg_diff_laminar_thinlayer},
+      {"diamond wall", MCG_DIAMOND, FACE_FLAG_BOUNDARY, BCF_NOSLIP | ghost, sys_uns_jac_mcg_diff_laminar_diamond},
+      {"diamond skewed", MCG_DIAMOND, FACE_FLAG_SKEWED, 0, sys_uns_jac_mcg_diff_laminar_thinlayer},
+      {"thin layer", MCG_THIN_LAYER, 0, 0, sys_uns_jac_mcg_diff_laminar_thinlayer},
       {"2d side", MCG_DIAMOND, FACE_FLAG_BOUNDARY, BCF_2D_AXIS | ghost, ZONE_KERNEL_NONE},
   };
   for (const diff_case_t& c : diffusive) {
@@ -699,10 +666,7 @@ TEST_F(mcg_lines_test, MovingFacesViscousAndAxisymmetricJacobians)
                                                                     CELL_TYPE_GHOST),
               c.want);
   }
-  k.cell_lhs_axi[MCG_AXI_INVISCID] = marker<8>;
-  k.cell_lhs_axi[MCG_AXI_LAMINAR] = marker<9>;
-  k.cell_lhs_axi[MCG_AXI_KW] = marker<10>;
-  const std::pair<int, zone_kernel_f> axi[] = {{0, marker<8>}, {1, marker<9>}, {2, marker<10>}, {3, marker<10>}, {5, marker<10>}};
+  const std::pair<int, zone_kernel_f> axi[] = {{0, sys_uns_mcg_cell_lhs_axi_sorc_inviscid}, {1, sys_uns_mcg_cell_lhs_axi_sorc_laminar}, {2, sys_uns_mcg_cell_lhs_axi_sorc_trb}, {3, sys_uns_mcg_cell_lhs_axi_sorc_trb}, {5, sys_uns_mcg_cell_lhs_axi_sorc_trb}};
   for (const auto& [model, want] : axi) {
     s->viscous_model = model;
     EXPECT_EQ(sys_uns_compressible_fluid_mcg_cell_lhs_axi_sorc_(&w, 0, CELL_TYPE_HEXA), want) << "model " << model;
@@ -800,14 +764,6 @@ TEST_F(mcg_lines_test, HelpTexts)
   EXPECT_NE(items.find("species mass fraction"), std::string::npos);
   EXPECT_EQ(items.find("qflux.species"), std::string::npos);
   EXPECT_EQ(items.find("residual"), std::string::npos);
-  // Until the model's fluxes and ghost states are built in, the help says
-  // that the types cannot run.
-  g_mcg_kernels = mcg_kernels_t{};
-  EXPECT_EQ(captured(sys_uns_compressible_fluid_mcg_help),
-            "\tmcg.inviscid: not available in this build\n\tmcg.viscous: not available in this build\n"
-            "\tmcg.tnt: not available in this build\n\tmcg.sst: not available in this build\n"
-            "\tmcg.sa: not available in this build\n");
-  EXPECT_EQ(captured(sys_uns_compressible_fluid_mcg_plot_names), "\tthe type is not available in this build\n");
 }
 
 }  // namespace

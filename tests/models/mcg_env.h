@@ -53,7 +53,6 @@ struct saved_settings_t {
   wall_distance_e wall_distance = g_wall_distance_method;
   phys_table_t phys = g_phys_table;
   bc_param_t freestream = g_freestream;
-  mcg_kernels_t kernels = g_mcg_kernels;
   void restore() const
   {
     g_convection_flux = flux;
@@ -67,7 +66,6 @@ struct saved_settings_t {
     g_wall_distance_method = wall_distance;
     g_phys_table = phys;
     g_freestream = freestream;
-    g_mcg_kernels = kernels;
   }
 };
 
@@ -88,7 +86,6 @@ class Fixture : public zone_env::Env {
     g_spatial_order = 1;
     g_dual_time = 0;
     g_steps = 0;
-    fill_test_kernels();
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = BC_EXTRAP;
     dir_ = zone_env::shared_dir("mcg");
   }
@@ -130,8 +127,8 @@ class Fixture : public zone_env::Env {
                        "--system -type mcg", options);
     if (!sys_) return 0;
     bc_mcg_install_dispatch(sys_);
-    if (!ghost_kernels_) sys_->select.boundary = held_ghosts;
     sys_mcg_install_march_operations(sys_);
+    if (!model_kernels_) hold_test_kernels(sys_);
     return 1;
   }
 
@@ -166,9 +163,10 @@ class Fixture : public zone_env::Env {
   }
 
   system_t* sys_ = nullptr;
-  // False: the ghost cells keep what the test writes into them (the test
-  // kernel in every ghost role); true: the mixture's own ghost kernels.
-  bool ghost_kernels_ = false;
+  // False: the test kernels in the roles of the model's kernels, its ghosts
+  // among them (mcg_test_kernels.h), so that the cells keep what the test
+  // writes into them; true: the mixture's own kernels.
+  bool model_kernels_ = false;
   std::string dir_;
   saved_settings_t saved_;
 };

@@ -65,8 +65,7 @@ class BcMcgForms : public mcg_env::Fixture {
   void SetUp() override
   {
     Fixture::SetUp();
-    bc_mcg_install_kernels();
-    ghost_kernels_ = true;
+    model_kernels_ = true;
     ASSERT_NE(mixture(mcg_env::kAir5, false), nullptr);
     ASSERT_EQ(declare({}, "-inviscid"), 1);
   }

@@ -15,6 +15,7 @@
 
 #include "chemistry/mcg_kinetics.h"
 #include "mcg_env.h"
+#include "models/sys_mcg_kernels.h"
 #include "solver/solver_exchange.h"
 #include "solver/solver_petsc_sync.h"
 #include "solver/system_petsc.h"
@@ -77,11 +78,15 @@ class McgImplicit : public mcg_env::Fixture {
   {
     g_time_march = march;
     g_sweeps = 2;
-    g_mcg_kernels.cell_lhs_dt = unit_diagonal;
     solver_t& fv = g_solver.solver[PARALLEL_SOLVER_FV];
     fv.ndesignations = 1;
     fv.designations[0] = EXCHANGE_MAP_CELLS;
     if (!declare({"-face.gradient", "thin.layer", "-cell.gradient", "green.gauss.cell"}, "-inviscid")) return 0;
+    // The time term of a unit diagonal in the model's place.
+    sys_->select.cell[FPTR_CELL_LHS_DT] = [](zone_worker_t* w, std::uint64_t flags, std::uint32_t type) {
+      const zone_kernel_f k = mcg_env::model_selectors().cell[FPTR_CELL_LHS_DT](w, flags, type);
+      return k == sys_mcg_kernels().cell_lhs_dt ? unit_diagonal : k;
+    };
     // The chemistry alone: the convective role keeps no kernel.
     sys_->select.face[FPTR_FACE_RHS_CONV] = [](zone_worker_t*, std::uint64_t) -> zone_kernel_f {
       return ZONE_KERNEL_NONE;

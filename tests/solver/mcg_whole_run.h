@@ -40,13 +40,10 @@ class McgWholeRun : public WholeRun {
     domain_init();
     mcg_init();
     mcg_specie_init();
-    kernels_ = g_mcg_kernels;
     phys_ = g_phys_table;
-    bc_mcg_install_kernels();
   }
   void TearDown() override
   {
-    g_mcg_kernels = kernels_;
     g_phys_table = phys_;
     mcg_dealloc();
     mcg_specie_dealloc();
@@ -155,7 +152,6 @@ class McgWholeRun : public WholeRun {
     return b;
   }
 
-  mcg_kernels_t kernels_{};
   phys_table_t phys_{};
 };
 
