@@ -53,6 +53,21 @@ struct cell_values_t {
   }
 };
 
+// The density and momentum of a cell's conserved set, as cell_values_t
+// holds them (the density the sum of the partial densities from 0 with
+// species), without its table.
+struct cell_mass_t {
+  double r;
+  double m[3];
+};
+cell_mass_t cell_mass(const double* q, std::uint32_t ns)
+{
+  if (ns == 0) return {q[0], {q[1], q[2], q[3]}};
+  double r = 0.0;
+  for (std::uint32_t s = 0; s < ns; ++s) r += q[4 + s];
+  return {r, {q[0], q[1], q[2]}};
+}
+
 // The species of the conserved set of the run's flow systems: those of the
 // mixture with the multi-component gas, none otherwise.
 std::uint32_t conserved_species()
@@ -283,12 +298,11 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
     std::int16_t bc = 0;
     double* record = bc_record(zone, face.ghost, &bc);
     if (!record) continue;
-    const cell_values_t cell(q.of(face.interior), species);
-    const double* v = cell.v;
+    const cell_mass_t cell = cell_mass(q.of(face.interior), species);
     const double S = face.area * g_phys_table.area_scale(face.radial);
     record[WALL_WET_SURFACE] += S;
-    record[WALL_MASS_FLOW] += (face.n[0] * v[PHYS_VALUE_RU] + face.n[1] * v[PHYS_VALUE_RV] + face.n[2] * v[PHYS_VALUE_RW]) * S;
-    record[WALL_RHO_S] += v[PHYS_VALUE_R] * S;
+    record[WALL_MASS_FLOW] += (face.n[0] * cell.m[0] + face.n[1] * cell.m[1] + face.n[2] * cell.m[2]) * S;
+    record[WALL_RHO_S] += cell.r * S;
   }
   return 1;
 }

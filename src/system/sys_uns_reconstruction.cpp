@@ -443,10 +443,9 @@ venka_t venka_of(const layout_t& layout, const limiter_list_t& ll)
   return v;
 }
 
-// One cell. By nodes, the first face loop takes the extremes of the face
-// neighbours' values and the second sums the node values of every face (the
-// gradient); by cells, one face loop takes the extremes and sums the face
-// means. The last loop limits the unlimited increment to every face
+// One cell. One face loop takes the extremes of the face neighbours' values
+// and sums, by nodes, the node values of every face, by cells, the face
+// means (the gradient). The last loop limits the unlimited increment to every face
 // centroid. The operations per variable are those of green_gauss_node_rows,
 // green_gauss_cell_one and venka_one: by nodes, a face's node sum starts
 // from its first node's value where those start from 0.0 + it, which can
@@ -483,17 +482,17 @@ LANES_INLINE void venka_cell(const grid_t& g, const Rows& rows, const venka_t& v
       sz = sz + az * e;
     }
   } else {
+    // One face loop takes both: each lane's extremes and sums see the faces
+    // in the same order as two loops would.
     for (std::uint32_t i = 0; i < nf; ++i) {
       const std::uint32_t f = faces[i];
-      const L qm = rows.template cell_values<L>(g.face_cell_0[f] ^ g.face_cell_1[f] ^ c);
+      const std::uint32_t c0 = g.face_cell_0[f];
+      const L qm = rows.template cell_values<L>(c0 ^ g.face_cell_1[f] ^ c);
       qmin = lower(qmin, qm);
       qmax = higher(qmax, qm);
-    }
-    for (std::uint32_t i = 0; i < nf; ++i) {
-      const std::uint32_t f = faces[i];
       const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
       const double* fg = g.faces.data + std::size_t{f} * kFaceWidth;
-      const double area = kOutward[g.face_cell_0[f] != c] * fg[ZONE_FACE_AREA];
+      const double area = kOutward[c0 != c] * fg[ZONE_FACE_AREA];
       const std::uint32_t* nodes = g.face_node + p0;
       L s;
       double a;
