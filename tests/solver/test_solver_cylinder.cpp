@@ -1,16 +1,22 @@
 // The Mach 8 blunt body through the program itself: the case's own input
-// (cases/cylinder) on a coarse version of its grid (81 x 32 cells, 4 um at
-// the wall, first order), converted and run on 1, 2 and 4 ranks with the
-// default flux, hllc.roe. Each run must meet its convergence criterion (ten
-// decades); the wall pressure on the stagnation line must be the Rayleigh
-// pitot pressure of Mach 8 within 1 %, the wall pressures mirror about the
-// stagnation line to 1e-6, and the three rank counts give one wall within
-// 1e-6.
+// (cases/cylinder) on coarse versions of its grid, converted and run on 1, 2
+// and 4 ranks with the default flux, hllc.roe: at first order (81 x 32
+// cells, 4 um at the wall) and at second order as the input stands (61 x 32
+// cells). Each run must meet its convergence criterion; the wall pressure on
+// the stagnation line must be the Rayleigh pitot pressure of Mach 8 within
+// 1 %, the wall pressures mirror about the stagnation line to 1e-6, and the
+// three rank counts give one wall within 1e-6. At second order the wall
+// heat fluxes (from the wall cells' own temperatures) mirror to 1e-6 too,
+// and the stagnation point's is Fay and Riddell's within 10 %.
 //
 // On such a grid, aligned with the bow shock, the HLLC flux alone lets the
 // shock's cells decouple along it: the stagnation region settled 6.8 %
 // below the pitot pressure (its peak off the stagnation line), and on the
-// case's grid turned asymmetric with a jet of 60 m/s beside the line.
+// case's grid turned asymmetric with a jet of 60 m/s beside the line. At
+// second order with the Venkatakrishnan limiter unsmoothed (K = 5 for a
+// body of 2 cm) this coarse grid cycled between two states 4.7 decades
+// down, and the case's grid converged to a state asymmetric by 0.6 % in
+// wall pressure and 22 % in heat flux.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,9 +41,25 @@ double rayleigh_pitot(double gamma, double mach, double p)
   return p * std::pow(a, gamma / (gamma - 1.0)) * (1.0 - gamma + 2.0 * gamma * m2) / (gamma + 1.0);
 }
 
-// The wall table of a run: the pressure at each wall node (x, y).
+// Fay and Riddell's heat flux at the stagnation point of a cylinder of
+// radius `radius` (the two-dimensional constant 0.57, the Newtonian velocity
+// gradient, Pr = 0.72, Sutherland's viscosity of air) behind the pitot
+// pressure p_e at the stagnation temperature, the wall at T_w.
+double fay_riddell_cylinder(double gamma, double R, double mach, double p, double T, double radius, double T_w)
+{
+  const auto sutherland = [](double t) { return 1.458e-6 * t * std::sqrt(t) / (t + 110.4); };
+  const double cp = gamma * R / (gamma - 1.0), prandtl = 0.72;
+  const double p_e = rayleigh_pitot(gamma, mach, p);
+  const double T_e = T * (1.0 + 0.5 * (gamma - 1.0) * mach * mach);
+  const double rho_e = p_e / (R * T_e), rho_w = p_e / (R * T_w);
+  const double velocity_gradient = std::sqrt(2.0 * (p_e - p) / rho_e) / radius;
+  return 0.57 * std::pow(prandtl, -0.6) * std::pow(rho_e * sutherland(T_e), 0.4) *
+         std::pow(rho_w * sutherland(T_w), 0.1) * std::sqrt(velocity_gradient) * cp * (T_e - T_w);
+}
+
+// The wall table of a run: the pressure and heat flux at each wall node (x, y).
 struct node_t {
-  double x, y, p;
+  double x, y, p, q;
 };
 using wall_t = std::vector<node_t>;
 
@@ -58,14 +80,23 @@ wall_t read_wall(const std::string& path)
   char line[4096];
   while (std::fgets(line, sizeof line, f)) {
     if (line[0] == '#') continue;
-    double x, y, z, p, T;
-    if (std::sscanf(line, "%lf %lf %lf %lf %lf", &x, &y, &z, &p, &T) == 5) wall.push_back({x, y, p});
+    double x, y, z, p, T, q;
+    if (std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &x, &y, &z, &p, &T, &q) == 6) wall.push_back({x, y, p, q});
   }
   std::fclose(f);
   return wall;
 }
 
-class BluntBody : public testing::Test {
+// A coarse version of the case: its grid, its order and the decades its runs
+// must converge (the input's own -8 at second order).
+struct blunt_case_t {
+  const char* name;
+  int theta_cells, radial_cells;
+  int order;
+  int decades;
+};
+
+class BluntBody : public testing::TestWithParam<blunt_case_t> {
  protected:
   void SetUp() override { dir_ = kavex_test::make_temp_dir("cylinder"); }
   void TearDown() override
@@ -82,18 +113,18 @@ class BluntBody : public testing::Test {
   }
 
   // The case on the coarse grid converted for `ranks` parts; its wall.
-  wall_t run(int ranks)
+  wall_t run(const blunt_case_t& c, int ranks)
   {
     const std::string dir = dir_ + "/np" + std::to_string(ranks);
     std::filesystem::create_directories(dir + "/cylinder-out");
-    star_test::cylinder_layout_t layout{81, 32, 0.02, 0.016, 0.045, 4e-6, 4e-6};
+    star_test::cylinder_layout_t layout{c.theta_cells, c.radial_cells, 0.02, 0.016, 0.045, 4e-6, 4e-6};
     star_test::write(star_test::cylinder(layout), dir + "/cylinder");
     const auto converted =
         kavex_test::run_kavex(ranks, {"--star2metis", "cylinder", std::to_string(ranks), "cylinder"}, dir);
     EXPECT_EQ(converted.status, 0) << converted.err;
     std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/cylinder/cylinder.inp");
-    replace(&text, "-spatial.order 2", "-spatial.order 1");
-    replace(&text, "-iteration.convergence -8", "-iteration.convergence -10");
+    replace(&text, "-spatial.order 2", "-spatial.order " + std::to_string(c.order));
+    replace(&text, "-iteration.convergence -8", "-iteration.convergence -" + std::to_string(c.decades));
     const std::string input = dir + "/case.inp";
     std::FILE* f = std::fopen(input.c_str(), "w");
     EXPECT_NE(f, nullptr);
@@ -109,29 +140,40 @@ class BluntBody : public testing::Test {
   std::string dir_;
 };
 
-TEST_F(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
+TEST_P(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
 {
+  const blunt_case_t& c = GetParam();
   const double pitot = rayleigh_pitot(kGamma, kMach, kPressure);
   EXPECT_NEAR(pitot, 82870.0, 5.0);  // the tables' value
+  const double fay_riddell = fay_riddell_cylinder(kGamma, 287.22, kMach, kPressure, 200.0, 0.02, 300.0);
+  EXPECT_NEAR(fay_riddell, 1.30e6, 0.01e6);  // the case's README
   std::map<int, wall_t> walls;
   for (int ranks : {1, 2, 4}) {
     SCOPED_TRACE(ranks);
-    const wall_t wall = run(ranks);
+    const wall_t wall = run(c, ranks);
     ASSERT_FALSE(wall.empty());
     // The wall node nearest the stagnation line (the point (-0.02, 0)).
-    double nearest = INFINITY, stagnation = 0.0, asymmetry = 0.0;
+    double nearest = INFINITY, asymmetry = 0.0, heat_asymmetry = 0.0;
+    const node_t* stagnation = nullptr;
     for (const node_t& n : wall) {
       const double d = std::hypot(n.x + 0.02, n.y);
-      if (d < nearest) nearest = d, stagnation = n.p;
+      if (d < nearest) nearest = d, stagnation = &n;
       const node_t* mirror = node_at(wall, n.x, -n.y);
       ASSERT_NE(mirror, nullptr) << n.x << " " << n.y;
       asymmetry = std::fmax(asymmetry, std::fabs(mirror->p - n.p) / n.p);
+      heat_asymmetry = std::fmax(heat_asymmetry, std::fabs(mirror->q - n.q) / std::fabs(n.q));
     }
-    std::printf("[ measured ] %d ranks: stagnation pressure %.1f Pa, %+.3f %% of the pitot pressure; asymmetry %.1e\n",
-                ranks, stagnation, 100.0 * (stagnation / pitot - 1.0), asymmetry);
+    std::printf("[ measured ] order %d, %d ranks: stagnation pressure %.1f Pa, %+.3f %% of the pitot pressure; "
+                "heat flux %.4g W/m2, %+.2f %% of Fay-Riddell's; asymmetry %.1e (p), %.1e (q)\n",
+                c.order, ranks, stagnation->p, 100.0 * (stagnation->p / pitot - 1.0), stagnation->q,
+                100.0 * (stagnation->q / fay_riddell - 1.0), asymmetry, heat_asymmetry);
     std::fflush(stdout);
-    EXPECT_NEAR(stagnation / pitot, 1.0, 0.01);
+    EXPECT_NEAR(stagnation->p / pitot, 1.0, 0.01);
     EXPECT_LE(asymmetry, 1e-6);
+    if (c.order == 2) {
+      EXPECT_LE(heat_asymmetry, 1e-6);
+      EXPECT_NEAR(stagnation->q / fay_riddell, 1.0, 0.1);
+    }
     walls[ranks] = wall;
   }
   for (int ranks : {2, 4}) {
@@ -145,5 +187,10 @@ TEST_F(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
     EXPECT_LE(worst, 1e-6) << ranks << " ranks";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, BluntBody,
+                         testing::Values(blunt_case_t{"FirstOrder", 81, 32, 1, 10},
+                                         blunt_case_t{"SecondOrder", 61, 32, 2, 8}),
+                         [](const testing::TestParamInfo<blunt_case_t>& info) { return info.param.name; });
 
 }  // namespace
