@@ -5,16 +5,17 @@
 // cells). Each run must meet its convergence criterion; the wall pressure on
 // the stagnation line must be the Rayleigh pitot pressure of Mach 8 within
 // 1 %, the wall pressures mirror about the stagnation line to 1e-6, and the
-// three rank counts give one wall within 1e-6. At second order the wall
-// heat fluxes (from the wall cells' own temperatures) mirror to 1e-6 too,
-// and the stagnation point's is Fay and Riddell's within 10 %.
+// three rank counts give one wall within 1e-6. The wall heat fluxes (from
+// the wall cells' own temperatures) mirror to 1e-6 too, and at second order
+// the stagnation point's is Fay and Riddell's within 10 % (first order's
+// lies 13 % above it on the coarse grid).
 //
 // On such a grid, aligned with the bow shock, the HLLC flux alone lets the
 // shock's cells decouple along it: the stagnation region settled 6.8 %
 // below the pitot pressure (its peak off the stagnation line), and on the
 // case's grid turned asymmetric with a jet of 60 m/s beside the line. At
 // second order with the Venkatakrishnan limiter unsmoothed (K = 5 for a
-// body of 2 cm) this coarse grid cycled between two states 4.7 decades
+// body of 2 cm) this coarse grid cycled between two states 4.5 decades
 // down, and the case's grid converged to a state asymmetric by 0.6 % in
 // wall pressure and 22 % in heat flux.
 #include <gtest/gtest.h>
@@ -170,8 +171,8 @@ TEST_P(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
     std::fflush(stdout);
     EXPECT_NEAR(stagnation->p / pitot, 1.0, 0.01);
     EXPECT_LE(asymmetry, 1e-6);
+    EXPECT_LE(heat_asymmetry, 1e-6);
     if (c.order == 2) {
-      EXPECT_LE(heat_asymmetry, 1e-6);
       EXPECT_NEAR(stagnation->q / fay_riddell, 1.0, 0.1);
     }
     walls[ranks] = wall;
