@@ -19,6 +19,8 @@
 //                            state's p, T, velocity and composition;
 //   grid_velocity()          the grid's velocity at the face, null on a
 //                            fixed grid;
+//   sound_speed(s)           the gas's speed of sound at a state (the
+//                            far-field kinds);
 // and, for the stagnation inlet (bc_stagnation_inlet_ghost below),
 //   stagnation_inflow(i, b, &in), complete_stagnation(in, g),
 //   reservoir_at_rest(b, g).
@@ -68,6 +70,22 @@ template <class S>
 {
   if (!v_grid) return bc_normal_velocity(b, n);
   return (b.u - v_grid[0]) * n[0] + (b.v - v_grid[1]) * n[1] + (b.w - v_grid[2]) * n[2];
+}
+
+// Which rule a far-field face (the Riemann and Turkel kinds) takes, by the
+// prescribed normal speed relative to the grid: leaving faster than the
+// interior's sound (Gas::sound_speed), the interior itself; leaving slower
+// or along the face, the outlet rule; entering faster than c_ref, the
+// prescribed state itself; entering slower (a NaN speed too), the inlet rule.
+enum class bc_far_side_e { copy_interior, outlet, inlet, copy_bc };
+
+template <class Gas>
+bc_far_side_e bc_far_field_side(const Gas& gas, const double n[3], const typename Gas::state_t& i,
+                                const typename Gas::state_t& b, double c_ref)
+{
+  const double un = bc_prescribed_normal_speed(b, n, gas.grid_velocity());
+  if (un >= 0.0) return un > gas.sound_speed(i) ? bc_far_side_e::copy_interior : bc_far_side_e::outlet;
+  return un < -c_ref ? bc_far_side_e::copy_bc : bc_far_side_e::inlet;
 }
 
 // The in-out face: an outlet where the prescribed flow leaves the domain or

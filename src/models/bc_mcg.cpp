@@ -48,14 +48,6 @@ void complete_rp(const mcg_t* gas, double k, bc_mcg_state_t* s)
 // The speed of sound of the interior from its own p, r and gamma(Y, T).
 double sound_speed(const mcg_t* gas, const bc_mcg_state_t& s) { return std::sqrt(mcg_gamma(gas, s.Y, s.T) * s.p / s.r); }
 
-// The normal speed of the prescribed flow relative to the grid.
-double prescribed_normal_speed(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& b)
-{
-  double s = normal_velocity(b, n);
-  if (env.v_grid) s -= dot(env.v_grid, n);
-  return s;
-}
-
 // The velocity mirrored at the face, relative to the grid on moving faces;
 // on a moving face E takes the new speed and keeps e and k.
 void mirror(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i, bc_mcg_state_t* g)
@@ -70,17 +62,6 @@ void mirror(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
     g->E = i.E + 0.5 * (speed2(*g) - speed2(i));
     g->H = i.p / i.r + g->E;
   }
-}
-
-// Which side a face of the riemann and turkel kinds is on.
-enum class far_side_e { copy_interior, outlet, inlet, copy_bc };
-
-far_side_e far_field_side(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
-                          const bc_mcg_state_t& b)
-{
-  const double s = prescribed_normal_speed(env, n, b);
-  if (s >= 0.0) return s > sound_speed(env.gas, i) ? far_side_e::copy_interior : far_side_e::outlet;
-  return s < -env.c_ref ? far_side_e::copy_bc : far_side_e::inlet;  // a NaN speed counts as inflow
 }
 
 }  // namespace
@@ -104,6 +85,7 @@ struct ghost_gas_t {
   }
   void complete_pT(state_t* s) const { bc_mcg_complete_pT(env.gas, env.k, s); }
   const double* grid_velocity() const { return env.v_grid; }
+  double sound_speed(const state_t& s) const { return ::sound_speed(env.gas, s); }
 
   // The stagnation inlet of the mixture, as a perfect gas of the reservoir's
   // gamma and R: the invariant |V_i| - 2 c_i/(gamma - 1) and the energy
@@ -177,9 +159,9 @@ unsigned bc_mcg_impermeable_ghost(const bc_mcg_env_t& env, const double n[3], co
 unsigned bc_mcg_riemann_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
                               const bc_mcg_state_t& b, bc_mcg_state_t* g)
 {
-  switch (far_field_side(env, n, i, b)) {
-    case far_side_e::copy_interior: copy(env.ns, i, g); return BC_MCG_EVENT_NONE;
-    case far_side_e::copy_bc: copy(env.ns, b, g); return BC_MCG_EVENT_NONE;
+  switch (bc_far_field_side(ghost_gas_t{env}, n, i, b, env.c_ref)) {
+    case bc_far_side_e::copy_interior: copy(env.ns, i, g); return BC_MCG_EVENT_NONE;
+    case bc_far_side_e::copy_bc: copy(env.ns, b, g); return BC_MCG_EVENT_NONE;
     default: return BC_MCG_EVENT_UNSUPPORTED;  // subsonic faces have no ghost for this gas
   }
 }
@@ -214,11 +196,11 @@ unsigned bc_mcg_turkel_inlet_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t
 unsigned bc_mcg_turkel_ghost(const bc_mcg_env_t& env, const double n[3], const bc_mcg_state_t& i,
                              const bc_mcg_state_t& b, bc_mcg_state_t* g)
 {
-  switch (far_field_side(env, n, i, b)) {
-    case far_side_e::copy_interior: copy(env.ns, i, g); return BC_MCG_EVENT_NONE;
-    case far_side_e::outlet: return bc_mcg_turkel_outlet_ghost(env, i, b, g);
-    case far_side_e::inlet: return bc_mcg_turkel_inlet_ghost(env, i, b, g);
-    case far_side_e::copy_bc: copy(env.ns, b, g); return BC_MCG_EVENT_NONE;
+  switch (bc_far_field_side(ghost_gas_t{env}, n, i, b, env.c_ref)) {
+    case bc_far_side_e::copy_interior: copy(env.ns, i, g); return BC_MCG_EVENT_NONE;
+    case bc_far_side_e::outlet: return bc_mcg_turkel_outlet_ghost(env, i, b, g);
+    case bc_far_side_e::inlet: return bc_mcg_turkel_inlet_ghost(env, i, b, g);
+    case bc_far_side_e::copy_bc: copy(env.ns, b, g); return BC_MCG_EVENT_NONE;
   }
   return BC_MCG_EVENT_NONE;
 }

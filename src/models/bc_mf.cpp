@@ -49,6 +49,7 @@ struct ghost_gas_t {
   static void take_composition(const state_t&, state_t*) {}
   void complete_pT(state_t* s) const { complete_from_pT(eos, s); }
   const double* grid_velocity() const { return v_grid; }
+  double sound_speed(const state_t& s) const { return eos->cRPT(eos, s.r, s.p, s.T); }
 
   // The stagnation inlet of the perfect gas: the outgoing invariant
   // R = |u_i| - k c_i (k = 2/(gamma - 1), c_i of the gas at the interior's
@@ -168,20 +169,6 @@ bool riemann_characteristic(const bc_mf_env_t& env, const double n[3], const bc_
   return true;
 }
 
-// Which side a far-field face of the "riemann" and "turkel" kinds is on.
-enum class far_side_e { copy_interior, outlet, inlet, copy_bc };
-
-far_side_e far_field_side(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
-                          const bc_mf_state_t& e)
-{
-  const double un_e = bc_prescribed_normal_speed(e, n, env.v_grid);
-  if (un_e >= 0.0) {
-    const double c_i = env.eos->cRPT(env.eos, i.r, i.p, i.T);
-    return un_e > c_i ? far_side_e::copy_interior : far_side_e::outlet;
-  }
-  return un_e < -env.c_ref ? far_side_e::copy_bc : far_side_e::inlet;
-}
-
 void turkel_inlet(const eos_t* eos, const bc_mf_state_t& e, double p_b, bc_mf_state_t* g)
 {
   g->r = e.r;
@@ -256,11 +243,11 @@ unsigned bc_mf_riemann_outlet_ghost(const bc_mf_env_t& env, const double n[3], c
 unsigned bc_mf_riemann_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                              const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  switch (far_field_side(env, n, i, *e)) {
-    case far_side_e::copy_interior: *g = i; break;
-    case far_side_e::outlet: return bc_mf_riemann_outlet_ghost(env, n, i, e, g);
-    case far_side_e::inlet: return bc_mf_riemann_inlet_ghost(env, n, i, e, g);
-    case far_side_e::copy_bc: *g = *e; break;
+  switch (bc_far_field_side(ghost_gas_t{env.eos, env.v_grid}, n, i, *e, env.c_ref)) {
+    case bc_far_side_e::copy_interior: *g = i; break;
+    case bc_far_side_e::outlet: return bc_mf_riemann_outlet_ghost(env, n, i, e, g);
+    case bc_far_side_e::inlet: return bc_mf_riemann_inlet_ghost(env, n, i, e, g);
+    case bc_far_side_e::copy_bc: *g = *e; break;
   }
   return BC_MF_EVENT_NONE;
 }
@@ -293,11 +280,11 @@ unsigned bc_mf_turkel_outlet_ghost(const bc_mf_env_t& env, const double[3], cons
 unsigned bc_mf_turkel_ghost(const bc_mf_env_t& env, const double n[3], const bc_mf_state_t& i,
                             const bc_mf_state_t* e, bc_mf_state_t* g)
 {
-  switch (far_field_side(env, n, i, *e)) {
-    case far_side_e::copy_interior: *g = i; break;
-    case far_side_e::outlet: return bc_mf_turkel_outlet_ghost(env, n, i, e, g);
-    case far_side_e::inlet: turkel_inlet(env.eos, *e, (i.p / i.r) * e->r, g); break;
-    case far_side_e::copy_bc: *g = *e; break;
+  switch (bc_far_field_side(ghost_gas_t{env.eos, env.v_grid}, n, i, *e, env.c_ref)) {
+    case bc_far_side_e::copy_interior: *g = i; break;
+    case bc_far_side_e::outlet: return bc_mf_turkel_outlet_ghost(env, n, i, e, g);
+    case bc_far_side_e::inlet: turkel_inlet(env.eos, *e, (i.p / i.r) * e->r, g); break;
+    case bc_far_side_e::copy_bc: *g = *e; break;
   }
   return BC_MF_EVENT_NONE;
 }
