@@ -85,26 +85,25 @@ struct system_selectors_t {
   // The node packs read the zone's stored inverse-distance weights
   // (zone/zone_node_weights.h): the set-up computes them for every geometry.
   bool node_weights;
-  // Whether a kernel the system chose for a role of the pack (the cell
-  // expansion, the boundary condition, the node and the cell pack) may run
-  // in the pack's windows (zone/zone_pack_windows.h): it computes each of
-  // its entities from that entity's inputs alone and writes that entity's
-  // outputs alone. Null: no kernel may, the pack sweeps the whole zone.
-  bool (*pack_windowed)(const system_t* system, zone_kernel_f kernel);
+  // Which kernels may run in the pack's windows (zone/zone_pack_windows.h)
+  // the selectors say with each choice (zone_choose_windowed); the hooks
+  // below declare the system's operations that the windows run. With
+  // `whole_zone_pack` the zones of the system keep the whole-zone pack
+  // (whose results the windows give bit for bit).
+  bool whole_zone_pack;
   // Whether the system's local time step (FPTR_SYSTEM_CELL_DT) of a cell
   // reads, of what the pack writes, that cell's own expanded values alone,
   // so that the pack's windows may take it right after the cell's expansion.
   // Null: never.
   bool (*timestep_windowed)(const system_t* system);
   // Whether the right-hand side of the own faces may run in the pack's
-  // windows, each face once its two cells are packed: the system's
+  // windows, each face once its two cells are packed, where every
+  // convective kernel of the faces was chosen for them: the system's
   // FPTR_SYSTEM_CELL_INIT_RHS only clears the right-hand sides of a range's
-  // cells (the windows clear each cell's right before its first face), its
-  // FPTR_SYSTEM_FACE_RHS adds each face's fluxes of a range to its two
-  // cells in face order, and `kernel`, one of its convective face kernels,
-  // computes a face's fluxes from the face's geometry and its two cells'
-  // expanded and packed values alone. Null: never.
-  bool (*rhs_windowed)(const system_t* system, zone_kernel_f kernel);
+  // cells (the windows clear each cell's right before its first face) and
+  // its FPTR_SYSTEM_FACE_RHS adds each face's fluxes of a range to its two
+  // cells in face order. Null: never.
+  bool (*rhs_windowed)(const system_t* system);
   // Whether the operations that end an explicit stage over the cells
   // (FPTR_SYSTEM_CELL_RHS, _RHS_TRANSFORM, _CALC_EXPLICIT_DQ,
   // _CALC_RESIDUAL, _LHS_TRANSFORM, _ADAPTIVE_DQ, _POSITIVITY, _FORWARD_DQ,

@@ -18,12 +18,16 @@
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_stack.h"
 
-zone_kernel_f sys_uns_compressible_fluid_eqb_face_boundary_condition_(zone_worker_t*, std::uint64_t flags,
+// Every boundary kernel (of the fixed grid) reads the interior cell's
+// expanded values and the condition's state and writes the ghost's state
+// and expanded values.
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_boundary_condition_(zone_worker_t* w, std::uint64_t flags,
                                                                      std::uint32_t type, int bc, int moving)
 {
   if (type != CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;  // an interior or halo face: no ghost to fill
   if (moving || bc < 0 || static_cast<std::uint32_t>(bc) >= bc_count()) return SYS_UNS_UNSUPPORTED;
-  return bc_eqb_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, (flags & BCF_T_GIVEN) != 0);
+  return zone_choose_windowed(
+      w, bc_eqb_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, (flags & BCF_T_GIVEN) != 0));
 }
 
 success_t bc_eqb_state_record(zone_worker_t* w, bc_param_t* param, double* first, double* second, int freestream)

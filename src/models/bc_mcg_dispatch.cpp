@@ -19,12 +19,16 @@
 #include "models/sys_mf_cell.h"
 #include "system/sys_uns_funcs.h"
 
-zone_kernel_f sys_uns_compressible_fluid_mcg_face_boundary_condition_(zone_worker_t*, std::uint64_t, std::uint32_t type,
-                                                                      int bc, int moving)
+// The boundary kernels of the fixed grid read the interior cell's expanded
+// values and the condition's state and write the ghost's state and expanded
+// values; the moving forms stay out of the pack's windows.
+zone_kernel_f sys_uns_compressible_fluid_mcg_face_boundary_condition_(zone_worker_t* w, std::uint64_t,
+                                                                      std::uint32_t type, int bc, int moving)
 {
   if (type != CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;  // an interior or halo face: no ghost to fill
   if (bc < 0 || static_cast<std::uint32_t>(bc) >= bc_count()) return SYS_UNS_UNSUPPORTED;
-  return bc_mcg_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, moving != 0);
+  const zone_kernel_f k = bc_mcg_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, moving != 0);
+  return moving || k == SYS_UNS_UNSUPPORTED ? k : zone_choose_windowed(w, k);
 }
 
 namespace {

@@ -15,12 +15,16 @@
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_stack.h"
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_boundary_condition_(zone_worker_t*, std::uint64_t flags,
+// The fixed-grid kernels of the ghost table (bc_mf_faces_kernel_fixed) take
+// the pack's windows; the moving forms stay out of them.
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_boundary_condition_(zone_worker_t* w, std::uint64_t flags,
                                                                             std::uint32_t type, int bc, int moving)
 {
   if (type != CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;  // an interior face: no ghost to fill
   if (bc < 0 || static_cast<std::uint32_t>(bc) >= bc_count()) return SYS_UNS_UNSUPPORTED;
-  return bc_mf_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, (flags & BCF_T_GIVEN) != 0, moving != 0);
+  const zone_kernel_f k =
+      bc_mf_faces_kernel(bc_get(static_cast<std::uint32_t>(bc))->type, (flags & BCF_T_GIVEN) != 0, moving != 0);
+  return bc_mf_faces_kernel_fixed(k) ? zone_choose_windowed(w, k) : k;
 }
 
 success_t bc_mf_state_record(zone_worker_t* w, bc_param_t* param, double* first, double* second, int)
@@ -45,15 +49,6 @@ success_t bc_mf_state_record(zone_worker_t* w, bc_param_t* param, double* first,
 }
 
 namespace {
-
-// The boundary kernels of the fixed grid read the interior cell's expanded
-// values and the condition's state and write the ghost's state and expanded
-// values; each kind warns once per condition whatever the order of its
-// faces. The moving forms stay out of the windows.
-bool pack_windowed(const system_t* system, zone_kernel_f kernel)
-{
-  return bc_mf_faces_kernel_fixed(kernel) || sys_mf_pack_kernel_windowed(system, kernel);
-}
 
 // How the ghost of an outlet, inlet or in-out face moves with its cell (a
 // fixed face; the other kinds and moving faces keep their ghosts fixed in
@@ -85,7 +80,6 @@ bool ghost_response(zone_worker_t* w, std::uint32_t face, std::uint32_t own, std
 void bc_mf_install_dispatch(system_t* system)
 {
   system->select.boundary = sys_uns_compressible_fluid_mean_flow_face_boundary_condition_;
-  system->select.pack_windowed = pack_windowed;
   system->init_state = bc_mf_state_record;
   // The matrix-free far-field faces need the ghost functions of this layer.
   if (system->select.face_pair_conv == sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_matrixfree_)

@@ -174,10 +174,18 @@ success_t face_flux(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 // The four kernels of a flux, named as a gas names its kernels: fixed and
 // moving faces, each with the cells' states (first order and the boundary
 // faces) and the second-order sides.
+// The fixed forms read the face's geometry and its two cells' expanded and
+// packed values alone: chosen (`choose`), they may run in the pack's
+// windows (zone_choose_windowed); the moving forms stay out of them.
 struct face_flux_kernels_t {
   zone_kernel_f fixed[2];
   zone_kernel_f moving[2];
   zone_kernel_f pick(bool moving_face, bool second) const { return (moving_face ? moving : fixed)[second ? 1 : 0]; }
+  zone_kernel_f choose(zone_worker_t* w, bool moving_face, bool second) const
+  {
+    const zone_kernel_f kernel = pick(moving_face, second);
+    return moving_face ? kernel : zone_choose_windowed(w, kernel);
+  }
 };
 
 // The four kernels <fixed_prefix><name>, <fixed_prefix><name>_2nd and their

@@ -34,6 +34,7 @@
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_residual.h"
+#include "system/sys_uns_windowed.h"
 #include "system/system_update.h"
 #include "zone/zone.h"
 #include "zone/zone_fptr.h"
@@ -218,6 +219,15 @@ void install_cell_operations(system_t* system)
     system->select.cell[FPTR_CELL_LHS_AXI_SORC] = sys_uns_compressible_fluid_eqb_cell_lhs_axi_sorc_;
 }
 
+// The positivity checks test each cell's candidate state alone.
+bool stage_cells_windowed(const system_t* system)
+{
+  static constexpr system_op_f kChecks[] = {sys_uns_compressible_fluid_eqb_positivity,
+                                            sys_uns_compressible_fluid_eqb_positivity_rk,
+                                            sys_uns_compressible_fluid_eqb_positivity_explicit};
+  return sys_uns_stage_cells_windowed(system, kChecks);
+}
+
 void install_operations(system_t* system)
 {
   install_selectors(system);
@@ -239,6 +249,9 @@ void install_operations(system_t* system)
   }
   sys_eqb_install_march_operations(system);
   if (!system->frozen) sys_uns_install_local_dt(system);
+  system->select.rhs_windowed = sys_uns_face_residual_windowed;
+  system->select.stage_cells_windowed = stage_cells_windowed;
+  system->select.timestep_windowed = sys_uns_local_dt_windowed;
 }
 
 }  // namespace

@@ -202,7 +202,9 @@ const scheme_kernels_t* scheme_of_run()
 
 }  // namespace
 
-zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_conv_(zone_worker_t*, std::uint64_t flags)
+namespace {
+
+zone_kernel_f conv_kernel(std::uint64_t flags)
 {
   if (flags & FACE_FLAG_MOVING) return SYS_UNS_UNSUPPORTED;
   const bool second = g_spatial_order >= 2;
@@ -221,4 +223,13 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_conv_(zone_worker_t*, std:
   if (!scheme) return SYS_UNS_UNSUPPORTED;
   // Other boundary faces take their cells' states at every order.
   return second && !boundary ? scheme->second : scheme->first;
+}
+
+}  // namespace
+
+// Every kernel (the gas has no moving form) reads the face's geometry and
+// its two cells' expanded and packed values alone.
+zone_kernel_f sys_uns_compressible_fluid_eqb_face_rhs_conv_(zone_worker_t* w, std::uint64_t flags)
+{
+  return zone_choose_windowed(w, conv_kernel(flags));
 }

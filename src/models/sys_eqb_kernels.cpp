@@ -292,14 +292,15 @@ success_t sys_eqb_node_slip(zone_worker_t* w, std::uint32_t first, std::uint32_t
 
 // ---- selectors ---------------------------------------------------------------------------
 
+// The expansions read the cell's state alone.
 zone_kernel_f sys_uns_compressible_fluid_eqb_expand_cell_(zone_worker_t* w, std::uint64_t, std::uint32_t type)
 {
   if (type == CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;  // filled by its boundary kernel
   switch (w->system->viscous_model) {
-    case MF_INVISCID: return sys_eqb_expand_cells_inviscid;
+    case MF_INVISCID: return zone_choose_windowed(w, sys_eqb_expand_cells_inviscid);
     case MF_LAMINAR:
     case MF_KW_TNT:
-    case MF_KW_SST: return sys_eqb_expand_cells_viscous;
+    case MF_KW_SST: return zone_choose_windowed(w, sys_eqb_expand_cells_viscous);
     default: return SYS_UNS_UNSUPPORTED;  // Spalart-Allmaras is refused by the constructor
   }
 }
@@ -309,16 +310,23 @@ namespace {
 // Halo cells receive their gradients and limiters by exchange (under the
 // single pass those beside an own cell compute them); a first-order run
 // reconstructs nothing, the viscous models still take the gradients of the
-// diffusive fluxes.
+// diffusive fluxes. The reconstructing packs may run in the pack's windows
+// where the reconstruction is cellwise, the gradients alone always; a
+// ghost's pack runs after every cell's, whose gradients a viscous ghost
+// mirrors.
 zone_kernel_f pack_cell(zone_worker_t* w, std::uint64_t flags, std::uint32_t type, bool viscous)
 {
   const bool second = g_spatial_order >= 2;
   const zone_kernel_f own = second ? (viscous ? sys_eqb_pack_viscous : sys_eqb_pack_inviscid)
                                    : (viscous ? sys_eqb_pack_first_order_viscous : ZONE_KERNEL_NONE);
-  if (flags & (BCF_NEIG | BCF_CONNECTOR)) return sys_mf_halo_packs_locally(w, flags) ? own : ZONE_KERNEL_NONE;
+  const auto choose_own = [&] {
+    return !second || sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, own) : own;
+  };
+  if (flags & (BCF_NEIG | BCF_CONNECTOR)) return sys_mf_halo_packs_locally(w, flags) ? choose_own() : ZONE_KERNEL_NONE;
   if (type == CELL_TYPE_GHOST)
-    return viscous ? sys_eqb_pack_ghost_viscous : (second ? sys_eqb_pack_ghost_inviscid : ZONE_KERNEL_NONE);
-  return own;
+    return zone_choose_windowed(
+        w, viscous ? sys_eqb_pack_ghost_viscous : (second ? sys_eqb_pack_ghost_inviscid : ZONE_KERNEL_NONE));
+  return choose_own();
 }
 
 }  // namespace
@@ -335,10 +343,11 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_pack_cell_viscous_(zone_worker_t* w
   return pack_cell(w, flags, type, true);
 }
 
-zone_kernel_f sys_uns_compressible_fluid_eqb_expand_node_(zone_worker_t*, std::uint32_t flags)
+// Every node kernel reads the expanded values of the cells around the node.
+zone_kernel_f sys_uns_compressible_fluid_eqb_expand_node_(zone_worker_t* w, std::uint32_t flags)
 {
-  if ((flags & BCF_NOSLIP) && (flags & BCF_T_GIVEN)) return sys_eqb_node_noslip_isothermal;
-  if (flags & BCF_NOSLIP) return sys_eqb_node_noslip_adiabatic;
-  if (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return sys_eqb_node_slip;
-  return (flags & BCF_2D_AXIS) ? sys_eqb_node_interior : sys_eqb_node_interior_all_cells;
+  if ((flags & BCF_NOSLIP) && (flags & BCF_T_GIVEN)) return zone_choose_windowed(w, sys_eqb_node_noslip_isothermal);
+  if (flags & BCF_NOSLIP) return zone_choose_windowed(w, sys_eqb_node_noslip_adiabatic);
+  if (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return zone_choose_windowed(w, sys_eqb_node_slip);
+  return zone_choose_windowed(w, (flags & BCF_2D_AXIS) ? sys_eqb_node_interior : sys_eqb_node_interior_all_cells);
 }

@@ -28,6 +28,7 @@
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"
+#include "system/sys_uns_windowed.h"
 #include "system/sys_uns_setup.h"
 #include "system/system_update.h"
 #include "system/sys_uns_implicit.h"
@@ -268,9 +269,24 @@ int request_storage(system_t* system)
 
 bool has(const system_t* s, system_set_e set) { return s->sets[set] != SOLVER_CELL_SLOTS; }
 
+// The positivity checks test each cell's candidate state alone, and the
+// realizability bounds each cell's own partial densities.
+bool stage_cells_windowed(const system_t* system)
+{
+  static constexpr system_op_f kChecks[] = {sys_uns_compressible_fluid_mcg_cell_positivity,
+                                            sys_uns_compressible_fluid_mcg_cell_positivity_rk,
+                                            sys_uns_compressible_fluid_mcg_cell_positivity_explicit};
+  static constexpr system_op_f kRealizability[] = {sys_uns_compressible_fluid_mcg_cell_realizability_floor,
+                                                   sys_uns_compressible_fluid_mcg_cell_realizability_cutoff};
+  return sys_uns_stage_cells_windowed(system, kChecks, kRealizability);
+}
+
 void install_operations(system_t* system)
 {
   sys_mcg_install_selectors(system);
+  system->select.rhs_windowed = sys_uns_face_residual_windowed;
+  system->select.stage_cells_windowed = stage_cells_windowed;
+  system->select.timestep_windowed = sys_uns_local_dt_windowed;
   system_op_f* ops = system->ops;
   const bool unsteady_init = g_dual_time && !system->frozen;
   ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;

@@ -100,22 +100,22 @@ const scheme_kernels_t* scheme_of_run()
   }
 }
 
-zone_kernel_f pick(const scheme_kernels_t& k, std::uint64_t flags, mcg_face_kind_e kind)
+zone_kernel_f pick(zone_worker_t* w, const scheme_kernels_t& k, std::uint64_t flags, mcg_face_kind_e kind)
 {
-  return k.pick((flags & FACE_FLAG_MOVING) != 0, kind != MCG_FACE_FIRST_ORDER);
+  return k.choose(w, (flags & FACE_FLAG_MOVING) != 0, kind != MCG_FACE_FIRST_ORDER);
 }
 
 }  // namespace
 
-zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_conv_(zone_worker_t*, std::uint64_t flags)
+zone_kernel_f sys_uns_compressible_fluid_mcg_face_rhs_conv_(zone_worker_t* w, std::uint64_t flags)
 {
   const mcg_face_kind_e kind = sys_mcg_face_kind(flags, g_spatial_order);
   if (kind == MCG_FACE_SYMMETRY)
-    return pick((flags & FACE_FLAG_GHOST_IS_CELL_1) ? kSymmetryGhost1 : kSymmetryGhost0, flags, kind);
-  if (flags & (BCF_IMPERMEABLE | BCF_NOSLIP | BCF_SYMMETRY)) return pick(kWall, flags, kind);
+    return pick(w, (flags & FACE_FLAG_GHOST_IS_CELL_1) ? kSymmetryGhost1 : kSymmetryGhost0, flags, kind);
+  if (flags & (BCF_IMPERMEABLE | BCF_NOSLIP | BCF_SYMMETRY)) return pick(w, kWall, flags, kind);
   if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;  // no flux through a side of a flat grid
   const scheme_kernels_t* scheme = scheme_of_run();
-  return scheme ? pick(*scheme, flags, kind) : SYS_UNS_UNSUPPORTED;
+  return scheme ? pick(w, *scheme, flags, kind) : SYS_UNS_UNSUPPORTED;
 }
 
 bool sys_mcg_conv_scheme_built() { return scheme_of_run() != nullptr; }

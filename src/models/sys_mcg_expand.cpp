@@ -80,8 +80,10 @@ void sys_mcg_face_grid_velocity(const zone_worker_t* w, std::uint32_t f, double 
   flx_mf_face_grid_velocity(w, f, velocity);
 }
 
+// The expansions read the cell's state alone.
 zone_kernel_f sys_uns_compressible_fluid_mcg_expand_cell_(zone_worker_t* w, std::uint64_t, std::uint32_t type)
 {
   if (type == CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;
-  return w->system->viscous_model == 0 ? sys_mcg_expand_cells_inviscid : sys_mcg_expand_cells_viscous;
+  return zone_choose_windowed(w, w->system->viscous_model == 0 ? sys_mcg_expand_cells_inviscid
+                                                               : sys_mcg_expand_cells_viscous);
 }

@@ -198,8 +198,10 @@ success_t sys_mcg_node_noslip(zone_worker_t* w, std::uint32_t first, std::uint32
   return node_batch<node_kind::noslip>(w, first, count);
 }
 
-zone_kernel_f sys_uns_compressible_fluid_mcg_packed_node_(zone_worker_t*, std::uint32_t flags)
+// Every node kernel reads the expanded values of the cells around the node.
+zone_kernel_f sys_uns_compressible_fluid_mcg_packed_node_(zone_worker_t* w, std::uint32_t flags)
 {
-  if (!(flags & BCF_NOSLIP)) return (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) ? sys_mcg_node_slip : sys_mcg_node_interior;
-  return sys_mcg_node_noslip;
+  if (!(flags & BCF_NOSLIP))
+    return zone_choose_windowed(w, (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) ? sys_mcg_node_slip : sys_mcg_node_interior);
+  return zone_choose_windowed(w, sys_mcg_node_noslip);
 }

@@ -13,6 +13,7 @@
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
+#include "system/sys_uns_reconstruction.h"
 
 namespace {
 
@@ -282,22 +283,36 @@ bool halo(std::uint64_t flags) { return flags & (BCF_NEIG | BCF_CONNECTOR); }
 
 }  // namespace
 
+namespace {
+
+// A reconstructing pack may run in the pack's windows where the
+// reconstruction is cellwise, the gradients alone always.
+zone_kernel_f choose_reconstruction(zone_worker_t* w, zone_kernel_f kernel)
+{
+  return g_spatial_order < 2 || sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, kernel) : kernel;
+}
+
+}  // namespace
+
+// A ghost's pack runs after every cell's, whose gradients a wall ghost
+// mirrors.
 zone_kernel_f sys_uns_compressible_fluid_mcg_packed_cell_inviscid_(zone_worker_t* w, std::uint64_t flags,
                                                                    std::uint32_t type)
 {
   if (g_spatial_order < 2) return ZONE_KERNEL_NONE;
-  if (halo(flags)) return sys_mf_halo_packs_locally(w, flags) ? sys_mcg_pack_cells_2nd : ZONE_KERNEL_NONE;
-  if (type == CELL_TYPE_GHOST) return sys_mcg_pack_cells_zero;
-  return sys_mcg_pack_cells_2nd;
+  if (halo(flags))
+    return sys_mf_halo_packs_locally(w, flags) ? choose_reconstruction(w, sys_mcg_pack_cells_2nd) : ZONE_KERNEL_NONE;
+  if (type == CELL_TYPE_GHOST) return zone_choose_windowed(w, sys_mcg_pack_cells_zero);
+  return choose_reconstruction(w, sys_mcg_pack_cells_2nd);
 }
 
 zone_kernel_f sys_uns_compressible_fluid_mcg_packed_cell_viscous_(zone_worker_t* w, std::uint64_t flags,
                                                                   std::uint32_t type)
 {
   const zone_kernel_f own = g_spatial_order < 2 ? sys_mcg_pack_cells_gradient : sys_mcg_pack_cells_viscous_2nd;
-  if (halo(flags)) return sys_mf_halo_packs_locally(w, flags) ? own : ZONE_KERNEL_NONE;
-  if (type == CELL_TYPE_GHOST) return sys_mcg_pack_cells_wall_gradient;
-  return own;
+  if (halo(flags)) return sys_mf_halo_packs_locally(w, flags) ? choose_reconstruction(w, own) : ZONE_KERNEL_NONE;
+  if (type == CELL_TYPE_GHOST) return zone_choose_windowed(w, sys_mcg_pack_cells_wall_gradient);
+  return choose_reconstruction(w, own);
 }
 
 // ---- face states ----------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "models/sys_mf_petsc.h"
 #include "models/sys_mf_matrixfree.h"
 #include "system/sys_flow_slots.h"
+#include "system/sys_uns_windowed.h"
 #include "system/sys_mf_slots.h"
 #include "system/system_update.h"
 #include "models/sys_mf_kernels.h"
@@ -223,37 +224,13 @@ void sys_mf_install_march_operations(system_t* system)
 
 namespace {
 
-template <std::size_t N>
-bool one_of(system_op_f op, const system_op_f (&forms)[N])
-{
-  for (system_op_f f : forms)
-    if (op == f) return true;
-  return false;
-}
-
-// The cell steps of an explicit stage are the system's per-cell operations
-// below: the cells' part of the right-hand side, its scaling into the
-// increment, the residual statistics in cell order, the positivity check of
-// each cell's candidate state and its update.
+// The positivity checks test each cell's candidate state alone.
 bool stage_cells_windowed(const system_t* system)
 {
-  const system_op_f* ops = system->ops;
-  static constexpr system_op_f kIncrements[] = {
-      sys_uns_cell_scale_rhs_to_dq,           sys_uns_cell_scale_rhs_to_dq_2d_yz,
-      sys_uns_cell_scale_rhs_to_dq_2d_xz,      sys_uns_cell_scale_rhs_to_dq_2d_xy,
-      sys_uns_cell_scale_rhs_to_dq_dual,      sys_uns_cell_scale_rhs_to_dq_dual_2d_yz,
-      sys_uns_cell_scale_rhs_to_dq_dual_2d_xz, sys_uns_cell_scale_rhs_to_dq_dual_2d_xy,
-      sys_uns_cell_scale_rhs_to_dq_physical};
   static constexpr system_op_f kChecks[] = {sys_uns_compressible_fluid_mf_cell_positivity,
                                             sys_uns_compressible_fluid_mf_cell_positivity_rkq,
                                             sys_uns_compressible_fluid_mf_cell_positivity_explicit};
-  static constexpr system_op_f kUpdates[] = {system_forward_rk, system_forward_explicit, system_forward};
-  return ops[FPTR_SYSTEM_CELL_RHS] == sys_uns_cell_residual && ops[FPTR_SYSTEM_CELL_RHS_TRANSFORM] == SYSTEM_OP_NONE &&
-         one_of(ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ], kIncrements) &&
-         ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] == sys_uns_cell_residual_norm &&
-         ops[FPTR_SYSTEM_CELL_LHS_TRANSFORM] == SYSTEM_OP_NONE && ops[FPTR_SYSTEM_CELL_ADAPTIVE_DQ] == SYSTEM_OP_NONE &&
-         one_of(ops[FPTR_SYSTEM_CELL_POSITIVITY], kChecks) && one_of(ops[FPTR_SYSTEM_CELL_FORWARD_DQ], kUpdates) &&
-         ops[FPTR_SYSTEM_CELL_REALIZABILITY] == SYSTEM_OP_NONE;
+  return sys_uns_stage_cells_windowed(system, kChecks);
 }
 
 void install_operations(system_t* system)
@@ -278,7 +255,7 @@ void install_operations(system_t* system)
     ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
   }
   sys_mf_install_march_operations(system);
-  system->select.rhs_windowed = sys_mf_face_rhs_windowed;
+  system->select.rhs_windowed = sys_uns_face_residual_windowed;
   system->select.stage_cells_windowed = stage_cells_windowed;
   system->select.timestep_windowed = sys_uns_local_dt_windowed;
   if (!system->frozen) sys_uns_install_local_dt(system);

@@ -132,6 +132,11 @@ const scheme_kernels_t kAufsrPlus = SYS_MF_SCHEME(aufsr_plus);
 const scheme_kernels_t kSymmetryGhost0 = SYS_MF_SCHEME(symmetry_ghost0);
 const scheme_kernels_t kSymmetryGhost1 = SYS_MF_SCHEME(symmetry_ghost1);
 // The preconditioned Roe-Einfeldt speeds have no moving form.
+// The wall and the analytic ghost take the cells' states at every order.
+const scheme_kernels_t kWall{{sys_uns_flx_mf_conv_wall, sys_uns_flx_mf_conv_wall},
+                             {sys_uns_dof_flx_mf_conv_wall, sys_uns_dof_flx_mf_conv_wall}};
+const scheme_kernels_t kAnalyticGhost{{sys_uns_flx_mf_conv_analytic_ghost, sys_uns_flx_mf_conv_analytic_ghost},
+                                      {sys_uns_dof_flx_mf_conv_analytic_ghost, sys_uns_dof_flx_mf_conv_analytic_ghost}};
 const scheme_kernels_t kHllcRoePreconditioned{
     {sys_uns_flx_mf_conv_hllc_roe_preconditioned, sys_uns_flx_mf_conv_hllc_roe_preconditioned_2nd},
     {SYS_UNS_UNSUPPORTED, SYS_UNS_UNSUPPORTED}};
@@ -150,7 +155,10 @@ const scheme_kernels_t* scheme_of_run()
   }
 }
 
-zone_kernel_f pick(const scheme_kernels_t& k, bool moving, bool second) { return k.pick(moving, second); }
+zone_kernel_f pick(zone_worker_t* w, const scheme_kernels_t& k, bool moving, bool second)
+{
+  return k.choose(w, moving, second);
+}
 
 // The analytic-ghost flux reads the second cell: the grid reader stores the
 // ghost there. A face stored the other way round is a fault of the set-up.
@@ -162,41 +170,24 @@ zone_kernel_f ghost_not_second()
 
 }  // namespace
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(zone_worker_t*, std::uint64_t flags)
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(zone_worker_t* w, std::uint64_t flags)
 {
   const bool moving = (flags & FACE_FLAG_MOVING) != 0;
   const bool second = g_spatial_order >= 2;
   const bool boundary = (flags & FACE_FLAG_BOUNDARY) != 0 && !(flags & BCF_CONNECTOR);
   if (boundary) {
-    if (flags & (BCF_IMPERMEABLE | BCF_NOSLIP)) return moving ? sys_uns_dof_flx_mf_conv_wall : sys_uns_flx_mf_conv_wall;
+    if (flags & (BCF_IMPERMEABLE | BCF_NOSLIP)) return pick(w, kWall, moving, false);
     if (flags & BCF_SYMMETRY)
-      return pick((flags & FACE_FLAG_GHOST_IS_CELL_1) ? kSymmetryGhost1 : kSymmetryGhost0, moving, second);
+      return pick(w, (flags & FACE_FLAG_GHOST_IS_CELL_1) ? kSymmetryGhost1 : kSymmetryGhost0, moving, second);
     if (flags & BCF_2D_AXIS) return ZONE_KERNEL_NONE;  // the driver's zeroed block: no flux
     if (flags & (BCF_RIEMANN | BCF_TURKEL)) {
       if (!(flags & FACE_FLAG_GHOST_IS_CELL_1)) return ghost_not_second();
-      return moving ? sys_uns_dof_flx_mf_conv_analytic_ghost : sys_uns_flx_mf_conv_analytic_ghost;
+      return pick(w, kAnalyticGhost, moving, false);
     }
   }
   const scheme_kernels_t* scheme = scheme_of_run();
   if (!scheme) return SYS_UNS_UNSUPPORTED;
   // Other boundary faces take their cells' states at every order.
-  return pick(*scheme, moving, second && !boundary);
+  return pick(w, *scheme, moving, second && !boundary);
 }
 
-bool sys_mf_face_rhs_windowed(const system_t* system, zone_kernel_f kernel)
-{
-  if (system->ops[FPTR_SYSTEM_CELL_INIT_RHS] != system_zero_rhs ||
-      system->ops[FPTR_SYSTEM_FACE_RHS] != sys_uns_face_residual)
-    return false;
-  for (zone_kernel_f fixed :
-       {sys_uns_flx_mf_conv_hllc_roe, sys_uns_flx_mf_conv_hllc_roe_2nd, sys_uns_flx_mf_conv_hllc_davis,
-        sys_uns_flx_mf_conv_hllc_davis_2nd, sys_uns_flx_mf_conv_hllc_davis_preconditioned,
-        sys_uns_flx_mf_conv_hllc_davis_preconditioned_2nd, sys_uns_flx_mf_conv_hllc_roe_preconditioned,
-        sys_uns_flx_mf_conv_hllc_roe_preconditioned_2nd, sys_uns_flx_mf_conv_ausm, sys_uns_flx_mf_conv_ausm_2nd,
-        sys_uns_flx_mf_conv_aufsr, sys_uns_flx_mf_conv_aufsr_2nd, sys_uns_flx_mf_conv_aufsr_plus,
-        sys_uns_flx_mf_conv_aufsr_plus_2nd, sys_uns_flx_mf_conv_symmetry_ghost0,
-        sys_uns_flx_mf_conv_symmetry_ghost0_2nd, sys_uns_flx_mf_conv_symmetry_ghost1,
-        sys_uns_flx_mf_conv_symmetry_ghost1_2nd, sys_uns_flx_mf_conv_wall, sys_uns_flx_mf_conv_analytic_ghost})
-    if (kernel == fixed) return true;
-  return false;
-}

@@ -75,13 +75,9 @@ success_t sys_uns_dof_flx_mf_conv_analytic_ghost(zone_worker_t* w, std::uint32_t
 //   riemann, turkel -> analytic_ghost (the ghost must be the second cell);
 //   any other face -> the run's scheme, `_2nd` at second order on interior,
 //   halo and connector faces; moving faces take the `dof` twins.
+// The fixed forms, which read the face's geometry and the expanded and
+// packed values of its two cells and write the face's fluxes (and its mass
+// flux where one is kept) alone, are chosen for the pack's windows.
 // A scheme the mean flow has no kernel for is SYS_UNS_UNSUPPORTED.
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_rhs_conv_(zone_worker_t* w, std::uint64_t flags);
 
-// Whether the own faces' right-hand side of the mean flow may run in the
-// pack's windows (system_selectors_t::rhs_windowed): the system clears its
-// right-hand side and adds the face fluxes through the face residual, and
-// the kernel is one of the fixed-grid convective kernels, which read the
-// face's geometry and the expanded and packed values of its two cells and
-// write the face's fluxes (and its mass flux where one is kept) alone.
-bool sys_mf_face_rhs_windowed(const system_t* system, zone_kernel_f kernel);

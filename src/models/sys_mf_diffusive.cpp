@@ -330,9 +330,18 @@ success_t sys_mf_pack_cells_ghost_viscous(zone_worker_t* w, std::uint32_t first,
 
 namespace {
 
-zone_kernel_f select_viscous_expand(zone_worker_t*, std::uint64_t, std::uint32_t type)
+// The expansion and the viscosity read the cell's state alone.
+zone_kernel_f select_viscous_expand(zone_worker_t* w, std::uint64_t, std::uint32_t type)
 {
-  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells_viscous;
+  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : zone_choose_windowed(w, sys_mf_expand_cells_viscous);
+}
+
+// The viscous pack is the inviscid one (at second order) and the gradients
+// of the expanded values, which read what the inviscid pack's gradients read.
+zone_kernel_f choose_viscous_pack(zone_worker_t* w)
+{
+  return g_spatial_order >= 2 ? sys_mf_choose_reconstruction(w, sys_mf_pack_cells_viscous)
+                              : zone_choose_windowed(w, sys_mf_pack_cells_viscous);
 }
 
 }  // namespace
@@ -343,9 +352,9 @@ zone_kernel_f select_viscous_expand(zone_worker_t*, std::uint64_t, std::uint32_t
 // the single pass computed where they touch an own cell).
 zone_kernel_f sys_mf_select_viscous_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
 {
-  if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost_viscous;
-  if (!(flags & (BCF_NEIG | BCF_CONNECTOR))) return sys_mf_pack_cells_viscous;
-  return sys_mf_halo_packs_locally(w, flags) ? sys_mf_pack_cells_viscous : ZONE_KERNEL_NONE;
+  if (type == CELL_TYPE_GHOST) return zone_choose_windowed(w, sys_mf_pack_cells_ghost_viscous);
+  if (!(flags & (BCF_NEIG | BCF_CONNECTOR))) return choose_viscous_pack(w);
+  return sys_mf_halo_packs_locally(w, flags) ? choose_viscous_pack(w) : ZONE_KERNEL_NONE;
 }
 
 void sys_mf_install_viscous_selectors(system_t* system)

@@ -133,9 +133,10 @@ success_t sys_mf_expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32
   return 1;
 }
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t*, std::uint64_t, std::uint32_t type)
+// The expansion reads the cell's state alone.
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t* w, std::uint64_t, std::uint32_t type)
 {
-  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : sys_mf_expand_cells;
+  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : zone_choose_windowed(w, sys_mf_expand_cells);
 }
 
 // The explicit marches exchange the own cells' gradients and limiters with
@@ -154,25 +155,15 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, 
   // A first-order run reconstructs nothing, on any cell.
   if (g_spatial_order < 2) return ZONE_KERNEL_NONE;
   if (flags & (BCF_NEIG | BCF_CONNECTOR))
-    return sys_mf_halo_packs_locally(w, flags) ? sys_mf_pack_cells_inviscid : ZONE_KERNEL_NONE;
-  if (type == CELL_TYPE_GHOST) return sys_mf_pack_cells_ghost;
-  return sys_mf_pack_cells_inviscid;
+    return sys_mf_halo_packs_locally(w, flags) ? sys_mf_choose_reconstruction(w, sys_mf_pack_cells_inviscid)
+                                               : ZONE_KERNEL_NONE;
+  if (type == CELL_TYPE_GHOST) return zone_choose_windowed(w, sys_mf_pack_cells_ghost);
+  return sys_mf_choose_reconstruction(w, sys_mf_pack_cells_inviscid);
 }
 
-bool sys_mf_pack_kernel_windowed(const system_t* s, zone_kernel_f kernel)
+zone_kernel_f sys_mf_choose_reconstruction(zone_worker_t* w, zone_kernel_f kernel)
 {
-  bool sensed_windowed = false;
-  if (sys_mf_shock_pack_windowed(s, kernel, &sensed_windowed)) return sensed_windowed;
-  for (zone_kernel_f own : {sys_mf_expand_cells, sys_mf_pack_cells_ghost, sys_mf_node_interior,
-                            sys_mf_node_interior_all_cells, sys_mf_node_noslip_adiabatic, sys_mf_node_noslip_isothermal,
-                            sys_mf_node_slip})
-    if (kernel == own) return true;
-  if (kernel != sys_mf_pack_cells_inviscid) return false;
-  // The fused pairs; their two kernels one after the other give the same.
-  const reconstruction_pair_t pair =
-      sys_uns_reconstruction_pair(g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS],
-                                  g_limiter_table_stack[s->limiter.kind]);
-  return pair.fused != nullptr;
+  return sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, kernel) : kernel;
 }
 
 void sys_mf_install_selectors(system_t* system)

@@ -35,16 +35,10 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_expand_cell_(zone_worker_t* w
 zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, std::uint64_t flags,
                                                               std::uint32_t type);
 
-// Whether a kernel of the model's pack roles may run in the pack's windows
-// (system_selectors_t::pack_windowed): the expansion (the cell's state to
-// its expanded values), the node kernels (the expanded values of the cells
-// around the node, for a slip node also those of the cell across a wall
-// ghost's first face, to the node's values), the ghost pack (zero gradients
-// and limiter 1) and the inviscid pack where the system's gradient and
-// limiter are Green-Gauss with venka (the cell's, its face neighbours' and
-// its faces' node values to its gradients and limiter). None reads an
-// output of its own role or of a later one.
-bool sys_mf_pack_kernel_windowed(const system_t* system, zone_kernel_f kernel);
+// A reconstructing pack `kernel` of the worker's system (the gradients and
+// limiters of the cell), chosen for the pack's windows where its
+// reconstruction is cellwise (sys_uns_reconstruction_cellwise).
+zone_kernel_f sys_mf_choose_reconstruction(zone_worker_t* w, zone_kernel_f kernel);
 
 // Fills the selectors of a mean-flow system but the boundary dispatch, which
 // the boundary-condition layer installs (bc/bc_mf_dispatch.h).

@@ -74,10 +74,21 @@ success_t sys_mf_node_slip(zone_worker_t* w, std::uint32_t first, std::uint32_t 
   return node_batch<node_kind::slip>(w, first, count);
 }
 
-zone_kernel_f sys_uns_compressible_fluid_mean_flow_node_pack_(zone_worker_t*, std::uint32_t flags)
+namespace {
+
+zone_kernel_f node_pack(std::uint32_t flags)
 {
   if ((flags & BCF_NOSLIP) && (flags & BCF_T_GIVEN)) return sys_mf_node_noslip_isothermal;
   if (flags & BCF_NOSLIP) return sys_mf_node_noslip_adiabatic;
   if (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return sys_mf_node_slip;
   return (flags & BCF_2D_AXIS) ? sys_mf_node_interior : sys_mf_node_interior_all_cells;
+}
+
+}  // namespace
+
+// Every node kernel reads the expanded values of the cells around the node
+// (a slip node also those of the cell across a wall ghost's first face).
+zone_kernel_f sys_uns_compressible_fluid_mean_flow_node_pack_(zone_worker_t* w, std::uint32_t flags)
+{
+  return zone_choose_windowed(w, node_pack(flags));
 }

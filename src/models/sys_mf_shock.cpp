@@ -44,7 +44,10 @@ constexpr twin_t kTwins[] = {
     {sys_mf_pack_cells_ghost_viscous, sensed<sys_mf_pack_cells_ghost_viscous, ghost_sensor>},
 };
 
-// The system's own pack selector: the viscous or the inviscid one.
+// The system's own pack selector: the viscous or the inviscid one. The
+// sensor reads the expanded pressures and velocities of the cell's face
+// neighbours, as the gradients do: a sensed twin may run in the pack's
+// windows where its pack kernel may, and the sensors alone may.
 zone_kernel_f sensed_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
 {
   const zone_kernel_f pack = w->system->viscous_model == MF_INVISCID
@@ -53,9 +56,9 @@ zone_kernel_f sensed_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t t
   for (const twin_t& t : kTwins)
     if (pack == t.pack) return t.sensed;
   if (pack != ZONE_KERNEL_NONE) return pack;
-  if (type == CELL_TYPE_GHOST) return ghost_sensor;
+  if (type == CELL_TYPE_GHOST) return zone_choose_windowed(w, ghost_sensor);
   // Halo cells receive theirs by exchange.
-  return (flags & (BCF_NEIG | BCF_CONNECTOR)) ? ZONE_KERNEL_NONE : sys_mf_shock_sensor;
+  return (flags & (BCF_NEIG | BCF_CONNECTOR)) ? ZONE_KERNEL_NONE : zone_choose_windowed(w, sys_mf_shock_sensor);
 }
 
 // The faces whose flux is not the scheme's.
@@ -158,13 +161,3 @@ int sys_mf_install_shock_sensor(system_t* system)
   return 1;
 }
 
-bool sys_mf_shock_pack_windowed(const system_t* system, zone_kernel_f kernel, bool* windowed)
-{
-  if (kernel == sys_mf_shock_sensor || kernel == ghost_sensor) return *windowed = true;
-  for (const twin_t& t : kTwins)
-    if (kernel == t.sensed) {
-      *windowed = sys_mf_pack_kernel_windowed(system, t.pack);
-      return true;
-    }
-  return false;
-}

@@ -29,7 +29,3 @@ success_t sys_mf_shock_sensor(zone_worker_t* w, std::uint32_t first, std::uint32
 // runs out.
 int sys_mf_install_shock_sensor(system_t* system);
 
-// Whether a sensed pack kernel may run in the pack's windows: the sensor
-// reads the expanded pressures of the cell's face neighbours, as the
-// gradients do; a sensed twin is windowed where its pack kernel is.
-bool sys_mf_shock_pack_windowed(const system_t* system, zone_kernel_f kernel, bool* windowed);

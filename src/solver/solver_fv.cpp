@@ -718,8 +718,14 @@ void apply_update(loop_t& L, std::uint32_t m, next_reads_t next, const int* upda
 }
 
 // Whether a speculative stage runs its cell steps in one pass
-// (zone_stage_cells): a designation of one system that declares them.
-bool stage_cells_in_one_pass() { return fv_system_count() == 1 && zone_stage_cells_declared(fv_system(0)); }
+// (zone_stage_cells): every system of the designation declares them.
+bool stage_cells_in_one_pass()
+{
+  if (fv_system_count() == 0) return false;
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i)
+    if (!zone_stage_cells_declared(fv_system(i))) return false;
+  return true;
+}
 
 // A speculative stage's right-hand side, residual statistics, adjustments,
 // positivity check and, where it passed, update in one pass over windows of

@@ -54,14 +54,18 @@ void report_refusal(const system_t* s, kind k, int role)
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
 }
 
-// Stores the choice of one entity in one role; a refusal fails (reported once).
-int store(zone_worker_t* w, kind k, int role, zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t e)
+// Stores the choice of one entity in one role, with what the selector
+// declared of it (zone_choose_windowed); a refusal fails (reported once).
+template <typename Choose>
+int store(zone_worker_t* w, kind k, int role, zone_batch_list_t* list, Choose choose, std::uint32_t e)
 {
+  w->chosen_windowed = false;
+  const zone_kernel_f kernel = choose();
   if (kernel == SYS_UNS_UNSUPPORTED) {
     report_refusal(w->system, k, role);
     return 0;
   }
-  return zone_batch_append(list, kernel, e);
+  return zone_batch_append(list, kernel, e, w->chosen_windowed);
 }
 
 bool finite_volume(const system_t* s) { return s->designation == PARALLEL_SOLVER_FV; }
@@ -108,7 +112,7 @@ success_t sys_uns_cell_funcs(zone_worker_t* w, zone_range_t range)
     int role_ok = 1;
     for_entities(range, [&](std::uint32_t c) {
       w->cell = c;
-      if (role_ok) role_ok = store(w, kind::cell, r, &set->cell[r], select(w, words[c].flags, words[c].type), c);
+      if (role_ok) role_ok = store(w, kind::cell, r, &set->cell[r], [&] { return select(w, words[c].flags, words[c].type); }, c);
     });
     ok = ok && role_ok;
   }
@@ -131,7 +135,7 @@ success_t sys_uns_node_funcs(zone_worker_t* w, zone_range_t range)
     int role_ok = 1;
     for_entities(range, [&](std::uint32_t v) {
       w->node = v;
-      if (role_ok) role_ok = store(w, kind::node, r, &set->node[r], select(w, words[v]), v);
+      if (role_ok) role_ok = store(w, kind::node, r, &set->node[r], [&] { return select(w, words[v]); }, v);
     });
     ok = ok && role_ok;
   }
@@ -185,7 +189,7 @@ success_t sys_uns_face_funcs(zone_worker_t* w, zone_range_t range)
     int role_ok = 1;
     for_entities(range, [&](std::uint32_t f) {
       w->face = f;
-      if (role_ok) role_ok = store(w, kind::face, r, &set->face[r], face_choice(w, r, f), f);
+      if (role_ok) role_ok = store(w, kind::face, r, &set->face[r], [&] { return face_choice(w, r, f); }, f);
     });
     ok = ok && role_ok;
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/system_list.h"
 #include "numerics/lanes.h"
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
@@ -675,6 +676,14 @@ reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, li
   for (const fused_pair_t& p : kFusedPairs)
     if (p.gradient == gradient && p.limiter == limiter) pair.fused = p.fused[static_cast<int>(layout)];
   return pair;
+}
+
+bool sys_uns_reconstruction_cellwise(const system_t* s)
+{
+  const reconstruction_pair_t pair =
+      sys_uns_reconstruction_pair(g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS],
+                                  g_limiter_table_stack[s->limiter.kind]);
+  return pair.fused != nullptr;
 }
 
 bool sys_uns_reconstruction_fuses(zone_worker_t* worker, const reconstruction_pair_t& pair,

@@ -33,6 +33,7 @@
 #include "system/sys_uns_limiter.h"
 
 struct zone_worker_t;
+struct system_t;
 
 using reconstruction_kernel_f = success_t (*)(zone_worker_t* worker, zone_range_t cells,
                                               const gradient_list_t& gradients, const limiter_list_t& limited);
@@ -75,6 +76,14 @@ inline constexpr int RECONSTRUCTION_LAYOUTS = 2;
 // for the variables of `layout`.
 reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, limiter_kernel_f limiter,
                                                   reconstruction_layout_e layout = reconstruction_layout_e::mean_flow);
+
+// Whether the system's gradient and limiter (by its cell gradient and its
+// limiter kind) compute each cell from the values of the cell, its face
+// neighbours and its faces' nodes alone, reading back no gradient they
+// wrote: the pairs that have a fused kernel. The other pairs run the limiter
+// after the gradients of a chunk of cells, and some limiters read the
+// gradients or node records of the cells around.
+bool sys_uns_reconstruction_cellwise(const system_t* system);
 
 // Whether the pair's run takes its fused kernel for these lists on the
 // worker's zone: the pair has one and the lists' slots lie as its layout

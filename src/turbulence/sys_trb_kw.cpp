@@ -24,6 +24,7 @@
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_residual.h"
+#include "system/sys_uns_windowed.h"
 #include "system/system_update.h"
 #include "turbulence/trb_help.h"
 #include "turbulence/trb_implicit.h"
@@ -240,10 +241,22 @@ int request_storage(system_t* system)
 
 // ---- selectors and operations ------------------------------------------------------------
 
+// The positivity checks test each cell's candidate values alone, and the
+// realizability bounds each cell's own k and omega.
+bool stage_cells_windowed(const system_t* system)
+{
+  static constexpr system_op_f kChecks[] = {trb_kw_cell_positivity, trb_kw_cell_positivity_rk,
+                                            trb_kw_cell_positivity_explicit};
+  static constexpr system_op_f kRealizability[] = {trb_kw_cell_realizability};
+  return sys_uns_stage_cells_windowed(system, kChecks, kRealizability);
+}
+
 void install_selectors(system_t* system, std::int32_t variant)
 {
   system_selectors_t& s = system->select;
   s = {};
+  s.rhs_windowed = sys_uns_face_residual_windowed;
+  s.stage_cells_windowed = stage_cells_windowed;
   s.cell[FPTR_CELL_XPND] = trb_kw_select_expand;
   s.cell[FPTR_CELL_PACK] = trb_kw_select_pack;
   if (node_values_needed(system)) s.node[FPTR_NODE_PACK] = trb_kw_select_node_pack;

@@ -324,17 +324,22 @@ success_t trb_kw_bc_wall_function(zone_worker_t* wk, std::uint32_t first, std::u
   return ok;
 }
 
-zone_kernel_f trb_kw_select_boundary(zone_worker_t*, std::uint64_t flags, std::uint32_t type, int bc, int)
+// The rule kernels read the interior cell's values and its flow's
+// viscosity and density, the ghost's density (the flow's boundary kernel,
+// which runs before them, wrote it) and the condition's values, and write
+// the ghost's values: they may run in the pack's windows. The wall
+// functions search the cell's wall faces and stay out of them.
+zone_kernel_f trb_kw_select_boundary(zone_worker_t* w, std::uint64_t flags, std::uint32_t type, int bc, int)
 {
   if (type != CELL_TYPE_GHOST) return ZONE_KERNEL_NONE;
   if (flags & BCF_CONNECTOR) return SYS_UNS_UNSUPPORTED;
   if (flags & (BCF_AUTOMATIC_WF | BCF_NICHOLS_WF)) return trb_kw_bc_wall_function;
   if (bc < 0 || static_cast<std::uint32_t>(bc) >= bc_count()) return SYS_UNS_UNSUPPORTED;
   switch (trb_kw_bc_rule(static_cast<bc_type_e>(bc_get(static_cast<std::uint32_t>(bc))->type))) {
-    case trb_bc_rule_e::copy: return trb_kw_bc_copy;
-    case trb_bc_rule_e::impose: return trb_kw_bc_impose;
-    case trb_bc_rule_e::direction: return trb_kw_bc_direction;
-    case trb_bc_rule_e::noslip: return trb_kw_bc_noslip;
+    case trb_bc_rule_e::copy: return zone_choose_windowed(w, trb_kw_bc_copy);
+    case trb_bc_rule_e::impose: return zone_choose_windowed(w, trb_kw_bc_impose);
+    case trb_bc_rule_e::direction: return zone_choose_windowed(w, trb_kw_bc_direction);
+    case trb_bc_rule_e::noslip: return zone_choose_windowed(w, trb_kw_bc_noslip);
     case trb_bc_rule_e::automatic_wf:
     case trb_bc_rule_e::nichols_wf: return trb_kw_bc_wall_function;
     case trb_bc_rule_e::nothing: break;

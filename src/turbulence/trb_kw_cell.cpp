@@ -20,6 +20,7 @@
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
+#include "system/sys_uns_reconstruction.h"
 #include "system/sys_uns_time.h"
 #include "system/system_update.h"
 #include "turbulence/trb_kw.h"
@@ -657,24 +658,40 @@ bool halo_packs_locally(const zone_worker_t* w, std::uint64_t flags)
 
 }  // namespace
 
-zone_kernel_f trb_kw_select_expand(zone_worker_t*, std::uint64_t, std::uint32_t type)
+// The expansion reads the cell's state and its flow's density alone.
+zone_kernel_f trb_kw_select_expand(zone_worker_t* w, std::uint64_t, std::uint32_t type)
 {
-  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : trb_kw_expand_cells;
+  return type == CELL_TYPE_GHOST ? ZONE_KERNEL_NONE : zone_choose_windowed(w, trb_kw_expand_cells);
 }
+
+namespace {
+
+// The pack of a cell: its gradients and limiters, which may run in the
+// pack's windows where the system's reconstruction is cellwise, then its
+// omega bound and eddy viscosity from its own values and its flow's packed
+// values of the same cell (the pack of the flow, declared first, runs
+// before it in every window).
+zone_kernel_f choose_pack(zone_worker_t* w, bool sst)
+{
+  const zone_kernel_f pack = sst ? trb_kw_pack_sst : trb_kw_pack_tnt;
+  return g_spatial_order < 2 || sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, pack) : pack;
+}
+
+}  // namespace
 
 zone_kernel_f trb_kw_select_pack(zone_worker_t* w, std::uint64_t flags, std::uint32_t type)
 {
   const bool sst = w->system->viscous_model == TRB_KW_SST;
   if (halo(flags)) {
     if (!halo_packs_locally(w, flags)) return ZONE_KERNEL_NONE;
-    return sst ? trb_kw_pack_sst : trb_kw_pack_tnt;
+    return choose_pack(w, sst);
   }
   if (type == CELL_TYPE_GHOST) {
     // The wall ghosts hold what their boundary kernels gave them.
-    if (flags & (CELL_FLAG_WALL_FUNCTION | BCF_NOSLIP)) return trb_kw_pack_wall_ghost;
-    return sst ? trb_kw_pack_ghost_sst : trb_kw_pack_ghost_tnt;
+    if (flags & (CELL_FLAG_WALL_FUNCTION | BCF_NOSLIP)) return zone_choose_windowed(w, trb_kw_pack_wall_ghost);
+    return zone_choose_windowed(w, sst ? trb_kw_pack_ghost_sst : trb_kw_pack_ghost_tnt);
   }
-  return sst ? trb_kw_pack_sst : trb_kw_pack_tnt;
+  return choose_pack(w, sst);
 }
 
 zone_kernel_f trb_kw_select_rhs_sorc_tnt(zone_worker_t*, std::uint64_t flags, std::uint32_t type)
@@ -707,7 +724,8 @@ zone_kernel_f trb_kw_select_rhs_dual(zone_worker_t*, std::uint64_t flags, std::u
 {
   return own_cell(flags, type) ? sys_uns_cell_rhs_dualtime_bdf2 : ZONE_KERNEL_NONE;
 }
-zone_kernel_f trb_kw_select_node_pack(zone_worker_t*, std::uint32_t flags)
+// The node kernels read the values of the cells around the node.
+zone_kernel_f trb_kw_select_node_pack(zone_worker_t* w, std::uint32_t flags)
 {
-  return (flags & BCF_NOSLIP) ? trb_kw_pack_nodes_noslip : trb_kw_pack_nodes;
+  return zone_choose_windowed(w, (flags & BCF_NOSLIP) ? trb_kw_pack_nodes_noslip : trb_kw_pack_nodes);
 }

@@ -112,11 +112,14 @@ struct flag_word_t {
   std::uint32_t type;
 };
 
-// A batch: count consecutive entities from first that share one kernel.
+// A batch: count consecutive entities from first that share one kernel and
+// what the selector declared of it there: `windowed`, that it may run in the
+// pack's windows (zone/zone_pack_windows.h, zone_choose_windowed).
 struct zone_batch_t {
   zone_kernel_f kernel;
   std::uint32_t first;
   std::uint32_t count;
+  bool windowed;
 };
 
 // The batches of one kernel role over the zone's entities, in entity order.
@@ -325,6 +328,9 @@ struct zone_worker_t {
   double* out_cell_0;
   double* out_cell_1;
   double face_scalar;
+  // What the selector running for the kernel choice declared of the kernel
+  // it returns (zone_choose_windowed); the choice clears it before each call.
+  bool chosen_windowed;
   // The transport speed a turbulence variable's convective face Jacobian
   // leaves for the row assembly (the positive part of its sum over the
   // faces of a cell goes onto the diagonal).
@@ -337,3 +343,17 @@ struct zone_worker_t {
   double fe_face_weight[4];
   double scratch[64];
 };
+
+// A selector's choice of a kernel that may run in the pack's windows: the
+// kernel computes each of its entities from that entity's own inputs alone
+// and writes that entity's outputs alone. In the pack's four roles (the cell
+// expansion, the boundary condition, the node and the cell pack) its inputs
+// are outputs of earlier roles or of its own entity in an earlier role; in
+// the convective face role it computes a face's fluxes from the face's
+// geometry and its two cells' expanded and packed values alone. A kernel
+// returned without it keeps the whole-zone passes. Returns `kernel`.
+inline zone_kernel_f zone_choose_windowed(zone_worker_t* w, zone_kernel_f kernel)
+{
+  w->chosen_windowed = true;
+  return kernel;
+}

@@ -35,39 +35,51 @@ void for_phases(Each each)
   for (int p = 0; p < ZONE_PACK_PHASES; ++p) each(static_cast<zone_pack_phase_e>(p));
 }
 
-// The only finite-volume system of the designation with kernels in the
-// zone, or null.
-system_t* windowed_system(const zone_worker_t* w)
+// The kernel sets of the designation's systems in the zone, in its order:
+// empty unless every one is a finite-volume system with kernels there that
+// takes the windows.
+std::vector<const kernel_array_set_t*> kernel_sets(const zone_worker_t* w, std::vector<system_t*>* systems)
 {
-  system_t* found = nullptr;
+  std::vector<const kernel_array_set_t*> sets;
+  systems->clear();
   for (std::uint32_t j = 0; j < system_count(w->designation); ++j) {
     system_t* s = system_get(w->designation, j);
-    if (s->designation != PARALLEL_SOLVER_FV || !zone_kernel_set_of(w->zone, s)) continue;
-    if (found) return nullptr;
-    found = s;
+    const kernel_array_set_t* set = zone_kernel_set_of(w->zone, s);
+    if (s->designation != PARALLEL_SOLVER_FV || !set || s->select.whole_zone_pack) {
+      systems->clear();
+      return {};
+    }
+    systems->push_back(s);
+    sets.push_back(set);
   }
-  return found;
+  return sets;
 }
 
-// Whether the system declared every kernel of the four roles.
-bool kernels_declared(const system_t* s, const kernel_array_set_t* set)
+bool all_windowed(const zone_batch_list_t& list)
 {
-  if (!s->select.pack_windowed) return false;
+  for (std::uint32_t b = 0; b < list.count; ++b)
+    if (!list.data[b].windowed) return false;
+  return true;
+}
+
+// Whether every kernel of the four roles was chosen for the windows.
+bool kernels_windowed(const kernel_array_set_t* set)
+{
   bool all = true;
-  for_phases([&](zone_pack_phase_e p) {
-    const zone_batch_list_t& list = batches_of(set, p);
-    for (std::uint32_t b = 0; b < list.count; ++b) all = all && s->select.pack_windowed(s, list.data[b].kernel);
-  });
+  for_phases([&](zone_pack_phase_e p) { all = all && all_windowed(batches_of(set, p)); });
   return all;
 }
 
-// The windows of the entities, by the rules of the header; false where a
-// ghost would be written twice or a cell both expanded and written by a face.
+using kernel_sets_t = std::vector<const kernel_array_set_t*>;
+
+// The windows of the entities, by the rules of the header, one for every
+// system; false where a ghost would be written by two faces or a cell both
+// expanded and written by a face.
 struct readiness_t {
   std::vector<std::int32_t> cell, face, node, pack;
   bool own_expanded = false;  // every own cell is expanded by the pack
 
-  bool compute(const zone_t* zone, const kernel_array_set_t* set, std::uint32_t window_cells)
+  bool compute(const zone_t* zone, const kernel_sets_t& sets, std::uint32_t window_cells)
   {
     cell.assign(zone->ncells, kFinal);
     face.assign(zone->nfaces, kFinal);
@@ -75,29 +87,33 @@ struct readiness_t {
     pack.assign(zone->ncells, kFinal);
     enum : std::uint8_t { untouched, expanded, filled };  // what the pack writes of a cell
     std::vector<std::uint8_t> written(zone->ncells, untouched);
-    each_entity(batches_of(set, ZONE_PACK_EXPAND), [&](std::uint32_t c) {
+    each_entity(sets, ZONE_PACK_EXPAND, [&](std::uint32_t c) {
       written[c] = expanded;
       cell[c] = static_cast<std::int32_t>(c / window_cells);
     });
     const std::uint32_t* c0 = zone->stack.face_cell_0;
     const std::uint32_t* c1 = zone->stack.face_cell_1;
+    // The boundary faces of any system, each once.
+    std::vector<std::uint8_t> boundary(zone->nfaces, 0);
+    each_entity(sets, ZONE_PACK_BOUNDARY, [&](std::uint32_t f) { boundary[f] = 1; });
     bool fits = true;
-    each_entity(batches_of(set, ZONE_PACK_BOUNDARY), [&](std::uint32_t f) {
+    for (std::uint32_t f = 0; f < zone->nfaces && fits; ++f) {
+      if (!boundary[f]) continue;
       const std::uint32_t a = c0[f], b = c1[f];
       const bool a_inside = written[a] == expanded && written[b] == untouched;
       const bool b_inside = written[b] == expanded && written[a] == untouched;
       if (!a_inside && !b_inside) {
         fits = false;
-        return;
+        break;
       }
       face[f] = cell[a_inside ? a : b];
       written[a_inside ? b : a] = filled;
-    });
+    }
     if (!fits) return false;
     const std::uint32_t own = zone_interior_cells(zone);
     own_expanded = std::all_of(written.begin(), written.begin() + own, [](std::uint8_t x) { return x == expanded; });
-    lift(face, batches_of(set, ZONE_PACK_BOUNDARY));
-    each_entity(batches_of(set, ZONE_PACK_BOUNDARY), [&](std::uint32_t f) {
+    lift(face, sets, ZONE_PACK_BOUNDARY);
+    each_entity(sets, ZONE_PACK_BOUNDARY, [&](std::uint32_t f) {
       cell[written[c0[f]] == filled ? c0[f] : c1[f]] = face[f];
     });
     const uns_grid_t& g = zone->grid.uns;
@@ -105,7 +121,7 @@ struct readiness_t {
       const std::uint32_t f = g.cell_face.data[g.cell.data[c].cell_face_first];
       return std::max(cell[c0[f]], cell[c1[f]]);
     };
-    each_entity(batches_of(set, ZONE_PACK_NODES), [&](std::uint32_t n) {
+    each_entity(sets, ZONE_PACK_NODES, [&](std::uint32_t n) {
       const uns_node_t& rec = g.node.data[n];
       std::int32_t at = kFinal;
       for (std::uint32_t k = 0; k < rec.node_cell_count; ++k) {
@@ -115,10 +131,10 @@ struct readiness_t {
       }
       node[n] = at;
     });
-    lift(node, batches_of(set, ZONE_PACK_NODES));
+    lift(node, sets, ZONE_PACK_NODES);
     const std::uint32_t* offset = zone->stack.face_node_offset;
     const std::int32_t last = std::max(0, *std::max_element(cell.begin(), cell.end()));
-    each_entity(batches_of(set, ZONE_PACK_CELLS), [&](std::uint32_t c) {
+    each_entity(sets, ZONE_PACK_CELLS, [&](std::uint32_t c) {
       if (written[c] != expanded) {
         pack[c] = last;
         return;
@@ -132,8 +148,13 @@ struct readiness_t {
       }
       pack[c] = at;
     });
-    lift(pack, batches_of(set, ZONE_PACK_CELLS));
+    lift(pack, sets, ZONE_PACK_CELLS);
     return true;
+  }
+
+  static void lift(std::vector<std::int32_t>& at, const kernel_sets_t& sets, zone_pack_phase_e phase)
+  {
+    for (const kernel_array_set_t* set : sets) lift(at, batches_of(set, phase));
   }
 
   // Lifts entities into the window of the entity ahead of them in their
@@ -168,11 +189,16 @@ struct readiness_t {
     return p == ZONE_PACK_EXPAND ? cell : p == ZONE_PACK_BOUNDARY ? face : p == ZONE_PACK_NODES ? node : pack;
   }
 
+  // Every entity of the phase's batches of every system (an entity in the
+  // batches of two systems twice).
   template <typename Each>
-  static void each_entity(const zone_batch_list_t& list, Each each)
+  static void each_entity(const kernel_sets_t& sets, zone_pack_phase_e phase, Each each)
   {
-    for (std::uint32_t b = 0; b < list.count; ++b)
-      for (std::uint32_t e = list.data[b].first; e < list.data[b].first + list.data[b].count; ++e) each(e);
+    for (const kernel_array_set_t* set : sets) {
+      const zone_batch_list_t& list = batches_of(set, phase);
+      for (std::uint32_t b = 0; b < list.count; ++b)
+        for (std::uint32_t e = list.data[b].first; e < list.data[b].first + list.data[b].count; ++e) each(e);
+    }
   }
 };
 
@@ -192,7 +218,7 @@ bool timestep_runs_after(const std::vector<piece_t>& pieces, zone_pack_phase_e p
   std::vector<std::uint8_t> held(own_cells, 0);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const zone_pack_call_t& call = pieces[i].call;
-    if (call.phase != phase || call.first >= own_cells) continue;
+    if (call.phase != phase || call.system != 0 || call.first >= own_cells) continue;
     const std::uint32_t count = std::min(call.count, own_cells - call.first);
     for (std::uint32_t c = call.first; c < call.first + count; ++c)
       if (held[c]++) return false;
@@ -202,16 +228,18 @@ bool timestep_runs_after(const std::vector<piece_t>& pieces, zone_pack_phase_e p
 }
 
 // The role batches cut into runs of one window, window after window and in
-// a window phase after phase, each phase's runs in entity order.
-// `calls_through` takes, per window, the number of calls up to its end.
-void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t own_cells, zone_pack_windows_t* plan,
+// a window phase after phase, each phase's runs system after system and in
+// entity order. `calls_through` takes, per window, the number of calls up
+// to its end.
+void cut(const kernel_sets_t& sets, const readiness_t& ready, std::uint32_t own_cells, zone_pack_windows_t* plan,
          std::vector<std::uint32_t>* calls_through)
 {
   std::vector<piece_t> pieces;
   std::int32_t last = 0;
   for_phases([&](zone_pack_phase_e p) {
     const std::vector<std::int32_t>& at = ready.of(p);
-    const zone_batch_list_t& list = batches_of(set, p);
+    for (std::uint32_t system = 0; system < sets.size(); ++system) {
+    const zone_batch_list_t& list = batches_of(sets[system], p);
     for (std::uint32_t b = 0; b < list.count; ++b) {
       const zone_batch_t& batch = list.data[b];
       std::uint32_t e = batch.first;
@@ -220,10 +248,11 @@ void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t 
         const std::int32_t window = std::max(at[e], 0);
         std::uint32_t stop = e + 1;
         while (stop < end && std::max(at[stop], 0) == window) ++stop;
-        pieces.push_back({window, {batch.kernel, e, stop - e, p}});
+        pieces.push_back({window, {batch.kernel, e, stop - e, p, system}});
         last = std::max(last, window);
         e = stop;
       }
+    }
     }
   });
   std::stable_sort(pieces.begin(), pieces.end(), [](const piece_t& a, const piece_t& b) {
@@ -243,18 +272,22 @@ void cut(const kernel_array_set_t* set, const readiness_t& ready, std::uint32_t 
 }
 
 // Whether the system may take its own faces' right-hand side in the
-// windows: it declares every convective kernel, and nothing else of the
-// right-hand side runs before the faces or beside them (no diffusive
-// fluxes, no node or face expansions).
+// windows: it declares its operations, every convective kernel was chosen
+// for the windows, and nothing else of the right-hand side runs before the
+// faces or beside them (no diffusive fluxes, no node or face expansions).
 bool faces_declared(const system_t* s, const kernel_array_set_t* set)
 {
-  if (!s->select.rhs_windowed) return false;
+  if (!s->select.rhs_windowed || !s->select.rhs_windowed(s)) return false;
   if (set->face[FPTR_FACE_RHS_DIFF].count > 0 || set->node[FPTR_NODE_XPND].count > 0 ||
       set->face[FPTR_FACEC_XPND_RHS].count > 0 || set->face[FPTR_FACEF_XPND].count > 0)
     return false;
-  const zone_batch_list_t& conv = set->face[FPTR_FACE_RHS_CONV];
-  for (std::uint32_t b = 0; b < conv.count; ++b)
-    if (!s->select.rhs_windowed(s, conv.data[b].kernel)) return false;
+  return all_windowed(set->face[FPTR_FACE_RHS_CONV]);
+}
+
+bool faces_declared(const std::vector<system_t*>& systems, const kernel_sets_t& sets)
+{
+  for (std::size_t j = 0; j < systems.size(); ++j)
+    if (!faces_declared(systems[j], sets[j])) return false;
   return true;
 }
 
@@ -343,8 +376,13 @@ void plan_clearing(const zone_t* zone, zone_pack_windows_t* plan)
 
 bool same_batches(const std::vector<zone_batch_t>& kept, const zone_batch_list_t& list)
 {
-  return kept.size() == list.count &&
-         (list.count == 0 || std::memcmp(kept.data(), list.data, list.count * sizeof(zone_batch_t)) == 0);
+  if (kept.size() != list.count) return false;
+  for (std::uint32_t b = 0; b < list.count; ++b) {
+    const zone_batch_t& k = kept[b];
+    const zone_batch_t& l = list.data[b];
+    if (k.kernel != l.kernel || k.first != l.first || k.count != l.count || k.windowed != l.windowed) return false;
+  }
+  return true;
 }
 
 // The plan holds about one call per entity at most.
@@ -371,26 +409,30 @@ success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
   zone_t* zone = w->zone;
   zone_pack_windows_release(zone);
   if (zone->grid_kind != 2 || zone->nface_passes != 1 || zone->ncells == 0 || window_cells == 0) return 1;
-  system_t* s = windowed_system(w);
-  const kernel_array_set_t* set = s ? zone_kernel_set_of(zone, s) : nullptr;
-  if (!set || !kernels_declared(s, set)) return 1;
   try {
+    std::vector<system_t*> systems;
+    const kernel_sets_t sets = kernel_sets(w, &systems);
+    if (sets.empty() || !std::all_of(sets.begin(), sets.end(), kernels_windowed)) return 1;
     readiness_t ready;
-    if (!ready.compute(zone, set, window_cells)) return 1;
+    if (!ready.compute(zone, sets, window_cells)) return 1;
     auto* plan = new zone_pack_windows_t{};
-    plan->system = s;
     plan->ncells = zone->ncells, plan->nnodes = zone->nnodes, plan->nfaces = zone->nfaces;
     plan->window_cells = window_cells;
     zone->pack_windows = plan;
-    for_phases([&](zone_pack_phase_e p) {
-      const zone_batch_list_t& list = batches_of(set, p);
-      plan->batches[p].assign(list.data, list.data + list.count);
-    });
+    const bool faces = faces_declared(systems, sets);
+    for (std::size_t j = 0; j < systems.size(); ++j) {
+      zone_pack_system_t& kept = plan->systems.emplace_back();
+      kept.system = systems[j];
+      for_phases([&](zone_pack_phase_e p) {
+        const zone_batch_list_t& list = batches_of(sets[j], p);
+        kept.batches[p].assign(list.data, list.data + list.count);
+      });
+      const zone_batch_list_t& conv = sets[j]->face[FPTR_FACE_RHS_CONV];
+      if (faces) kept.face_batches.assign(conv.data, conv.data + conv.count);
+    }
     std::vector<std::uint32_t> calls_through;
-    cut(set, ready, zone_interior_cells(zone), plan, &calls_through);
-    if (faces_declared(s, set)) {
-      const zone_batch_list_t& conv = set->face[FPTR_FACE_RHS_CONV];
-      plan->face_batches.assign(conv.data, conv.data + conv.count);
+    cut(sets, ready, zone_interior_cells(zone), plan, &calls_through);
+    if (faces) {
       plan_faces(zone, ready, calls_through, plan);
       plan_clearing(zone, plan);
     }
@@ -403,28 +445,35 @@ success_t zone_pack_windows_build(zone_worker_t* w, std::uint32_t window_cells)
 
 const zone_pack_windows_t* zone_pack_windows_serving(const zone_worker_t* w)
 {
-  const zone_t* zone = w->zone;
+  zone_t* zone = w->zone;
   const zone_pack_windows_t* plan = zone ? zone->pack_windows : nullptr;
-  if (!plan || w->nsystems != 1 || system_get(w->designation, 0) != plan->system) return nullptr;
+  if (!plan || w->nsystems != plan->systems.size()) return nullptr;
   if (zone->ncells != plan->ncells || zone->nnodes != plan->nnodes || zone->nfaces != plan->nfaces ||
       zone->nface_passes != 1)
     return nullptr;
-  const kernel_array_set_t* set = zone_kernel_set_of(w->zone, plan->system);
-  if (!set) return nullptr;
-  bool same = true;
-  for_phases([&](zone_pack_phase_e p) { same = same && same_batches(plan->batches[p], batches_of(set, p)); });
-  return same ? plan : nullptr;
+  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+    const zone_pack_system_t& kept = plan->systems[j];
+    if (system_get(w->designation, j) != kept.system) return nullptr;
+    const kernel_array_set_t* set = zone_kernel_set_of(zone, kept.system);
+    if (!set) return nullptr;
+    bool same = true;
+    for_phases([&](zone_pack_phase_e p) { same = same && same_batches(kept.batches[p], batches_of(set, p)); });
+    if (!same) return nullptr;
+  }
+  return plan;
 }
 
 const zone_pack_windows_t* zone_pack_windows_serving_faces(const zone_worker_t* w)
 {
   const zone_pack_windows_t* plan = zone_pack_windows_serving(w);
   if (!plan || (plan->face_runs.empty() && plan->faces_after.empty())) return nullptr;
-  const kernel_array_set_t* set = zone_kernel_set_of(w->zone, plan->system);
   const uns_face_classes_t& classes = w->zone->grid.uns.faces;
   if (classes.first_boundary != plan->first_boundary || classes.halo_pairs != plan->halo_pairs) return nullptr;
-  if (!same_batches(plan->face_batches, set->face[FPTR_FACE_RHS_CONV]) || !faces_declared(plan->system, set))
-    return nullptr;
+  for (const zone_pack_system_t& kept : plan->systems) {
+    const kernel_array_set_t* set = zone_kernel_set_of(w->zone, kept.system);
+    if (!same_batches(kept.face_batches, set->face[FPTR_FACE_RHS_CONV]) || !faces_declared(kept.system, set))
+      return nullptr;
+  }
   const std::vector<zone_cell_range_t> group = clearing_group(w->zone);
   if (group.size() != plan->clear_group.size() ||
       (!group.empty() && std::memcmp(group.data(), plan->clear_group.data(), group.size() * sizeof group[0]) != 0))

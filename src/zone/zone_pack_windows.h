@@ -29,7 +29,16 @@
 // whole-zone pass, and the results are the same bit for bit, provided every
 // kernel computes its entities from their own inputs alone, writes only
 // their outputs and reads no output of its own role or of a later one: the
-// system declares which of its kernels do (system_selectors_t::pack_windowed).
+// selectors say which of their kernels do with each choice (zone_batch_t's
+// `windowed`, zone_choose_windowed). The pack of a ghost runs after the
+// packs of the cells of its window, whose packed values it may read.
+//
+// The systems of a zone run in their order in every window, role after
+// role as the whole-zone pass runs them: an entity has one window for all
+// of them (the latest over what any system's kernels of it read), so that a
+// kernel may read what a system before its own wrote of the same entity in
+// the same role or an earlier one (a turbulence system reads its flow's
+// density, viscosity and velocity gradients of the same cell).
 //
 // The pack after which the next local time step reads the state as the
 // pack leaves it may take that time step too (zone_sweep_pack_windows with
@@ -60,13 +69,13 @@
 // face then finds it in the cache; the cells no face run of the windows adds
 // to are cleared before the windows.
 //
-// A plan is made for a zone whose systems include exactly one finite-volume
-// system, every kernel of whose four roles is declared, with one face pass,
-// each ghost written by one boundary face and no cell both expanded and
-// written by a face. It is made with the kernel choice and served only while
-// the system's batches of the four roles are those it was made from and the
-// pack's designation holds that system alone; the whole-zone pass serves
-// every other case.
+// A plan is made for a zone of finite-volume systems every kernel of whose
+// four roles was chosen for the windows, with one face pass, each ghost
+// written by one boundary face and no cell both expanded and written by a
+// face. It is made with the kernel choice and served only while the
+// systems' batches of the four roles are those it was made from and the
+// pack's designation holds those systems alone, in their order; the
+// whole-zone pass serves every other case.
 #include <cstdint>
 #include <vector>
 
@@ -88,12 +97,21 @@ enum zone_pack_phase_e : std::uint8_t {
   ZONE_PACK_PHASES = 4
 };
 
-// One kernel call of the plan: a piece of one of the role's batches.
+// One kernel call of the plan: a piece of one of the role's batches of the
+// plan's system `system`.
 struct zone_pack_call_t {
   zone_kernel_f kernel;
   std::uint32_t first;
   std::uint32_t count;
   zone_pack_phase_e phase;
+  std::uint32_t system;
+};
+
+// A system of the plan and the batches the plan was cut from.
+struct zone_pack_system_t {
+  system_t* system;
+  std::vector<zone_batch_t> batches[ZONE_PACK_PHASES];  // the role batches
+  std::vector<zone_batch_t> face_batches;  // the convective batches, where the plan takes the faces
 };
 
 // A run of own entities (faces whose right-hand side, cells whose time
@@ -106,21 +124,20 @@ struct zone_run_t {
 };
 
 struct zone_pack_windows_t {
-  system_t* system;
+  std::vector<zone_pack_system_t> systems;  // the designation's systems, in its order
   std::uint32_t ncells, nnodes, nfaces;
   std::uint32_t windows;
   std::uint32_t window_cells;
-  std::vector<zone_batch_t> batches[ZONE_PACK_PHASES];  // the role batches the plan was cut from
-  std::vector<zone_pack_call_t> calls;                  // window after window
-  // The own cells' time steps, every own cell once, each run after the
-  // call that packs it (or expands it); empty where some own cell is not
-  // expanded by the pack (no time step in it).
+  std::vector<zone_pack_call_t> calls;  // window after window
+  // The own cells' time steps (of every system, in order), every own cell
+  // once, each run after the first system's call that packs it (or expands
+  // it); empty where some own cell is not expanded by the pack (no time step
+  // in it).
   std::vector<zone_run_t> timestep_runs;
-  // The own faces' right-hand side, where the system declares it: the
-  // convective batches the runs were cut from, the runs of the windows in
-  // the order they run, and those after the halos' packed values came, in
-  // face order. Both empty where the plan takes no faces.
-  std::vector<zone_batch_t> face_batches;
+  // The own faces' right-hand side (of every system, in order), where the
+  // systems declare it: the runs of the windows in the order they run, and
+  // those after the halos' packed values came, in face order. Both empty
+  // where the plan takes no faces.
   std::vector<zone_run_t> face_runs;
   std::vector<zone_run_t> faces_after;
   // The clearing of the right-hand sides of the cells of the system's

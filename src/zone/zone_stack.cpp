@@ -336,12 +336,12 @@ double zone_bytes_per_cell(const zone_t* zone)
   return bytes / zone->ncells;
 }
 
-success_t zone_batch_append(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t entity)
+success_t zone_batch_append(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t entity, bool windowed)
 {
   if (!kernel || kernel == ZONE_KERNEL_NONE) return KAVEX_SUCCESS;
   if (list->count > 0) {
     zone_batch_t& last = list->data[list->count - 1];
-    if (last.kernel == kernel && last.first + last.count == entity) {
+    if (last.kernel == kernel && last.windowed == windowed && last.first + last.count == entity) {
       ++last.count;
       return KAVEX_SUCCESS;
     }
@@ -353,14 +353,15 @@ success_t zone_batch_append(zone_batch_list_t* list, zone_kernel_f kernel, std::
     list->data = grown;
     list->capacity = capacity;
   }
-  list->data[list->count++] = {kernel, entity, 1};
+  list->data[list->count++] = {kernel, entity, 1, windowed};
   return KAVEX_SUCCESS;
 }
 
-success_t zone_batch_fill(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t first, std::uint32_t count)
+success_t zone_batch_fill(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t first, std::uint32_t count,
+                          bool windowed)
 {
   if (count == 0) return KAVEX_SUCCESS;
-  KAVEX_CALL(zone_batch_append(list, kernel, first));
+  KAVEX_CALL(zone_batch_append(list, kernel, first, windowed));
   if (kernel && kernel != ZONE_KERNEL_NONE) list->data[list->count - 1].count += count - 1;
   return KAVEX_SUCCESS;
 }

@@ -126,11 +126,13 @@ const zone_block_t* zone_block_of(const zone_t* zone, const zone_field_t& field)
 double zone_bytes_per_cell(const zone_t* zone);
 
 // Batch lists. Append extends the last batch when the entity continues it
-// with the same kernel; the no-op kernel `system_fptr_dummy_f` is never
-// stored. Fill sets a whole range to one kernel. Both report message 6 and
-// return 0 when memory runs out.
-success_t zone_batch_append(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t entity);
-success_t zone_batch_fill(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t first, std::uint32_t count);
+// with the same kernel and the same `windowed` (zone_batch_t); the no-op
+// kernel `system_fptr_dummy_f` is never stored. Fill sets a whole range to
+// one kernel. Both report message 6 and return 0 when memory runs out.
+success_t zone_batch_append(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t entity,
+                            bool windowed = false);
+success_t zone_batch_fill(zone_batch_list_t* list, zone_kernel_f kernel, std::uint32_t first, std::uint32_t count,
+                          bool windowed = false);
 void zone_batch_clear(zone_batch_list_t* list);
 void zone_batch_release(zone_batch_list_t* list);
 // The kernel of one entity in a role (the no-op when no batch holds it).

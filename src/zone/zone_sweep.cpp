@@ -239,11 +239,10 @@ success_t zone_sweep_cells_in_windows(const char* file, long line, zone_worker_t
                                       std::span<const zone_cell_step_t> steps, std::uint32_t window)
 {
   AT;
-  if (w->nsystems != 1 || window == 0) {
+  if (w->nsystems == 0 || window == 0) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
     return 0;
   }
-  zone_sweep_set_system(w, designated_system(w, 0));
   bool passed = true;  // every check of every window so far
   int result = 1;
   const success_t swept = for_group_ranges(w, group, [&](zone_range_t run) {
@@ -254,11 +253,17 @@ success_t zone_sweep_cells_in_windows(const char* file, long line, zone_worker_t
       bool after_check = false;
       for (const zone_cell_step_t& step : steps) {
         if (after_check && !step.checks && !passed) continue;
-        const success_t ok = trace(at, w->system->ops[step.slot](w, part), operation_named(step.slot));
-        if (!ok) *step.flag = 0, result = 0;
+        // Every system's step over the window, in the systems' order.
+        bool stepped = true;
+        for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+          zone_sweep_set_system(w, designated_system(w, j));
+          w->cell = part.first;
+          stepped = trace(at, w->system->ops[step.slot](w, part), operation_named(step.slot)) && stepped;
+        }
+        if (!stepped) *step.flag = 0, result = 0;
         if (step.checks) {
           after_check = true;
-          passed = passed && ok;
+          passed = passed && stepped;
         }
       }
     }
@@ -384,16 +389,23 @@ success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w,
                                   bool timestep, bool faces)
 {
   AT;
-  zone_sweep_set_system(w, plan->system);
   w->face_pass = 0;
   constexpr entity kinds[ZONE_PACK_PHASES] = {entity::cell, entity::face, entity::node, entity::cell};
   int result = 1;
+  std::uint32_t current = UINT32_MAX;  // the plan's system the context holds
+  auto set_system = [&](std::uint32_t j) {
+    if (j != current) zone_sweep_set_system(w, plan->systems[j].system);
+    current = j;
+  };
   // The runs of `list` due before call `next_call` (from `*next` on), each
-  // one call of `slot`.
+  // one call of `slot` per system.
   auto runs_due = [&](const std::vector<zone_run_t>& list, std::size_t end, std::size_t* next, int slot,
                       std::size_t next_call) {
     for (; *next < end && list[*next].before_call == next_call; ++*next)
-      result *= call_slots(at, w, {slot}, {list[*next].first, list[*next].count, 1});
+      for (std::uint32_t j = 0; j < plan->systems.size(); ++j) {
+        set_system(j);
+        result *= call_slots(at, w, {slot}, {list[*next].first, list[*next].count, 1});
+      }
   };
   const std::size_t timestep_runs = timestep ? plan->timestep_runs.size() : 0;
   std::size_t timestep_run = 0;
@@ -412,6 +424,7 @@ success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w,
     faces_due(i);
     const zone_pack_call_t& call = plan->calls[i];
     const entity kind = kinds[call.phase];
+    set_system(call.system);
     set_entity(w, kind, call.first);
     result *= trace(at, call.kernel(w, call.first, call.count), role_named(kind, zone_pack_phase_role(call.phase)));
   }
@@ -423,11 +436,13 @@ success_t zone_sweep_pack_windows(const char* file, long line, zone_worker_t* w,
 success_t zone_sweep_faces_after_pack(const char* file, long line, zone_worker_t* w, const zone_pack_windows_t* plan)
 {
   AT;
-  zone_sweep_set_system(w, plan->system);
   w->face_pass = 0;
   int result = 1;
-  for (const zone_run_t& r : plan->faces_after)
-    result *= call_slots(at, w, {FPTR_SYSTEM_FACE_RHS}, {r.first, r.count, 1});
+  for (const zone_pack_system_t& kept : plan->systems) {
+    zone_sweep_set_system(w, kept.system);
+    for (const zone_run_t& r : plan->faces_after)
+      result *= call_slots(at, w, {FPTR_SYSTEM_FACE_RHS}, {r.first, r.count, 1});
+  }
   return result;
 }
 

@@ -124,11 +124,16 @@ success_t zone_timestep_minimal_timestep_set(zone_worker_t* w)
 
 namespace {
 
+// Every system's time step is one the windows may take, or none.
 bool timestep_in_windows(const zone_pack_windows_t* plan)
 {
-  const system_t* s = plan->system;
-  return !g_dry_run && !g_moving_grid && !plan->timestep_runs.empty() && s->select.timestep_windowed &&
-         s->select.timestep_windowed(s);
+  if (g_dry_run || g_moving_grid || plan->timestep_runs.empty()) return false;
+  for (const zone_pack_system_t& kept : plan->systems) {
+    const system_t* s = kept.system;
+    const bool none = s->ops[FPTR_SYSTEM_CELL_DT] == SYSTEM_OP_NONE;
+    if (!none && !(s->select.timestep_windowed && s->select.timestep_windowed(s))) return false;
+  }
+  return true;
 }
 
 success_t whole_zone_pack(zone_worker_t* w)
@@ -213,16 +218,19 @@ void reset_residual_statistics(zone_worker_t* w)
   reset_statistics_of(w, g_designation < PARALLEL_MAX ? g_designation : w->designation);
 }
 
-// Whether the zone's cell steps of a stage may run in windows: its one
-// system declares that they compute each cell from its own values, and no
+// Whether the zone's cell steps of a stage may run in windows: each of its
+// systems declares that they compute each cell from its own values, and no
 // face kernel clears right-hand sides between the cells' part and the
 // increment.
 bool stage_cells_windowed(const zone_worker_t* w)
 {
-  if (w->nsystems != 1) return false;
-  const system_t* s = system_get(w->designation, 0);
-  const kernel_array_set_t* set = zone_kernel_set_of(w->zone, s);
-  return s && set && zone_stage_cells_declared(s) && set->face[FPTR_FACE_RHS_ZERO].count == 0;
+  if (w->nsystems == 0) return false;
+  for (std::uint32_t j = 0; j < w->nsystems; ++j) {
+    const system_t* s = system_get(w->designation, j);
+    const kernel_array_set_t* set = s ? zone_kernel_set_of(w->zone, s) : nullptr;
+    if (!set || !zone_stage_cells_declared(s) || set->face[FPTR_FACE_RHS_ZERO].count > 0) return false;
+  }
+  return true;
 }
 
 // Cells per window of the stage's cell steps: the window's right-hand

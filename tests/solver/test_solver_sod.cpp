@@ -376,7 +376,7 @@ TEST_F(SodTube, TheWindowsChangeNoBitOfTheRun)
     const std::function<void(system_t*)> forms[] = {
         [](system_t* s) { s->select.rhs_windowed = nullptr; },
         [](system_t* s) { s->select.stage_cells_windowed = nullptr; },
-        [](system_t* s) { s->select.pack_windowed = nullptr; },
+        [](system_t* s) { s->select.whole_zone_pack = true; },
     };
     for (const auto& without : forms) {
       TearDown();

@@ -341,7 +341,7 @@ TEST_F(PackWindows, ThePlanCallsEveryEntityOnceInRoleOrder)
     const std::uint32_t sizes[ZONE_PACK_PHASES] = {zone->ncells, zone->nfaces, zone->nnodes, zone->ncells};
     for (int p = 0; p < ZONE_PACK_PHASES; ++p) {
       std::vector<int> seen(sizes[p], 0), want(sizes[p], 0);
-      for (const zone_batch_t& b : plan->batches[p])
+      for (const zone_batch_t& b : plan->systems[0].batches[p])
         for (std::uint32_t e = b.first; e < b.first + b.count; ++e) ++want[e];
       for (const zone_pack_call_t& call : plan->calls)
         if (call.phase == p)
@@ -350,7 +350,8 @@ TEST_F(PackWindows, ThePlanCallsEveryEntityOnceInRoleOrder)
     }
     // One expansion per window (the cells' one batch), then the roles in
     // ascending order.
-    ASSERT_EQ(plan->batches[ZONE_PACK_EXPAND].size(), 1u);
+    ASSERT_EQ(plan->systems.size(), 1u);
+    ASSERT_EQ(plan->systems[0].batches[ZONE_PACK_EXPAND].size(), 1u);
     std::uint32_t expansions = 0;
     int role = ZONE_PACK_EXPAND;
     for (const zone_pack_call_t& call : plan->calls) {
@@ -390,9 +391,25 @@ TEST_F(PackWindows, ThePlanServesOnlyWhatItWasMadeFor)
   TearDown();
   SetUp();
   ASSERT_EQ(declare_venka(), 1);
-  sys_->select.pack_windowed = nullptr;
   ASSERT_EQ(build_grid(grid_e::hexa, 2, 2, 2), 1);
-  for (std::uint32_t z = 0; z < zone_count(); ++z) EXPECT_EQ(zone_zone(z)->pack_windows, nullptr) << "no declaration";
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = worker_on(zone);
+    ASSERT_NE(zone->pack_windows, nullptr);
+    // One node kernel not chosen for the windows: no plan.
+    zone_batch_list_t& nodes = w.kernels->node[FPTR_NODE_PACK];
+    ASSERT_GT(nodes.count, 0u);
+    nodes.data[nodes.count - 1].windowed = false;
+    ASSERT_EQ(zone_pack_windows_build(&w, ZONE_PACK_WINDOW_CELLS), 1);
+    EXPECT_EQ(zone->pack_windows, nullptr) << "a kernel not chosen for the windows";
+  }
+
+  TearDown();
+  SetUp();
+  ASSERT_EQ(declare_venka(), 1);
+  sys_->select.whole_zone_pack = true;
+  ASSERT_EQ(build_grid(grid_e::hexa, 2, 2, 2), 1);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) EXPECT_EQ(zone_zone(z)->pack_windows, nullptr) << "whole-zone pack";
 }
 
 // Every own cell's time step poisoned, so that a cell the windows left out
