@@ -28,7 +28,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +81,7 @@ struct tube_t {
   std::vector<double> x, rho;
   totals_t start, end;
   int status = 0;
+  bool windowed = false;  // some zone's pack ran in windows
 };
 
 class EqbRun : public solver_test::WholeRun {
@@ -165,7 +168,8 @@ class EqbSod : public EqbRun {
   // (second-order backward differences, inner iterations in pseudo-time).
   // With `dual` the march of the inner iterations of dual time stepping
   // (sod_case::dual_time).
-  tube_t run(int nx, convection_flux_e flux, int nodes, const time_march_e* dual = nullptr)
+  tube_t run(int nx, convection_flux_e flux, int nodes, const time_march_e* dual = nullptr,
+             const std::function<void(system_t*)>& adjust = {})
   {
     tube_t t;
     declare_gas(kSodGrid, nodes);
@@ -176,6 +180,7 @@ class EqbSod : public EqbRun {
     if (dual) dual_time(*dual, &args);
     system_t* sys = flow(args);
     if (!sys) return t;
+    if (adjust) adjust(sys);
     write_tube(dir_ + "/tube", nx);
     EXPECT_EQ(read(dir_ + "/tube"), 1);
     const int setup = solver_finite_volume_setup(nullptr);
@@ -183,6 +188,7 @@ class EqbSod : public EqbRun {
     t.start = totals(sys);
     t.status = solver_finite_volume_loop(setup);
     t.end = totals(sys);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) t.windowed = t.windowed || zone_zone(z)->pack_windows;
     std::vector<double> rho(nx, 0.0), count(nx, 0.0);
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
@@ -361,6 +367,29 @@ TEST_F(EqbSod, EveryFluxOnTablesMatchesTheExactSolutionAndConserves)
     TearDown();
     SetUp();
   }
+}
+
+// The equilibrium gas on its tables takes the pack's windows (with the
+// local time steps and the own faces of the next right-hand side) and the
+// stage's cell steps in windows; the run whose zones keep the whole-zone
+// pack and whole passes ends in the same tube bit for bit.
+TEST_F(EqbSod, TheWindowsChangeNoBitOfTheRun)
+{
+  const int nx = 100;
+  const tube_t windows = run(nx, CONVECTION_FLUX_AUSM_UP, 201);
+  ASSERT_EQ(windows.status, 1);
+  EXPECT_TRUE(windows.windowed);
+  TearDown();
+  SetUp();
+  const tube_t whole = run(nx, CONVECTION_FLUX_AUSM_UP, 201, nullptr, [](system_t* s) {
+    s->select.whole_zone_pack = true;
+    s->select.stage_cells_windowed = nullptr;
+  });
+  ASSERT_EQ(whole.status, 1);
+  EXPECT_FALSE(whole.windowed);
+  ASSERT_EQ(windows.rho.size(), whole.rho.size());
+  EXPECT_EQ(std::memcmp(windows.rho.data(), whole.rho.data(), windows.rho.size() * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(&windows.end, &whole.end, sizeof windows.end), 0);
 }
 
 // Dual time on the tables (second-order backward differences, the explicit

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,7 @@ struct tube_t {
   std::vector<double> x, rho;
   double mass = 0, energy = 0, area = 0;
   int status = 0;
+  bool windowed = false;  // some zone's pack ran in windows
 };
 
 class McgSod : public solver_test::McgWholeRun {
@@ -66,7 +69,7 @@ class McgSod : public solver_test::McgWholeRun {
   // With `dual` the march of the inner iterations of dual time stepping over
   // the explicit run's steps (sod_case::dual_time).
   tube_t run(int nx, bool multi_component, int order, convection_flux_e flux = CONVECTION_FLUX_AUSM,
-             const time_march_e* dual = nullptr)
+             const time_march_e* dual = nullptr, const std::function<void(system_t*)>& adjust = {})
   {
     tube_t result;
     prepare(nx, 0, false);
@@ -92,8 +95,10 @@ class McgSod : public solver_test::McgWholeRun {
     }
     EXPECT_NE(sys, nullptr);
     if (!sys) return result;
+    if (adjust) adjust(sys);
     write_tube(dir_ + "/tube", nx);
     result.status = run_grid(dir_ + "/tube");
+    for (std::uint32_t z = 0; z < zone_count(); ++z) result.windowed = result.windowed || zone_zone(z)->pack_windows;
     collect(sys, nx, multi_component, &result);
     return result;
   }
@@ -133,6 +138,27 @@ class McgSod : public solver_test::McgWholeRun {
     r->area = h * h;
   }
 };
+
+// The mixture at second order takes the pack's windows (with the local time
+// steps and the own faces of the next right-hand side) and the stage's cell
+// steps in windows; the run whose zones keep the whole-zone pack and whole
+// passes ends in the same state bit for bit.
+TEST_F(McgSod, TheWindowsChangeNoBitOfTheRun)
+{
+  const tube_t windows = run(100, true, 2);
+  ASSERT_EQ(windows.status, 1);
+  EXPECT_TRUE(windows.windowed);
+  TearDown();
+  SetUp();
+  const tube_t whole = run(100, true, 2, CONVECTION_FLUX_AUSM, nullptr, [](system_t* s) {
+    s->select.whole_zone_pack = true;
+    s->select.stage_cells_windowed = nullptr;
+  });
+  ASSERT_EQ(whole.status, 1);
+  EXPECT_FALSE(whole.windowed);
+  ASSERT_EQ(windows.state.size(), whole.state.size());
+  EXPECT_EQ(std::memcmp(windows.state.data(), whole.state.data(), windows.state.size() * sizeof(double)), 0);
+}
 
 // Where the density profile, walked from the right, first crosses a level.
 double crossing_from_right(const tube_t& r, double level)
