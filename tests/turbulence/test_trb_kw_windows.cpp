@@ -1,0 +1,109 @@
+// A flow and its k-omega system take the pack's windows together: in every
+// window the flow's kernels of a role run before the turbulence's, which
+// read the flow's density, viscosity and velocity gradients of the same
+// cells. A stream sheared over a no-slip wall, with k and omega varied along
+// every axis, run time-accurately (explicit.rk3, second order, Green-Gauss
+// gradients with the Venkatakrishnan limiter) ends bit for bit as the run
+// whose zones keep the whole-zone pack and whole passes, for TNT and SST,
+// on hexahedra and tetrahedra.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/system_list.h"
+#include "kw_whole_run.h"
+#include "zone/zone_pack_windows.h"
+#include "zone/zone_stack.h"
+
+namespace {
+
+using namespace kw_run;
+
+constexpr std::uint32_t kWall = 4;  // the box's zmin patch
+
+struct field_t {
+  double rho, u, v, w, k, omega;
+};
+field_t varied(const double* x)
+{
+  const double rho = kP / (kR * kT) * (1.0 + 0.05 * std::sin(3.0 * x[0]) * std::cos(2.0 * x[1]));
+  const double k = 37.5 * (1.0 + 0.5 * std::sin(2.0 * x[0] + 1.0) * std::cos(3.0 * x[1]) + x[2]);
+  // omega low enough that the SST limit of the eddy viscosity (the strain
+  // rate of the flow's velocity gradients) holds in some cells.
+  const double omega = 300.0 * (1.0 + 0.3 * std::cos(4.0 * x[0] * x[2]) + 0.5 * x[1]);
+  return {rho, 60.0 * (0.3 + x[2] / 0.4), 10.0 * std::sin(2.0 * x[0]), 0.0, k, omega};
+}
+
+struct pair_result_t {
+  int status = 0;
+  bool windowed = false;      // some zone's pack ran in windows
+  std::vector<double> state;  // every own cell's flow and turbulence state, zone by zone
+};
+
+class KOmegaWindows : public KOmegaRun {
+ protected:
+  KOmegaWindows() : KOmegaRun("kw-windows") {}
+
+  pair_result_t run(const model_t& m, grid_fixture::shape cells, bool whole_zone)
+  {
+    pair_result_t r;
+    setting_t at;
+    at.u = {60.0, 0.0, 0.0};
+    at.boundary = BC_EXTRAP;
+    at.patches = {{kWall, BC_NOSLIP_WALL}};
+    at.mesh = grid_fixture::make_box(8, 5, 4, cells, {1.0, 0.7, 0.4});
+    at.flow_words = "-limiter venka.3d";
+    at.turbulence_words = "-limiter venka.3d";
+    const int setup = set_up(m, 5, 5e-6, at);
+    system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+    system_t* trb = system_get(PARALLEL_SOLVER_FV, 1);
+    if (!flow || !trb) return r;
+    // The plans were made at the set-up: the whole-zone run drops them.
+    if (whole_zone) {
+      for (system_t* s : {flow, trb}) {
+        s->select.whole_zone_pack = true;
+        s->select.stage_cells_windowed = nullptr;
+      }
+      for (std::uint32_t z = 0; z < zone_count(); ++z) zone_pack_windows_release(zone_zone(z));
+    }
+    for (std::uint32_t z = 0; z < zone_count(); ++z) r.windowed = r.windowed || zone_zone(z)->pack_windows;
+    fill_cells(flow, trb, varied, true);
+    r.status = solver_finite_volume_loop(setup);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, flow), 5, ZONE_SET_Q);
+      const zone_set_view_t t = zone_set_view_of(zone, zone_kernel_set_of(zone, trb), 2, ZONE_SET_Q);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        r.state.insert(r.state.end(), q.of(c), q.of(c) + 5);
+        r.state.insert(r.state.end(), t.of(c), t.of(c) + 2);
+      }
+    }
+    return r;
+  }
+};
+
+TEST_F(KOmegaWindows, TheWindowsChangeNoBitOfThePair)
+{
+  for (const model_t& m : {kModels[0], kModels[1]})
+    for (const grid_fixture::shape cells : {grid_fixture::shape::hexa, grid_fixture::shape::tetra}) {
+      SCOPED_TRACE(std::string(m.name) + (cells == grid_fixture::shape::hexa ? " hexahedra" : " tetrahedra"));
+      const pair_result_t windows = run(m, cells, false);
+      ASSERT_EQ(windows.status, 1);
+      EXPECT_TRUE(windows.windowed);
+      TearDown();
+      SetUp();
+      const pair_result_t whole = run(m, cells, true);
+      ASSERT_EQ(whole.status, 1);
+      EXPECT_FALSE(whole.windowed);
+      ASSERT_EQ(windows.state.size(), whole.state.size());
+      ASSERT_FALSE(windows.state.empty());
+      EXPECT_EQ(std::memcmp(windows.state.data(), whole.state.data(), windows.state.size() * sizeof(double)), 0);
+      TearDown();
+      SetUp();
+    }
+}
+
+}  // namespace
