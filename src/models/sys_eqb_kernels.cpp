@@ -320,7 +320,7 @@ zone_kernel_f pack_cell(zone_worker_t* w, std::uint64_t flags, std::uint32_t typ
   const zone_kernel_f own = second ? (viscous ? sys_eqb_pack_viscous : sys_eqb_pack_inviscid)
                                    : (viscous ? sys_eqb_pack_first_order_viscous : ZONE_KERNEL_NONE);
   const auto choose_own = [&] {
-    return !second || sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, own) : own;
+    return !second || (w && sys_uns_reconstruction_cellwise(w->system)) ? zone_choose_windowed(w, own) : own;
   };
   if (flags & (BCF_NEIG | BCF_CONNECTOR)) return sys_mf_halo_packs_locally(w, flags) ? choose_own() : ZONE_KERNEL_NONE;
   if (type == CELL_TYPE_GHOST)

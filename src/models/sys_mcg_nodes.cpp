@@ -202,6 +202,7 @@ success_t sys_mcg_node_noslip(zone_worker_t* w, std::uint32_t first, std::uint32
 zone_kernel_f sys_uns_compressible_fluid_mcg_packed_node_(zone_worker_t* w, std::uint32_t flags)
 {
   if (!(flags & BCF_NOSLIP))
-    return zone_choose_windowed(w, (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) ? sys_mcg_node_slip : sys_mcg_node_interior);
+    return zone_choose_windowed(w, (flags & (BCF_IMPERMEABLE | BCF_SYMMETRY)) ? sys_mcg_node_slip
+                                                                              : sys_mcg_node_interior);
   return zone_choose_windowed(w, sys_mcg_node_noslip);
 }

@@ -289,7 +289,8 @@ namespace {
 // reconstruction is cellwise, the gradients alone always.
 zone_kernel_f choose_reconstruction(zone_worker_t* w, zone_kernel_f kernel)
 {
-  return g_spatial_order < 2 || sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, kernel) : kernel;
+  return g_spatial_order < 2 || (w && sys_uns_reconstruction_cellwise(w->system)) ? zone_choose_windowed(w, kernel)
+                                                                                  : kernel;
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_pack_cell_(zone_worker_t* w, 
 
 zone_kernel_f sys_mf_choose_reconstruction(zone_worker_t* w, zone_kernel_f kernel)
 {
-  return sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, kernel) : kernel;
+  return w && sys_uns_reconstruction_cellwise(w->system) ? zone_choose_windowed(w, kernel) : kernel;
 }
 
 void sys_mf_install_selectors(system_t* system)

@@ -112,7 +112,8 @@ success_t sys_uns_cell_funcs(zone_worker_t* w, zone_range_t range)
     int role_ok = 1;
     for_entities(range, [&](std::uint32_t c) {
       w->cell = c;
-      if (role_ok) role_ok = store(w, kind::cell, r, &set->cell[r], [&] { return select(w, words[c].flags, words[c].type); }, c);
+      const auto choose = [&] { return select(w, words[c].flags, words[c].type); };
+      if (role_ok) role_ok = store(w, kind::cell, r, &set->cell[r], choose, c);
     });
     ok = ok && role_ok;
   }

@@ -680,6 +680,7 @@ reconstruction_pair_t sys_uns_reconstruction_pair(gradient_kernel_f gradient, li
 
 bool sys_uns_reconstruction_cellwise(const system_t* s)
 {
+  if (!s) return false;
   const reconstruction_pair_t pair =
       sys_uns_reconstruction_pair(g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS],
                                   g_limiter_table_stack[s->limiter.kind]);

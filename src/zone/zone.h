@@ -351,9 +351,10 @@ struct zone_worker_t {
 // are outputs of earlier roles or of its own entity in an earlier role; in
 // the convective face role it computes a face's fluxes from the face's
 // geometry and its two cells' expanded and packed values alone. A kernel
-// returned without it keeps the whole-zone passes. Returns `kernel`.
+// returned without it keeps the whole-zone passes. Returns `kernel` (a
+// selector asked without a context only returns it).
 inline zone_kernel_f zone_choose_windowed(zone_worker_t* w, zone_kernel_f kernel)
 {
-  w->chosen_windowed = true;
+  if (w) w->chosen_windowed = true;
   return kernel;
 }

@@ -213,18 +213,62 @@ TEST_F(CellsInWindows, AFailingCellStopsTheUpdateAtItsWindow)
   }
 }
 
-// The sweep serves one system: with two it names a fault and calls nothing.
-TEST_F(CellsInWindows, TwoSystemsAreRefused)
+// What the operations of two systems were called on, in call order.
+struct call_t {
+  int step;
+  std::uint32_t system, first, count;
+  bool operator==(const call_t&) const = default;
+};
+std::vector<call_t> g_calls;
+
+template <int Step>
+success_t record(zone_worker_t* w, zone_range_t r)
 {
+  g_calls.push_back({Step, w->system->global_index, r.first, r.count});
+  return 1;
+}
+
+// Two systems in the zone: in every window each step runs for the first
+// system, then for the second, over the window's cells; an empty designation
+// names a fault and calls nothing.
+TEST_F(CellsInWindows, TwoSystemsTakeEachStepInTurnInEveryWindow)
+{
+  TearDown();
+  Fixture::SetUp();
+  ASSERT_EQ(declare(1), 1);
+  system_t* first = sys_;
+  sys_ = system_ctor(unique_next_id(), "second", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
+                     "--system -type ideal.gas.mf.inviscid", {"-inviscid"});
+  ASSERT_NE(sys_, nullptr);
+  bc_mf_install_dispatch(sys_);
+  ASSERT_EQ(build(shape::tetra, 3, 2, 2), 1);
+  zone_ = zone_zone(0);
+  for (system_t* s : {first, sys_}) {
+    s->ops[FPTR_SYSTEM_CELL_POSITIVITY] = record<0>;
+    s->ops[FPTR_SYSTEM_CELL_FORWARD_DQ] = record<1>;
+  }
   zone_worker_t w = worker();
-  w.nsystems = 2;
+  ASSERT_EQ(w.nsystems, 2u);
   int checked = 1, updated = 1;
   const zone_cell_step_t steps[] = {{FPTR_SYSTEM_CELL_POSITIVITY, &checked, true},
                                     {FPTR_SYSTEM_CELL_FORWARD_DQ, &updated}};
+  g_calls.clear();
+  EXPECT_EQ(zone_sweep_cells_in_windows(__FILE__, __LINE__, &w, 0, steps, 64), 1);
+  std::vector<call_t> expected;
+  for (const std::vector<std::uint32_t>& cells : windows_of(64))
+    for (int step : {0, 1})
+      for (const system_t* s : {first, sys_})
+        expected.push_back({step, s->global_index, cells.front(), static_cast<std::uint32_t>(cells.size())});
+  EXPECT_EQ(g_calls, expected);
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(updated, 1);
+
+  w.nsystems = 0;
+  g_calls.clear();
   testing::internal::CaptureStderr();
   EXPECT_EQ(zone_sweep_cells_in_windows(__FILE__, __LINE__, &w, 0, steps, 64), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(states(), start_);
+  EXPECT_TRUE(g_calls.empty());
 }
 
 }  // namespace
