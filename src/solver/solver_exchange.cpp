@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <span>
 #include <vector>
@@ -40,11 +41,23 @@ struct exchange_map_t {
   std::vector<MPI_Status> statuses;
 };
 
+// Fields of one exchange that lie side by side in a zone's rows: `count`
+// slots at consecutive doubles of one row (one stride), the values `at` to
+// at + count of an entity; base null: fields the zone lacks (read as 0,
+// never written).
+struct field_run_t {
+  double* base;
+  std::size_t stride;
+  std::uint32_t at, count;
+};
+
 struct exchange_state_t {
   exchange_map_t maps[EXCHANGE_MAP_KINDS];
   std::vector<double> send_buffer, recv_buffer;
   std::uint32_t width = 0;            // values per entity the buffers hold
   std::vector<zone_field_t> fields;   // per zone, the fields of the running exchange
+  std::vector<field_run_t> runs;      // per zone, those fields in runs side by side
+  std::vector<std::uint32_t> run_count;  // per zone, its runs
   std::vector<std::uint32_t> slots;   // slots of the running exchange
   std::vector<double> scratch;        // one entity's values
 };
@@ -235,27 +248,70 @@ int size_buffers()
   return resize(&g_exchange.send_buffer, most_sent * w, __LINE__) &&
          resize(&g_exchange.recv_buffer, most_received * w, __LINE__) &&
          resize(&g_exchange.fields, static_cast<std::size_t>(zone_count()) * w, __LINE__) &&
+         resize(&g_exchange.runs, static_cast<std::size_t>(zone_count()) * w, __LINE__) &&
+         resize(&g_exchange.run_count, zone_count(), __LINE__) &&
          resize(&g_exchange.slots, w, __LINE__) && resize(&g_exchange.scratch, w, __LINE__);
 }
 
 // ---- one exchange ------------------------------------------------------------------------
 
-// How the values of one entity are read from and written to a zone.
+// n doubles from `from` to `to` (apart): fours at a time, the last four
+// again from n - 4 where n is no multiple of four.
+inline void copy_values(double* __restrict__ to, const double* __restrict__ from, std::uint32_t n)
+{
+  if (n < 4) {
+    for (std::uint32_t k = 0; k < n; ++k) to[k] = from[k];
+    return;
+  }
+  std::uint32_t k = 0;
+  for (; k + 4 <= n; k += 4) std::memcpy(to + k, from + k, 4 * sizeof(double));
+  if (k < n) std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(double));
+}
+
+// How the values of one entity are read from and written to a zone: its
+// fields' runs, each one row start per entity.
 struct field_access_t {
   std::uint32_t width;
-  const zone_field_t* fields;  // width fields per zone
+  const field_run_t* runs;         // up to width runs per zone
+  const std::uint32_t* run_count;  // per zone
   void read(std::uint32_t z, std::uint32_t e, double* out) const
   {
-    const zone_field_t* f = fields + static_cast<std::size_t>(z) * width;
-    for (std::uint32_t s = 0; s < width; ++s) out[s] = f[s] ? f[s][e] : 0.0;
+    const field_run_t* r = runs + static_cast<std::size_t>(z) * width;
+    for (const field_run_t* end = r + run_count[z]; r < end; ++r) {
+      double* to = out + r->at;
+      if (!r->base) {
+        for (std::uint32_t k = 0; k < r->count; ++k) to[k] = 0.0;
+        continue;
+      }
+      copy_values(to, r->base + static_cast<std::size_t>(e) * r->stride, r->count);
+    }
   }
   void write(std::uint32_t z, std::uint32_t e, const double* in) const
   {
-    const zone_field_t* f = fields + static_cast<std::size_t>(z) * width;
-    for (std::uint32_t s = 0; s < width; ++s)
-      if (f[s]) f[s][e] = in[s];
+    const field_run_t* r = runs + static_cast<std::size_t>(z) * width;
+    for (const field_run_t* end = r + run_count[z]; r < end; ++r) {
+      if (!r->base) continue;
+      copy_values(r->base + static_cast<std::size_t>(e) * r->stride, in + r->at, r->count);
+    }
   }
 };
+
+// The width fields of a zone in runs (field_run_t) into `runs`; their number.
+std::uint32_t field_runs(const zone_field_t* f, std::uint32_t width, field_run_t* runs)
+{
+  std::uint32_t n = 0;
+  for (std::uint32_t s = 0; s < width; ++s) {
+    field_run_t* last = n > 0 ? &runs[n - 1] : nullptr;
+    const bool extends = last && (last->base ? f[s] && f[s].stride == last->stride &&
+                                                   f[s].base == last->base + last->count
+                                             : !f[s]);
+    if (extends)
+      ++last->count;
+    else
+      runs[n++] = {f[s].base, f[s].stride, s, 1};
+  }
+  return n;
+}
 
 // The cells' global PETSc indices; doubles carry every 32-bit index exactly.
 struct petsc_index_access_t {
@@ -375,15 +431,18 @@ int exchange_slots(std::uint32_t kind, entity_e entity, std::span<const std::uin
   }
   const std::uint32_t limit = entity == entity_e::cell ? ZONE_CELL_PACK_SLOTS : ZONE_NODE_PACK_SLOTS;
   zone_field_t* fields = g_exchange.fields.data();
+  field_run_t* runs = g_exchange.runs.data();
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     const zone_pack_record_t& stack = zone_zone(z)->stack;
+    zone_field_t* f = fields + static_cast<std::size_t>(z) * width;
     for (std::uint32_t s = 0; s < width; ++s) {
       const std::uint32_t slot = slots[s];
-      zone_field_t& f = fields[static_cast<std::size_t>(z) * width + s];
-      f = slot < limit ? (entity == entity_e::cell ? stack.cell[slot] : stack.node[slot]) : zone_field_t{nullptr, 0};
+      f[s] = slot < limit ? (entity == entity_e::cell ? stack.cell[slot] : stack.node[slot]) : zone_field_t{nullptr, 0};
     }
+    g_exchange.run_count[z] = field_runs(f, width, runs + static_cast<std::size_t>(z) * width);
   }
-  return exchange(m, field_access_t{width, fields}, entity == entity_e::cell ? kTagCells : kTagNodes);
+  return exchange(m, field_access_t{width, runs, g_exchange.run_count.data()},
+                  entity == entity_e::cell ? kTagCells : kTagNodes);
 }
 
 // The slots of one set of every system of the designation, in list order.

@@ -218,6 +218,31 @@ TEST_F(Exchange, HaloCellsTakeTheOwnersValuesInEveryExchange)
   }
 }
 
+// Packed slots out of order, with gaps, side by side in the stack's rows or
+// not, and a slot no zone has (read as 0, never written) between them: each
+// present slot of every halo cell takes its owner's value.
+TEST_F(Exchange, PackedSlotsInAnyOrderAroundAnAbsentSlot)
+{
+  const std::vector<std::uint32_t> present = {31, 13, 14, 15, 30, kQa + 1, kQa + 2, kQa, kQb, kQb + 1};
+  std::vector<std::uint32_t> sent = present;
+  sent.insert(sent.begin() + 3, ZONE_CELL_PACK_SLOTS + 2);
+  for (int parts : {1, 2}) {
+    SCOPED_TRACE("parts per rank " + std::to_string(parts));
+    TearDown();
+    SetUp();
+    solver_exchange_t& x = g_solver.exchange[PARALLEL_SOLVER_FV];
+    std::free(x.index[0]);
+    x.count[0] = sent.size();
+    x.index[0] = static_cast<std::uint32_t*>(std::malloc(sent.size() * sizeof(std::uint32_t)));
+    std::copy(sent.begin(), sent.end(), x.index[0]);
+    ASSERT_EQ(read_box(parts), 1);
+    ASSERT_EQ(solver_send_sync(), 1);
+    fill_cells(present);
+    ASSERT_EQ(run_pass(solver_exchange_packed, EXCHANGE_MAP_CELLS), 1);
+    EXPECT_EQ(count_wrong(present, EXCHANGE_MAP_CELLS), 0);
+  }
+}
+
 // The exchange of Q sends the Q sets only: the other sets of the systems
 // keep their halo values.
 TEST_F(Exchange, AnExchangeWritesItsOwnSlotsOnly)
