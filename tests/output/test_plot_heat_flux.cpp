@@ -6,7 +6,10 @@
 // flux is the same across the gap,
 //   q = K(T_hot) / gap,  K(T) = integral of k dT from the cold wall,
 // so both walls must read it (into the cold wall, out of the hot one), to
-// the scheme's error.
+// the scheme's error. The same of the multi-component gas's "qflux" on a
+// mixture of one species whose conductivity is k = C T^(1/2), so that
+// q = 2 C (T_hot^(3/2) - T_cold^(3/2)) / (3 gap) exactly, and its
+// "qflux.species" reads 0 there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +39,7 @@
 #include "solver_support.h"
 #include "support/eqb_gas.h"
 #include "support/petsc_environment.h"
+#include "mcg_whole_run.h"
 #include "whole_run.h"
 
 namespace {
@@ -182,5 +186,82 @@ INSTANTIATE_TEST_SUITE_P(Gases, ConductionGap, testing::ValuesIn(kGases),
                          [](const testing::TestParamInfo<gas_case_t>& info) {
                            return info.param.tables ? "Tables" : info.param.dispatch == bc_mf_install_dispatch ? "PerfectGas" : "EquilibriumGas";
                          });
+
+// One species of constant cp = 3.5 R and the molar mass of air, with
+// ln mu [uP] = 0.5 ln T + 2.3663 and ln k [uW/(cm K)] = 0.5 ln T + 2.7183.
+constexpr double kLnKappa = 2.7183;
+
+std::string one_species_thermo()
+{
+  return "S000              constant cp/R = 3.5\n"
+         " 1 test   N   2.00    0.00    0.00    0.00    0.00 0   28.9480538          0.000\n"
+         "    200.000   6000.0007 -2.0 -1.0  0.0  1.0  2.0  3.0  4.0  0.0         8678.000\n"
+         " 0.000000000D+00 0.000000000D+00 3.500000000D+00 0.000000000D+00 0.000000000D+00\n"
+         " 0.000000000D+00 0.000000000D+00                 0.000000000D+00 0.000000000D+00\n";
+}
+
+std::string one_species_transport()
+{
+  return "S000              V1C1  mu, kappa ~ T^0.5\n"
+         " V  200.0     6000.0     0.50000000E+00 0.00000000E+00 0.00000000E+00 0.23663000E+01\n"
+         " C  200.0     6000.0     0.50000000E+00 0.00000000E+00 0.00000000E+00 0.27183000E+01\n";
+}
+
+class MixtureConductionGap : public solver_test::McgWholeRun {
+ protected:
+  MixtureConductionGap() : McgWholeRun("qflux_mcg_gap") {}
+  void TearDown() override
+  {
+    g_reference_velocity = 23.0;
+    McgWholeRun::TearDown();
+  }
+};
+
+TEST_F(MixtureConductionGap, BothWallsReadTheExactConductionFlux)
+{
+  const std::string thermo = write_file("one.inp", one_species_thermo());
+  const std::string transport = write_file("one.dat", one_species_transport());
+  mcg_setup_t o;
+  o.name = "one";
+  o.composition = "S000=1, ";
+  o.ns = 1;
+  o.kinetics = MCG_KINETICS_NONE;
+  o.thrm_db = thermo.c_str();
+  o.trns_db = transport.c_str();
+  ASSERT_NE(mixture(o, true), nullptr);
+  g_spatial_order = 2;
+  g_convection_flux = CONVECTION_FLUX_AUSM;
+  g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  g_steps = 0, g_dual_time = 0, g_iterations = 8000;
+  g_reference_velocity = 100.0;
+  g_freestream.p = solver_test::given(kP), g_freestream.T = solver_test::given(0.5 * (kCold + kHot));
+  g_freestream.u = solver_test::given(0.0), g_freestream.v = solver_test::given(0.0);
+  g_freestream.w = solver_test::given(0.0);
+  system_t* sys = declare("--system -type mcg.viscous", {"-time.step", "10", "20", "cfl.linear", "1e5",
+                                                          "-iteration.convergence", "-9", "-viscous"});
+  ASSERT_NE(sys, nullptr);
+  const std::map<std::string, double> walls = {{"xmin", kCold}, {"xmax", kHot}};
+  for (std::uint32_t b = 0; b < bc_count(); ++b) {
+    const auto wall = walls.find(bc_get(b)->name);
+    bc_get(b)->type = wall == walls.end() ? BC_SYMMETRY : BC_NOSLIP_WALL;
+    if (wall != walls.end()) bc_get(b)->param.T = solver_test::given(wall->second);
+  }
+  const double h = kGap / kCells;
+  zone_env::write_shared(dir_ + "/gap", grid_fixture::make_box(kCells, 1, 1, grid_fixture::shape::hexa, {kGap, h, h}),
+                         g_world_size);
+  ASSERT_EQ(run_grid(dir_ + "/gap"), 1);
+  const double C = std::exp(kLnKappa) * 1e-4;  // W/(m K^(3/2))
+  const double exact = 2.0 * C * (std::pow(kHot, 1.5) - std::pow(kCold, 1.5)) / (3.0 * kGap);
+  const double cold = wall_mean(25, 0.0), hot = wall_mean(25, kGap);
+  const double species_cold = wall_mean(26, 0.0), species_hot = wall_mean(26, kGap);
+  if (g_world_rank == 0)
+    std::printf("mixture qflux: cold wall %.2f, hot wall %.2f, exact %.2f W/m2 (species %.2e, %.2e)\n", cold, hot,
+                exact, species_cold, species_hot);
+  EXPECT_NEAR(cold, exact, 1e-3 * exact);
+  EXPECT_NEAR(hot, -exact, 1e-3 * exact);
+  EXPECT_NEAR(species_cold, 0.0, 1e-9 * exact);
+  EXPECT_NEAR(species_hot, 0.0, 1e-9 * exact);
+}
 
 }  // namespace
