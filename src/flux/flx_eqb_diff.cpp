@@ -56,7 +56,7 @@ int diffusive(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std::uint3
   const zone_field_t& stored = pack->cell[ZONE_SLOT_FACE_MU];
   const double mu = stored ? stored[face] : m->mu_pT(ctx->eos, m, p, T);
   const zone_field_t& z = pack->face[ZONE_FACE_Z];
-  const double hoop = g_phys_table.hoop(u[2], z ? z[face] : 0.0);
+  const double hoop = ctx->system->model.phys.hoop(u[2], z ? z[face] : 0.0);
   flx_mf_diff_face_t values = flx_eqb_diff_face(ctx->eos, m, p, T, u, mu, mu_t, k_t, hoop);
   values.rho_k = rho_k;
   flx_mf_diff(values, gu, gv, gw, gT, n, flx_axis_mask(), F);

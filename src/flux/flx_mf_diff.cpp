@@ -33,7 +33,7 @@ void axi_source(zone_worker_t* ctx, std::uint32_t cell, double mu_e, double rho_
   const double r = cell_value(ctx, ZONE_CELL_Z, cell);
   S[3] = flx_mf_axi_radial_source(cell_value(ctx, ZONE_SLOT_P, cell), w, r, mu_e, rho_k,
                                   cell_value(ctx, ZONE_SLOT_GRAD_U, cell), cell_value(ctx, ZONE_SLOT_GRAD_V + 1, cell),
-                                  cell_value(ctx, ZONE_SLOT_GRAD_W + 2, cell), g_phys_table.hoop(w, r));
+                                  cell_value(ctx, ZONE_SLOT_GRAD_W + 2, cell), ctx->system->model.phys.hoop(w, r));
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ int flx_mf_diff_trb(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, std:
   f.mu_e = mu + mu_t;
   f.lambda_e = m->ka(ctx->eos, m, rho, p, T, mu) + k_t;
   f.rho_k = rho * k;
-  f.hoop = g_phys_table.hoop(f.w, pack->face[ZONE_FACE_Z][face]);
+  f.hoop = ctx->system->model.phys.hoop(f.w, pack->face[ZONE_FACE_Z][face]);
   flx_mf_diff(f, grad_u, grad_v, grad_w, grad_T, n, flx_axis_mask(), F);
   return 1;
 }

@@ -69,7 +69,7 @@ inline double flx_mf_axi_radial_source(double p, double w, double r, double mu_e
 // laminar; k = 0: eddy viscosity). They read the cell density, pressure,
 // temperature and velocity of both cells, the face viscosity, the face
 // centre's z, the gas and molecular records of the context, the axis masks
-// and the hoop hook of g_phys_table; they return 1.
+// and the hoop hook of the system's physics table; they return 1.
 int flx_mf_diff_trb(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1, std::uint32_t face,
                     const double grad_u[3], const double grad_v[3], double mu_t, double k_t, double k,
                     const double grad_w[3], const double grad_T[3], const double n[3], const double d[3],

@@ -89,7 +89,7 @@ struct trb_kw_face_view_t {
     v.molecular = w->molecular;
     v.mixture = w->eos && eos_is_mcg(w->eos) ? mcg_get(0) : nullptr;
     v.Y = c + ZONE_SLOT_Y;
-    v.hoop = g_phys_table.hoop;
+    v.hoop = w->system->model.phys.hoop;
     v.sst = sst;
     v.constant_cp = w->eos && w->eos->cp_fn == eos_ideal_gas_cp;
     return v;

@@ -34,7 +34,7 @@ trb_sa_cell_t cell_of(const zone_worker_t* ctx, std::uint32_t c)
     x.grad_rho[k] = value(ctx, ZONE_SLOT_TRB_GRAD_R + k, c);
     x.grad_nu[k] = value(ctx, ZONE_SLOT_GRAD_NU + k, c);
   }
-  x.hoop = g_phys_table.hoop(value(ctx, ZONE_SLOT_W, c), value(ctx, ZONE_CELL_Z, c));
+  x.hoop = ctx->system->model.phys.hoop(value(ctx, ZONE_SLOT_W, c), value(ctx, ZONE_CELL_Z, c));
   x.c = value(ctx, ZONE_SLOT_C, c);
   return x;
 }

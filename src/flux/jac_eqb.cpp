@@ -202,7 +202,7 @@ void viscous_block(zone_worker_t* ctx, std::uint32_t c0, std::uint32_t c1, const
   f.mask = flx_axis_mask();
   const double rho_k = trb.k == 0.0 ? 0.0 : mean(ctx, ZONE_SLOT_R, c0, c1) * trb.k;
   const zone_field_t& zf = ctx->pack->face[ZONE_FACE_Z];
-  const double hoop = g_phys_table.hoop(f.u[2], zf ? zf[ctx->face] : 0.0);
+  const double hoop = ctx->system->model.phys.hoop(f.u[2], zf ? zf[ctx->face] : 0.0);
   const jac_mf_viscous_face_t stress{{gu, gv, gw}, hoop, rho_k, f.mu, f.kappa, {f.u[0], f.u[1], f.u[2]}, f.mask};
   double traction[3];
   jac_mf_viscous_stress(stress, n, f.tau, traction);

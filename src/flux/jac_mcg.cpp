@@ -219,7 +219,7 @@ struct viscous_face_t {
     const zone_field_t& zf = ctx->pack->face[ZONE_FACE_Z];
     // The hoop strain of the divergence (w_f / z_f in axisymmetric runs: the
     // hook is finite on the axis), held in the derivatives.
-    const double hoop = g_phys_table.hoop(f.u[2], zf ? zf[ctx->face] : 0.0);
+    const double hoop = ctx->system->model.phys.hoop(f.u[2], zf ? zf[ctx->face] : 0.0);
     const jac_mf_viscous_face_t stress{{gu, gv, gw}, hoop, r * trb.K, f.mu, f.kappa, {f.u[0], f.u[1], f.u[2]}, f.mask};
     double t[3];
     jac_mf_viscous_stress(stress, normal, f.tau, t);

@@ -271,7 +271,8 @@ jac_mf_viscous_face_t viscous_face(zone_worker_t* ctx, std::uint32_t c0, std::ui
                            face_mean(ctx, ZONE_SLOT_W, c0, c1)},
                           flx_axis_mask()};
   const zone_field_t& z = ctx->pack->face[ZONE_FACE_Z];
-  f.hoop = g_phys_table.hoop ? g_phys_table.hoop(f.u[2], z ? z[face] : 0.0) : 0.0;
+  const phys_hoop_f hoop = ctx->system->model.phys.hoop;
+  f.hoop = hoop ? hoop(f.u[2], z ? z[face] : 0.0) : 0.0;
   return f;
 }
 

@@ -247,8 +247,8 @@ enum phys_value_e : int {
   PHYS_VALUE_SPECIES = 10,  // species partial densities from here on
 };
 
-// Defaults of the cell-pressure, cell-cp and face-cp entries of g_phys_table
-// (system/phys_table.h). values is the table of per-cell value arrays at the
+// Defaults of the cell-pressure, cell-cp and face-cp entries of the physics
+// table (system/phys_table.h). values is the table of per-cell value arrays at the
 // positions above.
 double eos_cell_p_cons(const eos_t* eos, double* const* values, uint_t cell, double k);
 double eos_cell_cp(const eos_t* eos, double* const* values, uint_t cell);

@@ -11,7 +11,7 @@
 // The multi-component kernels work through the functions below: the
 // temperature of a composition from its internal energy, the derivatives of
 // T and p with respect to the conserved set (r u, r v, r w, r E, r_1 ..
-// r_ns), and the cell hooks of g_phys_table.
+// r_ns), and the cell hooks of the physics table.
 #include <cstdint>
 #include <cstdio>
 
@@ -58,7 +58,7 @@ void eos_mcg_dTdU(const mcg_t* gas, const double* Y, double* out, double r, doub
 // dp/dQ: -(g-1)(u, v, w), g-1, then (g-1)(V2/2 - e_s) + R_s T; r is not used.
 void eos_mcg_dpdU(const mcg_t* gas, const double* Y, double* out, double r, double u, double v, double w, double T);
 
-// g_phys_table entries 0 to 3 of the multi-component system. The per-cell
+// The physics-table entries 0 to 3 of the multi-component system. The per-cell
 // values hold the species partial densities from PHYS_VALUE_SPECIES on; the
 // mass fractions are r_s / sum r_s.
 double eos_mcg_cell_p_cons(const eos_t* eos, double* const* values, uint_t cell, double k);

@@ -114,6 +114,6 @@ int molecular_print_sutherland(const molecular_t* m, std::FILE* stream);
 int molecular_print_reference(const molecular_t* m, std::FILE* stream);
 int molecular_print_polynomial(const molecular_t* m, std::FILE* stream);
 
-// Default viscosity hook of g_phys_table: the model's mu at an entity whose
+// Default viscosity hook of the physics table: the model's mu at an entity whose
 // density, pressure and temperature are the first three value arrays.
 double molecular_cell_mu(const eos_t* eos, const molecular_t* m, double* const* values, uint_t index);

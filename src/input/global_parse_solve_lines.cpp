@@ -19,7 +19,6 @@
 #include "output/plot.h"
 #include "solver/solver.h"
 #include "solver/system_march.h"
-#include "system/phys_table.h"
 
 namespace {
 
@@ -406,11 +405,11 @@ int parse_numerics(option_reader_t& words, const char* w, bool* known)
     return 1;
   }
   if (std::strcmp(w, "-axisymmetric") == 0) {
-    // The solid of an ablating axisymmetric case is axisymmetric too.
+    // The solid of an ablating axisymmetric case is axisymmetric too. The
+    // systems, declared after the solve options, take the axisymmetric hoop
+    // and force-scale hooks from it (sys_uns_model_defaults).
     g_axisymmetric = 1;
     g_ablation_axisymmetric = 1;
-    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
-    g_phys_table.area_scale = sys_uns_axisymmetric_scale;
     return 1;
   }
   if (std::strcmp(w, "-line.search") == 0) return parse_line_search(words);

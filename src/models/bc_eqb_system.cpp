@@ -14,6 +14,7 @@
 #include "models/sys_eqb.h"
 #include "models/sys_eqb_freestream.h"
 #include "models/sys_mf_cell.h"
+#include "system/phys_table.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_stack.h"
@@ -35,7 +36,8 @@ success_t bc_eqb_state_record(zone_worker_t* w, bc_param_t* param, double* first
   const eos_t* eos = w->eos;
   if (!eos || !param || !first) return 0;
   double state[EQB_STATE_SIZE] = {};
-  if (!sys_uns_compressible_fluid_eqb_init_freestream(eos, w->molecular, param, state)) return 0;
+  if (!sys_uns_compressible_fluid_eqb_init_freestream(eos, w->molecular, param, state, sys_uns_carries_tke(w->system)))
+    return 0;
   // The free stream within the tables before the gas is bound to it: refused
   // once (by the first cluster), naming the value.
   if (freestream && !sys_eqb_freestream_in_tables(eos, state, !w->cluster || w->cluster->position == 0)) return 0;

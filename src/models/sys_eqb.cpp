@@ -290,7 +290,7 @@ int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, cons
   if (system->viscous_model == MF_INVISCID || system->viscous_model == MF_LAMINAR)
     g_wall_distance_method = WALL_DISTANCE_NONE;
   // The total energy of a k-omega flow carries the turbulent kinetic energy.
-  g_phys_table.tke = sys_eqb_carries_tke(system) ? sys_uns_tke_kw : sys_uns_phys_zero;
+  system->model.phys.tke = sys_eqb_carries_tke(system) ? sys_uns_tke_kw : sys_uns_phys_zero;
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);

@@ -14,7 +14,7 @@
 double g_eqb_freestream_state[EQB_STATE_SIZE] = {};
 
 int sys_uns_compressible_fluid_eqb_init_freestream(const eos_t* eos, const molecular_t* m, bc_param_t* block,
-                                                   double* state)
+                                                   double* state, bool carries_k)
 {
   if (block->p.given) state[MF_STATE_P] = block->p.value;
   if (block->T.given) state[MF_STATE_T] = block->T.value;
@@ -39,7 +39,7 @@ int sys_uns_compressible_fluid_eqb_init_freestream(const eos_t* eos, const molec
   V = sys_flow_block_velocity(block, c, V, state + MF_STATE_U);
 
   // A k-omega flow's total energy carries the turbulent kinetic energy.
-  const double k = g_phys_table.tke != sys_uns_phys_zero ? sys_flow_block_turbulent_energy(block, c, V) : 0.0;
+  const double k = carries_k ? sys_flow_block_turbulent_energy(block, c, V) : 0.0;
   const double E = eos->e(eos, r, p, T, V * V, k);
   state[MF_STATE_E] = E;
   state[MF_STATE_H] = eos->h_rpe(eos, r, p, E);
@@ -82,7 +82,7 @@ int sys_eqb_complete_reference(system_t* system, const eos_t* eos, bc_param_t* b
   state[MF_STATE_P] = block->p.value;
   state[MF_STATE_T] = block->T.value;
   const molecular_t* m = eos->molecular >= 0 ? molecular_get(static_cast<std::uint32_t>(eos->molecular)) : nullptr;
-  if (!sys_uns_compressible_fluid_eqb_init_freestream(eos, m, block, state)) return 0;
+  if (!sys_uns_compressible_fluid_eqb_init_freestream(eos, m, block, state, sys_uns_carries_tke(system))) return 0;
   if (const char* option = sys_mf_freestream_unbounded_option(*block, state)) {
     log_stderr(LOG_RANK_MSTR_NUM, LOG_LEVEL_ERR, 5, "--solve", option, "the free stream it gives is not finite");
     return 0;

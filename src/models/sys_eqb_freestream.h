@@ -29,9 +29,11 @@ enum eqb_state_e : int {
 extern double g_eqb_freestream_state[EQB_STATE_SIZE];
 
 // Completes state (EQB_STATE_SIZE doubles; p and T kept where the block does
-// not give them) and the derived entries of block. Returns 1.
+// not give them) and the derived entries of block; the total energy carries
+// the block's turbulent kinetic energy when `carries_k` (a k-omega flow).
+// Returns 1.
 int sys_uns_compressible_fluid_eqb_init_freestream(const eos_t* eos, const molecular_t* molecular, bc_param_t* block,
-                                                   double* state);
+                                                   double* state, bool carries_k);
 
 // 1 when (a, b) lies within the axes of the gas's table of `kind` (or the gas
 // has none); else 0 and `reason` (at least 160 bytes) names the first value

@@ -64,7 +64,7 @@ struct diff_view_t {
     v.eos = w->eos;
     v.molecular = w->molecular;
     v.mask = flx_axis_mask();
-    v.hoop = g_phys_table.hoop;
+    v.hoop = w->system->model.phys.hoop;
     return v;
   }
   bool complete() const

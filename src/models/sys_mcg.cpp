@@ -66,23 +66,24 @@ void defaults(system_t* system)
   system->print_summary = sys_uns_compressible_fluid_mcg_print_summary;
   system->complete_state = sys_mcg_complete_reference;
   system->dimension_hook = nullptr;  // no two-dimensional form
-  g_phys_table.cell_pressure = eos_mcg_cell_p_cons;
-  g_phys_table.cell_cp = eos_mcg_cell_cp;
-  g_phys_table.face_cp = eos_mcg_face_cp;
-  g_phys_table.viscosity = molecular_mcg_mu;
+  phys_table_t& phys = system->model.phys;
+  phys.cell_pressure = eos_mcg_cell_p_cons;
+  phys.cell_cp = eos_mcg_cell_cp;
+  phys.face_cp = eos_mcg_face_cp;
+  phys.viscosity = molecular_mcg_mu;
 }
 
 // The k-omega entries of the physics table: a k-omega flow's total energy
 // carries k, and the models' face diffusion and wall distance; the other
 // models leave the unbound defaults.
-void bind_turbulence_hooks(int viscous_model)
+void bind_turbulence_hooks(phys_table_t* phys, int viscous_model)
 {
   constexpr int kTnt = 2, kSst = 3;
   const bool kw = viscous_model == kTnt || viscous_model == kSst;
-  g_phys_table.tke = kw ? sys_uns_tke_kw : sys_uns_phys_zero;
+  phys->tke = kw ? sys_uns_tke_kw : sys_uns_phys_zero;
   if (!kw) return;
-  g_phys_table.kw_face_diffusion = viscous_model == kSst ? flx_trb_kw_diff_coef_sst : flx_trb_kw_diff_coef_tnt;
-  g_phys_table.kw_face_wall_distance =
+  phys->kw_face_diffusion = viscous_model == kSst ? flx_trb_kw_diff_coef_sst : flx_trb_kw_diff_coef_tnt;
+  phys->kw_face_wall_distance =
       viscous_model == kSst ? flx_trb_kw_face_wall_distance_mean : flx_trb_kw_face_wall_distance_zero;
 }
 
@@ -407,7 +408,7 @@ int sys_uns_compressible_fluid_mcg_ctor(system_t* system, const char* line, cons
   if (!sys_flow_read_options(system, line, args, kViscousModels, kPlotItems)) return 0;
   if (system->viscous_model == 0 || system->viscous_model == 1) g_wall_distance_method = WALL_DISTANCE_NONE;
   if (!check_mixture() || !check_gas(line) || !check_combinations(system)) return 0;
-  bind_turbulence_hooks(system->viscous_model);
+  bind_turbulence_hooks(&system->model.phys, system->viscous_model);
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);

@@ -62,7 +62,7 @@ struct axi_view_t {
   {
     const zone_field_t* cell = w->pack->cell;
     axi_view_t a{mcg_view_t::of(w), cell[ZONE_CELL_VOLUME_WEIGHT], cell[ZONE_CELL_Z], cell[ZONE_SLOT_MU_T],
-                 cell[MCG_CELL_K], {}, {}, {}, g_phys_table.hoop};
+                 cell[MCG_CELL_K], {}, {}, {}, w->system->model.phys.hoop};
     for (int d = 0; d < 3; ++d) {
       a.grad_u[d] = cell[MCG_GRAD_U + d];
       a.grad_v[d] = cell[MCG_GRAD_U + 3 + d];

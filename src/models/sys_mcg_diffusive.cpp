@@ -72,7 +72,7 @@ struct diff_view_t {
     node_offset = w->pack->face_node_offset;
     weights = static_cast<const face_edge_weight_t*>(w->zone->diamond.data);
     mask = flx_axis_mask();
-    hoop = g_phys_table.hoop;
+    hoop = w->system->model.phys.hoop;
   }
 
   bool complete(face_gradient_e method) const

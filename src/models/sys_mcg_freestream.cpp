@@ -148,7 +148,7 @@ success_t sys_uns_compressible_fluid_mcg_init_freestream(zone_worker_t* w, bc_pa
   directions(block, f.alpha, f.beta);
 
   double k = 0.0;
-  if (g_phys_table.tke != sys_uns_phys_zero) {
+  if (sys_uns_carries_tke(w ? w->system : nullptr)) {
     const double U_t = reference_speed(&block->reference_velocity_trb, &block->reference_mach_trb, c,
                                        block->velocity_magnitude.value);
     const double I = block->trb_intensity.value;

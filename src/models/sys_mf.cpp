@@ -270,7 +270,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   system->complete_state = sys_mf_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
   system->model.gas = SYSTEM_GAS_PERFECT;
-  g_phys_table.tke = sys_uns_phys_zero;  // the perfect gas's total energy carries no k
+  system->model.phys.tke = sys_uns_phys_zero;  // the perfect gas's total energy carries no k
   system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->viscous_model = -1;
   system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;

@@ -253,7 +253,7 @@ struct axi_view_t {
             cell[ZONE_SLOT_GRAD_W + 2],
             cell[ZONE_SLOT_MU_T],
             cell[ZONE_SLOT_K],
-            g_phys_table.hoop};
+            wk->system->model.phys.hoop};
   }
   bool inviscid_complete() const { return r && p && u && v && w && radius && z; }
   bool viscous_complete() const { return inviscid_complete() && mu && dudx && dvdy && dwdz; }

@@ -7,6 +7,7 @@
 #include "core/unique.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
+#include "system/phys_table.h"
 #include "system/system_update.h"
 #include "zone/zone.h"
 
@@ -47,6 +48,7 @@ system_t* make_system(std::uint32_t id, const char* name, int row, const system_
   owned->id = id;
   system_t* system = &owned->record;
   system_pending_defaults(system);
+  system->model = sys_uns_model_defaults();
   system->type = type;
   system->name = owned->name.c_str();
   system->designation = row;

@@ -210,7 +210,7 @@ success_t sys_str_face_force_summation(zone_worker_t* ctx, std::uint32_t first, 
     const int slots[5] = {PHYS_VALUE_R, PHYS_VALUE_RU, PHYS_VALUE_RV, PHYS_VALUE_RW, PHYS_VALUE_RE};
     for (int k = 0; k < 5; ++k) values[slots[k]] = qi[k];
     for (int k = 0; k <= PHYS_VALUE_RE; ++k) table[k] = &values[k];
-    const double p = g_phys_table.cell_pressure(ctx->eos, table, 0, 0.0);
+    const double p = ctx->system->model.phys.cell_pressure(ctx->eos, table, 0, 0.0);
     const double U = (interior_first ? 1.0 : -1.0) * face.area * p;
     const double F[3] = {face.n[0] * U, face.n[1] * U, face.n[2] * U};
     const double r[3] = {face.x[0] - x_ref[0], face.x[1] - x_ref[1], face.x[2] - x_ref[2]};

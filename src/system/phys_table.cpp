@@ -6,6 +6,7 @@
 #include "core/global_settings.h"
 #include "core/init_registry.h"
 #include "core/log.h"
+#include "core/system_list.h"
 #include "core/system_model.h"
 #include "gas/eos.h"
 #include "gas/molecular.h"
@@ -14,6 +15,7 @@
 
 double sys_uns_phys_zero(double* const*, uint_t) { return 0.0; }
 double sys_uns_hoop_zero(double, double) { return 0.0; }
+bool sys_uns_carries_tke(const system_t* system) { return system && system->model.phys.tke != sys_uns_phys_zero; }
 double sys_uns_area_scale_unit(double) { return 1.0; }
 // A face on the axis (r = 0) has no hoop strain: its radial velocity mean is
 // zero by symmetry and the ratio would be 0 / 0.
@@ -41,21 +43,27 @@ double sys_uns_tke_kw(double* const* values, uint_t cell)
   return values[PHYS_VALUE_RK][cell] / values[PHYS_VALUE_R][cell];
 }
 
-phys_table_t g_phys_table = {
-    eos_cell_p_cons,
-    eos_cell_cp,
-    eos_face_cp,
-    molecular_cell_mu,
-    sys_uns_phys_zero,
-    sys_uns_kw_face_diffusion_unbound,
-    sys_uns_kw_face_wall_distance_unbound,
-    sys_uns_hoop_zero,
-    sys_uns_area_scale_unit,
-};
-
-double sys_uns_divergence(double dudx, double dvdy, double dwdz, double w, double z)
+system_model_t sys_uns_model_defaults()
 {
-  return ((g_phys_table.hoop(w, z) + dudx) + dvdy) + dwdz;
+  const bool axisymmetric = g_axisymmetric != 0;
+  system_model_t model;
+  model.phys = {
+      eos_cell_p_cons,
+      eos_cell_cp,
+      eos_face_cp,
+      molecular_cell_mu,
+      sys_uns_phys_zero,
+      sys_uns_kw_face_diffusion_unbound,
+      sys_uns_kw_face_wall_distance_unbound,
+      axisymmetric ? sys_uns_axisymmetric_ratio : sys_uns_hoop_zero,
+      axisymmetric ? sys_uns_axisymmetric_scale : sys_uns_area_scale_unit,
+  };
+  return model;
+}
+
+double sys_uns_divergence(phys_hoop_f hoop, double dudx, double dvdy, double dwdz, double w, double z)
+{
+  return ((hoop(w, z) + dudx) + dvdy) + dwdz;
 }
 
 double g_gravity[3] = {0.0, 0.0, 0.0};

@@ -1,16 +1,19 @@
 #pragma once
 // The physics hooks through which model-independent kernels reach the gas
-// properties of a cell or face and the axisymmetric modifications. The
-// defaults suit a perfect gas in planar geometry; model constructors and the
-// "-axisymmetric" solve option replace entries while the input is read,
-// before any kernel runs. Kernels call the entry and never test the model.
+// properties of a cell or face and the axisymmetric modifications: a table
+// in every system's model block (core/system_model.h). The defaults suit a
+// perfect gas; a model constructor replaces entries of its own system's
+// table while the input is read, before any kernel runs. Kernels call the
+// entry of the system they run for and never test the model.
 #include <cstdint>
 
 #include "core/kavex.h"
 #include "core/kernel_forms.h"
+#include "core/system_model.h"
 #include "gas/eos.h"
 
 struct init_registry_t;
+struct system_t;
 struct molecular_t;
 struct zone_worker_t;
 
@@ -27,34 +30,16 @@ enum phys_hook_e : int {
   PHYS_HOOKS = 9,
 };
 
-using phys_cell_pressure_f = double (*)(const eos_t* eos, double* const* values, uint_t cell, double k);
-using phys_cell_cp_f = double (*)(const eos_t* eos, double* const* values, uint_t cell);
-using phys_face_cp_f = double (*)(const eos_t* eos, double* const* values, uint_t cell0, uint_t cell1);
-using phys_viscosity_f = double (*)(const eos_t* eos, const molecular_t* m, double* const* values, uint_t index);
-using phys_tke_f = double (*)(double* const* values, uint_t cell);
-using phys_kw_face_diffusion_f = void (*)(zone_worker_t* ctx, uint_t cell0, uint_t cell1, uint_t face,
-                                          const double grad_k[3], const double grad_omega[3], double blend,
-                                          const double n[3], const double dx[3], double out[2]);
-using phys_kw_face_wall_distance_f = double (*)(const zone_worker_t* ctx, uint_t cell0, uint_t cell1);
-using phys_hoop_f = double (*)(double w, double z);
-using phys_area_scale_f = double (*)(double radial_factor);
-
-// The nine hooks, in entry order.
-struct phys_table_t {
-  phys_cell_pressure_f cell_pressure;
-  phys_cell_cp_f cell_cp;
-  phys_face_cp_f face_cp;
-  phys_viscosity_f viscosity;
-  phys_tke_f tke;
-  phys_kw_face_diffusion_f kw_face_diffusion;          // empty until a k-omega mixture model binds it
-  phys_kw_face_wall_distance_f kw_face_wall_distance;  // likewise
-  phys_hoop_f hoop;
-  phys_area_scale_f area_scale;
-};
-
-extern phys_table_t g_phys_table;
+// The block every new system starts from (the registry's system_ctor gives
+// it before the constructor runs): the gas unset and the nine hooks at the defaults below, entries 7 and 8
+// the axisymmetric ones when the solve options said "-axisymmetric" (they
+// are read before the systems are declared).
+system_model_t sys_uns_model_defaults();
 
 double sys_uns_phys_zero(double* const* values, uint_t cell);
+// Whether the total energy of the system's flow carries the turbulent
+// kinetic energy (its entry 4 is not the zero); false without a system.
+bool sys_uns_carries_tke(const system_t* system);
 // Entry 4 of the gas models whose flow carries a k-omega system: k = (rho k)
 // / rho from the table's PHYS_VALUE_RK and PHYS_VALUE_R (0 where the caller
 // left rho k at 0).
@@ -76,7 +61,7 @@ double sys_uns_axisymmetric_scale(double radial_factor);
 
 // The velocity divergence of the viscous kernels: the hoop entry applied to
 // (w, z), then + dudx, + dvdy, + dwdz, in that order.
-double sys_uns_divergence(double dudx, double dvdy, double dwdz, double w, double z);
+double sys_uns_divergence(phys_hoop_f hoop, double dudx, double dvdy, double dwdz, double w, double z);
 
 // The body-force acceleration (gx, gy, gz) [m/s^2]. No input option sets it;
 // it stays zero unless a program sets it before the systems are built.

@@ -249,6 +249,7 @@ success_t force_summation(zone_worker_t* w, zone_range_t range, bool viscous)
   const auto* cells = static_cast<const flag_word_t*>(zone->cell_flags.data);
   bool reported = false;
   const std::uint32_t species = conserved_species();
+  const phys_table_t& phys = w->system->model.phys;
   range = boundary_part(zone, range);
   std::uint32_t f = range.first;
   for (std::uint32_t i = 0; i < range.count; ++i, f += static_cast<std::uint32_t>(range.stride)) {
@@ -257,9 +258,9 @@ success_t force_summation(zone_worker_t* w, zone_range_t range, bool viscous)
     std::int16_t bc = 0;
     double* record = bc_record(zone, face.ghost, &bc);
     const cell_values_t cell(q.of(face.interior), species);
-    const double k = viscous ? g_phys_table.tke(cell.table, 0) : 0.0;
-    const double p = g_phys_table.cell_pressure(w->eos, cell.table, 0, k);
-    const double S = face.area * g_phys_table.area_scale(face.radial);
+    const double k = viscous ? phys.tke(cell.table, 0) : 0.0;
+    const double p = phys.cell_pressure(w->eos, cell.table, 0, k);
+    const double S = face.area * phys.area_scale(face.radial);
     add_pressure(zone->totals, face, p, g_freestream.reference_pressure.value, S);
     if (record) add_pressure(record, face, p, bc_get(static_cast<std::uint32_t>(bc))->param.reference_pressure.value, S);
     const std::uint64_t ghost_word = cells[face.ghost].flags;
@@ -299,7 +300,7 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
     double* record = bc_record(zone, face.ghost, &bc);
     if (!record) continue;
     const cell_mass_t cell = cell_mass(q.of(face.interior), species);
-    const double S = face.area * g_phys_table.area_scale(face.radial);
+    const double S = face.area * w->system->model.phys.area_scale(face.radial);
     record[WALL_WET_SURFACE] += S;
     record[WALL_MASS_FLOW] += (face.n[0] * cell.m[0] + face.n[1] * cell.m[1] + face.n[2] * cell.m[2]) * S;
     record[WALL_RHO_S] += cell.r * S;

@@ -15,7 +15,7 @@ void sys_uns_physical_flux(const zone_worker_t* w, const double q[5], const doub
   values[PHYS_VALUE_RV] = q[2];
   values[PHYS_VALUE_RW] = q[3];
   values[PHYS_VALUE_RE] = q[4];
-  const double p = g_phys_table.cell_pressure(w->eos, table, 0, 0.0);
+  const double p = w->system->model.phys.cell_pressure(w->eos, table, 0, 0.0);
   const double vn = (q[1] * n[0] + q[2] * n[1] + q[3] * n[2]) / q[0];
   out[0] = q[0] * vn;
   for (int i = 0; i < 3; ++i) out[1 + i] = q[1 + i] * vn + p * n[i];

@@ -227,7 +227,7 @@ bool velocity_laplacians(zone_worker_t* w, const trb_kw_flow_view_t& f, std::uin
                                                   {ZONE_SLOT_GRAD_U + 6, ZONE_SLOT_GRAD_U + 7, ZONE_SLOT_GRAD_U + 8}};
   if (!sys_uns_divergence_green_gauss(w, c, 3, kFields, L)) return false;
   const double z = f.z(c);
-  const phys_hoop_f h = g_phys_table.hoop;
+  const phys_hoop_f h = w->system->model.phys.hoop;
   L[0] += h(f.grad_u[2][c], z);
   L[2] += h(f.grad_u[8][c], z) - h(f.velocity_w[c], z * z);
   return true;

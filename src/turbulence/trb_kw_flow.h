@@ -25,7 +25,7 @@ struct trb_kw_flow_view_t {
     v.velocity_w = c[ZONE_SLOT_W];
     for (std::uint32_t k = 0; k < 9; ++k) v.grad_u[k] = c[ZONE_SLOT_GRAD_U + k];
     v.cells = zone_cell_geometry(w->zone);
-    v.hoop_of = g_phys_table.hoop;
+    v.hoop_of = w->system->model.phys.hoop;
     return v;
   }
   // What every kernel needs; the SST kernels also the viscosity and the wall distance.

@@ -17,10 +17,10 @@ struct strain_t {
   double xx, yy, zz, xy, xz, yz;
 };
 
-strain_t deviatoric_strain(const double g[9], double w, double z)
+strain_t deviatoric_strain(const double g[9], double w, double z, phys_hoop_f hoop_of)
 {
-  const double divergence = sys_uns_divergence(g[0], g[4], g[8], w, z);
-  const double hoop = g_phys_table.hoop ? g_phys_table.hoop(w, z) : 0.0;
+  const double divergence = sys_uns_divergence(hoop_of, g[0], g[4], g[8], w, z);
+  const double hoop = hoop_of(w, z);
   return {g[0] - divergence / 3.0,    g[4] + hoop - divergence / 3.0, g[8] - divergence / 3.0,
           0.5 * (g[1] + g[3]),        0.5 * (g[2] + g[6]),            0.5 * (g[5] + g[7])};
 }
@@ -41,19 +41,20 @@ bool cell_inputs(const zone_worker_t* worker, double g[9], double* w, double* z)
   return static_cast<bool>(zone->stack.cell[ZONE_SLOT_REALIZABILITY]);
 }
 
-template <double (*Bound)(const double*, double, double)>
+template <double (*Bound)(const double*, double, double, phys_hoop_f)>
 success_t write_bound(zone_worker_t* worker)
 {
   double g[9], w = 0.0, z = 0.0;
-  if (cell_inputs(worker, g, &w, &z)) worker->zone->stack.cell[ZONE_SLOT_REALIZABILITY][worker->cell] = Bound(g, w, z);
+  if (cell_inputs(worker, g, &w, &z))
+    worker->zone->stack.cell[ZONE_SLOT_REALIZABILITY][worker->cell] = Bound(g, w, z, worker->system->model.phys.hoop);
   return 1;
 }
 
 }  // namespace
 
-double trb_realizability_eigen_bound(const double gradient[9], double w, double z)
+double trb_realizability_eigen_bound(const double gradient[9], double w, double z, phys_hoop_f hoop)
 {
-  const strain_t s = deviatoric_strain(gradient, w, z);
+  const strain_t s = deviatoric_strain(gradient, w, z, hoop);
   double bound = std::max({0.0, 3.0 * s.xx, 3.0 * s.yy, 3.0 * s.zz});
   const double pairs[3][3] = {{s.xx, s.yy, s.xy}, {s.xx, s.zz, s.xz}, {s.yy, s.zz, s.yz}};
   for (const auto& p : pairs) {
@@ -63,9 +64,9 @@ double trb_realizability_eigen_bound(const double gradient[9], double w, double 
   return bound;
 }
 
-double trb_realizability_strain_bound(const double gradient[9], double w, double z)
+double trb_realizability_strain_bound(const double gradient[9], double w, double z, phys_hoop_f hoop)
 {
-  const strain_t s = deviatoric_strain(gradient, w, z);
+  const strain_t s = deviatoric_strain(gradient, w, z, hoop);
   const double contraction =
       s.xx * s.xx + s.yy * s.yy + s.zz * s.zz + 2.0 * (s.xy * s.xy + s.xz * s.xz + s.yz * s.yz);
   return kStrainFactor * std::sqrt(2.0 * contraction);

@@ -14,11 +14,13 @@
 // The velocity gradients are read from ZONE_SLOT_GRAD_U on (du/dx, du/dy,
 // du/dz, dv/dx, ... dw/dz), w from ZONE_SLOT_W and the centroid z.
 #include "core/kernel_forms.h"
+#include "core/system_model.h"
 
 // The bounds of one velocity gradient (row-major, du/dx first) with the
-// third velocity component w and the centroid coordinate z.
-double trb_realizability_eigen_bound(const double gradient[9], double w, double z);
-double trb_realizability_strain_bound(const double gradient[9], double w, double z);
+// third velocity component w, the centroid coordinate z and the hoop hook of
+// the system's physics table (the operations take their system's).
+double trb_realizability_eigen_bound(const double gradient[9], double w, double z, phys_hoop_f hoop);
+double trb_realizability_strain_bound(const double gradient[9], double w, double z, phys_hoop_f hoop);
 
 // The per-cell operations (the context's current cell); a zone without the
 // gradient or bound fields is left alone.

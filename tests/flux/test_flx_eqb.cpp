@@ -20,6 +20,7 @@
 #include "flux/flx_eqb_conv.h"
 #include "flux/flx_eqb_diff.h"
 #include "core/parallel.h"
+#include "core/system_list.h"
 #include "flux_fixture.h"
 #include "gas/molecular.h"
 #include "numerics/axis.h"
@@ -184,6 +185,8 @@ class FlxEqbDiff : public testing::Test {
     w_ = zone_worker_t{};
     w_.molecular = &m_;
     w_.pack = rec_.pack.get();
+    system_.model = sys_uns_model_defaults();
+    w_.system = &system_;
     // Two cells either side of a face in the y direction: u = a y, T = T0 + b y.
     const double y[2] = {-0.01, 0.02};
     for (int c = 0; c < 2; ++c) {
@@ -198,6 +201,7 @@ class FlxEqbDiff : public testing::Test {
   flux_test::slot_record_t rec_{2};
   molecular_t m_;
   zone_worker_t w_;
+  system_t system_{};  // the system the kernels run for: its physics hooks
   const double a_ = 300.0, b_ = 2000.0, T0_ = 400.0;
 };
 

@@ -8,6 +8,7 @@
 #include "flux_fixture.h"
 #include "gas/molecular.h"
 #include "numerics/axis.h"
+#include "core/system_list.h"
 #include "system/phys_table.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
@@ -44,7 +45,8 @@ class FlxMfDiff : public ::testing::Test {
   void SetUp() override
   {
     saved_axis_ = g_axis_active;
-    saved_hoop_ = g_phys_table.hoop;
+    system_.model = sys_uns_model_defaults();
+    ctx_.system = &system_;
     gas_ = ideal_gas(1.4, 287.0, 0.0);
     mol_ = sutherland();
     ctx_.eos = &gas_;
@@ -58,7 +60,6 @@ class FlxMfDiff : public ::testing::Test {
   void TearDown() override
   {
     g_axis_active = saved_axis_;
-    g_phys_table.hoop = saved_hoop_;
   }
   void set_cell(std::uint32_t c, double r, double p, double T, double u, double v, double w)
   {
@@ -80,7 +81,7 @@ class FlxMfDiff : public ::testing::Test {
   }
 
   axis_active_t saved_axis_;
-  phys_hoop_f saved_hoop_;
+  system_t system_{};  // the system the kernels run for: its physics hooks
   eos_t gas_;
   molecular_t mol_;
   slot_record_t slots_{2};
@@ -155,7 +156,7 @@ TEST_F(FlxMfDiff, AxisymmetricHoopTermEntersTheDivergence)
 {
   // Axis x, radius z, y missing; w_f = 2 at z = 4: div = 0.5.
   set_2d_without(1);
-  g_phys_table.hoop = sys_uns_axisymmetric_ratio;
+  system_.model.phys.hoop = sys_uns_axisymmetric_ratio;
   set_cell(0, 1.2, 1e5, 300.0, 0.0, 0.0, 2.0);
   set_cell(1, 1.0, 0.9e5, 310.0, 0.0, 0.0, 2.0);
   slots_.face_geometry(ZONE_FACE_Z)[0] = 4.0;
@@ -178,7 +179,7 @@ TEST_F(FlxMfDiff, AxisymmetricHoopTermEntersTheDivergence)
 TEST_F(FlxMfDiff, SymmetryFaceOnTheAxisHasAFiniteFlux)
 {
   set_2d_without(1);
-  g_phys_table.hoop = sys_uns_axisymmetric_ratio;
+  system_.model.phys.hoop = sys_uns_axisymmetric_ratio;
   // Mirrored radial velocity across the axis: w_f = 0 at z = 0.
   set_cell(0, 1.2, 1e5, 300.0, 5.0, 0.0, 3.0);
   set_cell(1, 1.2, 1e5, 300.0, 5.0, 0.0, -3.0);
@@ -237,7 +238,7 @@ class FlxMfAxi : public FlxMfDiff {
   void SetUp() override
   {
     FlxMfDiff::SetUp();
-    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
+    system_.model.phys.hoop = sys_uns_axisymmetric_ratio;
     slots_.cell(ZONE_CELL_Z)[0] = 0.5;  // radius of the cell centroid
     slots_.cell(ZONE_SLOT_MU)[0] = 2e-5;
     slots_.cell(ZONE_SLOT_MU_T)[0] = 8e-4;

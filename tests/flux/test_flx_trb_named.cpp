@@ -8,6 +8,8 @@
 
 #include "flux/flx_trb_kw.h"
 #include "flux/flx_trb_wall.h"
+#include "core/system_list.h"
+#include "system/phys_table.h"
 #include "flux_fixture.h"
 #include "gas/molecular.h"
 #include "system/sys_flow_slots.h"
@@ -32,6 +34,8 @@ class FlxTrbNamed : public ::testing::Test {
     ctx_.eos = &gas_;
     ctx_.molecular = &mol_;
     ctx_.pack = slots_.pack.get();
+    system_.model = sys_uns_model_defaults();
+    ctx_.system = &system_;
     set_cell(0, 1.2, 1e5, 300.0, 0.5, 400.0, 0.01);
     set_cell(1, 1.0, 0.9e5, 310.0, 0.3, 900.0, 0.03);
     slots_.cell(ZONE_SLOT_FACE_MU_T)[0] = 4e-4;
@@ -56,6 +60,7 @@ class FlxTrbNamed : public ::testing::Test {
   molecular_t mol_;
   slot_record_t slots_{2};
   zone_worker_t ctx_{};
+  system_t system_{};  // the system the kernels run for: its physics hooks
   std::uint32_t cells_0_[2] = {0, 0}, cells_1_[2] = {1, 1};
 };
 

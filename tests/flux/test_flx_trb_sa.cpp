@@ -13,6 +13,8 @@
 
 #include "core/global_settings.h"
 #include "flux/flx_trb_sa.h"
+#include "core/system_list.h"
+#include "system/phys_table.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
 #include "flux_fixture.h"
@@ -448,6 +450,8 @@ class FlxTrbSaNamed : public ::testing::Test {
     ctx_.eos = &gas_;
     ctx_.pack = slots_.pack.get();
     ctx_.face = kFace;
+    system_.model = sys_uns_model_defaults();
+    ctx_.system = &system_;
   }
   void TearDown() override
   {
@@ -484,6 +488,7 @@ class FlxTrbSaNamed : public ::testing::Test {
   eos_t gas_;
   slot_record_t slots_{3};
   zone_worker_t ctx_{};
+  system_t system_{};  // the system the kernels run for: its physics hooks
 };
 
 TEST_F(FlxTrbSaNamed, SourcesGatherTheCellsSlots)

@@ -24,6 +24,7 @@
 #include "gas/molecular.h"
 #include "jac_check.h"
 #include "numerics/axis.h"
+#include "core/system_list.h"
 #include "system/phys_table.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
@@ -112,13 +113,13 @@ class JacEqb : public ::testing::Test {
     ctx_.pack = rec_.pack.get();
     eps_ = g_steger_eps_lhs;
     axis_ = g_axis_active;
-    hoop_ = g_phys_table.hoop;
+    system_.model = sys_uns_model_defaults();
+    ctx_.system = &system_;
   }
   void TearDown() override
   {
     g_steger_eps_lhs = eps_;
     g_axis_active = axis_;
-    g_phys_table.hoop = hoop_;
   }
 
   void set_cell(std::uint32_t i, const cell_t& c)
@@ -138,9 +139,9 @@ class JacEqb : public ::testing::Test {
   molecular_t molecular_{};
   flux_test::slot_record_t rec_{4};
   zone_worker_t ctx_{};
+  system_t system_{};  // the system the kernels run for: its physics hooks
   double eps_;
   axis_active_t axis_;
-  phys_hoop_f hoop_;
 };
 
 struct flow_t {
@@ -418,7 +419,7 @@ class JacEqbViscous : public JacEqb {
       g_axis_active.axis[2] = 0;
       g_axis_active.xz = g_axis_active.yz = 0;
     }
-    g_phys_table.hoop = k.hoop ? sys_uns_axisymmetric_ratio : sys_uns_hoop_zero;
+    system_.model.phys.hoop = k.hoop ? sys_uns_axisymmetric_ratio : sys_uns_hoop_zero;
   }
 
   // The specific turbulent kinetic energy of the cells, the normal stresses

@@ -150,15 +150,14 @@ class JacMcg : public kavex_test::MixtureTest {
     MixtureTest::SetUp();
     eps_ = g_steger_eps_lhs;
     axis_ = g_axis_active;
-    hoop_ = g_phys_table.hoop;
     ctx_.pack = rec_.pack.get();
+    sys_.model = sys_uns_model_defaults();
     ctx_.system = &sys_;
   }
   void TearDown() override
   {
     g_steger_eps_lhs = eps_;
     g_axis_active = axis_;
-    g_phys_table.hoop = hoop_;
     MixtureTest::TearDown();
   }
 
@@ -194,7 +193,6 @@ class JacMcg : public kavex_test::MixtureTest {
 
   double eps_;
   axis_active_t axis_;
-  phys_hoop_f hoop_;
   flux_test::slot_record_t rec_{4};
   system_t sys_{};
   zone_worker_t ctx_{};
@@ -652,7 +650,7 @@ class JacMcgViscous : public JacMcg {
       g_axis_active.axis[2] = 0;
       g_axis_active.xz = g_axis_active.yz = 0;
     }
-    g_phys_table.hoop = k.hoop ? sys_uns_axisymmetric_ratio : sys_uns_hoop_zero;
+    sys_.model.phys.hoop = k.hoop ? sys_uns_axisymmetric_ratio : sys_uns_hoop_zero;
   }
 
   // The owner and neighbour blocks of the case's form.

@@ -509,6 +509,8 @@ class JacMfNamed : public ::testing::Test {
     ctx_.eos = &gas_;
     ctx_.molecular = &molecular_;
     ctx_.pack = slots_.pack.get();
+    system_.model = sys_uns_model_defaults();
+    ctx_.system = &system_;
     const flx_mf_state_t s[2] = {state(gas_, 1.2, 120, -30, 10, 1.0e5), state(gas_, 0.9, 80, 20, -15, 0.8e5)};
     for (std::uint32_t c = 0; c < 2; ++c) {
       states_[c] = s[c];
@@ -531,6 +533,7 @@ class JacMfNamed : public ::testing::Test {
   molecular_t molecular_{};
   slot_record_t slots_{2};
   zone_worker_t ctx_{};
+  system_t system_{};  // the system the kernels run for: its physics hooks
   flx_mf_state_t states_[2];
 };
 

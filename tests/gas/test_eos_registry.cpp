@@ -225,19 +225,21 @@ TEST_F(Registry, PhysicsHooksReachTheCellsGas)
   values[PHYS_VALUE_RV] = rv;
   values[PHYS_VALUE_RW] = rw;
   values[PHYS_VALUE_RE] = rE;
+  // The hooks every new system starts from.
+  const phys_table_t phys = sys_uns_model_defaults().phys;
   for (uint_t c = 0; c < 2; ++c) {
-    EXPECT_NEAR(g_phys_table.cell_pressure(air, values, c, 5.0), p[c], 1e-9 * p[c]);
-    EXPECT_DOUBLE_EQ(g_phys_table.cell_cp(air, values, c), air->cp);
-    EXPECT_DOUBLE_EQ(g_phys_table.face_cp(air, values, c, c), g_phys_table.cell_cp(air, values, c));
+    EXPECT_NEAR(phys.cell_pressure(air, values, c, 5.0), p[c], 1e-9 * p[c]);
+    EXPECT_DOUBLE_EQ(phys.cell_cp(air, values, c), air->cp);
+    EXPECT_DOUBLE_EQ(phys.face_cp(air, values, c, c), phys.cell_cp(air, values, c));
     const molecular_t* m = molecular_get(0);
-    EXPECT_DOUBLE_EQ(g_phys_table.viscosity(air, m, values, c), m->mu(air, m, r[c], p[c], T[c]));
+    EXPECT_DOUBLE_EQ(phys.viscosity(air, m, values, c), m->mu(air, m, r[c], p[c], T[c]));
   }
-  EXPECT_DOUBLE_EQ(g_phys_table.tke(values, 1), 0.0);
+  EXPECT_DOUBLE_EQ(phys.tke(values, 1), 0.0);
   // The k-omega entries report until a mixture model fills them.
-  EXPECT_EQ(g_phys_table.kw_face_diffusion, sys_uns_kw_face_diffusion_unbound);
-  EXPECT_EQ(g_phys_table.kw_face_wall_distance, sys_uns_kw_face_wall_distance_unbound);
-  EXPECT_DOUBLE_EQ(g_phys_table.hoop(3.0, 2.0), 0.0);
-  EXPECT_DOUBLE_EQ(g_phys_table.area_scale(0.3), 1.0);
+  EXPECT_EQ(phys.kw_face_diffusion, sys_uns_kw_face_diffusion_unbound);
+  EXPECT_EQ(phys.kw_face_wall_distance, sys_uns_kw_face_wall_distance_unbound);
+  EXPECT_DOUBLE_EQ(phys.hoop(3.0, 2.0), 0.0);
+  EXPECT_DOUBLE_EQ(phys.area_scale(0.3), 1.0);
 }
 
 }  // namespace

@@ -47,7 +47,6 @@ struct settings_snapshot_t {
   bc_param_t freestream = g_freestream;
   double reference_velocity = g_reference_velocity;
   double cache = g_parallel_cache;
-  phys_table_t phys_table = g_phys_table;
 
   void restore() const
   {
@@ -81,7 +80,6 @@ struct settings_snapshot_t {
     g_recession = recession;
     g_ablation_axisymmetric = ablation_axisymmetric;
     g_line_search = line_search;
-    g_phys_table = phys_table;
     g_spatial_order = spatial_order;
     g_wall_distance_method = wall_distance;
     std::memcpy(g_wall_distance_bins, bins, sizeof bins);

@@ -163,10 +163,10 @@ TEST_F(mcg_lines_test, DefaultSystems)
   EXPECT_EQ(s->model.gas, SYSTEM_GAS_MIXTURE);
   EXPECT_EQ(system_flow_gas(), SYSTEM_GAS_MIXTURE);
   EXPECT_EQ(g_wall_distance_method, WALL_DISTANCE_NONE);
-  EXPECT_EQ(g_phys_table.cell_pressure, eos_mcg_cell_p_cons);
-  EXPECT_EQ(g_phys_table.cell_cp, eos_mcg_cell_cp);
-  EXPECT_EQ(g_phys_table.face_cp, eos_mcg_face_cp);
-  EXPECT_EQ(g_phys_table.viscosity, molecular_mcg_mu);
+  EXPECT_EQ(s->model.phys.cell_pressure, eos_mcg_cell_p_cons);
+  EXPECT_EQ(s->model.phys.cell_cp, eos_mcg_cell_cp);
+  EXPECT_EQ(s->model.phys.face_cp, eos_mcg_face_cp);
+  EXPECT_EQ(s->model.phys.viscosity, molecular_mcg_mu);
   EXPECT_EQ(s->init_state, sys_uns_compressible_fluid_mcg_init_freestream);
   EXPECT_EQ(s->select.boundary, sys_uns_compressible_fluid_mcg_face_boundary_condition_);
   EXPECT_EQ(s->print_summary, sys_uns_compressible_fluid_mcg_print_summary);

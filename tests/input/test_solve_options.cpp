@@ -186,16 +186,19 @@ TEST_F(solve_test, AcceptedLinesSetTheSettings)
 
 TEST_F(solve_test, AxisymmetricRunsTakeTheHoopTermAndTheWedgeScale)
 {
-  EXPECT_EQ(g_phys_table.hoop(2.0, 4.0), 0.0) << "no hoop term in a planar run";
-  EXPECT_EQ(g_phys_table.area_scale(3.0), 1.0);
+  // The systems declared after the solve options start from these hooks.
+  const system_model_t planar = sys_uns_model_defaults();
+  EXPECT_EQ(planar.phys.hoop(2.0, 4.0), 0.0) << "no hoop term in a planar run";
+  EXPECT_EQ(planar.phys.area_scale(3.0), 1.0);
   ASSERT_EQ(solve({"--solve", "-eos", "air", "-axisymmetric"}), 1) << err_;
   EXPECT_EQ(g_axisymmetric, 1);
   // The hoop strain w / r, and wall forces of the one-cell wedge scaled to
   // the whole revolution.
-  EXPECT_DOUBLE_EQ(g_phys_table.hoop(2.0, 4.0), 0.5);
+  const system_model_t axisymmetric = sys_uns_model_defaults();
+  EXPECT_DOUBLE_EQ(axisymmetric.phys.hoop(2.0, 4.0), 0.5);
   const double saved_width = g_zone_2d_width;
   g_zone_2d_width = 0.25;
-  EXPECT_DOUBLE_EQ(g_phys_table.area_scale(3.0), 3.0 * 6.283185307179586 / 0.25);
+  EXPECT_DOUBLE_EQ(axisymmetric.phys.area_scale(3.0), 3.0 * 6.283185307179586 / 0.25);
   g_zone_2d_width = saved_width;
   settings_at_start().restore();
 }

@@ -51,7 +51,6 @@ struct saved_settings_t {
   std::int32_t steps = g_steps;
   double dt = g_dt;
   wall_distance_e wall_distance = g_wall_distance_method;
-  phys_table_t phys = g_phys_table;
   bc_param_t freestream = g_freestream;
   void restore() const
   {
@@ -64,7 +63,6 @@ struct saved_settings_t {
     g_steps = steps;
     g_dt = dt;
     g_wall_distance_method = wall_distance;
-    g_phys_table = phys;
     g_freestream = freestream;
   }
 };

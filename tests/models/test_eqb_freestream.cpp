@@ -54,7 +54,7 @@ class EqbFreestream : public testing::Test {
     block_.T = {T, 1};
     give(block_);
     for (double& s : state_) s = 0.0;
-    ASSERT_EQ(sys_uns_compressible_fluid_eqb_init_freestream(eos, nullptr, &block_, state_), 1);
+    ASSERT_EQ(sys_uns_compressible_fluid_eqb_init_freestream(eos, nullptr, &block_, state_, false), 1);
   }
   // Relative tolerance of a gas: round-off on the closed forms, the tables'
   // bilinear interpolation (101 x 101 nodes) on the tables.

@@ -54,15 +54,8 @@ class EqbKernels : public mf_viscous::Fixture {
   void SetUp() override
   {
     model_ = mf_viscous::model_e::equilibrium;
-    saved_hoop_ = g_phys_table.hoop;
     Fixture::SetUp();
   }
-  void TearDown() override
-  {
-    Fixture::TearDown();
-    g_phys_table.hoop = saved_hoop_;
-  }
-  phys_hoop_f saved_hoop_ = nullptr;
 };
 
 // ---- reconstruction -------------------------------------------------------------------
@@ -248,7 +241,6 @@ TEST_F(EqbKernels, AxisymmetricGasAtRestBalancesOnlyWithTheSource)
     TearDown();
     SetUp();
     g_axisymmetric = 1;
-    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
     ASSERT_EQ(declare({"-face.gradient", "thin.layer", "-cell.gradient", "green.gauss.cell"}, viscous), 1);
     ASSERT_EQ(build(shape::hexa, 3, 1, 4, {1, 0.2, 1}, lifted), 1);
     fill([](const double*) { return primitive_t{1.2, 0.0, 0.0, 0.0, kP}; });

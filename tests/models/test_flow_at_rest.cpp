@@ -126,8 +126,6 @@ class FlowAtRest : public solver_test::McgWholeRun {
     drift_t d;
     if (!declare_gas(gc.gas)) return d;
     g_axisymmetric = 1;
-    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
-    g_phys_table.area_scale = sys_uns_axisymmetric_scale;
     g_spatial_order = 2;
     g_convection_flux = flux;
     g_convection_jacobian = gc.jacobian;

@@ -38,7 +38,6 @@ class MeanFlowCell : public mf_viscous::Fixture {
   void SetUp() override
   {
     saved_freestream_ = g_freestream;
-    saved_hoop_ = g_phys_table.hoop;
     saved_dt_ = g_dt;
     Fixture::SetUp();
     ASSERT_EQ(domain_init(), 1);
@@ -50,7 +49,6 @@ class MeanFlowCell : public mf_viscous::Fixture {
     domain_free();
     Fixture::TearDown();
     g_freestream = saved_freestream_;
-    g_phys_table.hoop = saved_hoop_;
     g_dt = saved_dt_;
     g_dual_time = 0;
     g_run.load_path = nullptr;
@@ -72,15 +70,11 @@ class MeanFlowCell : public mf_viscous::Fixture {
     ASSERT_EQ(kernel(&w, c, 1), 1);
   }
 
-  // "-axisymmetric": the flag and the hoop strain of the divergence.
-  void axisymmetric()
-  {
-    g_axisymmetric = 1;
-    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
-  }
+  // "-axisymmetric": the flag, whose hoop strain of the divergence the
+  // systems declared after it take.
+  void axisymmetric() { g_axisymmetric = 1; }
 
   double h_f_ = 0.0;
-  phys_hoop_f saved_hoop_ = nullptr;
   bc_param_t saved_freestream_{};
   double saved_dt_ = 0.0;
 };

@@ -24,6 +24,7 @@
 #include "models/sys_mf_implicit.h"
 #include "models/sys_mf_viscous_jacobian.h"
 #include "numerics/axis.h"
+#include "system/phys_table.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone.h"
@@ -68,6 +69,7 @@ class FaceJacobians : public ::testing::Test {
     molecular_.ka = [](const eos_t*, const molecular_t*, double, double, double, double) { return 0.026; };
     w_.molecular = &molecular_;
     zone_->stack.face_cell_1 = cells_1_;
+    system_.model = sys_uns_model_defaults();
     system_.wall_convection_diagonal = 2;
     system_.neq = 5;
     w_.zone = zone_.get();

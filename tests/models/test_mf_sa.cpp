@@ -206,9 +206,7 @@ TEST_F(MeanFlowSa, WallFunctionKernelsReportAndWriteNothing)
 // of a cell whose viscosity is mu + mu_t.
 TEST_F(MeanFlowSa, AxisymmetricSourceTakesTheEddyViscosity)
 {
-  g_axisymmetric = 1;
-  const phys_hoop_f saved = g_phys_table.hoop;
-  g_phys_table.hoop = sys_uns_axisymmetric_ratio;
+  g_axisymmetric = 1;  // the systems take its hooks
   ASSERT_EQ(declare_sa("thin.layer"), 1);
   ASSERT_EQ(build(shape::hexa, 3, 1, 3, {1, 0.2, 1},
                   [](const grid_fixture::point_t& p) { return grid_fixture::point_t{p[0], p[1], p[2] + 1.0}; }),
@@ -243,7 +241,6 @@ TEST_F(MeanFlowSa, AxisymmetricSourceTakesTheEddyViscosity)
   double named[5] = {};
   flx_mf_axi_sorc_trb_dnu(&w, c, named);
   EXPECT_NEAR(S[3] * cell[ZONE_CELL_VOLUME_WEIGHT][c], named[3], 1e-9 * std::fabs(named[3]));
-  g_phys_table.hoop = saved;
 }
 
 }  // namespace

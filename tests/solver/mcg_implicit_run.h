@@ -170,8 +170,6 @@ class McgImplicit : public solver_test::McgWholeRun {
     g_iterations = limit;
     if (axisymmetric_) {
       g_axisymmetric = 1;
-      g_phys_table.hoop = sys_uns_axisymmetric_ratio;
-      g_phys_table.area_scale = sys_uns_axisymmetric_scale;
     }
     g_freestream.p = given(c.p);
     g_freestream.T = given(c.T);

@@ -40,11 +40,9 @@ class McgWholeRun : public WholeRun {
     domain_init();
     mcg_init();
     mcg_specie_init();
-    phys_ = g_phys_table;
   }
   void TearDown() override
   {
-    g_phys_table = phys_;
     mcg_dealloc();
     mcg_specie_dealloc();
     mcg_set_switches(mcg_switches_t{});
@@ -151,8 +149,6 @@ class McgWholeRun : public WholeRun {
     for (std::uint32_t s = 0; s < gas->ns; ++s) b += gas->species[s].atoms[e] * Y[s] / gas->species[s].M;
     return b;
   }
-
-  phys_table_t phys_{};
 };
 
 inline bc_value_t given(double v) { return {v, 1}; }

@@ -217,17 +217,11 @@ class EqbFirstOrder : public EqbSod {
   void TearDown() override
   {
     g_axisymmetric = 0;
-    g_phys_table.hoop = saved_hoop_;
-    g_phys_table.area_scale = saved_area_scale_;
     EqbSod::TearDown();
   }
-  // Axisymmetric about the x axis (radius z), as "-axisymmetric" sets it.
-  void axisymmetric()
-  {
-    g_axisymmetric = 1;
-    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
-    g_phys_table.area_scale = sys_uns_axisymmetric_scale;
-  }
+  // Axisymmetric about the x axis (radius z), as "-axisymmetric" sets it:
+  // the systems built after it take its hooks.
+  void axisymmetric() { g_axisymmetric = 1; }
   // With `radial` the tube runs along the radius z from 0.5 to 1.5, its
   // driver section below z = 1.
   std::vector<double> states(bool equilibrium, bool radial = false)
@@ -268,8 +262,6 @@ class EqbFirstOrder : public EqbSod {
     }
     return out;
   }
-  decltype(g_phys_table.hoop) saved_hoop_ = g_phys_table.hoop;
-  decltype(g_phys_table.area_scale) saved_area_scale_ = g_phys_table.area_scale;
 };
 
 // The equilibrium gas on a perfect gas's closed forms is the mean flow:

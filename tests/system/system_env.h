@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../zone/zone_env.h"
+#include "system/phys_table.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_setup.h"
@@ -39,6 +40,7 @@ class SystemEnv : public zone_env::Env {
     for (std::int32_t base : {kQ, kRhs, kDt0, kDt1})
       for (std::uint32_t k = 0; k < n; ++k) fv.cell_slots[base + static_cast<std::int32_t>(k)] = -2;
     system_pending_defaults(&sys);
+    sys.model = sys_uns_model_defaults();
     sys.designation = PARALLEL_SOLVER_FV;
     sys.neq = n;
     sys.name = name;

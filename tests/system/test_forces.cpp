@@ -60,7 +60,6 @@ class Forces : public SystemEnv {
  protected:
   eos_t eos{};
   molecular_t molecular{};
-  phys_table_t saved = g_phys_table;
 
   void SetUp() override
   {
@@ -72,14 +71,13 @@ class Forces : public SystemEnv {
     eos.T_repsilon = temperature_of_energy;
     molecular.mu = constant_mu;
     molecular.mu_pT = mu_at_temperature;
-    g_phys_table.cell_pressure = pressure_of;
+    sys.model.phys.cell_pressure = pressure_of;
     for (int a = 0; a < 3; ++a) g_axis_active.as_double[a] = 1.0;
     g_freestream.reference_pressure.value = 101325.0;
     for (auto& x : g_freestream.reference_point) x.value = 0.0;
   }
   void TearDown() override
   {
-    g_phys_table = saved;
     g_axisymmetric = 0;
     SystemEnv::TearDown();
   }
@@ -211,7 +209,7 @@ TEST_F(Forces, LinearShearOfTheMixtureGivesItsViscosity)
   sys.model.gas = SYSTEM_GAS_MIXTURE;
   ASSERT_EQ(sys_uns_install_force_summation(&sys, true), 1);
   eos.T_rpR = eos_mcg_T_rpR;
-  g_phys_table.cell_pressure = constant_pressure;
+  sys.model.phys.cell_pressure = constant_pressure;
   bc_get(2)->type = BC_NOSLIP_WALL;
   bc_get(3)->type = BC_SYMMETRY;
   for (std::uint32_t p : {0u, 1u}) bc_get(p)->type = BC_INLET;
@@ -250,7 +248,7 @@ TEST_F(Forces, AxisymmetricAnnulusPassesItsMassFlow)
   for (std::uint32_t p = 0; p < 6; ++p) bc_get(p)->type = p < 2 ? BC_INLET : BC_SYMMETRY;
   const double r1 = 0.5, r2 = 2.0, width = 0.1, rho = 1.1, u = 30.0;
   g_axisymmetric = 1;
-  g_phys_table.area_scale = sys_uns_axisymmetric_scale;
+  sys.model.phys.area_scale = sys_uns_axisymmetric_scale;
   zone_env::write_shared(dir + "/box",
                          grid_fixture::make_box(2 * g_world_size, 1, 6, shape::hexa, {1.0, width, r2 - r1},
                                                 [&](const grid_fixture::point_t& p) {
@@ -274,7 +272,7 @@ TEST_F(Forces, AxisymmetricAnnulusPassesItsMassFlow)
 // still succeeds.
 TEST_F(Forces, ANonFinitePressureIsReportedOnce)
 {
-  g_phys_table.cell_pressure = nan_pressure;
+  sys.model.phys.cell_pressure = nan_pressure;
   zone_env::write_shared(dir + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa), g_world_size);
   ASSERT_EQ(read_and_choose(dir + "/box"), 1);
   testing::internal::CaptureStderr();

@@ -23,12 +23,10 @@ namespace {
 
 TEST(PhysHooks, DivergenceAndHoopTerm)
 {
-  const phys_table_t saved = g_phys_table;
-  EXPECT_EQ(sys_uns_divergence(0.1, 0.2, 0.3, 5.0, 2.0), ((0.0 + 0.1) + 0.2) + 0.3);
-  g_phys_table.hoop = sys_uns_axisymmetric_ratio;
-  EXPECT_EQ(sys_uns_divergence(0.1, 0.2, 0.3, 5.0, 2.0), ((2.5 + 0.1) + 0.2) + 0.3);
-  EXPECT_EQ(sys_uns_divergence(0.1, 0.2, 0.3, 0.0, 0.0), ((0.0 + 0.1) + 0.2) + 0.3);  // on the axis
-  g_phys_table = saved;
+  EXPECT_EQ(sys_uns_divergence(sys_uns_hoop_zero, 0.1, 0.2, 0.3, 5.0, 2.0), ((0.0 + 0.1) + 0.2) + 0.3);
+  const phys_hoop_f axisymmetric = sys_uns_axisymmetric_ratio;
+  EXPECT_EQ(sys_uns_divergence(axisymmetric, 0.1, 0.2, 0.3, 5.0, 2.0), ((2.5 + 0.1) + 0.2) + 0.3);
+  EXPECT_EQ(sys_uns_divergence(axisymmetric, 0.1, 0.2, 0.3, 0.0, 0.0), ((0.0 + 0.1) + 0.2) + 0.3);  // on the axis
 }
 
 TEST(PhysHooks, UnboundKOmegaEntriesReport)
@@ -36,8 +34,9 @@ TEST(PhysHooks, UnboundKOmegaEntriesReport)
   double out[2] = {1.0, 1.0};
   const double v[3] = {0, 0, 0};
   testing::internal::CaptureStderr();
-  g_phys_table.kw_face_diffusion(nullptr, 0, 1, 0, v, v, 0.0, v, v, out);
-  const double blend = g_phys_table.kw_face_wall_distance(nullptr, 0, 1);
+  const phys_table_t phys = sys_uns_model_defaults().phys;
+  phys.kw_face_diffusion(nullptr, 0, 1, 0, v, v, 0.0, v, v, out);
+  const double blend = phys.kw_face_wall_distance(nullptr, 0, 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::isnan(out[0]) && std::isnan(out[1]) && std::isnan(blend));
   EXPECT_NE(err.find("unimplemented: k-omega face diffusion"), std::string::npos) << err;

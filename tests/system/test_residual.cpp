@@ -468,8 +468,7 @@ double ideal_pressure(const eos_t*, double* const* v, uint_t c, double)
 // The transfer is its own pass after the residual pass.
 TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
 {
-  const phys_table_t saved = g_phys_table;
-  g_phys_table.cell_pressure = ideal_pressure;
+  sys.model.phys.cell_pressure = ideal_pressure;
   sys.select.cell[FPTR_CELL_LHS_TO_RHS] = sys_uns_select_cell_lhs_mf;
   zone_env::write_shared(dir + "/box", grid_fixture::make_box(2 * g_world_size, 2, 2, shape::prism), g_world_size);
   ASSERT_EQ(read_and_choose(dir + "/box"), 1);
@@ -518,7 +517,6 @@ TEST_F(Residual, MatrixFreeTransferAddsTheNeighboursFluxes)
     }
   }
   sys.damp_convection = 1.0;
-  g_phys_table = saved;
 }
 
 }  // namespace

@@ -207,7 +207,6 @@ class EqbKOmegaSetup : public KOmegaSetup {
     g_convection_flux = saved_flux_;
     g_convection_jacobian = saved_jacobian_;
     g_axisymmetric = 0;
-    g_phys_table.tke = sys_uns_phys_zero;
     KOmegaSetup::TearDown();
   }
   // The "--system" pass after a no-slip wall's "--bc" line.
@@ -253,7 +252,7 @@ TEST_F(EqbKOmegaSetup, EachModelPairsWithItsFlowAndCarriesK)
     const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
     EXPECT_EQ(flow->viscous_model, c.flow_model);
     EXPECT_EQ(system_get(PARALLEL_SOLVER_FV, 1)->viscous_model, c.model);
-    EXPECT_EQ(g_phys_table.tke, sys_uns_tke_kw);
+    EXPECT_EQ(flow->model.phys.tke, sys_uns_tke_kw);
     EXPECT_EQ(flow->select.face[FPTR_FACE_RHS_DIFF], c.diffusive);
     EXPECT_EQ(flow->select.face_pair_diff, sys_uns_compressible_fluid_eqb_face_lhs_diff_dig_odg_);
     g_time_march = TIME_MARCH_EXPLICIT_EULER;
@@ -265,10 +264,10 @@ TEST_F(EqbKOmegaSetup, EachModelPairsWithItsFlowAndCarriesK)
     ASSERT_EQ(pass_with_wall("--system -type eqb.sst --system -type turbulent.kw.sst"), 1) << err_;
     TearDown();
     SetUp();
-    g_phys_table.tke = sys_uns_tke_kw;
     if (std::string(other).find("ideal.gas") != std::string::npos) g_convection_jacobian = saved_jacobian_;
     ASSERT_EQ(pass_with_wall(other), 1) << err_;
-    EXPECT_EQ(g_phys_table.tke, sys_uns_phys_zero);
+    ASSERT_EQ(system_count(PARALLEL_SOLVER_FV), 1u);
+    EXPECT_EQ(system_get(PARALLEL_SOLVER_FV, 0)->model.phys.tke, sys_uns_phys_zero);
   }
 }
 

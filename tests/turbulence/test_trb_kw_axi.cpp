@@ -84,19 +84,14 @@ class KOmegaAxi : public KOmegaRun {
     KOmegaRun::SetUp();
     saved_flux_ = g_convection_flux;
     saved_jacobian_ = g_convection_jacobian;
-    saved_hoop_ = g_phys_table.hoop;
-    saved_area_scale_ = g_phys_table.area_scale;
-    // The words of "-axisymmetric"; a flux both gases serve.
+    // The words of "-axisymmetric" (the systems take its hooks); a flux
+    // both gases serve.
     g_axisymmetric = 1;
-    g_phys_table.hoop = sys_uns_axisymmetric_ratio;
-    g_phys_table.area_scale = sys_uns_axisymmetric_scale;
     g_convection_flux = CONVECTION_FLUX_AUSM;
   }
   void TearDown() override
   {
     g_axisymmetric = 0;
-    g_phys_table.hoop = saved_hoop_;
-    g_phys_table.area_scale = saved_area_scale_;
     g_convection_flux = saved_flux_;
     g_convection_jacobian = saved_jacobian_;
     KOmegaRun::TearDown();
@@ -177,8 +172,6 @@ class KOmegaAxi : public KOmegaRun {
 
   convection_flux_e saved_flux_{};
   convection_jacobian_e saved_jacobian_{};
-  decltype(g_phys_table.hoop) saved_hoop_{};
-  decltype(g_phys_table.area_scale) saved_area_scale_{};
 };
 
 double largest(double v)

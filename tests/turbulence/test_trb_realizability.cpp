@@ -16,13 +16,13 @@ constexpr double kStrainFactor = 1.8073573644196992;
 TEST(TrbRealizability, ZeroAndPureShear)
 {
   const double zero[9] = {};
-  EXPECT_EQ(trb_realizability_eigen_bound(zero, 0.3, 2.0), 0.0);
-  EXPECT_EQ(trb_realizability_strain_bound(zero, 0.3, 2.0), 0.0);
+  EXPECT_EQ(trb_realizability_eigen_bound(zero, 0.3, 2.0, sys_uns_hoop_zero), 0.0);
+  EXPECT_EQ(trb_realizability_strain_bound(zero, 0.3, 2.0, sys_uns_hoop_zero), 0.0);
   EXPECT_NEAR(kStrainFactor, std::sqrt(3.0) * 24.0 / 23.0, 1e-14);
   for (const double g : {4.0, -2.5}) {
     const double shear[9] = {0, g, 0, 0, 0, 0, 0, 0, 0};  // du/dy only
-    EXPECT_DOUBLE_EQ(trb_realizability_eigen_bound(shear, 0, 0), 1.5 * std::fabs(g));
-    EXPECT_DOUBLE_EQ(trb_realizability_strain_bound(shear, 0, 0), kStrainFactor * std::fabs(g));
+    EXPECT_DOUBLE_EQ(trb_realizability_eigen_bound(shear, 0, 0, sys_uns_hoop_zero), 1.5 * std::fabs(g));
+    EXPECT_DOUBLE_EQ(trb_realizability_strain_bound(shear, 0, 0, sys_uns_hoop_zero), kStrainFactor * std::fabs(g));
   }
 }
 
@@ -36,8 +36,8 @@ TEST(TrbRealizability, PureStretching)
     const double g[9] = {c[0], 0, 0, 0, c[1], 0, 0, 0, c[2]};
     const double d = (c[0] + c[1] + c[2]) / 3.0;
     const double s[3] = {c[0] - d, c[1] - d, c[2] - d};
-    EXPECT_NEAR(trb_realizability_eigen_bound(g, 0, 0), 3.0 * std::max({0.0, s[0], s[1], s[2]}), 1e-13);
-    EXPECT_NEAR(trb_realizability_strain_bound(g, 0, 0),
+    EXPECT_NEAR(trb_realizability_eigen_bound(g, 0, 0, sys_uns_hoop_zero), 3.0 * std::max({0.0, s[0], s[1], s[2]}), 1e-13);
+    EXPECT_NEAR(trb_realizability_strain_bound(g, 0, 0, sys_uns_hoop_zero),
                 kStrainFactor * std::sqrt(2.0 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2])), 1e-13);
   }
 }
@@ -54,7 +54,7 @@ TEST(TrbRealizability, StrainBoundIsInvariantUnderRotation)
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) rgr[3 * i + j] += rg[3 * i + k] * r[3 * j + k];
-  EXPECT_NEAR(trb_realizability_strain_bound(g, 0, 0), trb_realizability_strain_bound(rgr, 0, 0), 1e-12);
+  EXPECT_NEAR(trb_realizability_strain_bound(g, 0, 0, sys_uns_hoop_zero), trb_realizability_strain_bound(rgr, 0, 0, sys_uns_hoop_zero), 1e-12);
   // Three times the largest eigenvalue of S, by the power method, bounds the estimate from above.
   const double sm[9] = {g[0] - (g[0] + g[4] + g[8]) / 3, (g[1] + g[3]) / 2, (g[2] + g[6]) / 2,
                         (g[1] + g[3]) / 2, g[4] - (g[0] + g[4] + g[8]) / 3, (g[5] + g[7]) / 2,
@@ -69,7 +69,7 @@ TEST(TrbRealizability, StrainBoundIsInvariantUnderRotation)
     for (int i = 0; i < 3; ++i) v[i] = nv[i] / norm;
     lambda = norm - shift;
   }
-  const double eigen = trb_realizability_eigen_bound(g, 0, 0);
+  const double eigen = trb_realizability_eigen_bound(g, 0, 0, sys_uns_hoop_zero);
   EXPECT_GT(eigen, 0.0);
   EXPECT_LE(eigen, 3.0 * lambda + 1e-9);
 }
