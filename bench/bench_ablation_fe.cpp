@@ -106,7 +106,7 @@ std::vector<system_t*> setup_all(const std::string& dir, const std::string& pref
                                                        {"ablation.gas", {}},
                                                        {"ablation.grid.movement", {}}},
                                                       TIME_MARCH_IMPLICIT_PETSC);
-  if (s.size() == 4) s[3]->fe_solve_subsystem[0] = 1;
+  if (s.size() == 4) s[3]->model.fe.solve_subsystem[0] = 1;
   return s;
 }
 

@@ -215,5 +215,5 @@ void ablation_install_fe_solve(system_t* s, bool petsc)
   ops[FPTR_SYSTEM_PETSC_DEALLOC] = petsc ? static_cast<system_op_f>(system_petsc_dealloc) : SYSTEM_OP_NONE;
   ops[FPTR_SYSTEM_FE_ASSEMBLE] = petsc ? sys_uns_fe_petsc_assemble : SYSTEM_OP_NONE;
   ops[FPTR_SYSTEM_GET_SOLUTION] = petsc ? sys_uns_fe_petsc_get_solution : SYSTEM_OP_NONE;
-  s->fe_petsc = petsc ? 1 : 0;
+  s->model.fe.petsc = petsc ? 1 : 0;
 }

@@ -163,7 +163,7 @@ int request_storage(system_t* s)
   claim(fe.work_slots, ABLATION_WORK_POROSITY, 1, SLOT_WORK_PER_NODE);
   claim(fe.cell_slots, ABLATION_CELL_KAPPA, 7);  // 1471-1477
   s->neq = kMax;
-  s->fe_range = {"density", "kg/m3", 0.0, 1};
+  s->model.fe.range = {"density", "kg/m3", 0.0, 1};
   s->sets[SYSTEM_NODE_SET_FIXED] = ABLATION_NODE_FIXED_RHO;
   s->sets[SYSTEM_NODE_SET_Q] = ABLATION_NODE_RHO;
   s->sets[SYSTEM_NODE_SET_QN] = ABLATION_NODE_RHO_STEP;
@@ -513,8 +513,8 @@ void fill_operations(system_t* s)
   s->cluster_setup = setup;
   s->init_state = init_densities;
   s->print_summary = summary;
-  for (std::int32_t& k : s->fe_solve_subsystem) k = 1;
-  s->fe_decomposing_only = 1;
+  for (std::int32_t& k : s->model.fe.solve_subsystem) k = 1;
+  s->model.fe.decomposing_only = 1;
   system_selectors_t& sel = s->select;
   sel.node[FPTR_NODE_XPND] = select_kinetics;
   sel.node[FPTR_NODE_PACK] = select_node_pack;

@@ -65,7 +65,7 @@ int request_storage(system_t* s)
   else
     fe.node_slots[ABLATION_NODE_DT_JACOBI] = ABLATION_NODE_DT;
   s->neq = 1;
-  s->fe_range = {"temperature", "K", 0.0, 0};
+  s->model.fe.range = {"temperature", "K", 0.0, 0};
   s->sets[SYSTEM_NODE_SET_FIXED] = ABLATION_NODE_FIXED_T;
   s->sets[SYSTEM_NODE_SET_Q] = ABLATION_NODE_T;
   s->sets[SYSTEM_NODE_SET_QN] = ABLATION_NODE_T_STEP;
@@ -167,8 +167,8 @@ void fill_operations(system_t* s)
   ops[FPTR_SYSTEM_NODE_INIT_RHS] = init_rhs;
   ops[FPTR_SYSTEM_NODE_INIT_DQ] = system_node_zero_dq;
   ops[FPTR_SYSTEM_NODE_INIT_RESIDUAL] = system_node_zero_residual;
-  s->fe_solve_subsystem[0] = 1;
-  s->fe_decomposing_only = 0;
+  s->model.fe.solve_subsystem[0] = 1;
+  s->model.fe.decomposing_only = 0;
   s->update_iteration = sys_uns_ablation_energy_eq_heat_flux;
   s->cluster_setup = sys_uns_ablation_energy_eq_setup_material;
   s->init_state = sys_uns_ablation_energy_eq_check_material;

@@ -79,7 +79,7 @@ int request_storage(system_t* s)
   claim(fe.work_slots, ABLATION_WORK_MOBILITY, 1, SLOT_WORK_PER_NODE);
   claim(fe.cell_slots, ABLATION_CELL_MOBILITY, 4);  // 1478-1481
   s->neq = 1;
-  s->fe_range = {"gas pressure", "Pa", 0.0, 1};
+  s->model.fe.range = {"gas pressure", "Pa", 0.0, 1};
   s->sets[SYSTEM_NODE_SET_FIXED] = ABLATION_NODE_FIXED_P;
   s->sets[SYSTEM_NODE_SET_Q] = ABLATION_NODE_GAS_PRESSURE;
   s->sets[SYSTEM_NODE_SET_QN] = ABLATION_NODE_GAS_PRESSURE_STEP;
@@ -230,8 +230,8 @@ void fill_operations(system_t* s)
   s->cluster_setup = setup;
   s->init_state = init_scale;
   s->print_summary = summary;
-  for (std::int32_t& k : s->fe_solve_subsystem) k = 1;
-  s->fe_decomposing_only = 1;
+  for (std::int32_t& k : s->model.fe.solve_subsystem) k = 1;
+  s->model.fe.decomposing_only = 1;
   system_selectors_t& sel = s->select;
   sel.node[FPTR_NODE_XPND] = select_mobility;
   sel.cell[FPTR_CELL_PACK] = select_cell_pack;

@@ -242,7 +242,7 @@ success_t face_prescribed(zone_worker_t* w, std::uint32_t first, std::uint32_t c
 success_t face_symmetry(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   system_t* sys = w->system;
-  if (sys->fe_solve_subsystem[0] != 1) return 1;
+  if (sys->model.fe.solve_subsystem[0] != 1) return 1;
   const zone_t* zone = w->zone;
   const uns_grid_t& g = zone->grid.uns;
   zone_field_t u[3], fixed[3];
@@ -334,13 +334,13 @@ void fill_operations(system_t* s)
   ops[FPTR_SYSTEM_PETSC_DEALLOC] = system_petsc_dealloc;
   ops[FPTR_SYSTEM_FE_ASSEMBLE] = sys_uns_fe_petsc_assemble_grid;
   ops[FPTR_SYSTEM_GET_SOLUTION] = sys_uns_fe_petsc_get_solution_grid;
-  s->fe_petsc = 1;
-  s->fe_grid_movement = 1;
-  s->fe_restart_step_level = 1;
-  s->fe_decomposing_only = 0;
+  s->model.fe.petsc = 1;
+  s->model.fe.grid_movement = 1;
+  s->model.fe.restart_step_level = 1;
+  s->model.fe.decomposing_only = 0;
   // Beside a flow the movement solves in every sub-solve; in a solid alone
   // the finite-element run switches it on.
-  s->fe_solve_subsystem[0] = system_count(PARALLEL_SOLVER_FV) > 0 ? 1 : 0;
+  s->model.fe.solve_subsystem[0] = system_count(PARALLEL_SOLVER_FV) > 0 ? 1 : 0;
   s->print_summary = summary;
   system_selectors_t& sel = s->select;
   sel.cell[FPTR_CELL_ASSEMBLE_ELEMENT_MATRIX] = select_element;

@@ -55,7 +55,6 @@ void system_pending_defaults(system_t* system)
   system->init_state = nullptr;
   system->cluster_setup = nullptr;
   system->update_iteration = nullptr;
-  system->fe_range = {};
   system->variable_names = nullptr;
   for (auto& op : system->ops) op = system_fptr_dummy_f;
   for (auto& set : system->sets) set = SOLVER_CELL_SLOTS;

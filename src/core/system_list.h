@@ -181,17 +181,6 @@ struct petsc_system_t {
   const char* prefix;  // PETSc options prefix; null counts as empty
 };
 
-// The physical range of a finite-element system's node solution: finite,
-// and above `floor` (or at it too, when `floor_reached` is 1: a density of
-// 0). `quantity` and `unit` name the values when a state leaves the range;
-// without a quantity any finite value is physical.
-struct system_node_range_t {
-  const char* quantity;
-  const char* unit;
-  double floor;
-  std::int32_t floor_reached;
-};
-
 struct system_t {
   // The registered type the system was made of (core/system_type.h), or null
   // for a system made from a constructor no type names.
@@ -260,23 +249,6 @@ struct system_t {
   double* b_loc_table[SYSTEM_PETSC_SYSTEMS];  // what b_loc points to while a single pass runs
   std::int32_t first_slot;  // cell slot of the first conserved variable
   std::int32_t node_slot;   // first slot of a node system (SOLVER_NODE_SLOTS: none)
-  // Finite-element systems: 1 when their PETSc operations assemble and solve
-  // (0 leaves the system out of the finite-element solve pass); per PETSc
-  // sub-system 1 when that pass runs its Krylov solve; 1 when every node of
-  // a cluster whose material does not decompose is an identity row.
-  std::int32_t fe_petsc;
-  std::int32_t fe_solve_subsystem[3];
-  std::int32_t fe_decomposing_only;
-  // 1 for a system that moves the grid: fe_solve_subsystem[0] is then its
-  // movement switch, which the finite-element run turns on and off, and the
-  // run leaves it out of the convergence test of the other systems.
-  std::int32_t fe_grid_movement;
-  // 1 when the restart of a finite-element system also keeps its
-  // start-of-step set (SYSTEM_NODE_SET_QN), which is not its solution.
-  std::int32_t fe_restart_step_level;
-  // Where the values of the solution set (neq per node) are physical; the
-  // finite-element run stops at a state that leaves it.
-  system_node_range_t fe_range;
   // The names of the variables whose order the model chooses (a mixture's
   // species, in the mixture's order), separated by blanks: a restart
   // records them and loads only into a system of the same names in the same

@@ -47,11 +47,45 @@ struct phys_table_t {
   phys_area_scale_f area_scale;
 };
 
+// The physical range of a finite-element system's node solution: finite,
+// and above `floor` (or at it too, when `floor_reached` is 1: a density of
+// 0). `quantity` and `unit` name the values when a state leaves the range;
+// without a quantity any finite value is physical.
+struct system_node_range_t {
+  const char* quantity;
+  const char* unit;
+  double floor;
+  std::int32_t floor_reached;
+};
+
+// What a finite-element system's constructor chooses of its solve; zero for
+// the finite-volume systems.
+struct system_fe_model_t {
+  // 1 when its PETSc operations assemble and solve (0 leaves the system out
+  // of the finite-element solve pass); per PETSc sub-system 1 when that pass
+  // runs its Krylov solve; 1 when every node of a cluster whose material
+  // does not decompose is an identity row.
+  std::int32_t petsc;
+  std::int32_t solve_subsystem[3];
+  std::int32_t decomposing_only;
+  // 1 for a system that moves the grid: solve_subsystem[0] is then its
+  // movement switch, which the finite-element run turns on and off, and the
+  // run leaves it out of the convergence test of the other systems.
+  std::int32_t grid_movement;
+  // 1 when its restart also keeps its start-of-step set
+  // (SYSTEM_NODE_SET_QN), which is not its solution.
+  std::int32_t restart_step_level;
+  // Where the values of the solution set (neq per node) are physical; the
+  // finite-element run stops at a state that leaves it.
+  system_node_range_t range;
+};
+
 // The hooks are empty here: the registry gives a new system the defaults
 // of system/phys_table.h before its constructor runs.
 struct system_model_t {
   system_gas_e gas = SYSTEM_GAS_NONE;  // the flow constructors set their own
   phys_table_t phys{};
+  system_fe_model_t fe{};
 };
 
 

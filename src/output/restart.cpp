@@ -374,7 +374,7 @@ int solver_restart_save_fe(unsigned sequence, long counter)
     for (std::uint32_t s = 0; s < fe_systems(); ++s) {
       const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
       ok = restart_stage_cluster(system, cluster, sequence, RESTART_NODES, &staged) && ok;
-      if (system->fe_restart_step_level)
+      if (system->model.fe.restart_step_level)
         ok = restart_stage_cluster(system, cluster, sequence, RESTART_UNSTEADY, &staged) && ok;
     }
   }
@@ -413,7 +413,7 @@ success_t solver_cluster_load_restart_fe(zone_worker_t* w)
     for (std::uint32_t s = 0; s < fe_systems(); ++s) {
       const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
       if (!restart_load_set(system, cluster, RESTART_NODES, sequence, nullptr)) return KAVEX_FAILURE;
-      if (system->fe_restart_step_level && !restart_load_set(system, cluster, RESTART_UNSTEADY, sequence, nullptr))
+      if (system->model.fe.restart_step_level && !restart_load_set(system, cluster, RESTART_UNSTEADY, sequence, nullptr))
         return KAVEX_FAILURE;
     }
   g_run.loaded_iteration = static_cast<int>(counter);

@@ -106,7 +106,7 @@ int solver_restart_load();
 // and time) and per cluster and finite-element system the node set of its
 // solution (RESTART_NODES): node numbers are the grid's, so a set loads on
 // any rank count. The step's start level is the loaded solution, except for
-// a system that keeps its start-of-step set (fe_restart_step_level): that
+// a system that keeps its start-of-step set (model.fe.restart_step_level): that
 // set is saved and loaded too (RESTART_UNSTEADY).
 // Collective over the designation; the agreed flag; message 138 after a save.
 int solver_restart_save_fe(unsigned sequence, long counter);

@@ -99,7 +99,7 @@ int gather_residuals()
   std::vector<double> sums(n, 0.0);
   for (std::uint32_t i = 0; i < n; ++i) {
     const system_t* s = fe_system(i);
-    if (s->fe_petsc == 1) continue;
+    if (s->model.fe.petsc == 1) continue;
     for (std::uint32_t z = 0; z < zone_count(); ++z)
       if (const kernel_array_set_t* k = zone_kernel_set_of(zone_zone(z), s)) sums[i] += k->residual_sum;
   }
@@ -107,7 +107,7 @@ int gather_residuals()
   int finite = 1;
   for (std::uint32_t i = 0; i < n; ++i) {
     system_t* s = fe_system(i);
-    if (s->fe_petsc != 1) s->res = sums[i];
+    if (s->model.fe.petsc != 1) s->res = sums[i];
     s->res = std::sqrt(s->res);
     if (!std::isfinite(s->res)) {
       char text[256];
@@ -131,7 +131,7 @@ double residual_decades(const system_t* s)
 }
 
 // The systems that move the grid, and whether the grid moves in this run.
-bool moves(const system_t* s) { return s->fe_grid_movement == 1; }
+bool moves(const system_t* s) { return s->model.fe.grid_movement == 1; }
 bool grid_moves()
 {
   if (g_recession != 1) return false;
@@ -143,7 +143,7 @@ bool grid_moves()
 void set_movement_switches(std::int32_t on)
 {
   for (std::uint32_t i = 0; i < fe_count(); ++i)
-    if (moves(fe_system(i))) fe_system(i)->fe_solve_subsystem[0] = on;
+    if (moves(fe_system(i))) fe_system(i)->model.fe.solve_subsystem[0] = on;
 }
 
 // Strictly below every threshold; a residual that is not a number never
@@ -164,11 +164,11 @@ bool converged()
     const double value = std::fabs(s->res) > 0.0 && std::fabs(s->res_ref) > 0.0
                              ? std::log10(std::fabs(s->res) / std::fabs(s->res_ref))
                              : -20.0;
-    if (value <= s->convergence && s->fe_solve_subsystem[0] == 1) {
-      s->fe_solve_subsystem[0] = 0;
+    if (value <= s->convergence && s->model.fe.solve_subsystem[0] == 1) {
+      s->model.fe.solve_subsystem[0] = 0;
       continue;
     }
-    s->fe_solve_subsystem[0] = 1;
+    s->model.fe.solve_subsystem[0] = 1;
     all = false;
   }
   return all;
@@ -230,7 +230,7 @@ unphysical_t find_unphysical()
   each_solid_equation([&u](const system_t* s, zone_t* zone, const kernel_array_set_t* k, std::uint32_t e) {
     const zone_field_t q = zone_node_field_of(zone, k, ZONE_NODE_SET_Q, e);
     for (std::uint32_t n = 0; q && n < zone->nnodes; ++n) {
-      if (!(zone->grid.uns.node.data[n].flags & UNS_NODE_OWNED) || physical(s->fe_range, q[n])) continue;
+      if (!(zone->grid.uns.node.data[n].flags & UNS_NODE_OWNED) || physical(s->model.fe.range, q[n])) continue;
       u.system = s;
       u.value = q[n];
       for (int a = 0; a < 3; ++a) u.xyz[a] = zone_node_xyz(zone, n)[a];
@@ -264,7 +264,7 @@ int check_physical_state()
   if (!mpi_allreduce_int_own(&first, 1, MPI_REDUCE_MIN)) return 0;
   if (first == INT32_MAX) return 1;
   if (first == g_world_rank) {
-    const system_node_range_t& r = u.system->fe_range;
+    const system_node_range_t& r = u.system->model.fe.range;
     char text[400];
     std::snprintf(text, sizeof text, "the %s of system '%s' is %.6g %s at the node (%.6g, %.6g, %.6g): not physical",
                   r.quantity ? r.quantity : "solution", u.system->name ? u.system->name : "", u.value,
@@ -370,7 +370,7 @@ success_t copy_start_levels(zone_worker_t* w)
   int ok = 1;
   for (std::uint32_t i = 0; i < fe_count(); ++i) {
     system_t* s = fe_system(i);
-    if (s->fe_restart_step_level) continue;
+    if (s->model.fe.restart_step_level) continue;
     zone_sweep_set_system(w, s);
     ok = ZONE_SWEEP(zone_sweep_nodes_of_system, w, {FPTR_SYSTEM_NODE_COPY_SOLUTION_RKN}) && ok;
   }
@@ -550,7 +550,7 @@ int solver_finite_elements_flow_setup()
     w.designation = PARALLEL_SOLVER_FE;
     w.system = s;
     ok = mpi_and_reduce_own(s->ops[FPTR_SYSTEM_PETSC_ALLOC](&w, ZONE_RANGE_NONE)) && ok;
-    s->fe_solve_subsystem[0] = 1;
+    s->model.fe.solve_subsystem[0] = 1;
   }
   free_counts();
   return ok;

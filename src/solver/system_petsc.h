@@ -63,14 +63,14 @@ success_t system_petsc_dealloc(zone_worker_t* w, zone_range_t range);
 // The finite-element systems: one scalar sub-system per equation, one row
 // per node this rank owns (the numbering of solver_finite_elements_petsc_sync),
 // preallocated exactly from the elements around each node. A node whose fixed
-// marker is exactly 1.0, and with fe_decomposing_only every node of a
+// marker is exactly 1.0, and with model.fe.decomposing_only every node of a
 // cluster whose material does not decompose, is an identity row and no
 // column of other rows. The allocation operation (FPTR_SYSTEM_PETSC_ALLOC)
 // also installs the finite-element operations of core/petsc_hooks.h.
 // The solve pass (after the assembly task): assembles A and b of every
 // active sub-system, dumps them (DUMPPETSC), res = sum of |b|^2, solves the
-// sub-systems whose fe_solve_subsystem is 1, then zeroes A and b for the
-// next assembly. A system without fe_petsc is skipped. Every PETSc failure is
+// sub-systems whose model.fe.solve_subsystem is 1, then zeroes A and b for the
+// next assembly. A system without model.fe.petsc is skipped. Every PETSc failure is
 // message 43; a Krylov solve that breaks down (any divergence but the
 // iteration limit) is message 173 naming the system and its reason; both
 // fail the pass.
@@ -79,7 +79,7 @@ success_t system_petsc_alloc_finite_elements(zone_worker_t* w, zone_range_t rang
 // of row r at 3 r + c), counted alike per component: a fixed component
 // (flag truncating to 1) is an identity row and no column. Made whatever
 // the march (the grid movement always solves with PETSc). In the solve pass
-// a grid movement whose switch (fe_solve_subsystem[0]) is off is skipped
+// a grid movement whose switch (model.fe.solve_subsystem[0]) is off is skipped
 // with res 0, and a diverged solve is message 43.
 success_t system_petsc_alloc_finite_elements_grid(zone_worker_t* w, zone_range_t range);
 success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* system);

@@ -90,7 +90,7 @@ int count_rows(const system_t* s, solver_petsc_t* rows)
     const zone_field_t marker =
         first >= 0 && first < static_cast<std::int32_t>(ZONE_NODE_PACK_SLOTS) ? zone->stack.node[first] : zone_field_t{};
     const cluster_t* cluster = cluster_of(parallel_designation(), zone->cluster);
-    const bool frozen = s->fe_decomposing_only && !sys_uns_fe_material_decomposes(cluster);
+    const bool frozen = s->model.fe.decomposing_only && !sys_uns_fe_material_decomposes(cluster);
     const uns_grid_t& g = zone->grid.uns;
     for (std::uint32_t j = 0; j < zone->nnodes; ++j) {
       const uns_node_t& node = g.node.data[j];
@@ -176,7 +176,7 @@ PetscErrorCode solve_one(system_t* s, int k, double bnorm, KSPConvergedReason* r
   double r = 0.0;
   int its = 0;
   *reason = KSP_CONVERGED_ITERATING;
-  if (s->fe_solve_subsystem[k < 3 ? k : 2] == 1) PetscCall(petsc_solve(p.A, p.ksp, p.b, p.x, &r, &its, reason));
+  if (s->model.fe.solve_subsystem[k < 3 ? k : 2] == 1) PetscCall(petsc_solve(p.A, p.ksp, p.b, p.x, &r, &its, reason));
   s->petsc_iters = its;
   s->linres += r * r;
   if (s->log_petsc_residual == 1) s->petsc_residual = std::max(s->petsc_residual, bnorm > 0.0 ? r / bnorm : 0.0);
@@ -235,7 +235,7 @@ success_t system_petsc_alloc_finite_elements_grid(zone_worker_t* w, zone_range_t
 {
   system_t* s = w->system;
   reset(s);
-  if (!petsc_march() && !s->fe_grid_movement) return 1;
+  if (!petsc_march() && !s->model.fe.grid_movement) return 1;
   petsc_fe_hooks_install({add_values, add_rhs, map_solution, unmap_solution});
   solver_petsc_t& rows = g_solver.solver[PARALLEL_SOLVER_FE].petsc;
   try {
@@ -265,9 +265,9 @@ success_t system_petsc_alloc_finite_elements_grid(zone_worker_t* w, zone_range_t
 
 success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* s)
 {
-  if (!s->fe_petsc) return 1;
+  if (!s->model.fe.petsc) return 1;
   // A grid movement whose switch is off moves nothing: its residual is 0.
-  if (s->fe_grid_movement && s->fe_solve_subsystem[0] != 1) {
+  if (s->model.fe.grid_movement && s->model.fe.solve_subsystem[0] != 1) {
     s->res = 0.0;
     return 1;
   }
@@ -293,7 +293,7 @@ success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* s)
     KSPConvergedReason reason = KSP_CONVERGED_ITERATING;
     const PetscErrorCode rc = solve_one(s, k, bnorm[k], &reason);
     if (rc != 0) return petsc_report_error(rc);
-    if (reason < 0 && reason != KSP_DIVERGED_ITS) ok = s->fe_grid_movement ? report_grid_breakdown(s, reason) : report_breakdown(s, reason);
+    if (reason < 0 && reason != KSP_DIVERGED_ITS) ok = s->model.fe.grid_movement ? report_grid_breakdown(s, reason) : report_breakdown(s, reason);
   }
   for (int k = 0; k < SYSTEM_PETSC_SYSTEMS; ++k) {
     petsc_system_t& p = s->petsc_system[k];

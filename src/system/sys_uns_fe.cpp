@@ -122,11 +122,11 @@ success_t sys_uns_fe_petsc_assemble(zone_worker_t* w, zone_range_t)
 {
   system_t* s = w->system;
   // No PETSc system on this rank (a solid's system on a flow's ranks): nothing to fill.
-  if (!s->fe_petsc || !s->petsc_system[0].active) return 1;
+  if (!s->model.fe.petsc || !s->petsc_system[0].active) return 1;
   zone_t* zone = w->zone;
   if (zone->grid_kind != 2) return 1;
   if (s->neq > SYSTEM_PETSC_SYSTEMS) return internal_error(__LINE__);
-  if (s->fe_decomposing_only && !sys_uns_fe_material_decomposes(w->cluster)) return identity_rows(w);
+  if (s->model.fe.decomposing_only && !sys_uns_fe_material_decomposes(w->cluster)) return identity_rows(w);
   const uns_grid_t& g = zone->grid.uns;
   const zone_field_t fixed = zone_node_field(w, ZONE_NODE_SET_FIXED);
   fe_element_work_t work;
@@ -177,7 +177,7 @@ success_t sys_uns_fe_petsc_assemble(zone_worker_t* w, zone_range_t)
 success_t sys_uns_fe_petsc_get_solution(zone_worker_t* w, zone_range_t)
 {
   system_t* s = w->system;
-  if (!s->fe_petsc) return 1;
+  if (!s->model.fe.petsc) return 1;
   const uns_grid_t& g = w->zone->grid.uns;
   for (std::uint32_t e = 0; e < s->neq && e < SYSTEM_PETSC_SYSTEMS; ++e) {
     if (!s->petsc_system[e].active) continue;
@@ -195,7 +195,7 @@ success_t sys_uns_fe_petsc_get_solution(zone_worker_t* w, zone_range_t)
 success_t sys_uns_fe_petsc_assemble_grid(zone_worker_t* w, zone_range_t)
 {
   system_t* s = w->system;
-  if (!s->fe_petsc || s->fe_solve_subsystem[0] != 1 || !s->petsc_system[0].active) return 1;
+  if (!s->model.fe.petsc || s->model.fe.solve_subsystem[0] != 1 || !s->petsc_system[0].active) return 1;
   zone_t* zone = w->zone;
   if (zone->grid_kind != 2) return 1;
   const uns_grid_t& g = zone->grid.uns;
@@ -252,7 +252,7 @@ success_t sys_uns_fe_petsc_assemble_grid(zone_worker_t* w, zone_range_t)
 success_t sys_uns_fe_petsc_get_solution_grid(zone_worker_t* w, zone_range_t)
 {
   system_t* s = w->system;
-  if (!s->fe_petsc || s->fe_solve_subsystem[0] != 1 || !s->petsc_system[0].active) return 1;
+  if (!s->model.fe.petsc || s->model.fe.solve_subsystem[0] != 1 || !s->petsc_system[0].active) return 1;
   const uns_grid_t& g = w->zone->grid.uns;
   zone_field_t dq[3];
   for (std::uint32_t k = 0; k < 3; ++k)
@@ -295,7 +295,7 @@ success_t sys_uns_fe_add_face(zone_worker_t* w, const std::uint32_t* nodes, std:
     cols[i] = fix ? -1 : node.fe_global_row;
     rows[i] = owned(node) && !fix ? node.fe_global_row : -1;
     if (rows[i] < 0) continue;
-    if (!s->fe_petsc) {
+    if (!s->model.fe.petsc) {
       if (v.rhs) v.rhs[nodes[i]] += b[i];
       continue;
     }
@@ -303,7 +303,7 @@ success_t sys_uns_fe_add_face(zone_worker_t* w, const std::uint32_t* nodes, std:
     active[nactive] = rows[i];
     active_b[nactive++] = b[i];
   }
-  if (!s->fe_petsc || nactive == 0) return 1;
+  if (!s->model.fe.petsc || nactive == 0) return 1;
   for (std::uint32_t i = 0; i < n; ++i)
     for (std::uint32_t j = 0; j < n; ++j) values[i * n + j] = A[i][j];
   return petsc().add_values(s, 0, static_cast<int>(n), rows, static_cast<int>(n), cols, values) &&

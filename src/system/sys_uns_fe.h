@@ -42,7 +42,7 @@ int sys_uns_fe_element_matrices(zone_worker_t* w, std::uint32_t cell, fe_element
 // Adds every owned row to the PETSc sub-systems; also writes the element
 // part of every owned row's residual into the node residual set when the
 // system has one (the boundary rows add their part, sys_uns_fe_add_face).
-// A system with fe_decomposing_only on a cluster whose material does not
+// A system with model.fe.decomposing_only on a cluster whose material does not
 // decompose assembles identity rows only. 1, or 0 after message 43.
 success_t sys_uns_fe_petsc_assemble(zone_worker_t* w, zone_range_t range);
 // FPTR_SYSTEM_GET_SOLUTION: each equation's PETSc solution into the
@@ -51,7 +51,7 @@ success_t sys_uns_fe_petsc_get_solution(zone_worker_t* w, zone_range_t range);
 
 // The grid movement: three rows per node (x, y, z at 3 r + k, r the node's
 // row), one PETSc sub-system. While the system's movement switch
-// (fe_solve_subsystem[0]) is 0 neither operation does anything. The
+// (model.fe.solve_subsystem[0]) is 0 neither operation does anything. The
 // assembly calls the cell's FPTR_CELL_ASSEMBLE_ELEMENT_MATRIX kernel, which
 // fills the element stiffness K (rows and columns 3 a + k of the element's
 // node a, component k); every owned component whose fixed flag (node set
@@ -71,7 +71,7 @@ inline bool sys_uns_fe_grid_fixed(const zone_field_t& flag, std::uint32_t node)
 
 // The rows of one boundary face: b[i] and A[i][j] (j over the face nodes)
 // for the face's nodes; rows of fixed or not owned nodes are skipped, fixed
-// columns too. With PETSc (system->fe_petsc) into sub-system 0 and the
+// columns too. With PETSc (system->model.fe.petsc) into sub-system 0 and the
 // node residual set; otherwise b into the node right-hand side set. 1, or
 // 0 after message 43.
 success_t sys_uns_fe_add_face(zone_worker_t* w, const std::uint32_t* nodes, std::uint32_t n, const double* b,

@@ -157,10 +157,10 @@ TEST_F(GridSolve, AffineBoundaryDisplacementIsExactInsideOnEveryShape)
     SCOPED_TRACE(s.name);
     system_t* sys = start(s.kind);
     ASSERT_NE(sys, nullptr);
-    EXPECT_EQ(sys->fe_grid_movement, 1);
+    EXPECT_EQ(sys->model.fe.grid_movement, 1);
     impose();
     ASSERT_GT(error(), 1e-5);
-    sys->fe_solve_subsystem[0] = 1;
+    sys->model.fe.solve_subsystem[0] = 1;
     // Each solve reduces the residual of the last by PETSc's tolerance.
     for (int k = 0; k < 6; ++k) ASSERT_EQ(solve(), 1);
     EXPECT_LT(error(), 1e-13);
@@ -174,7 +174,7 @@ TEST_F(GridSolve, SwitchedOffTheMovementSolvesNothing)
   system_t* sys = start(grid_fixture::shape::hexa);
   ASSERT_NE(sys, nullptr);
   impose();
-  sys->fe_solve_subsystem[0] = 0;
+  sys->model.fe.solve_subsystem[0] = 0;
   ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_RHS_finite_elements, nullptr), 1);
   ASSERT_EQ(solve(), 1);
   EXPECT_EQ(sys->res, 0.0);
@@ -191,7 +191,7 @@ TEST_F(GridSolve, TheUpdateMovesTheNodesByTheSolvedDisplacement)
   system_t* sys = start(grid_fixture::shape::tetra);
   ASSERT_NE(sys, nullptr);
   impose();
-  sys->fe_solve_subsystem[0] = 1;
+  sys->model.fe.solve_subsystem[0] = 1;
   for (int k = 0; k < 6; ++k) ASSERT_EQ(solve(), 1);
   std::vector<std::vector<double>> before;
   for (std::uint32_t z = 0; z < zone_count(); ++z)

@@ -106,7 +106,7 @@ TEST_F(Sweeps, PointImplicitSweepsConvergeToTheLinearProfile)
 {
   system_t* sys = start(TIME_MARCH_IMPLICIT_PGS, {});
   ASSERT_NE(sys, nullptr);
-  EXPECT_EQ(sys->fe_petsc, 0);
+  EXPECT_EQ(sys->model.fe.petsc, 0);
   for (int m = 0; m < 200; ++m) ASSERT_EQ(solver_finite_elements_iterate(), 1);
   EXPECT_LT(error(), 1e-9);
   EXPECT_LT(sys->res, 1e-9);
@@ -124,7 +124,7 @@ TEST_F(Sweeps, PetscGivesTheSameProfile)
 {
   system_t* sys = start(TIME_MARCH_IMPLICIT_PETSC, {});
   ASSERT_NE(sys, nullptr);
-  EXPECT_EQ(sys->fe_petsc, 1);
+  EXPECT_EQ(sys->model.fe.petsc, 1);
   for (int m = 0; m < 8; ++m) ASSERT_EQ(solver_finite_elements_iterate(), 1);
   EXPECT_LT(error(), 1e-9);
 }
