@@ -4,8 +4,10 @@
 #include "models/sys_mf_implicit.h"
 
 #include "core/global_settings.h"
+#include "flux/flx_mf_ausm.h"
 #include "flux/jac_mf.h"
 #include "models/sys_mf.h"
+#include "models/sys_mf_cell_gas.h"
 #include "models/sys_mf_face_sides.h"
 #include "models/sys_mf_viscous_jacobian.h"
 #include "numerics/axis.h"
@@ -111,14 +113,99 @@ KAVEX_HLLC_FACES(roe)
 KAVEX_HLLC_FACES(davis)
 #undef KAVEX_HLLC_FACES
 
+// ---- The AUSM+-up flux's own blocks ----------------------------------------------
+
+// The face state of conserved values q, completed as the expansion
+// completes a cell's.
+template <class Gas>
+flx_mf_state_t ausm_side(const Gas& gas, const double q[5])
+{
+  flx_mf_state_t s;
+  s.r = q[0];
+  s.u = q[1] / s.r;
+  s.v = q[2] / s.r;
+  s.w = q[3] / s.r;
+  s.E = q[4] / s.r;
+  s.p = gas.p(q);
+  s.T = gas.T(s.r, s.p);
+  s.H = s.E + s.p / s.r;
+  s.c = gas.c(s.r, s.p, s.T);
+  return s;
+}
+
+// The conserved values of cell c from its expanded slots.
+void conserved_of(const zone_worker_t* w, std::uint32_t c, double q[5])
+{
+  const zone_field_t* f = w->pack->cell;
+  const double r = f[ZONE_SLOT_R][c];
+  q[0] = r;
+  q[1] = r * f[ZONE_SLOT_U][c];
+  q[2] = r * f[ZONE_SLOT_V][c];
+  q[3] = r * f[ZONE_SLOT_W][c];
+  q[4] = r * f[ZONE_SLOT_E][c];
+}
+
+template <class Gas>
+void ausm_up_blocks_of(const Gas& gas, const flx_ausm_reference_t& ref, const zone_worker_t* w, std::uint32_t own,
+                       std::uint32_t nb, const double n[3], double dig[25], double odg[25])
+{
+  double q[2][5];
+  conserved_of(w, own, q[0]);
+  conserved_of(w, nb, q[1]);
+  const flx_mf_state_t sides[2] = {ausm_side(gas, q[0]), ausm_side(gas, q[1])};
+  for (int side = 0; side < 2; ++side) {
+    double* J = side == 0 ? dig : odg;
+    const double r = q[side][0], a = sides[side].c;
+    // Central differences (the flux has kinks where the two states meet,
+    // in the pressure jump's scaling of its reference Mach number), steps of
+    // 1e-6 of each component's own scale.
+    const double scale[5] = {r, r * a, r * a, r * a, r * a * a};
+    for (int j = 0; j < 5; ++j) {
+      double up[5], down[5];
+      for (int e = 0; e < 5; ++e) up[e] = down[e] = q[side][e];
+      up[j] += 1e-6 * scale[j];
+      down[j] -= 1e-6 * scale[j];
+      const double h = up[j] - down[j];
+      const flx_mf_state_t u = ausm_side(gas, up), d = ausm_side(gas, down);
+      double Fu[5], Fd[5];
+      flx_mf_ausm_up(side == 0 ? u : sides[0], side == 0 ? sides[1] : u, n, 0.0, ref, Fu);
+      flx_mf_ausm_up(side == 0 ? d : sides[0], side == 0 ? sides[1] : d, n, 0.0, ref, Fd);
+      for (int i = 0; i < 5; ++i) J[5 * i + j] = (Fu[i] - Fd[i]) / h;
+    }
+  }
+}
+
+success_t face_ausm_up(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const flx_ausm_reference_t ref = flx_mf_ausm_reference(flx_mf_settings());
+  return mf_cell::with_gas(w->eos, [&](const auto& gas) {
+    return for_face_sides(w, first, count,
+                          [&](std::uint32_t, std::uint32_t own, std::uint32_t nb, const double* n, double* dig,
+                              double* odg) {
+                            ausm_up_blocks_of(gas, ref, w, own, nb, n, dig, odg);
+                            return 1;
+                          });
+  });
+}
+
+bool ausm_up_flux()
+{
+  return g_convection_flux == CONVECTION_FLUX_AUSM || g_convection_flux == CONVECTION_FLUX_AUSM_UP;
+}
+
 // The scheme's kernel of an interior face (or of a no-slip face composed).
 zone_kernel_f scheme_kernel(bool moving, bool noslip)
 {
   switch (g_convection_jacobian) {
     case CONVECTION_JACOBIAN_HLLC_ROE:
-      return hllc_roe(moving, noslip);
     case CONVECTION_JACOBIAN_HLLC_DAVIS:
-      return hllc_davis(moving, noslip);
+      // With the AUSM+-up flux the HLLC choices take that flux's own
+      // blocks: the HLLC blocks dissipate the sound less than the flux, and
+      // from a CFL number of about 20 on the iteration amplified what the
+      // flux damps (limit cycles also under exact linear solves).
+      if (ausm_up_flux() && !moving && !noslip && g_precondition != 1) return face_ausm_up;
+      return g_convection_jacobian == CONVECTION_JACOBIAN_HLLC_ROE ? hllc_roe(moving, noslip)
+                                                                    : hllc_davis(moving, noslip);
     case CONVECTION_JACOBIAN_VANLEER:
       if (moving) return SYS_UNS_UNSUPPORTED;
       return noslip ? face_noslip<jac_mf_conv_dig_vanleer, jac_mf_conv_odg_vanleer>
@@ -240,4 +327,12 @@ void sys_mf_install_implicit(system_t* system)
     ops[FPTR_SYSTEM_CELL_RHS_TRANSFORM] = sys_uns_mf_cell_rhs_to_primitive;
     ops[FPTR_SYSTEM_CELL_LHS_TRANSFORM] = sys_uns_mf_cell_dq_to_conservative;
   }
+}
+
+success_t sys_mf_jac_conv_dig_odg_ausm_up(zone_worker_t* w, std::uint32_t own, std::uint32_t nb, const double n[3],
+                                         double dig[25], double odg[25])
+{
+  const flx_ausm_reference_t ref = flx_mf_ausm_reference(flx_mf_settings());
+  mf_cell::with_gas(w->eos, [&](const auto& gas) { ausm_up_blocks_of(gas, ref, w, own, nb, n, dig, odg); });
+  return 1;
 }

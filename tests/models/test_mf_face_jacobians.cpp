@@ -16,8 +16,10 @@
 #include "core/global_settings.h"
 #include "core/system_list.h"
 #include "flux/flux_fixture.h"
+#include "flux/flx_mf_ausm.h"
 #include "flux/flx_trb_kw.h"
 #include "flux/jac_mf.h"
+#include "flux/jac_mf_blocks.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
 #include "models/sys_mf.h"
@@ -225,6 +227,92 @@ TEST_F(FaceJacobians, SelectionByBoundaryKindAndNoSlipDiagonal)
     expect_equal(dig, want_dig, "dig");
     expect_equal(odg, want_odg, "odg");
   }
+}
+
+// The AUSM+-up flux's own blocks, which the HLLC choices take with that flux
+// (with the HLLC blocks a subsonic inlet/outlet tube limit-cycled from CFL 20
+// on): between two equal states they sum to the Euler flux's Jacobian (the
+// flux of two equal states is the Euler flux); between two states each is
+// the derivative of the flux with the other state held (central differences
+// of the flux with a step a hundred times larger). The selector gives them
+// to interior and inlet/outlet faces with either AUSM flux and keeps the
+// HLLC blocks for the HLLC flux and for preconditioned runs.
+TEST_F(FaceJacobians, AusmUpBlocksDifferentiateTheFluxAndAreSelectedWithIt)
+{
+  const convection_flux_e saved_flux = g_convection_flux;
+  const double* n = normal();
+  // Equal states.
+  set_cell(0, 1.2, 80.0, -30.0, 10.0, 1.0e5);
+  set_cell(1, 1.2, 80.0, -30.0, 10.0, 1.0e5);
+  double dig[25], odg[25], sum[25], euler[25];
+  ASSERT_EQ(sys_mf_jac_conv_dig_odg_ausm_up(&w_, 0, 1, n, dig, odg), 1);
+  const double u[3] = {80.0, -30.0, 10.0};
+  const double E = 1.0e5 / ((kGamma - 1.0) * 1.2) + 0.5 * (80.0 * 80.0 + 30.0 * 30.0 + 10.0 * 10.0);
+  jac_mf_euler_block(u, E, kGamma, n, 0.0, euler);
+  for (int e = 0; e < 25; ++e) sum[e] = dig[e] + odg[e];
+  for (int e = 0; e < 25; ++e) EXPECT_NEAR(sum[e], euler[e], 1e-6 * (1.0 + std::fabs(euler[e]))) << "entry " << e;
+  // Two states, subsonic along n.
+  set_cell(1, 0.9, 60.0, 20.0, -5.0, 0.8e5);
+  ASSERT_EQ(sys_mf_jac_conv_dig_odg_ausm_up(&w_, 0, 1, n, dig, odg), 1);
+  const flx_ausm_reference_t ref = flx_mf_ausm_reference(flx_mf_settings());
+  const auto state = [](const double* q) {
+    flx_mf_state_t s;
+    s.r = q[0], s.u = q[1] / q[0], s.v = q[2] / q[0], s.w = q[3] / q[0], s.E = q[4] / q[0];
+    s.p = (kGamma - 1.0) * (q[4] - 0.5 * (q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) / q[0]);
+    s.T = s.p / (s.r * kR), s.H = s.E + s.p / s.r, s.c = std::sqrt(kGamma * s.p / s.r);
+    return s;
+  };
+  double q[2][5];
+  for (std::uint32_t c = 0; c < 2; ++c) {
+    const zone_field_t* f = zone_->stack.cell;
+    q[c][0] = f[7][c];
+    for (int k = 0; k < 3; ++k) q[c][1 + k] = f[7][c] * f[518 + k][c];
+    q[c][4] = f[7][c] * f[521][c];
+  }
+  for (int side = 0; side < 2; ++side)
+    for (int j = 0; j < 5; ++j) {
+      const double h = 1e-4 * std::fabs(q[side][j] == 0.0 ? q[side][0] : q[side][j]);
+      double plus[2][5], minus[2][5], Fp[5], Fm[5];
+      std::memcpy(plus, q, sizeof q);
+      std::memcpy(minus, q, sizeof q);
+      plus[side][j] += h;
+      minus[side][j] -= h;
+      flx_mf_ausm_up(state(plus[0]), state(plus[1]), n, 0.0, ref, Fp);
+      flx_mf_ausm_up(state(minus[0]), state(minus[1]), n, 0.0, ref, Fm);
+      const double* J = side == 0 ? dig : odg;
+      for (int i = 0; i < 5; ++i) {
+        const double want = (Fp[i] - Fm[i]) / (2.0 * h);
+        EXPECT_NEAR(J[5 * i + j], want, 1e-5 * (1.0 + std::fabs(want))) << "side " << side << " (" << i << ", " << j << ")";
+      }
+    }
+  // Selection.
+  const std::uint32_t hexa = CELL_TYPE_HEXA, ghost = CELL_TYPE_GHOST;
+  double want_dig[25], want_odg[25];
+  ASSERT_EQ(sys_mf_jac_conv_dig_odg_ausm_up(&w_, 0, 1, n, want_dig, want_odg), 1);
+  for (const convection_flux_e flux : {CONVECTION_FLUX_AUSM, CONVECTION_FLUX_AUSM_UP})
+    for (const convection_jacobian_e j : {CONVECTION_JACOBIAN_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS})
+      for (const std::uint64_t other : {std::uint64_t{0}, std::uint64_t{BCF_OUTLET}, std::uint64_t{BCF_INLET}}) {
+        SCOPED_TRACE(std::to_string(flux) + " " + std::to_string(j) + " " + std::to_string(other));
+        g_convection_flux = flux;
+        g_convection_jacobian = j;
+        ASSERT_EQ(run(select(0, 0, hexa, other, other ? ghost : hexa), +1.0, dig, odg), 1);
+        expect_equal(dig, want_dig, "dig");
+        expect_equal(odg, want_odg, "odg");
+      }
+  g_convection_jacobian = CONVECTION_JACOBIAN_HLLC_ROE;
+  double hllc_dig[25], hllc_odg[25];
+  ASSERT_TRUE(jac_mf_conv_dig_odg_hllc_roe(&w_, 0, 1, n, hllc_dig, hllc_odg));
+  g_convection_flux = CONVECTION_FLUX_HLLC_ROE;
+  ASSERT_EQ(run(select(0, 0, hexa, 0, hexa), +1.0, dig, odg), 1);
+  expect_equal(dig, hllc_dig, "hllc flux");
+  g_convection_flux = CONVECTION_FLUX_AUSM;
+  g_precondition = 1;
+  ASSERT_EQ(run(select(0, 0, hexa, 0, hexa), +1.0, dig, odg), 1);
+  double largest = 0.0;
+  for (int e = 0; e < 25; ++e) largest = std::fmax(largest, std::fabs(dig[e] - want_dig[e]));
+  EXPECT_GT(largest, 0.0) << "a preconditioned run keeps the preconditioned HLLC blocks";
+  g_precondition = 0;
+  g_convection_flux = saved_flux;
 }
 
 // The side of the face's second cell: its own cell is cell 1 and the normal
