@@ -4,6 +4,7 @@
 #include "models/sys_mf_implicit.h"
 
 #include "core/global_settings.h"
+#include "core/march.h"
 #include "flux/flx_mf_ausm.h"
 #include "flux/jac_mf.h"
 #include "models/sys_mf.h"
@@ -199,11 +200,15 @@ zone_kernel_f scheme_kernel(bool moving, bool noslip)
   switch (g_convection_jacobian) {
     case CONVECTION_JACOBIAN_HLLC_ROE:
     case CONVECTION_JACOBIAN_HLLC_DAVIS:
-      // With the AUSM+-up flux the HLLC choices take that flux's own
-      // blocks: the HLLC blocks dissipate the sound less than the flux, and
-      // from a CFL number of about 20 on the iteration amplified what the
-      // flux damps (limit cycles also under exact linear solves).
-      if (ausm_up_flux() && !moving && !noslip && g_precondition != 1) return face_ausm_up;
+      // With the AUSM+-up flux the PETSc marches take that flux's own blocks
+      // in place of the HLLC ones: these dissipate the sound less than the
+      // flux, and from a CFL number of about 20 on the iteration amplified
+      // what the flux damps (limit cycles also under exact linear solves).
+      // The point-implicit sweeps keep the HLLC blocks, which carry each
+      // wave one way: with the flux's own blocks six sweeps let a plate at
+      // CFL 50000 diverge.
+      if (ausm_up_flux() && system_time_march_is_petsc(g_time_march) && !moving && !noslip && g_precondition != 1)
+        return face_ausm_up;
       return g_convection_jacobian == CONVECTION_JACOBIAN_HLLC_ROE ? hllc_roe(moving, noslip)
                                                                     : hllc_davis(moving, noslip);
     case CONVECTION_JACOBIAN_VANLEER:

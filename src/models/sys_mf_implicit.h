@@ -29,8 +29,9 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_(zone_w
                                                                           std::uint32_t other_type);
 // The blocks of the AUSM+-up flux between the expanded states of cells own
 // and nb (normal n out of own): dig = dF/dQ_own, odg = dF/dQ_nb, by central
-// differences of the flux; the HLLC choices of the convective Jacobian take
-// them on the fixed faces of a run with that flux (not preconditioned).
+// differences of the flux; under the PETSc marches the HLLC choices of the
+// convective Jacobian take them on the fixed faces of a run with that flux
+// (not preconditioned).
 success_t sys_mf_jac_conv_dig_odg_ausm_up(zone_worker_t* w, std::uint32_t own, std::uint32_t nb, const double n[3],
                                          double dig[25], double odg[25]);
 // The cell kernels of the time terms and the axisymmetric source row, and

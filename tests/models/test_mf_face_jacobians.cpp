@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/global_settings.h"
+#include "core/march.h"
 #include "core/system_list.h"
 #include "flux/flux_fixture.h"
 #include "flux/flx_mf_ausm.h"
@@ -230,16 +231,20 @@ TEST_F(FaceJacobians, SelectionByBoundaryKindAndNoSlipDiagonal)
 }
 
 // The AUSM+-up flux's own blocks, which the HLLC choices take with that flux
-// (with the HLLC blocks a subsonic inlet/outlet tube limit-cycled from CFL 20
-// on): between two equal states they sum to the Euler flux's Jacobian (the
-// flux of two equal states is the Euler flux); between two states each is
-// the derivative of the flux with the other state held (central differences
-// of the flux with a step a hundred times larger). The selector gives them
-// to interior and inlet/outlet faces with either AUSM flux and keeps the
-// HLLC blocks for the HLLC flux and for preconditioned runs.
+// under the PETSc marches (with the HLLC blocks a subsonic inlet/outlet tube
+// limit-cycled from CFL 20 on): between two equal states they sum to the
+// Euler flux's Jacobian (the flux of two equal states is the Euler flux);
+// between two states each is the derivative of the flux with the other
+// state held (central differences of the flux with a step a hundred times
+// larger). The selector gives them to interior and inlet/outlet faces with
+// either AUSM flux and keeps the HLLC blocks for the HLLC flux, for
+// preconditioned runs and for the point-implicit sweeps (whose six sweeps
+// the flux's own blocks do not converge at large CFL numbers).
 TEST_F(FaceJacobians, AusmUpBlocksDifferentiateTheFluxAndAreSelectedWithIt)
 {
   const convection_flux_e saved_flux = g_convection_flux;
+  const time_march_e saved_march = g_time_march;
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
   const double* n = normal();
   // Equal states.
   set_cell(0, 1.2, 80.0, -30.0, 10.0, 1.0e5);
@@ -312,6 +317,10 @@ TEST_F(FaceJacobians, AusmUpBlocksDifferentiateTheFluxAndAreSelectedWithIt)
   for (int e = 0; e < 25; ++e) largest = std::fmax(largest, std::fabs(dig[e] - want_dig[e]));
   EXPECT_GT(largest, 0.0) << "a preconditioned run keeps the preconditioned HLLC blocks";
   g_precondition = 0;
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
+  ASSERT_EQ(run(select(0, 0, hexa, 0, hexa), +1.0, dig, odg), 1);
+  expect_equal(dig, hllc_dig, "point-implicit sweeps");
+  g_time_march = saved_march;
   g_convection_flux = saved_flux;
 }
 

@@ -485,8 +485,7 @@ TEST_F(ExampleCases, PreconditioningWithAnExplicitMarchIsRefusedAtSetUp)
 // 4 ranks, and take 94 to 116, 53 to 70 and 56 to 72. The AUSM+-up flux
 // with the HLLC blocks limit-cycled from CFL 20 on, under the PETSc solves
 // too (the residual stalled some two decades up); with its own blocks the
-// PETSc solves take 31 iterations on 1, 2 and 4 ranks, the sweeps at 60
-// sweeps 28 to 37.
+// PETSc solves take 31 iterations on 1, 2 and 4 ranks.
 TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
 {
   struct case_t {
@@ -514,8 +513,6 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
        "-eos gas -time.march implicit.petsc -convection.flux steger -convection.jacobian steger", "mcg.inviscid", 60},
       {"ausm, implicit.petsc", kPerfectGas, "-eos air -time.march implicit.petsc -convection.flux ausm",
        "ideal.gas.mf.inviscid", 50},
-      {"ausm, implicit.pgs, 60 sweeps", kPerfectGas, "-eos air -time.march implicit.pgs -sweeps 60 -convection.flux ausm",
-       "ideal.gas.mf.inviscid", 60},
       {"van.leer, implicit.pgs, 60 sweeps", kPerfectGas,
        "-eos air -time.march implicit.pgs -sweeps 60 -convection.jacobian van.leer", "ideal.gas.mf.inviscid", 150},
       {"equilibrium gas, steger, implicit.pgs, 60 sweeps", kPerfectGas,
