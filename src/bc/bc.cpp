@@ -8,14 +8,6 @@
 
 namespace {
 
-// By kind code; "stagnation inlet" is printed without its dot.
-const char* const kTypeNames[] = {
-    "impermeable.wall", "noslip.wall", "automatic.wall.function", "nichols.wall.function", "riemann",
-    "riemann.outlet",   "riemann.inlet", "turkel", "turkel.outlet", "turkel.inlet", "inout", "outlet", "inlet",
-    "extrap",           "fixed", "symmetry", "2d", "stagnation inlet", "overset", "connector", "axis",
-    "solid.wall",
-};
-
 void print_value(std::FILE* stream, const char* label, const bc_value_t& v, double scale = 1.0)
 {
   if (v.given == 1) log_fprintf_local(stream, LOG_LEVEL_INF, 119, label, v.value * scale);
@@ -62,8 +54,8 @@ void bc_free()
 
 const char* bc_type_name(std::int32_t type)
 {
-  constexpr auto n = static_cast<std::int32_t>(sizeof kTypeNames / sizeof kTypeNames[0]);
-  return type >= 0 && type < n ? kTypeNames[type] : nullptr;
+  const bc_kind_row_t* kind = bc_kind_of(type);
+  return kind ? kind->name : nullptr;
 }
 
 int bc_print(std::FILE* stream)

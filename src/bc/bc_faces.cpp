@@ -59,29 +59,8 @@ void bc_warnings_reset() { g_warned.clear(); }
 
 bc_ghost_kind_e bc_ghost_kind_of(std::int32_t type)
 {
-  switch (type) {
-    case BC_NOSLIP_WALL:
-    case BC_AUTOMATIC_WALL_FUNCTION:
-    case BC_NICHOLS_WALL_FUNCTION: return BC_GHOST_NOSLIP;
-    case BC_IMPERMEABLE_WALL:
-    case BC_SOLID_WALL: return BC_GHOST_IMPERMEABLE;
-    case BC_RIEMANN: return BC_GHOST_RIEMANN;
-    case BC_RIEMANN_OUTLET: return BC_GHOST_RIEMANN_OUTLET;
-    case BC_RIEMANN_INLET: return BC_GHOST_RIEMANN_INLET;
-    case BC_TURKEL: return BC_GHOST_TURKEL;
-    case BC_TURKEL_OUTLET: return BC_GHOST_TURKEL_OUTLET;
-    case BC_TURKEL_INLET: return BC_GHOST_TURKEL_INLET;
-    case BC_INOUT: return BC_GHOST_INOUT;
-    case BC_OUTLET: return BC_GHOST_OUTLET;
-    case BC_INLET: return BC_GHOST_INLET;
-    case BC_FIXED: return BC_GHOST_FIXED;
-    case BC_STAGNATION_INLET: return BC_GHOST_STAGNATION_INLET;
-    case BC_SYMMETRY: return BC_GHOST_SYMMETRY;
-    case BC_EXTRAP:
-    case BC_2D:
-    case BC_AXIS: return BC_GHOST_EXTRAP;
-    default: return BC_GHOST_KINDS;
-  }
+  const bc_kind_row_t* kind = bc_kind_of(type);
+  return kind ? kind->ghost : BC_GHOST_KINDS;
 }
 
 zone_kernel_f bc_ghost_faces_kernel(const bc_ghost_kernels_t& kernels, std::int32_t type, bool isothermic, bool moving)

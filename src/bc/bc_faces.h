@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/bc_kinds.h"
 #include "grid/cluster.h"
 #include "system/sys_uns_flags.h"
 #include "zone/zone.h"
@@ -93,28 +94,8 @@ void bc_warnings_reset();
 
 // ---- ghost kinds and their batch kernels ---------------------------------------
 
-// The boundary kinds as their ghosts see them: the wall functions ghost as
-// no-slip walls, a solid wall as an impermeable one, 2d and axis faces
-// extrapolate. BC_GHOST_KINDS: the kinds that fill no ghost (overset,
-// connector).
-enum bc_ghost_kind_e : int {
-  BC_GHOST_NOSLIP = 0,
-  BC_GHOST_IMPERMEABLE,
-  BC_GHOST_RIEMANN,
-  BC_GHOST_RIEMANN_OUTLET,
-  BC_GHOST_RIEMANN_INLET,
-  BC_GHOST_TURKEL,
-  BC_GHOST_TURKEL_OUTLET,
-  BC_GHOST_TURKEL_INLET,
-  BC_GHOST_INOUT,
-  BC_GHOST_OUTLET,
-  BC_GHOST_INLET,
-  BC_GHOST_FIXED,
-  BC_GHOST_STAGNATION_INLET,
-  BC_GHOST_SYMMETRY,
-  BC_GHOST_EXTRAP,
-  BC_GHOST_KINDS,
-};
+// The ghost kind of a kind code (core/bc_kinds.h); BC_GHOST_KINDS for an
+// unknown code.
 bc_ghost_kind_e bc_ghost_kind_of(std::int32_t bc_type);
 
 // A gas's batch kernels of one ghost kind: on fixed and moving faces, for a

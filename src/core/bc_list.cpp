@@ -38,18 +38,8 @@ bc_t* bc_get(std::uint32_t index) { return static_cast<bc_t*>(global_array_at(&g
 int bc_domain_is_closed()
 {
   for (std::uint32_t i = 0; i < bc_count(); ++i) {
-    switch (bc_get(i)->type) {
-      case BC_IMPERMEABLE_WALL:
-      case BC_NOSLIP_WALL:
-      case BC_AUTOMATIC_WALL_FUNCTION:
-      case BC_NICHOLS_WALL_FUNCTION:
-      case BC_SYMMETRY:
-      case BC_2D:
-      case BC_AXIS:
-      case BC_SOLID_WALL:
-      case BC_CONNECTOR: break;
-      default: return 0;
-    }
+    const bc_kind_row_t* kind = bc_kind_of(bc_get(i)->type);
+    if (!kind || !kind->closed) return 0;
   }
   return 1;
 }

@@ -4,33 +4,8 @@
 // condition, below the boundary kernels.
 #include <cstdint>
 
+#include "core/bc_kinds.h"
 #include "core/bc_param.h"
-
-// The kinds of boundary condition.
-enum bc_type_e : std::int32_t {
-  BC_IMPERMEABLE_WALL = 0,
-  BC_NOSLIP_WALL = 1,
-  BC_AUTOMATIC_WALL_FUNCTION = 2,
-  BC_NICHOLS_WALL_FUNCTION = 3,
-  BC_RIEMANN = 4,
-  BC_RIEMANN_OUTLET = 5,
-  BC_RIEMANN_INLET = 6,
-  BC_TURKEL = 7,
-  BC_TURKEL_OUTLET = 8,
-  BC_TURKEL_INLET = 9,
-  BC_INOUT = 10,
-  BC_OUTLET = 11,
-  BC_INLET = 12,
-  BC_EXTRAP = 13,
-  BC_FIXED = 14,
-  BC_SYMMETRY = 15,
-  BC_2D = 16,
-  BC_STAGNATION_INLET = 17,
-  BC_OVERSET = 18,
-  BC_CONNECTOR = 19,
-  BC_AXIS = 20,
-  BC_SOLID_WALL = 21,
-};
 
 // One boundary condition of the registry.
 struct bc_t {

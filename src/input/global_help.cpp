@@ -7,6 +7,7 @@
 #include "ablation/sys_ablation_decomposition.h"
 #include "ablation/sys_ablation_gas.h"
 #include "chemistry/mcg.h"
+#include "core/bc_kinds.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -47,6 +48,20 @@ void text(std::FILE* s, const char* fmt, ...)
 }
 
 void describe(std::FILE* s, const char* description) { std::fprintf(s, "\t%s\n", description); }
+
+// The keywords of the boundary kinds on one help line, after its label.
+void describe_bc_kinds(std::FILE* s, bc_help_line_e line, const char* label)
+{
+  std::string text = label;
+  const char* separator = "";
+  for (const bc_kind_row_t& kind : kBcKinds) {
+    if (kind.help != line || !kind.keyword) continue;
+    text += separator;
+    text += kind.keyword;
+    separator = ", ";
+  }
+  describe(s, text.c_str());
+}
 
 // A syntax line "word args" and its description line.
 void option(std::FILE* s, const char* word, const char* args, const char* description)
@@ -257,10 +272,10 @@ void help_bc(std::FILE* s)
   section(s, g_kw_bc);
   option(s, "-name", "$name", "name of the boundary condition; it matches the boundary name of the star-cd grid");
   option(s, "-type", "$type", "kind of the boundary condition:");
-  describe(s, "walls: impermeable.wall, noslip.wall, automatic.wall.function, nichols.wall.function");
-  describe(s, "far field: riemann, riemann.outlet, riemann.inlet, turkel, turkel.outlet, turkel.inlet");
-  describe(s, "inout, outlet, inlet, extrap, fixed, stagnation.inlet");
-  describe(s, "other: symmetry, 2d, axis");
+  describe_bc_kinds(s, bc_help_line_e::walls, "walls: ");
+  describe_bc_kinds(s, bc_help_line_e::far_field, "far field: ");
+  describe_bc_kinds(s, bc_help_line_e::flow, "");
+  describe_bc_kinds(s, bc_help_line_e::other, "other: ");
   option(s, "-wall.distance", nullptr, "the faces of the boundary count as walls for the wall distance");
   option(s, "-no.wall.distance", nullptr, "the faces of the boundary do not count as walls for the wall distance");
   option(s, "-T", "#T", "temperature [K]");

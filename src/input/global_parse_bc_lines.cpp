@@ -16,47 +16,6 @@
 
 namespace {
 
-// Kind keywords with their codes: the code is not the position.
-struct bc_kind_t {
-  const char* keyword;
-  bc_type_e type;
-};
-
-constexpr bc_kind_t kKinds[] = {
-    {"impermeable.wall", BC_IMPERMEABLE_WALL},
-    {"noslip.wall", BC_NOSLIP_WALL},
-    {"automatic.wall.function", BC_AUTOMATIC_WALL_FUNCTION},
-    {"nichols.wall.function", BC_NICHOLS_WALL_FUNCTION},
-    {"riemann", BC_RIEMANN},
-    {"riemann.outlet", BC_RIEMANN_OUTLET},
-    {"riemann.inlet", BC_RIEMANN_INLET},
-    {"turkel", BC_TURKEL},
-    {"turkel.outlet", BC_TURKEL_OUTLET},
-    {"turkel.inlet", BC_TURKEL_INLET},
-    {"inout", BC_INOUT},
-    {"outlet", BC_OUTLET},
-    {"inlet", BC_INLET},
-    {"extrap", BC_EXTRAP},
-    {"fixed", BC_FIXED},
-    {"stagnation.inlet", BC_STAGNATION_INLET},
-    {"symmetry", BC_SYMMETRY},
-    {"2d", BC_2D},
-    {"axis", BC_AXIS},
-    {"solid.wall", BC_SOLID_WALL},
-};
-
-const bc_kind_t* find_kind(const std::string& word)
-{
-  for (const bc_kind_t& k : kKinds)
-    if (word == k.keyword) return &k;
-  return nullptr;
-}
-
-bool wall_distance_default(std::int32_t type)
-{
-  return type == BC_NOSLIP_WALL || type == BC_AUTOMATIC_WALL_FUNCTION || type == BC_NICHOLS_WALL_FUNCTION;
-}
-
 // The sub-options that store one real into a pair and mark it given.
 struct value_option_t {
   const char* keyword;
@@ -251,12 +210,12 @@ int parse_bc_line(const char* line)
   std::uint32_t id = 0;
   if (!option_object_finish(line, bc.object, &id)) return 0;
   if (!bc.has_type) return option_error_reason(line, "missing type");
-  const bc_kind_t* kind = find_kind(bc.type);
+  const bc_kind_row_t* kind = bc_kind_of_keyword(bc.type);
   if (!kind) return option_error_reason(line, "bad bc type");
   if (kind->type == BC_STAGNATION_INLET && (bc.param.p.given != 1 || bc.param.T.given != 1))
     return option_error_word(line, "Both stagnation pressure and temperature must be specified when using",
                              "stagnation.inlet");
-  const int wall_distance = bc.wall_distance >= 0 ? bc.wall_distance : wall_distance_default(kind->type) ? 1 : 0;
+  const int wall_distance = bc.wall_distance >= 0 ? bc.wall_distance : kind->wall_distance ? 1 : 0;
   const bc_t* added = bc_add(id, bc.object.name.c_str(), kind->type, wall_distance, &bc.param);
   if (!added) return 0;
   // The columns are bound once the condition exists, so they carry its name

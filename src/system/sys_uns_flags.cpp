@@ -13,52 +13,11 @@
 
 namespace {
 
+// Overset boundaries set none.
 std::uint64_t kind_bits(std::int32_t type)
 {
-  switch (type) {
-    case BC_IMPERMEABLE_WALL:
-    case BC_SOLID_WALL:
-      return BCF_IMPERMEABLE;
-    case BC_NOSLIP_WALL:
-      return BCF_NOSLIP;
-    case BC_AUTOMATIC_WALL_FUNCTION:
-      return BCF_NOSLIP | BCF_AUTOMATIC_WF;
-    case BC_NICHOLS_WALL_FUNCTION:
-      return BCF_NOSLIP | BCF_NICHOLS_WF;
-    case BC_RIEMANN:
-      return BCF_RIEMANN;
-    case BC_RIEMANN_OUTLET:
-      return BCF_RIEMANN_OUTLET;
-    case BC_RIEMANN_INLET:
-      return BCF_RIEMANN_INLET;
-    case BC_TURKEL:
-      return BCF_TURKEL;
-    case BC_TURKEL_OUTLET:
-      return BCF_TURKEL_OUTLET;
-    case BC_TURKEL_INLET:
-      return BCF_TURKEL_INLET;
-    case BC_INOUT:
-      return BCF_INOUT;
-    case BC_OUTLET:
-      return BCF_OUTLET;
-    case BC_INLET:
-      return BCF_INLET;
-    case BC_EXTRAP:
-      return BCF_EXTRAP;
-    case BC_FIXED:
-      return BCF_FIXED;
-    case BC_STAGNATION_INLET:
-      return BCF_STAGNATION_INLET;
-    case BC_SYMMETRY:
-      return BCF_SYMMETRY;
-    case BC_2D:
-    case BC_AXIS:
-      return BCF_2D_AXIS;
-    case BC_CONNECTOR:
-      return BCF_CONNECTOR;
-    default:  // overset
-      return 0;
-  }
+  const bc_kind_row_t* kind = bc_kind_of(type);
+  return kind ? kind->bits : 0;
 }
 
 bool moving(const zone_worker_t* w) { return w->cluster && w->cluster->movement.ismovement == 1; }

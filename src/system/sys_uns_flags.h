@@ -3,45 +3,20 @@
 // once at set-up before any system chooses its kernels; the kernel selectors
 // read nothing else.
 //
-// Bits 0 to 21 (the boundary bits) say which kind of boundary a ghost cell
-// closes, with two modifiers (temperature or species given) and two
-// partition bits (halo cell, connector). Ghost and halo cells carry them,
-// boundary faces copy them from their boundary cell, nodes OR them over
-// their cells. Bits 32 to 37 summarise cells and faces; they mean different
+// Bits 0 to 21 (the boundary bits, core/bc_kinds.h) say which kind of
+// boundary a ghost cell closes, with two modifiers (temperature or species
+// given) and two partition bits (halo cell, connector). Ghost and halo cells
+// carry them, boundary faces copy them from their boundary cell, nodes OR
+// them over their cells. Bits 32 to 37 summarise cells and faces; they mean different
 // things on each.
 #include <cstdint>
 
+#include "core/bc_kinds.h"
 #include "core/status.h"
 
 struct zone_worker_t;
 
 enum : std::uint64_t {
-  BCF_IMPERMEABLE = 1ull << 0,  // impermeable or solid wall
-  BCF_NOSLIP = 1ull << 1,       // no-slip wall and both wall-function kinds
-  BCF_T_GIVEN = 1ull << 2,      // wall or wall function whose temperature is given
-  BCF_SPECIES_GIVEN = 1ull << 3,
-  BCF_AUTOMATIC_WF = 1ull << 4,
-  BCF_NICHOLS_WF = 1ull << 5,
-  BCF_RIEMANN = 1ull << 6,
-  BCF_RIEMANN_OUTLET = 1ull << 7,
-  BCF_RIEMANN_INLET = 1ull << 8,
-  BCF_TURKEL = 1ull << 9,
-  BCF_TURKEL_OUTLET = 1ull << 10,
-  BCF_TURKEL_INLET = 1ull << 11,
-  BCF_INOUT = 1ull << 12,
-  BCF_OUTLET = 1ull << 13,
-  BCF_INLET = 1ull << 14,
-  BCF_EXTRAP = 1ull << 15,
-  BCF_FIXED = 1ull << 16,
-  BCF_STAGNATION_INLET = 1ull << 17,
-  BCF_SYMMETRY = 1ull << 18,
-  BCF_2D_AXIS = 1ull << 19,  // "2d" and "axis" share it
-  BCF_NEIG = 1ull << 20,     // halo cell
-  BCF_CONNECTOR = 1ull << 21,
-  BCF_ALL = (1ull << 22) - 1,
-  // The bits that make a cell a boundary cell: every kind, not the modifiers.
-  BCF_KINDS = BCF_ALL & ~(BCF_T_GIVEN | BCF_SPECIES_GIVEN | BCF_AUTOMATIC_WF | BCF_NICHOLS_WF),
-
   CELL_FLAG_BOUNDARY = 1ull << 32,
   CELL_FLAG_ACTIVE = 1ull << 33,  // the cell carries computed unknowns
   CELL_FLAG_WALL_FUNCTION = 1ull << 34,
