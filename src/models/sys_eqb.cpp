@@ -15,6 +15,7 @@
 #include "gas/eos_table.h"
 #include "gas/hype_table_create.h"
 #include "models/sys_flow_ausm_signal.h"
+#include "models/sys_flow_help.h"
 #include "models/sys_eqb_conv.h"
 #include "models/sys_eqb_diffusive.h"
 #include "models/sys_eqb_freestream.h"
@@ -33,6 +34,7 @@
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
 #include "system/sys_uns_gradient.h"
+#include "system/sys_residual_ops.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_windowed.h"
 #include "system/system_update.h"
@@ -232,21 +234,9 @@ void install_operations(system_t* system)
 {
   install_selectors(system);
   install_cell_operations(system);
-  system_op_f* ops = system->ops;
-  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_mf_cell_funcs;
-  ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
-  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_mf_face_funcs;
-  ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
-      viscous(system) ? sys_uns_force_summation_viscous : sys_uns_force_summation_pressure;
-  ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
-  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
-    ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
-    ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
-    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
-    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
-  }
+  // The constructor refused moving grids: no geometric conservation term.
+  sys_install_residual_operations(system, {sys_mf_cell_funcs, sys_mf_face_funcs,
+                                           sys_uns_force_summation_of(viscous(system))});
   sys_eqb_install_march_operations(system);
   if (!system->frozen) sys_uns_install_local_dt(system);
   system->select.rhs_windowed = sys_uns_face_residual_windowed;
@@ -259,12 +249,10 @@ void install_operations(system_t* system)
 void sys_eqb_install_march_operations(system_t* system)
 {
   system_op_f* ops = system->ops;
-  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
-    const march_update_e update = march_properties(g_time_march).update;
-    if (update == MARCH_UPDATE_FROM_START) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_eqb_positivity_rk;
-    else if (update == MARCH_UPDATE_TIME_ACCURATE) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_eqb_positivity_explicit;
-    else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_eqb_positivity;
-  }
+  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS)
+    sys_install_positivity_check(system, {sys_uns_compressible_fluid_eqb_positivity,
+                                          sys_uns_compressible_fluid_eqb_positivity_rk,
+                                          sys_uns_compressible_fluid_eqb_positivity_explicit});
   if (system->sets[SYSTEM_SET_LINRES] != SOLVER_CELL_SLOTS) ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
   if (!system->frozen && system_time_march_is_implicit(g_time_march)) sys_eqb_install_implicit(system);
   system_install_update_operations(system);
@@ -272,17 +260,11 @@ void sys_eqb_install_march_operations(system_t* system)
 
 int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
 {
-  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  sys_ctor_flow_defaults(system);
   system->model.gas = SYSTEM_GAS_EQUILIBRIUM;
   system->print_summary = sys_uns_compressible_fluid_eqb_print_summary;
   system->complete_state = sys_eqb_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
-  system->relax_map_slot = SOLVER_CELL_SLOTS;
-  system->viscous_model = -1;
-  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
-  system->wall_convection_diagonal = 2;
-  system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
-  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
   if (!sys_ctor_ramp_pre_pass(system, line, args)) return 0;
   if (!check_schemes(line) || !check_conditions()) return 0;
   if (!sys_flow_read_options(system, line, args, kViscousModels, kPlotItems)) return 0;

@@ -17,6 +17,7 @@
 #include "grid/cluster.h"
 #include "system/mcg_kinetics_kernels.h"
 #include "models/sys_flow_ausm_signal.h"
+#include "models/sys_flow_help.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_kernels.h"
 #include "models/sys_mcg_positivity.h"
@@ -27,6 +28,7 @@
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
+#include "system/sys_residual_ops.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_windowed.h"
 #include "system/sys_uns_setup.h"
@@ -54,14 +56,8 @@ int refuse(const char* text)
 
 void defaults(system_t* system)
 {
-  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  sys_ctor_flow_defaults(system);
   system->model.gas = SYSTEM_GAS_MIXTURE;
-  system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
-  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
-  system->wall_convection_diagonal = 2;
-  system->viscous_model = -1;
-  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
-  system->relax_map_slot = SOLVER_CELL_SLOTS;
   system->petsc_system[0].prefix = "";
   system->print_summary = sys_uns_compressible_fluid_mcg_print_summary;
   system->complete_state = sys_mcg_complete_reference;
@@ -289,25 +285,12 @@ void install_operations(system_t* system)
   system->select.stage_cells_windowed = stage_cells_windowed;
   system->select.timestep_windowed = sys_uns_local_dt_windowed;
   system_op_f* ops = system->ops;
-  const bool unsteady_init = g_dual_time && !system->frozen;
-  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
-  ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
-  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_uns_face_funcs;
-  ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = sys_mcg_kernels().init_freestream[unsteady_init ? 1 : 0];
-  ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] = sys_mcg_kernels().init_domain[unsteady_init ? 1 : 0];
-  ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
-      system->viscous_model == 0 ? sys_uns_force_summation_pressure : sys_uns_force_summation_viscous;
-  ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
-  system->update_iteration = sys_mcg_kernels().update_bc;
-  if (has(system, SYSTEM_SET_RHS)) {
-    ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
-    ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
-    if (g_moving_grid) ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
-    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
-    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
-  }
+  sys_install_residual_operations(system, {sys_uns_cell_funcs, sys_uns_face_funcs,
+                                           sys_uns_force_summation_of(system->viscous_model != 0)});
+  const mcg_kernels_t& k = sys_mcg_kernels();
+  sys_install_initial_states(system, {k.init_freestream[0], k.init_domain[0], k.init_freestream[1], k.init_domain[1]},
+                             g_dual_time && !system->frozen);
+  system->update_iteration = k.update_bc;
   if (has(system, SYSTEM_SET_LINRES)) ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
   if (system->frozen) return;
   sys_uns_install_local_dt(system);
@@ -372,18 +355,12 @@ void install_realizability(system_t* system)
 
 void sys_mcg_install_march_operations(system_t* system)
 {
-  system_op_f* ops = system->ops;
   install_implicit(system);
   if (!system->frozen) install_realizability(system);
-  if (!system->frozen && has(system, SYSTEM_SET_DQ)) {
-    const march_update_e update = march_properties(g_time_march).update;
-    if (update == MARCH_UPDATE_FROM_START)
-      ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity_rk;
-    else if (update == MARCH_UPDATE_TIME_ACCURATE)
-      ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity_explicit;
-    else
-      ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mcg_cell_positivity;
-  }
+  if (!system->frozen && has(system, SYSTEM_SET_DQ))
+    sys_install_positivity_check(system, {sys_uns_compressible_fluid_mcg_cell_positivity,
+                                          sys_uns_compressible_fluid_mcg_cell_positivity_rk,
+                                          sys_uns_compressible_fluid_mcg_cell_positivity_explicit});
   system_install_update_operations(system);
 }
 
@@ -457,87 +434,13 @@ int sys_uns_compressible_fluid_mcg_print_summary(const system_t* system, void* o
   return 1;
 }
 
-namespace {
-
-struct help_row_t {
-  const char* items[5];
-  const char* description;
-};
-
-const help_row_t kHelpRows[] = {
-    {{"velocity"}, "\tAdds the velocity [m/s] vector to the fvuns plot file\n"},
-    {{"u", "v", "w"}, "\tAdds the velocity [m/s] components to the fvuns plot file\n"},
-    {{"p"}, "\tAdds the pressure [pa] to the fvuns plot file\n"},
-    {{"Cp"}, "\tAdds the pressure coefficient to the fvuns plot file\n"},
-    {{"Cf"}, "\tAdds the skin friction coefficient to the fvuns plot file\n"},
-    {{"r"}, "\tAdds the density [kg/m^3] to the fvuns plot file\n"},
-    {{"T"}, "\tAdds the temperature [K] to the fvuns plot file\n"},
-    {{"Tw"}, "\tAdds the Tao_wall magnitude to the fvuns plot file\n"},
-    {{"Tw.vec"}, "\tAdds the vector Tao_wall to the fvuns plot file\n"},
-    {{"Twx"}, "\tAdds the vector Tao_wall 'X' component to the fvuns plot file\n"},
-    {{"Twy"}, "\tAdds the vector Tao_wall 'Y' component to the fvuns plot file\n"},
-    {{"Twz"}, "\tAdds the vector Tao_wall 'Z' component to the fvuns plot file\n"},
-    {{"qflux"}, "\tAdds the normal heat flux to the fvuns plot file\n"},
-    {{"mach"}, "\tAdds the the mach number to the fvuns plot file\n"},
-    {{"cy"}, "\tAdds the species mass fraction to the fvuns plot file\n"},
-    {{"lim.r", "lim.p", "lim.u", "lim.v", "lim.w"}, "\tAdds the spatial 2nd limiters to the fvuns plot files\n"},
-};
-
-struct plot_name_t {
-  const char* item;
-  const char* description;
-};
-
-const plot_name_t kPlotNames[] = {
-    {"velocity", "velocity [m/s] vector"},
-    {"u", "x-velocity [m/s] components"},
-    {"v", "y-velocity [m/s] components"},
-    {"w", "z-velocity [m/s] components"},
-    {"p", "pressure [pa]"},
-    {"Cp", "pressure coefficient"},
-    {"Cf", "skin friction coefficient"},
-    {"r", "density [kg/m^3]"},
-    {"T", "temperature [K]"},
-    {"Tw", "Tao_wall magnitude"},
-    {"Tw.vec", "vector Tao_wall"},
-    {"Twx", "vector Tao_wall 'X' component"},
-    {"Twy", "vector Tao_wall 'Y' component"},
-    {"Twz", "vector Tao_wall 'Z' component"},
-    {"qflux", "normal heat flux"},
-    {"mach", "mach number"},
-    {"cy", "species mass fraction"},
-    {"lim.r", "spatial 2nd order limiters (r)"},
-    {"lim.p", "spatial 2nd order limiters (p)"},
-    {"lim.u", "spatial 2nd order limiters (u)"},
-    {"lim.v", "spatial 2nd order limiters (v)"},
-    {"lim.w", "spatial 2nd order limiters (w)"},
-};
-
-}  // namespace
-
 int sys_uns_compressible_fluid_mcg_help(std::FILE* stream)
 {
-  std::fputs("#########################################\n", stream);
-  std::fputs("The following options are explicitly for:\n", stream);
-  std::fprintf(stream, "\t%s\n", "mcg.inviscid");
-  std::fprintf(stream, "\t%s\n", "mcg.viscous");
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow tnt model system)\n", "mcg.tnt");
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow sst model system)\n", "mcg.sst");
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow sa  model system)\n", "mcg.sa");
-  std::fprintf(stream, "\t%s {%s|%s|%s}\n", "-convection.noslip.diagonal", "normal", "analytic", "implicit.on.noslip");
-  std::fputs("\tselects the way the diagonal convective jacobian is estimated on different boundaries\n", stream);
-  std::fprintf(stream, "%s [plot-option]...\n", "-plot");
-  std::fputs("\twhere the plot options are:\n", stream);
-  for (const help_row_t& row : kHelpRows) {
-    for (int k = 0; k < 5 && row.items[k]; ++k) std::fprintf(stream, k == 0 ? "%s" : ", %s", row.items[k]);
-    std::fputs("\n", stream);
-    std::fputs(row.description, stream);
-  }
-  return 1;
+  static const char* const kTypes[5] = {"mcg.inviscid", "mcg.viscous", "mcg.tnt", "mcg.sst", "mcg.sa"};
+  return sys_flow_help(stream, kTypes, true, false);
 }
 
 int sys_uns_compressible_fluid_mcg_plot_names(std::FILE* stream)
 {
-  for (const plot_name_t& p : kPlotNames) log_help_item(stream, p.description, p.item);
-  return 1;
+  return sys_flow_plot_names(stream, true, false);
 }

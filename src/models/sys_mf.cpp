@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "models/sys_flow_ausm_signal.h"
+#include "models/sys_flow_help.h"
 #include "models/sys_mf_shock.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_conv.h"
@@ -33,6 +34,7 @@
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_forces.h"
 #include "system/sys_uns_funcs.h"
+#include "system/sys_residual_ops.h"
 #include "system/sys_uns_residual.h"
 #include "zone/zone_fptr.h"
 #include "zone/zone_stack.h"
@@ -201,12 +203,10 @@ int request_storage(system_t* system)
 void sys_mf_install_march_operations(system_t* system)
 {
   system_op_f* ops = system->ops;
-  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
-    const march_update_e update = march_properties(g_time_march).update;
-    if (update == MARCH_UPDATE_FROM_START) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_rkq;
-    else if (update == MARCH_UPDATE_TIME_ACCURATE) ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity_explicit;
-    else ops[FPTR_SYSTEM_CELL_POSITIVITY] = sys_uns_compressible_fluid_mf_cell_positivity;
-  }
+  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS)
+    sys_install_positivity_check(system, {sys_uns_compressible_fluid_mf_cell_positivity,
+                                          sys_uns_compressible_fluid_mf_cell_positivity_rkq,
+                                          sys_uns_compressible_fluid_mf_cell_positivity_explicit});
   if (system->sets[SYSTEM_SET_LINRES] != SOLVER_CELL_SLOTS)
     ops[FPTR_SYSTEM_CELL_SUM_LINRES] = sys_uns_cell_linear_residual_norm;
   if (!system->frozen && system_time_march_is_petsc_single_pass(g_time_march)) {
@@ -238,22 +238,8 @@ void install_operations(system_t* system)
   sys_mf_install_selectors(system);
   sys_mf_install_viscous_selectors(system);
   sys_mf_install_cell_operations(system);
-  system_op_f* ops = system->ops;
-  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_mf_cell_funcs;
-  ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
-  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_mf_face_funcs;
-  ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
-      system->viscous_model == MF_INVISCID ? sys_uns_force_summation_pressure : sys_uns_force_summation_viscous;
-  ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
-  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
-    ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
-    ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
-    if (g_moving_grid) ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
-    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
-    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
-  }
+  sys_install_residual_operations(system, {sys_mf_cell_funcs, sys_mf_face_funcs,
+                                           sys_uns_force_summation_of(system->viscous_model != MF_INVISCID)});
   sys_mf_install_march_operations(system);
   system->select.rhs_windowed = sys_uns_face_residual_windowed;
   system->select.stage_cells_windowed = stage_cells_windowed;
@@ -265,18 +251,12 @@ void install_operations(system_t* system)
 
 int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
 {
-  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  sys_ctor_flow_defaults(system);
   system->print_summary = sys_uns_compressible_fluid_mean_flow_print_summary;
   system->complete_state = sys_mf_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
   system->model.gas = SYSTEM_GAS_PERFECT;
   system->model.phys.tke = sys_uns_phys_zero;  // the perfect gas's total energy carries no k
-  system->relax_map_slot = SOLVER_CELL_SLOTS;
-  system->viscous_model = -1;
-  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
-  system->wall_convection_diagonal = 2;
-  system->limiter.k1 = system->limiter.k2 = system->limiter.venka_k = 5.0;
-  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
   if (!sys_ctor_ramp_pre_pass(system, line, args)) return 0;
   if (!check_schemes(line)) return 0;
   if (!sys_flow_read_options(system, line, args, kViscousModels, kPlotItems)) return 0;
@@ -327,113 +307,6 @@ int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, v
 {
   if (!log_rank_match(LOG_RANK_MSTR)) return 0;
   return sys_flow_print_summary(system, out, 99, g_mf_freestream_state);
-}
-
-namespace {
-
-struct help_row_t {
-  const char* items[5];
-  const char* description;
-};
-
-const help_row_t kHelpRows[] = {
-    {{"velocity"}, "\tAdds the velocity [m/s] vector to the fvuns plot file\n"},
-    {{"u", "v", "w"}, "\tAdds the velocity [m/s] components to the fvuns plot file\n"},
-    {{"p"}, "\tAdds the pressure [pa] to the fvuns plot file\n"},
-    {{"Cp"}, "\tAdds the pressure coefficient to the fvuns plot file\n"},
-    {{"Cf"}, "\tAdds the skin friction coefficient to the fvuns plot file\n"},
-    {{"r"}, "\tAdds the density [kg/m^3] to the fvuns plot file\n"},
-    {{"T"}, "\tAdds the temperature [K] to the fvuns plot file\n"},
-    {{"Tw"}, "\tAdds the Tao_wall magnitude to the fvuns plot file\n"},
-    {{"Tw.vec"}, "\tAdds the vector Tao_wall to the fvuns plot file\n"},
-    {{"Twx"}, "\tAdds the vector Tao_wall 'X' component to the fvuns plot file\n"},
-    {{"Twy"}, "\tAdds the vector Tao_wall 'Y' component to the fvuns plot file\n"},
-    {{"Twz"}, "\tAdds the vector Tao_wall 'Z' component to the fvuns plot file\n"},
-    {{"qflux"}, "\tAdds the normal heat flux to the fvuns plot file\n"},
-    {{"mach"}, "\tAdds the the mach number to the fvuns plot file\n"},
-    {{"lim.r", "lim.p", "lim.u", "lim.v", "lim.w"}, "\tAdds the spatial 2nd limiters to the fvuns plot files\n"},
-    {{"dudx", "dudy", "dudz"}, "\tAdds cell senter u-velocity derivatives\n"},
-    {{"dvdx", "dvdy", "dvdz"}, "\tAdds cell senter v-velocity derivatives\n"},
-    {{"dwdx", "dwdy", "dwdz"}, "\tAdds cell senter w-velocity derivatives\n"},
-};
-
-struct plot_name_t {
-  const char* item;
-  const char* description;
-};
-
-const plot_name_t kPlotNames[] = {
-    {"velocity", "velocity [m/s] vector"},
-    {"u", "x-velocity [m/s] components"},
-    {"v", "y-velocity [m/s] components"},
-    {"w", "z-velocity [m/s] components"},
-    {"p", "pressure [pa]"},
-    {"Cp", "pressure coefficient"},
-    {"Cf", "skin friction coefficient"},
-    {"r", "density [kg/m^3]"},
-    {"T", "temperature [K]"},
-    {"Tw", "Tao_wall magnitude"},
-    {"Tw.vec", "vector Tao_wall"},
-    {"Twx", "vector Tao_wall 'X' component"},
-    {"Twy", "vector Tao_wall 'Y' component"},
-    {"Twz", "vector Tao_wall 'Z' component"},
-    {"qflux", "normal heat flux"},
-    {"mach", "mach number"},
-    {"lim.r", "spatial 2nd order limiters (r)"},
-    {"lim.p", "spatial 2nd order limiters (p)"},
-    {"lim.u", "spatial 2nd order limiters (u)"},
-    {"lim.v", "spatial 2nd order limiters (v)"},
-    {"lim.w", "spatial 2nd order limiters (w)"},
-    {"dudx", "x-component u-velocity derivative  (dudx)"},
-    {"dudy", "y-component u-velocity derivative  (dudy)"},
-    {"dudz", "z-component u-velocity derivative  (dudz)"},
-    {"dvdx", "x-component v-velocity derivative  (dvdx)"},
-    {"dvdy", "y-component v-velocity derivative  (dvdy)"},
-    {"dvdz", "z-component v-velocity derivative  (dvdz)"},
-    {"dwdx", "x-component w-velocity derivative  (dwdx)"},
-    {"dwdy", "y-component w-velocity derivative  (dwdy)"},
-    {"dwdz", "z-component w-velocity derivative  (dwdz)"},
-};
-
-const help_row_t kSpeciesHelpRow = {{"cy"}, "\tAdds the species mass fraction to the fvuns plot file\n"};
-const plot_name_t kSpeciesPlotName = {"cy", "species mass fraction"};
-
-bool after_mach(const char* item) { return std::strcmp(item, "mach") == 0; }
-
-}  // namespace
-
-int sys_flow_help(std::FILE* stream, const char* const types[5], bool species)
-{
-  std::fputs("#########################################\n", stream);
-  std::fputs("The following options are explicitly for:\n", stream);
-  std::fprintf(stream, "\t%s\n", types[0]);
-  std::fprintf(stream, "\t%s\n", types[1]);
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow tnt model system)\n", types[2]);
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow sst model system)\n", types[3]);
-  std::fprintf(stream, "\t%s (requires subsequent mean-flow sa  model system)\n", types[4]);
-  std::fprintf(stream, "\t%s {%s|%s|%s}\n", "-convection.noslip.diagonal", "normal", "analytic", "implicit.on.noslip");
-  std::fputs("\tselects the way the diagonal convective jacobian is estimated on different boundaries\n", stream);
-  std::fprintf(stream, "%s [plot-option]...\n", "-plot");
-  std::fputs("\twhere the plot options are:\n", stream);
-  const auto print = [stream](const help_row_t& row) {
-    for (int k = 0; k < 5 && row.items[k]; ++k) std::fprintf(stream, k == 0 ? "%s" : ", %s", row.items[k]);
-    std::fputs("\n", stream);
-    std::fputs(row.description, stream);
-  };
-  for (const help_row_t& row : kHelpRows) {
-    print(row);
-    if (species && after_mach(row.items[0])) print(kSpeciesHelpRow);
-  }
-  return 1;
-}
-
-int sys_flow_plot_names(std::FILE* stream, bool species)
-{
-  for (const plot_name_t& p : kPlotNames) {
-    log_help_item(stream, p.description, p.item);
-    if (species && after_mach(p.item)) log_help_item(stream, kSpeciesPlotName.description, kSpeciesPlotName.item);
-  }
-  return 1;
 }
 
 int sys_uns_compressible_fluid_mean_flow_help(std::FILE* stream)

@@ -49,11 +49,6 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
 // The help block of the mean-flow options and the list of its plot items.
 int sys_uns_compressible_fluid_mean_flow_help(std::FILE* stream);
 int sys_uns_compressible_fluid_mean_flow_plot_names(std::FILE* stream);
-// The same texts of any five-equation flow family: its five type keywords
-// (inviscid, viscous, tnt, sst, sa) and, with `species`, the item "cy"
-// after "mach".
-int sys_flow_help(std::FILE* stream, const char* const types[5], bool species);
-int sys_flow_plot_names(std::FILE* stream, bool species);
 
 // The run summary of a mean-flow system.
 int sys_uns_compressible_fluid_mean_flow_print_summary(const system_t* system, void* stream);

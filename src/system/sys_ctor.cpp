@@ -489,3 +489,20 @@ int sys_ctor_request_gradient_group(solver_t* solver, int first, int count)
   sys_ctor_request(table, first, count);
   return single_pass ? 1 : sys_ctor_append_exchange(first, count);
 }
+
+void sys_ctor_defaults(system_t* system)
+{
+  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  system->relax_map_slot = SOLVER_CELL_SLOTS;
+  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
+  system->limiter.venka_k = 5.0;
+  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
+}
+
+void sys_ctor_flow_defaults(system_t* system)
+{
+  sys_ctor_defaults(system);
+  system->viscous_model = -1;
+  system->wall_convection_diagonal = 2;
+  system->limiter.k1 = system->limiter.k2 = 5.0;
+}

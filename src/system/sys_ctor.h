@@ -85,6 +85,16 @@ class sys_words_t {
   std::size_t pos_ = 0;
 };
 
+// ---- defaults ----------------------------------------------------------------------------
+
+// What a finite-volume system holds before its options are read: the solver
+// in use, no variable set, relaxation map or PETSc solve of its own, neither
+// frozen, Jacobi-relaxed nor testing its linear solver, and the limiter's
+// Venkatakrishnan constant 5. A flow also has no viscous model yet, the
+// analytic wall diagonal and both MLP constants 5.
+void sys_ctor_defaults(system_t* system);
+void sys_ctor_flow_defaults(system_t* system);
+
 // ---- the pseudo-time step ramp -------------------------------------------------------------
 
 // The four values after "-time.step": start, steps, law, end.

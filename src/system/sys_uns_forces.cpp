@@ -308,10 +308,14 @@ success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range)
   return 1;
 }
 
+system_op_f sys_uns_force_summation_of(bool viscous)
+{
+  return viscous ? sys_uns_force_summation_viscous : sys_uns_force_summation_pressure;
+}
+
 int sys_uns_install_force_summation(system_t* system, bool viscous)
 {
-  system->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] =
-      viscous ? sys_uns_force_summation_viscous : sys_uns_force_summation_pressure;
+  system->ops[FPTR_SYSTEM_FACE_FORCE_SUMMATION] = sys_uns_force_summation_of(viscous);
   system->ops[FPTR_SYSTEM_FACE_MASSFLOW_SUMMATION] = sys_uns_bc_surface_integrals;
   return 1;
 }

@@ -60,6 +60,10 @@ success_t sys_uns_force_summation_pressure(zone_worker_t* w, zone_range_t range)
 success_t sys_uns_force_summation_viscous(zone_worker_t* w, zone_range_t range);
 success_t sys_uns_bc_surface_integrals(zone_worker_t* w, zone_range_t range);
 
+// The force summation of a flow: the viscous one (pressure and friction) or
+// the pressure's alone.
+system_op_f sys_uns_force_summation_of(bool viscous);
+
 // Binds slots 28 and 29 of a flow system. The laminar friction of the
 // multi-component gas is not available: message 12 and 0.
 int sys_uns_install_force_summation(system_t* system, bool viscous);

@@ -23,6 +23,7 @@
 #include "system/sys_trb_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_funcs.h"
+#include "system/sys_residual_ops.h"
 #include "system/sys_uns_residual.h"
 #include "system/sys_uns_windowed.h"
 #include "system/system_update.h"
@@ -273,22 +274,13 @@ void install_selectors(system_t* system, std::int32_t variant)
 
 void install_operations(system_t* system)
 {
-  system_op_f* ops = system->ops;
-  ops[FPTR_SYSTEM_CELL_INIT_FREESTREAM] = g_dual_time ? trb_kw_cell_init_freestream_unsteady : trb_kw_cell_init_freestream;
-  ops[FPTR_SYSTEM_CELL_INIT_DOMAIN] = g_dual_time ? trb_kw_cell_init_domain_unsteady : trb_kw_cell_init_domain;
-  ops[FPTR_SYSTEM_CELL_INIT_FUNCS] = sys_uns_cell_funcs;
-  ops[FPTR_SYSTEM_NODE_INIT_FUNCS] = sys_uns_node_funcs;
-  ops[FPTR_SYSTEM_FACE_INIT_FUNCS] = sys_uns_face_funcs;
-  if (system->sets[SYSTEM_SET_RHS] != SOLVER_CELL_SLOTS) {
-    ops[FPTR_SYSTEM_CELL_RHS] = sys_uns_cell_residual;
-    ops[FPTR_SYSTEM_FACE_RHS] = sys_uns_face_residual;
-    if (g_moving_grid) ops[FPTR_SYSTEM_CELL_GCL] = sys_uns_cell_add_rhs;
-    ops[FPTR_SYSTEM_CELL_INIT_RHS] = system_zero_rhs;
-    ops[FPTR_SYSTEM_CELL_INIT_DQ] = system_zero_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ] = sys_uns_cell_scale_rhs_to_dq;
-    ops[FPTR_SYSTEM_CELL_CALC_RESIDUAL] = sys_uns_cell_residual_norm;
-  }
-  ops[FPTR_SYSTEM_CELL_REALIZABILITY] = g_trb_kw.realizability ? trb_kw_cell_realizability_w : trb_kw_cell_realizability;
+  sys_install_initial_states(system, {trb_kw_cell_init_freestream, trb_kw_cell_init_domain,
+                                      trb_kw_cell_init_freestream_unsteady, trb_kw_cell_init_domain_unsteady},
+                             g_dual_time);
+  // The pair sums no wall forces: the flow does.
+  sys_install_residual_operations(system, {sys_uns_cell_funcs, sys_uns_face_funcs});
+  system->ops[FPTR_SYSTEM_CELL_REALIZABILITY] =
+      g_trb_kw.realizability ? trb_kw_cell_realizability_w : trb_kw_cell_realizability;
 }
 
 }  // namespace
@@ -303,10 +295,8 @@ void sys_trb_kw_install_march(system_t* system)
   }
   const march_properties_t& march = march_properties(g_time_march);
   // Every march checks the coming update, the time-accurate ones too.
-  if (march.single_pass) ops[FPTR_SYSTEM_CELL_POSITIVITY] = trb_kw_cell_positivity_single_pass;
-  else if (march.update == MARCH_UPDATE_FROM_START) ops[FPTR_SYSTEM_CELL_POSITIVITY] = trb_kw_cell_positivity_rk;
-  else if (march.update == MARCH_UPDATE_TIME_ACCURATE) ops[FPTR_SYSTEM_CELL_POSITIVITY] = trb_kw_cell_positivity_explicit;
-  else ops[FPTR_SYSTEM_CELL_POSITIVITY] = trb_kw_cell_positivity;
+  sys_install_positivity_check(system, {trb_kw_cell_positivity, trb_kw_cell_positivity_rk,
+                                        trb_kw_cell_positivity_explicit, trb_kw_cell_positivity_single_pass});
   if (march.implicit) {
     s.face_pair_conv = trb_kw_select_face_lhs_conv;
     s.face_pair_diff = trb_kw_select_face_lhs_diff;
@@ -362,14 +352,10 @@ int complete_reference(system_t* system, const eos_t* eos, bc_param_t*, double*,
 
 int sys_uns_compressible_fluid_trb_kw_ctor(system_t* system, const char* line, const std::vector<std::string>& args)
 {
-  g_solver.solver[PARALLEL_SOLVER_FV].in_use = 1;
+  sys_ctor_defaults(system);
   system->print_summary = sys_uns_compressible_fluid_trb_kw_print_summary;
   system->complete_state = complete_reference;
-  system->relax_map_slot = SOLVER_CELL_SLOTS;
-  system->frozen = system->implicit_jacobi = system->test_linear_solver = 0;
   system->limiter.k1 = system->limiter.k2 = 0.5;
-  system->limiter.venka_k = 5.0;
-  for (auto& s : system->sets) s = SOLVER_CELL_SLOTS;
   for (int e = 0; e < TRB_KW_EQUATIONS; ++e) system->petsc_system[e].prefix = "sys_trb_";
   system_t* flow = flow_of(line);
   if (!flow) return 0;
