@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "ablation/sys_ablation_decomposition.h"
 #include "ablation/sys_ablation_gas.h"
@@ -19,6 +20,7 @@
 #include "grid/metis.h"
 #include "grid/movement.h"
 #include "input/global_main_options.h"
+#include "models/face_flux_schemes.h"
 #include "models/sys_eqb.h"
 #include "models/sys_mcg.h"
 #include "models/sys_mf.h"
@@ -71,6 +73,22 @@ void option(std::FILE* s, const char* word, const char* args, const char* descri
   else
     std::fprintf(s, "%s\n", word);
   if (description) describe(s, description);
+}
+
+// The registered convective fluxes that a system serves, each with the
+// gases it reaches.
+void help_convection_fluxes(std::FILE* s)
+{
+  option(s, "-convection.flux", "$flx", "convection flux:");
+  constexpr std::pair<flx_gas_e, const char*> kGases[] = {
+      {FLX_GAS_PERFECT, "perfect gas"}, {FLX_GAS_EQUILIBRIUM, "eqb"}, {FLX_GAS_MIXTURE, "mcg"}};
+  for (const flx_scheme_t& scheme : face_flux_schemes()) {
+    if (scheme.gases == FLX_GAS_NONE) continue;
+    std::string gases;
+    for (const auto& [gas, name] : kGases)
+      if (scheme.gases & gas) gases += (gases.empty() ? "" : ", ") + std::string(name);
+    std::fprintf(s, "	  %-12s %s (%s)\n", scheme.keyword, scheme.help, gases.c_str());
+  }
 }
 
 // An item of a "-log" or "-plot" list: the word alone, then its description.
@@ -415,7 +433,7 @@ void help_solve(std::FILE* s)
   option(s, "-precondition", nullptr, "low Mach number preconditioning (implicit time marches only)");
   help_time_march(s);
   option(s, "-global.minimal.timestep", nullptr, "every cell uses the global minimal time step");
-  option(s, "-convection.flux", "$flx", "convection flux: hllc.roe, hllc.davis, ausm, ausm.up, ausm.dv");
+  help_convection_fluxes(s);
   option(s, "-convection.jacobian", "$flx",
          "convection jacobian: hllc.roe, hllc.davis, van.leer, rossow.low.mach, rossow.low.mach.diff, matrix.free");
   option(s, "-spatial.order", "#order", "spatial order, 1 or 2 (default 1st order)");

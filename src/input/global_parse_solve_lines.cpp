@@ -16,6 +16,7 @@
 #include "core/parallel.h"
 #include "core/unique.h"
 #include "input/global_main_options.h"
+#include "models/face_flux_schemes.h"
 #include "output/plot.h"
 #include "solver/solver.h"
 #include "solver/system_march.h"
@@ -49,15 +50,6 @@ const keyword_value_t<time_march_e> kTimeMarches[] = {
     {"implicit.rk5.R.petsc", TIME_MARCH_IMPLICIT_RK5_R_PETSC},
     {"implicit.b2.petsc", TIME_MARCH_IMPLICIT_B2_PETSC},
     {"implicit.sp.petsc", TIME_MARCH_IMPLICIT_SP_PETSC},
-};
-
-const keyword_value_t<convection_flux_e> kConvectionFluxes[] = {
-    {"hllc.roe", CONVECTION_FLUX_HLLC_ROE},   {"hllc.davis", CONVECTION_FLUX_HLLC_DAVIS},
-    {"ausm", CONVECTION_FLUX_AUSM},           {"ausm.up", CONVECTION_FLUX_AUSM_UP},
-    {"ausm.dv", CONVECTION_FLUX_AUSM_DV},     {"aufsr", CONVECTION_FLUX_AUFSR},
-    {"aufsr+", CONVECTION_FLUX_AUFSR_PLUS},   {"aufs", CONVECTION_FLUX_AUFS},
-    {"steger", CONVECTION_FLUX_STEGER},       {"steger.mod", CONVECTION_FLUX_STEGER_MOD},
-    {"slau", CONVECTION_FLUX_SLAU},
 };
 
 const keyword_value_t<convection_jacobian_e> kConvectionJacobians[] = {
@@ -98,6 +90,19 @@ int read_choice(option_reader_t& words, const keyword_value_t<E> (&table)[N], co
   if (!found) return option_error_word(words.line(), w, unknown);
   *value = *found;
   return 1;
+}
+
+// The word of a registered convective flux (models/face_flux_schemes.h).
+int read_convection_flux(option_reader_t& words)
+{
+  const char* w = nullptr;
+  if (!words.word(&w, "missing convection flux")) return 0;
+  for (const flx_scheme_t& s : face_flux_schemes())
+    if (std::strcmp(s.keyword, w) == 0) {
+      g_convection_flux = static_cast<convection_flux_e>(s.id);
+      return 1;
+    }
+  return option_error_word(words.line(), w, "unknown convection flux");
 }
 
 // ---- free stream and reference values --------------------------------------
@@ -429,8 +434,7 @@ int parse_numerics(option_reader_t& words, const char* w, bool* known)
     return g_global_minimal_timestep = 1;
   }
   if (std::strcmp(w, "-convection.flux") == 0)
-    return read_choice(words, kConvectionFluxes, "missing convection flux", "unknown convection flux",
-                       &g_convection_flux);
+    return read_convection_flux(words);
   if (std::strcmp(w, "-convection.jacobian") == 0)
     return read_choice(words, kConvectionJacobians, "missing convection jacobian", "unknown convection jacobian",
                        &g_convection_jacobian);

@@ -23,6 +23,10 @@
 //   analytic_ghost   the Euler flux of the second side alone (the ghost of a
 //                    riemann or turkel face);
 //   zero             no flux.
+//
+// A flux the input names carries its registration (flux/flx_schemes.h) as
+// `scheme`, and `registered` at the end lists them: each gas's face loop
+// takes every registered flux that reaches it (models/face_flux_registered.h).
 #include <algorithm>
 
 #include "core/global_settings.h"
@@ -32,6 +36,7 @@
 #include "flux/flx_mf_ausm.h"
 #include "flux/flx_mf_hllc.h"
 #include "flux/flx_mf_state.h"
+#include "flux/flx_schemes.h"
 #include "zone/zone.h"
 
 namespace face_fluxes {
@@ -40,6 +45,13 @@ template <hllc_speeds_e S, bool Preconditioned>
 struct hllc {
   static constexpr hllc_speeds_e speeds = S;
   static constexpr bool preconditioned = Preconditioned;
+  // The preconditioned forms are the run's "-precondition" of the same words.
+  static constexpr flx_scheme_t scheme =
+      S == hllc_speeds_e::roe_einfeldt
+          ? flx_scheme_t{CONVECTION_FLUX_HLLC_ROE, "hllc.roe", "HLLC, Roe-Einfeldt wave speeds", FLX_GAS_PERFECT,
+                         FLX_GAS_PERFECT, FLX_MASS_JACOBIAN_HLLC}
+          : flx_scheme_t{CONVECTION_FLUX_HLLC_DAVIS, "hllc.davis", "HLLC, Davis wave speeds", FLX_GAS_PERFECT,
+                         FLX_GAS_PERFECT, FLX_MASS_JACOBIAN_HLLC};
   flx_ideal_gas_t gas;
   double eps;
   static hllc of(const zone_worker_t* w)
@@ -74,6 +86,9 @@ using hllc_davis = hllc<hllc_speeds_e::davis, false>;
 using hllc_davis_preconditioned = hllc<hllc_speeds_e::davis, true>;
 
 struct ausm_up {
+  static constexpr flx_scheme_t scheme{CONVECTION_FLUX_AUSM, "ausm", "AUSM+-up",
+                                       FLX_GAS_PERFECT | FLX_GAS_EQUILIBRIUM | FLX_GAS_MIXTURE,
+                                       FLX_GAS_PERFECT | FLX_GAS_MIXTURE, FLX_MASS_JACOBIAN_AUSM};
   flx_mf_settings_t settings;
   flx_ausm_reference_t fixed;
   static ausm_up of(const zone_worker_t*)
@@ -98,7 +113,17 @@ struct ausm_up {
   }
 };
 
+// The equilibrium gas's second word for AUSM+-up.
+struct ausm_up_word : ausm_up {
+  static constexpr flx_scheme_t scheme{CONVECTION_FLUX_AUSM_UP, "ausm.up", "AUSM+-up", FLX_GAS_EQUILIBRIUM,
+                                       FLX_GAS_NONE, FLX_MASS_JACOBIAN_NONE};
+  static ausm_up_word of(const zone_worker_t* w) { return {ausm_up::of(w)}; }
+};
+
 struct ausm_dv {
+  static constexpr flx_scheme_t scheme{CONVECTION_FLUX_AUSM_DV, "ausm.dv", "AUSM-DV",
+                                       FLX_GAS_EQUILIBRIUM | FLX_GAS_MIXTURE, FLX_GAS_MIXTURE,
+                                       FLX_MASS_JACOBIAN_AUSM_DV};
   static ausm_dv of(const zone_worker_t*) { return {}; }
   template <bool Moving, class Faces>
   void apply(const Faces& s, const typename Faces::side_t& L, const typename Faces::side_t& R, const double n[3],
@@ -115,6 +140,9 @@ struct ausm_dv {
 
 template <bool Plus>
 struct aufsr {
+  static constexpr flx_scheme_t scheme{Plus ? CONVECTION_FLUX_AUFSR_PLUS : CONVECTION_FLUX_AUFSR,
+                                       Plus ? "aufsr+" : "aufsr", Plus ? "AUFSR+" : "AUFSR", FLX_GAS_PERFECT,
+                                       FLX_GAS_PERFECT, FLX_MASS_JACOBIAN_AUSM};
   flx_ideal_gas_t gas;
   static aufsr of(const zone_worker_t* w) { return {flx_ideal_gas_t::of(w->eos)}; }
   template <bool Moving, class Faces>
@@ -133,6 +161,9 @@ using aufsr_plain = aufsr<false>;
 using aufsr_plus = aufsr<true>;
 
 struct steger {
+  static constexpr flx_scheme_t scheme{CONVECTION_FLUX_STEGER, "steger", "Steger-Warming, smoothed by -steger.eps.rhs",
+                                       FLX_GAS_EQUILIBRIUM | FLX_GAS_MIXTURE, FLX_GAS_MIXTURE,
+                                       FLX_MASS_JACOBIAN_STEGER};
   double eps;
   static steger of(const zone_worker_t*) { return {g_steger_eps_rhs}; }
   template <bool Moving, class Faces>
@@ -183,5 +214,11 @@ struct zero {
     std::fill(F, F + 5, 0.0);
   }
 };
+
+template <class... Fluxes>
+struct list {};
+
+// The fluxes the input names, in the order of its help.
+using registered = list<hllc_roe, hllc_davis, ausm_up, ausm_up_word, ausm_dv, aufsr_plain, aufsr_plus, steger>;
 
 }  // namespace face_fluxes

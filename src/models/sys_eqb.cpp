@@ -15,6 +15,7 @@
 #include "gas/eos_table.h"
 #include "gas/hype_table_create.h"
 #include "models/sys_flow_ausm_signal.h"
+#include "models/face_flux_schemes.h"
 #include "models/sys_flow_help.h"
 #include "models/sys_eqb_conv.h"
 #include "models/sys_eqb_diffusive.h"
@@ -60,15 +61,9 @@ int refuse(const char* text)
 
 int check_schemes(const char* line)
 {
-  switch (g_convection_flux) {
-    case CONVECTION_FLUX_AUSM:
-    case CONVECTION_FLUX_AUSM_UP:
-    case CONVECTION_FLUX_AUSM_DV:
-    case CONVECTION_FLUX_STEGER:
-      break;
-    default:
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
-      return 0;
+  if (!face_flux_run_reaches(FLX_GAS_EQUILIBRIUM)) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
+    return 0;
   }
   if (g_convection_jacobian != CONVECTION_JACOBIAN_STEGER) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 11, line);

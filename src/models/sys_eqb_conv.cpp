@@ -8,6 +8,7 @@
 #include "gas/hype_table.h"
 #include "gas/hype_table_lookup.h"
 #include "models/face_flux.h"
+#include "models/face_flux_registered.h"
 #include "models/face_fluxes.h"
 #include "models/sys_eqb.h"
 #include "system/sys_uns_flags.h"
@@ -122,6 +123,7 @@ struct faces_t : batch_t {
 // The equilibrium gas's gas of the face loop: its state form chosen once per
 // batch.
 struct sys_eqb_faces_t {
+  static constexpr flx_gas_e gas = FLX_GAS_EQUILIBRIUM;
   template <face_sides_e Sides, bool Moving, class Body>
   static success_t bind(const zone_worker_t* w, Body body)
   {
@@ -182,21 +184,29 @@ success_t sys_eqb_face_states(zone_worker_t* w, std::uint32_t f, flx_mf_state_t*
 
 namespace {
 
-struct scheme_kernels_t {
-  zone_kernel_f first, second;
-};
+using scheme_kernels_t = face_flux_kernels_t;
 
+// No moving faces: the constructor refuses grid motion.
+constexpr scheme_kernels_t fixed_only(zone_kernel_f first, zone_kernel_f second)
+{
+  return {{first, second}, {SYS_UNS_UNSUPPORTED, SYS_UNS_UNSUPPORTED}};
+}
+
+// The fluxes of the system's named kernels, else any other registered flux
+// that reaches the gas.
 const scheme_kernels_t* scheme_of_run()
 {
-  static const scheme_kernels_t kAusm{sys_uns_flx_eqb_conv_ausm, sys_uns_flx_eqb_conv_ausm_2nd};
-  static const scheme_kernels_t kAusmDv{sys_uns_flx_eqb_conv_ausm_dv, sys_uns_flx_eqb_conv_ausm_dv_2nd};
-  static const scheme_kernels_t kSteger{sys_uns_flx_eqb_conv_steger, sys_uns_flx_eqb_conv_steger_2nd};
+  static constexpr scheme_kernels_t kAusm = fixed_only(sys_uns_flx_eqb_conv_ausm, sys_uns_flx_eqb_conv_ausm_2nd);
+  static constexpr scheme_kernels_t kAusmDv =
+      fixed_only(sys_uns_flx_eqb_conv_ausm_dv, sys_uns_flx_eqb_conv_ausm_dv_2nd);
+  static constexpr scheme_kernels_t kSteger =
+      fixed_only(sys_uns_flx_eqb_conv_steger, sys_uns_flx_eqb_conv_steger_2nd);
   switch (g_convection_flux) {
     case CONVECTION_FLUX_AUSM:
     case CONVECTION_FLUX_AUSM_UP: return &kAusm;
     case CONVECTION_FLUX_AUSM_DV: return &kAusmDv;
     case CONVECTION_FLUX_STEGER: return &kSteger;
-    default: return nullptr;  // refused by the constructor
+    default: return face_flux_registered_kernels<sys_eqb_faces_t>(g_convection_flux);
   }
 }
 
@@ -222,7 +232,7 @@ zone_kernel_f conv_kernel(std::uint64_t flags)
   const scheme_kernels_t* scheme = scheme_of_run();
   if (!scheme) return SYS_UNS_UNSUPPORTED;
   // Other boundary faces take their cells' states at every order.
-  return second && !boundary ? scheme->second : scheme->first;
+  return scheme->pick(false, second && !boundary);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "grid/cluster.h"
 #include "system/mcg_kinetics_kernels.h"
 #include "models/sys_flow_ausm_signal.h"
+#include "models/face_flux_schemes.h"
 #include "models/sys_flow_help.h"
 #include "models/sys_mcg_freestream.h"
 #include "models/sys_mcg_kernels.h"
@@ -87,8 +88,7 @@ void bind_turbulence_hooks(phys_table_t* phys, int viscous_model)
 
 int check_schemes(const char* line)
 {
-  if (g_convection_flux != CONVECTION_FLUX_AUSM && g_convection_flux != CONVECTION_FLUX_AUSM_DV &&
-      g_convection_flux != CONVECTION_FLUX_STEGER) {
+  if (!face_flux_run_reaches(FLX_GAS_MIXTURE)) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
     return 0;
   }

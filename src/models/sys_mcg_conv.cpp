@@ -3,6 +3,7 @@
 #include "core/global_settings.h"
 #include "flux/flx_mcg_conv.h"
 #include "models/face_flux.h"
+#include "models/face_flux_registered.h"
 #include "models/face_fluxes.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_kernels.h"
@@ -54,6 +55,7 @@ struct faces_t : mcg_face_view_t {
 
 // The mixture's gas of the face loop.
 struct sys_mcg_faces_t {
+  static constexpr flx_gas_e gas = FLX_GAS_MIXTURE;
   template <face_sides_e Sides, bool Moving, class Body>
   static success_t bind(const zone_worker_t* w, Body body)
   {
@@ -90,13 +92,15 @@ const scheme_kernels_t kAusmDv = SYS_MCG_SCHEME(ausm_dv);
 const scheme_kernels_t kSteger = SYS_MCG_SCHEME(steger);
 #undef SYS_MCG_SCHEME
 
+// The fluxes of the system's named kernels, else any other registered flux
+// that reaches the gas.
 const scheme_kernels_t* scheme_of_run()
 {
   switch (g_convection_flux) {
     case CONVECTION_FLUX_AUSM: return &kAusm;
     case CONVECTION_FLUX_AUSM_DV: return &kAusmDv;
     case CONVECTION_FLUX_STEGER: return &kSteger;
-    default: return nullptr;  // refused by the constructor
+    default: return face_flux_registered_kernels<sys_mcg_faces_t>(g_convection_flux);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "models/sys_flow_ausm_signal.h"
+#include "models/face_flux_schemes.h"
 #include "models/sys_flow_help.h"
 #include "models/sys_mf_shock.h"
 #include "models/sys_mf_cell.h"
@@ -52,16 +53,9 @@ const sys_keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous",
 
 int check_schemes(const char* line)
 {
-  switch (g_convection_flux) {
-    case CONVECTION_FLUX_HLLC_ROE:
-    case CONVECTION_FLUX_HLLC_DAVIS:
-    case CONVECTION_FLUX_AUSM:
-    case CONVECTION_FLUX_AUFSR:
-    case CONVECTION_FLUX_AUFSR_PLUS:
-      break;
-    default:
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
-      return 0;
+  if (!face_flux_run_reaches(FLX_GAS_PERFECT)) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
+    return 0;
   }
   if (g_convection_jacobian > CONVECTION_JACOBIAN_MATRIXFREE) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 11, line);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "models/face_flux.h"
 #include "models/face_flux_lanes.h"
+#include "models/face_flux_registered.h"
 #include "models/face_fluxes.h"
 #include "models/sys_mf_faces.h"
 #include "system/sys_mf_slots.h"
@@ -142,6 +143,8 @@ const scheme_kernels_t kHllcRoePreconditioned{
     {SYS_UNS_UNSUPPORTED, SYS_UNS_UNSUPPORTED}};
 #undef SYS_MF_SCHEME
 
+// The fluxes of the system's named kernels, else any other registered flux
+// that reaches the gas.
 const scheme_kernels_t* scheme_of_run()
 {
   const bool pre = g_precondition == 1;
@@ -151,7 +154,7 @@ const scheme_kernels_t* scheme_of_run()
     case CONVECTION_FLUX_AUSM: return &kAusm;
     case CONVECTION_FLUX_AUFSR: return &kAufsr;
     case CONVECTION_FLUX_AUFSR_PLUS: return &kAufsrPlus;
-    default: return nullptr;  // refused by the constructor
+    default: return face_flux_registered_kernels<sys_mf_faces_t>(g_convection_flux);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "flux/flx_schemes.h"
 #include "models/face_flux.h"
 #include "models/sys_mf_face_state.h"
 #include "zone/zone_stack.h"
@@ -85,6 +86,7 @@ struct faces_t : batch_t {
 
 // The mean flow's gas of the face loop.
 struct sys_mf_faces_t {
+  static constexpr flx_gas_e gas = FLX_GAS_PERFECT;
   template <face_sides_e Sides, bool Moving, class Body>
   static success_t bind(const zone_worker_t* w, Body body)
   {

@@ -8,6 +8,7 @@
 #include "flux/jac_mf_hllc.h"
 #include "grid/cluster.h"
 #include "models/bc_mf_dispatch.h"
+#include "models/face_flux_schemes.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_cell.h"
 #include "models/sys_mf_freestream.h"
@@ -33,19 +34,8 @@ namespace {
 constexpr int kQ = ZONE_SLOT_Q, kRhs = ZONE_SLOT_RHS, kDq = ZONE_SLOT_DQ, kJacobi = ZONE_SLOT_JACOBI, kRkn = ZONE_SLOT_RKN;
 constexpr int kDt0 = ZONE_SLOT_DT0, kDt1 = ZONE_SLOT_DT1, kExpanded = ZONE_SLOT_EXPANDED;
 
-bool flux_served(convection_flux_e flux)
-{
-  switch (flux) {
-    case CONVECTION_FLUX_HLLC_ROE:
-    case CONVECTION_FLUX_HLLC_DAVIS:
-    case CONVECTION_FLUX_AUSM:
-    case CONVECTION_FLUX_AUFSR:
-    case CONVECTION_FLUX_AUFSR_PLUS:
-      return true;
-    default:
-      return false;
-  }
-}
+// The structured system is a perfect-gas flow: the fluxes registered for it.
+bool flux_served(convection_flux_e flux) { return flx_scheme_reaches(face_flux_scheme(flux), FLX_GAS_PERFECT); }
 
 bool jacobian_served(convection_jacobian_e jacobian)
 {

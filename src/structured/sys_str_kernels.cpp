@@ -9,6 +9,7 @@
 #include "flux/jac_mf.h"
 #include "models/bc_mf.h"
 #include "models/face_flux.h"
+#include "models/face_flux_registered.h"
 #include "models/face_fluxes.h"
 #include "models/sys_mf_cell.h"
 #include "numerics/numutil_dense.h"
@@ -94,6 +95,19 @@ SYS_STR_DEFINE_FLUX(aufsr, face_fluxes::aufsr_plain)
 SYS_STR_DEFINE_FLUX(aufsr_plus, face_fluxes::aufsr_plus)
 #undef SYS_STR_DEFINE_FLUX
 
+namespace {
+
+// The kernel of any other registered flux of the perfect gas.
+template <class Flux>
+struct registered_kernel {
+  static success_t run(zone_worker_t* ctx, std::uint32_t first, std::uint32_t count)
+  {
+    return conv_faces<Flux>(ctx, first, count);
+  }
+};
+
+}  // namespace
+
 zone_kernel_f sys_str_select_face_rhs_conv(zone_worker_t*, std::uint64_t flags)
 {
   const std::uint64_t kinds = flags & 0xFFFFFFFFull;
@@ -112,7 +126,7 @@ zone_kernel_f sys_str_select_face_rhs_conv(zone_worker_t*, std::uint64_t flags)
     case CONVECTION_FLUX_AUFSR_PLUS:
       return sys_str_face_rhs_conv_aufsr_plus;
     default:
-      return nullptr;
+      return face_flux_registered_kernel<FLX_GAS_PERFECT, registered_kernel>(g_convection_flux);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
 #include "gas/molecular.h"
+#include "models/face_flux_schemes.h"
 #include "solver/system_petsc.h"
 #include "system/sys_ctor.h"
 #include "system/sys_flow_slots.h"
@@ -123,18 +124,12 @@ system_t* flow_of(const char* line)
 
 int check_schemes(const char* line)
 {
-  switch (g_convection_flux) {
-    case CONVECTION_FLUX_HLLC_ROE:
-    case CONVECTION_FLUX_HLLC_DAVIS:
-    case CONVECTION_FLUX_AUSM:
-    case CONVECTION_FLUX_AUSM_DV:
-    case CONVECTION_FLUX_AUFSR:
-    case CONVECTION_FLUX_AUFSR_PLUS:
-    case CONVECTION_FLUX_STEGER:
-      break;
-    default:
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
-      return 0;
+  // The pair's implicit blocks follow the flux's mass flux: a flux
+  // registered without them is refused.
+  const flx_scheme_t* scheme = face_flux_scheme(g_convection_flux);
+  if (!scheme || scheme->turbulence == FLX_MASS_JACOBIAN_NONE) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 10, line);
+    return 0;
   }
   if (g_convection_jacobian == CONVECTION_JACOBIAN_RUSANOV || g_convection_jacobian > CONVECTION_JACOBIAN_STEGER) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 11, line);

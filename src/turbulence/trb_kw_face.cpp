@@ -14,6 +14,7 @@
 #include "grid/movement.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
+#include "models/face_flux_schemes.h"
 #include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_face_state.h"
 #include "numerics/geom_face_gradient.h"
@@ -502,9 +503,9 @@ bool boundary(std::uint64_t flags) { return (flags & FACE_FLAG_BOUNDARY) && !(fl
 zone_kernel_f pick_conv_jacobian(bool moving)
 {
   const bool pre = g_precondition == 1;
-  switch (g_convection_flux) {
-    case CONVECTION_FLUX_HLLC_ROE:
-    case CONVECTION_FLUX_HLLC_DAVIS:
+  const flx_scheme_t* scheme = face_flux_scheme(g_convection_flux);
+  switch (scheme ? scheme->turbulence : FLX_MASS_JACOBIAN_NONE) {
+    case FLX_MASS_JACOBIAN_HLLC:
       switch (g_convection_jacobian) {
         case CONVECTION_JACOBIAN_HLLC_DAVIS:
           if (pre) return moving ? SYS_UNS_UNSUPPORTED : conv_jacobian<conv_jac_e::hllc_davis_weighted, true, false>;
@@ -521,13 +522,11 @@ zone_kernel_f pick_conv_jacobian(bool moving)
         default:
           return ZONE_KERNEL_NONE;  // "steger" with an HLLC flux: no convective Jacobian
       }
-    case CONVECTION_FLUX_AUSM:
-    case CONVECTION_FLUX_AUFSR:
-    case CONVECTION_FLUX_AUFSR_PLUS:
+    case FLX_MASS_JACOBIAN_AUSM:
       return moving ? conv_jacobian<conv_jac_e::ausm, false, true> : conv_jacobian<conv_jac_e::ausm, false, false>;
-    case CONVECTION_FLUX_AUSM_DV:
+    case FLX_MASS_JACOBIAN_AUSM_DV:
       return moving ? conv_jacobian<conv_jac_e::ausm_dv, false, true> : conv_jacobian<conv_jac_e::ausm_dv, false, false>;
-    case CONVECTION_FLUX_STEGER:
+    case FLX_MASS_JACOBIAN_STEGER:
       return moving ? conv_jacobian<conv_jac_e::steger, false, true> : conv_jacobian<conv_jac_e::steger, false, false>;
     default:
       return SYS_UNS_UNSUPPORTED;
