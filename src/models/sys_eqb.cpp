@@ -51,12 +51,6 @@ const sys_keyword_t kViscousModels[] = {{"-inviscid", MF_INVISCID}, {"-viscous",
 
 constexpr int kWallDiagonalImplicit = 1;
 
-int refuse(const char* text)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
-  return 0;
-}
-
 // ---- the run's schemes and boundary conditions ---------------------------------------------
 
 int check_schemes(const char* line)
@@ -107,17 +101,14 @@ bool gas_served(const eos_t* eos) { return eos_is_table(eos) || eos->p_repsilon 
 // requested, rather than by a kernel that fails mid-run.
 int check_combinations(const system_t* system)
 {
-  if (system->viscous_model == MF_SA) return refuse("Spalart-Allmaras equilibrium-gas systems");
-  if (g_moving_grid) return refuse("moving clusters with an equilibrium-gas system");
+  if (system->viscous_model == MF_SA) return sys_ctor_refuse("Spalart-Allmaras equilibrium-gas systems");
+  if (g_moving_grid) return sys_ctor_refuse("moving clusters with an equilibrium-gas system");
   if (system->wall_convection_diagonal == kWallDiagonalImplicit)
-    return refuse("-convection.noslip.diagonal implicit.on.noslip with an equilibrium-gas system");
+    return sys_ctor_refuse("-convection.noslip.diagonal implicit.on.noslip with an equilibrium-gas system");
   if (g_eos_index >= 0 && g_eos_index < eos_count() && !gas_served(eos_get(static_cast<std::uint32_t>(g_eos_index))))
-    return refuse("an equilibrium-gas system on this -eos (the gas must be eos.table or a perfect gas)");
+    return sys_ctor_refuse("an equilibrium-gas system on this -eos (the gas must be eos.table or a perfect gas)");
   if (system_time_march_is_implicit(g_time_march)) {
-    if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
-      return refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
-    if (system_time_march_is_petsc_single_pass(g_time_march) && system->relax.adaptive == 1)
-      return refuse("-relax.adaptive with the implicit.sp.petsc time march");
+    if (!sys_ctor_check_march_sweeps() || !sys_ctor_check_single_pass_relaxation(system)) return 0;
   }
   return 1;
 }

@@ -47,12 +47,6 @@ constexpr const char* kMixtureKeyword = "--multi.component.gas";
 const sys_keyword_t kViscousModels[] = {
     {"-inviscid", 0}, {"-viscous", 1}, {"-tnt", 2}, {"-sst", 3}, {"-sa", 5}};
 
-int refuse(const char* text)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
-  return 0;
-}
-
 // ---- defaults and physics hooks ------------------------------------------------------------
 
 void defaults(system_t* system)
@@ -166,14 +160,12 @@ int check_gas(const char* line)
 
 int check_combinations(const system_t* system)
 {
-  const bool single_pass = system_time_march_is_petsc_single_pass(g_time_march);
-  if (single_pass && system->relax.adaptive == 1) return refuse("-relax.adaptive with the implicit.sp.petsc time march");
+  if (!sys_ctor_check_single_pass_relaxation(system)) return 0;
   const mcg_t* gas = mcg_get(0);
   if (gas->coupling == MCG_COUPLING_TIME_SPLIT && system_is_time_accurate_explicit())
-    return refuse("-coupling time.split with -unsteady or -time.accurate.explicit (the rates are never integrated)");
-  if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
-    return refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
-  if (const char* missing = sys_mcg_missing_kernel(system)) return refuse(missing);
+    return sys_ctor_refuse("-coupling time.split with -unsteady or -time.accurate.explicit (the rates are never integrated)");
+  if (!sys_ctor_check_march_sweeps()) return 0;
+  if (const char* missing = sys_mcg_missing_kernel(system)) return sys_ctor_refuse(missing);
   return 1;
 }
 

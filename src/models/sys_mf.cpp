@@ -64,12 +64,6 @@ int check_schemes(const char* line)
   return 1;
 }
 
-int refuse(const char* text)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
-  return 0;
-}
-
 bool rossow_jacobian()
 {
   return g_convection_jacobian == CONVECTION_JACOBIAN_ROSSOW_LOWMACH ||
@@ -81,28 +75,24 @@ bool rossow_jacobian()
 int check_combinations(const system_t* system)
 {
   if (g_axisymmetric && rossow_jacobian())
-    return refuse("axisymmetric simulation doesn't support rossow jacobian (fow now)");
+    return sys_ctor_refuse("axisymmetric simulation doesn't support rossow jacobian (fow now)");
   if (system_time_march_is_implicit(g_time_march)) {
-    // Without sweeps the state would never move.
-    if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
-      return refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
+    if (!sys_ctor_check_march_sweeps()) return 0;
     if (system_time_march_is_petsc(g_time_march)) {
       // The PETSc fill would read the matrix-free 5-vectors as 5x5 blocks.
       if (g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE) {
         log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 9, "matrix.free", "PETSc time marches");
         return 0;
       }
-      // The single pass keeps no increment set for the relaxation to scale.
-      if (system_time_march_is_petsc_single_pass(g_time_march) && system->relax.adaptive == 1)
-        return refuse("-relax.adaptive with the implicit.sp.petsc time march");
+      if (!sys_ctor_check_single_pass_relaxation(system)) return 0;
     }
   }
   if (g_moving_grid) {
     if (g_precondition && (g_convection_flux == CONVECTION_FLUX_HLLC_ROE || g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS))
-      return refuse("preconditioned HLLC flux on a moving grid");
+      return sys_ctor_refuse("preconditioned HLLC flux on a moving grid");
     if (g_convection_jacobian == CONVECTION_JACOBIAN_VANLEER || rossow_jacobian() ||
         g_convection_jacobian == CONVECTION_JACOBIAN_MATRIXFREE)
-      return refuse("van.leer, rossow.low.mach and matrix.free jacobians on a moving grid");
+      return sys_ctor_refuse("van.leer, rossow.low.mach and matrix.free jacobians on a moving grid");
   }
   if (!jac_mf_hllc_check_settings("--solve", g_precondition, g_reference_velocity, g_moving_grid)) return 0;
   return 1;

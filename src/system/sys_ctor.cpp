@@ -9,6 +9,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
+#include "core/march.h"
 #include "core/option_parse.h"
 #include "core/parallel.h"
 #include "core/solver_state.h"
@@ -505,4 +506,24 @@ void sys_ctor_flow_defaults(system_t* system)
   system->viscous_model = -1;
   system->wall_convection_diagonal = 2;
   system->limiter.k1 = system->limiter.k2 = 5.0;
+}
+
+int sys_ctor_refuse(const char* what)
+{
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, what);
+  return 0;
+}
+
+int sys_ctor_check_march_sweeps()
+{
+  if (g_time_march == TIME_MARCH_IMPLICIT_LGS || g_time_march == TIME_MARCH_IMPLICIT_DDADI)
+    return sys_ctor_refuse("implicit.lgs and implicit.ddadi time marches (they make no sweep)");
+  return 1;
+}
+
+int sys_ctor_check_single_pass_relaxation(const system_t* system)
+{
+  if (system_time_march_is_petsc_single_pass(g_time_march) && system->relax.adaptive == 1)
+    return sys_ctor_refuse("-relax.adaptive with the implicit.sp.petsc time march");
+  return 1;
 }

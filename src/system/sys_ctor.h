@@ -95,6 +95,16 @@ class sys_words_t {
 void sys_ctor_defaults(system_t* system);
 void sys_ctor_flow_defaults(system_t* system);
 
+// ---- refusals at set-up ------------------------------------------------------------------
+
+// Message 12 naming what the built kernels cannot run; 0.
+int sys_ctor_refuse(const char* what);
+// The implicit marches that make no sweep (implicit.lgs, implicit.ddadi)
+// would never move the state, and the single pass keeps no increment set for
+// the adaptive relaxation to scale: 1, or 0 after message 12.
+int sys_ctor_check_march_sweeps();
+int sys_ctor_check_single_pass_relaxation(const system_t* system);
+
 // ---- the pseudo-time step ramp -------------------------------------------------------------
 
 // The four values after "-time.step": start, steps, law, end.

@@ -140,12 +140,6 @@ int check_schemes(const char* line)
 
 bool dt_law(std::int32_t law) { return law >= 3; }
 
-int refuse(const char* text)
-{
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 12, text);
-  return 0;
-}
-
 // A non-positive intensity or eddy-viscosity ratio gives omega = 0 / 0. A
 // condition's value it does not give comes from the free stream later.
 int check_turbulence_values(const char* where, const bc_param_t& p, bool given_only = false)
@@ -172,7 +166,7 @@ int check_combinations(const char* line, const system_t* system, const system_t*
     return option_error_word(line, "-time.step", "the time-accurate march takes the physical step");
   if (g_moving_grid && g_precondition == 1 &&
       (g_convection_flux == CONVECTION_FLUX_HLLC_ROE || g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS))
-    return refuse("preconditioned HLLC flux on a moving grid");
+    return sys_ctor_refuse("preconditioned HLLC flux on a moving grid");
   if (!check_turbulence_values("--solve", g_freestream)) return 0;
   for (std::uint32_t k = 0; k < bc_count(); ++k)
     if (!check_turbulence_values(bc_get(k)->name, bc_get(k)->param, true)) return 0;
