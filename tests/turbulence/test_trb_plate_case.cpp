@@ -325,6 +325,12 @@ struct column_t {
 
 column_t column(const field_t& f, double x_target)
 {
+  // A run that stopped on a failure saves no field: its column is a failure
+  // of the test, never a read past an empty list.
+  if (f.flow.empty() || f.centres.empty()) {
+    ADD_FAILURE() << "the run saved no flow field or no cell centres";
+    return {x_target, NAN, NAN, NAN, {}};
+  }
   const std::vector<std::array<double, 2>>& c = f.centres;
   const std::uint32_t base = f.flow.front().cell;
   double x = 0.0, best = 1e30;
@@ -340,6 +346,10 @@ column_t column(const field_t& f, double x_target)
   for (const auto& [y, s] : cells) col.yu.push_back({y, velocity(s->values, f.mixture)});
   // The wall's friction from the first cell: the perfect gas's state only.
   if (f.mixture) return col;
+  if (cells.empty()) {
+    ADD_FAILURE() << "no saved cell in the column at x = " << x;
+    return col;
+  }
   const std::vector<double>& q = cells.front().second->values;
   const double p = (kGamma - 1.0) * (q[4] - 0.5 * (q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) / q[0]);
   const double mu = sutherland(p / (q[0] * kR));
