@@ -68,7 +68,7 @@ void system_pending_defaults(system_t* system)
   system->closed_totals = 0;
   system->frozen = 0;
   system->viscous_model = -1;
-  system->wall_convection_diagonal = 2;
+  system->model.flow.wall_convection_diagonal = 2;
   system->face_gradient = 1;  // diamond
   system->damp_diffusion = 1.0;
   system->relax = {1.0, 0, 1.0, 1.0, 0};
@@ -85,7 +85,7 @@ void system_pending_defaults(system_t* system)
   system->linres_count = 0;
   system->relax_adaptive_floor = 0.0;
   system->relax_adaptive_span = 0.0;
-  system->rossow_delta = 0.02;
+  system->model.flow.rossow_delta = 0.02;
   system->ramp = {1, 1.0, 1.0, 0};
   system->ramp_value = 1.0;
   system->log_petsc_residual = 0;

@@ -227,14 +227,12 @@ struct system_t {
   std::int32_t frozen;                    // state kept, no residual or update, not in the convergence test
   std::int32_t viscous_model;             // 0 inviscid, 1 laminar, 2 k-omega tnt, 3 sst, 5 SA
   std::int32_t turbulence_variant;        // 2 tnt, 3 sst, 4 sst-sas, 5 "-sa", 6 "-sa.comp"
-  std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic
   std::int32_t face_gradient;             // 0 hasselbacher, 1 diamond, 2 thin layer
   double damp_diffusion;
   system_relax_t relax;
   double convergence;  // residual threshold that ends the iterations
   double res_ref;      // reference residual of the convergence test (kept by restarts)
   double time;         // accumulated pseudo time (kept by restarts)
-  double rossow_delta;
   system_ramp_t ramp;
   double ramp_value;  // the ramp's value of the current iteration (CFL, or the step under a "dt." law)
   std::int32_t log_petsc_residual;

@@ -80,12 +80,21 @@ struct system_fe_model_t {
   system_node_range_t range;
 };
 
+// What a flow system's constructor chooses of its numerics; the record's
+// defaults (core/system_list.cpp) set them for every system; only the flow
+// kernels read them.
+struct system_flow_model_t {
+  std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic
+  double rossow_delta;                    // delta of the low-Mach Rossow blocks (flux/jac_mf.h)
+};
+
 // The hooks are empty here: the registry gives a new system the defaults
 // of system/phys_table.h before its constructor runs.
 struct system_model_t {
   system_gas_e gas = SYSTEM_GAS_NONE;  // the flow constructors set their own
   phys_table_t phys{};
   system_fe_model_t fe{};
+  system_flow_model_t flow{};
 };
 
 

@@ -439,7 +439,7 @@ void jac_mf_conv_rossow_lowmach_dissipation(zone_worker_t* ctx, std::uint32_t c0
   f.r = eos->r(eos, f.p, f.T);
   f.c = eos->cRPT(eos, f.r, f.p, f.T);
   f.gamma = gamma_of(ctx);
-  const double delta = ctx->system ? ctx->system->rossow_delta : 0.02;
+  const double delta = ctx->system ? ctx->system->model.flow.rossow_delta : 0.02;
   jac_mf_rossow_dissipation(f, delta, jac_mf_rossow_reference_mach(g_reference_velocity, f.c), n, A);
 }
 

@@ -135,7 +135,7 @@ void jac_mf_dq_r_ru_rv_rw_re_to_r_u_v_w_p(zone_worker_t* ctx, const double Q[5],
 void jac_mf_dq_r_u_v_w_p_to_r_ru_rv_rw_re(zone_worker_t* ctx, const double Q[5], double dq[5]);
 
 // --- Low-Mach convective blocks (primitive) ------------------------------------------
-// dig = C(cell_0) + D, odg = C(cell_1) - D; delta = the system's rossow_delta,
+// dig = C(cell_0) + D, odg = C(cell_1) - D; delta = the system's model.flow.rossow_delta,
 // the reference Mach number jac_mf_rossow_reference_mach of U_ref (the
 // preconditioning's cut-off, "-reference.velocity").
 success_t jac_mf_conv_dig_rossow_lowmach(zone_worker_t* ctx, std::uint32_t cell_0, std::uint32_t cell_1,

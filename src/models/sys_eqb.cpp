@@ -103,7 +103,7 @@ int check_combinations(const system_t* system)
 {
   if (system->viscous_model == MF_SA) return sys_ctor_refuse("Spalart-Allmaras equilibrium-gas systems");
   if (g_moving_grid) return sys_ctor_refuse("moving clusters with an equilibrium-gas system");
-  if (system->wall_convection_diagonal == kWallDiagonalImplicit)
+  if (system->model.flow.wall_convection_diagonal == kWallDiagonalImplicit)
     return sys_ctor_refuse("-convection.noslip.diagonal implicit.on.noslip with an equilibrium-gas system");
   if (g_eos_index >= 0 && g_eos_index < eos_count() && !gas_served(eos_get(static_cast<std::uint32_t>(g_eos_index))))
     return sys_ctor_refuse("an equilibrium-gas system on this -eos (the gas must be eos.table or a perfect gas)");

@@ -136,7 +136,7 @@ zone_kernel_f sys_uns_compressible_fluid_eqb_face_lhs_conv_dig_odg_(zone_worker_
   if (g_convection_jacobian != CONVECTION_JACOBIAN_STEGER) return SYS_UNS_UNSUPPORTED;
   if (other & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return wall_faces;
   if (other & BCF_NOSLIP) {
-    switch (w->system->wall_convection_diagonal) {
+    switch (w->system->model.flow.wall_convection_diagonal) {
       case 0: break;  // "normal": the owner's split block
       case 2: return wall_faces;
       default: return SYS_UNS_UNSUPPORTED;

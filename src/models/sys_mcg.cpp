@@ -417,8 +417,8 @@ int sys_uns_compressible_fluid_mcg_print_summary(const system_t* system, void* o
                     "");
   log_fprintf_local(stream, LOG_LEVEL_INF, 106, "jacobi", system->implicit_jacobi == 1 ? "yes" : "no");
   const char* diagonal[] = {"normal diagonal", "implicit no-slip diagonal", "analytic wall diagonal"};
-  if (system->wall_convection_diagonal >= 0 && system->wall_convection_diagonal <= 2)
-    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "conv noslip", diagonal[system->wall_convection_diagonal]);
+  if (system->model.flow.wall_convection_diagonal >= 0 && system->model.flow.wall_convection_diagonal <= 2)
+    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "conv noslip", diagonal[system->model.flow.wall_convection_diagonal]);
   if (const char* cell = sys_keyword_of(sys_cell_gradients(), system->cell_gradient))
     log_fprintf_local(stream, LOG_LEVEL_INF, 106, "cell grad", cell);
   if (const char* face = sys_keyword_of(sys_face_gradients(), system->face_gradient))

@@ -84,7 +84,8 @@ zone_kernel_f sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_(zone_worker_
   if (!own_interior(own) || (other & BCF_2D_AXIS)) return ZONE_KERNEL_NONE;
   const int grid = grid_of(face);
   if (other & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return entry(sys_mcg_kernels().jac_conv_wall[grid]);
-  if ((other & BCF_NOSLIP) && w->system->wall_convection_diagonal == 2) return entry(sys_mcg_kernels().jac_conv_wall[grid]);
+  if ((other & BCF_NOSLIP) && w->system->model.flow.wall_convection_diagonal == 2)
+    return entry(sys_mcg_kernels().jac_conv_wall[grid]);
   // The ghosts of outlets, inlets and in-out faces on fixed faces move with
   // their cells: the operator takes them along through their blocks (the
   // boundary dispatch's ghost response); other ghosts stay fixed.

@@ -277,8 +277,8 @@ int sys_flow_print_summary(const system_t* system, void* out, int header, const 
                     fs.drag_direction[2], "");
   log_fprintf_local(stream, LOG_LEVEL_INF, 106, "jacobi", system->implicit_jacobi == 1 ? "yes" : "no");
   const char* diagonal[] = {"normal diagonal", "implicit no-slip diagonal", "analytic wall diagonal"};
-  if (system->wall_convection_diagonal >= 0 && system->wall_convection_diagonal <= 2)
-    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "conv noslip", diagonal[system->wall_convection_diagonal]);
+  if (system->model.flow.wall_convection_diagonal >= 0 && system->model.flow.wall_convection_diagonal <= 2)
+    log_fprintf_local(stream, LOG_LEVEL_INF, 106, "conv noslip", diagonal[system->model.flow.wall_convection_diagonal]);
   const char* cell = sys_keyword_of(sys_cell_gradients(), system->cell_gradient);
   if (cell) log_fprintf_local(stream, LOG_LEVEL_INF, 106, "cell grad", cell);
   const char* face = sys_keyword_of(sys_face_gradients(), system->face_gradient);

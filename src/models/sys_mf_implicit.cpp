@@ -244,7 +244,7 @@ zone_kernel_f sys_uns_compressible_fluid_mean_flow_face_lhs_conv_dig_odg_(zone_w
   const bool moving = (face & FACE_FLAG_MOVING) != 0;
   if (other & (BCF_IMPERMEABLE | BCF_SYMMETRY)) return wall_kernel(moving);
   if (other & BCF_NOSLIP) {
-    const int diagonal = w->system->wall_convection_diagonal;
+    const int diagonal = w->system->model.flow.wall_convection_diagonal;
     if (diagonal == 2) return wall_kernel(moving);
     if (diagonal == 1) return scheme_kernel(moving, true);
   }

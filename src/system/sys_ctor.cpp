@@ -375,10 +375,10 @@ int flow_option(sys_words_t& words, const char* w, system_t* system, std::span<c
 {
   if (sys_keyword_find(models, w)) return 1;
   if (std::strcmp(w, "-convection.noslip.diagonal") == 0)
-    return words.keyword(w, sys_wall_diagonals(), &system->wall_convection_diagonal,
+    return words.keyword(w, sys_wall_diagonals(), &system->model.flow.wall_convection_diagonal,
                          "missing wall convection diagonal estimation method",
                          "unknown wall convection diagonal estimation method");
-  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->rossow_delta, "missing delta");
+  if (std::strcmp(w, "-rossow.delta") == 0) return words.real(w, &system->model.flow.rossow_delta, "missing delta");
   bool taken = false;
   const int ok = sys_ctor_common_option(words, w, system, items, &taken);
   if (taken) return ok;
@@ -504,7 +504,7 @@ void sys_ctor_flow_defaults(system_t* system)
 {
   sys_ctor_defaults(system);
   system->viscous_model = -1;
-  system->wall_convection_diagonal = 2;
+  system->model.flow.wall_convection_diagonal = 2;
   system->limiter.k1 = system->limiter.k2 = 5.0;
 }
 

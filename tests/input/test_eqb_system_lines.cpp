@@ -123,7 +123,7 @@ TEST_F(eqb_lines_test, DefaultInviscidSystem)
   EXPECT_EQ(s->limiter.kind, 8);
   EXPECT_EQ(s->limiter.k1, 5.0);
   EXPECT_EQ(s->limiter.venka_k, 5.0);
-  EXPECT_EQ(s->wall_convection_diagonal, 2);
+  EXPECT_EQ(s->model.flow.wall_convection_diagonal, 2);
   EXPECT_EQ(s->relax.omega, 1.0);
   EXPECT_EQ(s->model.gas, SYSTEM_GAS_EQUILIBRIUM);
   EXPECT_EQ(system_flow_gas(), SYSTEM_GAS_EQUILIBRIUM);

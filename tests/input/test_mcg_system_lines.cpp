@@ -155,7 +155,7 @@ TEST_F(mcg_lines_test, DefaultSystems)
   EXPECT_EQ(s->sets[SYSTEM_SET_Q], static_cast<std::int32_t>(MCG_SLOT_Q));
   EXPECT_EQ(s->limiter.k1, 5.0);
   EXPECT_EQ(s->limiter.venka_k, 5.0);
-  EXPECT_EQ(s->wall_convection_diagonal, 2);
+  EXPECT_EQ(s->model.flow.wall_convection_diagonal, 2);
   EXPECT_EQ(s->cell_gradient, 4);
   EXPECT_EQ(s->face_gradient, 1);
   EXPECT_EQ(fv().in_use, 1);
@@ -256,7 +256,7 @@ TEST_F(mcg_lines_test, OptionValues)
   EXPECT_EQ(s->damp_convection, 0.5);
   EXPECT_EQ(s->damp_diffusion, 0.25);
   EXPECT_EQ(s->relax.omega, 0.8);
-  EXPECT_EQ(s->wall_convection_diagonal, 0);
+  EXPECT_EQ(s->model.flow.wall_convection_diagonal, 0);
   EXPECT_EQ(s->cell_gradient, 2);
   EXPECT_EQ(s->face_gradient, 2);
   EXPECT_EQ(g_least_squares_gradient, 1);
@@ -266,7 +266,7 @@ TEST_F(mcg_lines_test, OptionValues)
   EXPECT_EQ(s->ramp.end, 50.0);
   EXPECT_EQ(s->implicit_jacobi, 1);
   EXPECT_EQ(s->test_linear_solver, 1);
-  EXPECT_EQ(s->rossow_delta, 0.1);
+  EXPECT_EQ(s->model.flow.rossow_delta, 0.1);
   EXPECT_EQ(s->convergence, -6.0);
   EXPECT_EQ(fv().diamond, 0);
 }
@@ -604,7 +604,7 @@ TEST_F(mcg_lines_test, ConvectiveJacobianByTheNeighbour)
   w.system = s;
   for (const pair_case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    s->wall_convection_diagonal = c.diagonal;
+    s->model.flow.wall_convection_diagonal = c.diagonal;
     EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_(&w, 0, c.own, CELL_TYPE_HEXA, c.other, c.other_type),
               c.want);
   }
@@ -639,7 +639,7 @@ TEST_F(mcg_lines_test, MovingFacesViscousAndAxisymmetricJacobians)
   w.system = s;
   for (const moving_case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    s->wall_convection_diagonal = c.diagonal;
+    s->model.flow.wall_convection_diagonal = c.diagonal;
     EXPECT_EQ(sys_uns_compressible_fluid_mcg_face_lhs_conv_dig_odg_(&w, c.face, 0, CELL_TYPE_HEXA, c.other, c.other_type),
               c.want);
   }

@@ -109,7 +109,7 @@ TEST_F(system_lines_test, DefaultInviscidSystem)
   EXPECT_EQ(s->limiter.k1, 5.0);
   EXPECT_EQ(s->limiter.k2, 5.0);
   EXPECT_EQ(s->limiter.venka_k, 5.0);
-  EXPECT_EQ(s->wall_convection_diagonal, 2);
+  EXPECT_EQ(s->model.flow.wall_convection_diagonal, 2);
   EXPECT_EQ(s->ramp.steps, 1);
   EXPECT_EQ(s->ramp.start, 1.0);
   EXPECT_EQ(s->ramp.end, 1.0);
@@ -314,12 +314,12 @@ TEST_F(system_lines_test, OptionsSetTheirWords)
   EXPECT_EQ(s->relax.a, 2.0);
   EXPECT_EQ(s->relax.b, 3.0);
   EXPECT_EQ(s->relax.orders, 4);
-  EXPECT_EQ(s->rossow_delta, 0.1);
+  EXPECT_EQ(s->model.flow.rossow_delta, 0.1);
   EXPECT_EQ(s->convergence, -8.0);
   EXPECT_EQ(s->cell_gradient, 3);
   EXPECT_EQ(g_least_squares_gradient, 1);
   EXPECT_EQ(s->face_gradient, 2);
-  EXPECT_EQ(s->wall_convection_diagonal, 0);
+  EXPECT_EQ(s->model.flow.wall_convection_diagonal, 0);
   // Neither node gradient nor diamond: no node values.
   EXPECT_EQ(fv().node_slots[0], SLOT_UNSET);
   EXPECT_EQ(fv().diamond, 0);

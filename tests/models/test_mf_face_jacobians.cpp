@@ -73,7 +73,7 @@ class FaceJacobians : public ::testing::Test {
     w_.molecular = &molecular_;
     zone_->stack.face_cell_1 = cells_1_;
     system_.model = sys_uns_model_defaults();
-    system_.wall_convection_diagonal = 2;
+    system_.model.flow.wall_convection_diagonal = 2;
     system_.neq = 5;
     w_.zone = zone_.get();
     w_.pack = &zone_->stack;
@@ -170,11 +170,11 @@ TEST_F(FaceJacobians, SelectionByBoundaryKindAndNoSlipDiagonal)
   for (const convection_jacobian_e j : {CONVECTION_JACOBIAN_HLLC_ROE, CONVECTION_JACOBIAN_HLLC_DAVIS}) {
     g_convection_jacobian = j;
     EXPECT_EQ(select(FACE_FLAG_MOVING, 0, hexa, 0, hexa), SYS_UNS_UNSUPPORTED);
-    system_.wall_convection_diagonal = 1;
+    system_.model.flow.wall_convection_diagonal = 1;
     EXPECT_EQ(select(FACE_FLAG_MOVING, 0, hexa, BCF_NOSLIP, ghost), SYS_UNS_UNSUPPORTED);
     EXPECT_NE(select(0, 0, hexa, 0, hexa), SYS_UNS_UNSUPPORTED);
     EXPECT_NE(select(0, 0, hexa, 0, hexa), ZONE_KERNEL_NONE);
-    system_.wall_convection_diagonal = 2;
+    system_.model.flow.wall_convection_diagonal = 2;
   }
   g_precondition = 0;
 
@@ -219,7 +219,7 @@ TEST_F(FaceJacobians, SelectionByBoundaryKindAndNoSlipDiagonal)
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     g_convection_jacobian = c.jacobian;
-    system_.wall_convection_diagonal = c.diagonal;
+    system_.model.flow.wall_convection_diagonal = c.diagonal;
     const zone_kernel_f k = select(0, 0, hexa, c.other, c.other ? ghost : hexa);
     ASSERT_NE(k, ZONE_KERNEL_NONE);
     double dig[25], odg[25], want_dig[25], want_odg[25];
@@ -354,7 +354,7 @@ TEST_F(FaceJacobians, SecondSideTakesTheSecondCellAndTheReversedNormal)
   expect_equal(dig, want_dig, "moving dig");
   expect_equal(odg, want_odg, "moving odg");
   // A moving no-slip face composes the moving blocks: D + O S.
-  system_.wall_convection_diagonal = 1;
+  system_.model.flow.wall_convection_diagonal = 1;
   const zone_kernel_f noslip = select(FACE_FLAG_MOVING, 0, CELL_TYPE_HEXA, BCF_NOSLIP, CELL_TYPE_GHOST);
   ASSERT_EQ(run(noslip, 1.0, dig, odg), 1);
   double D[25], O[25];
@@ -370,7 +370,7 @@ TEST_F(FaceJacobians, SecondSideTakesTheSecondCellAndTheReversedNormal)
 TEST_F(FaceJacobians, NoSlipCompositionIsTheDerivativeThroughTheMirroredGhost)
 {
   g_convection_jacobian = CONVECTION_JACOBIAN_VANLEER;
-  system_.wall_convection_diagonal = 1;
+  system_.model.flow.wall_convection_diagonal = 1;
   const double r = 1.1, u = 70.0, v = -40.0, w = 25.0, p = 0.9e5;
   set_cell(0, r, u, v, w, p);
   set_cell(1, r, -u, -v, -w, p);
