@@ -48,7 +48,9 @@ system_t* make_system(std::uint32_t id, const char* name, int row, const system_
   owned->id = id;
   system_t* system = &owned->record;
   system_pending_defaults(system);
+  const system_flow_model_t flow = system->model.flow;
   system->model = sys_uns_model_defaults();
+  system->model.flow = flow;
   system->type = type;
   system->name = owned->name.c_str();
   system->designation = row;
