@@ -538,6 +538,9 @@ void help_uns(std::FILE* s)
   log_option(s, "adds the following values of this cluster to the log $log:");
   items(s, kSurfaceLogItems);
   movement_help(s);
+  option(s, "-dof.reset", "",
+         "at a restart, start the motion anew from its laws at the restart's time (the saved motion history is not "
+         "read)");
   end_section(s);
 }
 

@@ -23,6 +23,17 @@ const char* const kOptions[] = {
     "-dof.angular.yaw.rate.init",    "-dof.velocity.init",             "-dof.acceleration.init",
 };
 
+// At a restart the motion starts anew from the laws instead of continuing the
+// saved history; it moves nothing by itself.
+const char* const kResetOption = "-dof.reset";
+
+bool motion_option(const char* word)
+{
+  for (const char* o : kOptions)
+    if (std::strcmp(word, o) == 0) return true;
+  return false;
+}
+
 // Texts that differ between the three rotation axes.
 struct axis_texts_t {
   const char* missing_rate;     // the law's value or table directive
@@ -350,12 +361,7 @@ void global_dof_line_init(dof_line_t* dof)
 
 void global_dof_line_free(dof_line_t* dof) { movement_free(&dof->movement); }
 
-int global_dof_is_option(const char* word)
-{
-  for (const char* o : kOptions)
-    if (std::strcmp(word, o) == 0) return 1;
-  return 0;
-}
+int global_dof_is_option(const char* word) { return motion_option(word) || std::strcmp(word, kResetOption) == 0; }
 
 int global_dof_line_has_motion(const char* line)
 {
@@ -363,7 +369,7 @@ int global_dof_line_has_motion(const char* line)
   char* save = nullptr;
   char* w = strtok_r(copy.data(), " \t\r\n", &save);
   while (w && (w = strtok_r(nullptr, " \t\r\n", &save)))
-    if (global_dof_is_option(w)) return 1;
+    if (motion_option(w)) return 1;
   return 0;
 }
 
@@ -401,6 +407,7 @@ int global_parse_dof_option(const char* line, const std::vector<std::string>& wo
   else if (o == "-dof.acceleration.init") ok = parse_vector_init(&c, dof, MOVEMENT_INIT_ACCELERATION);
   else if (o == "-dof.center.of.gravity") ok = parse_point(&c, dof->cg, kCgMissing), moves = 0;
   else if (o == "-dof.origin.of.motion") ok = parse_point(&c, dof->origin, kOriginMissing), moves = 0;
+  else if (o == kResetOption) ok = 1, moves = 0, dof->movement.restart_anew = 1;
   else {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, line, option, "unknown motion option");
     return 0;

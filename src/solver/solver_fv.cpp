@@ -1137,7 +1137,8 @@ success_t solver_finite_volume_setup(main_args_t* args)
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr) && ok;
   if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
-  ok = solver_load_restart() && ok;
+  // A failed load leaves no state to go on from, nor a motion to place the grid by.
+  if (!solver_load_restart()) return 0;
   ok = PASS(zone_initialize_domain, nullptr) && ok;
   ok = solver_dump_cell_pack_load() && ok;
   if (g_moving_grid) {
