@@ -34,23 +34,38 @@ using star_test::shape_e;
 constexpr int kRanks = 2;
 const char* const kSides[] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};
 
+// The two flows: the perfect gas, and air as a mixture (frozen) with the
+// TNT k-omega model (a no-slip wall at zmin), translating at 1 m/s.
+enum class flow_e { perfect, mixture_kw };
+
 // steps physical steps of 1 ms, saved into (and logging dx into) the folder
 // `to`; start: the domain of the higher pressure (a continuation leaves it
 // out, or it would overwrite the loaded field).
 std::string moving(int steps, const std::string& to, const std::string& solve_words, bool start = true,
-                   const std::string& motion_words = "")
+                   const std::string& motion_words = "", flow_e flow = flow_e::perfect)
 {
-  std::string text = "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n";
-  for (const char* side : kSides) text += std::string("--bc -name ") + side + " -type symmetry\n";
+  const bool mixture = flow == flow_e::mixture_kw;
+  const std::string data = KAVEX_SOURCE_DIR "/data/hype/";
+  std::string text = mixture ? "--multi.component.gas -name air -composition N2=0.767, O2=0.233 composition.end "
+                               "-thrm.db " + data + "thermo.inp -trns.db " + data + "transport.dat -kinetics none\n"
+                               "--equation.of.state -name gas -type eos.mcg\n"
+                             : std::string("--equation.of.state -name gas -type eos.ideal.gas -R 287.22 -gamma 1.4\n");
+  for (const char* side : kSides)
+    text += std::string("--bc -name ") + side + " -type " +
+            (mixture && std::string(side) == "zmin" ? "noslip.wall" : "symmetry") + "\n";
+  const std::string turbulence = mixture ? " -trb.intensity 0.01 -trb.mt 1 -reference.velocity.trb 10" : "";
+  const std::string scheme = mixture ? " -convection.flux ausm -convection.jacobian steger" : "";
   text += "--init -name high -p 2e5 -T 300 -u 0 -v 0 -w 0\n";
   if (start) text += "--domain -name driver -init high -type box x.max 0.5\n";
   text += "--log -name motion -prefix " + to + " -per step\n";
-  text += "--solve -eos air -p 1e5 -T 300 -u 0 -v 0 -w 0 -time.march implicit.pgs -iterations 2 -dual.time " +
-          std::to_string(steps) + " 1e-3 -save.path " + to + " " + solve_words + "\n";
-  return text + "--system -name flow -type ideal.gas.mf.inviscid\n" +
-         "--uns -name box -prefix box -dof.velocity.motion 10 2 -1 -dof.origin.of.motion 0.5 0 0.125 "
-         "-log motion dof.dx " +
-         motion_words + "\n";
+  text += "--solve -eos gas -p 1e5 -T 300 -u 0 -v 0 -w 0" + turbulence + scheme +
+          " -time.march implicit.pgs -iterations 2 -dual.time " + std::to_string(steps) + " 1e-3 -save.path " + to +
+          " " + solve_words + "\n";
+  text += mixture ? "--system -name flow -type mcg.tnt\n--system -name trb -type turbulent.kw.tnt\n"
+                  : "--system -name flow -type ideal.gas.mf.inviscid\n";
+  return text + "--uns -name box -prefix box " +
+         (mixture ? "-dof.velocity.motion 1 0 0" : "-dof.velocity.motion 10 2 -1 -dof.origin.of.motion 0.5 0 0.125") +
+         " -log motion dof.dx " + motion_words + "\n";
 }
 
 kavex_test::command_result_t run_in(const std::string& dir, const std::string& text,
@@ -61,18 +76,22 @@ kavex_test::command_result_t run_in(const std::string& dir, const std::string& t
 
 // One step on from the restart in `from`, saved into `to`.
 kavex_test::command_result_t continuation(const std::string& dir, const std::string& from, const std::string& to,
-                                          const std::string& motion_words = "")
+                                          const std::string& motion_words = "", flow_e flow = flow_e::perfect)
 {
   fs::create_directories(dir + "/" + to);
-  return run_in(dir, moving(1, to, "-load.path " + from, false, motion_words));
+  return run_in(dir, moving(1, to, "-load.path " + from, false, motion_words, flow));
 }
 
 // What a continuation saved: its counter, then every file of its set.
-std::string saved_of(const std::string& folder)
+std::string saved_of(const std::string& folder, flow_e flow)
 {
   std::string all = kavex_test::read_file(folder + "/restart").substr(0, 4);
-  for (int r = 1; r <= kRanks; ++r)
-    for (const char* set : {"box-flow@", "box-flow+dual@"}) all += kavex_test::read_file(folder + "/" + set + std::to_string(r));
+  std::vector<std::string> systems{"flow"};
+  if (flow == flow_e::mixture_kw) systems.push_back("trb");
+  for (const std::string& system : systems)
+    for (int r = 1; r <= kRanks; ++r)
+      for (const char* kind : {"@", "+dual@"})
+        all += kavex_test::read_file(folder + "/box-" + system + kind + std::to_string(r));
   return all + kavex_test::read_file(folder + "/box-grid_movement");
 }
 
@@ -99,55 +118,70 @@ class RestartMotionRuns : public testing::Test {
 };
 
 struct kill_point_t {
-  int rank;    // the rank that is killed
-  int rename;  // before its n-th rename into the save folder
+  int rank;      // the rank that is killed
+  int rename;    // before its n-th rename into the save folder
   bool pending;  // the save's record is in place then
 };
 
-// The master renames 8 files per save: the record, its data files (flow,
-// time levels), the ranges files, the motion history (binary, text) and the
-// header; the other rank its two data files. The second save's renames
-// follow the first's.
-TEST_F(RestartMotionRuns, KilledSaveOfAMovingGridLoadsWhole)
+// The two saves of a run (at steps 3 and 6) made whole, each continued by a
+// step; then for every kill point a run killed there and continued: the
+// continuation must be one of the two, the second where the record was in
+// place.
+void killed_saves_load_whole(const std::string& dir, flow_e flow, const std::vector<kill_point_t>& points)
 {
-  for (const char* folder : {"first", "second"}) fs::create_directories(dir_ + "/" + folder);
-  const auto first = run_in(dir_, moving(3, "first/", ""));
+  for (const char* folder : {"first", "second"}) fs::create_directories(dir + "/" + folder);
+  const auto first = run_in(dir, moving(3, "first/", "", true, "", flow));
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  const auto second = run_in(dir_, moving(6, "second/", "-save 3"));
+  const auto second = run_in(dir, moving(6, "second/", "-save 3", true, "", flow));
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   std::string references[2];
   for (int i = 0; i < 2; ++i) {
     const std::string from = i ? "second" : "first";
-    const auto r = continuation(dir_, from + "/", "next-of-" + from + "/");
+    const auto r = continuation(dir, from + "/", "next-of-" + from + "/", "", flow);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    references[i] = saved_of(dir_ + "/next-of-" + from);
+    references[i] = saved_of(dir + "/next-of-" + from, flow);
   }
   ASSERT_EQ(counter_of(references[0]), 4u);
   ASSERT_EQ(counter_of(references[1]), 7u);
+  ASSERT_NE(references[0], references[1]);
 
-  // Before the record; before the first data file; between the ranges
-  // files; before the motion history; between its two files; before the
-  // header; the other rank before its second data file.
-  const kill_point_t points[] = {{0, 9, false},  {0, 10, true}, {0, 13, true}, {0, 14, true},
-                                 {0, 15, true}, {0, 16, true}, {1, 4, true}};
   for (const kill_point_t& p : points) {
     const std::string killed = "killed-" + std::to_string(p.rank) + "-" + std::to_string(p.rename);
     SCOPED_TRACE(killed);
-    fs::create_directories(dir_ + "/" + killed);
-    const auto k = run_in(dir_, moving(6, killed + "/", "-save 3"),
+    fs::create_directories(dir + "/" + killed);
+    const auto k = run_in(dir, moving(6, killed + "/", "-save 3", true, "", flow),
                           {"-x", std::string("LD_PRELOAD=") + KILL_AT_RENAME, "-x", "KILL_AT_RENAME_MATCH=" + killed + "/",
                            "-x", "KILL_AT_RENAME_NTH=" + std::to_string(p.rename), "-x",
                            "KILL_AT_RENAME_RANK=" + std::to_string(p.rank)});
     ASSERT_NE(k.status, 0) << "the run was not killed\n" << k.out << k.err;
-    EXPECT_EQ(fs::exists(dir_ + "/" + killed + "/restart.pending"), p.pending);
-    const auto c = continuation(dir_, killed + "/", killed + "-next/");
+    EXPECT_EQ(fs::exists(dir + "/" + killed + "/restart.pending"), p.pending);
+    const auto c = continuation(dir, killed + "/", killed + "-next/", "", flow);
     ASSERT_EQ(c.status, 0) << c.out << c.err;
-    const std::string saved = saved_of(dir_ + "/" + killed + "-next");
+    const std::string saved = saved_of(dir + "/" + killed + "-next", flow);
     EXPECT_TRUE(saved == references[0] || saved == references[1])
         << "the continuation (counter " << counter_of(saved) << ") started from a state that no save had";
     // The record took the load to the killed save's own files.
     if (p.pending) EXPECT_EQ(saved, references[1]);
   }
+}
+
+// The master renames 8 files per save: the record, its data files (flow,
+// time levels), the ranges files, the motion history (binary, text) and the
+// header; the other rank its two data files. The second save's renames
+// follow the first's. Kills before the record; before the first data file;
+// before the motion history; between its two files; before the header; the
+// other rank before its second data file.
+TEST_F(RestartMotionRuns, KilledSaveOfAMovingGridLoadsWhole)
+{
+  killed_saves_load_whole(dir_, flow_e::perfect,
+                          {{0, 9, false}, {0, 10, true}, {0, 14, true}, {0, 15, true}, {0, 16, true}, {1, 4, true}});
+}
+
+// Two systems: the master renames 12 files per save (4 data, 4 ranges, 2
+// motion, the record and the header), the other rank 4.
+TEST_F(RestartMotionRuns, KilledSaveOfAMovingGridLoadsWholeWithTheMixtureAndKOmega)
+{
+  killed_saves_load_whole(dir_, flow_e::mixture_kw, {{0, 13, false}, {0, 14, true}, {0, 23, true}, {1, 6, true}});
 }
 
 // ---- a history missing or damaged ----
