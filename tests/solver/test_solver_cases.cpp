@@ -577,6 +577,86 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
   }
 }
 
+
+// The same tube started from a slug of compressed, warmer gas at rest
+// (1.2e5 Pa and 320 K in 0.4 < x < 0.6) under a preconditioned march at CFL
+// 50 from its first iteration. The preconditioned HLLC speeds and time steps
+// took sqrt(3) U_ref = 39.8 m/s beside the slug, where its pressure jump
+// moves at 124 m/s: every march stopped with message 134 at its first or
+// second iteration (the PETSc solves and the sweeps alike, a 5 % slug too).
+// With the jump's own speed in both they reach the free stream. The
+// point-implicit sweeps of the preconditioned HLLC blocks hold only a small
+// CFL number (their dissipation is the preconditioned one, the couplings
+// carry the sound), so they ramp from CFL 5 and run on one rank here.
+TEST_F(ExampleCases, PreconditionedMarchesStartBesideAPressureJump)
+{
+  struct case_t {
+    const char* what;
+    std::string solve, ramp;
+    int most;  // iterations
+    bool every_rank_count;
+  };
+  const case_t cases[] = {
+      {"hllc.roe, implicit.petsc", "-time.march implicit.petsc", "50 1 cfl.linear 50", 40, true},
+      {"hllc.davis, implicit.petsc", "-time.march implicit.petsc -convection.flux hllc.davis -convection.jacobian hllc.davis",
+       "50 1 cfl.linear 50", 40, true},
+      {"hllc.davis flux, hllc.roe blocks, implicit.petsc", "-time.march implicit.petsc -convection.flux hllc.davis",
+       "5 20 cfl.linear 50", 50, true},
+      {"hllc.roe, implicit.pgs", "-time.march implicit.pgs", "5 20 cfl.linear 50", 300, false},
+  };
+  const double kSpeed = 0.5 * std::sqrt(1.4 * 287.22 * 300.0);
+  for (int ranks : {1, 2, 4}) {
+    const std::string dir = dir_ + "/jump" + std::to_string(ranks);
+    prepare_tube(ranks, dir, "tube", 40, 4, 1, {1.0, 0.1, 0.025});
+    for (const case_t& c : cases) {
+      if (ranks > 1 && !c.every_rank_count) continue;
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(ranks) + " ranks");
+      const std::string text =
+          "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n"
+          "--bc -name side -type symmetry\n--bc -name left -type inlet\n--bc -name right -type outlet\n"
+          "--init -name slug -p 1.2e5 -T 320 -u 0 -v 0 -w 0\n"
+          "--domain -name middle -init slug -type box x.min 0.4 x.max 0.6\n"
+          "--log -name stdout -per iter\n"
+          "--table -name axis -prefix ./axis -ray 0.0125 0.05 0.0125 1 0 0 -interval 100000\n"
+          "--solve -eos air -p 1e5 -T 300 -Mach 0.5 -spatial.order 1 -iterations 400 -save 100000 -precondition " +
+          c.solve +
+          "\n"
+          "--system -name flow -type ideal.gas.mf.inviscid -time.step " + c.ramp + " -iteration.convergence -8 "
+          "-log stdout residual log.residual -table axis r p T u\n"
+          "--uns -name tube -prefix $grid\n";
+      const auto r = run_case_text(ranks, dir, text, "tube");
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find("convergence criterion met"), std::string::npos) << r.out;
+      const std::size_t at = r.out.find("save: ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const int iterations = std::atoi(r.out.c_str() + at + 6);
+      EXPECT_LT(iterations, c.most);
+      const std::string table = kavex_test::read_file(dir + "/axis.tbl");
+      int rows = 0;
+      std::size_t start = 0;
+      while (start < table.size()) {
+        std::size_t end = table.find('\n', start);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(start, end - start);
+        start = end + 1;
+        double x, y, z, l, rho, p, T, u;
+        if (line.empty() || line[0] == '#' ||
+            std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
+          continue;
+        ++rows;
+        EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
+        EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
+        EXPECT_NEAR(T / 300.0, 1.0, 1e-6) << "x " << x;
+      }
+      EXPECT_GE(rows, 40);
+      if (ranks == 1) {
+        std::printf("preconditioned tube beside a jump, %s: %d iterations\n", c.what, iterations);
+        std::fflush(stdout);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
