@@ -657,6 +657,77 @@ TEST_F(ExampleCases, PreconditionedMarchesStartBesideAPressureJump)
   }
 }
 
+// The inlet/outlet tube one cell thick (40 x 1 x 1) under the van Leer
+// sweeps. At CFL 100 a forward-backward sweep pair of those blocks grows an
+// error by 1.075 at the free stream itself, so no number of sweeps solves
+// the linear systems: 8 sweeps diverged, and 20 or 40 ended each iteration
+// next to a zero increment, where the tube stood at 0.34 decades below its
+// first residual (to 13 digits) for 2000 iterations and ended with status 0.
+// Such a march now stops with a message naming the system, status 1. At
+// CFL 50 (0.77 per pair) 20 sweeps reach the free stream on every rank
+// count, as the README advises.
+TEST_F(ExampleCases, VanLeerSweepsThatNoLongerMoveTheTubeStopWithAMessage)
+{
+  const double kSpeed = 0.5 * std::sqrt(1.4 * 287.22 * 300.0);
+  const auto input = [](const std::string& cfl) {
+    return std::string(
+               "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n"
+               "--bc -name side -type symmetry\n--bc -name left -type inlet\n--bc -name right -type outlet\n"
+               "--init -name slug -p 1.002e5 -T 301 -u 170 -v 0 -w 0\n"
+               "--domain -name middle -init slug -type box x.min 0.3 x.max 0.6\n"
+               "--log -name stdout -per iter\n"
+               "--table -name axis -prefix ./axis -ray 0.0125 0.0125 0.0125 1 0 0 -interval 100000\n"
+               "--solve -eos air -p 1e5 -T 300 -Mach 0.5 -spatial.order 1 -iterations 600 -save 100000 "
+               "-time.march implicit.pgs -sweeps 20 -convection.jacobian van.leer\n"
+               "--system -name flow -type ideal.gas.mf.inviscid -time.step 1 20 cfl.linear ") +
+           cfl +
+           " -iteration.convergence -8 -log stdout residual log.residual -table axis r p T u\n"
+           "--uns -name tube -prefix $grid\n";
+  };
+  for (int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    const std::string dir = dir_ + "/thin" + std::to_string(ranks);
+    prepare_tube(ranks, dir, "tube", 40, 1, 1, {1.0, 0.025, 0.025});
+    // CFL 100: converged, or stopped with a numbered message and status 1;
+    // on one rank the march stands still.
+    const auto fast = run_case_text(ranks, dir, input("100"), "tube");
+    if (fast.out.find("convergence criterion met") == std::string::npos) {
+      EXPECT_EQ(fast.status, 1) << fast.out << fast.err;
+      EXPECT_TRUE(fast.err.find("err 0173") != std::string::npos || fast.out.find("err 0134") != std::string::npos)
+          << fast.out << fast.err;
+    }
+    if (ranks == 1) {
+      EXPECT_EQ(fast.status, 1);
+      EXPECT_NE(fast.err.find("err 0173: the residual of system 'flow' has stood at"), std::string::npos) << fast.err;
+      EXPECT_NE(fast.err.find("the march no longer moves the flow"), std::string::npos) << fast.err;
+    }
+    // CFL 50: the free stream.
+    const auto held = run_case_text(ranks, dir, input("50"), "tube");
+    ASSERT_EQ(held.status, 0) << held.out << held.err;
+    EXPECT_NE(held.out.find("convergence criterion met"), std::string::npos) << held.out;
+    const std::size_t at = held.out.find("save: ");
+    ASSERT_NE(at, std::string::npos) << held.out;
+    EXPECT_LT(std::atoi(held.out.c_str() + at + 6), 100);
+    const std::string table = kavex_test::read_file(dir + "/axis.tbl");
+    int rows = 0;
+    std::size_t start = 0;
+    while (start < table.size()) {
+      std::size_t end = table.find('\n', start);
+      if (end == std::string::npos) end = table.size();
+      const std::string line = table.substr(start, end - start);
+      start = end + 1;
+      double x, y, z, l, rho, p, T, u;
+      if (line.empty() || line[0] == '#' ||
+          std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
+        continue;
+      ++rows;
+      EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
+      EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
+    }
+    EXPECT_GE(rows, 40);
+  }
+}
+
 }  // namespace
 
 namespace {
