@@ -8,6 +8,7 @@
 
 #include "core/file.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 
 eos_ablation_table_solid_t eos_ablation_default_char;
 eos_ablation_table_solid_t eos_ablation_default_virgin;
@@ -42,10 +43,7 @@ int not_ascending(const std::string& path, long line)
 bool parse_number(const char* begin, const char* end, double* value)
 {
   const std::string token(begin, end);
-  char* stop = nullptr;
-  errno = 0;
-  *value = std::strtod(token.c_str(), &stop);
-  return stop == token.c_str() + token.size() && !token.empty() && std::isfinite(*value);
+  return option_parse_double(token.c_str(), value) == 1;
 }
 
 // The rows of a table file: `columns` values each, row after row, and the

@@ -14,6 +14,7 @@
 
 #include "core/global.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "core/system_list.h"
 
 namespace {
@@ -71,6 +72,7 @@ bool parse_double(std::string_view field, double* out)
   char text[64];
   std::memcpy(text, field.data(), field.size());
   text[field.size()] = '\0';
+  if (!option_is_decimal(text)) return false;
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text, &end);
