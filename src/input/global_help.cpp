@@ -350,7 +350,8 @@ void help_system(std::FILE* s)
   const help_item_t log_items[] = {
       {"cfl", "system cfl"},
       {"dt", "system dt"},
-      {"time", "system time"},
+      {"time", "system time [s]: the pseudo time of a steady run (under a dt ramp of -time.step or "
+               "-global.minimal.timestep, else 0), the physical time of a dual-time or time-accurate run"},
       {"residual", "residual"},
       {"log.residual", "convergence (orders)"},
       {"minimal.timestep", "minimal timestep"},
@@ -396,13 +397,18 @@ void help_time_march(std::FILE* s)
 void help_line_search(std::FILE* s)
 {
   text(s, "%s %s #iterations", "-line.search", "iters");
-  describe(s, "iterations of the line search, at most 4 (default 0: no line search)");
+  describe(s, "tests of the line search, 1 to 4 (default 1; more are taken as 4); without a -line.search word "
+              "there is no line search");
   text(s, "%s %s #iterations", "-line.search", "min.dq");
   text(s, "\tsmallest relaxation factor of the line search (%g)", g_line_search.min_dq);
   text(s, "%s %s #iterations", "-line.search", "poly.order");
   text(s, "\torder of the backtracking polynomial, 2 or 3 (%u)", static_cast<unsigned>(g_line_search.poly_order));
   text(s, "%s %s #iterations", "-line.search", "beta");
   text(s, "\tconstant of the sufficient decrease test (%e)", g_line_search.alpha);
+  text(s, "%s %s #alpha", "-line.search", "alpha");
+  describe(s, "the same constant as beta; it and min.dq lie between 0 and 1");
+  describe(s, "each -line.search word takes one of these options and its value (-line.search iters 2 -line.search "
+              "min.dq 0.2); a -line.search without an option is refused");
 }
 
 void help_solve(std::FILE* s)
