@@ -103,6 +103,10 @@ int read_resistance(option_reader_t& words, bc_value_t* field, bool mark_given)
   return 1;
 }
 
+// The words read_thermal reads.
+constexpr const char* kThermalWords[] = {"-Ts",     "-Ts.from.file", "-qs",   "-qs.from.file", "-robin",
+                                         "-robin.from.file", "-rad.eq", "-conv", "-R.Ts", "-R.Pg", "-cy.eq"};
+
 // The thermal conditions of an ablating wall; 1 read, 0 failed, -1 not one.
 int read_thermal(option_reader_t& words, const char* w, bc_param_t* p)
 {
@@ -232,6 +236,15 @@ int parse_bc_line(const char* line)
 }  // namespace
 
 int global_parse_bc(const char* line) { return parse_bc_line(line); }
+
+std::vector<const char*> global_bc_value_words()
+{
+  std::vector<const char*> words;
+  for (const value_option_t& o : kValues) words.push_back(o.keyword);
+  return words;
+}
+
+std::vector<const char*> global_bc_thermal_words() { return {std::begin(kThermalWords), std::end(kThermalWords)}; }
 
 int global_parse_bc_lines(void*)
 {

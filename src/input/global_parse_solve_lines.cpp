@@ -551,6 +551,20 @@ int global_parse_solve_lines(void*)
   return 1;
 }
 
+std::vector<const char*> global_time_march_keywords()
+{
+  std::vector<const char*> words;
+  for (const auto& entry : kTimeMarches) words.push_back(entry.keyword);
+  return words;
+}
+
+std::vector<const char*> global_convection_jacobian_keywords()
+{
+  std::vector<const char*> words;
+  for (const auto& entry : kConvectionJacobians) words.push_back(entry.keyword);
+  return words;
+}
+
 int global_solve_time_accurate_march(void*)
 {
   if (g_designation != PARALLEL_SOLVER_FV) return 1;
