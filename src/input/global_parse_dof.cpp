@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/file.h"
 #include "core/global_settings.h"
@@ -95,10 +97,8 @@ struct cursor_t {
 
   int parse_real(const char* w, double* value) const
   {
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(w, &end);
-    if (end == w || *end != '\0' || !std::isfinite(v)) {
+    double v = 0.0;
+    if (!option_parse_double(w, &v)) {
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, line, w, "not a number");
       return 0;
     }
@@ -142,12 +142,12 @@ int read_table_file(cursor_t* c, const char* name, int width, std::vector<double
   int ok = 1;
   while (ok && std::fgets(buffer, sizeof(buffer), f)) {
     if (std::strspn(buffer, " \t\r\n") == std::strlen(buffer)) continue;
+    for (char* ch = buffer; *ch; ++ch)
+      if (*ch == '\t' || *ch == '\r' || *ch == '\n') *ch = ' ';
+    const std::vector<std::string> words = option_split_words(buffer);
     double v[4];
-    char extra = 0;
-    const int n = width == 2 ? std::sscanf(buffer, "%lf %lf %c", &v[0], &v[1], &extra)
-                             : std::sscanf(buffer, "%lf %lf %lf %lf %c", &v[0], &v[1], &v[2], &v[3], &extra);
-    ok = n == width;
-    for (int k = 0; ok && k < width; ++k) ok = std::isfinite(v[k]);
+    ok = static_cast<int>(words.size()) == width;
+    for (int k = 0; ok && k < width; ++k) ok = option_parse_double(words[k].c_str(), &v[k]);
     if (ok) values->insert(values->end(), v, v + width);
   }
   ok = ok && !std::ferror(f) && !values->empty();

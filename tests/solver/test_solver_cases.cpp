@@ -301,7 +301,7 @@ TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
   prepare_ramp(2, whole);
   const auto straight = run_ramp(2, whole, 40, "");
   ASSERT_EQ(straight.status, 0) << straight.out << straight.err;
-  const std::vector<state_t> expected = ramp_states(whole, 2, "ramp-out/wedge-flow");
+  const std::vector<state_t> expected = ramp_states(whole, 2, "ramp-out/mach5-ramp-flow");
   ASSERT_EQ(expected.size(), 2400u);
   for (const char* extra : {"", "-save.sequential"}) {
     SCOPED_TRACE(extra);
@@ -311,7 +311,8 @@ TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
     const auto second = run_ramp(2, dir, 20, std::string(extra) + " -load.path ramp-out/");
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 40 iteration"), 1) << second.out;
-    const std::vector<state_t> got = ramp_states(dir, 2, *extra ? "ramp-out/wedge%%40-flow" : "ramp-out/wedge-flow");
+    const std::vector<state_t> got =
+        ramp_states(dir, 2, *extra ? "ramp-out/mach5-ramp%%40-flow" : "ramp-out/mach5-ramp-flow");
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
   }
@@ -355,7 +356,7 @@ TEST_F(ExampleCases, SinglePassRampIsThePetscMarchThroughTheProgram)
     const auto r = run_ramp_words(2, dir, words + marches[k], "-time.step 1 10 cfl.linear 20");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("2D-Z"), std::string::npos) << r.out;
-    fields[k] = ramp_states(dir, 2, "ramp-out/wedge-flow");
+    fields[k] = ramp_states(dir, 2, "ramp-out/mach5-ramp-flow");
     ASSERT_EQ(fields[k].size(), 2400u);
   }
   double worst = 0.0, w = 0.0;
@@ -773,7 +774,7 @@ std::vector<double> ramp_force_log(int ranks, const std::string& dir, const std:
   append("--bc -name ramp -type impermeable.wall", " -log forces fx fy fz wet.surface lift drag cl cd mz p.center.x fx.pressure fy.friction");
   append("--bc -name inflow -type fixed", " -log forces mass.flow");
   append("-Mach 5", " " + solve);
-  append("--uns -name wedge -prefix $grid", " " + placement + " -log forces fx mass.flow");
+  append("--uns -name mach5-ramp -prefix $grid", " " + placement + " -log forces fx mass.flow");
   prepare_ramp(ranks, dir);
   const auto r = run_case_text(ranks, dir, text, "ramp");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
