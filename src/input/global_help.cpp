@@ -7,6 +7,7 @@
 
 #include "ablation/sys_ablation_decomposition.h"
 #include "ablation/sys_ablation_gas.h"
+#include "ablation/sys_ablation_grid_movement.h"
 #include "chemistry/mcg.h"
 #include "core/bc_kinds.h"
 #include "core/global.h"
@@ -368,6 +369,7 @@ void help_system(std::FILE* s)
   sys_uns_compressible_fluid_trb_dnu_help(s);
   sys_uns_ablation_decomposition_help(s);
   sys_uns_ablation_gas_typeI_help(s);
+  sys_uns_ablation_grid_movement_help(s);
   end_section(s);
 }
 
