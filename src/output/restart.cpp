@@ -349,8 +349,8 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
 {
   restart_staged_t staged;
   int ok = restart_stage_all(sequence, dual, &staged);
-  // The headers come last: renamed after everything they stand for.
   ok = stage_flow_grid(sequence, &staged) && ok;
+  // The headers come last: renamed after everything they stand for.
   ok = stage_motion(sequence, &staged) && ok;
   ok = stage_headers(sequence, counter, &staged) && ok;
   if (!mpi_and_reduce_own(ok)) {
