@@ -24,7 +24,9 @@
 // have converged, or for the last two iterations of a step).
 //
 // Its words: the common options of the solid's systems but "-table" and
-// "-plot".
+// "-plot", and "-reset": beside a flow, a restart starts the movement anew
+// from the grid as its files place it (without it a restart places the
+// grid where the save left it, from the save's grid set).
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -75,6 +75,10 @@ struct system_fe_model_t {
   // 1 when its restart also keeps its start-of-step set
   // (SYSTEM_NODE_SET_QN), which is not its solution.
   std::int32_t restart_step_level;
+  // 1 when a restart starts its grid movement anew ("-reset"): beside a
+  // flow the saved grid set is not read and the grid stays where its files
+  // place it.
+  std::int32_t restart_anew;
   // Where the values of the solution set (neq per node) are physical; the
   // finite-element run stops at a state that leaves it.
   system_node_range_t range;

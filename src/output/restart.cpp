@@ -1,5 +1,6 @@
 #include "output/restart.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "zone/movement_io.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_slots.h"
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 
@@ -69,6 +71,83 @@ int stage_motion(unsigned sequence, restart_staged_t* staged)
       if (!movement_stage_to(global_save_path(), cluster->name, &cluster->movement, sequence, mode, &name)) return 0;
       staged->last.push_back(name);
     }
+  }
+  return 1;
+}
+
+// The grid movements beside a flow (the ablation's): the finite-element
+// systems that move a grid, seen from the flow's ranks, where they move the
+// flow's grid in its own loop. A grid that moves as a rigid body is placed
+// by its motion alone: beside it they move nothing.
+std::vector<const system_t*> flow_grid_movements()
+{
+  std::vector<const system_t*> found;
+  if (g_designation != PARALLEL_SOLVER_FV || g_moving_grid) return found;
+  for (std::uint32_t s = 0; s < system_count(PARALLEL_SOLVER_FE); ++s) {
+    const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+    if (system->model.fe.grid_movement == 1) found.push_back(system);
+  }
+  return found;
+}
+
+// The grid set of every unstructured cluster moved by a grid movement
+// beside the flow joins the save's set. Collective (node spans).
+int stage_flow_grid(unsigned sequence, restart_staged_t* staged)
+{
+  int ok = 1;
+  for (const system_t* system : flow_grid_movements())
+    for (std::uint32_t c = 0; c < cluster_count(); ++c) {
+      const cluster_t* cluster = cluster_cluster(c);
+      if (cluster->type == CLUSTER_UNSTRUCTURED)
+        ok = restart_stage_cluster(system, cluster, sequence, RESTART_GRID, staged) && ok;
+    }
+  return ok;
+}
+
+// Between steps the displacement of a node is its accumulated one: a loaded
+// grid set gives both.
+void accumulate_loaded_displacement(const cluster_t* cluster)
+{
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    if (zone->grid_kind != CLUSTER_UNSTRUCTURED || zone->cluster != cluster->position) continue;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      const zone_field_t u = zone->stack.node[ZONE_NODE_DISPLACEMENT_INCREMENT + k];
+      const zone_field_t total = zone->stack.node[ZONE_NODE_DISPLACEMENT + k];
+      for (std::uint32_t n = 0; u && total && n < zone->nnodes; ++n) total[n] = u[n];
+    }
+  }
+}
+
+// The grid of a cluster that a grid movement beside the flow moves, from
+// the grid set of the set's sequence: its displacement and coordinates. A
+// restart without that set is refused (the flow was saved on a grid that
+// is not known), unless the movement starts anew ("-reset"): then the
+// grid stays where its files place it.
+int load_flow_grid(const cluster_t* cluster, unsigned sequence)
+{
+  for (const system_t* system : flow_grid_movements()) {
+    const std::string quoted_system = std::string("'") + system->name + "'";
+    if (system->model.fe.restart_anew) {
+      const std::string text = "the grid movement " + quoted_system + " of cluster '" + cluster->name +
+                               "' starts anew (\"-reset\"): the grid is where its files place it";
+      log_stderr(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text.c_str());
+      continue;
+    }
+    const std::string ranges =
+        restart_load_source(restart_file_name(global_load_path(), cluster->name, sequence, system->name, RESTART_GRID, 0));
+    errno = 0;
+    if (!file_exists(ranges.c_str()) && errno == ENOENT) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, ranges.c_str());
+      log_stderr_text(LOG_RANK_ALL, ("the restart of cluster '" + std::string(cluster->name) +
+                                     "' has no grid set of its grid movement " + quoted_system +
+                                     "; \"-reset\" on the line of system " + quoted_system +
+                                     " starts the movement anew from the grid as its files place it\n")
+                                        .c_str());
+      return 0;
+    }
+    if (!restart_load_set(system, cluster, RESTART_GRID, sequence, nullptr)) return 0;
+    accumulate_loaded_displacement(cluster);
   }
   return 1;
 }
@@ -270,6 +349,7 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
 {
   restart_staged_t staged;
   int ok = restart_stage_all(sequence, dual, &staged);
+  ok = stage_flow_grid(sequence, &staged) && ok;
   // The headers come last: renamed after everything they stand for.
   ok = stage_motion(sequence, &staged) && ok;
   ok = stage_headers(sequence, counter, &staged) && ok;
@@ -335,6 +415,8 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
         if (g_dual_time && !restart_load_set(system, cluster, RESTART_DUAL, sequence, map))
           time_level_from_state(system, cluster);
       }
+      // Node sets carry the grid's node numbers, the same on any rank count.
+      if (!load_flow_grid(cluster, sequence)) return KAVEX_FAILURE;
     }
     if (cluster->movement.ismovement && !load_motion(w->cluster, sequence)) return KAVEX_FAILURE;
     g_run.loaded_iteration = static_cast<int>(counter);

@@ -24,23 +24,34 @@
 
 namespace {
 
-const char* const kKindNames[] = {"", "dual", "", "unsteady"};
+const char* const kKindNames[] = {"", "dual", "", "unsteady", "grid"};
 
-bool node_kind(int kind) { return kind == RESTART_NODES || kind == RESTART_UNSTEADY; }
+bool node_kind(int kind) { return kind == RESTART_NODES || kind == RESTART_UNSTEADY || kind == RESTART_GRID; }
 
-// The variable sets a kind stores, one after the other in every record.
-std::vector<zone_set_e> sets_of(int kind)
+// The levels a kind stores, one after the other in every record: the cell
+// sets of a finite-volume system, or for node kinds the node fields of a
+// set (one per equation, from its first slot) and the node coordinates.
+enum class node_level_e { solution, step_start, coordinates };
+
+std::vector<zone_set_e> cell_sets_of(int kind)
+{
+  if (kind == RESTART_DUAL) return {ZONE_SET_DT0, ZONE_SET_DT1};
+  return {ZONE_SET_Q};
+}
+
+std::vector<node_level_e> node_levels_of(int kind)
 {
   switch (kind) {
-    case RESTART_DUAL: return {ZONE_SET_DT0, ZONE_SET_DT1};
-    case RESTART_UNSTEADY: return {ZONE_SET_DT0};
-    default: return {ZONE_SET_Q};
+    case RESTART_UNSTEADY: return {node_level_e::step_start};
+    case RESTART_GRID: return {node_level_e::solution, node_level_e::coordinates};
+    default: return {node_level_e::solution};
   }
 }
 
 std::uint32_t values_per_cell(const system_t* system, int kind)
 {
-  return system->neq * static_cast<std::uint32_t>(sets_of(kind).size());
+  const std::size_t levels = node_kind(kind) ? node_levels_of(kind).size() : cell_sets_of(kind).size();
+  return system->neq * static_cast<std::uint32_t>(levels);
 }
 
 bool zone_of_cluster(const zone_t* zone, const cluster_t* cluster)
@@ -48,24 +59,29 @@ bool zone_of_cluster(const zone_t* zone, const cluster_t* cluster)
   return zone->grid_kind == CLUSTER_UNSTRUCTURED && zone->cluster == cluster->position;
 }
 
-// The values a kind stores for the entities of one zone: per level, the
-// cell set of a finite-volume system, or the node fields (one per equation,
-// from the level's first slot) of a finite-element system.
+// One node level: a system's node fields, or the coordinates (x, y, z per node).
+struct node_values_t {
+  const zone_field_t* fields = nullptr;
+  double* xyz = nullptr;
+  double& at(std::uint32_t e, std::uint32_t k) const { return xyz ? xyz[3 * std::size_t{e} + k] : fields[k][e]; }
+};
+
+// The values a kind stores for the entities of one zone, level by level.
 struct zone_values_t {
   bool nodes = false;
   std::uint32_t neq = 0;
   std::vector<zone_set_view_t> cell_levels;
-  std::vector<const zone_field_t*> node_levels;
+  std::vector<node_values_t> node_levels;
   std::size_t levels() const { return nodes ? node_levels.size() : cell_levels.size(); }
   void get(std::uint32_t e, double* out) const
   {
     for (std::size_t l = 0; l < levels(); ++l)
-      for (std::uint32_t k = 0; k < neq; ++k) out[l * neq + k] = nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k];
+      for (std::uint32_t k = 0; k < neq; ++k) out[l * neq + k] = nodes ? node_levels[l].at(e, k) : cell_levels[l].of(e)[k];
   }
   void put(std::uint32_t e, const double* in) const
   {
     for (std::size_t l = 0; l < levels(); ++l)
-      for (std::uint32_t k = 0; k < neq; ++k) (nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k]) = in[l * neq + k];
+      for (std::uint32_t k = 0; k < neq; ++k) (nodes ? node_levels[l].at(e, k) : cell_levels[l].of(e)[k]) = in[l * neq + k];
   }
 };
 
@@ -75,19 +91,26 @@ bool values_of(zone_t* zone, const system_t* system, int kind, zone_values_t* va
   *values = zone_values_t{};
   values->nodes = node_kind(kind);
   values->neq = system->neq;
-  for (zone_set_e set : sets_of(kind)) {
-    if (values->nodes) {
-      const std::int32_t first = system->sets[kind == RESTART_UNSTEADY ? SYSTEM_NODE_SET_QN : SYSTEM_NODE_SET_Q];
-      if (first < 0 || first + system->neq > ZONE_NODE_PACK_SLOTS) return false;
-      for (std::uint32_t k = 0; k < system->neq; ++k)
-        if (!zone->stack.node[first + k]) return false;
-      values->node_levels.push_back(&zone->stack.node[first]);
-    } else {
-      const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+  if (!values->nodes) {
+    const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+    for (zone_set_e set : cell_sets_of(kind)) {
       const zone_set_view_t v = kernels ? zone_set_view_of(zone, kernels, system->neq, set) : zone_set_view_t{};
       if (!v) return false;
       values->cell_levels.push_back(v);
     }
+    return true;
+  }
+  for (node_level_e level : node_levels_of(kind)) {
+    if (level == node_level_e::coordinates) {
+      if (system->neq != 3 || (zone->nnodes > 0 && !zone->node_xyz)) return false;
+      values->node_levels.push_back({nullptr, zone->node_xyz});
+      continue;
+    }
+    const std::int32_t first = system->sets[level == node_level_e::step_start ? SYSTEM_NODE_SET_QN : SYSTEM_NODE_SET_Q];
+    if (first < 0 || first + system->neq > ZONE_NODE_PACK_SLOTS) return false;
+    for (std::uint32_t k = 0; k < system->neq; ++k)
+      if (!zone->stack.node[first + k]) return false;
+    values->node_levels.push_back({&zone->stack.node[first], nullptr});
   }
   return true;
 }
@@ -471,6 +494,15 @@ int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_ta
       file_close(f);
       return report(16, path, warn);
     }
+    // Nothing that is not finite is ever saved: such a record is damaged.
+    if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) {
+      file_close(f);
+      log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(number));
+      log_stderr_text(LOG_RANK_ALL, ("'" + path + "' holds a value that is not finite in the record of number " +
+                                     std::to_string(number) + "\n")
+                                        .c_str());
+      return 0;
+    }
     std::uint32_t current = 0;
     if (!map(number, &current)) {
       file_close(f);
@@ -531,14 +563,30 @@ std::uint64_t saved_entities(const ranges_t& ranges)
   return count;
 }
 
-int all_loaded(const std::vector<zone_target_t>& targets)
+// Message 22 and the line that says what is wrong with the set at path.
+int refuse_set(const std::string& path, const std::string& reason, int warn)
 {
-  for (const zone_target_t& t : targets)
-    if (t.missing > 0) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 22);
-      return 0;
-    }
-  return 1;
+  log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
+  log_stderr_text(LOG_RANK_ALL, ("'" + path + "' " + reason + "\n").c_str());
+  return 0;
+}
+
+const char* entities_word(int kind) { return node_kind(kind) ? "nodes" : "cells"; }
+
+// absent: the first data file of the set that was needed and is not there.
+// A set that leaves entities without values fails even where it is only a
+// time level: message 22 at error level.
+int all_loaded(const std::vector<zone_target_t>& targets, const std::string& ranges, const std::string& absent,
+               const cluster_t* cluster, int kind)
+{
+  std::uint64_t missing = 0;
+  for (const zone_target_t& t : targets) missing += t.missing;
+  if (missing == 0) return 1;
+  if (!absent.empty()) return refuse_set(absent, "is missing", 0);
+  return refuse_set(ranges,
+                    "lacks records: " + std::to_string(missing) + " " + entities_word(kind) + " of cluster '" +
+                        cluster->name + "' on this rank are in none of its data files",
+                    0);
 }
 
 int load(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence, bool mapped,
@@ -552,10 +600,12 @@ int load(const system_t* system, const cluster_t* cluster, int kind, unsigned se
   // A set saved from a grid of another size fits no cell by its numbers,
   // even where the names of cluster and system match.
   const std::uint32_t entities = node_kind(kind) ? cluster->nnodes : cluster->ncells;
-  if (saved_entities(ranges) != entities) {
-    log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
-    return 0;
-  }
+  const std::string ranges_name = restart_load_source(name_of(path, system, cluster, sequence, kind, 0));
+  if (saved_entities(ranges) != entities)
+    return refuse_set(ranges_name,
+                      "was saved from a grid of " + std::to_string(saved_entities(ranges)) + " " + entities_word(kind) +
+                          "; cluster '" + cluster->name + "' has " + std::to_string(entities),
+                      warn);
   std::vector<zone_target_t> targets;
   if (!build_targets(system, cluster, kind, &targets)) return 0;
   // A number beyond the cluster's entities is a damaged record, whether or
@@ -570,17 +620,19 @@ int load(const system_t* system, const cluster_t* cluster, int kind, unsigned se
     return *out < entities;
   };
   const std::uint32_t nsaved = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
+  std::string absent;
   for (std::uint32_t r = 0; r < nsaved; ++r) {
     bool needed = false;
     for (const zone_target_t& t : targets)
       needed = needed || (t.missing > 0 && (mapped || (t.hi >= ranges.pairs[2 * r] && ranges.pairs[2 * r + 1] >= t.lo)));
     if (!needed) continue;
     const std::string data = restart_load_source(name_of(path, system, cluster, sequence, kind, r + 1));
+    if (absent.empty() && !file_exists(data.c_str())) absent = data;
     const int ok = mapped ? read_records(data, system->neq, targets, converted, warn)
                           : read_records(data, system->neq, targets, identity, warn);
     if (!ok) return 0;
   }
-  return all_loaded(targets);
+  return all_loaded(targets, ranges_name, absent, cluster, kind);
 }
 
 }  // namespace

@@ -24,7 +24,10 @@
 // numbers: ranges from the parts' node spans, a record per node the zone
 // owns, read into every node of a zone (shared ones included) by number; the
 // node fields of a level are the slots from the system's set number on, one
-// per equation.
+// per equation. The grid set ("+grid") of a grid movement beside a flow
+// holds per node its displacement (the solution, 3 values), then its
+// coordinates x, y, z, so that a restart puts every node back bit for bit.
+// A record that is not finite is damaged (message 18): none is ever saved.
 //
 // A save writes every file under "<name>.tmp" and renames the whole set only
 // after every rank wrote its part, so a failed save leaves the previous set
@@ -59,6 +62,7 @@ enum restart_kind_e : int {
   RESTART_DUAL = 1,      // cells: the two earlier physical time levels ("+dual")
   RESTART_NODES = 2,     // finite-element nodes: the current node solution
   RESTART_UNSTEADY = 3,  // finite-element nodes: the previous time level ("+unsteady")
+  RESTART_GRID = 4,      // the nodes of a flow's grid movement: displacement and coordinates ("+grid")
 };
 
 // "<prefix><cluster>[%%<sequence>]-<system>[+<kind>][@<n>]": n 0 names the
@@ -119,10 +123,12 @@ void restart_pending_forget();
 // sequence into the own cells (or all nodes) of this rank's zones of the cluster. Reads only
 // the data files whose ranges overlap a zone's numbers. 0 after message 14
 // (ranges file missing), 16 (short read, or a file that is not regular), 18
-// (not a ranges file, another equation count or a damaged record) or 22 (a
-// set saved from a grid of another cell or node count, or a cell or node
-// found in no data file). The dual set reports 14, 16, 18 and 22 as warnings: the caller then starts the
-// time levels from the current state. Not collective: the caller agrees the flag.
+// (not a ranges file, another equation count or a damaged record, one not
+// finite among them) or 22 (a set saved from a grid of another cell or node
+// count, or a cell or node found in no data file; a line names the file: the
+// data file that is missing, or the ranges file). The dual set reports 14, 16,
+// 18 and the count of 22 as warnings, a cell found in no data file as an error: the caller then
+// starts the time levels from the current state. Not collective: the caller agrees the flag.
 int restart_load_cluster(const system_t* system, const cluster_t* cluster, int kind);
 
 // As restart_load_cluster for a changed decomposition: every data file is

@@ -1066,8 +1066,9 @@ bool run_iteration(loop_t& L, std::uint32_t m)
       break;
     default: break;
   }
-  // A steady flow moves its grid once, after its first iteration.
-  if (steady() && m == 0 && L.success && solver_flow_grid_moves()) move_flow_grid(L);
+  // A steady flow moves its grid once, after its first iteration; the grid
+  // of its restart has moved already.
+  if (steady() && m == 0 && L.success && solver_flow_grid_moves() && !solver_flow_grid_restarted()) move_flow_grid(L);
   if (steady() && L.positivity_ok == 1 && L.success) {
     and_into(L, solver_print_and_table());
     and_into(L, solver_outputs());
@@ -1189,6 +1190,8 @@ success_t solver_finite_volume_setup(main_args_t* args)
   if (!solver_load_restart()) return 0;
   ok = PASS(zone_initialize_domain, nullptr) && ok;
   ok = solver_dump_cell_pack_load() && ok;
+  // The grid movement beside the flow: the grid where its save left it.
+  ok = solver_finite_elements_flow_restart() && ok;
   if (g_moving_grid) {
     ok = PASS(movement_update_nodes, nullptr) && ok;
     log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Zone Movement Geometric Properties");
