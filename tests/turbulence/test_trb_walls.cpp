@@ -8,6 +8,11 @@
 //   a CFL cut. The equilibrium gas and the mixture went non-physical within
 //   a dozen iterations: the turbulence's update drove omega below zero next
 //   to the wall, where its blocks did not follow the residual's flux.
+// - Wall functions of the mixture at Mach 6 on a 5 um first cell (500 K,
+//   20 kPa, an isothermal wall at 2000 K or an adiabatic one): the first
+//   iterations run on 1, 2 and 4 ranks. The wall function's k of the first
+//   iteration exceeded the cell's internal energy, which the mixture's
+//   total energy had to give it (NaN at the first iteration).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,6 +211,44 @@ TEST_F(TurbulentWalls, SstOverAHeatedWallConvergesForEveryGas)
     std::printf("[ measured ] %s: %zu iterations, flow %.2f decades, turbulence %.2f decades\n", name_of(g),
                 r.flow.size(), decades(r.flow), decades(r.trb));
     std::fflush(stdout);
+  }
+}
+
+// ---- wall functions of the mixture at Mach 6 ------------------------------------------------
+
+// kavex_gridgen plate 4 16 16 0.05 1 0.1 5e-4 5e-6: a 5 um first cell.
+const star_test::plate_layout_t kMach6Plate{4, 16, 16, 0.05, 1.0, 0.1, 5e-4, 5e-6, 5e-6};
+
+std::string mach6_input(gas_e g, const std::string& wall, int iterations)
+{
+  const std::string far = "--bc -name inflow -type fixed\n--bc -name outflow -type extrap\n--bc -name top -type fixed\n";
+  const std::string solve = "-p 20000 -T 500 -Mach 6 -trb.intensity 0.002 -trb.mt 1 "
+                            "-time.march implicit.pgs -sweeps 6 -spatial.order 1 -iterations " +
+                            std::to_string(iterations);
+  gas_lines_t gas = gas_lines(g, 0.0, 0.0);
+  // The perfect gas with the AUSM+-up flux too, its own HLLC blocks.
+  if (g == gas_e::perfect) gas.schemes = "-convection.flux ausm";
+  const std::string ramp = "-time.step 0.01 20 cfl.exponential 100";
+  return plate_input(gas, wall, far, solve, "sst", ramp, ramp);
+}
+
+TEST_F(TurbulentWalls, MixtureWallFunctionsAtMach6RunOnOneTwoAndFourRanks)
+{
+  const heated_case_t cases[] = {{gas_e::mixture, "automatic.wall.function -T 2000"},
+                                 {gas_e::mixture, "nichols.wall.function -T 2000"},
+                                 {gas_e::mixture, "automatic.wall.function"},
+                                 {gas_e::perfect, "automatic.wall.function -T 2000"}};
+  int n = 0;
+  for (const heated_case_t& c : cases) {
+    ++n;
+    for (int ranks : {1, 2, 4}) {
+      SCOPED_TRACE(std::string(name_of(c.gas)) + " " + c.wall + " on " + std::to_string(ranks));
+      const run_t r = run("mach6_" + std::to_string(n), kMach6Plate, ranks, mach6_input(c.gas, c.wall, 10));
+      EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+      EXPECT_EQ(kavex_test::count_occurrences(r.result.out + r.result.err, "cfl reduction"), 0);
+      ASSERT_EQ(r.flow.size(), 10u);
+      EXPECT_TRUE(all_finite(r.flow) && all_finite(r.trb));
+    }
   }
 }
 
