@@ -13,6 +13,11 @@
 //   iterations run on 1, 2 and 4 ranks. The wall function's k of the first
 //   iteration exceeded the cell's internal energy, which the mixture's
 //   total energy had to give it (NaN at the first iteration).
+// - The Nichols-Gao wall function under explicit Runge-Kutta steps at CFL 1
+//   on 10 um wall cells: one answer on 1, 2 and 4 ranks (the explicit
+//   updates do not depend on the partition), for the perfect gas and the
+//   mixture. The turbulence took the flow's step, blind to its own sources
+//   ("inf" at the second iteration).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -248,6 +253,53 @@ TEST_F(TurbulentWalls, MixtureWallFunctionsAtMach6RunOnOneTwoAndFourRanks)
       EXPECT_EQ(kavex_test::count_occurrences(r.result.out + r.result.err, "cfl reduction"), 0);
       ASSERT_EQ(r.flow.size(), 10u);
       EXPECT_TRUE(all_finite(r.flow) && all_finite(r.trb));
+    }
+  }
+}
+
+// ---- the Nichols-Gao wall function under explicit steps -----------------------------------------
+
+// kavex_gridgen plate 6 32 32 0.33 2 1 5e-4 1e-5: 10 um wall cells.
+const star_test::plate_layout_t kExplicitPlate{6, 32, 32, 0.33, 2.0, 1.0, 5e-4, 1e-5, 1e-5};
+
+std::string nichols_explicit_input(gas_e g, int iterations)
+{
+  const std::string far = "--bc -name inflow -type inlet\n--bc -name outflow -type outlet\n--bc -name top -type outlet\n";
+  const std::string solve = "-p 114498 -T 300 -Mach 0.2 -trb.intensity 3.873e-4 -trb.mt 0.009 "
+                            "-time.march explicit.rk3 -spatial.order 2 -iterations " +
+                            std::to_string(iterations);
+  const std::string ramp = "-time.step 1 1 cfl.linear 1";
+  return plate_input(gas_lines(g, 0.0, 0.0), "nichols.wall.function", far, solve, "sst", "-limiter none " + ramp,
+                     "-limiter mlp.2d " + ramp);
+}
+
+// The largest difference of two residual histories relative to their values.
+double history_difference(const std::vector<double>& a, const std::vector<double>& b)
+{
+  if (a.size() != b.size()) return INFINITY;
+  double worst = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]) / std::fabs(a[i]));
+  return worst;
+}
+
+TEST_F(TurbulentWalls, NicholsWallFunctionUnderExplicitStepsAtCfl1GivesOneAnswerOnAnyRankCount)
+{
+  for (gas_e g : {gas_e::perfect, gas_e::mixture}) {
+    SCOPED_TRACE(name_of(g));
+    std::map<int, run_t> runs;
+    for (int ranks : {1, 2, 4}) {
+      runs[ranks] = run(std::string("nichols_") + name_of(g), kExplicitPlate, ranks, nichols_explicit_input(g, 60));
+      EXPECT_EQ(runs[ranks].result.status, 0) << runs[ranks].result.out << runs[ranks].result.err;
+    }
+    ASSERT_EQ(runs[1].trb.size(), 60u);
+    EXPECT_TRUE(all_finite(runs[1].flow) && all_finite(runs[1].trb));
+    // The turbulence falls from the start's jump at the wall (the first
+    // iteration's wall function sets the law's k next to the free stream's).
+    EXPECT_LT(runs[1].trb.back(), 1e-2 * runs[1].trb.front());
+    for (int ranks : {2, 4}) {
+      SCOPED_TRACE(ranks);
+      EXPECT_LE(history_difference(runs[1].flow, runs[ranks].flow), 1e-9);
+      EXPECT_LE(history_difference(runs[1].trb, runs[ranks].trb), 1e-9);
     }
   }
 }
