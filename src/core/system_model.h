@@ -90,6 +90,7 @@ struct system_fe_model_t {
 struct system_flow_model_t {
   std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic
   double rossow_delta;                    // delta of the low-Mach Rossow blocks (flux/jac_mf.h)
+  std::int32_t energy_component;          // of rho E in the conserved set; -1 for a system of no flow
 };
 
 // The hooks are empty here: the registry gives a new system the defaults

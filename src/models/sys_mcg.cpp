@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/system_type.h"
+#include "flux/flx_mcg_conv.h"
 #include "flux/flx_trb_kw.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
@@ -53,6 +54,7 @@ void defaults(system_t* system)
 {
   sys_ctor_flow_defaults(system);
   system->model.gas = SYSTEM_GAS_MIXTURE;
+  system->model.flow.energy_component = FLX_MCG_ENERGY;  // r u, r v, r w, r E, the partial densities
   system->petsc_system[0].prefix = "";
   system->print_summary = sys_uns_compressible_fluid_mcg_print_summary;
   system->complete_state = sys_mcg_complete_reference;

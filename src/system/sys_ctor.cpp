@@ -505,6 +505,7 @@ void sys_ctor_flow_defaults(system_t* system)
   sys_ctor_defaults(system);
   system->viscous_model = -1;
   system->model.flow.wall_convection_diagonal = 2;
+  system->model.flow.energy_component = 4;  // r, r u, r v, r w, r E
   system->limiter.k1 = system->limiter.k2 = 5.0;
 }
 
