@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "core/bc_list.h"
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/march.h"
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
 
@@ -545,8 +549,95 @@ success_t sys_uns_limiter_setup(zone_worker_t* w)
   return KAVEX_SUCCESS;
 }
 
+namespace {
+
+// The lag's history of one system's limiter values in a zone: per cell the
+// values the iteration starts from and those the last pass gave, and the
+// iteration whose start values they are.
+struct lag_history_t {
+  const zone_t* zone;
+  const system_t* system;
+  std::uint32_t n;
+  unsigned iteration;  // the run's iteration of the last pass
+  std::vector<double> before, last;  // n per cell
+  std::vector<unsigned> since;       // per cell: the iteration of its values before, kNoHistory without
+};
+
+constexpr unsigned kNoHistory = ~0u;
+
+std::vector<lag_history_t>& lag_histories()
+{
+  static std::vector<lag_history_t> h;
+  return h;
+}
+
+// The zone's history of the system, made or started afresh where the last
+// pass was not in this iteration or the one before.
+lag_history_t* lag_history_of(const zone_worker_t* w, std::uint32_t n, unsigned iteration)
+{
+  lag_history_t* h = nullptr;
+  for (lag_history_t& e : lag_histories())
+    if (e.zone == w->zone && e.system == w->system) h = &e;
+  if (!h) {
+    lag_histories().push_back({w->zone, w->system, 0, 0, {}, {}, {}});
+    h = &lag_histories().back();
+  }
+  const std::size_t cells = w->zone->ncells;
+  const bool current = h->n == n && h->since.size() == cells && (h->iteration == iteration || h->iteration + 1 == iteration);
+  if (!current) {
+    h->n = n;
+    h->before.assign(cells * n, 0.0);
+    h->last.assign(cells * n, 0.0);
+    h->since.assign(cells, kNoHistory);
+  }
+  h->iteration = iteration;
+  return h;
+}
+
+}  // namespace
+
+bool sys_uns_limiter_lags()
+{
+  return g_steps == 0 && march_properties(g_time_march).implicit;
+}
+
+success_t sys_uns_limiter_lag(zone_worker_t* w, zone_range_t cells, std::uint32_t n, const std::uint32_t* phi_slots)
+{
+  if (n == 0 || !sys_uns_limiter_lags() || !w->system) return KAVEX_SUCCESS;
+  const std::int32_t kind = w->system->limiter.kind;
+  if (kind == LIMITER_NONE || kind == LIMITER_1ST) return KAVEX_SUCCESS;
+  const unsigned iteration = g_run.iteration_count;
+  lag_history_t* h;
+  try {
+    h = lag_history_of(w, n, iteration);
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               static_cast<std::size_t>(w->zone->ncells) * n * 2 * sizeof(double));
+    return KAVEX_FAILURE;
+  }
+  for_each_cell(cells, [&](std::uint32_t c) {
+    double* before = h->before.data() + std::size_t{c} * n;
+    double* last = h->last.data() + std::size_t{c} * n;
+    const unsigned since = h->since[c];
+    h->since[c] = iteration;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      double& phi = w->zone->stack.cell[phi_slots[k]][c];
+      if (since == kNoHistory) {
+        before[k] = phi;  // the first pass: the limiter's own values
+      } else {
+        if (since != iteration) before[k] = last[k];
+        if (phi > before[k]) phi = before[k] + LIMITER_LAG * (phi - before[k]);
+      }
+      last[k] = phi;
+    }
+  });
+  return KAVEX_SUCCESS;
+}
+
 void sys_uns_limiter_release()
 {
   caches().clear();
   caches().shrink_to_fit();
+  lag_histories().clear();
+  lag_histories().shrink_to_fit();
 }

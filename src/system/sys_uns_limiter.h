@@ -121,6 +121,35 @@ success_t sys_uns_limiter_setup(zone_worker_t* worker);
 // Releases the node records of every zone.
 void sys_uns_limiter_release();
 
+// The limiter values of a steady run of an implicit march rise behind the
+// state: at every iteration a cell's value that the limiter lowers takes the
+// limiter's value at once, one that it raises moves from the value it had at
+// the iteration before a fraction LIMITER_LAG of the way,
+//
+//   phi = phi_limiter                                          where phi_limiter <= phi_before,
+//   phi = phi_before + LIMITER_LAG (phi_limiter - phi_before)  where it is above,
+//
+// so a converged run's limiter values are the limiter's own, as without the
+// lag, and a shock that forms or moves is limited at once. The limiter is
+// not differentiable (a minimum over faces, bounds that switch with the
+// increment's sign, a function as steep as eps is small), and the implicit
+// operator does not see it: where it acts on a feature that moves it by a
+// large step per small change of the state (the leading edge of a plate,
+// the shock of a blunt body), an unlagged march at large CFL numbers swapped
+// the limiter values between two states every other iteration and stalled.
+// The first iteration of a run, and every pass of an iteration it repeats
+// (a positivity failure, the line search), take the same values before; a
+// run that repeats no iteration after a history's last one starts it afresh
+// (the limiter's own values).
+inline constexpr double LIMITER_LAG = 0.5;
+// Whether the run's march lags the limiter values: steady runs of the implicit marches.
+bool sys_uns_limiter_lags();
+// The lag over the cells of a range for the n limiter values in the zone's
+// stack slots `phi_slots` (just written by the limiter for the context's
+// system); nothing where the march does not lag. 0 (message 6) when memory runs out.
+success_t sys_uns_limiter_lag(zone_worker_t* worker, zone_range_t cells, std::uint32_t n,
+                              const std::uint32_t* phi_slots);
+
 // mlp.pw with the cell length h given by the caller for every cell of the range.
 success_t sys_uns_limiter_mlp_pw_given_length(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list,
                                               double h);
