@@ -601,11 +601,42 @@ bool sys_uns_limiter_lags()
   return g_steps == 0 && march_properties(g_time_march).implicit;
 }
 
+namespace {
+
+// The lag of a range's cells for the n fields phi (N > 0 fixes the count).
+template <std::uint32_t N>
+void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_range_t cells, unsigned iteration)
+{
+  if (N) n = N;
+  for_each_cell(cells, [&](std::uint32_t c) {
+    double* before = h->before.data() + std::size_t{c} * n;
+    double* last = h->last.data() + std::size_t{c} * n;
+    const unsigned since = h->since[c];
+    h->since[c] = iteration;
+    if (since == kNoHistory) {  // the first pass: the limiter's own values
+      for (std::uint32_t k = 0; k < n; ++k) before[k] = last[k] = phi[k][c];
+      return;
+    }
+    if (since != iteration)
+      for (std::uint32_t k = 0; k < n; ++k) before[k] = last[k];
+    for (std::uint32_t k = 0; k < n; ++k) {
+      double& f = phi[k][c];
+      if (f > before[k]) f = before[k] + LIMITER_LAG * (f - before[k]);
+      last[k] = f;
+    }
+  });
+}
+
+constexpr std::uint32_t kLagFields = 128;
+
+}  // namespace
+
 success_t sys_uns_limiter_lag(zone_worker_t* w, zone_range_t cells, std::uint32_t n, const std::uint32_t* phi_slots)
 {
   if (n == 0 || !sys_uns_limiter_lags() || !w->system) return KAVEX_SUCCESS;
   const std::int32_t kind = w->system->limiter.kind;
   if (kind == LIMITER_NONE || kind == LIMITER_1ST) return KAVEX_SUCCESS;
+  if (n > kLagFields) return KAVEX_FAILURE;  // no system limits so many variables
   const unsigned iteration = g_run.iteration_count;
   lag_history_t* h;
   try {
@@ -615,22 +646,12 @@ success_t sys_uns_limiter_lag(zone_worker_t* w, zone_range_t cells, std::uint32_
                static_cast<std::size_t>(w->zone->ncells) * n * 2 * sizeof(double));
     return KAVEX_FAILURE;
   }
-  for_each_cell(cells, [&](std::uint32_t c) {
-    double* before = h->before.data() + std::size_t{c} * n;
-    double* last = h->last.data() + std::size_t{c} * n;
-    const unsigned since = h->since[c];
-    h->since[c] = iteration;
-    for (std::uint32_t k = 0; k < n; ++k) {
-      double& phi = w->zone->stack.cell[phi_slots[k]][c];
-      if (since == kNoHistory) {
-        before[k] = phi;  // the first pass: the limiter's own values
-      } else {
-        if (since != iteration) before[k] = last[k];
-        if (phi > before[k]) phi = before[k] + LIMITER_LAG * (phi - before[k]);
-      }
-      last[k] = phi;
-    }
-  });
+  zone_field_t phi[kLagFields];
+  for (std::uint32_t k = 0; k < n; ++k) phi[k] = w->zone->stack.cell[phi_slots[k]];
+  if (n == 5)
+    lag_cells<5>(phi, n, h, cells, iteration);
+  else
+    lag_cells<0>(phi, n, h, cells, iteration);
   return KAVEX_SUCCESS;
 }
 
