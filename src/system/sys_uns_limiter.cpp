@@ -530,8 +530,63 @@ const limiter_kernel_f g_limiter_table_stack[LIMITER_KINDS] = {
     sys_uns_limiter_mlp_pw_stack, sys_uns_limiter_venka_2d_stack, sys_uns_limiter_venka_3d_stack,
 };
 
+namespace {
+
+// The lag's history of one system's limiter values in a zone: per cell the
+// values the iteration starts from, those the last pass gave, whether each
+// value fell in the iteration before, and the iteration whose start values
+// they are.
+struct lag_history_t {
+  const zone_t* zone;
+  const system_t* system;
+  std::uint32_t n;
+  unsigned iteration;  // the run's iteration of the last pass
+  std::vector<double> before, last;  // n per cell
+  std::vector<std::uint8_t> fell;    // n per cell
+  std::vector<unsigned> since;       // per cell: the iteration of its values before, kNoHistory without
+};
+
+constexpr unsigned kNoHistory = ~0u;
+// The iterations after a fall in which a rise is lagged.
+constexpr std::uint8_t kLagMemory = LIMITER_LAG_MEMORY;
+
+std::vector<lag_history_t>& lag_histories()
+{
+  static std::vector<lag_history_t> h;
+  return h;
+}
+
+// The zone's history of the system, made or started afresh where the last
+// pass was not in this iteration or the one before.
+lag_history_t* lag_history_of(const zone_worker_t* w, std::uint32_t n, unsigned iteration)
+{
+  lag_history_t* h = nullptr;
+  for (lag_history_t& e : lag_histories())
+    if (e.zone == w->zone && e.system == w->system) h = &e;
+  if (!h) {
+    lag_histories().push_back({w->zone, w->system, 0, 0, {}, {}, {}, {}});
+    h = &lag_histories().back();
+  }
+  const std::size_t cells = w->zone->ncells;
+  const bool current = h->n == n && h->since.size() == cells && (h->iteration == iteration || h->iteration + 1 == iteration);
+  if (!current) {
+    h->n = n;
+    h->before.assign(cells * n, 0.0);
+    h->last.assign(cells * n, 0.0);
+    h->fell.assign(cells * n, 0);
+    h->since.assign(cells, kNoHistory);
+  }
+  h->iteration = iteration;
+  return h;
+}
+
+}  // namespace
+
 success_t sys_uns_limiter_setup(zone_worker_t* w)
 {
+  // A set-up starts the lag's history afresh: a zone or system of a later
+  // run may take the address of one of an earlier run.
+  std::erase_if(lag_histories(), [w](const lag_history_t& h) { return h.zone == w->zone && h.system == w->system; });
   if (!w->system || w->zone->grid_kind != 2) return KAVEX_SUCCESS;
   const std::int32_t kind = w->system->limiter.kind;
   if (kind < LIMITER_MLP_2D || kind > LIMITER_MLP_PW) return KAVEX_SUCCESS;
@@ -549,56 +604,9 @@ success_t sys_uns_limiter_setup(zone_worker_t* w)
   return KAVEX_SUCCESS;
 }
 
-namespace {
-
-// The lag's history of one system's limiter values in a zone: per cell the
-// values the iteration starts from and those the last pass gave, and the
-// iteration whose start values they are.
-struct lag_history_t {
-  const zone_t* zone;
-  const system_t* system;
-  std::uint32_t n;
-  unsigned iteration;  // the run's iteration of the last pass
-  std::vector<double> before, last;  // n per cell
-  std::vector<unsigned> since;       // per cell: the iteration of its values before, kNoHistory without
-};
-
-constexpr unsigned kNoHistory = ~0u;
-
-std::vector<lag_history_t>& lag_histories()
-{
-  static std::vector<lag_history_t> h;
-  return h;
-}
-
-// The zone's history of the system, made or started afresh where the last
-// pass was not in this iteration or the one before.
-lag_history_t* lag_history_of(const zone_worker_t* w, std::uint32_t n, unsigned iteration)
-{
-  lag_history_t* h = nullptr;
-  for (lag_history_t& e : lag_histories())
-    if (e.zone == w->zone && e.system == w->system) h = &e;
-  if (!h) {
-    lag_histories().push_back({w->zone, w->system, 0, 0, {}, {}, {}});
-    h = &lag_histories().back();
-  }
-  const std::size_t cells = w->zone->ncells;
-  const bool current = h->n == n && h->since.size() == cells && (h->iteration == iteration || h->iteration + 1 == iteration);
-  if (!current) {
-    h->n = n;
-    h->before.assign(cells * n, 0.0);
-    h->last.assign(cells * n, 0.0);
-    h->since.assign(cells, kNoHistory);
-  }
-  h->iteration = iteration;
-  return h;
-}
-
-}  // namespace
-
 bool sys_uns_limiter_lags()
 {
-  return g_steps == 0 && march_properties(g_time_march).implicit;
+  return g_steps == 0 && march_properties(g_time_march).implicit && !g_line_search.enabled;
 }
 
 namespace {
@@ -611,6 +619,7 @@ void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_
   for_each_cell(cells, [&](std::uint32_t c) {
     double* before = h->before.data() + std::size_t{c} * n;
     double* last = h->last.data() + std::size_t{c} * n;
+    std::uint8_t* fell = h->fell.data() + std::size_t{c} * n;
     const unsigned since = h->since[c];
     h->since[c] = iteration;
     if (since == kNoHistory) {  // the first pass: the limiter's own values
@@ -618,10 +627,13 @@ void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_
       return;
     }
     if (since != iteration)
-      for (std::uint32_t k = 0; k < n; ++k) before[k] = last[k];
+      for (std::uint32_t k = 0; k < n; ++k) {
+        fell[k] = last[k] < before[k] ? kLagMemory : (fell[k] > 0 ? fell[k] - 1 : 0);
+        before[k] = last[k];
+      }
     for (std::uint32_t k = 0; k < n; ++k) {
       double& f = phi[k][c];
-      if (f > before[k]) f = before[k] + LIMITER_LAG * (f - before[k]);
+      if (fell[k] && f > before[k]) f = before[k] + LIMITER_LAG * (f - before[k]);
       last[k] = f;
     }
   });

@@ -122,27 +122,37 @@ success_t sys_uns_limiter_setup(zone_worker_t* worker);
 void sys_uns_limiter_release();
 
 // The limiter values of a steady run of an implicit march rise behind the
-// state: at every iteration a cell's value that the limiter lowers takes the
-// limiter's value at once, one that it raises moves from the value it had at
-// the iteration before a fraction LIMITER_LAG of the way,
+// state where they swing: at every iteration a cell's value that the limiter
+// raises within LIMITER_LAG_MEMORY iterations after it fell moves from the
+// value it had at the iteration before a fraction LIMITER_LAG of the way;
+// every other value is the limiter's,
 //
-//   phi = phi_limiter                                          where phi_limiter <= phi_before,
-//   phi = phi_before + LIMITER_LAG (phi_limiter - phi_before)  where it is above,
+//   phi = phi_before + LIMITER_LAG (phi_limiter - phi_before)  where phi_limiter > phi_before soon after a fall,
+//   phi = phi_limiter                                          elsewhere,
 //
 // so a converged run's limiter values are the limiter's own, as without the
-// lag, and a shock that forms or moves is limited at once. The limiter is
-// not differentiable (a minimum over faces, bounds that switch with the
-// increment's sign, a function as steep as eps is small), and the implicit
-// operator does not see it: where it acts on a feature that moves it by a
-// large step per small change of the state (the leading edge of a plate,
-// the shock of a blunt body), an unlagged march at large CFL numbers swapped
-// the limiter values between two states every other iteration and stalled.
-// The first iteration of a run, and every pass of an iteration it repeats
-// (a positivity failure, the line search), take the same values before; a
-// run that repeats no iteration after a history's last one starts it afresh
-// (the limiter's own values).
+// lag, a shock that forms or moves is limited at once, and a transient whose
+// limiter values rise steadily runs much as without the lag (the Mach 5 ramp
+// of the tests: 49 iterations of the HLLC blocks' sweeps, 73 when every rise
+// lagged). The limiter is not differentiable (a minimum over faces, bounds
+// that switch with the increment's sign, a function as steep as eps is
+// small), and the implicit operator does not see it: where it acts on a
+// feature that moves it by a large step per small change of the state (the
+// leading edge of a plate, the shock and the stagnation point of a blunt
+// body), an unlagged march at large CFL numbers swapped the limiter values
+// between two states every other iteration and stalled; lagging only the
+// rise right after a fall let a blunt body's values still swing 6.5 decades
+// down. The first iteration of a run, and every pass of an iteration it
+// repeats (a positivity failure), take the same values before; a run that
+// repeats no iteration after a history's last one, and every set-up of the
+// zone's reconstruction (sys_uns_limiter_setup), start it afresh (the
+// limiter's own values).
 inline constexpr double LIMITER_LAG = 0.5;
-// Whether the run's march lags the limiter values: steady runs of the implicit marches.
+inline constexpr std::uint8_t LIMITER_LAG_MEMORY = 3;
+// Whether the run's march lags the limiter values: steady runs of the
+// implicit marches without the line search (whose merit compares the
+// residuals of states, which the limiter's own values keep functions of the
+// state alone).
 bool sys_uns_limiter_lags();
 // The lag over the cells of a range for the n limiter values in the zone's
 // stack slots `phi_slots` (just written by the limiter for the context's
