@@ -646,6 +646,8 @@ constexpr std::uint32_t kLagFields = 128;
 success_t sys_uns_limiter_lag(zone_worker_t* w, zone_range_t cells, std::uint32_t n, const std::uint32_t* phi_slots)
 {
   if (n == 0 || !sys_uns_limiter_lags() || !w->system) return KAVEX_SUCCESS;
+  // The start, where the CFL ramp climbs (and after a halving), takes the limiter's own values.
+  if (w->system->ramp_value < w->system->ramp.end) return KAVEX_SUCCESS;
   const std::int32_t kind = w->system->limiter.kind;
   if (kind == LIMITER_NONE || kind == LIMITER_1ST) return KAVEX_SUCCESS;
   if (n > kLagFields) return KAVEX_FAILURE;  // no system limits so many variables

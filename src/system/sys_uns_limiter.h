@@ -142,15 +142,18 @@ void sys_uns_limiter_release();
 // body), an unlagged march at large CFL numbers swapped the limiter values
 // between two states every other iteration and stalled; lagging only the
 // rise right after a fall let a blunt body's values still swing 6.5 decades
-// down. The first iteration of a run, and every pass of an iteration it
-// repeats (a positivity failure), take the same values before; a run that
-// repeats no iteration after a history's last one, and every set-up of the
-// zone's reconstruction (sys_uns_limiter_setup), start it afresh (the
+// down. While the system's CFL ramp climbs (the start, and after a halving)
+// the values are the limiter's own: a shock that moves through the start
+// ends where it ended without the lag (the equilibrium gas's normal shock in
+// a tube, whose position its start chooses). Every pass of an iteration that
+// a run repeats (a positivity failure) takes the same values before; a run
+// that repeats no iteration after a history's last one, and every set-up of
+// the zone's reconstruction (sys_uns_limiter_setup), start it afresh (the
 // limiter's own values).
 inline constexpr double LIMITER_LAG = 0.5;
 inline constexpr std::uint8_t LIMITER_LAG_MEMORY = 3;
-// Whether the run's march lags the limiter values: steady runs of the
-// implicit marches without the line search (whose merit compares the
+// Whether the run's march lags the limiter values (once the system's CFL
+// ramp has reached its end): steady runs of the implicit marches without the line search (whose merit compares the
 // residuals of states, which the limiter's own values keep functions of the
 // state alone).
 bool sys_uns_limiter_lags();

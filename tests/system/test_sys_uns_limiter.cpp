@@ -133,6 +133,12 @@ TEST_F(LimiterLag, ValuesThatRiseSoonAfterAFallMoveHalfWayInSteadyImplicitMarche
   g_steps = 0;
   ASSERT_EQ(LIMITER_LAG_MEMORY, 3);
   ASSERT_TRUE(sys_uns_limiter_lags());
+  sys.ramp.end = 200.0;
+  sys.ramp_value = 100.0;  // the CFL ramp climbs: the limiter's own values
+  EXPECT_TRUE(all(pass(90, 0.8), 0.8));
+  EXPECT_TRUE(all(pass(91, 0.3), 0.3));
+  EXPECT_TRUE(all(pass(92, 0.7), 0.7));
+  sys.ramp_value = 200.0;
   EXPECT_TRUE(all(pass(100, 0.4), 0.4));  // the first pass: the limiter's own
   EXPECT_TRUE(all(pass(101, 0.8), 0.8));  // a rise after no fall: the limiter's
   EXPECT_TRUE(all(pass(102, 0.3), 0.3));  // a fall: at once
@@ -153,6 +159,7 @@ TEST_F(LimiterLag, ExplicitTimeAccurateAndLineSearchMarchesTakeTheLimitersValues
 {
   load(grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa));
   sys.limiter.kind = LIMITER_VENKA_3D;
+  sys.ramp.end = sys.ramp_value = 50.0;
   for (const auto& [march, steps] : {std::pair{TIME_MARCH_EXPLICIT_RK3, 0}, std::pair{TIME_MARCH_IMPLICIT_PGS, 10}}) {
     g_time_march = march;
     g_steps = steps;
