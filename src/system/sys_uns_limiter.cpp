@@ -549,6 +549,10 @@ struct lag_history_t {
 constexpr unsigned kNoHistory = ~0u;
 // The iterations after a fall in which a rise is lagged.
 constexpr std::uint8_t kLagMemory = LIMITER_LAG_MEMORY;
+// A fall of at most this much is rounding, not a swing: a halo cell that
+// reconstructs itself (the single pass) sees the values of its owner to
+// rounding, and must take the same decisions.
+constexpr double kLagFall = 1e-9;
 
 std::vector<lag_history_t>& lag_histories()
 {
@@ -606,7 +610,8 @@ success_t sys_uns_limiter_setup(zone_worker_t* w)
 
 bool sys_uns_limiter_lags()
 {
-  return g_steps == 0 && march_properties(g_time_march).implicit && !g_line_search.enabled;
+  const march_properties_t m = march_properties(g_time_march);
+  return g_steps == 0 && m.implicit && !m.petsc && !g_line_search.enabled;
 }
 
 namespace {
@@ -628,7 +633,7 @@ void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_
     }
     if (since != iteration)
       for (std::uint32_t k = 0; k < n; ++k) {
-        fell[k] = last[k] < before[k] ? kLagMemory : (fell[k] > 0 ? fell[k] - 1 : 0);
+        fell[k] = last[k] < before[k] - kLagFall ? kLagMemory : (fell[k] > 0 ? fell[k] - 1 : 0);
         before[k] = last[k];
       }
     for (std::uint32_t k = 0; k < n; ++k) {

@@ -121,7 +121,7 @@ success_t sys_uns_limiter_setup(zone_worker_t* worker);
 // Releases the node records of every zone.
 void sys_uns_limiter_release();
 
-// The limiter values of a steady run of an implicit march rise behind the
+// The limiter values of a steady run of the point-implicit sweeps rise behind the
 // state where they swing: at every iteration a cell's value that the limiter
 // raises within LIMITER_LAG_MEMORY iterations after it fell moves from the
 // value it had at the iteration before a fraction LIMITER_LAG of the way;
@@ -153,7 +153,10 @@ void sys_uns_limiter_release();
 inline constexpr double LIMITER_LAG = 0.5;
 inline constexpr std::uint8_t LIMITER_LAG_MEMORY = 3;
 // Whether the run's march lags the limiter values (once the system's CFL
-// ramp has reached its end): steady runs of the implicit marches without the line search (whose merit compares the
+// ramp has reached its end): steady runs of the point-implicit sweeps
+// ("implicit.pgs" and its relatives; the PETSc marches, whose single pass
+// evaluates the residual of a state in another order of the iteration, take
+// the limiter's own values) without the line search (whose merit compares the
 // residuals of states, which the limiter's own values keep functions of the
 // state alone).
 bool sys_uns_limiter_lags();

@@ -168,7 +168,14 @@ TEST_F(LimiterLag, ExplicitTimeAccurateAndLineSearchMarchesTakeTheLimitersValues
     EXPECT_TRUE(all(pass(201, 0.3), 0.3));
     EXPECT_TRUE(all(pass(202, 0.7), 0.7));
   }
-  // Nor does the line search, whose merit compares the residuals of states.
+  // Nor do the PETSc marches, nor the line search, whose merit compares the
+  // residuals of states.
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  g_steps = 0;
+  EXPECT_FALSE(sys_uns_limiter_lags());
+  EXPECT_TRUE(all(pass(300, 0.8), 0.8));
+  EXPECT_TRUE(all(pass(301, 0.3), 0.3));
+  EXPECT_TRUE(all(pass(302, 0.7), 0.7));
   g_time_march = TIME_MARCH_IMPLICIT_PGS;
   g_steps = 0;
   g_line_search.enabled = 1;
