@@ -250,9 +250,8 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
-  if (!sys_mf_install_shock_sensor(system)) return 0;
   sys_flow_install_ausm_pressure_diffusion(system);
-  return 1;
+  return sys_mf_install_shock_sensor(system);
 }
 
 // ---- texts -----------------------------------------------------------------------------------
