@@ -211,7 +211,8 @@ int request_storage(system_t* system)
   }
   // A system requests no set it will not use and installs nothing that
   // uses a set it lacks: a frozen system keeps no residual, increment or
-  // time step; the single pass keeps its residual and increment in PETSc.
+  // time step (but in dual time its time levels, which equal its state);
+  // the single pass keeps its residual and increment in PETSc.
   if (!system->frozen) {
     sys_ctor_request(cells, ZONE_CELL_DT_FACTOR, 1);
     if (!single_pass) {
@@ -235,12 +236,12 @@ int request_storage(system_t* system)
         system->sets[SYSTEM_SET_RKN] = MCG_SLOT_RKN;
       }
     }
-    if (g_dual_time) {
-      sys_ctor_request(cells, MCG_SLOT_DT0, n);
-      sys_ctor_request(cells, MCG_SLOT_DT1, n);
-      system->sets[SYSTEM_SET_DT0] = MCG_SLOT_DT0;
-      system->sets[SYSTEM_SET_DT1] = MCG_SLOT_DT1;
-    }
+  }
+  if (g_dual_time) {
+    sys_ctor_request(cells, MCG_SLOT_DT0, n);
+    sys_ctor_request(cells, MCG_SLOT_DT1, n);
+    system->sets[SYSTEM_SET_DT0] = MCG_SLOT_DT0;
+    system->sets[SYSTEM_SET_DT1] = MCG_SLOT_DT1;
   }
   // The expanded values, read across faces and by the boundary kernels.
   sys_ctor_request(cells, MCG_CELL_P, MCG_X_COUNT);
