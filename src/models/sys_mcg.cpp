@@ -194,6 +194,7 @@ int request_storage(system_t* system)
   sys_ctor_request(cells, MCG_CELL_RHO, 1);
   for (int k = 0; k < 4; ++k) cells[MCG_CELL_RU + k] = static_cast<std::int32_t>(MCG_SLOT_Q) + k;
   system->neq = static_cast<std::uint32_t>(n);
+  system->model.densities = {4, static_cast<std::uint32_t>(ns)};  // r_s after r u, r v, r w, r E
   system->first_slot = MCG_SLOT_Q;
   system->sets[SYSTEM_SET_Q] = MCG_SLOT_Q;
   system->node_slot = SOLVER_NODE_SLOTS;

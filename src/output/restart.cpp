@@ -265,18 +265,28 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
   return 1;
 }
 
-int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, std::vector<std::uint32_t>* saved_input,
-                            std::vector<std::uint32_t>* input_current)
+int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, const restart_numbering_sum_t* saved_sum,
+                            std::vector<std::uint32_t>* saved_input, std::vector<std::uint32_t>* input_current)
 {
   const std::string current = std::string(cluster->path ? cluster->path : "") + UNS_SUFFIX_CNV;
-  const std::vector<std::string> candidates =
+  std::vector<std::string> candidates =
       bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path(), cluster->source);
+  // A set that records the sum of its numbering takes the file of that sum,
+  // under whatever key: a case copied elsewhere converts its grid again
+  // under a key of its own, while the save folder it brought holds the
+  // numbering under the saving run's key.
+  if (saved_sum)
+    for (const std::string& c : bin_files_products_of_any_key(cluster->path, cluster->name, static_cast<int>(saved_ranks),
+                                                               global_load_path(), cluster->source, UNS_SUFFIX_CNV))
+      candidates.push_back(c);
   std::string saved;
-  for (const std::string& c : candidates)
-    if (file_exists((c + UNS_SUFFIX_CNV).c_str())) {
-      saved = c + UNS_SUFFIX_CNV;
-      break;
-    }
+  for (const std::string& c : candidates) {
+    const std::string cnv = c + UNS_SUFFIX_CNV;
+    restart_numbering_sum_t sum{};
+    if (!file_exists(cnv.c_str()) || (saved_sum && (!restart_numbering_sum(cnv, &sum) || !(sum == *saved_sum)))) continue;
+    saved = cnv;
+    break;
+  }
   // The file that is missing: the saved one where the cache would keep it,
   // or the current one.
   std::string missing;
@@ -302,13 +312,21 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
     std::uint32_t ranks = 0;
     if (!load_header(&counter, &sequence, &ranks)) return KAVEX_FAILURE;
     // Without a header the ranges file still tells who saved the set: cells
-    // numbered by another partition are never taken by their numbers.
-    if (ranks == 0 && cluster->type == CLUSTER_UNSTRUCTURED && fv_systems() > 0 &&
-        !restart_saved_ranks(system_get(PARALLEL_SOLVER_FV, 0), cluster, RESTART_SOLUTION, sequence, &ranks))
+    // numbered by another partition are never taken by their numbers. It
+    // also names the conversion that numbered them.
+    std::uint32_t set_ranks = 0;
+    restart_numbering_sum_t saved_sum{};
+    bool numbering_recorded = false;
+    if (cluster->type == CLUSTER_UNSTRUCTURED && fv_systems() > 0 &&
+        !restart_saved_numbering(system_get(PARALLEL_SOLVER_FV, 0), cluster, RESTART_SOLUTION, sequence, &set_ranks,
+                                 &saved_sum, &numbering_recorded))
       return KAVEX_FAILURE;
+    if (ranks == 0) ranks = set_ranks;
     std::vector<std::uint32_t> saved_input, input_current;
     const bool renumber = ranks != 0 && ranks != static_cast<std::uint32_t>(mpi_designated_comm_size());
-    if (renumber && !restart_numbering_build(cluster, ranks, &saved_input, &input_current)) return KAVEX_FAILURE;
+    if (renumber && !restart_numbering_build(cluster, ranks, numbering_recorded ? &saved_sum : nullptr, &saved_input,
+                                             &input_current))
+      return KAVEX_FAILURE;
     const restart_numbering_t numbering{input_current, saved_input};
     const restart_numbering_t* map = renumber ? &numbering : nullptr;
     if (cluster->type == CLUSTER_UNSTRUCTURED) {
