@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/bc_list.h"
+#include "core/domain.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/kavex.h"
@@ -1067,6 +1068,23 @@ void step_end(loop_t& L)
   ++L.step;
 }
 
+// The initial domains apply to a field loaded from a restart too and
+// overwrite it where they reach: a continuation that kept its "--domain"
+// lines would start from them. Each one that sets a state is named.
+void warn_domains_over_loaded_field()
+{
+  const char* loaded = global_load_path();
+  if (!loaded) return;
+  for (std::uint32_t i = 0; i < domain_count(); ++i) {
+    const domain_t* d = domain_get(i);
+    if (!d->init) continue;
+    const std::string text = std::string("the domain '") + (d->name ? d->name : "") +
+                             "' (--domain) overwrites the field loaded from '" + loaded +
+                             "' where it reaches; leave it out to continue the loaded field";
+    log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text.c_str());
+  }
+}
+
 }  // namespace
 
 void solver_finite_volume_agree_every_stage(bool every_stage) { g_agree_every_stage = every_stage; }
@@ -1138,6 +1156,7 @@ success_t solver_finite_volume_setup(main_args_t* args)
   if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
   ok = solver_load_restart() && ok;
+  if (ok) warn_domains_over_loaded_field();
   ok = PASS(zone_initialize_domain, nullptr) && ok;
   ok = solver_dump_cell_pack_load() && ok;
   if (g_moving_grid) {

@@ -16,7 +16,10 @@
 //   by the checksum the set records, under the key the saving run gave it;
 // - a saved state with a negative density or partial density, or a value
 //   that is not finite, is refused as it is read (message 18 naming the data
-//   file and the cell, and a line naming the value), never clipped.
+//   file and the cell, and a line naming the value), never clipped;
+// - a domain kept in the input of a continuation is named in a warning (it
+//   overwrites the loaded field), and dual time's steps are those of the
+//   continued run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -391,6 +394,47 @@ TEST_F(RestartChecks, NegativeDensityOrNonFiniteValueOfARestartIsRefused)
       EXPECT_EQ(r.out.find("Average iteration time"), std::string::npos) << "iterations ran";
       EXPECT_FALSE(fs::exists(dir + "/next/restart"));
     }
+}
+
+// ---- a domain over a loaded field ----
+
+std::uint32_t saved_counter(const std::string& folder)
+{
+  const std::string header = kavex_test::read_file(folder + "/restart");
+  std::uint32_t counter = 0;
+  if (header.size() >= sizeof counter) std::memcpy(&counter, header.data(), sizeof counter);
+  return counter;
+}
+
+// The start's domain, kept in the input of a continuation, overwrites the
+// loaded field: the continuation warns, naming it; one without the domain
+// and a start with it do not. Dual time's steps are those of the run: a
+// continuation of two steps from step 3 ends at step 5.
+TEST_F(RestartChecks, DomainOverALoadedFieldIsNamed)
+{
+  const int ranks = 2;
+  const auto dual_run = [](int steps, const std::string& words, bool domain) {
+    return at_rest(kPerfectGas,
+                   "-time.march implicit.pgs -iterations 5 -dual.time " + std::to_string(steps) + " 1e-5 " + words,
+                   "--system -name flow -type ideal.gas.mf.inviscid -time.step 1.5 1 cfl.linear 1.5\n", domain);
+  };
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(saved_case("domain", ranks, dual_run(3, "-save.path saved/", true), &dir));
+  EXPECT_EQ(saved_counter(dir + "/saved"), 3u);
+  const std::string warning =
+      "wrn 0173: the domain 'driver' (--domain) overwrites the field loaded from 'saved/' where it reaches";
+  for (bool domain : {true, false}) {
+    SCOPED_TRACE(domain ? "kept" : "left out");
+    fs::remove_all(dir + "/next");
+    fs::create_directories(dir + "/next");
+    const auto r = box_case::run(ranks, dir, dual_run(2, "-load.path saved/ -save.path next/", domain));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.out, warning), domain ? 1 : 0) << r.out;
+    EXPECT_EQ(saved_counter(dir + "/next"), 5u);
+  }
+  const auto start = box_case::run(ranks, dir, dual_run(1, "-save.path next/", true));
+  ASSERT_EQ(start.status, 0) << start.out << start.err;
+  EXPECT_EQ(start.out.find("wrn 0173"), std::string::npos) << start.out;
 }
 
 }  // namespace
