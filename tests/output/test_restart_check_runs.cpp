@@ -335,6 +335,18 @@ TEST_F(RestartChecks, MovedCaseLoadsOnAnotherRankCount)
       for (std::size_t k = 0; k < states[i].size(); ++k)
         EXPECT_NEAR(states[i][k], reference[i][k], 1e-10 * std::max(1.0, std::fabs(reference[i][k])));
   }
+  // A set of an earlier version records no numbering: the copy says which
+  // file to bring, and where.
+  const std::string ranges = kavex_test::read_file(b + "/s/box-flow");
+  std::ofstream(b + "/s/box-flow", std::ios::binary | std::ios::trunc) << ranges.substr(0, 12 + 8 * 2);
+  fs::create_directories(b + "/earlier");
+  const auto r = box_case::run(1, b, evolving(1, "-load.path s/ -save.path earlier/", false));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("err 0073"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the restart does not record its numbering (found: 's/box#"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; copy the .cnv the saving run converted (beside its grid or in its save folder) to 's/box#"),
+            std::string::npos)
+      << r.err;
 }
 
 // ---- saved states that no run takes ----
