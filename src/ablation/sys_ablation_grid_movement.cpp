@@ -349,6 +349,18 @@ void fill_operations(system_t* s)
 
 }  // namespace
 
+int sys_uns_ablation_grid_movement_help(std::FILE* stream)
+{
+  std::fputs("#########################################\n", stream);
+  std::fputs("The following options are explicitly for:\n", stream);
+  std::fprintf(stream, "\t%s\n", "ablation.grid.movement");
+  std::fputs("\tno plot or table items; in a solid the faces of -conv walls recede by their char consumption\n", stream);
+  std::fputs("\tand the grid follows; beside a flow the boundaries with -node_x, -node_y or -node_z (--bc) move\n",
+             stream);
+  std::fputs("\tby the factor times y; with -no.recession (--solve) it makes no system\n", stream);
+  return 1;
+}
+
 void ablation_grid_movement_reset() { g_declared = 0; }
 int ablation_grid_movement_declared() { return g_declared; }
 

@@ -25,6 +25,7 @@
 //
 // Its words: the common options of the solid's systems but "-table" and
 // "-plot".
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,4 +36,6 @@ int sys_uns_ablation_grid_movement_ctor(system_t* system, const char* line, cons
 void sys_uns_ablation_grid_movement_install_boundary(system_t* system);
 void sys_uns_ablation_grid_movement_install_march(system_t* system);
 void ablation_grid_movement_reset();
+// The help of the system: what moves its nodes.
+int sys_uns_ablation_grid_movement_help(std::FILE* stream);
 int ablation_grid_movement_declared();

@@ -55,16 +55,33 @@ int stage_headers(unsigned sequence, long counter, restart_staged_t* staged)
   return 1;
 }
 
-int save_motion(unsigned sequence)
+// The motion history of every moving cluster, binary and text, joins the
+// save's set: renamed with it and listed in its record, so that a load finds
+// the history of the same step as the flow.
+int stage_motion(unsigned sequence, restart_staged_t* staged)
 {
   if (!parallel_is_mstr()) return 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);
     if (!cluster->movement.ismovement) continue;
-    for (int mode : {MOVEMENT_FILE_BINARY, MOVEMENT_FILE_ASCII})
-      if (!movement_write_to(global_save_path(), cluster->name, &cluster->movement, sequence, mode)) return 0;
+    for (int mode : {MOVEMENT_FILE_BINARY, MOVEMENT_FILE_ASCII}) {
+      std::string name;
+      if (!movement_stage_to(global_save_path(), cluster->name, &cluster->movement, sequence, mode, &name)) return 0;
+      staged->last.push_back(name);
+    }
   }
   return 1;
+}
+
+// The restart of a moving cluster from the history of the set's sequence
+// (staged, when the load folder's record lists it).
+int load_motion(cluster_t* cluster, unsigned sequence)
+{
+  std::unique_ptr<char, decltype(&std::free)> name(
+      movement_file_name(global_load_path(), cluster->name, sequence, "grid_movement"), &std::free);
+  if (!name) return 0;
+  return movement_restart(restart_load_source(name.get()).c_str(), cluster->name, &cluster->movement,
+                          g_solver.report.dualtime);
 }
 
 // The oldest time level from the loaded state, for a set without (readable)
@@ -253,14 +270,14 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
 {
   restart_staged_t staged;
   int ok = restart_stage_all(sequence, dual, &staged);
+  // The headers come last: renamed after everything they stand for.
+  ok = stage_motion(sequence, &staged) && ok;
   ok = stage_headers(sequence, counter, &staged) && ok;
   if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
   if (!restart_publish(staged)) return 0;
-  // The motion histories are written whole or not at all, each on its own.
-  if (!mpi_and_reduce_own(save_motion(sequence))) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
 }
@@ -350,9 +367,7 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
           time_level_from_state(system, cluster);
       }
     }
-    if (cluster->movement.ismovement &&
-        !movement_restart(global_load_path(), sequence, cluster->name, &w->cluster->movement, g_solver.report.dualtime))
-      return KAVEX_FAILURE;
+    if (cluster->movement.ismovement && !load_motion(w->cluster, sequence)) return KAVEX_FAILURE;
     g_run.loaded_iteration = static_cast<int>(counter);
   }
   if (cluster->load_paths.count > 0 && !sister_solution(w)) return KAVEX_FAILURE;

@@ -78,7 +78,8 @@ restart_header_t restart_header_of_run(unsigned sequence, long counter);
 // Collective over the finite-volume designation: saves the header(s) of the
 // counter, every cluster's field sets of every finite-volume system under
 // the sequence (0: un-numbered), with dual their time levels, and the motion
-// histories of moving clusters, then message 138 with the counter. The
+// histories of moving clusters, all one set (renamed into place together and
+// listed in the save's record), then message 138 with the counter. The
 // agreed flag.
 int solver_restart_save(unsigned sequence, long counter, int dual);
 
@@ -93,7 +94,9 @@ int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks,
 
 // The restart load task of the finite-volume set-up (a cluster task for
 // cluster_worker_run_setup): header, field sets, time levels (from the state
-// when their files are missing), motion history; sets the report's physical
+// when their files are missing), motion history (which a moving cluster
+// needs, of the header's time, unless its input starts the motion anew:
+// movement_restart); sets the report's physical
 // time, the systems' res_ref and time, and g_run.loaded_iteration (the
 // counter the set-up makes the load sequence). Without a load path only the
 // sister-solver mapping runs. Not collective itself; the pass agrees.

@@ -48,7 +48,8 @@
 // reads the new save whole, never a mix of two; the next save into the
 // folder first completes the renames of such a record. A record names only
 // files of a save set under the save path (headers "[n]restart[.fe]", sets
-// "<cluster>[%%n]-<system>[+kind][@n]", no component "." or ".."): one
+// "<cluster>[%%n]-<system>[+kind][@n]" and motion histories
+// "<cluster>[%%n]-grid_movement[_ascii]", no component "." or ".."): one
 // that lists anything else renames nothing and stops the save (message 18
 // with the record and the line).
 #include <cstdint>
@@ -98,7 +99,7 @@ int restart_save_all(unsigned sequence, long counter, int dual);
 struct restart_staged_t {
   std::vector<std::string> data;    // every rank's own files
   std::vector<std::string> ranges;  // the master's ranges files
-  std::vector<std::string> last;    // renamed after everything else (the header)
+  std::vector<std::string> last;    // renamed after everything else (motion histories, then headers)
 };
 // Collective (node sets gather their spans); the local flag, not agreed.
 int restart_stage_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind,
