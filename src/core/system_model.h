@@ -93,10 +93,20 @@ struct system_flow_model_t {
   std::int32_t energy_component;          // of rho E in the conserved set; -1 for a system of no flow
 };
 
+// Where a flow system's conserved set holds its densities: the density of
+// a single gas, or the partial densities of a mixture, values k = first ..
+// first + count - 1. None is below 0 in a state the system takes (a restart
+// that holds one is refused). count 0 for a system without densities.
+struct system_densities_t {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
 // The hooks are empty here: the registry gives a new system the defaults
 // of system/phys_table.h before its constructor runs.
 struct system_model_t {
   system_gas_e gas = SYSTEM_GAS_NONE;  // the flow constructors set their own
+  system_densities_t densities{};      // likewise
   phys_table_t phys{};
   system_fe_model_t fe{};
   system_flow_model_t flow{};

@@ -362,23 +362,34 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
   return 1;
 }
 
-int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, std::vector<std::uint32_t>* saved_input,
-                            std::vector<std::uint32_t>* input_current)
+int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, const restart_numbering_sum_t* saved_sum,
+                            std::vector<std::uint32_t>* saved_input, std::vector<std::uint32_t>* input_current)
 {
   const std::string current = std::string(cluster->path ? cluster->path : "") + UNS_SUFFIX_CNV;
-  const std::vector<std::string> candidates =
-      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path(), cluster->source);
+  const int parts = static_cast<int>(saved_ranks);
+  const std::vector<std::string> own =
+      bin_files_candidates(cluster->path, cluster->name, parts, global_load_path(), cluster->source);
+  // A set that records the sum of its numbering takes the file of that sum,
+  // under whatever key: a case copied elsewhere converts its grid again
+  // under a key of its own, while the save folder it brought holds the
+  // numbering under the saving run's key.
+  const std::vector<std::string> any_key =
+      bin_files_products_of_any_key(cluster->path, cluster->name, parts, global_load_path(), cluster->source, UNS_SUFFIX_CNV);
+  const auto is_saved = [saved_sum](const std::string& cnv) {
+    restart_numbering_sum_t sum{};
+    return file_exists(cnv.c_str()) && (!saved_sum || (restart_numbering_sum(cnv, &sum) && sum == *saved_sum));
+  };
   std::string saved;
-  for (const std::string& c : candidates)
-    if (file_exists((c + UNS_SUFFIX_CNV).c_str())) {
-      saved = c + UNS_SUFFIX_CNV;
-      break;
-    }
+  for (const auto* list : {&own, &any_key}) {
+    for (const std::string& c : *list)
+      if (saved.empty() && is_saved(c + UNS_SUFFIX_CNV)) saved = c + UNS_SUFFIX_CNV;
+    if (!saved_sum) break;
+  }
   // The file that is missing: the saved one where the cache would keep it,
   // or the current one.
   std::string missing;
-  if (saved.empty() && !candidates.empty()) missing = candidates.back() + UNS_SUFFIX_CNV;
-  if (saved.empty() && candidates.size() > 1) missing = candidates[candidates.size() - 2] + UNS_SUFFIX_CNV;
+  if (saved.empty() && !own.empty()) missing = own.back() + UNS_SUFFIX_CNV;
+  if (saved.empty() && own.size() > 1) missing = own[own.size() - 2] + UNS_SUFFIX_CNV;
   if (!file_exists(current.c_str())) missing = current;
   saved_input->assign(cluster->ncells, 0);
   input_current->assign(cluster->ncells, 0);
@@ -388,6 +399,18 @@ int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks,
   else if (!missing.empty())
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 14, missing.c_str());
   if (!ok) log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 73, "-crc.version", "-crc.sections");
+  // Which file to bring: the numberings of the grid for the saved rank count
+  // that lie about, none of them the one the restart records.
+  if (!ok && saved.empty() && missing != current) {
+    std::string found;
+    for (const std::string& c : any_key) found += (found.empty() ? "'" : ", '") + c + UNS_SUFFIX_CNV + "'";
+    const std::string text =
+        std::string(saved_sum ? "no numbering of " + std::to_string(parts) + " parts here is the one the restart was saved with"
+                              : "the restart does not record its numbering") +
+        (found.empty() ? "; none was found" : " (found: " + found + ")") +
+        "; copy the .cnv the saving run converted (beside its grid or in its save folder) to '" + missing + "'\n";
+    log_stderr_text(LOG_RANK_MSTR, text.c_str());
+  }
   return ok;
 }
 
@@ -399,13 +422,21 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
     std::uint32_t ranks = 0;
     if (!load_header(&counter, &sequence, &ranks)) return KAVEX_FAILURE;
     // Without a header the ranges file still tells who saved the set: cells
-    // numbered by another partition are never taken by their numbers.
-    if (ranks == 0 && cluster->type == CLUSTER_UNSTRUCTURED && fv_systems() > 0 &&
-        !restart_saved_ranks(system_get(PARALLEL_SOLVER_FV, 0), cluster, RESTART_SOLUTION, sequence, &ranks))
+    // numbered by another partition are never taken by their numbers. It
+    // also names the conversion that numbered them.
+    std::uint32_t set_ranks = 0;
+    restart_numbering_sum_t saved_sum{};
+    bool numbering_recorded = false;
+    if (cluster->type == CLUSTER_UNSTRUCTURED && fv_systems() > 0 &&
+        !restart_saved_numbering(system_get(PARALLEL_SOLVER_FV, 0), cluster, RESTART_SOLUTION, sequence, &set_ranks,
+                                 &saved_sum, &numbering_recorded))
       return KAVEX_FAILURE;
+    if (ranks == 0) ranks = set_ranks;
     std::vector<std::uint32_t> saved_input, input_current;
     const bool renumber = ranks != 0 && ranks != static_cast<std::uint32_t>(mpi_designated_comm_size());
-    if (renumber && !restart_numbering_build(cluster, ranks, &saved_input, &input_current)) return KAVEX_FAILURE;
+    if (renumber && !restart_numbering_build(cluster, ranks, numbering_recorded ? &saved_sum : nullptr, &saved_input,
+                                             &input_current))
+      return KAVEX_FAILURE;
     const restart_numbering_t numbering{input_current, saved_input};
     const restart_numbering_t* map = renumber ? &numbering : nullptr;
     if (cluster->type == CLUSTER_UNSTRUCTURED) {

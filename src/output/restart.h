@@ -85,10 +85,13 @@ restart_header_t restart_header_of_run(unsigned sequence, long counter);
 int solver_restart_save(unsigned sequence, long counter, int dual);
 
 // The renumbering tables of a set saved on saved_ranks ranks: the saved
-// ".cnv" found through the grid cache's candidates, the current one beside
-// the cluster's grid. 0 after message 73 on the master (and 14 or 16).
-int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, std::vector<std::uint32_t>* saved_input,
-                            std::vector<std::uint32_t>* input_current);
+// ".cnv" found through the grid cache's candidates (with the sum the set
+// records, the first of them or of the conversions of any other key in
+// their folders that has that sum), the current one beside the cluster's
+// grid. 0 after message 73 on the master (and 14 or 16).
+struct restart_numbering_sum_t;
+int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, const restart_numbering_sum_t* saved_sum,
+                            std::vector<std::uint32_t>* saved_input, std::vector<std::uint32_t>* input_current);
 
 // The restart load task of the finite-volume set-up (a cluster task for
 // cluster_worker_run_setup): header, field sets, time levels (from the state

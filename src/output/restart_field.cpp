@@ -1,14 +1,19 @@
 #include "output/restart_field.h"
 
 #include <mpi.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/file.h"
 #include "core/global.h"
 #include "core/log.h"
@@ -16,6 +21,10 @@
 #include "core/system_list.h"
 #include "output/output_file.h"
 #include "grid/cluster.h"
+#include "grid/convert2metis.h"
+#include "grid/uns_bin.h"
+#include "models/sys_eqb.h"
+#include "models/sys_mf.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_structured.h"
@@ -177,6 +186,52 @@ std::string variable_names(const system_t* system)
   return names ? names : "";
 }
 
+// The checksum of the numbering of the cluster's partition (its ".cnv"),
+// which a set's cell numbers follow; false for a grid given ready-converted
+// or without one. Read once per file (the master writes it at every save).
+bool numbering_of(const cluster_t* cluster, restart_numbering_sum_t* sum)
+{
+  // By file, its length and its time: a file written anew is read again.
+  using stamp_t = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t>;
+  static std::map<stamp_t, restart_numbering_sum_t> taken;
+  if (!bin_files_is_product(cluster->path, cluster->name)) return false;
+  const std::string path = std::string(cluster->path) + UNS_SUFFIX_CNV;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  const stamp_t stamp{path, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  const auto at = taken.find(stamp);
+  if (at != taken.end()) {
+    *sum = at->second;
+    return true;
+  }
+  if (!restart_numbering_sum(path, sum)) return false;
+  taken[stamp] = *sum;
+  return true;
+}
+
+// What follows the pairs of a ranges file: the names of the variables (a
+// mixture's species), the gas of a flow system, and for cell sets the
+// checksum of their numbering; each as its tag and its bytes.
+std::vector<std::pair<std::uint32_t, std::string>> trailing_records(const system_t* system, const cluster_t* cluster,
+                                                                   int kind)
+{
+  std::vector<std::pair<std::uint32_t, std::string>> records;
+  const std::string names = variable_names(system);
+  if (!names.empty()) records.emplace_back(RESTART_NAMES_TAG, names);
+  if (system->model.gas != SYSTEM_GAS_NONE) {
+    const auto gas = static_cast<std::uint32_t>(system->model.gas);
+    records.emplace_back(RESTART_GAS_TAG, std::string(reinterpret_cast<const char*>(&gas), sizeof gas));
+  }
+  restart_numbering_sum_t sum{};
+  if (!node_kind(kind) && numbering_of(cluster, &sum)) {
+    std::string bytes(sizeof sum.crc + sizeof sum.bytes, '\0');
+    std::memcpy(bytes.data(), &sum.crc, sizeof sum.crc);
+    std::memcpy(bytes.data() + sizeof sum.crc, &sum.bytes, sizeof sum.bytes);
+    records.emplace_back(RESTART_NUMBERING_TAG, bytes);
+  }
+  return records;
+}
+
 // spans: for node sets, the (first, last) node number every rank saves.
 int write_ranges(const std::string& path, const system_t* system, const cluster_t* cluster, int kind,
                  const std::vector<std::uint32_t>& spans)
@@ -197,10 +252,10 @@ int write_ranges(const std::string& path, const system_t* system, const cluster_
     }
     ok = file_write_uint(f, 2, pair);
   }
-  const std::string names = variable_names(system);
-  if (ok && !names.empty()) {
-    const std::uint32_t head_of_names[2] = {RESTART_NAMES_TAG, static_cast<std::uint32_t>(names.size())};
-    ok = file_write_uint(f, 2, head_of_names) && file_write_block(f, names.size(), names.data());
+  for (const auto& [tag, bytes] : trailing_records(system, cluster, kind)) {
+    if (!ok) break;
+    const std::uint32_t head_of_record[2] = {tag, static_cast<std::uint32_t>(bytes.size())};
+    ok = file_write_uint(f, 2, head_of_record) && file_write_block(f, bytes.size(), bytes.data());
   }
   ok = file_close_checked(f) && ok;
   if (!ok) {
@@ -381,38 +436,96 @@ const std::set<std::string>& pending_of_load_path(const std::string& prefix)
   return g_pending.names;
 }
 
-// The saved ranks' ranges; 0 after a message.
+// The saved ranks' ranges and what follows them; 0 after a message.
 struct ranges_t {
   std::uint32_t values;
   std::vector<std::uint32_t> pairs;  // first, last per saved rank
   bool named = false;                // the set names its variables
   std::string names;
+  bool gas_recorded = false;  // the set says which gas saved it (earlier versions did not)
+  system_gas_e gas = SYSTEM_GAS_NONE;
+  bool numbering_recorded = false;  // the checksum of the numbering of its cells
+  restart_numbering_sum_t numbering{};
 };
 
-// The names that follow the pairs, when the file holds more than them:
-// their tag and length must fill the rest exactly. False for a damaged file.
-bool read_names(file_t* f, std::int64_t rest, ranges_t* ranges)
+// The records that follow the pairs, when the file holds more than them:
+// each its tag, its length and its bytes, filling the rest exactly, each tag
+// at most once. False for a damaged file (or a record of no known tag).
+bool read_trailing_records(file_t* f, std::int64_t rest, ranges_t* ranges)
 {
-  if (rest == 0) return true;
-  std::uint32_t head[2] = {0, 0};
-  if (rest < 8 || !file_read_uint(f, 2, head) || head[0] != RESTART_NAMES_TAG || rest != 8 + std::int64_t{head[1]})
-    return false;
-  ranges->named = true;
-  ranges->names.assign(head[1], '\0');
-  return head[1] == 0 || file_read_block(f, head[1], ranges->names.data());
+  std::set<std::uint32_t> seen;
+  while (rest > 0) {
+    std::uint32_t head[2] = {0, 0};
+    if (rest < 8 || !file_read_uint(f, 2, head) || rest - 8 < std::int64_t{head[1]} || !seen.insert(head[0]).second)
+      return false;
+    rest -= 8 + std::int64_t{head[1]};
+    std::string bytes(head[1], '\0');
+    if (head[1] > 0 && !file_read_block(f, head[1], bytes.data())) return false;
+    if (head[0] == RESTART_NAMES_TAG) {
+      ranges->named = true;
+      ranges->names = bytes;
+    } else if (head[0] == RESTART_GAS_TAG) {
+      std::uint32_t gas = 0;
+      if (bytes.size() != sizeof gas) return false;
+      std::memcpy(&gas, bytes.data(), sizeof gas);
+      if (gas > SYSTEM_GAS_MIXTURE) return false;
+      ranges->gas_recorded = true;
+      ranges->gas = static_cast<system_gas_e>(gas);
+    } else if (head[0] == RESTART_NUMBERING_TAG) {
+      restart_numbering_sum_t& sum = ranges->numbering;
+      if (bytes.size() != sizeof sum.crc + sizeof sum.bytes) return false;
+      std::memcpy(&sum.crc, bytes.data(), sizeof sum.crc);
+      std::memcpy(&sum.bytes, bytes.data() + sizeof sum.crc, sizeof sum.bytes);
+      ranges->numbering_recorded = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
-// A set that names its variables loads only into the same names in the
-// same order: message 22 and the two lists.
-int check_names(const std::string& path, const system_t* system, const ranges_t& ranges, int warn)
+const char* gas_text(system_gas_e gas)
 {
-  const std::string mine = variable_names(system);
-  if (!ranges.named || ranges.names == mine) return 1;
+  switch (gas) {
+    case SYSTEM_GAS_PERFECT: return "the perfect gas";
+    case SYSTEM_GAS_EQUILIBRIUM: return "the equilibrium gas";
+    case SYSTEM_GAS_MIXTURE: return "the multi-component gas";
+    default: return "no gas";
+  }
+}
+
+int refuse_set(const std::string& path, const system_t* system, const std::string& saved, const std::string& mine,
+               int warn)
+{
   log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
-  const std::string text = "'" + path + "' holds the species " + ranges.names + "; this run's " + system->name +
-                           " has " + (mine.empty() ? std::string("none") : mine) + "\n";
+  const std::string text = "'" + path + "' " + saved + "; this run's " + system->name + " " + mine + "\n";
   log_stderr_text(LOG_RANK_ALL, text.c_str());
   return 0;
+}
+
+// A set loads only into a system of the gas that saved it, and a set that
+// names its variables only into the same names in the same order: message
+// 22 with what the set holds and what the run has. A set of an earlier
+// version records no gas: it loads as before, except into a mixture of one
+// species (whose equation count a perfect or equilibrium gas shares) when it
+// names no species either, for then nothing tells its values apart.
+int check_model(const std::string& path, const system_t* system, const ranges_t& ranges, int warn)
+{
+  const system_gas_e gas = system->model.gas;
+  if (ranges.gas_recorded && ranges.gas != gas)
+    return refuse_set(path, system, std::string("was saved by ") + gas_text(ranges.gas), std::string("solves ") + gas_text(gas),
+                      warn);
+  const std::string mine = variable_names(system);
+  if (ranges.named && ranges.names != mine)
+    return refuse_set(path, system, "holds the species " + ranges.names, "has " + (mine.empty() ? std::string("none") : mine),
+                      warn);
+  const bool one_species = system->neq == static_cast<std::uint32_t>(MF_EQUATIONS) ||
+                           system->neq == static_cast<std::uint32_t>(EQB_EQUATIONS);
+  if (gas == SYSTEM_GAS_MIXTURE && !ranges.gas_recorded && !ranges.named && one_species)
+    return refuse_set(path, system, "records neither its gas nor its species (a set of a perfect or equilibrium gas, or one "
+                                    "saved before restarts recorded them)",
+                      "has the species " + mine, warn);
+  return 1;
 }
 
 // The equation count must be the system's; files of the time levels saved
@@ -439,14 +552,14 @@ int read_ranges(const std::string& path, const system_t* system, int kind, int w
   ranges->values = head[1];
   ranges->pairs.assign(2 * std::size_t{head[2]}, 0);
   ok = head[2] == 0 || file_read_uint(f, ranges->pairs.size(), ranges->pairs.data());
-  const bool names = ok && read_names(f, size - pairs_end, ranges);
+  const bool records = ok && read_trailing_records(f, size - pairs_end, ranges);
   file_close(f);
   if (!ok) return report(16, path, warn);
-  if (!names) {
+  if (!records) {
     log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
     return 0;
   }
-  if (!check_names(path, system, *ranges, warn)) return 0;
+  if (!check_model(path, system, *ranges, warn)) return 0;
   const bool equations = head[1] == system->neq || head[1] == values_per_cell(system, kind);
   if (!equations) {
     log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
@@ -464,11 +577,52 @@ struct zone_target_t {
   std::uint64_t missing;
 };
 
+// The name of variable k of a system's densities: the species of a
+// mixture, "density" for a single gas.
+std::string density_name(const system_t* system, std::uint32_t k)
+{
+  const std::string names = variable_names(system);
+  std::size_t start = 0;
+  for (std::uint32_t i = system->model.densities.first; i < k && start != std::string::npos; ++i) {
+    start = names.find(' ', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (names.empty() || start == std::string::npos) return "density";
+  return "partial density of " + names.substr(start, names.find(' ', start) - start);
+}
+
+// A record that holds a value that is not finite, or a density below 0 (a
+// state no run of the system takes: a later clipping would lose mass), is
+// refused: false after message 18 with the data file and the number, and a
+// line that names the value.
+bool physical_record(const std::string& path, const system_t* system, bool nodes, std::uint32_t number,
+                     const std::vector<double>& values, int warn)
+{
+  const std::uint32_t neq = system->neq;
+  const system_densities_t& densities = system->model.densities;
+  std::string what;
+  for (std::size_t i = 0; i < values.size() && what.empty(); ++i) {
+    const auto k = static_cast<std::uint32_t>(i % neq);
+    char value[32];
+    std::snprintf(value, sizeof value, "%+.14e", values[i]);
+    if (!std::isfinite(values[i]))
+      what = std::string(value) + " as value " + std::to_string(k) + " of " + std::to_string(neq);
+    else if (values[i] < 0.0 && k >= densities.first && k < densities.first + densities.count)
+      what = "the " + density_name(system, k) + " " + value;
+  }
+  if (what.empty()) return true;
+  log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(number));
+  const std::string text = "'" + path + "': " + (nodes ? "node " : "cell ") + std::to_string(number) + " of " + system->name + " holds " + what + "\n";
+  log_stderr_text(LOG_RANK_ALL, text.c_str());
+  return false;
+}
+
 // Reads the records of one data file into every target they belong to.
 // Numbers pass through map first (identity when empty). 0 after a message.
 template <typename Map>
-int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_target_t>& targets, Map&& map, int warn)
+int read_records(const std::string& path, const system_t* system, std::vector<zone_target_t>& targets, Map&& map, int warn)
 {
+  const std::uint32_t neq = system->neq;
   file_t* f = file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0);
   // A missing file contributes nothing (a missing cell is reported after
   // the last file); one that is not a regular file is never read.
@@ -494,15 +648,6 @@ int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_ta
       file_close(f);
       return report(16, path, warn);
     }
-    // Nothing that is not finite is ever saved: such a record is damaged.
-    if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) {
-      file_close(f);
-      log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(number));
-      log_stderr_text(LOG_RANK_ALL, ("'" + path + "' holds a value that is not finite in the record of number " +
-                                     std::to_string(number) + "\n")
-                                        .c_str());
-      return 0;
-    }
     std::uint32_t current = 0;
     if (!map(number, &current)) {
       file_close(f);
@@ -517,6 +662,10 @@ int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_ta
         // A second record of one entity: the set is damaged, whichever came first.
         file_close(f);
         log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(number));
+        return 0;
+      }
+      if (!physical_record(path, system, t.values.nodes, number, values, warn)) {
+        file_close(f);
         return 0;
       }
       t.values.put(slot - 1, values.data());
@@ -628,8 +777,8 @@ int load(const system_t* system, const cluster_t* cluster, int kind, unsigned se
     if (!needed) continue;
     const std::string data = restart_load_source(name_of(path, system, cluster, sequence, kind, r + 1));
     if (absent.empty() && !file_exists(data.c_str())) absent = data;
-    const int ok = mapped ? read_records(data, system->neq, targets, converted, warn)
-                          : read_records(data, system->neq, targets, identity, warn);
+    const int ok = mapped ? read_records(data, system, targets, converted, warn)
+                          : read_records(data, system, targets, identity, warn);
     if (!ok) return 0;
   }
   return all_loaded(targets, ranges_name, absent, cluster, kind);
@@ -788,15 +937,34 @@ int restart_load_cluster_mapped(const system_t* system, const cluster_t* cluster
   return load(system, cluster, RESTART_SOLUTION, global_load_sequence(), true, into_current, through);
 }
 
-int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
-                        std::uint32_t* ranks)
+int restart_saved_numbering(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                            std::uint32_t* ranks, restart_numbering_sum_t* sum, bool* recorded)
 {
   ranges_t ranges;
   if (!read_ranges(restart_load_source(name_of(global_load_path(), system, cluster, sequence, kind, 0)), system, kind, 0,
                    &ranges))
     return 0;
   *ranks = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
+  *sum = ranges.numbering;
+  *recorded = ranges.numbering_recorded;
   return 1;
+}
+
+int restart_numbering_sum(const std::string& path, restart_numbering_sum_t* sum)
+{
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::vector<unsigned char> block(CRC32_FILE_BLOCK);
+  std::uint32_t crc = crc32_init();
+  std::uint64_t bytes = 0;
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;) {
+    crc = crc32_update(crc, block.data(), n);
+    bytes += n;
+  }
+  const int ok = !std::ferror(f);
+  std::fclose(f);
+  *sum = {crc32_final(crc), bytes};
+  return ok;
 }
 
 int restart_load_set(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,

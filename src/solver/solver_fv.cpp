@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/bc_list.h"
+#include "core/domain.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/kavex.h"
@@ -1116,6 +1117,23 @@ void step_end(loop_t& L)
   ++L.step;
 }
 
+// The initial domains apply to a field loaded from a restart too and
+// overwrite it where they reach: a continuation that kept its "--domain"
+// lines would start from them. Each one that sets a state is named.
+void warn_domains_over_loaded_field()
+{
+  const char* loaded = global_load_path();
+  if (!loaded) return;
+  for (std::uint32_t i = 0; i < domain_count(); ++i) {
+    const domain_t* d = domain_get(i);
+    if (!d->init) continue;
+    const std::string text = std::string("the domain '") + (d->name ? d->name : "") +
+                             "' (--domain) overwrites the field loaded from '" + loaded +
+                             "' where it reaches; leave it out to continue the loaded field";
+    log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text.c_str());
+  }
+}
+
 }  // namespace
 
 void solver_finite_volume_agree_every_stage(bool every_stage) { g_agree_every_stage = every_stage; }
@@ -1188,6 +1206,7 @@ success_t solver_finite_volume_setup(main_args_t* args)
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
   // A failed load leaves no state to go on from, nor a motion to place the grid by.
   if (!solver_load_restart()) return 0;
+  warn_domains_over_loaded_field();
   ok = PASS(zone_initialize_domain, nullptr) && ok;
   ok = solver_dump_cell_pack_load() && ok;
   // The grid movement beside the flow: the grid where its save left it.

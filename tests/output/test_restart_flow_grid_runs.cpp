@@ -328,7 +328,7 @@ TEST_F(RestartFlowGridRuns, MissingOrDamagedGridSetIsRefusedOnEveryRank)
       {"a data file cut inside a record", "box-grid+grid@2", [](const std::string& p) { fs::resize_file(p, 100); },
        "err 0018", "bad file format: '%s'", ""},
       {"a coordinate not finite", "box-grid+grid@1", not_finite, "err 0018", "bad file format: '%s'",
-       "'%s' holds a value that is not finite"},
+       "'%s': node "},
       {"removed, the movement started anew", "box-grid+grid", [](const std::string& p) { fs::remove(p); }, "", "", "",
        "-reset"},
   };
