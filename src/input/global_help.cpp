@@ -663,6 +663,8 @@ void help_init(std::FILE* s)
   option(s, "-u", "#u", "velocity in x direction [m/s]");
   option(s, "-v", "#v", "velocity in y direction [m/s]");
   option(s, "-w", "#w", "velocity in z direction [m/s]");
+  option(s, "-trb.intensity", "#ti", "turbulence intensity of the k-omega systems (default: the free stream's)");
+  option(s, "-trb.mt", "#mt", "eddy to molecular viscosity ratio of the k-omega systems (default: the free stream's)");
   composition_options(s);
   end_section(s);
 }

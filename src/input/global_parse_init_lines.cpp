@@ -1,6 +1,7 @@
 #include "input/global_parse_init_lines.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/global.h"
@@ -24,6 +25,10 @@ const init_option_t kOptions[] = {
     {"-u", &bc_param_t::u, "missing u value", false}, {"-v", &bc_param_t::v, "missing v value", false},
     {"-w", &bc_param_t::w, "missing w value", false}, {"-T", &bc_param_t::T, "missing T value", true},
     {"-p", &bc_param_t::p, "missing p value", true},
+    // The k-omega pair's turbulence of the state, as a boundary condition
+    // gives it.
+    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity", true},
+    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", true},
 };
 
 int read_word(option_reader_t& words, const char* w, std::string* name, bool* has_name, bc_param_t* p)
@@ -55,6 +60,11 @@ int global_parse_init_line(const char* line)
   state.from_defaults = g_run.load_path ? 1 : 0;
   if (state.from_defaults) {
     bc_param_init(&state.param);
+    // The turbulence the line does not give is the free stream's, not given:
+    // the domain keeps the loaded turbulence, and every system's state
+    // operation still completes the state.
+    for (bc_value_t bc_param_t::*f : {&bc_param_t::trb_intensity, &bc_param_t::trb_mt})
+      state.param.*f = bc_value_t{(g_freestream.*f).value, 0};
   } else {
     state.param = g_freestream;
   }

@@ -10,6 +10,7 @@
 #include "grid/cluster.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
+#include "system/sys_uns_flags.h"
 #include "zone/zone_stack.h"
 
 namespace {
@@ -39,6 +40,13 @@ struct domain_state_t {
 };
 
 }  // namespace
+
+bool sys_cell_domain_reaches(const zone_worker_t* w, std::uint32_t c)
+{
+  if (!solution_loaded()) return true;
+  const flag_word_t* flags = sys_uns_cell_words(w);
+  return flags && !(flags[c].flags & CELL_FLAG_BOUNDARY);
+}
 
 success_t sys_cell_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c,
                                 const sys_cell_init_layout_t& layout, double* first, double* second)
@@ -95,7 +103,8 @@ success_t sys_cell_init_domain(zone_worker_t* w, zone_range_t range, bool levels
     if (!ok) return;
     const double* x = g.of(c) + ZONE_CELL_X;
     bool rewritten = false;
-    for (std::uint32_t i = 0; i < domains && ok; ++i) {
+    const std::uint32_t reached = sys_cell_domain_reaches(w, c) ? domains : 0;
+    for (std::uint32_t i = 0; i < reached && ok; ++i) {
       const domain_t* d = domain_get(i);
       if (!d->init || !domain_is_point_in_domain(d, x)) continue;
       if (!sys_cell_domain_state(w, d->init, c, layout, state.first.data(), state.second.data())) {

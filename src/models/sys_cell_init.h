@@ -38,6 +38,11 @@ struct init_registry_t;
 success_t sys_cell_domain_state(zone_worker_t* w, const init_registry_t* init, std::uint32_t c,
                                 const sys_cell_init_layout_t& layout, double* first, double* second);
 
+// Whether the domains reach cell c: every cell on a fresh start; with a
+// loaded solution only the cells that hold a loaded state, not the boundary
+// ghosts (their state comes from their boundary condition).
+bool sys_cell_domain_reaches(const zone_worker_t* w, std::uint32_t c);
+
 success_t sys_cell_init_freestream(zone_worker_t* w, zone_range_t range, bool levels,
                                    const sys_cell_init_layout_t& layout);
 success_t sys_cell_init_domain(zone_worker_t* w, zone_range_t range, bool levels,

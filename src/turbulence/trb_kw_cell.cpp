@@ -12,6 +12,7 @@
 #include "core/solver_state.h"
 #include "flux/flx_trb_kw.h"
 #include "grid/cluster.h"
+#include "models/sys_cell_init.h"
 #include "models/sys_mf_cell.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
@@ -565,7 +566,8 @@ success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)
     if (!ok) return;
     const double* x = g.of(c) + ZONE_CELL_X;
     bool rewritten = false;
-    for (std::uint32_t i = 0; i < domains && ok; ++i) {
+    const std::uint32_t reached = sys_cell_domain_reaches(w, c) ? domains : 0;
+    for (std::uint32_t i = 0; i < reached && ok; ++i) {
       const domain_t* d = domain_get(i);
       if (!d->init || !domain_is_point_in_domain(d, x) || !sets_turbulence(d->init)) continue;
       if (!sys_mf_domain_state(w, d->init, c, first.data(), second.data())) {
