@@ -342,6 +342,43 @@ TEST_F(bc_options_test, InitialStatesStartFromTheFreeStreamOrTheDefaults)
   EXPECT_NE(err_.find("duplicate name: 'hot'"), std::string::npos);
 }
 
+// The k-omega pair's words: given values, else the free stream's (not
+// given) also where the state starts from the defaults of a loaded solution.
+TEST_F(bc_options_test, InitialStatesTakeTheTurbulenceOfTheKOmegaPair)
+{
+  g_freestream.trb_intensity = bc_value_t{0.02, 1};
+  g_freestream.trb_mt = bc_value_t{10.0, 1};
+  ASSERT_EQ(run(global_parse_init_line, "--init -name own -trb.intensity 0.05 -trb.mt 30 -u 80"), 1) << err_;
+  const bc_param_t& own = init_registry_get(0)->param;
+  EXPECT_EQ(own.trb_intensity.value, 0.05);
+  EXPECT_EQ(own.trb_intensity.given, 1);
+  EXPECT_EQ(own.trb_mt.value, 30.0);
+  EXPECT_EQ(own.trb_mt.given, 1);
+  char path[] = "restart.dat";
+  g_run.load_path = path;
+  ASSERT_EQ(run(global_parse_init_line, "--init -name loaded -trb.mt 3"), 1) << err_;
+  ASSERT_EQ(run(global_parse_init_line, "--init -name plain -u 70"), 1) << err_;
+  g_run.load_path = nullptr;
+  const bc_param_t& loaded = init_registry_get(1)->param;
+  EXPECT_EQ(loaded.trb_mt.value, 3.0);
+  EXPECT_EQ(loaded.trb_mt.given, 1);
+  EXPECT_EQ(loaded.trb_intensity.value, 0.02);
+  EXPECT_EQ(loaded.trb_intensity.given, 0);
+  const bc_param_t& plain = init_registry_get(2)->param;
+  EXPECT_EQ(plain.trb_intensity.value, 0.02);
+  EXPECT_EQ(plain.trb_mt.value, 10.0);
+  EXPECT_EQ(plain.trb_intensity.given + plain.trb_mt.given, 0);
+
+  const bad_line_t cases[] = {
+      {"--init -name a -trb.intensity", 4, "missing turbulence intensity", ""},
+      {"--init -name a -trb.mt", 4, "missing turbulence viscosity", ""},
+      {"--init -name a -trb.intensity 0", 5, "-trb.intensity", "value must be positive"},
+      {"--init -name a -trb.mt -2", 5, "-trb.mt", "value must be positive"},
+      {"--init -name a -trb.mt 1x", 5, "1x", "not a number"},
+  };
+  expect_failures(global_parse_init_line, cases);
+}
+
 TEST_F(bc_options_test, DomainsAreClosedBoxesLinkedToTheirState)
 {
   ASSERT_EQ(run(global_parse_init_line, "--init -name s1 -T 400"), 1);
