@@ -60,11 +60,13 @@ int global_parse_init_line(const char* line)
   state.from_defaults = g_run.load_path ? 1 : 0;
   if (state.from_defaults) {
     bc_param_init(&state.param);
-    // The turbulence the line does not give is the free stream's, not given:
-    // the domain keeps the loaded turbulence, and every system's state
-    // operation still completes the state.
+    // The turbulence the line does not give is the free stream's, not given
+    // (the domain keeps the loaded turbulence; every system's state
+    // operation still completes the state), and so is its turbulence speed.
     for (bc_value_t bc_param_t::*f : {&bc_param_t::trb_intensity, &bc_param_t::trb_mt})
       state.param.*f = bc_value_t{(g_freestream.*f).value, 0};
+    state.param.reference_velocity_trb = g_freestream.reference_velocity_trb;
+    state.param.reference_mach_trb = g_freestream.reference_mach_trb;
   } else {
     state.param = g_freestream;
   }

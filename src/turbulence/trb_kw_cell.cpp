@@ -544,12 +544,13 @@ success_t init_freestream(zone_worker_t* w, zone_range_t range, bool levels)
 }
 
 // Whether a domain's state sets the turbulence: always on a fresh start; on
-// a loaded solution only when it gives a turbulence value of its own.
+// a loaded solution only when it gives a turbulence value of its own (its
+// turbulence speed is the free stream's).
 bool sets_turbulence(const init_registry_t* init)
 {
   if (!init->from_defaults) return true;
   const bc_param_t& p = init->param;
-  return p.trb_intensity.given || p.trb_mt.given || p.reference_mach_trb.given || p.reference_velocity_trb.given;
+  return p.trb_intensity.given || p.trb_mt.given;
 }
 
 success_t init_domain(zone_worker_t* w, zone_range_t range, bool levels)

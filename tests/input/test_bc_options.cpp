@@ -348,17 +348,18 @@ TEST_F(bc_options_test, InitialStatesTakeTheTurbulenceOfTheKOmegaPair)
 {
   g_freestream.trb_intensity = bc_value_t{0.02, 1};
   g_freestream.trb_mt = bc_value_t{10.0, 1};
+  g_freestream.reference_velocity_trb = bc_value_t{90.0, 1};
   ASSERT_EQ(run(global_parse_init_line, "--init -name own -trb.intensity 0.05 -trb.mt 30 -u 80"), 1) << err_;
-  const bc_param_t& own = init_registry_get(0)->param;
-  EXPECT_EQ(own.trb_intensity.value, 0.05);
-  EXPECT_EQ(own.trb_intensity.given, 1);
-  EXPECT_EQ(own.trb_mt.value, 30.0);
-  EXPECT_EQ(own.trb_mt.given, 1);
   char path[] = "restart.dat";
   g_run.load_path = path;
   ASSERT_EQ(run(global_parse_init_line, "--init -name loaded -trb.mt 3"), 1) << err_;
   ASSERT_EQ(run(global_parse_init_line, "--init -name plain -u 70"), 1) << err_;
   g_run.load_path = nullptr;
+  const bc_param_t& own = init_registry_get(0)->param;
+  EXPECT_EQ(own.trb_intensity.value, 0.05);
+  EXPECT_EQ(own.trb_intensity.given, 1);
+  EXPECT_EQ(own.trb_mt.value, 30.0);
+  EXPECT_EQ(own.trb_mt.given, 1);
   const bc_param_t& loaded = init_registry_get(1)->param;
   EXPECT_EQ(loaded.trb_mt.value, 3.0);
   EXPECT_EQ(loaded.trb_mt.given, 1);
@@ -368,6 +369,11 @@ TEST_F(bc_options_test, InitialStatesTakeTheTurbulenceOfTheKOmegaPair)
   EXPECT_EQ(plain.trb_intensity.value, 0.02);
   EXPECT_EQ(plain.trb_mt.value, 10.0);
   EXPECT_EQ(plain.trb_intensity.given + plain.trb_mt.given, 0);
+  // The turbulence speed of the free stream holds for every state.
+  for (const bc_param_t* p : {&own, &loaded, &plain}) {
+    EXPECT_EQ(p->reference_velocity_trb.value, 90.0);
+    EXPECT_EQ(p->reference_velocity_trb.given, 1);
+  }
 
   const bad_line_t cases[] = {
       {"--init -name a -trb.intensity", 4, "missing turbulence intensity", ""},
