@@ -224,7 +224,7 @@ int bin_convert_and_split(const char* input, const char* output, long x, long y,
   const std::string staged = bin_files_staged(output, "split");
   bin_files_remove_stale(output);
   bin_files_remove(staged.c_str());
-  if (str2bin_convert(input, staged.c_str()) != 1 || !bin_reorder_metis_split(staged.c_str(), x, y, z)) {
+  if (str2bin_convert_with_counts(input, staged.c_str()) != 1 || !bin_reorder_metis_split(staged.c_str(), x, y, z)) {
     bin_files_remove(staged.c_str());
     return 0;
   }

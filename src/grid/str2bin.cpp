@@ -466,15 +466,15 @@ int convert_boundaries(const paths_t& in, const char* out, const vertex_numbers_
   return 1;
 }
 
-int finish_counts(const char* out, std::uint32_t nv, std::uint32_t ncells, std::uint32_t nbnd)
+bool fe_systems() { return system_count(1) != 0; }
+
+int finish_counts(const char* out, std::uint32_t nv, std::uint32_t ncells, std::uint32_t nbnd, bool counts)
 {
-  if (system_count(1) == 0) return 1;
+  if (!counts) return 1;
   return str2bin_write_counts(out, nv, ncells, nbnd);
 }
 
-}  // namespace
-
-int str2bin_convert(const char* input, const char* output)
+int convert_whole(const char* input, const char* output, bool counts)
 {
   const paths_t in(input);
   uns_face_index_t index;
@@ -491,8 +491,14 @@ int str2bin_convert(const char* input, const char* output)
   if (!convert_boundaries(in, output, numbers, ncells, &index, &nbnd)) return 0;
   const uns_assembly_t assembly{output, ncells, nbnd, uns_star_cell_faces, in.cel.c_str(), in.bnd.c_str(), UNS_UNMATCHED_REFUSE_STAR};
   if (!uns_face_assemble(&assembly, &index)) return 0;
-  return finish_counts(output, nv, ncells, nbnd);
+  return finish_counts(output, nv, ncells, nbnd, counts);
 }
+
+}  // namespace
+
+int str2bin_convert(const char* input, const char* output) { return convert_whole(input, output, fe_systems()); }
+
+int str2bin_convert_with_counts(const char* input, const char* output) { return convert_whole(input, output, true); }
 
 int str2bin_write_counts(const char* prefix, std::uint32_t nnodes, std::uint32_t ncells, std::uint32_t nbnd)
 {
@@ -861,5 +867,5 @@ int str2bin_convert_block(const char* input, const char* output, const char* blo
     return 0;
   return uns_write_faces(output, b.faces, b.ncells, b.nbnd, UNS_UNMATCHED_REFUSE_STAR) &&
          uns_write_adjacency(output, b.faces, b.ncells, b.nbnd) && uns_write_identity_cnv(output, b.ncells) &&
-         finish_counts(output, b.nnew, b.ncells, b.nbnd);
+         finish_counts(output, b.nnew, b.ncells, b.nbnd, fe_systems());
 }

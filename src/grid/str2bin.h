@@ -6,9 +6,14 @@
 
 #include "grid/uns_face.h"
 
-// Whole grid. Returns 1 when every output file was written, 0 after the
-// first failure's message.
+// Whole grid, with ".cnt+32" when finite-element systems are declared.
+// Returns 1 when every output file was written, 0 after the first failure's
+// message.
 int str2bin_convert(const char* input, const char* output);
+// The same with ".cnt+32" whatever systems are declared: the grid of the
+// converter modes, which run before any system is, serves runs with
+// finite-element systems too.
+int str2bin_convert_with_counts(const char* input, const char* output);
 
 // The converter of STAR-CD clusters: block is the cell-table number as
 // decimal text (at least 1), or null for the whole grid; zone is ignored.

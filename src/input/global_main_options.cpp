@@ -64,7 +64,7 @@ int mode_convert_metis(const char* line, bool cgns)
   const char* output = words[3].c_str();
   // Every base and zone of a CGNS file is read.
   auto cgns_all = [](const char* in, const char* out) { return cgns2bin_convert(in, out, nullptr, nullptr); };
-  if (!bin_convert_and_partition(cgns ? +cgns_all : str2bin_convert, input, output, parts, line)) return 0;
+  if (!bin_convert_and_partition(cgns ? +cgns_all : str2bin_convert_with_counts, input, output, parts, line)) return 0;
   return finished();
 }
 
