@@ -956,7 +956,8 @@ TEST_F(SaZone, WallFunctionFacesZeroTheirCells)
 
 // Initial domains: rho nu~ of the domain's own state (its "-trb.dnu"); a
 // state the model refuses fails the call, steady or not; after a loaded
-// solution only the rewritten cells' time levels change.
+// solution only the rewritten cells' time levels change, and the boundary
+// ghosts are not rewritten.
 class SaDomains : public SaZone {
  protected:
   init_registry_t* add_init(const char* name, double ratio, bool loaded, bool refused = false)
@@ -1033,8 +1034,13 @@ TEST_F(SaDomains, ALoadedSolutionKeepsTheLevelsOfCellsNoDomainRewrites)
     }
     ASSERT_EQ(sys_uns_trb_dnu_cell_init_domain_unsteady(&w, {0, zone->ncells, 1}), 1);
     const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    const flag_word_t* flags = sys_uns_cell_words(&w);
+    ASSERT_NE(flags, nullptr);
     for (std::uint32_t k = 0; k < zone->ncells; ++k) {
-      const bool in = g.of(k)[ZONE_CELL_X] <= 0.5;
+      // A boundary ghost holds no loaded state (its condition gives it one
+      // before every residual): the domain leaves it and its levels alone.
+      const bool ghost = (flags[k].flags & CELL_FLAG_BOUNDARY) != 0;
+      const bool in = g.of(k)[ZONE_CELL_X] <= 0.5 && !ghost;
       EXPECT_EQ(dt0.of(k)[0], in ? q.of(k)[0] : 2.0) << k;
       EXPECT_EQ(dt1.of(k)[0], in ? q.of(k)[0] : 3.0) << k;
       if (in) {
