@@ -189,8 +189,10 @@ TEST_F(BcMcgGhost, EveryCompletedGhostIsAConsistentMixtureState)
 
 // The face mean of a no-slip wall is the wall: pressure of the interior,
 // the wall's (or the interior's) temperature and composition, the wall's
-// velocity; the density and energy of that face state; and the ghost does
-// not depend on the sign of n.
+// velocity. An adiabatic wall reflects the density and energy of that face
+// state too; an isothermal one is the mixture at the interior's pressure and
+// the reflected temperature and composition (floored at 0.1 T_w under a
+// first cell more than 1.9 times as hot as the wall).
 TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
 {
   bc_mcg_state_t wall = state(kBcStates[3]);
@@ -201,13 +203,18 @@ TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
       for (bool Y_given : {false, true})
         for (const double* v : {static_cast<const double*>(nullptr), vg}) {
           bc_mcg_state_t g;
-          bc_mcg_noslip_ghost(env(v), i, wall, T_given, Y_given, &g);
+          const unsigned events = bc_mcg_noslip_ghost(env(v), i, wall, T_given, Y_given, &g);
           const std::string what = "T " + std::to_string(T_given) + " Y " + std::to_string(Y_given) +
-                                   (v ? " moving" : " fixed");
+                                   (v ? " moving" : " fixed") + " T_i " + std::to_string(i.T);
           const auto mean = [](double a, double b) { return 0.5 * (a + b); };
+          const bool floored = T_given && i.T > 1.9 * wall.T;
+          EXPECT_EQ(events, floored ? unsigned{BC_MCG_EVENT_WALL_FLOOR} : unsigned{BC_MCG_EVENT_NONE}) << what;
           EXPECT_NEAR(mean(i.p, g.p), i.p, 1e-12 * i.p) << what;
           const double T = T_given ? wall.T : i.T;
-          EXPECT_NEAR(mean(i.T, g.T), T, 1e-12 * T) << what;
+          if (floored)
+            EXPECT_DOUBLE_EQ(g.T, 0.1 * wall.T) << what;
+          else
+            EXPECT_NEAR(mean(i.T, g.T), T, 1e-12 * T) << what;
           EXPECT_NEAR(mean(i.u, g.u), v ? v[0] : 0.0, 1e-12 * (1.0 + std::sqrt(speed2(i)))) << what;
           EXPECT_NEAR(mean(i.v, g.v), v ? v[1] : 0.0, 1e-12 * (1.0 + std::sqrt(speed2(i)))) << what;
           EXPECT_NEAR(mean(i.w, g.w), v ? v[2] : 0.0, 1e-12 * (1.0 + std::sqrt(speed2(i)))) << what;
@@ -216,13 +223,17 @@ TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
             Yf[s] = Y_given ? wall.Y[s] : i.Y[s];
             EXPECT_NEAR(mean(i.Y[s], g.Y[s]), Yf[s], 1e-15) << what << " Y" << s;
           }
+          if (T_given) {
+            expect_consistent(g, 0.0, what);
+            continue;
+          }
           const double r = i.p / (mcg_gas_constant(gas, Yf) * T);
           EXPECT_NEAR(mean(i.r, g.r), r, 1e-12 * r) << what;
           const double V2 = v ? dot(v, v) : 0.0;
           EXPECT_NEAR(mean(i.E, g.E), mcg_e(gas, Yf, T) + 0.5 * V2, 1e-9 * std::fabs(i.E) + 1e-6) << what;
           // A fixed adiabatic wall over a consistent interior keeps r, p, T, Y
           // and negates the velocity.
-          if (!v && !T_given && !Y_given) {
+          if (!v && !Y_given) {
             EXPECT_NEAR(g.r, i.r, 1e-12 * i.r) << what;
             EXPECT_EQ(g.u, -i.u) << what;
             EXPECT_NEAR(g.E, mcg_e(gas, i.Y, i.T) - 0.5 * speed2(i), 1e-9 * std::fabs(i.E) + 1e-6) << what;
