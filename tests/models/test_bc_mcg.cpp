@@ -251,6 +251,77 @@ TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
   EXPECT_DOUBLE_EQ(g.Y[1], -i.Y[1]);
 }
 
+// Hot walls over cold gas, cold walls under hot gas, a wall at the cell's
+// temperature, fixed and moving, with the interior's composition: the ghost
+// is a mixture state at the cell's pressure whose face mean temperature is
+// the wall's, of the cell's composition, so that its density is the cell's
+// scaled by T_i / T_g (the mixture's gas constant the same on both sides);
+// a first cell more than 1.9 times as hot as the wall floors the ghost at
+// 0.1 T_w, warned. The interior's k is in the ghost's energy.
+TEST_F(BcMcgGhost, IsothermalWallGhostIsTheMixtureAtTheReflectedTemperature)
+{
+  struct case_t {
+    const char* what;
+    double T_i, T_w;
+  } cases[] = {
+      {"hot wall 2000 K over 500 K", 500.0, 2000.0}, {"hot wall, r_w = r_i / 2", 400.0, 800.0},
+      {"hot wall over cooler gas", 900.0, 1200.0},   {"cold wall under hot gas", 900.0, 500.0},
+      {"cold wall under a cell 1.8 T_w", 540.0, 300.0}, {"wall at the cell's temperature", 700.0, 700.0},
+      {"cold wall under a cell 3 T_w", 3000.0, 1000.0},
+  };
+  const double vg[3] = {40.0, 0.0, -10.0};
+  const double k = 120.0;
+  for (const case_t& c : cases)
+    for (const spec_t& spec : {kInteriors[2], kInteriors[3]})
+      for (const double* v : {static_cast<const double*>(nullptr), vg}) {
+        spec_t at = spec;
+        at.T = c.T_i;
+        const bc_mcg_state_t i = state(at, k);
+        bc_mcg_state_t wall = state(kBcStates[3]);
+        wall.T = c.T_w;
+        bc_mcg_state_t g;
+        const unsigned events = bc_mcg_noslip_ghost(env(v, k), i, wall, true, false, &g);
+        const std::string what = std::string(c.what) + ", " + spec.name + (v ? ", moving" : ", fixed");
+        const bool floored = c.T_i > 1.9 * c.T_w;
+        const double T = floored ? 0.1 * c.T_w : 2.0 * c.T_w - c.T_i;
+        EXPECT_EQ(events, floored ? unsigned{BC_MCG_EVENT_WALL_FLOOR} : unsigned{BC_MCG_EVENT_NONE}) << what;
+        EXPECT_EQ(g.p, i.p) << what;
+        EXPECT_NEAR(g.T, T, 1e-12 * T) << what;
+        EXPECT_GT(g.r, 0.0) << what;
+        EXPECT_NEAR(g.r, i.r * c.T_i / T, 1e-12 * g.r) << what;
+        for (int s = 0; s < 5; ++s) EXPECT_EQ(g.Y[s], i.Y[s]) << what;
+        EXPECT_NEAR(g.u, (v ? 2.0 * v[0] : 0.0) - i.u, 1e-12 * (1.0 + std::fabs(i.u))) << what;
+        EXPECT_NEAR(g.w, (v ? 2.0 * v[2] : 0.0) - i.w, 1e-12 * (1.0 + std::fabs(i.w))) << what;
+        expect_consistent(g, k, what);
+        if (c.T_i == c.T_w && !v) {
+          EXPECT_NEAR(g.r, i.r, 1e-12 * i.r) << what;
+          EXPECT_NEAR(g.E, i.E, 1e-12 * std::fabs(i.E)) << what;
+        }
+      }
+  // A wall composition whose reflection through a cell of atomic nitrogen
+  // has no positive gas constant (2 R(Y_w) < R(N)): the ghost takes the
+  // wall's composition, warned, and stays a mixture state.
+  spec_t atoms = kInteriors[2];
+  atoms.Y[0] = atoms.Y[1] = atoms.Y[2] = atoms.Y[4] = 0.0, atoms.Y[3] = 1.0;
+  const bc_mcg_state_t i = state(atoms);
+  bc_mcg_state_t wall = state(kBcStates[0]);
+  wall.T = 1200.0;
+  bc_mcg_state_t g;
+  EXPECT_EQ(bc_mcg_noslip_ghost(env(), i, wall, true, true, &g), unsigned{BC_MCG_EVENT_WALL_COMPOSITION});
+  for (int s = 0; s < 5; ++s) EXPECT_EQ(g.Y[s], wall.Y[s]) << s;
+  expect_consistent(g, 0.0, "wall composition");
+  // Where the reflected composition has a positive gas constant it is kept,
+  // negative entries included.
+  spec_t some = kInteriors[0];
+  some.T = 600.0;
+  bc_mcg_state_t air_wall = state(kBcStates[3]);
+  air_wall.T = 900.0;
+  air_wall.Y[1] = 0.0;
+  EXPECT_EQ(bc_mcg_noslip_ghost(env(), state(some), air_wall, true, true, &g), unsigned{BC_MCG_EVENT_NONE});
+  EXPECT_DOUBLE_EQ(g.Y[1], -some.Y[1]);
+  expect_consistent(g, 0.0, "reflected composition");
+}
+
 TEST_F(BcMcgGhost, ReflectionsAreEvenInTheNormal)
 {
   const double vg[3] = {12.0, -7.0, 3.0};
