@@ -19,6 +19,9 @@ const char* warning_text(unsigned warning)
     case BC_WARNING_WALL_BOUNDED:
       return "isothermal wall: ghost temperature outside the gas's range, ghost built from the gas at the bounded "
              "temperature";
+    case BC_WARNING_WALL_COMPOSITION:
+      return "isothermal wall: reflected composition without a positive gas constant, ghost at the wall's "
+             "composition";
     default: return "?";
   }
 }
@@ -46,7 +49,8 @@ void bc_warn_once(std::uint32_t condition, unsigned warnings)
   if (g_warned.size() <= condition) g_warned.resize(static_cast<std::size_t>(condition) + 1, 0u);
   const unsigned fresh = warnings & ~g_warned[condition];
   g_warned[condition] |= warnings;
-  for (unsigned warning : {BC_WARNING_WALL_FLOOR, BC_WARNING_STAGNATION_REST, BC_WARNING_WALL_BOUNDED}) {
+  for (unsigned warning : {BC_WARNING_WALL_FLOOR, BC_WARNING_STAGNATION_REST, BC_WARNING_WALL_BOUNDED,
+                           BC_WARNING_WALL_COMPOSITION}) {
     if (!(fresh & warning)) continue;
     char text[256];
     const char* name = condition < bc_count() ? bc_get(condition)->name : "?";

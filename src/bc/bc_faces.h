@@ -84,6 +84,7 @@ enum bc_warning_e : unsigned {
   // Not a warning: no ghost, a combination the gas does not support; the
   // batch stops and fails.
   BC_WARNING_UNSUPPORTED = 8,
+  BC_WARNING_WALL_COMPOSITION = 16,  // isothermal ghost took the wall's composition
 };
 
 // Reports each warning of `warnings` that condition `condition` has not

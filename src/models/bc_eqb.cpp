@@ -115,32 +115,19 @@ unsigned bc_eqb_noslip_adiabatic_ghost(const bc_eqb_env_t&, const double[3], con
 unsigned bc_eqb_noslip_isothermic_ghost(const bc_eqb_env_t& env, const double[3], const bc_eqb_state_t& i,
                                         const bc_eqb_state_t& e, bc_eqb_state_t* g)
 {
-  const eos_t* eos = env.eos;
-  const double T_w = e.T, p = i.p;
-  const double r_w = eos->r(eos, p, T_w);
-  const double epsilon_w = eos->epsilon_pT(eos, p, T_w);
-  const double E_w = eos->E_epsilon(eos, epsilon_w, 0.0, 0.0);
-  const double H_w = eos->h_rpe(eos, r_w, p, E_w);
-  const double c_w = eos->c_repsilon(eos, r_w, epsilon_w);
-  const auto reflect = [](double wall, double interior) { return 2.0 * wall - interior; };
-  const double T_b = reflect(T_w, i.T);
+  // The face mean of the temperature is the wall's; the ghost itself is the
+  // gas at the interior pressure and that temperature, bounded to where the
+  // gas is known (a cold wall under a first cell more than twice as hot, or a
+  // hot wall reflecting beyond the tables).
+  const double T_w = e.T;
+  const double T_b = 2.0 * T_w - i.T;
   const double low = std::fmax(0.1 * T_w, env.T_low);
-  g->p = p;
+  const bool inside = T_b >= low && T_b <= env.T_high;
+  g->p = i.p;
+  g->T = inside ? T_b : std::fmin(std::fmax(T_b, low), env.T_high);
   g->u = -i.u, g->v = -i.v, g->w = -i.w;
-  g->T = T_b;
-  g->r = reflect(r_w, i.r);
-  g->epsilon = reflect(epsilon_w, i.epsilon);
-  if (T_b >= low && T_b <= env.T_high && g->r > 0.0 && g->epsilon > 0.0) {
-    g->E = reflect(E_w, i.E);
-    g->H = reflect(H_w, i.H);
-    g->c = reflect(c_w, i.c);
-    return BC_WARNING_NONE;
-  }
-  // A reflection outside the gas (a hot first cell over a cold wall): the
-  // gas itself at the interior pressure and the bounded temperature.
-  g->T = std::fmin(std::fmax(T_b, low), env.T_high);
   bc_eqb_complete_pT(env, g);
-  return BC_WARNING_WALL_BOUNDED;
+  return inside ? BC_WARNING_NONE : BC_WARNING_WALL_BOUNDED;
 }
 
 unsigned bc_eqb_impermeable_adiabatic_ghost(const bc_eqb_env_t&, const double n[3], const bc_eqb_state_t& i,

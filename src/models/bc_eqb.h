@@ -17,16 +17,16 @@
 // E = E_epsilon(epsilon, |V|^2, k), H = h_rpe(r, p, E), c = c_repsilon(r, epsilon).
 //
 //   no-slip, adiabatic   V_b = -V_i, every other value the interior's;
-//   no-slip, isothermal  the wall state W at p_i, T_w (r, epsilon, E = epsilon,
-//                        H, c of the gas, no kinetic or turbulent part) and the
-//                        ghost its reflection X_b = 2 X_W - X_i for T, r,
-//                        epsilon, E, H and c, p_b = p_i, V_b = -V_i: the face
-//                        means are the wall's. Where 2 T_w - T_i leaves
-//                        [max(0.1 T_w, lowest T of the gas), highest T], or r_b
-//                        or epsilon_b would not be positive (a cold wall under a
-//                        hot first cell), the ghost is the gas at p_i and
-//                        T_b = 2 T_w - T_i bounded to that range, with V_b = -V_i
-//                        (BC_WARNING_WALL_BOUNDED);
+//   no-slip, isothermal  p_b = p_i, V_b = -V_i and T_b = 2 T_w - T_i, so that
+//                        the face mean of the temperature is the wall's; r,
+//                        epsilon, E (with the interior's k), H and c of the gas
+//                        at p_b, T_b. Where 2 T_w - T_i leaves
+//                        [max(0.1 T_w, lowest T of the gas), highest T] (a cold
+//                        wall under a first cell more than twice as hot, a hot
+//                        wall beyond the tables) T_b is bounded to that range
+//                        (BC_WARNING_WALL_BOUNDED). The ghost is a state of the
+//                        gas for every wall and interior temperature: a hot
+//                        wall over a cold gas gives r_b = r(p_i, T_b) > 0;
 //   impermeable, symmetry the normal velocity mirrored, V_b = V_i - 2 (V_i . n) n;
 //   outlet               p_e with V_i, T_i, completed; V_i . n > c_b copies i;
 //   inlet                V_e . n < -c_e copies e; else V_e, T_e with p_i, completed;

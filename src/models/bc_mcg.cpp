@@ -126,20 +126,53 @@ struct ghost_gas_t {
 
 }  // namespace
 
+namespace {
+
+// The isothermal no-slip ghost: the interior's pressure, the velocity and
+// the composition reflected through the wall's (2 V_f - V_i; 2 Y_w - Y_i or
+// the interior's Y), the temperature 2 T_w - T_i floored at 0.1 T_w, and r,
+// E (with the interior's k), H and c of the mixture at that state. A
+// reflected composition whose gas constant is not positive takes the wall's.
+unsigned isothermal_noslip_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, const bc_mcg_state_t& b,
+                                 bool species_given, const double V_f[3], bc_mcg_state_t* g)
+{
+  const std::uint32_t ns = env.ns;
+  unsigned events = BC_MCG_EVENT_NONE;
+  const double T_w = b.T, floor = 0.1 * T_w;
+  g->T = 2.0 * T_w - i.T;
+  if (!(g->T >= floor)) {
+    g->T = floor;
+    events |= BC_MCG_EVENT_WALL_FLOOR;
+  }
+  g->p = i.p;
+  g->u = 2.0 * V_f[0] - i.u, g->v = 2.0 * V_f[1] - i.v, g->w = 2.0 * V_f[2] - i.w;
+  for (std::uint32_t s = 0; s < ns; ++s) g->Y[s] = species_given ? 2.0 * b.Y[s] - i.Y[s] : i.Y[s];
+  if (species_given && !(mcg_gas_constant(env.gas, g->Y) > 0.0)) {
+    for (std::uint32_t s = 0; s < ns; ++s) g->Y[s] = b.Y[s];
+    events |= BC_MCG_EVENT_WALL_COMPOSITION;
+  }
+  bc_mcg_complete_pT(env.gas, env.k, g);
+  return events;
+}
+
+}  // namespace
+
 // ---- walls ------------------------------------------------------------------------
 
 unsigned bc_mcg_noslip_ghost(const bc_mcg_env_t& env, const bc_mcg_state_t& i, const bc_mcg_state_t& b,
                              bool temperature_given, bool species_given, bc_mcg_state_t* g)
 {
   const std::uint32_t ns = env.ns;
+  const auto reflect = [](double face, double interior) { return 2.0 * face - interior; };
+  const double* vg = env.v_grid;
+  const double V_f[3] = {vg ? vg[0] : 0.0, vg ? vg[1] : 0.0, vg ? vg[2] : 0.0};
+  if (temperature_given) return isothermal_noslip_ghost(env, i, b, species_given, V_f, g);
   bc_mcg_state_t F;
   F.p = i.p;
-  F.T = temperature_given ? b.T : i.T;
-  const double* vg = env.v_grid;
-  F.u = vg ? vg[0] : 0.0, F.v = vg ? vg[1] : 0.0, F.w = vg ? vg[2] : 0.0;
+  F.T = i.T;
+  F.u = V_f[0], F.v = V_f[1], F.w = V_f[2];
   for (std::uint32_t s = 0; s < ns; ++s) F.Y[s] = species_given ? b.Y[s] : i.Y[s];
   bc_mcg_complete_pT(env.gas, 0.0, &F);
-  const auto reflect = [](double face, double interior) { return 2.0 * face - interior; };
   g->r = reflect(F.r, i.r), g->p = reflect(F.p, i.p), g->T = reflect(F.T, i.T);
   g->u = reflect(F.u, i.u), g->v = reflect(F.v, i.v), g->w = reflect(F.w, i.w);
   g->E = reflect(F.E, i.E), g->H = reflect(F.H, i.H), g->c = reflect(F.c, i.c);

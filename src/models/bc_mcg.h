@@ -14,10 +14,20 @@
 // E = e(Y, T) + |V|^2/2 + k, H = p / r + E, c = sqrt(gamma(Y, T) p / r). From
 // r, p, velocity and Y: T = p / (r R) first, then the same.
 //
-//   no-slip wall   face state F: p = I.p, T = T_w (given) or I.T, V = v_g or 0,
+//   no-slip wall   adiabatic: face state F: p = I.p, T = I.T, V = v_g or 0,
 //                  Y = the wall composition (given) or I.Y, completed with
 //                  k = 0; the ghost is the reflection X_g = 2 F.X - I.X of every
 //                  field (r, E, H and c too), so the face means are the wall's.
+//                  Isothermal (T_w given): p = I.p, V = 2 V_f - I.V (V_f = v_g
+//                  or 0), T = 2 T_w - I.T, Y = 2 Y_w - I.Y (given) or I.Y, so
+//                  that the face means of those are the wall's, and the ghost
+//                  completed from p and T with the interior's k: a state of the
+//                  mixture whatever T_w and I.T (a hot wall over a cold gas
+//                  gives r = p / (R T) > 0). T below 0.1 T_w (a first cell
+//                  more than 1.9 times as hot as the wall) is floored there
+//                  (BC_MCG_EVENT_WALL_FLOOR); a reflected composition whose gas
+//                  constant is not positive takes Y_w (BC_MCG_EVENT_WALL_COMPOSITION).
+//                  Mass fractions are never clipped otherwise.
 //   impermeable    the velocity mirrored (relative to v_g on a moving wall,
 //                  where E = I.E + (|V_g|^2 - |I.V|^2)/2 keeps e and k); a given
 //                  temperature is not supported (BC_MCG_EVENT_UNSUPPORTED).
@@ -58,6 +68,8 @@ struct bc_mcg_state_t {
 // condition.
 enum bc_mcg_event_e : unsigned {
   BC_MCG_EVENT_NONE = 0,
+  BC_MCG_EVENT_WALL_FLOOR = BC_WARNING_WALL_FLOOR,      // isothermal ghost temperature floored at 0.1 T_w
+  BC_MCG_EVENT_WALL_COMPOSITION = BC_WARNING_WALL_COMPOSITION,  // isothermal ghost took the wall's composition
   BC_MCG_EVENT_STAGNATION_REST = 2,  // the stagnation inlet fell back to the reservoir at rest
   BC_MCG_EVENT_UNSUPPORTED = BC_WARNING_UNSUPPORTED,  // no ghost: a combination this gas does not support
 };

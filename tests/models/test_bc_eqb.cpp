@@ -3,10 +3,10 @@
 // kind must satisfy:
 // - every completed ghost has E = epsilon + |V|^2/2 and H = E + p/r;
 // - walls: the adiabatic ghost reverses the velocity only; the isothermal
-//   ghost's means with the interior are the wall state at p_i, T_w (and a
-//   first cell at T_w gives back its own r, epsilon, c); a cold wall under a
-//   hot cell (T_i > 2 T_w) and a hot wall over a cold one give a gas state
-//   inside the tables, warned once per condition;
+//   ghost is the gas at p_i and 2 T_w - T_i (a first cell at T_w gives back
+//   its own r, epsilon, c), for hot walls over cold gas too; a cold wall
+//   under a hot cell (T_i > 2 T_w) and a hot wall beyond the tables give a
+//   gas state inside the tables, warned once per condition;
 // - outlet, inlet, in-out: the subsonic and supersonic branches at their
 //   exact thresholds;
 // - stagnation inlet: the ghost's T0 and p0 are the reservoir's, its flow
@@ -103,41 +103,66 @@ TEST_F(EqbGhosts, AdiabaticNoslipWallReversesTheVelocityOnly)
   }
 }
 
-TEST_F(EqbGhosts, IsothermalWallGhostMeetsTheInteriorInTheWallState)
+// Hot walls over cold gas, cold walls over hot gas and a wall at the cell's
+// temperature, where 2 T_w - T_i stays inside the gas: the face mean of the
+// temperature is the wall's, the pressure the cell's, the velocity reversed,
+// and the ghost is air at p_i and 2 T_w - T_i (r = p / (R T), epsilon =
+// R T / (gamma - 1), c^2 = gamma R T, written here from the perfect gas the
+// tables were made of), with the kinetic energy of its own velocity.
+TEST_F(EqbGhosts, IsothermalWallGhostIsTheGasAtTheReflectedTemperature)
 {
-  for (const eos_t* eos : gases()) {
-    const bc_eqb_env_t env = bc_eqb_env(eos, 0.0);
-    for (double T_i : {400.0, 600.0, 900.0}) {
-      const double T_w = 500.0;
-      const bc_eqb_state_t i = at(eos, 8e4, T_i, 60.0, 10.0, -20.0);
+  struct case_t {
+    const char* what;
+    double T_i, T_w;
+  } cases[] = {
+      {"hot wall over cold gas", 500.0, 900.0},  {"hot wall, r_w = r_i / 2", 500.0, 1000.0},
+      {"hot wall 2000 K over 500 K", 500.0, 2000.0}, {"hot wall over cooler gas", 900.0, 1200.0},
+      {"cold wall under hot gas", 700.0, 500.0}, {"cold wall under a cell 1.8 T_w", 900.0, 500.0},
+      {"wall at the cell's temperature", 500.0, 500.0},
+  };
+  const double R = eqb_gas::kR, gamma = eqb_gas::kGamma;
+  for (const eos_t* eos : gases())
+    for (const case_t& c : cases) {
+      const bc_eqb_env_t env = bc_eqb_env(eos, 0.0);
+      const bc_eqb_state_t i = at(eos, 8e4, c.T_i, 60.0, 10.0, -20.0);
       bc_eqb_state_t e{};
-      e.T = T_w;
+      e.T = c.T_w;
       bc_eqb_state_t g;
-      ASSERT_EQ(bc_eqb_noslip_isothermic_ghost(env, kN, i, e, &g), BC_WARNING_NONE) << name(eos);
-      const bc_eqb_state_t w = at(eos, i.p, T_w, 0.0, 0.0, 0.0);
-      const std::string what = std::string(name(eos)) + " T_i " + std::to_string(T_i);
+      const std::string what = std::string(name(eos)) + ", " + c.what;
+      // The tables end at 3000 K: a hotter reflection is bounded there.
+      const double T_high = eos == tab_ ? 3000.0 : 1e300;
+      const double T = std::fmin(2.0 * c.T_w - c.T_i, T_high);
+      ASSERT_EQ(bc_eqb_noslip_isothermic_ghost(env, kN, i, e, &g),
+                T < T_high ? BC_WARNING_NONE : BC_WARNING_WALL_BOUNDED)
+          << what;
+      // The tables interpolate r and epsilon between nodes 14.5 K apart.
+      const double tol = eos == tab_ ? 2e-3 : 1e-12;
       EXPECT_EQ(g.p, i.p) << what;
-      EXPECT_NEAR(0.5 * (g.T + i.T), T_w, 1e-12 * T_w) << what;
-      EXPECT_NEAR(0.5 * (g.r + i.r), w.r, 1e-12 * w.r) << what;
-      EXPECT_NEAR(0.5 * (g.epsilon + i.epsilon), w.epsilon, 1e-12 * w.epsilon) << what;
-      EXPECT_NEAR(0.5 * (g.E + i.E), w.epsilon, 1e-12 * w.epsilon) << what;
-      EXPECT_NEAR(0.5 * (g.H + i.H), w.H, 1e-12 * w.H) << what;
-      EXPECT_NEAR(0.5 * (g.c + i.c), w.c, 1e-12 * w.c) << what;
-      EXPECT_EQ(g.u, -i.u);
-      EXPECT_EQ(g.w, -i.w);
+      EXPECT_NEAR(g.T, T, 1e-12 * T) << what;
+      EXPECT_GT(g.r, 0.0) << what;
+      EXPECT_NEAR(g.r, i.p / (R * T), tol * g.r) << what;
+      EXPECT_NEAR(g.epsilon, R * T / (gamma - 1.0), tol * g.epsilon) << what;
+      EXPECT_NEAR(g.c, std::sqrt(gamma * R * T), tol * g.c) << what;
+      EXPECT_EQ(g.u, -i.u) << what;
+      EXPECT_EQ(g.v, -i.v) << what;
+      EXPECT_EQ(g.w, -i.w) << what;
+      expect_energies(g, what);
     }
-    // A first cell at the wall temperature: its own thermodynamic values,
-    // and no kinetic energy in the ghost's E.
-    const bc_eqb_state_t i = at(eos, 8e4, 500.0, 60.0, 10.0, -20.0);
+  // A first cell at the wall temperature: its own state with the velocity
+  // reversed, the interior's turbulent kinetic energy in E.
+  for (const eos_t* eos : gases()) {
+    const bc_eqb_env_t env = bc_eqb_env(eos, 35.0);
+    bc_eqb_state_t i = at(eos, 8e4, 500.0, 60.0, 10.0, -20.0);
+    i.E += 35.0, i.H += 35.0;
     bc_eqb_state_t e{};
     e.T = 500.0;
     bc_eqb_state_t g;
     bc_eqb_noslip_isothermic_ghost(env, kN, i, e, &g);
-    EXPECT_NEAR(g.r, i.r, 1e-13 * i.r);
-    EXPECT_NEAR(g.epsilon, i.epsilon, 1e-13 * i.epsilon);
-    EXPECT_NEAR(g.c, i.c, 1e-13 * i.c);
-    EXPECT_EQ(g.T, 500.0);
-    EXPECT_NEAR(g.E, i.epsilon - 0.5 * speed2(i), 1e-12 * i.epsilon);
+    EXPECT_NEAR(g.r, i.r, 1e-13 * i.r) << name(eos);
+    EXPECT_NEAR(g.epsilon, i.epsilon, 1e-13 * i.epsilon) << name(eos);
+    EXPECT_NEAR(g.c, i.c, 1e-13 * i.c) << name(eos);
+    EXPECT_NEAR(g.E, i.E, 1e-13 * i.E) << name(eos);
+    EXPECT_EQ(g.T, 500.0) << name(eos);
   }
 }
 

@@ -189,8 +189,10 @@ TEST_F(BcMcgGhost, EveryCompletedGhostIsAConsistentMixtureState)
 
 // The face mean of a no-slip wall is the wall: pressure of the interior,
 // the wall's (or the interior's) temperature and composition, the wall's
-// velocity; the density and energy of that face state; and the ghost does
-// not depend on the sign of n.
+// velocity. An adiabatic wall reflects the density and energy of that face
+// state too; an isothermal one is the mixture at the interior's pressure and
+// the reflected temperature and composition (floored at 0.1 T_w under a
+// first cell more than 1.9 times as hot as the wall).
 TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
 {
   bc_mcg_state_t wall = state(kBcStates[3]);
@@ -201,13 +203,18 @@ TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
       for (bool Y_given : {false, true})
         for (const double* v : {static_cast<const double*>(nullptr), vg}) {
           bc_mcg_state_t g;
-          bc_mcg_noslip_ghost(env(v), i, wall, T_given, Y_given, &g);
+          const unsigned events = bc_mcg_noslip_ghost(env(v), i, wall, T_given, Y_given, &g);
           const std::string what = "T " + std::to_string(T_given) + " Y " + std::to_string(Y_given) +
-                                   (v ? " moving" : " fixed");
+                                   (v ? " moving" : " fixed") + " T_i " + std::to_string(i.T);
           const auto mean = [](double a, double b) { return 0.5 * (a + b); };
+          const bool floored = T_given && i.T > 1.9 * wall.T;
+          EXPECT_EQ(events, floored ? unsigned{BC_MCG_EVENT_WALL_FLOOR} : unsigned{BC_MCG_EVENT_NONE}) << what;
           EXPECT_NEAR(mean(i.p, g.p), i.p, 1e-12 * i.p) << what;
           const double T = T_given ? wall.T : i.T;
-          EXPECT_NEAR(mean(i.T, g.T), T, 1e-12 * T) << what;
+          if (floored)
+            EXPECT_DOUBLE_EQ(g.T, 0.1 * wall.T) << what;
+          else
+            EXPECT_NEAR(mean(i.T, g.T), T, 1e-12 * T) << what;
           EXPECT_NEAR(mean(i.u, g.u), v ? v[0] : 0.0, 1e-12 * (1.0 + std::sqrt(speed2(i)))) << what;
           EXPECT_NEAR(mean(i.v, g.v), v ? v[1] : 0.0, 1e-12 * (1.0 + std::sqrt(speed2(i)))) << what;
           EXPECT_NEAR(mean(i.w, g.w), v ? v[2] : 0.0, 1e-12 * (1.0 + std::sqrt(speed2(i)))) << what;
@@ -216,13 +223,17 @@ TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
             Yf[s] = Y_given ? wall.Y[s] : i.Y[s];
             EXPECT_NEAR(mean(i.Y[s], g.Y[s]), Yf[s], 1e-15) << what << " Y" << s;
           }
+          if (T_given) {
+            expect_consistent(g, 0.0, what);
+            continue;
+          }
           const double r = i.p / (mcg_gas_constant(gas, Yf) * T);
           EXPECT_NEAR(mean(i.r, g.r), r, 1e-12 * r) << what;
           const double V2 = v ? dot(v, v) : 0.0;
           EXPECT_NEAR(mean(i.E, g.E), mcg_e(gas, Yf, T) + 0.5 * V2, 1e-9 * std::fabs(i.E) + 1e-6) << what;
           // A fixed adiabatic wall over a consistent interior keeps r, p, T, Y
           // and negates the velocity.
-          if (!v && !T_given && !Y_given) {
+          if (!v && !Y_given) {
             EXPECT_NEAR(g.r, i.r, 1e-12 * i.r) << what;
             EXPECT_EQ(g.u, -i.u) << what;
             EXPECT_NEAR(g.E, mcg_e(gas, i.Y, i.T) - 0.5 * speed2(i), 1e-9 * std::fabs(i.E) + 1e-6) << what;
@@ -238,6 +249,77 @@ TEST_F(BcMcgGhost, NoSlipWallsHoldTheirConditionInTheFaceMean)
   air_wall.Y[1] = 0.0;
   bc_mcg_noslip_ghost(env(), i, air_wall, false, true, &g);
   EXPECT_DOUBLE_EQ(g.Y[1], -i.Y[1]);
+}
+
+// Hot walls over cold gas, cold walls under hot gas, a wall at the cell's
+// temperature, fixed and moving, with the interior's composition: the ghost
+// is a mixture state at the cell's pressure whose face mean temperature is
+// the wall's, of the cell's composition, so that its density is the cell's
+// scaled by T_i / T_g (the mixture's gas constant the same on both sides);
+// a first cell more than 1.9 times as hot as the wall floors the ghost at
+// 0.1 T_w, warned. The interior's k is in the ghost's energy.
+TEST_F(BcMcgGhost, IsothermalWallGhostIsTheMixtureAtTheReflectedTemperature)
+{
+  struct case_t {
+    const char* what;
+    double T_i, T_w;
+  } cases[] = {
+      {"hot wall 2000 K over 500 K", 500.0, 2000.0}, {"hot wall, r_w = r_i / 2", 400.0, 800.0},
+      {"hot wall over cooler gas", 900.0, 1200.0},   {"cold wall under hot gas", 900.0, 500.0},
+      {"cold wall under a cell 1.8 T_w", 540.0, 300.0}, {"wall at the cell's temperature", 700.0, 700.0},
+      {"cold wall under a cell 3 T_w", 3000.0, 1000.0},
+  };
+  const double vg[3] = {40.0, 0.0, -10.0};
+  const double k = 120.0;
+  for (const case_t& c : cases)
+    for (const spec_t& spec : {kInteriors[2], kInteriors[3]})
+      for (const double* v : {static_cast<const double*>(nullptr), vg}) {
+        spec_t at = spec;
+        at.T = c.T_i;
+        const bc_mcg_state_t i = state(at, k);
+        bc_mcg_state_t wall = state(kBcStates[3]);
+        wall.T = c.T_w;
+        bc_mcg_state_t g;
+        const unsigned events = bc_mcg_noslip_ghost(env(v, k), i, wall, true, false, &g);
+        const std::string what = std::string(c.what) + ", " + spec.name + (v ? ", moving" : ", fixed");
+        const bool floored = c.T_i > 1.9 * c.T_w;
+        const double T = floored ? 0.1 * c.T_w : 2.0 * c.T_w - c.T_i;
+        EXPECT_EQ(events, floored ? unsigned{BC_MCG_EVENT_WALL_FLOOR} : unsigned{BC_MCG_EVENT_NONE}) << what;
+        EXPECT_EQ(g.p, i.p) << what;
+        EXPECT_NEAR(g.T, T, 1e-12 * T) << what;
+        EXPECT_GT(g.r, 0.0) << what;
+        EXPECT_NEAR(g.r, i.r * c.T_i / T, 1e-12 * g.r) << what;
+        for (int s = 0; s < 5; ++s) EXPECT_EQ(g.Y[s], i.Y[s]) << what;
+        EXPECT_NEAR(g.u, (v ? 2.0 * v[0] : 0.0) - i.u, 1e-12 * (1.0 + std::fabs(i.u))) << what;
+        EXPECT_NEAR(g.w, (v ? 2.0 * v[2] : 0.0) - i.w, 1e-12 * (1.0 + std::fabs(i.w))) << what;
+        expect_consistent(g, k, what);
+        if (c.T_i == c.T_w && !v) {
+          EXPECT_NEAR(g.r, i.r, 1e-12 * i.r) << what;
+          EXPECT_NEAR(g.E, i.E, 1e-12 * std::fabs(i.E)) << what;
+        }
+      }
+  // A wall composition whose reflection through a cell of atomic nitrogen
+  // has no positive gas constant (2 R(Y_w) < R(N)): the ghost takes the
+  // wall's composition, warned, and stays a mixture state.
+  spec_t atoms = kInteriors[2];
+  atoms.Y[0] = atoms.Y[1] = atoms.Y[2] = atoms.Y[4] = 0.0, atoms.Y[3] = 1.0;
+  const bc_mcg_state_t i = state(atoms);
+  bc_mcg_state_t wall = state(kBcStates[0]);
+  wall.T = 1200.0;
+  bc_mcg_state_t g;
+  EXPECT_EQ(bc_mcg_noslip_ghost(env(), i, wall, true, true, &g), unsigned{BC_MCG_EVENT_WALL_COMPOSITION});
+  for (int s = 0; s < 5; ++s) EXPECT_EQ(g.Y[s], wall.Y[s]) << s;
+  expect_consistent(g, 0.0, "wall composition");
+  // Where the reflected composition has a positive gas constant it is kept,
+  // negative entries included.
+  spec_t some = kInteriors[0];
+  some.T = 600.0;
+  bc_mcg_state_t air_wall = state(kBcStates[3]);
+  air_wall.T = 900.0;
+  air_wall.Y[1] = 0.0;
+  EXPECT_EQ(bc_mcg_noslip_ghost(env(), state(some), air_wall, true, true, &g), unsigned{BC_MCG_EVENT_NONE});
+  EXPECT_DOUBLE_EQ(g.Y[1], -some.Y[1]);
+  expect_consistent(g, 0.0, "reflected composition");
 }
 
 TEST_F(BcMcgGhost, ReflectionsAreEvenInTheNormal)

@@ -273,9 +273,17 @@ TEST_F(BcMcgForms, NoSlipWallsFollowTheirConditionsFlags)
       else
         g_bc_mcg_table[entry].state(&w, f.n, &interior, &s, &record_state);
       expect_same(s, load(&w, f.ghost), "entry " + std::to_string(entry));
-      // The face mean holds the wall's temperature where given.
-      const double T_face = 0.5 * (interior.T + load(&w, f.ghost).T);
-      EXPECT_NEAR(T_face, bc->param.T.given ? record_state.T : interior.T, 1e-9 * T_face);
+      // The face mean holds the wall's temperature where given, unless the
+      // first cell is more than 1.9 times as hot as the wall: then the ghost
+      // is floored at 0.1 T_w.
+      const double T_ghost = load(&w, f.ghost).T, T_w = record_state.T;
+      const double T_face = 0.5 * (interior.T + T_ghost);
+      if (!bc->param.T.given)
+        EXPECT_NEAR(T_face, interior.T, 1e-9 * T_face);
+      else if (interior.T <= 1.9 * T_w)
+        EXPECT_NEAR(T_face, T_w, 1e-9 * T_face);
+      else
+        EXPECT_DOUBLE_EQ(T_ghost, 0.1 * T_w);
     }
   }
 }

@@ -1,7 +1,9 @@
 // The wall heat flux item "qflux" of the perfect gas, of the equilibrium
-// gas on the perfect gas and on its tables after whole steady runs on 1 and
-// 2 ranks: air at rest between two isothermal walls, 300 K and 600 K 1 mm
-// apart, Sutherland's viscosity with the conductivity of Prandtl number
+// gas on the perfect gas and on its tables after whole steady runs on 1, 2
+// and 4 ranks: air at rest between two isothermal walls 1 mm apart, 300 K
+// and 600 K from a gas at 450 K, and (the equilibrium gas and the mixture)
+// a heated gap of 500 K and 2000 K from a gas at 500 K, whose hot wall
+// starts over a gas four times as dense as its own, Sutherland's viscosity with the conductivity of Prandtl number
 // 0.72 (sampled by the tables). In the steady state the conduction
 // flux is the same across the gap,
 //   q = K(T_hot) / gap,  K(T) = integral of k dT from the cold wall,
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/bc_list.h"
@@ -47,8 +50,20 @@ namespace {
 const testing::Environment* const g_petsc =
     testing::AddGlobalTestEnvironment(new kavex_test::petsc_environment());
 
-constexpr double kCold = 300.0, kHot = 600.0, kGap = 1e-3, kP = 1e5;
+constexpr double kGap = 1e-3, kP = 1e5;
 constexpr int kCells = 40;
+
+// The two walls of a gap, the gas's temperature at the start and the
+// range of the equilibrium gas's tables (the heated gap's first steps
+// carry pressure waves out of 50-200 kPa).
+struct walls_t {
+  const char* name;
+  double cold, hot, start;
+  double p_min, p_max, T_min, T_max;
+};
+const walls_t kPlainGap = {"Gap", 300.0, 600.0, 450.0, 5e4, 2e5, 200.0, 800.0};
+const walls_t kHeatedGap = {"HeatedGap", 500.0, 2000.0, 500.0, 1e3, 1e6, 200.0, 4000.0};
+const walls_t kWalls[] = {kPlainGap, kHeatedGap};
 
 // The mean, over every rank's wall nodes at x, of item `code`.
 double wall_mean(int code, double x)
@@ -104,7 +119,8 @@ const gas_case_t kGases[] = {
 
 void PrintTo(const gas_case_t& gas, std::ostream* os) { *os << gas.name; }
 
-class ConductionGap : public solver_test::WholeRun, public testing::WithParamInterface<gas_case_t> {
+class ConductionGap : public solver_test::WholeRun,
+                      public testing::WithParamInterface<std::tuple<gas_case_t, walls_t>> {
  protected:
   ConductionGap() : WholeRun("qflux_gap") {}
   void SetUp() override
@@ -124,7 +140,7 @@ class ConductionGap : public solver_test::WholeRun, public testing::WithParamInt
   }
 
   // The steady conduction across the gap, second order.
-  void run(const gas_case_t& gas)
+  void run(const gas_case_t& gas, const walls_t& gap)
   {
     g_system_viscous = 1;
     // The reference form of Sutherland's law, whose conductivity follows the viscosity (Pr 0.72).
@@ -132,7 +148,7 @@ class ConductionGap : public solver_test::WholeRun, public testing::WithParamInt
     ASSERT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0,
                                   "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4"),
               1);
-    g_eos_index = gas.tables ? eqb_gas::declare_table_gas({61, 5e4, 2e5, 200.0, 800.0})
+    g_eos_index = gas.tables ? eqb_gas::declare_table_gas({61, gap.p_min, gap.p_max, gap.T_min, gap.T_max})
                              : static_cast<std::int32_t>(eos_get_by_name("air")->index);
     ASSERT_GE(g_eos_index, 0);
     g_spatial_order = 2;
@@ -143,12 +159,12 @@ class ConductionGap : public solver_test::WholeRun, public testing::WithParamInt
     g_convection_jacobian = gas.jacobian;
     g_reference_velocity = 100.0;  // AUSM+-up's low-Mach scale: the conduction-driven flow's
     g_freestream.p = {kP, 1};
-    g_freestream.T = {0.5 * (kCold + kHot), 1};
+    g_freestream.T = {gap.start, 1};
     g_freestream.mach = {0.0, 1};
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, gas.ctor, gas.line, gas.options);
     ASSERT_NE(sys, nullptr);
     gas.dispatch(sys);
-    const std::map<std::string, double> walls = {{"xmin", kCold}, {"xmax", kHot}};
+    const std::map<std::string, double> walls = {{"xmin", gap.cold}, {"xmax", gap.hot}};
     for (std::uint32_t b = 0; b < bc_count(); ++b) {
       const auto wall = walls.find(bc_get(b)->name);
       bc_get(b)->type = wall == walls.end() ? BC_SYMMETRY : BC_NOSLIP_WALL;
@@ -170,22 +186,32 @@ class ConductionGap : public solver_test::WholeRun, public testing::WithParamInt
 
 TEST_P(ConductionGap, BothWallsReadTheExactConductionFlux)
 {
-  run(GetParam());
+  const auto& [gas, gap] = GetParam();
+  run(gas, gap);
   if (HasFatalFailure()) return;
   const eos_t* air = eos_get_by_name("air");
   const molecular_t* m = molecular_get(static_cast<std::uint32_t>(air->molecular));
-  const double exact = eqb_gas::conduction_integral(air, m, kP, kCold, kHot) / kGap;
+  const double exact = eqb_gas::conduction_integral(air, m, kP, gap.cold, gap.hot) / kGap;
   const double cold = wall_mean(22, 0.0), hot = wall_mean(22, kGap);
   if (g_world_rank == 0)
-    std::printf("%s qflux: cold wall %.2f, hot wall %.2f, exact %.2f W/m2\n", GetParam().name, cold, hot, exact);
+    std::printf("%s %s qflux: cold wall %.2f, hot wall %.2f, exact %.2f W/m2\n", gas.name, gap.name, cold, hot, exact);
   EXPECT_NEAR(cold, exact, 1e-3 * exact);
   EXPECT_NEAR(hot, -exact, 1e-3 * exact);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gases, ConductionGap, testing::ValuesIn(kGases),
-                         [](const testing::TestParamInfo<gas_case_t>& info) {
-                           return info.param.tables ? "Tables" : info.param.dispatch == bc_mf_install_dispatch ? "PerfectGas" : "EquilibriumGas";
-                         });
+std::string gap_case_name(const testing::TestParamInfo<std::tuple<gas_case_t, walls_t>>& info)
+{
+  const gas_case_t& gas = std::get<0>(info.param);
+  const std::string name = gas.tables ? "Tables" : gas.dispatch == bc_mf_install_dispatch ? "PerfectGas" : "EquilibriumGas";
+  return name + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gases, ConductionGap, testing::Combine(testing::ValuesIn(kGases), testing::Values(kPlainGap)),
+                         gap_case_name);
+// The heated gap of the equilibrium gas, closed forms and tables.
+INSTANTIATE_TEST_SUITE_P(Heated, ConductionGap,
+                         testing::Combine(testing::ValuesIn(kGases + 1, kGases + 3), testing::Values(kHeatedGap)),
+                         gap_case_name);
 
 // One species of constant cp = 3.5 R and the molar mass of air, with
 // ln mu [uP] = 0.5 ln T + 2.3663 and ln k [uW/(cm K)] = 0.5 ln T + 2.7183.
@@ -207,7 +233,7 @@ std::string one_species_transport()
          " C  200.0     6000.0     0.50000000E+00 0.00000000E+00 0.00000000E+00 0.27183000E+01\n";
 }
 
-class MixtureConductionGap : public solver_test::McgWholeRun {
+class MixtureConductionGap : public solver_test::McgWholeRun, public testing::WithParamInterface<walls_t> {
  protected:
   MixtureConductionGap() : McgWholeRun("qflux_mcg_gap") {}
   void TearDown() override
@@ -217,8 +243,9 @@ class MixtureConductionGap : public solver_test::McgWholeRun {
   }
 };
 
-TEST_F(MixtureConductionGap, BothWallsReadTheExactConductionFlux)
+TEST_P(MixtureConductionGap, BothWallsReadTheExactConductionFlux)
 {
+  const walls_t& gap = GetParam();
   const std::string thermo = write_file("one.inp", one_species_thermo());
   const std::string transport = write_file("one.dat", one_species_transport());
   mcg_setup_t o;
@@ -235,13 +262,13 @@ TEST_F(MixtureConductionGap, BothWallsReadTheExactConductionFlux)
   g_time_march = TIME_MARCH_IMPLICIT_PETSC;
   g_steps = 0, g_dual_time = 0, g_iterations = 8000;
   g_reference_velocity = 100.0;
-  g_freestream.p = solver_test::given(kP), g_freestream.T = solver_test::given(0.5 * (kCold + kHot));
+  g_freestream.p = solver_test::given(kP), g_freestream.T = solver_test::given(gap.start);
   g_freestream.u = solver_test::given(0.0), g_freestream.v = solver_test::given(0.0);
   g_freestream.w = solver_test::given(0.0);
   system_t* sys = declare("--system -type mcg.viscous", {"-time.step", "10", "20", "cfl.linear", "1e5",
                                                           "-iteration.convergence", "-9", "-viscous"});
   ASSERT_NE(sys, nullptr);
-  const std::map<std::string, double> walls = {{"xmin", kCold}, {"xmax", kHot}};
+  const std::map<std::string, double> walls = {{"xmin", gap.cold}, {"xmax", gap.hot}};
   for (std::uint32_t b = 0; b < bc_count(); ++b) {
     const auto wall = walls.find(bc_get(b)->name);
     bc_get(b)->type = wall == walls.end() ? BC_SYMMETRY : BC_NOSLIP_WALL;
@@ -252,16 +279,19 @@ TEST_F(MixtureConductionGap, BothWallsReadTheExactConductionFlux)
                          g_world_size);
   ASSERT_EQ(run_grid(dir_ + "/gap"), 1);
   const double C = std::exp(kLnKappa) * 1e-4;  // W/(m K^(3/2))
-  const double exact = 2.0 * C * (std::pow(kHot, 1.5) - std::pow(kCold, 1.5)) / (3.0 * kGap);
+  const double exact = 2.0 * C * (std::pow(gap.hot, 1.5) - std::pow(gap.cold, 1.5)) / (3.0 * kGap);
   const double cold = wall_mean(25, 0.0), hot = wall_mean(25, kGap);
   const double species_cold = wall_mean(26, 0.0), species_hot = wall_mean(26, kGap);
   if (g_world_rank == 0)
-    std::printf("mixture qflux: cold wall %.2f, hot wall %.2f, exact %.2f W/m2 (species %.2e, %.2e)\n", cold, hot,
+    std::printf("mixture %s qflux: cold wall %.2f, hot wall %.2f, exact %.2f W/m2 (species %.2e, %.2e)\n", gap.name, cold, hot,
                 exact, species_cold, species_hot);
   EXPECT_NEAR(cold, exact, 1e-3 * exact);
   EXPECT_NEAR(hot, -exact, 1e-3 * exact);
   EXPECT_NEAR(species_cold, 0.0, 1e-9 * exact);
   EXPECT_NEAR(species_hot, 0.0, 1e-9 * exact);
 }
+
+INSTANTIATE_TEST_SUITE_P(Walls, MixtureConductionGap, testing::ValuesIn(kWalls),
+                         [](const testing::TestParamInfo<walls_t>& info) { return std::string(info.param.name); });
 
 }  // namespace
