@@ -218,7 +218,11 @@ int request_storage(system_t* system)
   }
   if (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_K, 6)) return 0;
   if (g_spatial_order >= 2 && !sys_ctor_request_gradient_group(solver, ZONE_SLOT_TRB_LIMITER, 2)) return 0;
-  if (g_trb_kw.realizability) sys_ctor_request(cells, ZONE_SLOT_REALIZABILITY, 1);
+  // The faces' eddy viscosity takes the bound of both cells: halo copies too.
+  if (g_trb_kw.realizability) {
+    sys_ctor_request(cells, ZONE_SLOT_REALIZABILITY, 1);
+    if (!single_pass && !sys_ctor_append_exchange(ZONE_SLOT_REALIZABILITY, 1)) return 0;
+  }
   if (g_wall_distance_method != WALL_DISTANCE_NONE) sys_ctor_request(cells, ZONE_CELL_WALL_DISTANCE, 1, -2);
   sys_ctor_request(cells, ZONE_SLOT_K, 1);
   sys_ctor_request(cells, ZONE_SLOT_OMEGA, 1);
@@ -235,8 +239,7 @@ int request_storage(system_t* system)
 // realizability bounds each cell's own k and omega.
 bool stage_cells_windowed(const system_t* system)
 {
-  static constexpr system_op_f kChecks[] = {trb_kw_cell_positivity, trb_kw_cell_positivity_rk,
-                                            trb_kw_cell_positivity_explicit};
+  static constexpr system_op_f kChecks[] = {trb_kw_cell_positivity};
   static constexpr system_op_f kRealizability[] = {trb_kw_cell_realizability};
   return sys_uns_stage_cells_windowed(system, kChecks, kRealizability);
 }
@@ -268,8 +271,7 @@ void install_operations(system_t* system)
                              g_dual_time);
   // The pair sums no wall forces: the flow does.
   sys_install_residual_operations(system, {sys_uns_cell_funcs, sys_uns_face_funcs});
-  system->ops[FPTR_SYSTEM_CELL_REALIZABILITY] =
-      g_trb_kw.realizability ? trb_kw_cell_realizability_w : trb_kw_cell_realizability;
+  system->ops[FPTR_SYSTEM_CELL_REALIZABILITY] = trb_kw_cell_realizability;
 }
 
 }  // namespace
@@ -283,9 +285,10 @@ void sys_trb_kw_install_march(system_t* system)
     return;
   }
   const march_properties_t& march = march_properties(g_time_march);
-  // Every march checks the coming update, the time-accurate ones too.
-  sys_install_positivity_check(system, {trb_kw_cell_positivity, trb_kw_cell_positivity_rk,
-                                        trb_kw_cell_positivity_explicit, trb_kw_cell_positivity_single_pass});
+  // Every march checks the coming update, the time-accurate ones too; the
+  // check takes the march's form of the update.
+  sys_install_positivity_check(system, {trb_kw_cell_positivity, trb_kw_cell_positivity, trb_kw_cell_positivity,
+                                        trb_kw_cell_positivity});
   if (march.implicit) {
     s.face_pair_conv = trb_kw_select_face_lhs_conv;
     s.face_pair_diff = trb_kw_select_face_lhs_diff;

@@ -1,6 +1,5 @@
 // The cell and node kernels of the k-omega systems and their per-cell
 // operations.
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "core/init_registry.h"
 #include "core/log.h"
 #include "core/solver_state.h"
+#include "flux/flx_trb_coming.h"
 #include "flux/flx_trb_kw.h"
 #include "grid/cluster.h"
 #include "models/sys_mf_cell.h"
@@ -140,25 +140,28 @@ success_t omega_bounds(zone_worker_t* w, std::uint32_t first, std::uint32_t coun
 
 enum class model_e { tnt, sst };
 
-// The eddy viscosity of the cells, and the zone's largest over its own cells.
+// The eddy viscosity of the cells (with the omega bound of the
+// realizability mode), and the zone's largest over its own cells.
 template <model_e Model>
 success_t eddy_viscosity(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const kw_view_t v = kw_view_t::of(w);
   const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
   if (!v.complete() || !f.complete(Model == model_e::sst)) return 0;
+  const zone_field_t bound = g_trb_kw.realizability ? v.floor : zone_field_t{};
   zone_t* zone = w->zone;
   const std::uint32_t own = zone->grid.uns.build.idx_last_own;
   const uns_cell_t* records = zone->grid.uns.cell.data;
   zone_extreme_t& largest = zone->maximal_eddy_viscosity;
   for (std::uint32_t c = first; c < first + count; ++c) {
     double mu_t;
+    const double b = bound ? bound[c] : 0.0;
     if constexpr (Model == model_e::tnt) {
-      mu_t = trb_kw_eddy_viscosity_tnt(f.rho[c], v.k[c], v.w[c]);
+      mu_t = trb_kw_eddy_viscosity_tnt(f.rho[c], v.k[c], v.w[c], b);
     } else {
       double g[9];
       f.velocity_gradient(c, g);
-      mu_t = trb_kw_eddy_viscosity_sst(f.rho[c], f.mu[c], v.k[c], v.w[c], f.wall_distance[c], g, f.hoop(c));
+      mu_t = trb_kw_eddy_viscosity_sst(f.rho[c], f.mu[c], v.k[c], v.w[c], f.wall_distance[c], g, f.hoop(c), b);
     }
     v.mu_t[c] = mu_t;
     if (c < own && mu_t > largest.value)
@@ -246,7 +249,7 @@ success_t sources(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
     const trb_kw_cell_t x = gather(v, f, c);
     double* o = out + 2 * std::size_t{c - first};
     if constexpr (Model == source_e::tnt) {
-      flx_trb_kw_sorc_tnt(x, o);
+      flx_trb_kw_sorc_tnt(x, c_lim, o);
     } else if constexpr (Model == source_e::sst) {
       flx_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
     } else {
@@ -274,7 +277,7 @@ success_t source_jacobians(zone_worker_t* w, std::uint32_t first, std::uint32_t 
     const trb_kw_cell_t x = gather(v, f, c);
     double* o = out + 2 * std::size_t{c - first};
     if constexpr (Model == source_e::tnt) {
-      jac_trb_kw_sorc_tnt(x, o);
+      jac_trb_kw_sorc_tnt(x, c_lim, o);
     } else if constexpr (Model == source_e::sst) {
       jac_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
     } else {
@@ -534,26 +537,13 @@ namespace {
 
 constexpr std::uint32_t kReportLimit = 50;
 
-enum class update_e { in_place, q_based, time_accurate, single_pass };
-
-template <update_e Form>
+// The coming update's rho k and rho omega of every own interior cell must be
+// finite.
 success_t positivity(zone_worker_t* w, zone_range_t range)
 {
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
-  const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
-  constexpr bool kStart = Form == update_e::q_based || Form == update_e::time_accurate;
-  const double* x[2] = {nullptr, nullptr};
-  if constexpr (Form == update_e::single_pass) {
-    for (int e = 0; e < 2; ++e) x[e] = w->system->petsc_system[e].x_loc;
-    if (!q || !x[0] || !x[1]) return 0;
-  } else if (!q || !dq || (kStart && !rk)) {
-    return 0;
-  }
+  const flx_trb_kw_coming_t coming = flx_trb_kw_coming_t::of(w, w->system);
+  if (!coming.ready) return 0;
   const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
-  const march_stage_t& stage = *w->stage;
-  const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
-  const double c1 = stage.c1 * relax, c2 = stage.c2, c3 = stage.c3;
   const flag_word_t* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
   const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
   const uns_cell_t* records = w->zone->grid.uns.cell.data;
@@ -563,13 +553,7 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   for (std::uint32_t n = 0; n < range.count; ++n, i += static_cast<std::uint32_t>(range.stride)) {
     if ((flags[i].flags & CELL_FLAG_BOUNDARY) || i >= own) continue;
     for (int e = 0; e < 2; ++e) {
-      double s;
-      if constexpr (Form == update_e::single_pass)
-        s = c3 * q.of(i)[e] + c1 * x[e][records[i].petsc_local];
-      else if constexpr (Form == update_e::time_accurate)
-        s = c2 * q.of(i)[e] + c3 * rk.of(i)[e] + c1 * dq.of(i)[e];
-      else
-        s = c3 * q.of(i)[e] + c1 * dq.of(i)[e] + (kStart ? c2 * rk.of(i)[e] : 0.0);
+      const double s = coming.value(i, e);
       if (std::isfinite(s)) continue;
       ok = 0;
       if (++g_solver.report.positivity_reports < kReportLimit) {
@@ -583,62 +567,25 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   return ok;
 }
 
-template <bool Bound>
+// rho k and rho omega at least the run's floors.
 success_t floors(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const zone_field_t rho = w->pack->cell[ZONE_SLOT_R];
-  const zone_field_t bound = w->pack->cell[ZONE_SLOT_REALIZABILITY];
-  if (!q || (Bound && (!rho || !bound))) return 0;
+  if (!q) return 0;
   const double fk = g_trb_kw.floor_k, fw = g_trb_kw.floor_w;
   // A value that is not a number fails every comparison and stays.
-  const auto floor = [&](std::uint32_t c) {
+  for_cells(range, [&](std::uint32_t c) {
     double* s = q.of(c);
     if (s[0] < fk) s[0] = fk;
     if (s[1] < fw) s[1] = fw;
-    if constexpr (Bound) {
-      const double b = rho[c] * bound[c];
-      if (s[1] < b) s[1] = b;
-    }
-  };
-  // The wall-function cells keep the law of the wall's values (the bound
-  // raised their omega after the update, which the single pass then saved).
-  const std::vector<std::uint32_t>& held = trb_kw_held_cells(w);
-  if (held.empty()) {
-    for_cells(range, floor);
-    return 1;
-  }
-  if (range.stride != 1) {
-    for_cells(range, [&](std::uint32_t c) {
-      if (!std::binary_search(held.begin(), held.end(), c)) floor(c);
-    });
-    return 1;
-  }
-  auto next = std::lower_bound(held.begin(), held.end(), range.first);
-  for (std::uint32_t c = range.first; c < range.first + range.count; ++c) {
-    if (next != held.end() && *next == c) {
-      ++next;
-      continue;
-    }
-    floor(c);
-  }
+  });
   return 1;
 }
 
 }  // namespace
 
-success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range) { return positivity<update_e::in_place>(w, range); }
-success_t trb_kw_cell_positivity_rk(zone_worker_t* w, zone_range_t range) { return positivity<update_e::q_based>(w, range); }
-success_t trb_kw_cell_positivity_explicit(zone_worker_t* w, zone_range_t range)
-{
-  return positivity<update_e::time_accurate>(w, range);
-}
-success_t trb_kw_cell_positivity_single_pass(zone_worker_t* w, zone_range_t range)
-{
-  return positivity<update_e::single_pass>(w, range);
-}
-success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range) { return floors<false>(w, range); }
-success_t trb_kw_cell_realizability_w(zone_worker_t* w, zone_range_t range) { return floors<true>(w, range); }
+success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range) { return positivity(w, range); }
+success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range) { return floors(w, range); }
 
 // ---- selectors ----------------------------------------------------------------------------------
 
