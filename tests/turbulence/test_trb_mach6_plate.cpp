@@ -2,18 +2,20 @@
 // five-species air, "-kinetics none", or the perfect gas) over a plate held
 // at 300 K behind a 0.05 m symmetry run-up, k-omega resolved to the wall
 // (Tu 0.2 %, mu_t / mu 1), first order, implicit.pgs with 6 sweeps, the CFL
-// number from 0.01 to 1000 over 200 iterations. The mixture takes AUSM+-up
-// with the Steger-Warming blocks, the perfect gas AUSM+-up with its HLLC
-// blocks (its sweeps have no Steger-Warming ones).
+// number from 0.01 to 1000 over 200 iterations. The mixture and the
+// equilibrium gas (on tables of the perfect gas made at the start, 100 to
+// 2200 K) take AUSM+-up with the Steger-Warming blocks, the perfect gas
+// AUSM+-up with its HLLC blocks (its sweeps have no Steger-Warming ones).
 //
 // - TNT across the sharp leading edge: on a small grid whose last run-up
 //   cell is that of the case's coarse grid (1 mm long, 5 um high) 300
 //   iterations end with status 0 and no cell refused, on 1, 2 and 4 ranks,
-//   for both gases. That cell's gradient takes the wall's velocity at the
+//   for the three gases. That cell's gradient takes the wall's velocity at the
 //   plate's first node; TNT's production (no limit, omega raised to the
 //   strain's realizability bound) made k run away there: the mixture's
 //   temperature fell to 6.6 K (its energy carries k) and its residual was NaN
-//   at iteration 89, the perfect gas's pressure negative at 169.
+//   at iteration 89, the equilibrium gas's internal energy left its tables
+//   at 87, the perfect gas's pressure was negative at 169.
 // - The skin friction of the converged mixture, SST and TNT, on a coarse grid
 //   at stations from x = 0.2 to 0.97 against van Driest II on the
 //   Karman-Schoenherr law (written here: the compressible transformation of
@@ -36,12 +38,13 @@ namespace {
 
 constexpr double kMach = 6.0, kT = 220.0, kP = 5100.0, kWallT = 300.0;
 
-enum class gas_e { mixture, perfect };
+enum class gas_e { mixture, equilibrium, perfect };
+const char* name(gas_e g) { return g == gas_e::mixture ? "mixture" : g == gas_e::equilibrium ? "equilibrium gas" : "perfect gas"; }
 
 // The mixture's gas constant and ratio of heat capacities at 220 K (the
 // run's summary: frozen air of N2 0.767 and O2 0.233), or the perfect gas's.
-double gas_constant(gas_e g) { return g == gas_e::perfect ? 287.22 : 8314.46 * (0.767 / 28.0134 + 0.233 / 31.9988); }
-double gas_gamma(gas_e g) { return g == gas_e::perfect ? 1.4 : 1.398774; }
+double gas_constant(gas_e g) { return g == gas_e::mixture ? 8314.46 * (0.767 / 28.0134 + 0.233 / 31.9988) : 287.22; }
+double gas_gamma(gas_e g) { return g == gas_e::mixture ? 1.398774 : 1.4; }
 
 double sutherland(double T) { return 1.458e-6 * T * std::sqrt(T) / (T + 110.4); }
 
@@ -138,13 +141,18 @@ run_t run(gas_e gas, const std::string& model, int ranks, int iterations, const 
   star_test::write(grid, dir + "/plate");
   const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "plate", std::to_string(ranks), "plate"}, dir);
   EXPECT_EQ(converted.status, 0) << converted.err;
-  const bool mixture = gas == gas_e::mixture;
+  const bool mixture = gas == gas_e::mixture, equilibrium = gas == gas_e::equilibrium;
   std::ostringstream in;
   if (mixture)
     in << "--multi.component.gas -name air -composition N2=0.767, O2=0.233, NO=0, N=0, O=0 composition.end\n"
           "  -kinetics none -thrm.db " KAVEX_SOURCE_DIR "/data/hype/thermo.inp -trns.db " KAVEX_SOURCE_DIR
           "/data/hype/transport.dat\n"
           "--equation.of.state -name gas -type eos.mcg\n";
+  else if (equilibrium)
+    in << "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n"
+          "--tabulate -name air -type create -distribution linear\n"
+          "  -pT.all < -name p -n 121 -min 1e3 -max 6e4 > < -name T -n 121 -min 100 -max 2200 >\n"
+          "--equation.of.state -name gas -type eos.table\n";
   else
     in << "--equation.of.state -name gas -type eos.ideal.gas -R 287.22 -gamma 1.4\n";
   in << "--bc -name inflow -type fixed\n--bc -name outflow -type extrap\n--bc -name top -type fixed\n"
@@ -153,11 +161,11 @@ run_t run(gas_e gas, const std::string& model, int ranks, int iterations, const 
   in << "--bc -name runup -type symmetry\n--bc -name side -type 2d\n--log -name stdout -per iter\n"
         "--solve -eos gas -p 5100 -T 220 -Mach 6 -trb.intensity 0.002 -trb.mt 1\n"
         "  -convection.flux ausm "
-     << (mixture ? "-convection.jacobian steger " : "")
+     << (gas == gas_e::perfect ? "" : "-convection.jacobian steger ")
      << "-time.march implicit.pgs -sweeps 6 -spatial.order 1 -iterations " << iterations
      << " -save 100000 -save.path out/ -log stdout iter\n"
         "--system -name flow -type "
-     << (mixture ? "mcg." : "ideal.gas.mf.") << model
+     << (mixture ? "mcg." : equilibrium ? "eqb." : "ideal.gas.mf.") << model
      << " -time.step 0.01 200 cfl.exponential 1000 -iteration.convergence -30 -log stdout residual log.residual\n"
         "--system -name trb -type turbulent.kw."
      << model
@@ -179,9 +187,9 @@ const star_test::plate_layout_t kSmall{4, 24, 32, 0.05, 1.0, 0.25, 1e-3, 5e-6, 5
 
 TEST(Mach6Plate, TntCrossesTheSharpLeadingEdge)
 {
-  for (const gas_e gas : {gas_e::mixture, gas_e::perfect})
+  for (const gas_e gas : {gas_e::mixture, gas_e::equilibrium, gas_e::perfect})
     for (const int ranks : {1, 2, 4}) {
-      SCOPED_TRACE(std::string(gas == gas_e::mixture ? "mixture" : "perfect gas") + " on " + std::to_string(ranks));
+      SCOPED_TRACE(std::string(name(gas)) + " on " + std::to_string(ranks));
       const run_t r = run(gas, "tnt", ranks, 300, kSmall);
       EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
       EXPECT_EQ(kavex_test::count_occurrences(r.result.err, "non physical"), 0) << r.result.err;
