@@ -197,4 +197,31 @@ TEST(Mach6Plate, TntCrossesTheSharpLeadingEdge)
     }
 }
 
+// A grid of 20 x 32 cells, 2 mm at the leading edge and 5 um at the wall:
+// the stations' friction within 5 % of van Driest II once converged.
+const star_test::plate_layout_t kCoarse{4, 16, 32, 0.05, 1.0, 0.25, 2e-3, 5e-6, 5e-6};
+const std::vector<double> kStations = {0.11, 0.16, 0.23, 0.32, 0.44, 0.62, 0.86};
+
+TEST(Mach6Plate, MixtureFrictionIsVanDriestsII)
+{
+  const double R = gas_constant(gas_e::mixture), gamma = gas_gamma(gas_e::mixture);
+  const double rho = kP / (R * kT), U = kMach * std::sqrt(gamma * R * kT);
+  for (const char* model : {"sst", "tnt"}) {
+    SCOPED_TRACE(model);
+    const run_t r = run(gas_e::mixture, model, 1, 2000, kCoarse, kStations);
+    ASSERT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.result.err, "non physical"), 0) << r.result.err;
+    ASSERT_EQ(r.friction.size(), r.stations.size());
+    for (std::size_t n = 0; n < r.stations.size(); ++n) {
+      const station_t& s = r.stations[n];
+      const double cf = r.friction[n] / (0.5 * rho * U * U * s.area);
+      const double reference = van_driest_ii(kMach, kT, kWallT, gamma, rho * U * s.x / sutherland(kT));
+      std::printf("%s %s x %.3f: Cf %.4e, van Driest II %.4e (%+.2f %%)\n", model, s.name.c_str(), s.x, cf, reference,
+                  100.0 * (cf / reference - 1.0));
+      std::fflush(stdout);
+      EXPECT_NEAR(cf / reference, 1.0, 0.05) << s.name << " at x = " << s.x;
+    }
+  }
+}
+
 }  // namespace
