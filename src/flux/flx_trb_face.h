@@ -3,12 +3,10 @@
 // system and of its flow share, from the face's two cells: the means of the
 // density, k and omega, the molecular viscosity of the mean state, the eddy
 // viscosity and the turbulent heat conductivity
-//   TNT:  mu_t = rho_f k_f / omega~_f
+//   TNT:  mu_t = rho_f k_f / omega_f
 //   SST:  the limited form with the mean velocity gradient, the mean wall
 //         distance and the hoop strain of the mean radial velocity at the
 //         face centre,
-// omega~_f the mean of the two cells' max(omega, b), b their realizability
-// bounds of omega where the system keeps them (else omega_f),
 //   k_t = cp_f mu_t / 0.9 (cp of the mean state).
 // The molecular viscosity and cp of the mean state come from the run's gas:
 // the equation of state and molecular model of a perfect or equilibrium gas,
@@ -58,7 +56,6 @@ struct trb_kw_face_t {
 // The slots of the cells it reads, taken once per batch.
 struct trb_kw_face_view_t {
   zone_field_t rho, p, T, k, w, d, velocity_w;
-  zone_field_t bound;           // the realizability bound of omega, when the system keeps one
   zone_field_t tau_w, mu_cell;  // wall-function cells, when the zone has wall functions
   zone_field_t grad_u[9];
   zone_field_t kept_mu, kept_mu_t;  // the face slots, where requested
@@ -82,7 +79,6 @@ struct trb_kw_face_view_t {
     v.w = c[ZONE_SLOT_OMEGA];
     v.d = c[ZONE_CELL_WALL_DISTANCE];
     v.velocity_w = c[ZONE_SLOT_W];
-    v.bound = c[ZONE_SLOT_REALIZABILITY];
     v.tau_w = c[ZONE_SLOT_WALL_SHEAR];
     v.mu_cell = c[ZONE_SLOT_MU];
     for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[ZONE_SLOT_GRAD_U + i];
@@ -116,13 +112,6 @@ struct trb_kw_face_view_t {
   // What of_kept_face reads besides the cells' means.
   bool kept() const { return kept_mu && kept_mu_t && rho && k && w && (!sst || d); }
   static double mean(const zone_field_t& f, std::uint32_t a, std::uint32_t b) { return 0.5 * (f[a] + f[b]); }
-  // The mean of the two cells' max(omega, b): the bound of the face's omega
-  // (0 without bounds).
-  double omega_bound(std::uint32_t a, std::uint32_t b) const
-  {
-    if (!bound) return 0.0;
-    return 0.5 * (trb_kw_realizable_omega(w[a], bound[a]) + trb_kw_realizable_omega(w[b], bound[b]));
-  }
 
   // Keeps the viscosities of face f for the turbulence system's fluxes.
   void keep(std::uint32_t f, const trb_kw_face_t& x) const
@@ -194,9 +183,9 @@ struct trb_kw_face_view_t {
       for (int i = 0; i < 9; ++i) g[i] = 0.5 * (sa * grad_u[i][a] + sb * grad_u[i][b]);
       x.d = mean(d, a, b);
       const double h = hoop(mean(velocity_w, a, b), faces.of(f)[ZONE_FACE_Z]);
-      x.mu_t = trb_kw_eddy_viscosity_sst(x.rho, x.mu, x.k, x.w, x.d, g, h, omega_bound(a, b));
+      x.mu_t = trb_kw_eddy_viscosity_sst(x.rho, x.mu, x.k, x.w, x.d, g, h);
     } else {
-      x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w, omega_bound(a, b));
+      x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w);
     }
     const double cp_f = cp          ? *cp
                         : mixture   ? mixture_cp

@@ -10,13 +10,9 @@
 //   F1 = tanh(G1^4),  G1 = min(max(sqrt(k) / (0.09 w d), 500 mu / (rho w d^2)),
 //                             3.424 rho k / (d^2 max(1.712 (rho / w) grad k . grad w, 1e-10)))
 //   F2 = tanh(G2^2),  G2 = max(2 sqrt(k) / (0.09 w d), 500 mu / (rho w d^2))
-// Eddy viscosity: TNT rho k / w~; SST min(rho k / w~, 0.31 rho k / ((S + 1e-50) F2)),
+// Eddy viscosity: TNT rho k / w; SST min(rho k / w, 0.31 rho k / ((S + 1e-50) F2)),
 // S = sqrt(2 S_ij S_ij) of the symmetric velocity gradient whose S_yy carries
-// the hoop strain h (w / r of axisymmetric runs, else 0), w~ = max(w, b) with
-// b the realizability bound of omega where the system keeps one (else w).
-// The bound keeps the normal stresses 2/3 rho k - 2 mu_t S_ii of every
-// direction non-negative; it bounds the eddy viscosity and leaves omega
-// itself, its dissipation and the production limit c D_k alone.
+// the hoop strain h (w / r of axisymmetric runs, else 0).
 // Diffusive fluxes per unit area along n (positive when the variable grows
 // from the first cell to the second):
 //   TNT  (mu + 2/3 mu_t) grad k . n,                (mu + 0.5 mu_t) grad w . n
@@ -25,20 +21,11 @@
 //   nu~  (mu + rho nu~) / (2/3) grad nu~ . n
 // Sources per unit volume, with div = h + du/dx + dv/dy + dw/dz,
 //   S2 = 2 (ux^2 + vy^2 + wz^2 + h^2) - 2/3 div^2 + (uy + vx)^2 + (uz + wx)^2 + (vz + wy)^2,
-//   P = max(mu_t S2 - 2/3 div rho k, 0), D_k = 0.09 rho k w, X = max(grad k . grad w, 0),
-//   P~ = min(P, c D_k) (c the production limiter "-source.mpk", 10 by default):
-//   TNT  (P~ - D_k,  w (0.5531667 P~ / k - 0.075 rho w) + 0.5 (rho / w) X)
-//   SST  (P~ - D_k,  rho (gamma G + 1.712 (1 - F1) X / w) - beta w rho w),
-//        G = min(P~ / mu_t, c 0.09 w^2),
+//   P = max(mu_t S2 - 2/3 div rho k, 0), D_k = 0.09 rho k w, X = max(grad k . grad w, 0):
+//   TNT  (P - D_k,  w (0.5531667 P / k - 0.075 rho w) + 0.5 (rho / w) X)
+//   SST  P~ = min(P, c D_k) (c the production limiter, 10 by default),
+//        (P~ - D_k,  rho (gamma P~ / mu_t + 1.712 (1 - F1) X / w) - beta w rho w),
 //        gamma = 5/9 F1 + 0.44 (1 - F1), beta = 0.075 F1 + 0.0828 (1 - F1)
-// The limit holds both equations' production to c times the dissipation:
-// rho k grows at most at the rate (c - 1) 0.09 w, and the omega production
-// at most c 0.09 gamma rho w^2, whatever the strain. At a sharp leading edge
-// the cell gradient of the last run-up cell takes the wall's velocity at the
-// plate's first node, a strain of order U / y1 in a cell that the flow
-// crosses in dx / U; production that grows with that strain (TNT's, and
-// SST's G = P~ / mu_t where the eddy-viscosity limiter cuts mu_t as 1 / S)
-// outgrows the convection there and k and omega run away.
 //   SAS  SST + (0, max(Q, 0)) with
 //        Q = rho k (28.536585365853657 |L|^2 / w^2 - 6 max(|grad w|^2 / w^2, |grad k|^2 / k^2)),
 //        L the Laplacians of the three velocity components.
@@ -89,21 +76,14 @@ inline double trb_kw_strain_rate(const double g[9], double hoop)
   return std::sqrt(2.0 * (sxx * sxx + syy * syy + szz * szz + 2.0 * (sxy * sxy + sxz * sxz + syz * syz)));
 }
 
-// omega in the eddy viscosity: at least the realizability bound b (0 where
-// the system keeps none).
-inline double trb_kw_realizable_omega(double w, double b) { return w < b ? b : w; }
-
-inline double trb_kw_eddy_viscosity_tnt(double rho, double k, double w, double b = 0.0)
-{
-  return rho * k / trb_kw_realizable_omega(w, b);
-}
+inline double trb_kw_eddy_viscosity_tnt(double rho, double k, double w) { return rho * k / w; }
 
 inline double trb_kw_eddy_viscosity_sst(double rho, double mu, double k, double w, double d, const double g[9],
-                                        double hoop, double b = 0.0)
+                                        double hoop)
 {
   const double f2 = sst_blending_f2(rho, mu, k, w, d);
   const double limited = 0.31 * rho * k / ((trb_kw_strain_rate(g, hoop) + 1e-50) * f2);
-  const double plain = rho * k / trb_kw_realizable_omega(w, b);
+  const double plain = rho * k / w;
   return limited < plain ? limited : plain;
 }
 
@@ -171,19 +151,6 @@ inline double trb_kw_production(const trb_kw_cell_t& c, const trb_kw_strain_t& s
   return std::fmax(c.mu_t * s.s2 - 2.0 / 3.0 * s.div * c.rho_k, 0.0);
 }
 
-// P~ = min(P, c D_k): c the production limiter.
-inline double trb_kw_limited_production(const trb_kw_cell_t& c, double c_lim)
-{
-  return std::fmin(trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop)), c_lim * TRB_KW_BETA_STAR * c.rho_k * c.w);
-}
-
-// The omega production per unit density and gamma of SST, G = P~ / mu_t,
-// at most c 0.09 w^2 (where mu_t = rho k / w and P~ = c D_k the two agree).
-inline double trb_kw_sst_omega_production(const trb_kw_cell_t& c, double p, double c_lim)
-{
-  return std::fmin(p / c.mu_t, c_lim * TRB_KW_BETA_STAR * c.w * c.w);
-}
-
 // SST constants blended by F1.
 struct trb_kw_sst_blend_t {
   double f1, gamma, beta;
@@ -195,24 +162,23 @@ inline trb_kw_sst_blend_t trb_kw_sst_blend(const trb_kw_cell_t& c, double d)
   return {f1, 5.0 / 9.0 * f1 + 0.44 * (1.0 - f1), 0.075 * f1 + 0.0828 * (1.0 - f1)};
 }
 
-// c_lim is the production limiter ("-source.mpk").
-inline void flx_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double c_lim, double out[2])
+inline void flx_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
 {
-  const double p = trb_kw_limited_production(c, c_lim);
+  const double p = trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop));
   const double x = std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
   out[0] = p - TRB_KW_BETA_STAR * c.rho_k * c.w;
   out[1] = c.w * (0.5531667 * p / c.k - 0.075 * c.rho_w) + 0.5 * (c.rho / c.w) * x;
 }
 
+// c_lim is the production limiter ("-source.mpk").
 inline void flx_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, double out[2])
 {
   const double d_k = TRB_KW_BETA_STAR * c.rho_k * c.w;
-  const double p = trb_kw_limited_production(c, c_lim);
+  const double p = std::fmin(trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop)), c_lim * d_k);
   const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
   const double x = std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
-  const double g = trb_kw_sst_omega_production(c, p, c_lim);
   out[0] = p - d_k;
-  out[1] = c.rho * (b.gamma * g + 2.0 * (1.0 - b.f1) * 0.856 * (1.0 / c.w) * x) - b.beta * c.w * c.rho_w;
+  out[1] = c.rho * (b.gamma * p / c.mu_t + 2.0 * (1.0 - b.f1) * 0.856 * (1.0 / c.w) * x) - b.beta * c.w * c.rho_w;
 }
 
 // The scale-adaptive production of SST-SAS from the Laplacians L of the three
@@ -241,37 +207,34 @@ inline void flx_trb_kw_sorc_sst_sas(const trb_kw_cell_t& c, double d, double c_l
 
 // The diagonal Jacobians of the sources: per equation a sum of non-negative
 // parts (the source never lowers the diagonal),
-//   k:  0.09 rho k / mu_t + max((0.09 rho k w - P~) / (rho k), 0)
-//   w:  max(beta w - X' - gamma rho G / (rho k), 0) + max(beta w + X' + gamma S2 / w, 0)
+//   k:  0.09 rho k / mu_t + max((0.09 rho k w - P) / (rho k), 0)
+//   w:  max(beta w - X' - gamma rho P / (rho k mu_t), 0) + max(beta w + X' + gamma S2 / w, 0)
 // with X' = C_d rho max(grad k . grad w, 0) / (w rho w), C_d 0.5 (TNT) or
-// 1.712 (1 - F1) (SST), P~ the limited production and G the omega
-// production per unit density and gamma (TNT P~ w / (rho k), SST
-// min(P~ / mu_t, c 0.09 w^2)).
+// 1.712 (1 - F1) (SST), and P limited to c 0.09 rho k w for SST.
 struct trb_kw_sorc_coefficients_t {
   double beta, gamma, c_d;
 };
 
-inline void jac_trb_kw_sorc(const trb_kw_cell_t& c, const trb_kw_sorc_coefficients_t& m, double p, double g,
+inline void jac_trb_kw_sorc(const trb_kw_cell_t& c, const trb_kw_sorc_coefficients_t& m, double p_limit,
                             double out[2])
 {
   const trb_kw_strain_t s = trb_kw_strain(c.grad_u, c.hoop);
+  const double p = std::fmin(trb_kw_production(c, s), p_limit);
   const double x = m.c_d * c.rho * std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0) / (c.w * c.rho_w);
   out[0] = TRB_KW_BETA_STAR * c.rho_k / c.mu_t + std::fmax((TRB_KW_BETA_STAR * c.rho_k * c.w - p) / c.rho_k, 0.0);
-  out[1] = std::fmax(m.beta * c.w - x - m.gamma * c.rho * g / c.rho_k, 0.0) +
+  out[1] = std::fmax(m.beta * c.w - x - m.gamma * c.rho * p / (c.rho_k * c.mu_t), 0.0) +
            std::fmax(m.beta * c.w + x + m.gamma * s.s2 / c.w, 0.0);
 }
 
-inline void jac_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double c_lim, double out[2])
+inline void jac_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
 {
-  const double p = trb_kw_limited_production(c, c_lim);
-  jac_trb_kw_sorc(c, {0.075, 0.5531667, 0.5}, p, p * c.w / c.rho_k, out);
+  jac_trb_kw_sorc(c, {0.075, 0.5531667, 0.5}, INFINITY, out);
 }
 
 inline void jac_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, double out[2])
 {
   const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
-  const double p = trb_kw_limited_production(c, c_lim);
-  jac_trb_kw_sorc(c, {b.beta, b.gamma, 1.712 * (1.0 - b.f1)}, p, trb_kw_sst_omega_production(c, p, c_lim), out);
+  jac_trb_kw_sorc(c, {b.beta, b.gamma, 1.712 * (1.0 - b.f1)}, c_lim * TRB_KW_BETA_STAR * c.rho_k * c.w, out);
 }
 
 // SST-SAS: the SST values, and where the scale-adaptive production acts the

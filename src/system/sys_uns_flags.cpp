@@ -64,7 +64,7 @@ success_t sys_uns_cell_flags(zone_worker_t* w)
   flag_word_t& word = cell_words(w)[c];
   std::uint64_t bits = word.flags;
   bc_flags_clear(&bits);
-  bits &= ~(CELL_FLAG_BOUNDARY | CELL_FLAG_WALL_FUNCTION | CELL_FLAG_MOVING);
+  bits &= ~(CELL_FLAG_BOUNDARY | CELL_FLAG_WALL_FUNCTION | CELL_FLAG_MOVING | CELL_FLAG_WALL_EDGE);
   bits |= CELL_FLAG_ACTIVE;
   if (moving(w)) bits |= CELL_FLAG_MOVING;
   const bool ghost = c >= g.build.idx_last_neig;
@@ -144,6 +144,32 @@ success_t sys_uns_face_flags(zone_worker_t* w)
   if ((w0 | w1) & BCF_T_GIVEN) bits |= FACE_FLAG_T_GIVEN;
   if (zone_face_node_count(zone->stack, f) == 4) bits |= FACE_FLAG_QUAD;
   faces[f] = bits;
+  return 1;
+}
+
+success_t sys_uns_cell_edge_flags(zone_worker_t* w)
+{
+  zone_t* zone = w->zone;
+  const uns_grid_t& g = zone->grid.uns;
+  const std::uint32_t c = w->cell;
+  if (c >= g.build.idx_last_neig) return 1;
+  const auto* faces = static_cast<const std::uint64_t*>(zone->face_flags.data);
+  const auto* nodes = static_cast<const std::uint32_t*>(zone->node_flags.data);
+  bool other_boundary = false;
+  const uns_run_t run = uns_run_of(g.cell_face.offset, c);
+  for (std::uint32_t i = 0; i < run.count; ++i) {
+    const std::uint64_t f = faces[g.cell_face.data[run.first + i]];
+    if (!(f & FACE_FLAG_BOUNDARY)) continue;
+    if (f & BCF_NOSLIP) return 1;
+    if (!(f & BCF_2D_AXIS)) other_boundary = true;
+  }
+  if (!other_boundary) return 1;
+  const uns_cell_t& cell = g.cell.data[c];
+  for (std::uint32_t i = 0; i < cell.cell_node_count; ++i)
+    if (nodes[g.cell_node.data[cell.cell_node_first + i]] & BCF_NOSLIP) {
+      cell_words(w)[c].flags |= CELL_FLAG_WALL_EDGE;
+      break;
+    }
   return 1;
 }
 

@@ -9,6 +9,15 @@
 // carry them, boundary faces copy them from their boundary cell, nodes OR
 // them over their cells. Bits 32 to 37 summarise cells and faces; they mean different
 // things on each.
+//
+// A wall-edge cell (CELL_FLAG_WALL_EDGE) has no no-slip face, a face on a
+// boundary other than "2d" and "axis", and a node on a no-slip face: where a
+// no-slip wall ends beside another boundary, as the last cell of a symmetry
+// run-up before the sharp leading edge of a plate. Its node-based and
+// least-squares gradients would take the wall's velocity at that node and,
+// through the nodes it shares with them, the first wall cells' shear: a
+// strain of order U / y1 in a cell of the outer stream. It takes the
+// Green-Gauss gradient of its faces instead (system/sys_uns_gradient.h).
 #include <cstdint>
 
 #include "core/bc_kinds.h"
@@ -21,6 +30,7 @@ enum : std::uint64_t {
   CELL_FLAG_ACTIVE = 1ull << 33,  // the cell carries computed unknowns
   CELL_FLAG_WALL_FUNCTION = 1ull << 34,
   CELL_FLAG_MOVING = 1ull << 35,
+  CELL_FLAG_WALL_EDGE = 1ull << 36,
 
   FACE_FLAG_BOUNDARY = 1ull << 32,
   FACE_FLAG_GHOST_IS_CELL_1 = 1ull << 33,
@@ -53,6 +63,9 @@ std::uint64_t sys_uns_bc_bits(std::uint32_t bc);
 success_t sys_uns_cell_flags(zone_worker_t* w);
 success_t sys_uns_node_flags(zone_worker_t* w);
 success_t sys_uns_face_flags(zone_worker_t* w);
+// The wall-edge bit of the context's own or halo cell, from the finished
+// face and node words.
+success_t sys_uns_cell_edge_flags(zone_worker_t* w);
 
 // The words of a zone (null before the zone's storage exists).
 struct flag_word_t;

@@ -218,11 +218,7 @@ int request_storage(system_t* system)
   }
   if (!sys_ctor_request_gradient_group(solver, ZONE_SLOT_GRAD_K, 6)) return 0;
   if (g_spatial_order >= 2 && !sys_ctor_request_gradient_group(solver, ZONE_SLOT_TRB_LIMITER, 2)) return 0;
-  // The faces' eddy viscosity takes the bound of both cells: halo copies too.
-  if (g_trb_kw.realizability) {
-    sys_ctor_request(cells, ZONE_SLOT_REALIZABILITY, 1);
-    if (!single_pass && !sys_ctor_append_exchange(ZONE_SLOT_REALIZABILITY, 1)) return 0;
-  }
+  if (g_trb_kw.realizability) sys_ctor_request(cells, ZONE_SLOT_REALIZABILITY, 1);
   if (g_wall_distance_method != WALL_DISTANCE_NONE) sys_ctor_request(cells, ZONE_CELL_WALL_DISTANCE, 1, -2);
   sys_ctor_request(cells, ZONE_SLOT_K, 1);
   sys_ctor_request(cells, ZONE_SLOT_OMEGA, 1);
@@ -271,7 +267,8 @@ void install_operations(system_t* system)
                              g_dual_time);
   // The pair sums no wall forces: the flow does.
   sys_install_residual_operations(system, {sys_uns_cell_funcs, sys_uns_face_funcs});
-  system->ops[FPTR_SYSTEM_CELL_REALIZABILITY] = trb_kw_cell_realizability;
+  system->ops[FPTR_SYSTEM_CELL_REALIZABILITY] =
+      g_trb_kw.realizability ? trb_kw_cell_realizability_w : trb_kw_cell_realizability;
 }
 
 }  // namespace

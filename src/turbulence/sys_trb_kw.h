@@ -8,10 +8,10 @@
 // "ideal.gas.mf.sst", declared on an earlier line; one turbulence system per
 // run). Its options are those every flow system shares (with "-relax"
 // positive and the limiter coefficients k1 = k2 = 0.5), and
-//   -realizability.trb.w   the eddy viscosity takes omega at least the
-//                          strain bound of omega (always with TNT);
-//   -source.mpk c          the production limiter of the sources, P <= c
-//                          0.09 rho k omega (positive; 10 by default);
+//   -realizability.trb.w   rho omega >= rho times the strain bound of omega
+//                          (always with TNT);
+//   -source.mpk c          the production limiter of the SST sources
+//                          (positive; 10 by default);
 //   -tnt, -sst, -sst.sas   accepted and ignored: the type decides the model.
 // Plot and table items "mt", "yplus", "trb.k", "trb.w", "wall.distance",
 // "residual", "relax", "trb.lim.k", "trb.lim.w"; log items those of every

@@ -30,11 +30,12 @@ enum trb_kw_variant_e : std::int32_t {
 };
 
 // The run's k-omega values shared by the kernels: the realizability mode,
-// the production limiter of the sources ("-source.mpk", 10 by default) and
-// the floors of rho k and rho omega, 1e-20 times the free stream's (1e-20
-// until the free stream is set).
+// the production limiter
+// of the SST sources ("-source.mpk", 10 by default) and the floors of rho k
+// and rho omega, 1e-20 times the free stream's (1e-20 until the free stream
+// is set).
 struct trb_kw_run_t {
-  std::int32_t realizability;  // 1: the eddy viscosity takes omega at least the strain bound of omega
+  std::int32_t realizability;  // 1: rho omega >= rho times the strain bound of omega
   double production_limit;
   double floor_k;
   double floor_w;

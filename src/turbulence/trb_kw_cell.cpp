@@ -1,5 +1,6 @@
 // The cell and node kernels of the k-omega systems and their per-cell
 // operations.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -140,28 +141,25 @@ success_t omega_bounds(zone_worker_t* w, std::uint32_t first, std::uint32_t coun
 
 enum class model_e { tnt, sst };
 
-// The eddy viscosity of the cells (with the omega bound of the
-// realizability mode), and the zone's largest over its own cells.
+// The eddy viscosity of the cells, and the zone's largest over its own cells.
 template <model_e Model>
 success_t eddy_viscosity(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const kw_view_t v = kw_view_t::of(w);
   const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
   if (!v.complete() || !f.complete(Model == model_e::sst)) return 0;
-  const zone_field_t bound = g_trb_kw.realizability ? v.floor : zone_field_t{};
   zone_t* zone = w->zone;
   const std::uint32_t own = zone->grid.uns.build.idx_last_own;
   const uns_cell_t* records = zone->grid.uns.cell.data;
   zone_extreme_t& largest = zone->maximal_eddy_viscosity;
   for (std::uint32_t c = first; c < first + count; ++c) {
     double mu_t;
-    const double b = bound ? bound[c] : 0.0;
     if constexpr (Model == model_e::tnt) {
-      mu_t = trb_kw_eddy_viscosity_tnt(f.rho[c], v.k[c], v.w[c], b);
+      mu_t = trb_kw_eddy_viscosity_tnt(f.rho[c], v.k[c], v.w[c]);
     } else {
       double g[9];
       f.velocity_gradient(c, g);
-      mu_t = trb_kw_eddy_viscosity_sst(f.rho[c], f.mu[c], v.k[c], v.w[c], f.wall_distance[c], g, f.hoop(c), b);
+      mu_t = trb_kw_eddy_viscosity_sst(f.rho[c], f.mu[c], v.k[c], v.w[c], f.wall_distance[c], g, f.hoop(c));
     }
     v.mu_t[c] = mu_t;
     if (c < own && mu_t > largest.value)
@@ -249,7 +247,7 @@ success_t sources(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
     const trb_kw_cell_t x = gather(v, f, c);
     double* o = out + 2 * std::size_t{c - first};
     if constexpr (Model == source_e::tnt) {
-      flx_trb_kw_sorc_tnt(x, c_lim, o);
+      flx_trb_kw_sorc_tnt(x, o);
     } else if constexpr (Model == source_e::sst) {
       flx_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
     } else {
@@ -277,7 +275,7 @@ success_t source_jacobians(zone_worker_t* w, std::uint32_t first, std::uint32_t 
     const trb_kw_cell_t x = gather(v, f, c);
     double* o = out + 2 * std::size_t{c - first};
     if constexpr (Model == source_e::tnt) {
-      jac_trb_kw_sorc_tnt(x, c_lim, o);
+      jac_trb_kw_sorc_tnt(x, o);
     } else if constexpr (Model == source_e::sst) {
       jac_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
     } else {
@@ -567,25 +565,53 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   return ok;
 }
 
-// rho k and rho omega at least the run's floors.
+template <bool Bound>
 success_t floors(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  if (!q) return 0;
+  const zone_field_t rho = w->pack->cell[ZONE_SLOT_R];
+  const zone_field_t bound = w->pack->cell[ZONE_SLOT_REALIZABILITY];
+  if (!q || (Bound && (!rho || !bound))) return 0;
   const double fk = g_trb_kw.floor_k, fw = g_trb_kw.floor_w;
   // A value that is not a number fails every comparison and stays.
-  for_cells(range, [&](std::uint32_t c) {
+  const auto floor = [&](std::uint32_t c) {
     double* s = q.of(c);
     if (s[0] < fk) s[0] = fk;
     if (s[1] < fw) s[1] = fw;
-  });
+    if constexpr (Bound) {
+      const double b = rho[c] * bound[c];
+      if (s[1] < b) s[1] = b;
+    }
+  };
+  // The wall-function cells keep the law of the wall's values (the bound
+  // raised their omega after the update, which the single pass then saved).
+  const std::vector<std::uint32_t>& held = trb_kw_held_cells(w);
+  if (held.empty()) {
+    for_cells(range, floor);
+    return 1;
+  }
+  if (range.stride != 1) {
+    for_cells(range, [&](std::uint32_t c) {
+      if (!std::binary_search(held.begin(), held.end(), c)) floor(c);
+    });
+    return 1;
+  }
+  auto next = std::lower_bound(held.begin(), held.end(), range.first);
+  for (std::uint32_t c = range.first; c < range.first + range.count; ++c) {
+    if (next != held.end() && *next == c) {
+      ++next;
+      continue;
+    }
+    floor(c);
+  }
   return 1;
 }
 
 }  // namespace
 
 success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range) { return positivity(w, range); }
-success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range) { return floors(w, range); }
+success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range) { return floors<false>(w, range); }
+success_t trb_kw_cell_realizability_w(zone_worker_t* w, zone_range_t range) { return floors<true>(w, range); }
 
 // ---- selectors ----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The face kernels of the k-omega systems: convective and diffusive fluxes
 // of rho k and rho omega, their face Jacobians, the pinning of wall-function
 // cells, and their selectors.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -315,6 +316,32 @@ success_t trb_kw_face_rhs_zero_wf_petsc(zone_worker_t* w, std::uint32_t first, s
 success_t trb_kw_face_delta_zero_wf_petsc(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   return zero_petsc(w, first, count, true);
+}
+
+const std::vector<std::uint32_t>& trb_kw_held_cells(const zone_worker_t* w)
+{
+  struct cache_t {
+    const zone_t* zone = nullptr;
+    const void* batches = nullptr;
+    std::uint32_t count = 0, faces = 0, own = 0;
+    std::vector<std::uint32_t> cells;
+  };
+  thread_local cache_t cache;
+  const zone_batch_list_t& list = w->kernels->face[FPTR_FACE_RHS_ZERO];
+  std::uint32_t faces = 0;
+  for (std::uint32_t b = 0; b < list.count; ++b) faces += list.data[b].count;
+  const std::uint32_t own_end = w->zone->grid.uns.build.idx_last_own;
+  if (cache.zone == w->zone && cache.batches == list.data && cache.count == list.count && cache.faces == faces &&
+      cache.own == own_end)
+    return cache.cells;
+  cache = {w->zone, list.data, list.count, faces, own_end, {}};
+  for (std::uint32_t b = 0; b < list.count; ++b)
+    for (std::uint32_t f = list.data[b].first; f < list.data[b].first + list.data[b].count; ++f)
+      for (const std::uint32_t c : {w->pack->face_cell_0[f], w->pack->face_cell_1[f]})
+        if (own(w, c)) cache.cells.push_back(c);
+  std::sort(cache.cells.begin(), cache.cells.end());
+  cache.cells.erase(std::unique(cache.cells.begin(), cache.cells.end()), cache.cells.end());
+  return cache.cells;
 }
 
 // ---- face Jacobians ------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 // first) and the face speed at w->out_cell + (f - first), all zeroed by the
 // pass (flux/jac_trb_kw.h gives the forms).
 #include <cstdint>
+#include <vector>
 
 #include "zone/zone.h"
 
@@ -54,6 +55,10 @@ success_t trb_kw_face_rhs_zero_wf(zone_worker_t* w, std::uint32_t first, std::ui
 success_t trb_kw_face_delta_zero_wf(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_face_rhs_zero_wf_petsc(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_face_delta_zero_wf_petsc(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The cells the system holds at the wall functions' values (the interior
+// cells of the faces with a right-hand-side zeroing kernel), ascending, each
+// once; kept while the zone and its face kernels stay the same.
+const std::vector<std::uint32_t>& trb_kw_held_cells(const zone_worker_t* w);
 
 zone_kernel_f trb_kw_select_face_rhs_conv(zone_worker_t* w, std::uint64_t flags);
 zone_kernel_f trb_kw_select_face_rhs_diff(zone_worker_t* w, std::uint64_t flags);

@@ -9,8 +9,7 @@
 //   pack          gradients of k and omega by the system's method, their
 //                 limiter values (second order), the omega bound of the
 //                 realizability mode, the eddy viscosity (TNT rho k / omega,
-//                 SST with its limiter; omega at least the bound) and the
-//                 zone's largest eddy viscosity
+//                 SST with its limiter) and the zone's largest eddy viscosity
 //                 among its own cells; boundary ghosts have zero gradients,
 //                 limiter 1; no-slip and wall-function ghosts keep the eddy
 //                 viscosity their boundary kernel gave them;
@@ -53,14 +52,16 @@ success_t trb_kw_pack_nodes_noslip(zone_worker_t* w, std::uint32_t first, std::u
 // prospective rho k and rho omega of the coming update, in the form of the
 // run's march, flux/flx_trb_coming.h, must be finite: message 55 naming
 // "turbulent-rk" or "turbulent-rw"), and the floors (rho k and
-// rho omega at least the run's floors). A value that is not a number is
-// left as it is: the positivity check of the next update rejects it.
+// rho omega at least the run's floors; with the omega bound also rho omega
+// at least rho times the bound). A value that is not a number is left as it
+// is: the positivity check of the next update rejects it.
 success_t trb_kw_cell_init_freestream(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_init_freestream_unsteady(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_init_domain(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range);
+success_t trb_kw_cell_realizability_w(zone_worker_t* w, zone_range_t range);
 
 // Cell and node selectors of a k-omega system of viscous model 2 (TNT) or
 // 3 (SST family).

@@ -3,9 +3,9 @@
 // dissipation rate omega per cell, from the deviatoric strain rate
 //   S = (grad u + grad u^T) / 2 - D / 3 I,  D = div u (with the hoop strain
 //   H = w / r added to S_yy and to D in axisymmetric runs, else 0),
-// written to ZONE_SLOT_REALIZABILITY, which the eddy viscosity of those
-// systems takes as omega's least value (mu_t <= rho k / bound). Selected by
-// the system's realizability mode:
+// written to ZONE_SLOT_REALIZABILITY, which the realizability operation of those
+// systems enforces (rho omega >= rho times the bound). Selected by the
+// system's realizability mode:
 //   0 off:    nothing;
 //   1 eigen:  3 max(0, S_xx, S_yy, S_zz, the eigenvalues of the 2x2
 //             principal blocks (xy, xz, yz) of S) - three times a lower

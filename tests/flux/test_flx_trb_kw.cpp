@@ -108,7 +108,7 @@ TEST(TrbKwSources, DecayAtRestFollowsTheModelsRates)
   // Without gradients: d(rho k)/dt = -0.09 rho k omega, d(rho omega)/dt = -beta rho omega^2.
   const trb_kw_cell_t c = cell_at_rest();
   double out[2];
-  flx_trb_kw_sorc_tnt(c, 10.0, out);
+  flx_trb_kw_sorc_tnt(c, out);
   EXPECT_NEAR(out[0], -0.09 * c.rho_k * c.w, 1e-12);
   EXPECT_NEAR(out[1], -0.075 * c.rho_w * c.w, 1e-9);
   // SST far from walls: F1 = 0, beta = 0.0828.
@@ -125,7 +125,7 @@ TEST(TrbKwSources, ShearProductionAndItsLimit)
   trb_kw_cell_t c = cell_at_rest();
   c.grad_u[1] = 100.0;  // du/dy: S2 = 100^2, div = 0
   double out[2];
-  flx_trb_kw_sorc_tnt(c, 10.0, out);
+  flx_trb_kw_sorc_tnt(c, out);
   const double P = c.mu_t * 1e4;
   EXPECT_NEAR(out[0], P - 0.09 * c.rho_k * c.w, 1e-12);
   EXPECT_NEAR(out[1], c.w * (0.5531667 * P / c.k - 0.075 * c.rho_w), 1e-9);
@@ -150,16 +150,16 @@ TEST(TrbKwSources, ExpansionClipsTheProductionAndCrossDiffusionIsOneSided)
   // Pure expansion: mu_t S2 = mu_t (2 * 3 a^2 - 2/3 * 9 a^2) = 0 < 2/3 div rho k: P = 0.
   c.grad_u[0] = c.grad_u[4] = c.grad_u[8] = 10.0;
   double out[2];
-  flx_trb_kw_sorc_tnt(c, 10.0, out);
+  flx_trb_kw_sorc_tnt(c, out);
   EXPECT_NEAR(out[0], -0.09 * c.rho_k * c.w, 1e-12);
   // Cross diffusion only where grad k . grad omega > 0.
   trb_kw_cell_t d = cell_at_rest();
   d.grad_k[0] = 2.0;
   d.grad_w[0] = 300.0;
   double with[2], without[2];
-  flx_trb_kw_sorc_tnt(d, 10.0, with);
+  flx_trb_kw_sorc_tnt(d, with);
   d.grad_w[0] = -300.0;
-  flx_trb_kw_sorc_tnt(d, 10.0, without);
+  flx_trb_kw_sorc_tnt(d, without);
   EXPECT_NEAR(with[1] - without[1], 0.5 * d.rho / d.w * 600.0, 1e-9);
   EXPECT_NEAR(without[1], -0.075 * d.rho_w * d.w, 1e-9);
 }
@@ -186,13 +186,13 @@ TEST(TrbKwSourceJacobians, RestAndProductionLimits)
 {
   trb_kw_cell_t c = cell_at_rest();
   double out[2];
-  jac_trb_kw_sorc_tnt(c, 10.0, out);
+  jac_trb_kw_sorc_tnt(c, out);
   // S2 = 0, P = 0: k row 0.09 Q_k / mu_t + 0.09 omega; omega row 2 beta omega.
   EXPECT_NEAR(out[0], 0.09 * c.rho_k / c.mu_t + 0.09 * c.w, 1e-12);
   EXPECT_NEAR(out[1], 2.0 * 0.075 * c.w, 1e-12);
   // Production above destruction: the second part of the k row is 0.
   c.grad_u[1] = 1e4;
-  jac_trb_kw_sorc_tnt(c, 10.0, out);
+  jac_trb_kw_sorc_tnt(c, out);
   EXPECT_NEAR(out[0], 0.09 * c.rho_k / c.mu_t, 1e-12);
   // SST caps P first: with the default limit the second part is max(0.09 w (1 - 10), 0) = 0.
   jac_trb_kw_sorc_sst(c, 1e4, 10.0, out);
@@ -249,7 +249,7 @@ TEST(TrbKwSourceJacobians, NeverNegative)
     }
     c.hoop = g(rng) * 0.1;
     double tnt[2], sst[2];
-    jac_trb_kw_sorc_tnt(c, 10.0, tnt);
+    jac_trb_kw_sorc_tnt(c, tnt);
     jac_trb_kw_sorc_sst(c, 0.01 * pos(rng), 10.0, sst);
     for (int e = 0; e < 2; ++e) {
       EXPECT_GE(tnt[e], 0.0);
