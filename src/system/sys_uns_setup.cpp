@@ -98,8 +98,6 @@ success_t zone_initialize_flags_and_funcs(zone_worker_t* w)
   if (!ZONE_SWEEP(zone_sweep_all_cells_fn, w, or_default(c->cell_flags_task, sys_uns_cell_flags))) return 0;
   int ok = ZONE_SWEEP(zone_sweep_nodes_fn, w, or_default(c->node_flags_task, sys_uns_node_flags));
   ok = ZONE_SWEEP(zone_sweep_faces_fn, w, or_default(c->face_flags_task, sys_uns_face_flags)) && ok;
-  // The wall-edge cells: from the face and node words.
-  ok = ZONE_SWEEP(zone_sweep_all_cells_fn, w, sys_uns_cell_edge_flags) && ok;
   if (!ok) return 0;
   ok = ZONE_SWEEP(zone_sweep_all_cells, w, {FPTR_SYSTEM_CELL_INIT_FUNCS});
   ok = ZONE_SWEEP(zone_sweep_nodes, w, {FPTR_SYSTEM_NODE_INIT_FUNCS}) && ok;

@@ -37,6 +37,7 @@
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "numerics/axis.h"
 #include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_diffusive.h"
@@ -301,21 +302,28 @@ TEST(PlateGrid, CellsGrowGeometricallyFromTheLeadingEdgeAndTheWall)
   EXPECT_DOUBLE_EQ(shrinking.back(), 1.0);
 }
 
-// The last run-up cell before the leading edge is the grid's one wall-edge
-// cell (its bottom face on the symmetry plane, its corner on the plate's
-// first node, no face on the plate), on 1 and 4 ranks. In a stream that is
+// The wall edge of the plate: the plate's first node is the grid's one edge
+// node (the last run-up cell, its bottom face on the symmetry plane, has it
+// and no face on the plate), and the cells nearer it than twice that cell's
+// centroid carry the wall-edge bit, on 1 and 4 ranks alike. In a stream
 // uniform over the run-up and sheared over the plate (u = U y / 2 mm there)
-// its gradient is that of its faces' means, in which the stream above and
-// beside it gives du/dy = 0: the node values would have given it half the
-// first plate cells' shear through the plate's first node (the wall's
-// velocity) and the node above it. The first plate cell keeps its nodes'
-// gradient, the wall's shear.
-TEST_F(LaminarPlate, TheLastRunUpCellTakesItsFacesGradient)
+// their gradients are those of their faces' means: du/dy = 0 in the run-up's
+// cells, the wall's shear in the plate's first cell. The node values gave
+// the last run-up cell half the first plate cells' shear, through the
+// plate's first node (the wall's velocity) and the node above it. Distances
+// are taken in the run's plane (the grid is one cell thick in z).
+TEST_F(LaminarPlate, TheCellsBesideTheLeadingEdgeTakeTheirFacesGradients)
 {
+  // A run's dimension test finds the grid one cell thick in z.
+  const axis_active_t three_d = g_axis_active;
+  g_axis_active = {{1, 1, 0}, {1.0, 1.0, 0.0}, {1, 1, 0}, 1, 0, 0};
+  struct restore_t {
+    axis_active_t a;
+    ~restore_t() { g_axis_active = a; }
+  } restore{three_d};
   system_t* sys = set_up({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, 1);
   ASSERT_NE(sys, nullptr);
   const double layer = 0.002;
-  int edges = 0;
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
     const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
@@ -335,6 +343,9 @@ TEST_F(LaminarPlate, TheLastRunUpCellTakesItsFacesGradient)
     ASSERT_EQ(sys_mf_expand_cells_viscous(&w, 0, cells), 1);
   }
   ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_PACK, nullptr), 1);
+  // The last run-up cell's centroid is (-dx / 2, y1 / 2): its reach.
+  const double reach = std::hypot(kPlate.leading_edge_dx, kPlate.wall_dy);
+  int edges = 0, near = 0, runup = 0;
   for (std::uint32_t z = 0; z < zone_count(); ++z) {
     zone_t* zone = zone_zone(z);
     const auto* words = static_cast<const flag_word_t*>(zone->cell_flags.data);
@@ -344,11 +355,10 @@ TEST_F(LaminarPlate, TheLastRunUpCellTakesItsFacesGradient)
     const uns_grid_t& grid = zone->grid.uns;
     for (std::uint32_t c = 0; c < grid.build.idx_last_own; ++c) {
       const double* x = g.of(c) + ZONE_CELL_X;
-      const bool first_row = x[1] < kPlate.wall_dy, beside_edge = std::fabs(x[0]) < kPlate.leading_edge_dx;
+      const bool inside = std::hypot(x[0], x[1]) < reach;
       const bool edge = (words[c].flags & CELL_FLAG_WALL_EDGE) != 0;
-      EXPECT_EQ(edge, first_row && beside_edge && x[0] < 0.0) << "cell at " << x[0] << ", " << x[1];
-      if (first_row && beside_edge && x[0] > 0.0)
-        EXPECT_GT(slot[ZONE_SLOT_GRAD_U + 1][c], 0.5 * kU / layer) << "the first plate cell's shear";
+      EXPECT_EQ(edge, inside) << "cell at " << x[0] << ", " << x[1];
+      near += inside;
       if (!edge) continue;
       ++edges;
       // Its faces' means: (u_c + u_m) / 2 A n / V over its faces.
@@ -366,12 +376,19 @@ TEST_F(LaminarPlate, TheLastRunUpCellTakesItsFacesGradient)
         want[d] /= g.of(c)[ZONE_CELL_VOLUME];
         EXPECT_NEAR(slot[ZONE_SLOT_GRAD_U + d][c], want[d], 1e-9 * kU / kPlate.wall_dy) << d;
       }
-      EXPECT_NEAR(slot[ZONE_SLOT_GRAD_U + 1][c], 0.0, 1e-9 * kU / kPlate.wall_dy);
-      EXPECT_LT(slot[ZONE_SLOT_GRAD_U][c], 0.0);
+      if (x[0] < 0.0) {
+        ++runup;
+        EXPECT_NEAR(slot[ZONE_SLOT_GRAD_U + 1][c], 0.0, 1e-9 * kU / kPlate.wall_dy);
+      } else if (x[1] < kPlate.wall_dy) {
+        EXPECT_GT(slot[ZONE_SLOT_GRAD_U + 1][c], 0.5 * kU / layer) << "the first plate cell's shear";
+      }
     }
   }
-  MPI_Allreduce(MPI_IN_PLACE, &edges, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  EXPECT_EQ(edges, 1);
+  int counts[3] = {edges, near, runup};
+  MPI_Allreduce(MPI_IN_PLACE, counts, 3, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_GT(counts[2], 1);
+  EXPECT_GT(counts[0], counts[2]);
 }
 
 // Point-implicit HLLC (Roe) sweeps with the laminar viscous blocks (one
