@@ -10,12 +10,13 @@
 // - TNT across the sharp leading edge: on a small grid whose last run-up
 //   cell is that of the case's coarse grid (1 mm long, 5 um high) 300
 //   iterations end with status 0 and no cell refused, on 1, 2 and 4 ranks,
-//   for the three gases. That cell's gradient takes the wall's velocity at the
-//   plate's first node; TNT's production (no limit, omega raised to the
-//   strain's realizability bound) made k run away there: the mixture's
-//   temperature fell to 6.6 K (its energy carries k) and its residual was NaN
-//   at iteration 89, the equilibrium gas's internal energy left its tables
-//   at 87, the perfect gas's pressure was negative at 169.
+//   for the three gases. The node-based gradients of the run-up cells next to
+//   the leading edge took the wall's velocity at the plate's first node and
+//   the first plate cells' shear at the nodes above it (1.8e8 1/s in the
+//   last one), and TNT's k ran away there: the mixture's temperature fell to
+//   6.6 K (its energy carries k) and its residual was NaN at iteration 89,
+//   the equilibrium gas's internal energy left its tables at 87, the
+//   perfect gas's pressure was negative at 169.
 // - The skin friction of the converged mixture, SST and TNT, on a coarse grid
 //   at stations from x = 0.2 to 0.97 against van Driest II on the
 //   Karman-Schoenherr law (written here: the compressible transformation of
