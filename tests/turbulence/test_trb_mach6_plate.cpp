@@ -17,6 +17,13 @@
 //   6.6 K (its energy carries k) and its residual was NaN at iteration 89,
 //   the equilibrium gas's internal energy left its tables at 87, the
 //   perfect gas's pressure was negative at 169.
+// - SST across the sharp leading edge of the finer grid: on a small grid
+//   whose last run-up cell is that of the case's finer grid (0.5 mm long,
+//   2.5 um high) the mixture and the perfect gas run 2000 iterations on one
+//   rank with status 0, no cell refused and no CFL cut. Through the node
+//   gradients of the cells beside the edge k rose there until every cell
+//   was NaN at iteration 1810 (the mixture), and the perfect gas's pressure
+//   was negative in the last run-up cell at 1802.
 // - The skin friction of the converged mixture, SST and TNT, on a coarse grid
 //   at seven stations from x = 0.11 to 0.86 against van Driest II on the
 //   Karman-Schoenherr law (written here: the compressible transformation of
@@ -196,6 +203,22 @@ TEST(Mach6Plate, TntCrossesTheSharpLeadingEdge)
       EXPECT_EQ(kavex_test::count_occurrences(r.result.err, "non physical"), 0) << r.result.err;
       EXPECT_EQ(kavex_test::count_occurrences(r.result.out, "nan"), 0);
     }
+}
+
+// The last run-up cell of the case's finer grid: 0.5 mm by 2.5 um.
+const star_test::plate_layout_t kSmallFine{4, 24, 32, 0.05, 1.0, 0.25, 5e-4, 2.5e-6, 2.5e-6};
+
+TEST(Mach6Plate, SstCrossesTheFinerGridsLeadingEdge)
+{
+  constexpr int kIterations = 2000;
+  for (const gas_e gas : {gas_e::mixture, gas_e::perfect}) {
+    SCOPED_TRACE(name(gas));
+    const run_t r = run(gas, "sst", 1, kIterations, kSmallFine);
+    EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.result.err, "non physical"), 0) << r.result.err;
+    EXPECT_EQ(kavex_test::count_occurrences(r.result.out, "nan"), 0);
+    EXPECT_EQ(kavex_test::count_occurrences(r.result.out + r.result.err, "cfl reduction"), 0);
+  }
 }
 
 // A grid of 20 x 32 cells, 2 mm at the leading edge and 5 um at the wall:
