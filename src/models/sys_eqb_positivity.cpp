@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "flux/flx_trb_coming.h"
 #include "gas/eos.h"
 #include "gas/hype_table.h"
 #include "gas/hype_table_lookup.h"
@@ -13,8 +14,16 @@ namespace {
 using flow_positivity::failure_t;
 using flow_positivity::update_e;
 
+// The candidate's k: what the coming update of the turbulence system leaves
+// (flux/flx_trb_coming.h) over the candidate's density, 0 where the flow's
+// energy carries none.
 template <update_e Form>
 struct eqb_check_t {
+  flx_trb_kw_coming_k_t coming;
+  static eqb_check_t of(const zone_worker_t* w)
+  {
+    return {sys_eqb_carries_tke(w->system) ? flx_trb_kw_coming_k_t::of(w) : flx_trb_kw_coming_k_t{}};
+  }
   failure_t operator()(const zone_worker_t* w, std::uint32_t i, const double s[5]) const
   {
     constexpr int kStateMessage = Form == update_e::q_based ? 54 : 55;
@@ -24,8 +33,7 @@ struct eqb_check_t {
     if (std::isnan(s[2])) return {"momentum-y", s[2], kStateMessage};
     if (std::isnan(s[3])) return {"momentum-z", s[3], kStateMessage};
     const eos_t* eos = w->eos;
-    // The turbulence system's current rho k with the candidate density.
-    const double k = sys_eqb_tke_t::of(w).k(i, r);
+    const double k = coming.k(i, r);
     const double inv = 1.0 / r;
     const double epsilon = eos->epsilon_E(eos, s[4] * inv, s[1] * inv, s[2] * inv, s[3] * inv, k);
     if (std::isnan(epsilon)) return {"Internal Energy", epsilon, 55};
@@ -45,7 +53,7 @@ struct eqb_check_t {
 template <update_e Form>
 success_t positivity(zone_worker_t* w, zone_range_t range, int solution_dropped = -1)
 {
-  return flow_positivity::positivity<Form>(w, range, eqb_check_t<Form>{}, solution_dropped);
+  return flow_positivity::positivity<Form>(w, range, eqb_check_t<Form>::of(w), solution_dropped);
 }
 
 }  // namespace

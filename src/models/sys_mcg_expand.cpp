@@ -33,10 +33,9 @@ void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, d
   if (viscous) v.mu[c] = gas->mu(gas, Y.data(), T, p);
 }
 
-namespace {
+bool sys_mcg_carries_k(const system_t* s) { return s && (s->viscous_model == 2 || s->viscous_model == 3); }
 
-// A k-omega flow's total energy carries k.
-bool carries_k(const system_t* s) { return s && (s->viscous_model == 2 || s->viscous_model == 3); }
+namespace {
 
 template <bool Viscous>
 success_t expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
@@ -46,7 +45,7 @@ success_t expand_cells(zone_worker_t* w, std::uint32_t first, std::uint32_t coun
   // The turbulence system's conserved rho k of this state: its expanded k
   // follows the flow's expansion in the pass, so it would still hold the
   // last state's (or, after a restart, the loaded k).
-  const zone_field_t rho_k = carries_k(w->system) ? w->zone->stack.cell[ZONE_SLOT_RHO_K] : zone_field_t{};
+  const zone_field_t rho_k = sys_mcg_carries_k(w->system) ? w->zone->stack.cell[ZONE_SLOT_RHO_K] : zone_field_t{};
   for (std::uint32_t c = first; c < first + count; ++c)
     sys_mcg_expand_one(v, c, v.q.of(c), rho_k ? rho_k[c] : 0.0, Viscous);
   return 1;

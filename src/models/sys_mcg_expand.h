@@ -35,6 +35,9 @@ success_t sys_mcg_expand_cells_viscous(zone_worker_t* w, std::uint32_t first, st
 // value; 0 without one).
 void sys_mcg_expand_one(const mcg_view_t& v, std::uint32_t c, const double* q, double rho_k, bool viscous);
 
+// Whether the system's total energy carries k: a k-omega flow's does.
+bool sys_mcg_carries_k(const system_t* s);
+
 // mu(Y_f, T_f, p_f) of the face between cells c0 and c1.
 double sys_mcg_face_viscosity(const mcg_view_t& v, std::uint32_t c0, std::uint32_t c1);
 // The grid velocity of face f of the context's zone, as the Jacobian blocks

@@ -9,6 +9,7 @@
 #include "core/solver_state.h"
 #include "gas/eos_mcg.h"
 #include "grid/cluster.h"
+#include "flux/flx_trb_coming.h"
 #include "models/sys_mcg_expand.h"
 #include "system/sys_mcg_slots.h"
 #include "system/sys_uns_flags.h"
@@ -181,7 +182,24 @@ struct verdict_t {
   std::int32_t species = -1;  // a mass fraction: its species
 };
 
-verdict_t judge(const mcg_t* gas, const double* s, const mcg_realized_t& done, const double* Y, double k)
+// The lowest temperature of the species' viscosity fits: below it the
+// mixture's viscosity is an extrapolation that may vanish or be no number.
+double lowest_viscosity_temperature(const mcg_t* gas)
+{
+  double lowest = INFINITY;
+  for (std::uint32_t s = 0; s < gas->ns; ++s) lowest = std::fmin(lowest, gas->species[s].mu_range[0].T_lo);
+  return lowest;
+}
+
+// What the check needs of its system: whether its residual takes the
+// mixture's viscosity, and below which temperature that must be tested.
+struct judged_t {
+  bool viscous;
+  double T_viscosity;
+};
+
+verdict_t judge(const mcg_t* gas, const double* s, const mcg_realized_t& done, const double* Y, double k,
+                const judged_t& j)
 {
   verdict_t v;
   if (done.status == MCG_REALIZE_NOT_A_NUMBER) return {"mass fraction", s[MCG_Q_SPECIES + done.species],
@@ -203,6 +221,10 @@ verdict_t judge(const mcg_t* gas, const double* s, const mcg_realized_t& done, c
   const double p = eos_mcg_p_rTR(nullptr, r, T, mcg_gas_constant(gas, Y));
   if (!positive(p)) return {"pressure", p};
   if (!positive(T)) return {"temperature", T};
+  if (j.viscous && T < j.T_viscosity) {
+    const double mu = gas->mu(gas, Y, T, p);
+    if (!positive(mu)) return {"viscosity", mu};
+  }
   return v;
 }
 
@@ -236,7 +258,9 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
   const double c1 = stage.c1 * relax, c2 = stage.c2, c3 = stage.c3;
   const mcg_realize_e mode = installed_mode(w->system);
-  const zone_field_t kf = w->zone->stack.cell[MCG_CELL_K];
+  const flx_trb_kw_coming_k_t coming =
+      sys_mcg_carries_k(w->system) ? flx_trb_kw_coming_k_t::of(w) : flx_trb_kw_coming_k_t{};
+  const judged_t judged{w->system->viscous_model != 0 && gas->mu != nullptr, lowest_viscosity_temperature(gas)};
   const uns_cell_t* records = w->zone->grid.uns.cell.data;
   mcg_scratch_t s(n), Y(gas->ns);
   return own_cells(w, range, [&](std::uint32_t c) {
@@ -250,9 +274,11 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
       else
         s[e] = c3 * Q[e] + c1 * d[e];
     }
-    const double k = kf ? kf[c] : 0.0;
+    double r = 0.0;
+    for (std::uint32_t e = MCG_Q_SPECIES; e < n; ++e) r += s[e];
+    const double k = r > 0.0 ? coming.k(c, r) : 0.0;
     const mcg_realized_t done = mcg_realize(gas, mode, s.data(), k, Y.data());
-    const verdict_t v = judge(gas, s.data(), done, Y.data(), k);
+    const verdict_t v = judge(gas, s.data(), done, Y.data(), k, judged);
     if (!v.name) return 1;
     report(w, Form, c, v, gas);
     return 0;

@@ -24,7 +24,15 @@
 //   a partial density that is not a number, or a negative mass fraction
 //   ("mass fraction"), the density, the finiteness of the momenta
 //   ("momentum-x", -y, -z) and of the energy, the pressure and the
-//   temperature (a failed temperature inversion is NaN and fails).
+//   temperature (a failed temperature inversion is NaN and fails), and, in
+//   a viscous system below the lowest temperature of the species' viscosity
+//   fits, the mixture's viscosity ("viscosity": it must be finite and
+//   positive, as the residual of the state needs it).
+// The energy of a k-omega flow carries k: the candidate's k is the one the
+// coming update of the turbulence system leaves (flux/flx_trb_coming.h),
+// over the candidate's density; a rising k takes its energy from the
+// internal energy, and a check with the last k let states pass whose
+// temperature the update took to a few kelvin.
 // A rejected cell is one warning (message 54, or 55 by the kernel and the
 // quantity) naming the quantity, its value, the grid block, the cell and
 // its centre; at most 49 per rank and pass, the rest only counted. The check

@@ -38,6 +38,7 @@
 #include "system/cluster_pass.h"
 #include "system/sys_uns_diamond.h"
 #include "system/sys_uns_explicit.h"
+#include "system/sys_uns_flags.h"
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_implicit.h"
 #include "system/sys_uns_limiter.h"
@@ -1192,6 +1193,7 @@ success_t solver_finite_volume_setup(main_args_t* args)
   keep_totals_only_in_closed_domains();
   if (!mpi_and_reduce_own(refuse_single_pass_without_fill())) return 0;
   success_t ok = ZONE_WORKER_RUN(PARALLEL_ALL, zone_initialize_flags_and_funcs, nullptr);
+  ok = mpi_and_reduce_own(sys_uns_wall_edges()) && ok;
   // The PETSc systems of every system (none for a march without PETSc); a
   // sub-system that cannot be made fails the pass on every rank.
   if (system_time_march_is_petsc(g_time_march)) ok = solver_finite_volume_petsc_sync() && ok;

@@ -1,5 +1,6 @@
 #include "system/sys_uns_flags.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ success_t sys_uns_cell_flags(zone_worker_t* w)
   flag_word_t& word = cell_words(w)[c];
   std::uint64_t bits = word.flags;
   bc_flags_clear(&bits);
-  bits &= ~(CELL_FLAG_BOUNDARY | CELL_FLAG_WALL_FUNCTION | CELL_FLAG_MOVING);
+  bits &= ~(CELL_FLAG_BOUNDARY | CELL_FLAG_WALL_FUNCTION | CELL_FLAG_MOVING | CELL_FLAG_WALL_EDGE);
   bits |= CELL_FLAG_ACTIVE;
   if (moving(w)) bits |= CELL_FLAG_MOVING;
   const bool ghost = c >= g.build.idx_last_neig;
@@ -144,6 +145,96 @@ success_t sys_uns_face_flags(zone_worker_t* w)
   if ((w0 | w1) & BCF_T_GIVEN) bits |= FACE_FLAG_T_GIVEN;
   if (zone_face_node_count(zone->stack, f) == 4) bits |= FACE_FLAG_QUAD;
   faces[f] = bits;
+  return 1;
+}
+
+namespace {
+
+// The squared distance of two points along the run's axes (a
+// two-dimensional run's missing axis left out: a grid one cell thick puts
+// every cell centroid half its thickness off the nodes).
+double squared_distance(const double* a, const double* b)
+{
+  double s = 0.0;
+  for (int d = 0; d < 3; ++d)
+    if (g_axis_active.axis[d]) s += (a[d] - b[d]) * (a[d] - b[d]);
+  return s;
+}
+
+// The edge nodes of a zone's own cells, each with its reach: x, y, z and
+// twice the distance of the cell's centroid.
+void edge_nodes(const zone_t* zone, std::vector<double>* out)
+{
+  const uns_grid_t& g = zone->grid.uns;
+  const auto* faces = static_cast<const std::uint64_t*>(zone->face_flags.data);
+  const auto* nodes = static_cast<const std::uint32_t*>(zone->node_flags.data);
+  const zone_cell_geometry_t cells = zone_cell_geometry(zone);
+  if (!faces || !nodes) return;
+  for (std::uint32_t c = 0; c < g.build.idx_last_own; ++c) {
+    bool other_boundary = false, wall = false;
+    const uns_run_t run = uns_run_of(g.cell_face.offset, c);
+    for (std::uint32_t i = 0; i < run.count && !wall; ++i) {
+      const std::uint64_t f = faces[g.cell_face.data[run.first + i]];
+      if (!(f & FACE_FLAG_BOUNDARY)) continue;
+      wall = (f & BCF_NOSLIP) != 0;
+      other_boundary = other_boundary || !(f & BCF_2D_AXIS);
+    }
+    if (wall || !other_boundary) continue;
+    const double* xc = cells.of(c) + ZONE_CELL_X;
+    const uns_cell_t& cell = g.cell.data[c];
+    for (std::uint32_t i = 0; i < cell.cell_node_count; ++i) {
+      const std::uint32_t n = g.cell_node.data[cell.cell_node_first + i];
+      if (!(nodes[n] & BCF_NOSLIP)) continue;
+      const double* xn = zone_node_xyz(zone, n);
+      out->insert(out->end(), {xn[0], xn[1], xn[2], 2.0 * std::sqrt(squared_distance(xn, xc))});
+    }
+  }
+}
+
+// Every rank's edge nodes.
+bool gathered(const std::vector<double>& mine, std::vector<double>* all)
+{
+  const int nranks = mpi_designated_comm_size();
+  int count = static_cast<int>(mine.size());
+  std::vector<int> counts(static_cast<std::size_t>(nranks)), offsets(static_cast<std::size_t>(nranks), 0);
+  mpi_collective_counted();
+  if (MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, g_designated_comm) != MPI_SUCCESS) return false;
+  for (int r = 1; r < nranks; ++r) offsets[r] = offsets[r - 1] + counts[r - 1];
+  all->assign(static_cast<std::size_t>(offsets[nranks - 1]) + static_cast<std::size_t>(counts[nranks - 1]), 0.0);
+  mpi_collective_counted();
+  return MPI_Allgatherv(mine.data(), count, MPI_DOUBLE, all->data(), counts.data(), offsets.data(), MPI_DOUBLE,
+                        g_designated_comm) == MPI_SUCCESS;
+}
+
+}  // namespace
+
+int sys_uns_wall_edges()
+{
+  std::vector<double> mine, all;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    if (zone->grid_kind == CLUSTER_UNSTRUCTURED) edge_nodes(zone, &mine);
+  }
+  if (!gathered(mine, &all)) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 0, __FILE__, static_cast<long>(__LINE__));
+    return 0;
+  }
+  if (all.empty()) return 1;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    if (zone->grid_kind != CLUSTER_UNSTRUCTURED || !zone->cell_flags.data) continue;
+    auto* words = static_cast<flag_word_t*>(zone->cell_flags.data);
+    const zone_cell_geometry_t cells = zone_cell_geometry(zone);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_neig; ++c) {
+      const double* xc = cells.of(c) + ZONE_CELL_X;
+      for (std::size_t k = 0; k + 4 <= all.size(); k += 4) {
+        if (squared_distance(&all[k], xc) < all[k + 3] * all[k + 3]) {
+          words[c].flags |= CELL_FLAG_WALL_EDGE;
+          break;
+        }
+      }
+    }
+  }
   return 1;
 }
 

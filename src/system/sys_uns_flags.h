@@ -9,6 +9,20 @@
 // carry them, boundary faces copy them from their boundary cell, nodes OR
 // them over their cells. Bits 32 to 37 summarise cells and faces; they mean different
 // things on each.
+//
+// Wall edges (CELL_FLAG_WALL_EDGE). An edge node is a node on a no-slip face
+// of a cell without one that has a face on a boundary other than "2d" and
+// "axis": where a no-slip wall begins or ends beside another boundary, as
+// the first node of a plate behind a symmetry run-up (its sharp leading
+// edge). The cells whose centroids lie nearer an edge node than twice that
+// cell's centroid (the columns of cells on both sides of the edge, up to
+// about their length from the wall) carry the bit. Their node-based and
+// least-squares gradients would take the wall's velocity at the edge node
+// and, at the nodes above it, means of the layer's slow cells and the outer
+// stream's fast ones: a shear of order U / y1 in cells of the outer stream,
+// decaying only over the layer's height, where k and omega ran away. They
+// take the Green-Gauss gradient of their faces instead
+// (system/sys_uns_gradient.h).
 #include <cstdint>
 
 #include "core/bc_kinds.h"
@@ -21,6 +35,7 @@ enum : std::uint64_t {
   CELL_FLAG_ACTIVE = 1ull << 33,  // the cell carries computed unknowns
   CELL_FLAG_WALL_FUNCTION = 1ull << 34,
   CELL_FLAG_MOVING = 1ull << 35,
+  CELL_FLAG_WALL_EDGE = 1ull << 36,
 
   FACE_FLAG_BOUNDARY = 1ull << 32,
   FACE_FLAG_GHOST_IS_CELL_1 = 1ull << 33,
@@ -53,6 +68,11 @@ std::uint64_t sys_uns_bc_bits(std::uint32_t bc);
 success_t sys_uns_cell_flags(zone_worker_t* w);
 success_t sys_uns_node_flags(zone_worker_t* w);
 success_t sys_uns_face_flags(zone_worker_t* w);
+// The wall-edge bits of the own and halo cells of every unstructured zone of
+// the rank, from the finished face and node words: collective over the
+// designated group (the edge nodes of every rank are gathered). The agreed
+// flag.
+int sys_uns_wall_edges();
 
 // The words of a zone (null before the zone's storage exists).
 struct flag_word_t;

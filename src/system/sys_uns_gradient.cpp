@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "core/system_list.h"
+#include "system/sys_uns_flags.h"
 #include "system/sys_uns_reconstruction_views.h"
 
 using namespace reconstruction;
@@ -133,26 +134,46 @@ inline void green_gauss_node_rows(const grid_t& g, const fields_t& node_values, 
   }
 }
 
-template <std::uint32_t N>
+// The cells of a zone that take Green-Gauss by cells whatever the method:
+// the wall-edge cells (system/sys_uns_flags.h).
+struct wall_edges_t {
+  const flag_word_t* words;
+  bool operator()(std::uint32_t c) const { return words && (words[c].flags & CELL_FLAG_WALL_EDGE); }
+  static wall_edges_t of(const zone_t* zone) { return {static_cast<const flag_word_t*>(zone->cell_flags.data)}; }
+};
+
+template <source From, std::uint32_t N>
 success_t green_gauss_node(zone_worker_t* w, zone_range_t cells, const gradient_list_t& list)
 {
   if (list.n == 0) return KAVEX_SUCCESS;
-  if (!N && list.n == 5) return green_gauss_node<5>(w, cells, list);
-  if (!N && list.n == 2) return green_gauss_node<2>(w, cells, list);
+  if (!N && list.n == 5) return green_gauss_node<From, 5>(w, cells, list);
+  if (!N && list.n == 2) return green_gauss_node<From, 2>(w, cells, list);
   const std::uint32_t n = N ? N : list.n;
   const grid_t g = grid_of(w->zone);
-  fields_t node_values;
+  fields_t node_values, q;
   take_fields(values_of(w, source::values).node, n, list.node_slots, &node_values);
+  take_fields(values_of(w, From).cell, n, list.slots, &q);
   gradients_t out;
   take_gradients(w->zone, n, list.gradient_slots, &out);
   const axis_mask_t mask = axis_mask();
+  const wall_edges_t edge = wall_edges_t::of(w->zone);
   if constexpr (N > 0) {
     if (node_values.one_stride(n) && out.one_stride(n)) {
-      for_each_cell(cells, [&](std::uint32_t c) { green_gauss_node_rows<N>(g, node_values, mask, out, c); });
+      for_each_cell(cells, [&](std::uint32_t c) {
+        if (edge(c))
+          green_gauss_cell_one<N>(g, q, n, mask, out, c);
+        else
+          green_gauss_node_rows<N>(g, node_values, mask, out, c);
+      });
       return KAVEX_SUCCESS;
     }
   }
-  for_each_cell(cells, [&](std::uint32_t c) { green_gauss_node_one<N>(g, node_values, n, mask, out, c); });
+  for_each_cell(cells, [&](std::uint32_t c) {
+    if (edge(c))
+      green_gauss_cell_one<N>(g, q, n, mask, out, c);
+    else
+      green_gauss_node_one<N>(g, node_values, n, mask, out, c);
+  });
   return KAVEX_SUCCESS;
 }
 
@@ -299,8 +320,9 @@ success_t least_square(zone_worker_t* w, zone_range_t cells, const gradient_list
   const axis_mask_t mask = axis_mask();
   const double* __restrict__ inverse = s->inverse.data();
   const std::uint8_t* __restrict__ fallback = s->fallback.data();
+  const wall_edges_t edge = wall_edges_t::of(w->zone);
   for_each_cell(cells, [&](std::uint32_t c) {
-    if (fallback[c]) {
+    if (fallback[c] || edge(c)) {
       green_gauss_cell_one<N>(g, q, n, mask, out, c);
       return;
     }
@@ -350,7 +372,7 @@ success_t sys_uns_gradient_least_square_2(zone_worker_t* w, zone_range_t r, cons
 }
 success_t sys_uns_gradient_green_gauss_node(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
-  return green_gauss_node<0>(w, r, l);
+  return green_gauss_node<source::values, 0>(w, r, l);
 }
 success_t sys_uns_gradient_green_gauss_cell_zone(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
@@ -368,10 +390,11 @@ success_t sys_uns_gradient_least_square_2_zone(zone_worker_t* w, zone_range_t r,
 {
   return least_square<GRADIENT_LEAST_SQUARE_2, source::zone>(w, r, l);
 }
-// Node values are the same for both rows.
+// Node values are the same for both rows; a wall-edge cell takes its faces'
+// means of the row's cell values.
 success_t sys_uns_gradient_green_gauss_node_zone(zone_worker_t* w, zone_range_t r, const gradient_list_t& l)
 {
-  return green_gauss_node<0>(w, r, l);
+  return green_gauss_node<source::zone, 0>(w, r, l);
 }
 
 const gradient_kernel_f g_gradient_table[2 * GRADIENT_METHODS] = {

@@ -9,6 +9,7 @@
 
 #include "core/system_list.h"
 #include "numerics/lanes.h"
+#include "system/sys_uns_flags.h"
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
 
@@ -623,7 +624,21 @@ success_t venka_fused(zone_worker_t* w, zone_range_t cells, const gradient_list_
   const venka_t v = venka_of(rows.layout, ll);
   const axis_mask_t mask = axis_mask();
   venka_cells<TwoD, Method, Layout>(cells_t<Layout>{g, rows, v, mask, cells});
-  return KAVEX_SUCCESS;
+  if constexpr (Method == by::cells) {
+    return KAVEX_SUCCESS;
+  } else {
+    // A wall-edge cell takes its faces' gradient (sys_uns_gradient.h): the
+    // two table kernels redo it, as they would without the fusion.
+    const auto* words = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+    success_t ok = KAVEX_SUCCESS;
+    std::uint32_t c = cells.first;
+    for (std::uint32_t i = 0; words && i < cells.count; ++i, c += static_cast<std::uint32_t>(cells.stride)) {
+      if (!(words[c].flags & CELL_FLAG_WALL_EDGE)) continue;
+      const zone_range_t one{c, 1, 1};
+      ok = gradient_kernel<Method, GradientFrom>()(w, one, gl) && limiter_kernel<TwoD, LimiterFrom>()(w, one, ll) && ok;
+    }
+    return ok;
+  }
 }
 
 // The pairs that have a fused kernel, one per layout.

@@ -235,8 +235,7 @@ int request_storage(system_t* system)
 // realizability bounds each cell's own k and omega.
 bool stage_cells_windowed(const system_t* system)
 {
-  static constexpr system_op_f kChecks[] = {trb_kw_cell_positivity, trb_kw_cell_positivity_rk,
-                                            trb_kw_cell_positivity_explicit};
+  static constexpr system_op_f kChecks[] = {trb_kw_cell_positivity};
   static constexpr system_op_f kRealizability[] = {trb_kw_cell_realizability};
   return sys_uns_stage_cells_windowed(system, kChecks, kRealizability);
 }
@@ -283,9 +282,10 @@ void sys_trb_kw_install_march(system_t* system)
     return;
   }
   const march_properties_t& march = march_properties(g_time_march);
-  // Every march checks the coming update, the time-accurate ones too.
-  sys_install_positivity_check(system, {trb_kw_cell_positivity, trb_kw_cell_positivity_rk,
-                                        trb_kw_cell_positivity_explicit, trb_kw_cell_positivity_single_pass});
+  // Every march checks the coming update, the time-accurate ones too; the
+  // check takes the march's form of the update.
+  sys_install_positivity_check(system, {trb_kw_cell_positivity, trb_kw_cell_positivity, trb_kw_cell_positivity,
+                                        trb_kw_cell_positivity});
   if (march.implicit) {
     s.face_pair_conv = trb_kw_select_face_lhs_conv;
     s.face_pair_diff = trb_kw_select_face_lhs_diff;

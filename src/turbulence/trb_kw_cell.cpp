@@ -10,6 +10,7 @@
 #include "core/init_registry.h"
 #include "core/log.h"
 #include "core/solver_state.h"
+#include "flux/flx_trb_coming.h"
 #include "flux/flx_trb_kw.h"
 #include "grid/cluster.h"
 #include "models/sys_cell_init.h"
@@ -599,26 +600,13 @@ namespace {
 
 constexpr std::uint32_t kReportLimit = 50;
 
-enum class update_e { in_place, q_based, time_accurate, single_pass };
-
-template <update_e Form>
+// The coming update's rho k and rho omega of every own interior cell must be
+// finite.
 success_t positivity(zone_worker_t* w, zone_range_t range)
 {
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
-  const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
-  constexpr bool kStart = Form == update_e::q_based || Form == update_e::time_accurate;
-  const double* x[2] = {nullptr, nullptr};
-  if constexpr (Form == update_e::single_pass) {
-    for (int e = 0; e < 2; ++e) x[e] = w->system->petsc_system[e].x_loc;
-    if (!q || !x[0] || !x[1]) return 0;
-  } else if (!q || !dq || (kStart && !rk)) {
-    return 0;
-  }
+  const flx_trb_kw_coming_t coming = flx_trb_kw_coming_t::of(w, w->system);
+  if (!coming.ready) return 0;
   const std::uint32_t own = w->zone->grid.uns.build.idx_last_own;
-  const march_stage_t& stage = *w->stage;
-  const double relax = Form == update_e::time_accurate ? 1.0 : w->system->relax.omega;
-  const double c1 = stage.c1 * relax, c2 = stage.c2, c3 = stage.c3;
   const flag_word_t* flags = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
   const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
   const uns_cell_t* records = w->zone->grid.uns.cell.data;
@@ -628,13 +616,7 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   for (std::uint32_t n = 0; n < range.count; ++n, i += static_cast<std::uint32_t>(range.stride)) {
     if ((flags[i].flags & CELL_FLAG_BOUNDARY) || i >= own) continue;
     for (int e = 0; e < 2; ++e) {
-      double s;
-      if constexpr (Form == update_e::single_pass)
-        s = c3 * q.of(i)[e] + c1 * x[e][records[i].petsc_local];
-      else if constexpr (Form == update_e::time_accurate)
-        s = c2 * q.of(i)[e] + c3 * rk.of(i)[e] + c1 * dq.of(i)[e];
-      else
-        s = c3 * q.of(i)[e] + c1 * dq.of(i)[e] + (kStart ? c2 * rk.of(i)[e] : 0.0);
+      const double s = coming.value(i, e);
       if (std::isfinite(s)) continue;
       ok = 0;
       if (++g_solver.report.positivity_reports < kReportLimit) {
@@ -692,16 +674,7 @@ success_t floors(zone_worker_t* w, zone_range_t range)
 
 }  // namespace
 
-success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range) { return positivity<update_e::in_place>(w, range); }
-success_t trb_kw_cell_positivity_rk(zone_worker_t* w, zone_range_t range) { return positivity<update_e::q_based>(w, range); }
-success_t trb_kw_cell_positivity_explicit(zone_worker_t* w, zone_range_t range)
-{
-  return positivity<update_e::time_accurate>(w, range);
-}
-success_t trb_kw_cell_positivity_single_pass(zone_worker_t* w, zone_range_t range)
-{
-  return positivity<update_e::single_pass>(w, range);
-}
+success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range) { return positivity(w, range); }
 success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range) { return floors<false>(w, range); }
 success_t trb_kw_cell_realizability_w(zone_worker_t* w, zone_range_t range) { return floors<true>(w, range); }
 

@@ -48,10 +48,10 @@ success_t trb_kw_pack_nodes(zone_worker_t* w, std::uint32_t first, std::uint32_t
 success_t trb_kw_pack_nodes_noslip(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 // Operations over cell ranges: initialisations (free stream, domains, with
-// both time levels in the unsteady forms), the positivity checks (the
-// prospective rho k and rho omega of the coming update must be finite:
-// message 55 naming "turbulent-rk" or "turbulent-rw") of the in-place,
-// Q-based, time-accurate and single-pass updates, and the floors (rho k and
+// both time levels in the unsteady forms), the positivity check (the
+// prospective rho k and rho omega of the coming update, in the form of the
+// run's march, flux/flx_trb_coming.h, must be finite: message 55 naming
+// "turbulent-rk" or "turbulent-rw"), and the floors (rho k and
 // rho omega at least the run's floors; with the omega bound also rho omega
 // at least rho times the bound). A value that is not a number is left as it
 // is: the positivity check of the next update rejects it.
@@ -60,9 +60,6 @@ success_t trb_kw_cell_init_freestream_unsteady(zone_worker_t* w, zone_range_t ra
 success_t trb_kw_cell_init_domain(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_init_domain_unsteady(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_positivity(zone_worker_t* w, zone_range_t range);
-success_t trb_kw_cell_positivity_rk(zone_worker_t* w, zone_range_t range);
-success_t trb_kw_cell_positivity_explicit(zone_worker_t* w, zone_range_t range);
-success_t trb_kw_cell_positivity_single_pass(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_realizability_w(zone_worker_t* w, zone_range_t range);
 // The explicit increment of a steady march in local steps (dual time: its

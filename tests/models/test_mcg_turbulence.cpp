@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "core/list.h"
+#include "core/march.h"
+#include "core/solver_state.h"
 #include "core/status.h"
 #include "core/system_list.h"
 #include "flux/flx_trb_face.h"
@@ -327,6 +329,72 @@ TEST_F(McgTurbulence, WithTurbulenceTheBlocksTakeTheFaceKOmegaValues)
     EXPECT_GT(turbulent_faces, 0);
     restart();
   }
+}
+
+// The flow's update check takes the k that the coming turbulence update
+// leaves: an increment of rho k of 1e6 rho (more than the cell's internal
+// energy) leaves a cell without a temperature though the flow's increment is
+// 0, and is refused; the same state with the turbulence at rest passes. A
+// state at 6.6 K (below the species' viscosity fits, where the mixture's
+// viscosity is no number: its residual would be NaN, and the sweeps carry
+// that into every cell) is refused by its viscosity; one at 150 K (below the
+// fits too, with a viscosity) passes.
+TEST_F(McgTurbulence, TheFlowsCheckTakesTheComingKAndTheViscosity)
+{
+  ASSERT_EQ(set_up(kCases[2]), 1);
+  fill(1.0);
+  pack();
+  const mcg_t* gas = mcg_get(0);
+  march_stage_t stage{1.0, 0.0, 1.0, 1.0};
+  const system_op_f check = flow()->ops[FPTR_SYSTEM_CELL_POSITIVITY];
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    zone_worker_t w = flow_worker(zone);
+    w.stage = &stage;
+    const std::uint32_t n = w.system->neq, own = zone->grid.uns.build.idx_last_own;
+    const zone_set_view_t q = zone_set_view_of(zone, w.kernels, n, ZONE_SET_Q);
+    const zone_set_view_t dq = zone_set_view_of(zone, w.kernels, n, ZONE_SET_DQ);
+    const zone_set_view_t tq = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_Q);
+    const zone_set_view_t tdq = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_DQ);
+    ASSERT_TRUE(q && dq && tq && tdq);
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+      for (std::uint32_t e = 0; e < n; ++e) dq.of(c)[e] = 0.0;
+      tdq.of(c)[0] = tdq.of(c)[1] = 0.0;
+    }
+    const auto checked = [&](std::string* err) {
+      g_solver.report.positivity_reports = 0;
+      testing::internal::CaptureStderr();
+      const int ok = check(&w, {0, own, 1});
+      *err = testing::internal::GetCapturedStderr();
+      return ok;
+    };
+    std::string err;
+    ASSERT_GT(own, 0u);
+    EXPECT_EQ(checked(&err), 1) << err;
+    const std::uint32_t c = own / 2;
+    double r = 0.0;
+    for (std::uint32_t s = 0; s < gas->ns; ++s) r += q.of(c)[4 + s];
+    tdq.of(c)[0] = 1e6 * r;
+    EXPECT_EQ(checked(&err), 0);
+    EXPECT_NE(err.find("non physical"), std::string::npos) << err;
+    tdq.of(c)[0] = 0.0;
+    // The cell's state at a temperature T, its density, velocity,
+    // composition and k kept.
+    const std::vector<double> kept(q.of(c), q.of(c) + n);
+    const auto at = [&](double T) {
+      double Y[MCG_SPECIES_MAX], V2 = 0.0;
+      for (std::uint32_t s = 0; s < gas->ns; ++s) Y[s] = kept[4 + s] / r;
+      for (int a = 0; a < 3; ++a) V2 += (kept[a] / r) * (kept[a] / r);
+      q.of(c)[3] = r * (mcg_e(gas, Y, T) + 0.5 * V2 + tq.of(c)[0] / r);
+    };
+    at(6.6);
+    EXPECT_EQ(checked(&err), 0);
+    EXPECT_NE(err.find("non physical       viscosity (positivity check): "), std::string::npos) << err;
+    at(150.0);
+    EXPECT_EQ(checked(&err), 1) << err;
+    for (std::uint32_t e = 0; e < n; ++e) q.of(c)[e] = kept[e];
+  }
+  restart();
 }
 
 // Along directions that keep each cell's density and composition (its

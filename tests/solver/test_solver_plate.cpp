@@ -37,13 +37,17 @@
 #include "gas/eos.h"
 #include "gas/eos_ideal_gas.h"
 #include "gas/molecular.h"
+#include "numerics/axis.h"
 #include "models/bc_mf_dispatch.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_diffusive.h"
 #include "solver/solver.h"
+#include "system/sys_flow_slots.h"
+#include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
 #include "zone/zone_env.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
 
 #include "plate_grid.h"
@@ -155,6 +159,24 @@ class LaminarPlate : public solver_test::WholeRun {
   result_t run(const march_t& m, std::uint32_t limit, const field_t* start = nullptr,
                const solver_test::plate_layout_t& grid = kPlate, const char* decades = "-5")
   {
+    const unsigned before = g_run.iteration_count;
+    history_.clear();
+    system_t* sys = set_up(m, limit, grid, decades);
+    if (!sys) return {};
+    sys->update_iteration = record_residual;
+    if (start) place(sys, *start);
+    EXPECT_EQ(solver_finite_volume_loop(1), 1);
+    result_t r{gather(sys), g_run.iteration_count - before, history_};
+    TearDown();
+    SetUp();
+    return r;
+  }
+
+  // The flow system of the march on the grid, read and set up for `limit`
+  // iterations; null when a step failed.
+  system_t* set_up(const march_t& m, std::uint32_t limit, const solver_test::plate_layout_t& grid = kPlate,
+                   const char* decades = "-5")
+  {
     EXPECT_EQ(eos_ideal_gas_parse(unique_next_id(), "air", 0, "--equation.of.state"), 1);
     g_eos_index = 0;
     g_spatial_order = 2;
@@ -179,23 +201,15 @@ class LaminarPlate : public solver_test::WholeRun {
     system_t* sys = system_ctor(unique_next_id(), "flow", PARALLEL_SOLVER_FV, sys_uns_compressible_fluid_mf_ctor,
                                 "--system -type ideal.gas.mf.viscous", args);
     EXPECT_NE(sys, nullptr);
-    if (!sys) return {};
+    if (!sys) return nullptr;
     bc_mf_install_dispatch(sys);
     for (std::uint32_t b = 0; b < bc_count(); ++b) bc_get(b)->type = kBoundaries.at(bc_get(b)->name);
     solver_test::write_plate_grid(dir_ + "/plate", grid);
     EXPECT_EQ(read(dir_ + "/plate"), 1);
-    const unsigned before = g_run.iteration_count;
-    history_.clear();
     system_ = sys;
-    sys->update_iteration = record_residual;
     const int setup = solver_finite_volume_setup(nullptr);
     EXPECT_EQ(setup, 1);
-    if (start) place(sys, *start);
-    EXPECT_EQ(solver_finite_volume_loop(setup), 1);
-    result_t r{gather(sys), g_run.iteration_count - before, history_};
-    TearDown();
-    SetUp();
-    return r;
+    return setup == 1 ? sys : nullptr;
   }
 
   static success_t record_residual()
@@ -286,6 +300,95 @@ TEST(PlateGrid, CellsGrowGeometricallyFromTheLeadingEdgeAndTheWall)
   EXPECT_NEAR(shrinking[1], 0.5, 1e-12);
   EXPECT_LT(shrinking[3] - shrinking[2], shrinking[2] - shrinking[1]);
   EXPECT_DOUBLE_EQ(shrinking.back(), 1.0);
+}
+
+// The wall edge of the plate: the plate's first node is the grid's one edge
+// node (the last run-up cell, its bottom face on the symmetry plane, has it
+// and no face on the plate), and the cells nearer it than twice that cell's
+// centroid carry the wall-edge bit, on 1 and 4 ranks alike. In a stream
+// uniform over the run-up and sheared over the plate (u = U y / 2 mm there)
+// their gradients are those of their faces' means: du/dy = 0 in the run-up's
+// cells, the wall's shear in the plate's first cell. The node values gave
+// the last run-up cell half the first plate cells' shear, through the
+// plate's first node (the wall's velocity) and the node above it. Distances
+// are taken in the run's plane (the grid is one cell thick in z).
+TEST_F(LaminarPlate, TheCellsBesideTheLeadingEdgeTakeTheirFacesGradients)
+{
+  // A run's dimension test finds the grid one cell thick in z.
+  const axis_active_t three_d = g_axis_active;
+  g_axis_active = {{1, 1, 0}, {1.0, 1.0, 0.0}, {1, 1, 0}, 1, 0, 0};
+  struct restore_t {
+    axis_active_t a;
+    ~restore_t() { g_axis_active = a; }
+  } restore{three_d};
+  system_t* sys = set_up({TIME_MARCH_IMPLICIT_PGS, CONVECTION_JACOBIAN_HLLC_ROE, kImplicitRamp}, 1);
+  ASSERT_NE(sys, nullptr);
+  const double layer = 0.002;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, sys), 5, ZONE_SET_Q);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    const std::uint32_t cells = zone->grid.uns.build.idx_last_neig;
+    for (std::uint32_t c = 0; c < cells; ++c) {
+      const double* x = g.of(c) + ZONE_CELL_X;
+      const double u = x[0] < 0.0 ? kU : kU * std::min(1.0, x[1] / layer);
+      double* Q = q.of(c);
+      Q[0] = kRho, Q[1] = kRho * u, Q[2] = Q[3] = 0.0;
+      Q[4] = kP / (kGamma - 1.0) + 0.5 * kRho * u * u;
+    }
+    zone_worker_t w;
+    zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+    w.system = sys;
+    w.kernels = zone_kernel_set_of(zone, sys);
+    ASSERT_EQ(sys_mf_expand_cells_viscous(&w, 0, cells), 1);
+  }
+  ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_PACK, nullptr), 1);
+  // The last run-up cell's centroid is (-dx / 2, y1 / 2): its reach.
+  const double reach = std::hypot(kPlate.leading_edge_dx, kPlate.wall_dy);
+  int edges = 0, near = 0, runup = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    const auto* words = static_cast<const flag_word_t*>(zone->cell_flags.data);
+    const zone_cell_geometry_t g = zone_cell_geometry(zone);
+    const zone_face_geometry_t fg = zone_face_geometry(zone);
+    const zone_field_t* slot = zone->stack.cell;
+    const uns_grid_t& grid = zone->grid.uns;
+    for (std::uint32_t c = 0; c < grid.build.idx_last_own; ++c) {
+      const double* x = g.of(c) + ZONE_CELL_X;
+      const bool inside = std::hypot(x[0], x[1]) < reach;
+      const bool edge = (words[c].flags & CELL_FLAG_WALL_EDGE) != 0;
+      EXPECT_EQ(edge, inside) << "cell at " << x[0] << ", " << x[1];
+      near += inside;
+      if (!edge) continue;
+      ++edges;
+      // Its faces' means: (u_c + u_m) / 2 A n / V over its faces.
+      double want[2] = {0.0, 0.0};
+      const uns_run_t faces = uns_run_of(grid.cell_face.offset, c);
+      for (std::uint32_t i = 0; i < faces.count; ++i) {
+        const std::uint32_t f = grid.cell_face.data[faces.first + i];
+        const bool first = zone->stack.face_cell_0[f] == c;
+        const std::uint32_t m = first ? zone->stack.face_cell_1[f] : zone->stack.face_cell_0[f];
+        const double a = (first ? 1.0 : -1.0) * fg.of(f)[ZONE_FACE_AREA];
+        const double mean = 0.5 * (slot[ZONE_SLOT_U][c] + slot[ZONE_SLOT_U][m]);
+        for (int d = 0; d < 2; ++d) want[d] += mean * a * fg.of(f)[ZONE_FACE_NX + d];
+      }
+      for (int d = 0; d < 2; ++d) {
+        want[d] /= g.of(c)[ZONE_CELL_VOLUME];
+        EXPECT_NEAR(slot[ZONE_SLOT_GRAD_U + d][c], want[d], 1e-9 * kU / kPlate.wall_dy) << d;
+      }
+      if (x[0] < 0.0) {
+        ++runup;
+        EXPECT_NEAR(slot[ZONE_SLOT_GRAD_U + 1][c], 0.0, 1e-9 * kU / kPlate.wall_dy);
+      } else if (x[1] < kPlate.wall_dy) {
+        EXPECT_GT(slot[ZONE_SLOT_GRAD_U + 1][c], 0.5 * kU / layer) << "the first plate cell's shear";
+      }
+    }
+  }
+  int counts[3] = {edges, near, runup};
+  MPI_Allreduce(MPI_IN_PLACE, counts, 3, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_GT(counts[2], 1);
+  EXPECT_GT(counts[0], counts[2]);
 }
 
 // Point-implicit HLLC (Roe) sweeps with the laminar viscous blocks (one

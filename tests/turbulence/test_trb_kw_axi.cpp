@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/march.h"
+#include "core/solver_state.h"
 #include "core/system_list.h"
 #include "kw_whole_run.h"
 #include "solver/solver_exchange.h"
@@ -312,6 +314,52 @@ TEST_F(KOmegaAxi, ImplicitIterationsRunThrough)
       TearDown();
       SetUp();
     }
+}
+
+// The equilibrium gas's update check takes the k that the coming
+// turbulence update leaves (its total energy carries k): a rise of rho k by
+// 1e6 rho in one cell, more than its internal energy, is refused though the
+// flow's increment is 0; with the turbulence at rest the state passes.
+TEST_F(KOmegaAxi, EquilibriumGasCheckTakesTheComingK)
+{
+  for (const model_t& m : kEquilibrium) {
+    SCOPED_TRACE(m.name);
+    g_convection_jacobian = CONVECTION_JACOBIAN_STEGER;
+    ASSERT_EQ(set_up(m, 1, 0.0, axisymmetric_box()), 1);
+    fill(true);
+    ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_PACK, nullptr), 1);
+    march_stage_t stage{1.0, 0.0, 1.0, 1.0};
+    const system_op_f check = flow()->ops[FPTR_SYSTEM_CELL_POSITIVITY];
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = flow_worker(zone);
+      w.stage = &stage;
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      const zone_set_view_t q = zone_set_view_of(zone, w.kernels, 5, ZONE_SET_Q);
+      const zone_set_view_t dq = zone_set_view_of(zone, w.kernels, 5, ZONE_SET_DQ);
+      const zone_set_view_t tdq = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_DQ);
+      ASSERT_TRUE(q && dq && tdq);
+      for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+        for (int e = 0; e < 5; ++e) dq.of(c)[e] = 0.0;
+        tdq.of(c)[0] = tdq.of(c)[1] = 0.0;
+      }
+      const auto checked = [&](std::string* err) {
+        g_solver.report.positivity_reports = 0;
+        testing::internal::CaptureStderr();
+        const int ok = check(&w, {0, own, 1});
+        *err = testing::internal::GetCapturedStderr();
+        return ok;
+      };
+      std::string err;
+      ASSERT_GT(own, 0u);
+      EXPECT_EQ(checked(&err), 1) << err;
+      tdq.of(own / 2)[0] = 1e6 * q.of(own / 2)[0];
+      EXPECT_EQ(checked(&err), 0);
+      EXPECT_NE(err.find("non physical"), std::string::npos) << err;
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
