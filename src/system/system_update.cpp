@@ -7,6 +7,7 @@
 #include "core/kernel_forms.h"
 #include "core/log.h"
 #include "core/system_list.h"
+#include "numerics/lanes.h"
 #include "system/sys_uns_explicit.h"
 #include "zone/zone_stack.h"
 
@@ -75,14 +76,34 @@ namespace {
 // still in cache when this starts; a zone larger than the cache then reads
 // only the other part from memory again. Each value is its own sum, so the
 // order changes no result.
-void combine_values(double* __restrict__ x, const double* __restrict__ x0, const double* __restrict__ d,
-                    std::size_t n, double a, double b, double c)
+// The compiler vectorises the loops: each value's products and sums are its
+// own, so the AVX2 form (four values per instruction, no fused
+// multiply-adds) gives the baseline's numbers bit for bit.
+[[gnu::always_inline]] inline void combine_values_in(double* __restrict__ x, const double* __restrict__ x0,
+                                                     const double* __restrict__ d, std::size_t n, double a, double b,
+                                                     double c)
 {
   if (x0) {
     for (std::size_t k = n; k-- > 0;) x[k] = a * x0[k] + b * x[k] + c * d[k];
   } else {
     for (std::size_t k = n; k-- > 0;) x[k] = b * x[k] + c * d[k];
   }
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void combine_values_avx2(double* __restrict__ x, const double* __restrict__ x0,
+                                                         const double* __restrict__ d, std::size_t n, double a,
+                                                         double b, double c)
+{
+  combine_values_in(x, x0, d, n, a, b, c);
+}
+#endif
+void combine_values(double* __restrict__ x, const double* __restrict__ x0, const double* __restrict__ d,
+                    std::size_t n, double a, double b, double c)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (lanes::avx2_forms()) return combine_values_avx2(x, x0, d, n, a, b, c);
+#endif
+  combine_values_in(x, x0, d, n, a, b, c);
 }
 
 // Q := a RKn + b Q + c dq in every cell of the range (a = 0: RKn unread).
