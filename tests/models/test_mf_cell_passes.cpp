@@ -21,6 +21,7 @@
 #include "grid/cluster.h"
 #include "mf_box_env.h"
 #include "models/sys_mf_positivity.h"
+#include "numerics/lanes.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
@@ -248,6 +249,56 @@ TEST_F(MeanFlowCellPasses, PositivityVerdictsAndMessagesAreThePlainChecks)
       testing::internal::GetCapturedStderr();
     }
   }
+}
+
+// The time-accurate check over a whole range, where groups of four cells
+// may pass at once: sound increments everywhere pass without a word; one
+// cell driven out of each test in turn, at every position of a group, fails
+// the range with that cell's message alone, as the check of that cell alone
+// prints it, under both forms of the processor.
+TEST_F(MeanFlowCellPasses, PositivityOverARangeFindsEveryFailingCell)
+{
+  const zone_set_view_t q = view(zone_, ZONE_SET_Q), dq = view(zone_, ZONE_SET_DQ);
+  set_values(ZONE_SET_RKN, [&](std::uint32_t c, std::uint32_t k) { return q.of(c)[k] * (1.0 - 0.003 * k); });
+  const auto sound = [&](std::uint32_t c, std::uint32_t k) { return increment(0, k, q.of(c)); };
+  const march_stage_t stage{0.6, 0.3, 0.45, 1.0};
+  const bool processor_avx2 = lanes::avx2_forms();
+  ASSERT_GE(own_, 12u);
+  for (const bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "the AVX2 form where the processor has it" : "the baseline form");
+    lanes::avx2_forms() = avx2 && processor_avx2;
+    for (eos_t* gas : gases()) {
+      SCOPED_TRACE(gas == eos_get(0) ? "ideal gas" : "slots");
+      zone_worker_t w = worker_on(zone_);
+      w.eos = gas;
+      w.stage = &stage;
+      const auto run = [&](zone_range_t range, std::string* err) {
+        g_solver.report.positivity_reports = 0;
+        testing::internal::CaptureStderr();
+        const success_t ok = sys_uns_compressible_fluid_mf_cell_positivity_explicit(&w, range);
+        *err = testing::internal::GetCapturedStderr();
+        return ok;
+      };
+      std::string err;
+      set_values(ZONE_SET_DQ, sound);
+      EXPECT_EQ(run(zone_range_t{0, own_, 1}, &err), 1);
+      EXPECT_EQ(err, "");
+      for (std::uint32_t kind = 1; kind <= 10; ++kind)
+        for (std::uint32_t c = 1; c < 9; ++c) {
+          SCOPED_TRACE("kind " + std::to_string(kind) + ", cell " + std::to_string(c));
+          set_values(ZONE_SET_DQ, sound);
+          for (std::uint32_t k = 0; k < 5; ++k) dq.of(c)[k] = increment(kind, k, q.of(c));
+          std::string alone;
+          EXPECT_EQ(run(zone_range_t{c, 1, 1}, &alone), 0);
+          EXPECT_NE(alone, "");
+          EXPECT_EQ(run(zone_range_t{0, own_, 1}, &err), 0);
+          EXPECT_EQ(err, alone);
+          EXPECT_EQ(run(zone_range_t{c - 1, 4, 1}, &err), 0);
+          EXPECT_EQ(err, alone);
+        }
+    }
+  }
+  lanes::avx2_forms() = processor_avx2;
 }
 
 // ---- local time step -------------------------------------------------------------------
