@@ -111,23 +111,36 @@ TEST_F(MeanFlowCellPasses, ExpansionIsTheSlotFormulas)
   std::vector<double> H(zone_->ncells);
   zone_pack_record_t spread = zone_->stack;
   spread.cell[ZONE_SLOT_H] = {H.data(), 1};
-  for (eos_t* gas : gases())
-    for (zone_pack_record_t* pack : {&zone_->stack, &spread}) {
-      SCOPED_TRACE(std::string(gas == eos_get(0) ? "ideal gas" : "slots") + (pack == &spread ? ", spread" : ", rows"));
-      for (std::uint32_t c = 0; c < zone_->ncells; ++c)
-        for (int k = 0; k < 8; ++k) pack->cell[ZONE_SLOT_EXPANDED + k][c] = -1.0;
-      zone_worker_t w = worker_on(zone_);
-      w.eos = gas;
-      w.pack = pack;
-      ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone_->ncells), 1);
-      for (std::uint32_t c = 0; c < zone_->ncells; ++c) {
-        const std::array<double, 8> want = plain_expansion(eos_get(0), q.of(c));
-        for (int k = 0; k < 8; ++k) {
-          const double got = pack->cell[ZONE_SLOT_EXPANDED + k][c];
-          ASSERT_EQ(bits(got), bits(want[k])) << "cell " << c << " value " << k << ": " << got << " vs " << want[k];
+  // The ideal gas's AVX2 form takes four cells at a time: batches that
+  // start anywhere and end with a rest of every length.
+  const bool processor_avx2 = lanes::avx2_forms();
+  ASSERT_GE(zone_->ncells, 8u);
+  const std::uint32_t batches[][2] = {{0, zone_->ncells}, {1, zone_->ncells - 1}, {2, 5}, {3, 6}, {5, 3}};
+  for (const bool avx2 : {true, false})
+    for (eos_t* gas : gases())
+      for (zone_pack_record_t* pack : {&zone_->stack, &spread})
+        for (const auto& batch : batches) {
+          SCOPED_TRACE(std::string(avx2 ? "AVX2 form where the processor has it, " : "baseline form, ") +
+                       (gas == eos_get(0) ? "ideal gas" : "slots") + (pack == &spread ? ", spread" : ", rows") +
+                       ", cells " + std::to_string(batch[0]) + " + " + std::to_string(batch[1]));
+          lanes::avx2_forms() = avx2 && processor_avx2;
+          for (std::uint32_t c = 0; c < zone_->ncells; ++c)
+            for (int k = 0; k < 8; ++k) pack->cell[ZONE_SLOT_EXPANDED + k][c] = -1.0;
+          zone_worker_t w = worker_on(zone_);
+          w.eos = gas;
+          w.pack = pack;
+          ASSERT_EQ(sys_mf_expand_cells(&w, batch[0], batch[1]), 1);
+          lanes::avx2_forms() = processor_avx2;
+          for (std::uint32_t c = 0; c < zone_->ncells; ++c) {
+            const bool in = c >= batch[0] && c < batch[0] + batch[1];
+            const std::array<double, 8> want = plain_expansion(eos_get(0), q.of(c));
+            for (int k = 0; k < 8; ++k) {
+              const double got = pack->cell[ZONE_SLOT_EXPANDED + k][c];
+              const double expected = in ? want[k] : -1.0;
+              ASSERT_EQ(bits(got), bits(expected)) << "cell " << c << " value " << k << ": " << got << " vs " << expected;
+            }
+          }
         }
-      }
-    }
 }
 
 // ---- positivity --------------------------------------------------------------------------
