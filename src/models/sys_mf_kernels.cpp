@@ -62,10 +62,48 @@ success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std:
          sys_uns_limiter_lag(w, {first, count, 1}, 5, kReconPhi);
 }
 
+namespace {
+
+// Whether the gradients and limiter values of the rows fill a block of 15
+// and one of 5 from their rows' starts: one run per row and cell.
+constexpr bool rows_are_blocks()
+{
+  bool grad[15] = {}, phi[5] = {};
+  for (int k = 0; k < 5; ++k) {
+    if (mf_face::recon_rows_t::phi_offset(k) >= 5) return false;
+    phi[mf_face::recon_rows_t::phi_offset(k)] = true;
+    for (int d = 0; d < 3; ++d) {
+      if (mf_face::recon_rows_t::grad_offset(k, d) >= 15) return false;
+      grad[mf_face::recon_rows_t::grad_offset(k, d)] = true;
+    }
+  }
+  for (bool b : grad)
+    if (!b) return false;
+  for (bool b : phi)
+    if (!b) return false;
+  return true;
+}
+static_assert(rows_are_blocks());
+
+}  // namespace
+
 success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const recon_view_t rv = recon_view_t::of(w->pack);
   if (!rv.complete()) return 0;
+  mf_face::recon_rows_t rows;
+  if (mf_face::recon_rows_t::of(rv, &rows)) {
+    // The stack's rows: the cell's block of 15 gradients and of 5 values.
+    double* grad = const_cast<double*>(rows.grad);
+    double* phi = const_cast<double*>(rows.phi);
+    for (std::uint32_t c = first; c < first + count; ++c) {
+      double* g = grad + c * rows.grad_stride;
+      double* l = phi + c * rows.phi_stride;
+      for (int j = 0; j < 15; ++j) g[j] = 0.0;
+      for (int j = 0; j < 5; ++j) l[j] = 1.0;
+    }
+    return 1;
+  }
   for (std::uint32_t c = first; c < first + count; ++c)
     for (int k = 0; k < 5; ++k) {
       for (int d = 0; d < 3; ++d) rv.grad[k][d][c] = 0.0;
