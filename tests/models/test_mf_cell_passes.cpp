@@ -446,28 +446,35 @@ TEST_F(MeanFlowCellPasses, ForwardUpdatesAreThePlainCombination)
   sys_->relax.omega = 0.7;
   const double omega = sys_->relax.omega;
   const zone_set_view_t q = view(zone_, ZONE_SET_Q), dq = view(zone_, ZONE_SET_DQ), rk = view(zone_, ZONE_SET_RKN);
-  for (const forward_case_t& f : forms)
-    for (const zone_range_t& range : ranges_of(own_)) {
-      SCOPED_TRACE(std::string(f.what) + ", stride " + std::to_string(range.stride));
-      set_values(ZONE_SET_Q, before);
-      set_values(ZONE_SET_DQ, [](std::uint32_t c, std::uint32_t k) { return 0.01 * before(k, c) - 0.3; });
-      set_values(ZONE_SET_RKN, [](std::uint32_t c, std::uint32_t k) { return before(c + 5, k) * 0.97; });
-      zone_worker_t w = worker_on(zone_);
-      w.stage = &stage;
-      ASSERT_EQ(f.op(&w, range), 1);
-      std::vector<bool> visited(zone_->ncells, false);
-      std::uint32_t c = range.first;
-      for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) visited[c] = true;
-      for (std::uint32_t cell = 0; cell < zone_->ncells; ++cell)
-        for (std::uint32_t k = 0; k < 5; ++k) {
-          const double x = before(cell, k), d = dq.of(cell)[k], x0 = rk.of(cell)[k];
-          double want = x;
-          if (visited[cell] && f.op == system_forward_rk) want = stage.c2 * x0 + stage.c3 * x + stage.c1 * omega * d;
-          if (visited[cell] && f.op == system_forward) want = stage.c3 * x + stage.c1 * omega * d;
-          if (visited[cell] && f.op == system_forward_explicit) want = stage.c3 * x0 + stage.c2 * x + stage.c1 * d;
-          ASSERT_EQ(bits(q.of(cell)[k]), bits(want)) << "cell " << cell << " k " << k;
-        }
-    }
+  const bool processor_avx2 = lanes::avx2_forms();
+  for (const bool avx2 : {true, false}) {
+    for (const forward_case_t& f : forms)
+      for (const zone_range_t& range : ranges_of(own_)) {
+        SCOPED_TRACE(std::string(avx2 ? "AVX2 form where the processor has it, " : "baseline form, ") + f.what +
+                     ", stride " + std::to_string(range.stride));
+        set_values(ZONE_SET_Q, before);
+        set_values(ZONE_SET_DQ, [](std::uint32_t c, std::uint32_t k) { return 0.01 * before(k, c) - 0.3; });
+        set_values(ZONE_SET_RKN, [](std::uint32_t c, std::uint32_t k) { return before(c + 5, k) * 0.97; });
+        zone_worker_t w = worker_on(zone_);
+        w.stage = &stage;
+        lanes::avx2_forms() = avx2 && processor_avx2;
+        const success_t ok = f.op(&w, range);
+        lanes::avx2_forms() = processor_avx2;
+        ASSERT_EQ(ok, 1);
+        std::vector<bool> visited(zone_->ncells, false);
+        std::uint32_t c = range.first;
+        for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) visited[c] = true;
+        for (std::uint32_t cell = 0; cell < zone_->ncells; ++cell)
+          for (std::uint32_t k = 0; k < 5; ++k) {
+            const double x = before(cell, k), d = dq.of(cell)[k], x0 = rk.of(cell)[k];
+            double want = x;
+            if (visited[cell] && f.op == system_forward_rk) want = stage.c2 * x0 + stage.c3 * x + stage.c1 * omega * d;
+            if (visited[cell] && f.op == system_forward) want = stage.c3 * x + stage.c1 * omega * d;
+            if (visited[cell] && f.op == system_forward_explicit) want = stage.c3 * x0 + stage.c2 * x + stage.c1 * d;
+            ASSERT_EQ(bits(q.of(cell)[k]), bits(want)) << "cell " << cell << " k " << k;
+          }
+      }
+  }
 }
 
 TEST_F(MeanFlowCellPasses, IncrementsAndZeroedSetsAreThePlainLoops)
