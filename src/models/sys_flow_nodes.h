@@ -28,6 +28,7 @@
 #include "core/log.h"
 #include "grid/cluster.h"
 #include "grid/movement.h"
+#include "numerics/lanes.h"
 #include "system/sys_eqb_slots.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
@@ -200,6 +201,55 @@ void node_loop(zone_worker_t* wk, const node_view_t& nv, const Cells& cells, std
   }
 }
 
+// The interior nodes of a batch over the stack's usual rows, their sums in
+// lanes: p, T, u, v (a cell row's first four values) side by side, the
+// weight, r and w apart. Every lane adds the products of sums_t::add in the
+// same order, so the means are node_loop's bit for bit; its AVX2 form below
+// takes the four in one register. (A translation unit that instantiates it
+// is compiled with -Wno-psabi: the four is inlined into a template also
+// compiled for the baseline, where GCC notes its ABI; it never crosses a
+// call there.)
+template <bool Sides, class Closure>
+[[gnu::always_inline]] inline void interior_nodes_in_lanes(const node_view_t& nv, const cell_rows_t& cells,
+                                                           std::uint32_t first, std::uint32_t count,
+                                                           const Closure& closure)
+{
+  using four_t = lanes::four_t;
+  for (std::uint32_t n = first; n < first + count; ++n) {
+    const uns_run_t run = uns_run_of(nv.node_cell_offset, n);
+    const std::uint32_t* around = nv.node_cell + run.first;
+    const double* weight = nv.weights + run.first;
+    double sw = 0.0, sr = 0.0, sz = 0.0;
+    four_t sx = {0.0, 0.0, 0.0, 0.0};
+    for (std::uint32_t k = 0; k < run.count; ++k) {
+      const std::uint32_t c = around[k];
+      if constexpr (Sides) {
+        if (nv.flags[c].flags & BCF_2D_AXIS) continue;
+      }
+      const double wt = weight[k];
+      const double* e = cells.x + c * cells.x_stride;
+      sw += wt;
+      sr += wt * cells.r[c * cells.r_stride];
+      sx += four_t{wt, wt, wt, wt} * lanes::load<four_t>(e);
+      sz += wt * e[4];
+    }
+    const double inv = 1.0 / sw;
+    closure.close(nv, node_means_t{sr * inv, sx[0] * inv, sx[1] * inv}, n, false);
+    nv.out[ZONE_NODE_U][n] = sx[2] * inv;
+    nv.out[ZONE_NODE_V][n] = sx[3] * inv;
+    nv.out[ZONE_NODE_W][n] = sz * inv;
+  }
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool Sides, class Closure>
+__attribute__((target("avx2"))) void interior_nodes_avx2(const node_view_t& nv, const cell_rows_t& cells,
+                                                         std::uint32_t first, std::uint32_t count,
+                                                         const Closure& closure)
+{
+  interior_nodes_in_lanes<Sides>(nv, cells, first, count, closure);
+}
+#endif
+
 // The node batch of one kind: the Closure writes the thermodynamic values
 // from the node's means (wall = true at a no-slip node), the batch the
 // velocity (the grid's at a no-slip node). `Sides` false: the batch's
@@ -214,6 +264,12 @@ success_t node_batch(zone_worker_t* wk, std::uint32_t first, std::uint32_t count
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_BUG, 0, __FILE__, static_cast<long>(__LINE__));
     return 0;
   }
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (Kind == node_kind::interior && lanes::avx2_forms() && cell_rows_t::serves(nv)) {
+    interior_nodes_avx2<Sides>(nv, cell_rows_t::of(nv), first, count, closure);
+    return 1;
+  }
+#endif
   if (cell_rows_t::serves(nv))
     node_loop<Kind, Sides>(wk, nv, cell_rows_t::of(nv), first, count, closure);
   else

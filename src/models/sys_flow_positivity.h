@@ -16,11 +16,13 @@
 // rank's count of the pass and are printed while it stays below 50.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/log.h"
 #include "core/solver_state.h"
 #include "core/system_list.h"
 #include "grid/cluster.h"
+#include "numerics/lanes.h"
 #include "system/sys_uns_flags.h"
 #include "system/system_update.h"
 #include "zone/zone_stack.h"
@@ -89,21 +91,37 @@ success_t positivity_of(zone_worker_t* w, zone_range_t range, const Increment& d
   const zone_cell_geometry_t g = zone_cell_geometry(w->zone);
   const uns_cell_t* records = w->zone->grid.uns.cell.data;
   int ok = 1;
-  std::uint32_t i = range.first;
-  for (std::uint32_t k = 0; k < range.count; ++k, i += static_cast<std::uint32_t>(range.stride)) {
-    if (flags[i].flags & CELL_FLAG_BOUNDARY || i >= own) continue;
+  const auto one = [&](std::uint32_t i) {
+    if (flags[i].flags & CELL_FLAG_BOUNDARY || i >= own) return;
     double scratch[5], s[5];
     candidate<Form>(q.of(i), kStart ? rk.of(i) : nullptr, dq.of(i, scratch), c1, c2, c3, s);
     const failure_t failure = check(w, i, s);
-    if (!failure.name) continue;
+    if (!failure.name) return;
     ok = 0;
-    if (failure.reported) continue;
+    if (failure.reported) return;
     if (++g_solver.report.positivity_reports < kReportLimit) {
       const double* x = g.of(i) + ZONE_CELL_X;
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_WRN, failure.message, failure.name, failure.value,
                  w->cluster ? w->cluster->name : "?", static_cast<int>(records[i].orig + 1), x[0], x[1], x[2]);
     }
+  };
+  std::uint32_t k = 0;
+  // A Check with a verdict of four consecutive cells of rows of five
+  // (check.four_pass: whether the candidates of all four pass) passes such
+  // groups at once; a group with a failing candidate, even of a cell the
+  // check leaves out, goes cell by cell.
+  if constexpr (Form == update_e::time_accurate && std::is_same_v<Increment, dq_increment_t> &&
+                requires { check.four_pass(q.data, q.data, q.data, c1, c2, c3); }) {
+    if (range.stride == 1 && q.n == 5 && rk.n == 5 && dq.dq.n == 5 && lanes::avx2_forms()) {
+      for (; k + 4 <= range.count; k += 4) {
+        const std::uint32_t i = range.first + k;
+        if (check.four_pass(q.of(i), rk.of(i), dq.dq.of(i), c1, c2, c3)) continue;
+        for (std::uint32_t j = 0; j < 4; ++j) one(i + j);
+      }
+    }
   }
+  std::uint32_t i = range.first + k * static_cast<std::uint32_t>(range.stride);
+  for (; k < range.count; ++k, i += static_cast<std::uint32_t>(range.stride)) one(i);
   return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "models/sys_mf_kernels.h"
 
+#include <type_traits>
+
 #include "models/sys_mf.h"
 #include "models/sys_mf_cell_gas.h"
 #include "models/sys_mf_conv.h"
@@ -8,6 +10,7 @@
 #include "models/sys_mf_shock.h"
 #include "core/global_settings.h"
 #include "flux/flx_mf_state.h"
+#include "numerics/lanes.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_uns_flags.h"
 #include "system/sys_uns_funcs.h"
@@ -59,10 +62,48 @@ success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std:
          sys_uns_limiter_lag(w, {first, count, 1}, 5, kReconPhi);
 }
 
+namespace {
+
+// Whether the gradients and limiter values of the rows fill a block of 15
+// and one of 5 from their rows' starts: one run per row and cell.
+constexpr bool rows_are_blocks()
+{
+  bool grad[15] = {}, phi[5] = {};
+  for (int k = 0; k < 5; ++k) {
+    if (mf_face::recon_rows_t::phi_offset(k) >= 5) return false;
+    phi[mf_face::recon_rows_t::phi_offset(k)] = true;
+    for (int d = 0; d < 3; ++d) {
+      if (mf_face::recon_rows_t::grad_offset(k, d) >= 15) return false;
+      grad[mf_face::recon_rows_t::grad_offset(k, d)] = true;
+    }
+  }
+  for (bool b : grad)
+    if (!b) return false;
+  for (bool b : phi)
+    if (!b) return false;
+  return true;
+}
+static_assert(rows_are_blocks());
+
+}  // namespace
+
 success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const recon_view_t rv = recon_view_t::of(w->pack);
   if (!rv.complete()) return 0;
+  mf_face::recon_rows_t rows;
+  if (mf_face::recon_rows_t::of(rv, &rows)) {
+    // The stack's rows: the cell's block of 15 gradients and of 5 values.
+    double* grad = const_cast<double*>(rows.grad);
+    double* phi = const_cast<double*>(rows.phi);
+    for (std::uint32_t c = first; c < first + count; ++c) {
+      double* g = grad + c * rows.grad_stride;
+      double* l = phi + c * rows.phi_stride;
+      for (int j = 0; j < 15; ++j) g[j] = 0.0;
+      for (int j = 0; j < 5; ++j) l[j] = 1.0;
+    }
+    return 1;
+  }
   for (std::uint32_t c = first; c < first + count; ++c)
     for (int k = 0; k < 5; ++k) {
       for (int d = 0; d < 3; ++d) rv.grad[k][d][c] = 0.0;
@@ -101,9 +142,51 @@ struct expanded_fields_t {
   }
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+using four_t = lanes::four_t;
+[[gnu::always_inline]] inline four_t splat4(double v) { return four_t{v, v, v, v}; }
+
+// The ideal gas's expansion of four consecutive cells, their conserved
+// values rows of five from s, into their rows of eight at o, `stride` apart:
+// per lane the operations of `expand` below, so each row is its cell's bit
+// for bit.
+__attribute__((target("avx2"))) void expand_four_avx2(const mf_cell::ideal_gas_t& gas, const double* __restrict__ s,
+                                                      double* __restrict__ o, std::size_t stride)
+{
+  four_t q[5];
+  for (int e = 0; e < 5; ++e) q[e] = four_t{s[e], s[5 + e], s[10 + e], s[15 + e]};
+  const four_t r = q[0], inv = splat4(1.0) / r;
+  const four_t u = q[1] * inv, v = q[2] * inv, wv = q[3] * inv, E = q[4] * inv;
+  const four_t p = splat4(gas.gm1) *
+                   (q[4] - (q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) / (splat4(2.0) * q[0]) - q[0] * splat4(gas.h_k));
+  const four_t T = p / (r * splat4(gas.R));
+  const four_t H = E + p * inv;
+  const four_t c = __builtin_ia32_sqrtpd256(splat4(gas.gamma) * p / r);
+  // Lanes to rows: two 4 x 4 transposes, [p T u v] and [w E H c] per cell.
+  const four_t* halves[2][4] = {{&p, &T, &u, &v}, {&wv, &E, &H, &c}};
+  for (int h = 0; h < 2; ++h) {
+    const four_t &a = *halves[h][0], &b = *halves[h][1], &cc = *halves[h][2], &d = *halves[h][3];
+    const four_t ab_lo = __builtin_shufflevector(a, b, 0, 4, 2, 6), ab_hi = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const four_t cd_lo = __builtin_shufflevector(cc, d, 0, 4, 2, 6), cd_hi = __builtin_shufflevector(cc, d, 1, 5, 3, 7);
+    lanes::store(o + 4 * h, __builtin_shufflevector(ab_lo, cd_lo, 0, 1, 4, 5));
+    lanes::store(o + stride + 4 * h, __builtin_shufflevector(ab_hi, cd_hi, 0, 1, 4, 5));
+    lanes::store(o + 2 * stride + 4 * h, __builtin_shufflevector(ab_lo, cd_lo, 2, 3, 6, 7));
+    lanes::store(o + 3 * stride + 4 * h, __builtin_shufflevector(ab_hi, cd_hi, 2, 3, 6, 7));
+  }
+}
+#endif
+
 template <class Gas, class Out>
 void expand(const Gas& gas, const zone_set_view_t& q, const Out& out, std::uint32_t first, std::uint32_t count)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The ideal gas into the stack's rows: four cells at a time in the AVX2 form.
+  if constexpr (std::is_same_v<Gas, mf_cell::ideal_gas_t> && std::is_same_v<Out, expanded_rows_t>) {
+    if (q.n == 5 && lanes::avx2_forms()) {
+      for (; count >= 4; first += 4, count -= 4) expand_four_avx2(gas, q.of(first), out.x + first * out.stride, out.stride);
+    }
+  }
+#endif
   for (std::uint32_t i = first; i < first + count; ++i) {
     const double* s = q.of(i);
     const double r = s[0], inv = 1.0 / r;

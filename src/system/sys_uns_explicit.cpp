@@ -318,31 +318,55 @@ void sys_uns_residual_statistics_reset(kernel_array_set_t* set)
   set->residual_min_cell = set->residual_min_orig = -1;
 }
 
+namespace {
+
+// The residual statistics of the range's cells, N values per cell where
+// the form knows them (0: the set's); kept in locals over the loop and
+// stored once, the same operations in the same order.
+template <std::uint32_t N>
+void residual_norm(kernel_array_set_t* set, const uns_cell_t* records, const zone_set_view_t& rhs, zone_range_t range)
+{
+  const std::uint32_t n = N ? N : rhs.n;
+  double sum = set->residual_sum, largest = set->residual_max, least = set->residual_min;
+  std::uint64_t count = set->residual_count;
+  std::int32_t max_cell = set->residual_max_cell, max_orig = set->residual_max_orig;
+  std::int32_t min_cell = set->residual_min_cell, min_orig = set->residual_min_orig;
+  for_cells(range, [&](std::uint32_t i) {
+    const double* r = rhs.of(i);
+    double r2 = 0.0;
+    for (std::uint32_t k = 0; k < n; ++k) r2 += r[k] * r[k];
+    sum += r2;
+    count += 1;
+    // A NaN is the largest residual there is: the report must name its cell.
+    const bool largest_is_nan = std::isnan(largest);
+    if (!largest_is_nan && (r2 > largest || std::isnan(r2))) {
+      largest = r2;
+      max_cell = static_cast<std::int32_t>(i);
+      max_orig = static_cast<std::int32_t>(records[i].orig);
+    }
+    if (least > r2) {
+      least = r2;
+      min_cell = static_cast<std::int32_t>(i);
+      min_orig = static_cast<std::int32_t>(records[i].orig);
+    }
+  });
+  set->residual_sum = sum, set->residual_max = largest, set->residual_min = least;
+  set->residual_count = count;
+  set->residual_max_cell = max_cell, set->residual_max_orig = max_orig;
+  set->residual_min_cell = min_cell, set->residual_min_orig = min_orig;
+}
+
+}  // namespace
+
 success_t sys_uns_cell_residual_norm(zone_worker_t* w, zone_range_t range)
 {
   const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
   if (!rhs) return 0;
-  kernel_array_set_t* set = w->kernels;
   const uns_cell_t* records = w->zone->grid.uns.cell.data;
-  for_cells(range, [&](std::uint32_t i) {
-    const double* r = rhs.of(i);
-    double r2 = 0.0;
-    for (std::uint32_t k = 0; k < rhs.n; ++k) r2 += r[k] * r[k];
-    set->residual_sum += r2;
-    set->residual_count += 1;
-    // A NaN is the largest residual there is: the report must name its cell.
-    const bool largest_is_nan = std::isnan(set->residual_max);
-    if (!largest_is_nan && (r2 > set->residual_max || std::isnan(r2))) {
-      set->residual_max = r2;
-      set->residual_max_cell = static_cast<std::int32_t>(i);
-      set->residual_max_orig = static_cast<std::int32_t>(records[i].orig);
-    }
-    if (set->residual_min > r2) {
-      set->residual_min = r2;
-      set->residual_min_cell = static_cast<std::int32_t>(i);
-      set->residual_min_orig = static_cast<std::int32_t>(records[i].orig);
-    }
-  });
+  if (rhs.n == 5)
+    residual_norm<5>(w->kernels, records, rhs, range);
+  else
+    residual_norm<0>(w->kernels, records, rhs, range);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "core/log.h"
@@ -325,6 +326,13 @@ success_t cell_residual(zone_worker_t* w, zone_range_t range, std::uint32_t n, c
   // which is +0.0: adding it changes only a right-hand side of -0.0.
   if (set->cell[FPTR_CELL_RHS_SORC].count == 0 && set->cell[FPTR_CELL_RHS_DUAL].count == 0 &&
       set->cell[FPTR_CELL_RHS_AXI_SORC].count == 0) {
+    if constexpr (std::is_same_v<Target, own_target>) {
+      // The span's right-hand sides lie one after the other: one run.
+      double* r = target.rhs.of(s.lo);
+      const std::size_t values = std::size_t{s.hi - s.lo} * target.rhs.n;
+      for (std::size_t k = 0; k < values; ++k) r[k] += 0.0;
+      return 1;
+    }
     for (std::uint32_t c = s.lo; c < s.hi; ++c)
       if (target.takes(c)) target.add(c, 1.0, [](std::uint32_t) { return 0.0; });
     return 1;

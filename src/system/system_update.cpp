@@ -7,6 +7,7 @@
 #include "core/kernel_forms.h"
 #include "core/log.h"
 #include "core/system_list.h"
+#include "numerics/lanes.h"
 #include "system/sys_uns_explicit.h"
 #include "zone/zone_stack.h"
 
@@ -75,14 +76,34 @@ namespace {
 // still in cache when this starts; a zone larger than the cache then reads
 // only the other part from memory again. Each value is its own sum, so the
 // order changes no result.
-void combine_values(double* __restrict__ x, const double* __restrict__ x0, const double* __restrict__ d,
-                    std::size_t n, double a, double b, double c)
+// The compiler vectorises the loops: each value's products and sums are its
+// own, so the AVX2 form (four values per instruction, no fused
+// multiply-adds) gives the baseline's numbers bit for bit.
+[[gnu::always_inline]] inline void combine_values_in(double* __restrict__ x, const double* __restrict__ x0,
+                                                     const double* __restrict__ d, std::size_t n, double a, double b,
+                                                     double c)
 {
   if (x0) {
     for (std::size_t k = n; k-- > 0;) x[k] = a * x0[k] + b * x[k] + c * d[k];
   } else {
     for (std::size_t k = n; k-- > 0;) x[k] = b * x[k] + c * d[k];
   }
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void combine_values_avx2(double* __restrict__ x, const double* __restrict__ x0,
+                                                         const double* __restrict__ d, std::size_t n, double a,
+                                                         double b, double c)
+{
+  combine_values_in(x, x0, d, n, a, b, c);
+}
+#endif
+void combine_values(double* __restrict__ x, const double* __restrict__ x0, const double* __restrict__ d,
+                    std::size_t n, double a, double b, double c)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (lanes::avx2_forms()) return combine_values_avx2(x, x0, d, n, a, b, c);
+#endif
+  combine_values_in(x, x0, d, n, a, b, c);
 }
 
 // Q := a RKn + b Q + c dq in every cell of the range (a = 0: RKn unread).
@@ -177,19 +198,36 @@ success_t system_forward_petsc_block_2d_yz(zone_worker_t* w, zone_range_t r) { r
 success_t system_forward_petsc_block_2d_xz(zone_worker_t* w, zone_range_t r) { return forward_from_solution<2>(w, r); }
 success_t system_forward_petsc_block_2d_xy(zone_worker_t* w, zone_range_t r) { return forward_from_solution<3>(w, r); }
 
-success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t range)
+namespace {
+
+// dq := rhs dt / (V w) over the cells of the range; N the values per cell
+// where the form knows them (0: the set's).
+template <std::uint32_t N>
+void scale_by_physical_step(const zone_worker_t* w, zone_range_t range, const zone_set_view_t& rhs,
+                            const zone_set_view_t& dq)
 {
-  const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS), dq = zone_set_view(w, ZONE_SET_DQ);
-  if (!rhs || !dq) return 0;
   const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
   const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
   const double dt = g_solver.report.dt;
+  const std::uint32_t n = N ? N : rhs.n;
   for_cells(range, [&](std::uint32_t c) {
     const double f = dt / (volume[c] * weight[c]);
     const double* __restrict__ r = rhs.of(c);
     double* __restrict__ d = dq.of(c);
-    for (std::uint32_t k = 0; k < rhs.n; ++k) d[k] = r[k] * f;
+    for (std::uint32_t k = 0; k < n; ++k) d[k] = r[k] * f;
   });
+}
+
+}  // namespace
+
+success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t range)
+{
+  const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS), dq = zone_set_view(w, ZONE_SET_DQ);
+  if (!rhs || !dq) return 0;
+  if (rhs.n == 5)
+    scale_by_physical_step<5>(w, range, rhs, dq);
+  else
+    scale_by_physical_step<0>(w, range, rhs, dq);
   return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "grid/cluster.h"
 #include "mf_box_env.h"
 #include "models/sys_mf_positivity.h"
+#include "numerics/lanes.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_uns_explicit.h"
 #include "system/sys_uns_flags.h"
@@ -110,23 +111,36 @@ TEST_F(MeanFlowCellPasses, ExpansionIsTheSlotFormulas)
   std::vector<double> H(zone_->ncells);
   zone_pack_record_t spread = zone_->stack;
   spread.cell[ZONE_SLOT_H] = {H.data(), 1};
-  for (eos_t* gas : gases())
-    for (zone_pack_record_t* pack : {&zone_->stack, &spread}) {
-      SCOPED_TRACE(std::string(gas == eos_get(0) ? "ideal gas" : "slots") + (pack == &spread ? ", spread" : ", rows"));
-      for (std::uint32_t c = 0; c < zone_->ncells; ++c)
-        for (int k = 0; k < 8; ++k) pack->cell[ZONE_SLOT_EXPANDED + k][c] = -1.0;
-      zone_worker_t w = worker_on(zone_);
-      w.eos = gas;
-      w.pack = pack;
-      ASSERT_EQ(sys_mf_expand_cells(&w, 0, zone_->ncells), 1);
-      for (std::uint32_t c = 0; c < zone_->ncells; ++c) {
-        const std::array<double, 8> want = plain_expansion(eos_get(0), q.of(c));
-        for (int k = 0; k < 8; ++k) {
-          const double got = pack->cell[ZONE_SLOT_EXPANDED + k][c];
-          ASSERT_EQ(bits(got), bits(want[k])) << "cell " << c << " value " << k << ": " << got << " vs " << want[k];
+  // The ideal gas's AVX2 form takes four cells at a time: batches that
+  // start anywhere and end with a rest of every length.
+  const bool processor_avx2 = lanes::avx2_forms();
+  ASSERT_GE(zone_->ncells, 8u);
+  const std::uint32_t batches[][2] = {{0, zone_->ncells}, {1, zone_->ncells - 1}, {2, 5}, {3, 6}, {5, 3}};
+  for (const bool avx2 : {true, false})
+    for (eos_t* gas : gases())
+      for (zone_pack_record_t* pack : {&zone_->stack, &spread})
+        for (const auto& batch : batches) {
+          SCOPED_TRACE(std::string(avx2 ? "AVX2 form where the processor has it, " : "baseline form, ") +
+                       (gas == eos_get(0) ? "ideal gas" : "slots") + (pack == &spread ? ", spread" : ", rows") +
+                       ", cells " + std::to_string(batch[0]) + " + " + std::to_string(batch[1]));
+          lanes::avx2_forms() = avx2 && processor_avx2;
+          for (std::uint32_t c = 0; c < zone_->ncells; ++c)
+            for (int k = 0; k < 8; ++k) pack->cell[ZONE_SLOT_EXPANDED + k][c] = -1.0;
+          zone_worker_t w = worker_on(zone_);
+          w.eos = gas;
+          w.pack = pack;
+          ASSERT_EQ(sys_mf_expand_cells(&w, batch[0], batch[1]), 1);
+          lanes::avx2_forms() = processor_avx2;
+          for (std::uint32_t c = 0; c < zone_->ncells; ++c) {
+            const bool in = c >= batch[0] && c < batch[0] + batch[1];
+            const std::array<double, 8> want = plain_expansion(eos_get(0), q.of(c));
+            for (int k = 0; k < 8; ++k) {
+              const double got = pack->cell[ZONE_SLOT_EXPANDED + k][c];
+              const double expected = in ? want[k] : -1.0;
+              ASSERT_EQ(bits(got), bits(expected)) << "cell " << c << " value " << k << ": " << got << " vs " << expected;
+            }
+          }
         }
-      }
-    }
 }
 
 // ---- positivity --------------------------------------------------------------------------
@@ -248,6 +262,56 @@ TEST_F(MeanFlowCellPasses, PositivityVerdictsAndMessagesAreThePlainChecks)
       testing::internal::GetCapturedStderr();
     }
   }
+}
+
+// The time-accurate check over a whole range, where groups of four cells
+// may pass at once: sound increments everywhere pass without a word; one
+// cell driven out of each test in turn, at every position of a group, fails
+// the range with that cell's message alone, as the check of that cell alone
+// prints it, under both forms of the processor.
+TEST_F(MeanFlowCellPasses, PositivityOverARangeFindsEveryFailingCell)
+{
+  const zone_set_view_t q = view(zone_, ZONE_SET_Q), dq = view(zone_, ZONE_SET_DQ);
+  set_values(ZONE_SET_RKN, [&](std::uint32_t c, std::uint32_t k) { return q.of(c)[k] * (1.0 - 0.003 * k); });
+  const auto sound = [&](std::uint32_t c, std::uint32_t k) { return increment(0, k, q.of(c)); };
+  const march_stage_t stage{0.6, 0.3, 0.45, 1.0};
+  const bool processor_avx2 = lanes::avx2_forms();
+  ASSERT_GE(own_, 12u);
+  for (const bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "the AVX2 form where the processor has it" : "the baseline form");
+    lanes::avx2_forms() = avx2 && processor_avx2;
+    for (eos_t* gas : gases()) {
+      SCOPED_TRACE(gas == eos_get(0) ? "ideal gas" : "slots");
+      zone_worker_t w = worker_on(zone_);
+      w.eos = gas;
+      w.stage = &stage;
+      const auto run = [&](zone_range_t range, std::string* err) {
+        g_solver.report.positivity_reports = 0;
+        testing::internal::CaptureStderr();
+        const success_t ok = sys_uns_compressible_fluid_mf_cell_positivity_explicit(&w, range);
+        *err = testing::internal::GetCapturedStderr();
+        return ok;
+      };
+      std::string err;
+      set_values(ZONE_SET_DQ, sound);
+      EXPECT_EQ(run(zone_range_t{0, own_, 1}, &err), 1);
+      EXPECT_EQ(err, "");
+      for (std::uint32_t kind = 1; kind <= 10; ++kind)
+        for (std::uint32_t c = 1; c < 9; ++c) {
+          SCOPED_TRACE("kind " + std::to_string(kind) + ", cell " + std::to_string(c));
+          set_values(ZONE_SET_DQ, sound);
+          for (std::uint32_t k = 0; k < 5; ++k) dq.of(c)[k] = increment(kind, k, q.of(c));
+          std::string alone;
+          EXPECT_EQ(run(zone_range_t{c, 1, 1}, &alone), 0);
+          EXPECT_NE(alone, "");
+          EXPECT_EQ(run(zone_range_t{0, own_, 1}, &err), 0);
+          EXPECT_EQ(err, alone);
+          EXPECT_EQ(run(zone_range_t{c - 1, 4, 1}, &err), 0);
+          EXPECT_EQ(err, alone);
+        }
+    }
+  }
+  lanes::avx2_forms() = processor_avx2;
 }
 
 // ---- local time step -------------------------------------------------------------------
@@ -382,28 +446,35 @@ TEST_F(MeanFlowCellPasses, ForwardUpdatesAreThePlainCombination)
   sys_->relax.omega = 0.7;
   const double omega = sys_->relax.omega;
   const zone_set_view_t q = view(zone_, ZONE_SET_Q), dq = view(zone_, ZONE_SET_DQ), rk = view(zone_, ZONE_SET_RKN);
-  for (const forward_case_t& f : forms)
-    for (const zone_range_t& range : ranges_of(own_)) {
-      SCOPED_TRACE(std::string(f.what) + ", stride " + std::to_string(range.stride));
-      set_values(ZONE_SET_Q, before);
-      set_values(ZONE_SET_DQ, [](std::uint32_t c, std::uint32_t k) { return 0.01 * before(k, c) - 0.3; });
-      set_values(ZONE_SET_RKN, [](std::uint32_t c, std::uint32_t k) { return before(c + 5, k) * 0.97; });
-      zone_worker_t w = worker_on(zone_);
-      w.stage = &stage;
-      ASSERT_EQ(f.op(&w, range), 1);
-      std::vector<bool> visited(zone_->ncells, false);
-      std::uint32_t c = range.first;
-      for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) visited[c] = true;
-      for (std::uint32_t cell = 0; cell < zone_->ncells; ++cell)
-        for (std::uint32_t k = 0; k < 5; ++k) {
-          const double x = before(cell, k), d = dq.of(cell)[k], x0 = rk.of(cell)[k];
-          double want = x;
-          if (visited[cell] && f.op == system_forward_rk) want = stage.c2 * x0 + stage.c3 * x + stage.c1 * omega * d;
-          if (visited[cell] && f.op == system_forward) want = stage.c3 * x + stage.c1 * omega * d;
-          if (visited[cell] && f.op == system_forward_explicit) want = stage.c3 * x0 + stage.c2 * x + stage.c1 * d;
-          ASSERT_EQ(bits(q.of(cell)[k]), bits(want)) << "cell " << cell << " k " << k;
-        }
-    }
+  const bool processor_avx2 = lanes::avx2_forms();
+  for (const bool avx2 : {true, false}) {
+    for (const forward_case_t& f : forms)
+      for (const zone_range_t& range : ranges_of(own_)) {
+        SCOPED_TRACE(std::string(avx2 ? "AVX2 form where the processor has it, " : "baseline form, ") + f.what +
+                     ", stride " + std::to_string(range.stride));
+        set_values(ZONE_SET_Q, before);
+        set_values(ZONE_SET_DQ, [](std::uint32_t c, std::uint32_t k) { return 0.01 * before(k, c) - 0.3; });
+        set_values(ZONE_SET_RKN, [](std::uint32_t c, std::uint32_t k) { return before(c + 5, k) * 0.97; });
+        zone_worker_t w = worker_on(zone_);
+        w.stage = &stage;
+        lanes::avx2_forms() = avx2 && processor_avx2;
+        const success_t ok = f.op(&w, range);
+        lanes::avx2_forms() = processor_avx2;
+        ASSERT_EQ(ok, 1);
+        std::vector<bool> visited(zone_->ncells, false);
+        std::uint32_t c = range.first;
+        for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) visited[c] = true;
+        for (std::uint32_t cell = 0; cell < zone_->ncells; ++cell)
+          for (std::uint32_t k = 0; k < 5; ++k) {
+            const double x = before(cell, k), d = dq.of(cell)[k], x0 = rk.of(cell)[k];
+            double want = x;
+            if (visited[cell] && f.op == system_forward_rk) want = stage.c2 * x0 + stage.c3 * x + stage.c1 * omega * d;
+            if (visited[cell] && f.op == system_forward) want = stage.c3 * x + stage.c1 * omega * d;
+            if (visited[cell] && f.op == system_forward_explicit) want = stage.c3 * x0 + stage.c2 * x + stage.c1 * d;
+            ASSERT_EQ(bits(q.of(cell)[k]), bits(want)) << "cell " << cell << " k " << k;
+          }
+      }
+  }
 }
 
 TEST_F(MeanFlowCellPasses, IncrementsAndZeroedSetsAreThePlainLoops)

@@ -20,6 +20,7 @@
 #include "grid/cluster.h"
 #include "mf_box_env.h"
 #include "models/sys_mf_nodes.h"
+#include "numerics/lanes.h"
 #include "system/sys_flow_slots.h"
 #include "zone/movement_fixture.h"
 #include "system/sys_uns_flags.h"
@@ -198,8 +199,15 @@ TEST_F(MeanFlowNodes, EveryKindEqualsThePlainRule)
     walls(l.types, l.T);
     ASSERT_EQ(build(l.kind, 2, 3, 2), 1);
     fill();
-    const std::map<std::string, int> kinds = expect_plain_values();
-    for (const std::string& k : l.kinds) EXPECT_GT(kinds.count(k) ? kinds.at(k) : 0, 0) << k;
+    // The interior kinds' lane form and the baseline's loop alike.
+    const bool processor_avx2 = lanes::avx2_forms();
+    for (const bool avx2 : {true, false}) {
+      SCOPED_TRACE(avx2 ? "the AVX2 form where the processor has it" : "the baseline form");
+      lanes::avx2_forms() = avx2 && processor_avx2;
+      const std::map<std::string, int> kinds = expect_plain_values();
+      for (const std::string& k : l.kinds) EXPECT_GT(kinds.count(k) ? kinds.at(k) : 0, 0) << k;
+    }
+    lanes::avx2_forms() = processor_avx2;
   }
 }
 

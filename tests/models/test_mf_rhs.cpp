@@ -27,6 +27,7 @@
 #include "models/sys_mf_2d.h"
 #include "models/sys_mf_freestream.h"
 #include "models/sys_mf_conv.h"
+#include "models/sys_mf_face_state.h"
 #include "models/sys_mf_kernels.h"
 #include "models/sys_mf_positivity.h"
 #include "numerics/axis.h"
@@ -394,6 +395,43 @@ TEST_F(MeanFlowSecondOrder, LinearFieldIsReconstructedExactly)
           EXPECT_NEAR(s->v, e.v, 1e-11) << "face " << f;
           EXPECT_NEAR(s->w, e.w, 1e-11) << "face " << f;
         }
+      }
+    }
+  }
+}
+
+// The ghost cells' pack: zero gradients and limiter values of 1 in the
+// batch's cells (through the stack's rows and through fields of other
+// arrays), the other cells' left alone.
+TEST_F(MeanFlowSecondOrder, GhostPackZeroesGradientsAndLimitsNothing)
+{
+  ASSERT_EQ(build(shape::hexa, 2, 2, 2), 1);
+  fill([](const double*) { return kUniform; });
+  zone_t* zone = zone_zone(0);
+  ASSERT_GE(zone->ncells, 6u);
+  const std::uint32_t first = 2, count = 3;
+  // The density's x gradient and the pressure's limiter in arrays of their own.
+  std::vector<double> rx(zone->ncells, 7.0), phi_p(zone->ncells, 7.0);
+  zone_pack_record_t spread = zone->stack;
+  spread.cell[mf_face::kReconGradients[0]] = {rx.data(), 1};
+  spread.cell[mf_face::kReconPhi[1]] = {phi_p.data(), 1};
+  for (zone_pack_record_t* pack : {&zone->stack, &spread}) {
+    SCOPED_TRACE(pack == &spread ? "spread" : "rows");
+    for (std::uint32_t c = 0; c < zone->ncells; ++c)
+      for (int k = 0; k < 5; ++k) {
+        for (int d = 0; d < 3; ++d) pack->cell[mf_face::kReconGradients[k] + static_cast<std::uint32_t>(d)][c] = 7.0;
+        pack->cell[mf_face::kReconPhi[k]][c] = 7.0;
+      }
+    zone_worker_t w = worker_on(zone, sys_);
+    w.pack = pack;
+    ASSERT_EQ(sys_mf_pack_cells_ghost(&w, first, count), 1);
+    for (std::uint32_t c = 0; c < zone->ncells; ++c) {
+      const bool in = c >= first && c < first + count;
+      for (int k = 0; k < 5; ++k) {
+        for (int d = 0; d < 3; ++d)
+          EXPECT_EQ(pack->cell[mf_face::kReconGradients[k] + static_cast<std::uint32_t>(d)][c], in ? 0.0 : 7.0)
+              << "cell " << c << " variable " << k << " direction " << d;
+        EXPECT_EQ(pack->cell[mf_face::kReconPhi[k]][c], in ? 1.0 : 7.0) << "cell " << c << " variable " << k;
       }
     }
   }

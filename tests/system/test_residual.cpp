@@ -205,6 +205,34 @@ TEST_F(Residual, TheFiveEquationScatterEqualsItsPlainFormBitForBit)
   }
 }
 
+// Without any cell kernel the cells' part adds +0.0 to every value of the
+// range's cells (a -0.0 becomes +0.0, every other value stays), in ranges
+// of either direction, and leaves the other cells alone.
+TEST_F(Residual, TheCellsPartWithoutKernelsAddsZero)
+{
+  zone_env::write_shared(dir + "/box", grid_fixture::make_box(3 * g_world_size, 2, 2, shape::hexa), g_world_size);
+  ASSERT_EQ(read_and_choose(dir + "/box"), 1);
+  zone_t* zone = zone_zone(0);
+  zone_worker_t w;
+  zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+  zone_sweep_set_system(&w, &sys);
+  const zone_set_view_t rhs = view(zone, ZONE_SET_RHS);
+  const std::size_t n = std::size_t{zone->ncells} * kN;
+  ASSERT_GE(zone->ncells, 8u);
+  const auto value = [](std::size_t i) { return i % 3 == 0 ? -0.0 : (i % 3 == 1 ? 0.0 : 1.5 - 0.25 * i); };
+  const zone_range_t ranges[] = {{2, 5, 1}, {6, 5, -1}};
+  for (const zone_range_t& r : ranges) {
+    for (std::size_t i = 0; i < n; ++i) rhs.data[i] = value(i);
+    ASSERT_EQ(sys_uns_cell_residual(&w, r), 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t c = i / kN;
+      const bool in = c >= 2 && c < 7;
+      const double want = in ? value(i) + 0.0 : value(i);
+      ASSERT_EQ(std::memcmp(&rhs.data[i], &want, sizeof(double)), 0) << "cell " << c << " k " << i % kN;
+    }
+  }
+}
+
 // A failing kernel fails the pass on every rank; the rest is still added.
 TEST_F(Residual, AKernelFailureFailsThePass)
 {
