@@ -197,7 +197,7 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
            ok;
     }
     if (limited > 0) common_species_limiter(w, cells);
-    return ok;
+    return sys_uns_limiter_lag(w, cells, limited, v.phi) && ok;
   });
 }
 
