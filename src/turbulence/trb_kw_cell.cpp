@@ -125,11 +125,15 @@ success_t gradients_and_limiters(zone_worker_t* w, std::uint32_t first, std::uin
   const system_t* s = w->system;
   const zone_range_t cells{first, count, 1};
   const gradient_list_t gradients{2, kValues, kNodes, kGradients};
-  if (!g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, cells, gradients)) return 0;
-  if (g_spatial_order < 2) return 1;
+  const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
+  if (g_spatial_order < 2) return gradient(w, cells, gradients);
   const limiter_list_t limited{2, kValues, kGradients, kPhi, &s->limiter, s->reference_scale, s->reference_length,
                                ZONE_SLOT_P};
-  return g_limiter_table_stack[s->limiter.kind](w, cells, limited);
+  // Green-Gauss with venka in one pass over the cells where the pair has a
+  // fused kernel: the same numbers as the two kernels.
+  const reconstruction_pair_t pair = sys_uns_reconstruction_pair(gradient, g_limiter_table_stack[s->limiter.kind],
+                                                                 reconstruction_layout_e::two_scalars);
+  return pair.run(w, cells, gradients, limited);
 }
 
 // The omega bound of the realizability mode (the eigenvalue bound with the
