@@ -117,6 +117,7 @@ struct diff_view_t {
   const std::uint32_t* node_list;
   const std::uint32_t* node_offset;
   const face_edge_weight_t* weights;
+  bool paired;  // omega right after k in the cell rows and the node rows (the system's storage)
 
   static diff_view_t of(const zone_worker_t* wk, bool sst)
   {
@@ -142,6 +143,10 @@ struct diff_view_t {
     v.node_list = wk->zone->face_node_list;
     v.node_offset = wk->pack->face_node_offset;
     v.weights = static_cast<const face_edge_weight_t*>(wk->zone->diamond.data);
+    const auto side_by_side = [](const geom_values_t* x) {
+      return x[1].base == x[0].base + 1 && x[1].stride == x[0].stride;
+    };
+    v.paired = side_by_side(v.cell_values) && side_by_side(v.node_values);
     return v;
   }
   // kept: the face viscosities come from the flow's fluxes of the pass.
@@ -164,7 +169,10 @@ struct diff_view_t {
       const std::uint32_t first = node_offset[f];
       const geom_diamond_face_t df{node_list + first, node_offset[f + 1] - first,
                                    reinterpret_cast<const double*>(weights + first), 6};
-      geom_face_diamond_gradient_of<2>(df, a, b, cell_values, node_values, out);
+      if (paired)
+        geom_face_diamond_gradient_pair(df, a, b, cell_values[0], node_values[0], gk, gw);
+      else
+        geom_face_diamond_gradient_of<2>(df, a, b, cell_values, node_values, out);
       return;
     }
     const double* xa = cells.of(a) + ZONE_CELL_X;
