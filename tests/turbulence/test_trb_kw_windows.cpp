@@ -7,7 +7,8 @@
 // whose zones keep the whole-zone pack and whole passes, for TNT and SST,
 // on hexahedra and tetrahedra. Its packed gradients and limiter values of k
 // and omega (the fused Green-Gauss and venka kernel of the pair, in the
-// pack's windows) are those the two table kernels give, bit for bit.
+// pack's windows) are those the two table kernels give, and its node values
+// the inverse-distance means of the cells, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,6 +109,35 @@ std::vector<double> reconstruction_of_own_cells()
   return out;
 }
 
+// Nodes off the wall whose packed k or omega is not the inverse-distance
+// mean of the cells around them, 1 / |x_n - x_c| each, in any bit.
+int node_means_missed()
+{
+  int missed = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    const zone_cell_geometry_t centroids = zone_cell_geometry(zone);
+    for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+      const double* xn = zone_node_xyz(zone, n);
+      if (!(xn[2] > 1e-9)) continue;  // the wall's nodes take the wall's values
+      const uns_node_t& rec = zone->grid.uns.node.data[n];
+      double W = 0.0, K = 0.0, O = 0.0;
+      for (std::uint32_t i = 0; i < rec.node_cell_count; ++i) {
+        const std::uint32_t c = zone->grid.uns.node_cell.data[rec.node_cell_first + i];
+        const double* xc = centroids.of(c) + ZONE_CELL_X;
+        const double w =
+            1.0 / std::sqrt((xn[0] - xc[0]) * (xn[0] - xc[0]) + (xn[1] - xc[1]) * (xn[1] - xc[1]) +
+                            (xn[2] - xc[2]) * (xn[2] - xc[2]));
+        W += w;
+        K += w * zone->stack.cell[ZONE_SLOT_K][c];
+        O += w * zone->stack.cell[ZONE_SLOT_OMEGA][c];
+      }
+      if (zone->stack.node[ZONE_NODE_K][n] != K / W || zone->stack.node[ZONE_NODE_OMEGA][n] != O / W) ++missed;
+    }
+  }
+  return missed;
+}
+
 TEST_F(KOmegaWindows, ThePackGivesTheNumbersOfTheTwoKernels)
 {
   constexpr std::uint32_t kValues[2] = {ZONE_SLOT_K, ZONE_SLOT_OMEGA};
@@ -122,6 +152,7 @@ TEST_F(KOmegaWindows, ThePackGivesTheNumbersOfTheTwoKernels)
     // The pack of the last state, then the two kernels over the own cells.
     ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
     const std::vector<double> packed = reconstruction_of_own_cells();
+    EXPECT_EQ(node_means_missed(), 0);
     system_t* trb = system_get(PARALLEL_SOLVER_FV, 1);
     ASSERT_NE(trb, nullptr);
     const gradient_list_t gradients{2, kValues, kNodes, kGradients};
