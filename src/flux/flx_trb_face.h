@@ -198,7 +198,8 @@ struct trb_kw_face_view_t {
         for (int i = 0; i < 9; ++i) g[i] = 0.5 * (sa * grad_u[i][a] + sb * grad_u[i][b]);
       }
       x.d = mean(d, a, b);
-      const double h = hoop(mean(velocity_w, a, b), faces.of(f)[ZONE_FACE_Z]);
+      // A run without hoop strain takes its 0 without a call per face.
+      const double h = hoop == sys_uns_hoop_zero ? 0.0 : hoop(mean(velocity_w, a, b), faces.of(f)[ZONE_FACE_Z]);
       x.mu_t = trb_kw_eddy_viscosity_sst(x.rho, x.mu, x.k, x.w, x.d, g, h);
     } else {
       x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w);

@@ -55,5 +55,6 @@ struct trb_kw_flow_view_t {
     for (int k = 0; k < 9; ++k) g[k] = grad_u[k][c];
   }
   double z(std::uint32_t c) const { return cells.of(c)[ZONE_CELL_Z]; }
-  double hoop(std::uint32_t c) const { return hoop_of(velocity_w[c], z(c)); }
+  // A run without hoop strain takes its 0 without a call per cell.
+  double hoop(std::uint32_t c) const { return hoop_of == sys_uns_hoop_zero ? 0.0 : hoop_of(velocity_w[c], z(c)); }
 };
