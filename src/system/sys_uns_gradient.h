@@ -24,12 +24,12 @@
 // is reported once and takes Green-Gauss by cells.
 //
 // A wall-edge cell (CELL_FLAG_WALL_EDGE, system/sys_uns_flags.h: a cell
-// beside the node where a no-slip wall meets another boundary, the last
-// run-up cell before a plate's leading edge) takes Green-Gauss by cells
-// under every method: the node values there (the wall's velocity at the
-// plate's first node, the first wall cells' shear at the nodes above it) and
-// the vertex neighbours across the edge give it a strain of order U / y1,
-// which no cell of the outer stream has.
+// beside the node where a no-slip wall meets another boundary, the columns
+// of cells on both sides of a plate's leading edge) takes Green-Gauss by
+// cells under every method: the node values there (the wall's velocity at
+// the plate's first node, the first wall cells' shear at the nodes above it)
+// and the vertex neighbours across the edge give the run-up's cells a strain
+// of order U / y1, which no cell of the outer stream has.
 #include <cstdint>
 
 #include "core/kernel_forms.h"

@@ -18,7 +18,7 @@
 //   the equilibrium gas's internal energy left its tables at 87, the
 //   perfect gas's pressure was negative at 169.
 // - The skin friction of the converged mixture, SST and TNT, on a coarse grid
-//   at stations from x = 0.2 to 0.97 against van Driest II on the
+//   at seven stations from x = 0.11 to 0.86 against van Driest II on the
 //   Karman-Schoenherr law (written here: the compressible transformation of
 //   Cf = 0.242 C_F / (0.242 + 0.8686 sqrt(C_F)), 0.242 / sqrt(C_F) =
 //   log10(Re_x C_F), with a recovery factor of 0.89 and Sutherland's

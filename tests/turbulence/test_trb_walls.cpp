@@ -12,7 +12,10 @@
 //   20 kPa, an isothermal wall at 2000 K or an adiabatic one): the first
 //   iterations run on 1, 2 and 4 ranks. The wall function's k of the first
 //   iteration exceeded the cell's internal energy, which the mixture's
-//   total energy had to give it (NaN at the first iteration).
+//   total energy had to give it (NaN at the first iteration). With the CFL
+//   number rising to 1000 they cross the leading edge's run-up (400
+//   iterations, the flow's residual falling): the cells beside the edge take
+//   their faces' gradients.
 // - The Nichols-Gao wall function under explicit Runge-Kutta steps at CFL 1
 //   on 10 um wall cells: one answer on 1, 2 and 4 ranks (the explicit
 //   updates do not depend on the partition), for the perfect gas and the
@@ -224,7 +227,9 @@ TEST_F(TurbulentWalls, SstOverAHeatedWallConvergesForEveryGas)
 // kavex_gridgen plate 4 16 16 0.05 1 0.1 5e-4 5e-6: a 5 um first cell.
 const star_test::plate_layout_t kMach6Plate{4, 16, 16, 0.05, 1.0, 0.1, 5e-4, 5e-6, 5e-6};
 
-std::string mach6_input(gas_e g, const std::string& wall, int iterations)
+// The CFL number from 0.01 to 100 over 20 iterations, or `ramp`.
+std::string mach6_input(gas_e g, const std::string& wall, int iterations,
+                        const std::string& ramp = "-time.step 0.01 20 cfl.exponential 100")
 {
   const std::string far = "--bc -name inflow -type fixed\n--bc -name outflow -type extrap\n--bc -name top -type fixed\n";
   const std::string solve = "-p 20000 -T 500 -Mach 6 -trb.intensity 0.002 -trb.mt 1 "
@@ -233,7 +238,6 @@ std::string mach6_input(gas_e g, const std::string& wall, int iterations)
   gas_lines_t gas = gas_lines(g, 0.0, 0.0);
   // The perfect gas with the AUSM+-up flux too, its own HLLC blocks.
   if (g == gas_e::perfect) gas.schemes = "-convection.flux ausm";
-  const std::string ramp = "-time.step 0.01 20 cfl.exponential 100";
   return plate_input(gas, wall, far, solve, "sst", ramp, ramp);
 }
 
@@ -253,6 +257,32 @@ TEST_F(TurbulentWalls, MixtureWallFunctionsAtMach6RunOnOneTwoAndFourRanks)
       EXPECT_EQ(kavex_test::count_occurrences(r.result.out + r.result.err, "cfl reduction"), 0);
       ASSERT_EQ(r.flow.size(), 10u);
       EXPECT_TRUE(all_finite(r.flow) && all_finite(r.trb));
+    }
+  }
+}
+
+// Past the first iterations, the CFL number rising to 1000 over 200: both
+// wall functions of the mixture run 400 iterations with finite residuals and
+// no CFL cut on 1, 2 and 4 ranks, the flow's residual falling. The run-up
+// cells beside the leading edge took node gradients through the plate's
+// first node (the wall's velocity there), whose shear grew their k until
+// every residual was NaN at iteration 224 (automatic) and 237 (Nichols-Gao).
+TEST_F(TurbulentWalls, MixtureWallFunctionsAtMach6CrossTheLeadingEdge)
+{
+  constexpr int kIterations = 400;
+  const std::string ramp = "-time.step 0.01 200 cfl.exponential 1000";
+  int n = 0;
+  for (const char* wall : {"automatic.wall.function -T 2000", "nichols.wall.function -T 2000"}) {
+    ++n;
+    for (int ranks : {1, 2, 4}) {
+      SCOPED_TRACE(std::string(wall) + " on " + std::to_string(ranks));
+      const run_t r = run("mach6_edge_" + std::to_string(n), kMach6Plate, ranks,
+                          mach6_input(gas_e::mixture, wall, kIterations, ramp));
+      EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+      EXPECT_EQ(kavex_test::count_occurrences(r.result.out + r.result.err, "cfl reduction"), 0);
+      ASSERT_EQ(r.flow.size(), static_cast<std::size_t>(kIterations));
+      EXPECT_TRUE(all_finite(r.flow) && all_finite(r.trb));
+      EXPECT_LT(r.flow.back(), 0.3 * r.flow.front());
     }
   }
 }
