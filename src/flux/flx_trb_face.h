@@ -31,6 +31,7 @@
 // same pass then read them back with the means of the cells (of_kept_face)
 // instead of computing them again: the same values, bit for bit.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "chemistry/mcg.h"
@@ -58,6 +59,10 @@ struct trb_kw_face_view_t {
   zone_field_t rho, p, T, k, w, d, velocity_w;
   zone_field_t tau_w, mu_cell;  // wall-function cells, when the zone has wall functions
   zone_field_t grad_u[9];
+  // The velocity gradient's row when its nine components lie side by side
+  // (the flow's storage): a cell's row found once; else null.
+  const double* grad_u_row;
+  std::size_t grad_u_stride;
   zone_field_t kept_mu, kept_mu_t;  // the face slots, where requested
   zone_face_geometry_t faces;
   const eos_t* eos;
@@ -82,6 +87,11 @@ struct trb_kw_face_view_t {
     v.tau_w = c[ZONE_SLOT_WALL_SHEAR];
     v.mu_cell = c[ZONE_SLOT_MU];
     for (std::uint32_t i = 0; i < 9; ++i) v.grad_u[i] = c[ZONE_SLOT_GRAD_U + i];
+    const zone_field_t* const components[9] = {&v.grad_u[0], &v.grad_u[1], &v.grad_u[2], &v.grad_u[3], &v.grad_u[4],
+                                               &v.grad_u[5], &v.grad_u[6], &v.grad_u[7], &v.grad_u[8]};
+    const bool row = v.grad_u[0] && zone_fields_side_by_side(components, 9);
+    v.grad_u_row = row ? v.grad_u[0].base : nullptr;
+    v.grad_u_stride = row ? v.grad_u[0].stride : 0;
     v.kept_mu = w->zone->stack.face[ZONE_FACE_TRB_MU];
     v.kept_mu_t = w->zone->stack.face[ZONE_FACE_TRB_MU_T];
     v.faces = zone_face_geometry(w->zone);
@@ -180,9 +190,16 @@ struct trb_kw_face_view_t {
     if (sst) {
       double g[9];
       const double sa = strain_scale(a), sb = strain_scale(b);
-      for (int i = 0; i < 9; ++i) g[i] = 0.5 * (sa * grad_u[i][a] + sb * grad_u[i][b]);
+      if (grad_u_row) {
+        const double* ga = grad_u_row + a * grad_u_stride;
+        const double* gb = grad_u_row + b * grad_u_stride;
+        for (int i = 0; i < 9; ++i) g[i] = 0.5 * (sa * ga[i] + sb * gb[i]);
+      } else {
+        for (int i = 0; i < 9; ++i) g[i] = 0.5 * (sa * grad_u[i][a] + sb * grad_u[i][b]);
+      }
       x.d = mean(d, a, b);
-      const double h = hoop(mean(velocity_w, a, b), faces.of(f)[ZONE_FACE_Z]);
+      // A run without hoop strain takes its 0 without a call per face.
+      const double h = hoop == sys_uns_hoop_zero ? 0.0 : hoop(mean(velocity_w, a, b), faces.of(f)[ZONE_FACE_Z]);
       x.mu_t = trb_kw_eddy_viscosity_sst(x.rho, x.mu, x.k, x.w, x.d, g, h);
     } else {
       x.mu_t = trb_kw_eddy_viscosity_tnt(x.rho, x.k, x.w);

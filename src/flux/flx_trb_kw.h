@@ -47,6 +47,23 @@ inline constexpr double TRB_KW_BETA_STAR = 0.09;
 inline constexpr double TRB_KW_PRANDTL_FACTOR = 1.1111111111111112;  // 1 / 0.9, turbulent Prandtl number
 inline constexpr double TRB_KW_SOURCE_MPK = 10.0;                     // default production limiter
 
+// The larger and the smaller of two values as std::fmax and std::fmin give
+// them from the C library (an operand that is not a number yields the other;
+// of two equal values, +0 and -0 included, both give the second),
+// inline in place of a library call per use: the same doubles.
+inline double trb_fmax(double a, double b)
+{
+  if (a != a) return b;
+  if (b != b) return a;
+  return a > b ? a : b;
+}
+inline double trb_fmin(double a, double b)
+{
+  if (a != a) return b;
+  if (b != b) return a;
+  return a < b ? a : b;
+}
+
 inline double trb_dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 inline double sst_blending_f1(const double grad_k[3], const double grad_w[3], double rho, double mu, double k,
@@ -54,9 +71,9 @@ inline double sst_blending_f1(const double grad_k[3], const double grad_w[3], do
 {
   const double a1 = std::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
   const double a2 = 500.0 * mu / (rho * w * d * d);
-  const double cd = std::fmax(1.712 * (rho / w) * trb_dot3(grad_k, grad_w), 1e-10);
+  const double cd = trb_fmax(1.712 * (rho / w) * trb_dot3(grad_k, grad_w), 1e-10);
   const double a3 = 3.424 * rho * k / (d * d * cd);
-  const double g = std::fmin(std::fmax(a1, a2), a3);
+  const double g = trb_fmin(trb_fmax(a1, a2), a3);
   return std::tanh(g * g * g * g);
 }
 
@@ -64,7 +81,7 @@ inline double sst_blending_f2(double rho, double mu, double k, double w, double 
 {
   const double b1 = 2.0 * std::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
   const double b2 = 500.0 * mu / (rho * w * d * d);
-  const double g = std::fmax(b1, b2);
+  const double g = trb_fmax(b1, b2);
   return std::tanh(g * g);
 }
 
@@ -148,7 +165,7 @@ inline trb_kw_strain_t trb_kw_strain(const double g[9], double h)
 
 inline double trb_kw_production(const trb_kw_cell_t& c, const trb_kw_strain_t& s)
 {
-  return std::fmax(c.mu_t * s.s2 - 2.0 / 3.0 * s.div * c.rho_k, 0.0);
+  return trb_fmax(c.mu_t * s.s2 - 2.0 / 3.0 * s.div * c.rho_k, 0.0);
 }
 
 // SST constants blended by F1.
@@ -165,7 +182,7 @@ inline trb_kw_sst_blend_t trb_kw_sst_blend(const trb_kw_cell_t& c, double d)
 inline void flx_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
 {
   const double p = trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop));
-  const double x = std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
+  const double x = trb_fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
   out[0] = p - TRB_KW_BETA_STAR * c.rho_k * c.w;
   out[1] = c.w * (0.5531667 * p / c.k - 0.075 * c.rho_w) + 0.5 * (c.rho / c.w) * x;
 }
@@ -174,9 +191,9 @@ inline void flx_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
 inline void flx_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, double out[2])
 {
   const double d_k = TRB_KW_BETA_STAR * c.rho_k * c.w;
-  const double p = std::fmin(trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop)), c_lim * d_k);
+  const double p = trb_fmin(trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop)), c_lim * d_k);
   const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
-  const double x = std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
+  const double x = trb_fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
   out[0] = p - d_k;
   out[1] = c.rho * (b.gamma * p / c.mu_t + 2.0 * (1.0 - b.f1) * 0.856 * (1.0 / c.w) * x) - b.beta * c.w * c.rho_w;
 }
@@ -194,8 +211,8 @@ inline double trb_kw_sas_production(const trb_kw_cell_t& c, const double laplaci
   const double w2 = c.w * c.w;
   const double gw2 = trb_dot3(c.grad_w, c.grad_w) / w2;
   const double gk2 = trb_dot3(c.grad_k, c.grad_k) / (c.k * c.k);
-  const double q = c.rho_k * (28.536585365853657 * trb_dot3(laplacian, laplacian) / w2 - 6.0 * std::fmax(gw2, gk2));
-  return std::fmax(q, 0.0);
+  const double q = c.rho_k * (28.536585365853657 * trb_dot3(laplacian, laplacian) / w2 - 6.0 * trb_fmax(gw2, gk2));
+  return trb_fmax(q, 0.0);
 }
 
 inline void flx_trb_kw_sorc_sst_sas(const trb_kw_cell_t& c, double d, double c_lim, const double laplacian[3],
@@ -219,11 +236,11 @@ inline void jac_trb_kw_sorc(const trb_kw_cell_t& c, const trb_kw_sorc_coefficien
                             double out[2])
 {
   const trb_kw_strain_t s = trb_kw_strain(c.grad_u, c.hoop);
-  const double p = std::fmin(trb_kw_production(c, s), p_limit);
-  const double x = m.c_d * c.rho * std::fmax(trb_dot3(c.grad_k, c.grad_w), 0.0) / (c.w * c.rho_w);
-  out[0] = TRB_KW_BETA_STAR * c.rho_k / c.mu_t + std::fmax((TRB_KW_BETA_STAR * c.rho_k * c.w - p) / c.rho_k, 0.0);
-  out[1] = std::fmax(m.beta * c.w - x - m.gamma * c.rho * p / (c.rho_k * c.mu_t), 0.0) +
-           std::fmax(m.beta * c.w + x + m.gamma * s.s2 / c.w, 0.0);
+  const double p = trb_fmin(trb_kw_production(c, s), p_limit);
+  const double x = m.c_d * c.rho * trb_fmax(trb_dot3(c.grad_k, c.grad_w), 0.0) / (c.w * c.rho_w);
+  out[0] = TRB_KW_BETA_STAR * c.rho_k / c.mu_t + trb_fmax((TRB_KW_BETA_STAR * c.rho_k * c.w - p) / c.rho_k, 0.0);
+  out[1] = trb_fmax(m.beta * c.w - x - m.gamma * c.rho * p / (c.rho_k * c.mu_t), 0.0) +
+           trb_fmax(m.beta * c.w + x + m.gamma * s.s2 / c.w, 0.0);
 }
 
 inline void jac_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])

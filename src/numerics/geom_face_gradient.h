@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "numerics/axis.h"
+#include "numerics/lanes.h"
 
 // Thin layer: out[i] = n s[i] / max(|n . d|, 0.1 |d|), with n the face
 // normal, d the vector from the first cell's centre to the second's and s[i]
@@ -80,4 +81,34 @@ inline void geom_face_diamond_gradient_of(const geom_diamond_face_t& face, std::
   const bool on[3] = {g_axis_active.axis[0] != 0, g_axis_active.axis[1] != 0, g_axis_active.axis[2] != 0};
   for (std::uint32_t i = 0; i < Count; ++i)
     for (int d = 0; d < 3; ++d) out[i][d] = on[d] ? g[i][d] : 0.0;
+}
+
+// The same for two variables stored side by side (the second right after the
+// first in each cell row and each node row, one stride), in the two lanes of
+// a vector: the same operations per variable, so the same results bit for
+// bit. out0 and out1 get the gradients of the first and the second.
+inline void geom_face_diamond_gradient_pair(const geom_diamond_face_t& face, std::uint32_t c0, std::uint32_t c1,
+                                            const geom_values_t& cells, const geom_values_t& nodes, double* out0,
+                                            double* out1)
+{
+  using v2_t = lanes::pair_t;
+  const v2_t third = lanes::splat(0.3333333333333333);
+  const std::uint32_t k = face.node_count;
+  const v2_t v0 = lanes::load<v2_t>(cells.base + static_cast<std::size_t>(c0) * cells.stride);
+  const v2_t v1 = lanes::load<v2_t>(cells.base + static_cast<std::size_t>(c1) * cells.stride);
+  v2_t g[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+  for (std::uint32_t e = 0; e < k; ++e) {
+    const std::uint32_t a = face.ring[e], b = face.ring[e + 1 == k ? 0 : e + 1];
+    const double* w = face.weights + e * face.weight_stride;
+    const v2_t edge = lanes::load<v2_t>(nodes.base + static_cast<std::size_t>(a) * nodes.stride) +
+                      lanes::load<v2_t>(nodes.base + static_cast<std::size_t>(b) * nodes.stride);
+    const v2_t q0 = (v0 + edge) * third;
+    const v2_t q1 = (v1 + edge) * third;
+    for (int d = 0; d < 3; ++d) g[d] = g[d] + (q0 * lanes::splat(w[d]) + q1 * lanes::splat(w[3 + d]));
+  }
+  for (int d = 0; d < 3; ++d) {
+    const bool on = g_axis_active.axis[d] != 0;
+    out0[d] = on ? g[d][0] : 0.0;
+    out1[d] = on ? g[d][1] : 0.0;
+  }
 }

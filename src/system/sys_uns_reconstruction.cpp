@@ -641,6 +641,272 @@ success_t venka_fused(zone_worker_t* w, zone_range_t cells, const gradient_list_
   }
 }
 
+// ---- two scalars: the k-omega pair's k and omega ----------------------------------
+
+// The same pass for two variables of any slots (each field its own base and
+// stride): per cell one face loop takes the extremes of the face neighbours'
+// values and the gradient's face sums, the gradient stays in registers for
+// the limiter loop. The operations per variable are those of
+// green_gauss_node_rows (by nodes; a wall-edge cell green_gauss_cell_one's),
+// green_gauss_cell_one (by cells) and venka_one, in the same order.
+constexpr std::uint32_t kScalars = 2;
+
+// The limiter's lower and higher of one variable (as for the lanes above).
+inline double lower_of(double x, double y)
+{
+  return x < y ? x : y;
+}
+inline double higher_of(double x, double y)
+{
+  return x > y ? x : y;
+}
+
+struct scalar_rows_t {
+  fields_t node, q;  // node values (by nodes), cell values (the gradient's and the limiter's)
+  gradients_t grad;
+  outputs_t phi;
+  // The two variables side by side in every row (as the k-omega system
+  // stores k and omega): node values, cell values and limiter values in
+  // rows of two, the gradients in a row x, y, z of the first, then of the
+  // second. The pass then computes both in the two lanes of a vector.
+  bool paired;
+};
+
+// The cell across face f from cell c, the face's geometry record and its
+// area signed outward of c.
+struct across_t {
+  std::uint32_t cell;
+  const double* geometry;
+  double area;
+};
+inline across_t across(const grid_t& g, std::uint32_t f, std::uint32_t c)
+{
+  const bool first = g.face_cell_0[f] == c;
+  const double* fg = g.faces.of(f);
+  return {first ? g.face_cell_1[f] : g.face_cell_0[f], fg, first ? fg[ZONE_FACE_AREA] : -fg[ZONE_FACE_AREA]};
+}
+
+// Whether the second quantity lies right after the first, in rows of one stride.
+template <class F>
+bool adjacent(const F& f)
+{
+  return f.base[1] == f.base[0] + 1 && f.stride[1] == f.stride[0];
+}
+
+bool paired(const scalar_rows_t& r, by method)
+{
+  const gradients_t& g = r.grad;
+  const bool gradient_row = g.one_stride(kScalars) && g.y.base[0] == g.x.base[0] + 1 &&
+                            g.z.base[0] == g.x.base[0] + 2 && g.x.base[1] == g.x.base[0] + 3 &&
+                            g.y.base[1] == g.x.base[0] + 4 && g.z.base[1] == g.x.base[0] + 5;
+  return gradient_row && adjacent(r.q) && adjacent(r.phi) && (method == by::cells || adjacent(r.node));
+}
+
+// One cell of a paired list: the operations of venka_scalars_cell below, per lane.
+template <bool TwoD, by Method>
+LANES_INLINE void venka_pair_cell(const grid_t& g, const scalar_rows_t& r, const flag_word_t* words, double b,
+                                  double width, const v2_t& s2, const v2_t& threshold, const axis_mask_t& mask,
+                                  std::uint32_t c)
+{
+  const uns_run_t run = uns_run_of(g.cell_face_offset, c);
+  const std::uint32_t* faces = g.cell_face + run.first;
+  const bool by_cells = Method == by::cells || (words && (words[c].flags & CELL_FLAG_WALL_EDGE));
+  const double* q = r.q.base[0];
+  const std::size_t q_stride = r.q.stride[0];
+  const v2_t qc = lanes::load<v2_t>(q + c * q_stride);
+  const v2_t zero = {0.0, 0.0};
+  v2_t qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
+  for (std::uint32_t i = 0; i < run.count; ++i) {
+    const std::uint32_t f = faces[i];
+    const across_t x = across(g, f, c);
+    const v2_t qm = lanes::load<v2_t>(q + x.cell * q_stride);
+    qmin = qmin < qm ? qmin : qm;
+    qmax = qmax > qm ? qmax : qm;
+    v2_t e;
+    double a;
+    if (by_cells) {
+      e = qm + qc;
+      a = x.area;
+    } else {
+      const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+      const double* node = r.node.base[0];
+      const std::size_t node_stride = r.node.stride[0];
+      e = zero;
+      for (std::uint32_t p = p0; p < p1; ++p) e = e + lanes::load<v2_t>(node + g.face_node[p] * node_stride);
+      a = x.area / static_cast<double>(p1 - p0);
+    }
+    const double* normal = x.geometry + ZONE_FACE_NX;
+    const double ax = a * normal[0], ay = a * normal[1], az = a * normal[2];
+    sx = sx + lanes::splat(ax) * e;
+    sy = sy + lanes::splat(ay) * e;
+    sz = sz + lanes::splat(az) * e;
+  }
+  const double* xc = g.cells.of(c);
+  const v2_t scale = lanes::splat(by_cells ? 1.0 / (2.0 * xc[ZONE_CELL_VOLUME]) : 1.0 / xc[ZONE_CELL_VOLUME]);
+  const v2_t gx = mask.on[0] ? sx * scale : zero;
+  const v2_t gy = mask.on[1] ? sy * scale : zero;
+  const v2_t gz = mask.on[2] ? sz * scale : zero;
+  // The gradient row: x, y, z of the first variable, then of the second.
+  double* row = r.grad.x.base[0] + c * static_cast<std::size_t>(r.grad.x.stride[0]);
+  lanes::store(row, __builtin_shufflevector(gx, gy, 0, 2));
+  lanes::store(row + 2, __builtin_shufflevector(gz, gx, 0, 3));
+  lanes::store(row + 4, __builtin_shufflevector(gy, gz, 1, 3));
+  const v2_t eps2 = lanes::splat(limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], b, width)) * s2;
+  const v2_t dmax = qmax - qc, dmin = qmin - qc;
+  v2_t phi = {1.0, 1.0};
+  for (std::uint32_t i = 0; i < run.count; ++i) {
+    const double* xf = g.faces.of(faces[i]);
+    const double d0 = xf[ZONE_FACE_X] - xc[ZONE_CELL_X], d1 = xf[ZONE_FACE_Y] - xc[ZONE_CELL_Y],
+                 d2 = xf[ZONE_FACE_Z] - xc[ZONE_CELL_Z];
+    const v2_t dm = gx * lanes::splat(d0) + gy * lanes::splat(d1) + gz * lanes::splat(d2);
+    const auto bounded = dm * dm > threshold;
+    const v2_t dp = dm > zero ? dmax : dmin;
+    // An increment that sets no bound meets its own phi, which the lower keeps.
+    const v2_t limited = bounded ? limiter_venkatakrishnan(dp, dm, eps2) : phi;
+    phi = phi < limited ? phi : limited;
+  }
+  // venka's unit interval: phi > 0 ? min(phi, 1) : 0, a NaN stored as 0.
+  const v2_t one = {1.0, 1.0};
+  const v2_t positive = phi > zero ? phi : zero;
+  lanes::store(r.phi.base[0] + c * static_cast<std::size_t>(r.phi.stride[0]), positive < one ? positive : one);
+}
+
+template <bool TwoD, by Method>
+inline void venka_scalars_cell(const grid_t& g, const scalar_rows_t& r, const flag_word_t* words, double b,
+                               double width, const double* s2, const double* threshold, const axis_mask_t& mask,
+                               std::uint32_t c)
+{
+  constexpr std::uint32_t n = kScalars;
+  const uns_run_t run = uns_run_of(g.cell_face_offset, c);
+  const std::uint32_t* faces = g.cell_face + run.first;
+  const bool by_cells = Method == by::cells || (words && (words[c].flags & CELL_FLAG_WALL_EDGE));
+  double qc[n], qmin[n], qmax[n], sx[n], sy[n], sz[n];
+  for (std::uint32_t k = 0; k < n; ++k) {
+    qc[k] = qmin[k] = qmax[k] = r.q.at(k, c);
+    sx[k] = sy[k] = sz[k] = 0.0;
+  }
+  for (std::uint32_t i = 0; i < run.count; ++i) {
+    const std::uint32_t f = faces[i];
+    const across_t x = across(g, f, c);
+    double qm[n];
+    for (std::uint32_t k = 0; k < n; ++k) {
+      qm[k] = r.q.at(k, x.cell);
+      qmin[k] = lower_of(qmin[k], qm[k]);
+      qmax[k] = higher_of(qmax[k], qm[k]);
+    }
+    if (by_cells) {
+      const double* normal = x.geometry + ZONE_FACE_NX;
+      const double ax = x.area * normal[0], ay = x.area * normal[1], az = x.area * normal[2];
+      for (std::uint32_t k = 0; k < n; ++k) {
+        const double e = qm[k] + qc[k];
+        sx[k] += ax * e;
+        sy[k] += ay * e;
+        sz[k] += az * e;
+      }
+    } else {
+      const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+      const double a = x.area / static_cast<double>(p1 - p0);
+      const double* normal = x.geometry + ZONE_FACE_NX;
+      const double ax = a * normal[0], ay = a * normal[1], az = a * normal[2];
+      double s[n];
+      for (std::uint32_t k = 0; k < n; ++k) s[k] = 0.0;
+      for (std::uint32_t p = p0; p < p1; ++p)
+        for (std::uint32_t k = 0; k < n; ++k) s[k] += r.node.at(k, g.face_node[p]);
+      for (std::uint32_t k = 0; k < n; ++k) {
+        sx[k] += ax * s[k];
+        sy[k] += ay * s[k];
+        sz[k] += az * s[k];
+      }
+    }
+  }
+  const double* xc = g.cells.of(c);
+  const double scale = by_cells ? 1.0 / (2.0 * xc[ZONE_CELL_VOLUME]) : 1.0 / xc[ZONE_CELL_VOLUME];
+  double gx[n], gy[n], gz[n], phi[n];
+  for (std::uint32_t k = 0; k < n; ++k) {
+    gx[k] = mask.on[0] ? sx[k] * scale : 0.0;
+    gy[k] = mask.on[1] ? sy[k] * scale : 0.0;
+    gz[k] = mask.on[2] ? sz[k] * scale : 0.0;
+    r.grad.x.at(k, c) = gx[k];
+    r.grad.y.at(k, c) = gy[k];
+    r.grad.z.at(k, c) = gz[k];
+    phi[k] = 1.0;
+  }
+  const double e = limiter_venka_smoothing<TwoD>(xc[ZONE_CELL_VOLUME], b, width);
+  for (std::uint32_t i = 0; i < run.count; ++i) {
+    const double* xf = g.faces.of(faces[i]);
+    const double d[3] = {xf[ZONE_FACE_X] - xc[ZONE_CELL_X], xf[ZONE_FACE_Y] - xc[ZONE_CELL_Y],
+                         xf[ZONE_FACE_Z] - xc[ZONE_CELL_Z]};
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const double dm = gx[k] * d[0] + gy[k] * d[1] + gz[k] * d[2];
+      if (!(dm * dm > threshold[k])) continue;
+      const double dp = (dm > 0.0 ? qmax[k] : qmin[k]) - qc[k];
+      phi[k] = lower_of(phi[k], limiter_venkatakrishnan(dp, dm, e * s2[k]));
+    }
+  }
+  // venka's unit interval: a NaN stored as 0.
+  for (std::uint32_t k = 0; k < n; ++k) r.phi.at(k, c) = phi[k] > 0.0 ? (phi[k] < 1.0 ? phi[k] : 1.0) : 0.0;
+}
+
+// The rows of two variables when the lists name the same variables: the
+// same gradient slots, and the gradient's cell values (read by cells, and by
+// nodes at wall-edge cells) those the limiter reads.
+bool scalar_rows_of(zone_worker_t* w, by method, source gradient_from, source limiter_from,
+                    const gradient_list_t& gl, const limiter_list_t& ll, scalar_rows_t* out)
+{
+  if (gl.n != kScalars || ll.n != kScalars) return false;
+  const zone_field_t* value = values_of(w, limiter_from).cell;
+  const zone_field_t* gradient_value = values_of(w, gradient_from).cell;
+  const zone_field_t* node = values_of(w, source::values).node;
+  for (std::uint32_t k = 0; k < kScalars; ++k) {
+    if (ll.gradient_slots[k] != gl.gradient_slots[k] || !value[ll.slots[k]]) return false;
+    if (gradient_value[gl.slots[k]] != value[ll.slots[k]]) return false;
+    if (method == by::nodes && !node[gl.node_slots[k]]) return false;
+  }
+  take_fields(value, kScalars, ll.slots, &out->q);
+  if (method == by::nodes) take_fields(node, kScalars, gl.node_slots, &out->node);
+  take_gradients(w->zone, kScalars, gl.gradient_slots, &out->grad);
+  take_outputs(w->zone, kScalars, ll.phi_slots, 0, &out->phi);
+  for (std::uint32_t k = 0; k < kScalars; ++k)
+    if (!out->grad.x.base[k] || !out->grad.y.base[k] || !out->grad.z.base[k] || !out->phi.base[k]) return false;
+  out->paired = paired(*out, method);
+  return true;
+}
+
+template <by Method, source GradientFrom, source LimiterFrom>
+bool scalars_fit(zone_worker_t* w, const gradient_list_t& gl, const limiter_list_t& ll)
+{
+  scalar_rows_t rows;
+  return scalar_rows_of(w, Method, GradientFrom, LimiterFrom, gl, ll, &rows);
+}
+
+template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
+success_t venka_fused_scalars(zone_worker_t* w, zone_range_t cells, const gradient_list_t& gl,
+                              const limiter_list_t& ll)
+{
+  scalar_rows_t rows;
+  if (!scalar_rows_of(w, Method, GradientFrom, LimiterFrom, gl, ll, &rows))
+    return gradient_kernel<Method, GradientFrom>()(w, cells, gl) && limiter_kernel<TwoD, LimiterFrom>()(w, cells, ll);
+  const grid_t g = grid_of(w->zone);
+  const axis_mask_t mask = axis_mask();
+  const auto* words = static_cast<const flag_word_t*>(w->zone->cell_flags.data);
+  const double b = ll.settings->venka_k / ll.l_ref, width = g_zone_2d_width;
+  double s2[kScalars], threshold[kScalars];
+  for (std::uint32_t k = 0; k < kScalars; ++k) {
+    s2[k] = ll.scale[k] * ll.scale[k];
+    threshold[k] = LIMITER_VENKA_THRESHOLD * s2[k];
+  }
+  std::uint32_t c = cells.first;
+  if (rows.paired) {
+    const v2_t s2_pair = lanes::load<v2_t>(s2), threshold_pair = lanes::load<v2_t>(threshold);
+    for (std::uint32_t i = 0; i < cells.count; ++i, c += static_cast<std::uint32_t>(cells.stride))
+      venka_pair_cell<TwoD, Method>(g, rows, words, b, width, s2_pair, threshold_pair, mask, c);
+    return KAVEX_SUCCESS;
+  }
+  for (std::uint32_t i = 0; i < cells.count; ++i, c += static_cast<std::uint32_t>(cells.stride))
+    venka_scalars_cell<TwoD, Method>(g, rows, words, b, width, s2, threshold, mask, c);
+  return KAVEX_SUCCESS;
+}
+
 // The pairs that have a fused kernel, one per layout.
 struct fused_pair_t {
   gradient_kernel_f gradient;
@@ -653,13 +919,16 @@ template <by Method, source GradientFrom, bool TwoD, source LimiterFrom>
 constexpr fused_pair_t fused_pair()
 {
   static_assert(static_cast<int>(reconstruction_layout_e::mean_flow) == 0 &&
-                static_cast<int>(reconstruction_layout_e::equilibrium_gas) == 1 && RECONSTRUCTION_LAYOUTS == 2);
+                static_cast<int>(reconstruction_layout_e::equilibrium_gas) == 1 &&
+                static_cast<int>(reconstruction_layout_e::two_scalars) == 2 && RECONSTRUCTION_LAYOUTS == 3);
   return {gradient_kernel<Method, GradientFrom>(),
           limiter_kernel<TwoD, LimiterFrom>(),
           {venka_fused<Method, GradientFrom, TwoD, LimiterFrom, reconstruction_layout_e::mean_flow>,
-           venka_fused<Method, GradientFrom, TwoD, LimiterFrom, reconstruction_layout_e::equilibrium_gas>},
+           venka_fused<Method, GradientFrom, TwoD, LimiterFrom, reconstruction_layout_e::equilibrium_gas>,
+           venka_fused_scalars<Method, GradientFrom, TwoD, LimiterFrom>},
           {lists_fit<Method, GradientFrom, LimiterFrom, reconstruction_layout_e::mean_flow>,
-           lists_fit<Method, GradientFrom, LimiterFrom, reconstruction_layout_e::equilibrium_gas>}};
+           lists_fit<Method, GradientFrom, LimiterFrom, reconstruction_layout_e::equilibrium_gas>,
+           scalars_fit<Method, GradientFrom, LimiterFrom>}};
 }
 
 // Green-Gauss by nodes or cells (either row) with venka.3d or venka.2d (either row).

@@ -9,7 +9,8 @@
 // computed side by side in vector lanes. It serves two lists of five
 // variables, each laid out as the slot map lays out its system's (below):
 // the mean flow's r, p, u, v, w and the equilibrium gas's r, epsilon, u, v,
-// w; for any other list or layout, and for every other pair, the pass runs
+// w, and in a scalar form any list of two (the k-omega pair's k and omega);
+// for any other list or layout, and for every other pair, the pass runs
 // the gradient kernel and then the limiter kernel. Both forms give the same
 // numbers bit for bit: the same operations in the same order per result.
 //
@@ -67,9 +68,12 @@ struct reconstruction_pair_t {
   }
 };
 
-// The variable lists the fused kernels serve, with their layouts (above).
-enum class reconstruction_layout_e { mean_flow, equilibrium_gas };
-inline constexpr int RECONSTRUCTION_LAYOUTS = 2;
+// The variable lists the fused kernels serve, with their layouts (above);
+// two_scalars: any two variables, each value, gradient and limiter field
+// with its own base and stride (the k-omega pair's k and omega), computed
+// one after the other rather than in lanes.
+enum class reconstruction_layout_e { mean_flow, equilibrium_gas, two_scalars };
+inline constexpr int RECONSTRUCTION_LAYOUTS = 3;
 
 // The pair of two table entries (g_gradient_table, g_limiter_table or
 // g_limiter_table_stack), with the fused kernel of the pairs that have one

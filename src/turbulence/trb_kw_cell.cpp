@@ -15,6 +15,7 @@
 #include "grid/cluster.h"
 #include "models/sys_cell_init.h"
 #include "models/sys_mf_cell.h"
+#include "numerics/lanes.h"
 #include "system/cluster_pass.h"
 #include "system/phys_table.h"
 #include "system/sys_flow_slots.h"
@@ -32,6 +33,7 @@
 #include "turbulence/trb_realizability.h"
 #include "zone/uns_exchange_list.h"
 #include "zone/zone_fptr.h"
+#include "zone/zone_node_weights.h"
 #include "zone/zone_stack.h"
 
 trb_kw_run_t g_trb_kw{0, TRB_KW_SOURCE_MPK, 1e-20, 1e-20};
@@ -126,11 +128,15 @@ success_t gradients_and_limiters(zone_worker_t* w, std::uint32_t first, std::uin
   const system_t* s = w->system;
   const zone_range_t cells{first, count, 1};
   const gradient_list_t gradients{2, kValues, kNodes, kGradients};
-  if (!g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS](w, cells, gradients)) return 0;
-  if (g_spatial_order < 2) return 1;
+  const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
+  if (g_spatial_order < 2) return gradient(w, cells, gradients);
   const limiter_list_t limited{2, kValues, kGradients, kPhi, &s->limiter, s->reference_scale, s->reference_length,
                                ZONE_SLOT_P};
-  return g_limiter_table_stack[s->limiter.kind](w, cells, limited);
+  // Green-Gauss with venka in one pass over the cells where the pair has a
+  // fused kernel: the same numbers as the two kernels.
+  const reconstruction_pair_t pair = sys_uns_reconstruction_pair(gradient, g_limiter_table_stack[s->limiter.kind],
+                                                                 reconstruction_layout_e::two_scalars);
+  return pair.run(w, cells, gradients, limited);
 }
 
 // The omega bound of the realizability mode (the eigenvalue bound with the
@@ -430,6 +436,7 @@ struct node_view_t {
   const std::uint64_t* face_flags;
   const std::uint32_t* cell_0;
   const std::uint32_t* cell_1;
+  const double* weights;  // the zone's stored weights per node-cell entry, null without the current geometry's
   static node_view_t of(const zone_worker_t* wk)
   {
     const zone_t* zone = wk->zone;
@@ -446,7 +453,20 @@ struct node_view_t {
             zone->grid.uns.node_face.data,
             static_cast<const std::uint64_t*>(zone->face_flags.data),
             pack->face_cell_0,
-            pack->face_cell_1};
+            pack->face_cell_1,
+            zone_node_weights(zone)};
+  }
+  // Whether omega lies right after k in the cell rows and the node rows (the
+  // system's storage): both means then take the two lanes of a vector.
+  bool paired() const
+  {
+    return w.base == k.base + 1 && w.stride == k.stride && node_w.base == node_k.base + 1 &&
+           node_w.stride == node_k.stride;
+  }
+  // The weight of entry e of the node-cell list (cell c): the stored one, the same double.
+  double weight(std::uint32_t e, std::uint32_t c, const double* xn) const
+  {
+    return weights ? weights[e] : weight(c, xn);
   }
   double weight(std::uint32_t c, const double* xn) const
   {
@@ -456,18 +476,47 @@ struct node_view_t {
   }
 };
 
+// The means of k and omega of the nodes in the two lanes of a vector: the
+// operations of nodes<false> below, per lane.
+success_t paired_nodes(const node_view_t& v, const zone_t* zone, std::uint32_t first, std::uint32_t count)
+{
+  using v2_t = lanes::pair_t;
+  const double* q = v.k.base;
+  double* out = v.node_k.base;
+  const std::size_t q_stride = v.k.stride, out_stride = v.node_k.stride;
+  for (std::uint32_t n = first; n < first + count; ++n) {
+    const double* xn = zone_node_xyz(zone, n);
+    const uns_node_t& rec = v.nodes[n];
+    double W = 0.0;
+    v2_t S = {0.0, 0.0};
+    for (std::uint32_t i = 0; i < rec.node_cell_count; ++i) {
+      const std::uint32_t e = rec.node_cell_first + i;
+      const std::uint32_t c = v.node_cell[e];
+      const double wt = v.weight(e, c, xn);
+      W += wt;
+      S = S + lanes::splat(wt) * lanes::load<v2_t>(q + c * q_stride);
+    }
+    lanes::store(out + n * out_stride, S / lanes::splat(W));
+  }
+  return 1;
+}
+
 template <bool Noslip>
 success_t nodes(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const node_view_t v = node_view_t::of(wk);
   if (!v.k || !v.w || !v.node_k || !v.node_w || (Noslip && (!v.rho || !v.mu || !v.face_flags))) return 0;
+  if constexpr (!Noslip) {
+    if (v.paired()) return paired_nodes(v, wk->zone, first, count);
+  }
   for (std::uint32_t n = first; n < first + count; ++n) {
     const double* xn = zone_node_xyz(wk->zone, n);
     const uns_node_t& rec = v.nodes[n];
     double W = 0.0, K = 0.0, O = 0.0, R = 0.0, M = 0.0;
     for (std::uint32_t i = 0; i < rec.node_cell_count; ++i) {
-      const std::uint32_t c = v.node_cell[rec.node_cell_first + i];
-      const double wt = v.weight(c, xn);
+      const std::uint32_t e = rec.node_cell_first + i;
+      const std::uint32_t c = v.node_cell[e];
+      const double wt = v.weight(e, c, xn);
       W += wt;
       if constexpr (Noslip) {
         R += wt * v.rho[c];

@@ -12,6 +12,7 @@
 #include "core/system_list.h"
 #include "models/sys_mf_diffusive.h"
 #include "numerics/geom_face_gradient.h"
+#include "numerics/lanes.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
@@ -64,11 +65,38 @@ struct conv_view_t {
       if (!g[0] || !g[1] || !g[2]) return false;
     return phi[0] && phi[1];
   }
+  // Whether omega lies right after k in the cell rows and the limiter rows,
+  // and the gradients in one row x, y, z of k, then of omega (the system's
+  // storage): a side is then reconstructed in the two lanes of a vector.
+  bool paired() const
+  {
+    const auto next = [](const zone_field_t& a, const zone_field_t& b, std::ptrdiff_t by) {
+      return b.base == a.base + by && b.stride == a.stride;
+    };
+    return next(k, w, 1) && next(phi[0], phi[1], 1) && next(grad[0][0], grad[0][1], 1) &&
+           next(grad[0][0], grad[0][2], 2) && next(grad[0][0], grad[1][0], 3) && next(grad[0][0], grad[1][1], 4) &&
+           next(grad[0][0], grad[1][2], 5);
+  }
   // k and omega of cell c's side of face f: the cell's, or reconstructed to
   // the face centroid with the limited gradient (floored at 1e-20).
-  template <bool Second>
+  template <bool Second, bool Paired = false>
   void side(std::uint32_t c, std::uint32_t f, double out[2]) const
   {
+    if constexpr (Second && Paired) {
+      // The operations below per lane.
+      using v2_t = lanes::pair_t;
+      const double* xc = cells.of(c) + ZONE_CELL_X;
+      const double* xf = faces.of(f) + ZONE_FACE_X;
+      const double d0 = xf[0] - xc[0], d1 = xf[1] - xc[1], d2 = xf[2] - xc[2];
+      const double* g = grad[0][0].base + std::size_t{c} * grad[0][0].stride;
+      const v2_t gx = {g[0], g[3]}, gy = {g[1], g[4]}, gz = {g[2], g[5]};
+      const v2_t q = lanes::load<v2_t>(k.base + std::size_t{c} * k.stride);
+      const v2_t limiter = lanes::load<v2_t>(phi[0].base + std::size_t{c} * phi[0].stride);
+      const v2_t s = q + limiter * (gx * lanes::splat(d0) + gy * lanes::splat(d1) + gz * lanes::splat(d2));
+      const v2_t floor = lanes::splat(kFaceFloor);
+      lanes::store(out, s > floor ? s : floor);
+      return;
+    }
     out[0] = k[c];
     out[1] = w[c];
     if constexpr (Second) {
@@ -83,16 +111,19 @@ struct conv_view_t {
   }
 };
 
-template <bool Second>
+template <bool Second, bool Paired = false>
 success_t conv(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const conv_view_t v = conv_view_t::of(wk);
   double* out = wk->out_cell;
   if (!out || !v.complete(Second)) return 0;
+  if constexpr (Second && !Paired) {
+    if (v.paired()) return conv<true, true>(wk, first, count);
+  }
   for (std::uint32_t f = first; f < first + count; ++f) {
     double L[2], R[2];
-    v.side<Second>(v.cell_0[f], f, L);
-    v.side<Second>(v.cell_1[f], f, R);
+    v.side<Second, Paired>(v.cell_0[f], f, L);
+    v.side<Second, Paired>(v.cell_1[f], f, R);
     const double m = v.mass[f];
     double* o = out + 2 * std::size_t{f - first};
     // The flow's mass flux carries the values of its upwind side.
@@ -117,6 +148,7 @@ struct diff_view_t {
   const std::uint32_t* node_list;
   const std::uint32_t* node_offset;
   const face_edge_weight_t* weights;
+  bool paired;  // omega right after k in the cell rows and the node rows (the system's storage)
 
   static diff_view_t of(const zone_worker_t* wk, bool sst)
   {
@@ -142,6 +174,10 @@ struct diff_view_t {
     v.node_list = wk->zone->face_node_list;
     v.node_offset = wk->pack->face_node_offset;
     v.weights = static_cast<const face_edge_weight_t*>(wk->zone->diamond.data);
+    const auto side_by_side = [](const geom_values_t* x) {
+      return x[1].base == x[0].base + 1 && x[1].stride == x[0].stride;
+    };
+    v.paired = side_by_side(v.cell_values) && side_by_side(v.node_values);
     return v;
   }
   // kept: the face viscosities come from the flow's fluxes of the pass.
@@ -164,7 +200,10 @@ struct diff_view_t {
       const std::uint32_t first = node_offset[f];
       const geom_diamond_face_t df{node_list + first, node_offset[f + 1] - first,
                                    reinterpret_cast<const double*>(weights + first), 6};
-      geom_face_diamond_gradient_of<2>(df, a, b, cell_values, node_values, out);
+      if (paired)
+        geom_face_diamond_gradient_pair(df, a, b, cell_values[0], node_values[0], gk, gw);
+      else
+        geom_face_diamond_gradient_of<2>(df, a, b, cell_values, node_values, out);
       return;
     }
     const double* xa = cells.of(a) + ZONE_CELL_X;

@@ -5,7 +5,10 @@
 // differences of its production.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 
 #include "flux/flx_trb_kw.h"
@@ -255,6 +258,36 @@ TEST(TrbKwSourceJacobians, NeverNegative)
       EXPECT_GE(tnt[e], 0.0);
       EXPECT_GE(sst[e], 0.0);
     }
+  }
+}
+
+// The inline larger and smaller give the library's std::fmax and std::fmin
+// bit for bit: signed zeros, infinities, denormals, NaN operands and ties
+// among them, and random pairs.
+TEST(TrbKwFormulas, InlineFmaxFminAreTheLibrarysBitForBit)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double odd[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, std::nan(""), 5e-324, -5e-324, 1e308, 1e-10};
+  const auto same = [](double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+  };
+  // Through pointers the compiler cannot see through, so that the library's
+  // functions run (the compiler's own expansion may break ties otherwise).
+  double (*volatile fmax_of)(double, double) = &::fmax;
+  double (*volatile fmin_of)(double, double) = &::fmin;
+  const auto library_max = [&](double a, double b) { return fmax_of(a, b); };
+  const auto library_min = [&](double a, double b) { return fmin_of(a, b); };
+  for (const double a : odd)
+    for (const double b : odd) {
+      EXPECT_TRUE(same(trb_fmax(a, b), library_max(a, b))) << a << " " << b;
+      EXPECT_TRUE(same(trb_fmin(a, b), library_min(a, b))) << a << " " << b;
+    }
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int i = 0; i < 10000; ++i) {
+    const double a = u(rng), b = i % 3 ? u(rng) : a;
+    ASSERT_TRUE(same(trb_fmax(a, b), library_max(a, b)));
+    ASSERT_TRUE(same(trb_fmin(a, b), library_min(a, b)));
   }
 }
 

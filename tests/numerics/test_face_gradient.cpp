@@ -129,6 +129,19 @@ struct diamond_face {
     geom_face_diamond_gradient_of<2>(face(), kC0, kC1, cells, nodes, outs);
   }
 
+  // The same through the form of two variables side by side: both copied
+  // into rows of two per cell and per node.
+  void run_pair(vec3 out[2])
+  {
+    std::vector<double> cells(2 * kCells * kCellStride, std::nan("")), nodes(2 * kNodes, std::nan(""));
+    for (int v = 0; v < 2; ++v) {
+      for (std::uint32_t c = 0; c < kCells; ++c) cells[2 * c * kCellStride + v] = cell_values[v][c * kCellStride];
+      for (std::uint32_t n = 0; n < kNodes; ++n) nodes[2 * n + v] = node_values[v][n];
+    }
+    geom_face_diamond_gradient_pair(face(), kC0, kC1, {cells.data(), 2 * kCellStride}, {nodes.data(), 2},
+                                    out[0].data(), out[1].data());
+  }
+
   // Values of no particular form at the face's cells and nodes.
   void set_random(std::mt19937& rng)
   {
@@ -334,9 +347,10 @@ TEST_F(FaceGradient, NothingIsWrittenForNoVariables)
   expect_vec(out, {5, 5, 5}, 0.0, "untouched");
 }
 
-// The inline form of a fixed number of variables sums the same terms in the
-// same order as the general one: the same gradients bit for bit, on every
-// face shape, with every axis on or one switched off.
+// The inline form of a fixed number of variables, and the form of two
+// variables side by side, sum the same terms in the same order as the
+// general one: the same gradients bit for bit, on every face shape, with
+// every axis on or one switched off.
 TEST_F(FaceGradient, FixedCountDiamondEqualsTheGeneralOneBitForBit)
 {
   std::mt19937 rng(7);
@@ -347,12 +361,15 @@ TEST_F(FaceGradient, FixedCountDiamondEqualsTheGeneralOneBitForBit)
       diamond_face face(c.ring, c.c0, c.c1);
       for (int trial = 0; trial < 20; ++trial) {
         face.set_random(rng);
-        vec3 general[2], fixed[2];
+        vec3 general[2], fixed[2], pair[2];
         face.run(general);
         face.run_fixed(fixed);
+        face.run_pair(pair);
         for (int v = 0; v < 2; ++v)
-          for (int a = 0; a < 3; ++a)
+          for (int a = 0; a < 3; ++a) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(fixed[v][a]), std::bit_cast<std::uint64_t>(general[v][a])) << c.name;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(pair[v][a]), std::bit_cast<std::uint64_t>(general[v][a])) << c.name;
+          }
       }
     }
     TearDown();

@@ -5,7 +5,8 @@
 // constant, with infinities, NaNs and zeros among them), in 3-D and in 2-D,
 // from both table rows, in their AVX2 and baseline forms, for the variables
 // and storage of the mean flow and of the equilibrium gas (inviscid and
-// viscous storage); the other layout's pair and a list laid out otherwise
+// viscous storage) and, in the scalar form of two variables, for the k-omega
+// pair's k and omega; the other layout's pair and a list laid out otherwise
 // run the two table kernels; the pairs that have a fused kernel.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "recon_env.h"
 #include "system/sys_eqb_slots.h"
 #include "system/sys_flow_slots.h"
+#include "system/sys_trb_slots.h"
 #include "system/sys_uns_reconstruction.h"
 #include "zone/zone_slots.h"
 #include "zone/zone_tasks.h"
@@ -42,9 +44,9 @@ struct slot_run_t {
   std::int32_t kind;
 };
 
-// Five variables as the slot map lays out a system's, its storage, the
-// slots between them in the rows that the kernels never store (filled with
-// infinities and NaNs), and the scales of its limiter.
+// Five variables (or the first n) as the slot map lays out a system's, its
+// storage, the slots between them in the rows that the kernels never store
+// (filled with infinities and NaNs), and the scales of its limiter.
 struct variables_t {
   const char* name;
   reconstruction_layout_e layout;
@@ -52,6 +54,7 @@ struct variables_t {
   double scale[kN];
   slot_run_t storage[6];
   std::uint32_t gap_values[5], gap_nodes[2];
+  std::uint32_t n = kN;
 };
 
 constexpr std::uint32_t kPhi[kN] = {ZONE_SLOT_LIMITER, ZONE_SLOT_LIMITER + 4, ZONE_SLOT_LIMITER + 1,
@@ -98,7 +101,36 @@ constexpr variables_t viscous_storage(variables_t v)
   return v;
 }
 constexpr variables_t kEquilibriumGasViscous = viscous_storage(kEquilibriumGas);
-constexpr const variables_t* kVariableSets[] = {&kMeanFlow, &kEquilibriumGas, &kEquilibriumGasViscous};
+// The k-omega pair's k and omega: the expanded values, node values, the
+// gradient block of six and the two limiter values, as its system stores
+// them (the mean flow's r beside them, whose node value sits between).
+constexpr variables_t kTurbulence = {
+    "k and omega",
+    reconstruction_layout_e::two_scalars,
+    {ZONE_SLOT_K, ZONE_SLOT_OMEGA},
+    {ZONE_NODE_K, ZONE_NODE_OMEGA},
+    {ZONE_SLOT_GRAD_K, ZONE_SLOT_GRAD_OMEGA},
+    {ZONE_SLOT_TRB_LIMITER, ZONE_SLOT_TRB_LIMITER + 1},
+    {1.0e2, 5.0e3},
+    {{false, ZONE_SLOT_K, 2, kOwn},
+     {false, ZONE_SLOT_GRAD_K, 6, kOwn},
+     {false, ZONE_SLOT_TRB_LIMITER, 2, kOwn},
+     {true, ZONE_NODE_K, 2, kOwn}},
+    {kNone, kNone, kNone, kNone, kNone},
+    {kNone, kNone},
+    2};
+// Two variables in rows of other variables (the mean flow's r and p): the
+// scalar form one variable after the other.
+constexpr variables_t first_two(variables_t v)
+{
+  v.name = "the mean flow's r and p";
+  v.layout = reconstruction_layout_e::two_scalars;
+  v.n = 2;
+  return v;
+}
+constexpr variables_t kTwoOfTheMeanFlow = first_two(kMeanFlow);
+constexpr const variables_t* kVariableSets[] = {&kMeanFlow, &kEquilibriumGas, &kEquilibriumGasViscous, &kTurbulence,
+                                                &kTwoOfTheMeanFlow};
 
 point_t skewed(const point_t& p)
 {
@@ -173,14 +205,14 @@ void reference_gradient(const variables_t& vars, const zone_t* zone, std::uint32
     const double area = zone->stack.face_cell_0[f] == c ? x[ZONE_FACE_AREA] : -x[ZONE_FACE_AREA];
     const double a = area / static_cast<double>(p1 - p0);
     const double normal[3] = {a * x[ZONE_FACE_NX], a * x[ZONE_FACE_NY], a * x[ZONE_FACE_NZ]};
-    for (std::uint32_t k = 0; k < kN; ++k) {
+    for (std::uint32_t k = 0; k < vars.n; ++k) {
       double s = 0.0;
       for (std::uint32_t p = p0; p < p1; ++p) s += zone->stack.node[vars.nodes[k]][zone->face_node_list[p]];
       for (int d = 0; d < 3; ++d) sum[k][d] += normal[d] * s;
     }
   }
   const double inv_volume = 1.0 / zone_cell_geometry(zone).of(c)[ZONE_CELL_VOLUME];
-  for (std::uint32_t k = 0; k < kN; ++k)
+  for (std::uint32_t k = 0; k < vars.n; ++k)
     for (int d = 0; d < 3; ++d) grad[k][d] = g_axis_active.axis[d] ? sum[k][d] * inv_volume : 0.0;
 }
 
@@ -199,13 +231,13 @@ void reference_cell_gradient(const variables_t& vars, const zone_t* zone, std::u
     const double* x = fg.of(f);
     const double a = first ? x[ZONE_FACE_AREA] : -x[ZONE_FACE_AREA];
     const double normal[3] = {a * x[ZONE_FACE_NX], a * x[ZONE_FACE_NY], a * x[ZONE_FACE_NZ]};
-    for (std::uint32_t k = 0; k < kN; ++k) {
+    for (std::uint32_t k = 0; k < vars.n; ++k) {
       const double s = zone->stack.cell[vars.values[k]][m] + zone->stack.cell[vars.values[k]][c];
       for (int d = 0; d < 3; ++d) sum[k][d] += normal[d] * s;
     }
   }
   const double scale = 1.0 / (2.0 * zone_cell_geometry(zone).of(c)[ZONE_CELL_VOLUME]);
-  for (std::uint32_t k = 0; k < kN; ++k)
+  for (std::uint32_t k = 0; k < vars.n; ++k)
     for (int d = 0; d < 3; ++d) grad[k][d] = g_axis_active.axis[d] ? sum[k][d] * scale : 0.0;
 }
 
@@ -220,7 +252,7 @@ void reference_phi(const variables_t& vars, const zone_t* zone, std::uint32_t c,
   const double V = xc[ZONE_CELL_VOLUME], b = list.settings->venka_k / list.l_ref;
   const double area = V / g_zone_2d_width;
   const double e = two_d ? area * std::sqrt(area) * b * b * b : ((V * b) * b) * b;
-  for (std::uint32_t k = 0; k < kN; ++k) {
+  for (std::uint32_t k = 0; k < vars.n; ++k) {
     const zone_field_t q = zone->stack.cell[vars.values[k]];
     const double qc = q[c], s2 = list.scale[k] * list.scale[k];
     double lo = qc, hi = qc, limited = 1.0;
@@ -297,7 +329,7 @@ class Reconstruction : public recon::ReconEnv {
       zone_t* zone = zone_zone(z);
       const zone_cell_geometry_t g = zone_cell_geometry(zone);
       for (std::uint32_t c = 0; c < zone->ncells; ++c) {
-        for (std::uint32_t k = 0; k < kN; ++k) zone->stack.cell[v.values[k]][c] = state(v, t.state, g.of(c), k);
+        for (std::uint32_t k = 0; k < v.n; ++k) zone->stack.cell[v.values[k]][c] = state(v, t.state, g.of(c), k);
         for (std::uint32_t gap : v.gap_values)
           if (gap != kNone) zone->stack.cell[gap][c] = state(v, t.state, g.of(c), kN);
       }
@@ -305,7 +337,7 @@ class Reconstruction : public recon::ReconEnv {
         // Node values of their own, not the cells' interpolated.
         double x[3];
         for (int a = 0; a < 3; ++a) x[a] = zone_node_xyz(zone, n)[a] + 0.013;
-        for (std::uint32_t k = 0; k < kN; ++k) zone->stack.node[v.nodes[k]][n] = state(v, t.state, x, k);
+        for (std::uint32_t k = 0; k < v.n; ++k) zone->stack.node[v.nodes[k]][n] = state(v, t.state, x, k);
         for (std::uint32_t gap : v.gap_nodes)
           if (gap != kNone) zone->stack.node[gap][n] = state(v, t.state, x, kN);
       }
@@ -314,7 +346,7 @@ class Reconstruction : public recon::ReconEnv {
 
   limiter_list_t limited() const
   {
-    return {kN, vars->values, vars->gradients, vars->phi, &sys.limiter, vars->scale, 0.7, ZONE_SLOT_P};
+    return {vars->n, vars->values, vars->gradients, vars->phi, &sys.limiter, vars->scale, 0.7, ZONE_SLOT_P};
   }
 
   // The pair over the own cells as the system's pack step runs it (the mean
@@ -322,12 +354,12 @@ class Reconstruction : public recon::ReconEnv {
   // a missed store would leave; whether it takes its fused kernel on every zone.
   void run(const reconstruction_pair_t& pair, bool fused)
   {
-    const gradient_list_t gradients{kN, vars->values, vars->nodes, vars->gradients};
+    const gradient_list_t gradients{vars->n, vars->values, vars->nodes, vars->gradients};
     const limiter_list_t list = limited();
     for (std::uint32_t z = 0; z < zone_count(); ++z) {
       zone_t* zone = zone_zone(z);
       for (std::uint32_t c = 0; c < zone->ncells; ++c)
-        for (std::uint32_t k = 0; k < kN; ++k) {
+        for (std::uint32_t k = 0; k < vars->n; ++k) {
           zone->stack.cell[vars->phi[k]][c] = -7.0;
           for (std::uint32_t d = 0; d < 3; ++d) zone->stack.cell[vars->gradients[k] + d][c] = -7.0;
         }
@@ -357,13 +389,13 @@ class Reconstruction : public recon::ReconEnv {
         reference_phi(*vars, zone, c, grad, limited(), two_d, phi);
         const std::uint32_t* gradients = vars->gradients;
         bool same = true;
-        for (std::uint32_t k = 0; k < kN; ++k) {
+        for (std::uint32_t k = 0; k < vars->n; ++k) {
           same = same && same_bits(zone->stack.cell[vars->phi[k]][c], phi[k]);
           for (std::uint32_t d = 0; d < 3; ++d)
             same = same && same_bits(zone->stack.cell[gradients[k] + d][c], grad[k][d]);
         }
         if (!same && bad++ == 0)
-          for (std::uint32_t k = 0; k < kN; ++k)
+          for (std::uint32_t k = 0; k < vars->n; ++k)
             ADD_FAILURE() << "rank " << g_world_rank << " cell " << c << " variable " << k << ": phi "
                           << zone->stack.cell[vars->phi[k]][c] << " (want " << phi[k] << "), gradient "
                           << zone->stack.cell[gradients[k]][c] << ", " << zone->stack.cell[gradients[k] + 1][c]
@@ -399,8 +431,12 @@ TEST_F(Reconstruction, FusedGreenGaussVenkaMatchesThePerCellFormulas)
       SCOPED_TRACE(t.name);
       SCOPED_TRACE(v->name);
       load_case(t, *v);
+      // The other layout's pair: the five-variable sets take the scalar
+      // form's, which fits no list of five, the two scalars the mean flow's.
       const reconstruction_layout_e other = v->layout == reconstruction_layout_e::mean_flow
                                                 ? reconstruction_layout_e::equilibrium_gas
+                                            : v->layout == reconstruction_layout_e::equilibrium_gas
+                                                ? reconstruction_layout_e::two_scalars
                                                 : reconstruction_layout_e::mean_flow;
       for (int form = 0; form < 16; ++form) {
         const bool own_layout = form < 8;
@@ -454,8 +490,9 @@ TEST_F(Reconstruction, OtherLayoutsRunTheTwoKernels)
     return sys_uns_gradient_green_gauss_node_zone(w, cells, gradients) &&
            sys_uns_limiter_venka_3d_stack(w, cells, list);
   });
-  for (const reconstruction_layout_e layout :
-       {reconstruction_layout_e::mean_flow, reconstruction_layout_e::equilibrium_gas}) {
+  for (const reconstruction_layout_e layout : {reconstruction_layout_e::mean_flow,
+                                              reconstruction_layout_e::equilibrium_gas,
+                                              reconstruction_layout_e::two_scalars}) {
     const reconstruction_pair_t fused =
         sys_uns_reconstruction_pair(sys_uns_gradient_green_gauss_node_zone, sys_uns_limiter_venka_3d_stack, layout);
     ASSERT_NE(fused.fused, nullptr);
@@ -483,14 +520,21 @@ TEST_F(Reconstruction, FusedPairs)
             sys_uns_reconstruction_pair(g_gradient_table[g], limiter, reconstruction_layout_e::mean_flow);
         const reconstruction_pair_t eqb =
             sys_uns_reconstruction_pair(g_gradient_table[g], limiter, reconstruction_layout_e::equilibrium_gas);
+        const reconstruction_pair_t scalars =
+            sys_uns_reconstruction_pair(g_gradient_table[g], limiter, reconstruction_layout_e::two_scalars);
         const std::int32_t method = g % GRADIENT_METHODS;
         const bool fused = (method == GRADIENT_GREEN_GAUSS_NODE || method == GRADIENT_GREEN_GAUSS_CELL) &&
                            (kind == LIMITER_VENKA_3D || kind == LIMITER_VENKA_2D);
         EXPECT_EQ(pair.fused != nullptr, fused);
         EXPECT_EQ(eqb.fused != nullptr, fused);
+        EXPECT_EQ(scalars.fused != nullptr, fused);
         EXPECT_EQ(pair.fused, mean_flow.fused);
-        if (fused) EXPECT_NE(eqb.fused, mean_flow.fused);
-        for (const reconstruction_pair_t* p : {&pair, &eqb}) {
+        if (fused) {
+          EXPECT_NE(eqb.fused, mean_flow.fused);
+          EXPECT_NE(scalars.fused, mean_flow.fused);
+          EXPECT_NE(scalars.fused, eqb.fused);
+        }
+        for (const reconstruction_pair_t* p : {&pair, &eqb, &scalars}) {
           EXPECT_EQ(p->gradient, g_gradient_table[g]);
           EXPECT_EQ(p->limiter, limiter);
         }

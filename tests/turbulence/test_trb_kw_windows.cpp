@@ -5,7 +5,10 @@
 // every axis, run time-accurately (explicit.rk3, second order, Green-Gauss
 // gradients with the Venkatakrishnan limiter) ends bit for bit as the run
 // whose zones keep the whole-zone pack and whole passes, for TNT and SST,
-// on hexahedra and tetrahedra.
+// on hexahedra and tetrahedra. Its packed gradients and limiter values of k
+// and omega (the fused Green-Gauss and venka kernel of the pair, in the
+// pack's windows) are those the two table kernels give, and its node values
+// the inverse-distance means of the cells, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +18,14 @@
 
 #include "core/system_list.h"
 #include "kw_whole_run.h"
+#include "system/sys_trb_slots.h"
+#include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
+#include "system/sys_uns_reconstruction.h"
 #include "zone/zone_pack_windows.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
+#include "zone/zone_worker.h"
 
 namespace {
 
@@ -84,6 +93,94 @@ class KOmegaWindows : public KOmegaRun {
     return r;
   }
 };
+
+// The own cells' gradients and limiter values of k and omega, zone by zone.
+std::vector<double> reconstruction_of_own_cells()
+{
+  std::vector<double> out;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      for (std::uint32_t slot = ZONE_SLOT_GRAD_K; slot < ZONE_SLOT_GRAD_K + 6; ++slot)
+        out.push_back(zone->stack.cell[slot][c]);
+      for (std::uint32_t e = 0; e < 2; ++e) out.push_back(zone->stack.cell[ZONE_SLOT_TRB_LIMITER + e][c]);
+    }
+  }
+  return out;
+}
+
+// Nodes off the wall whose packed k or omega is not the inverse-distance
+// mean of the cells around them, 1 / |x_n - x_c| each, in any bit.
+int node_means_missed()
+{
+  int missed = 0;
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    const zone_t* zone = zone_zone(z);
+    const zone_cell_geometry_t centroids = zone_cell_geometry(zone);
+    for (std::uint32_t n = 0; n < zone->nnodes; ++n) {
+      const double* xn = zone_node_xyz(zone, n);
+      if (!(xn[2] > 1e-9)) continue;  // the wall's nodes take the wall's values
+      const uns_node_t& rec = zone->grid.uns.node.data[n];
+      double W = 0.0, K = 0.0, O = 0.0;
+      for (std::uint32_t i = 0; i < rec.node_cell_count; ++i) {
+        const std::uint32_t c = zone->grid.uns.node_cell.data[rec.node_cell_first + i];
+        const double* xc = centroids.of(c) + ZONE_CELL_X;
+        const double w =
+            1.0 / std::sqrt((xn[0] - xc[0]) * (xn[0] - xc[0]) + (xn[1] - xc[1]) * (xn[1] - xc[1]) +
+                            (xn[2] - xc[2]) * (xn[2] - xc[2]));
+        W += w;
+        K += w * zone->stack.cell[ZONE_SLOT_K][c];
+        O += w * zone->stack.cell[ZONE_SLOT_OMEGA][c];
+      }
+      if (zone->stack.node[ZONE_NODE_K][n] != K / W || zone->stack.node[ZONE_NODE_OMEGA][n] != O / W) ++missed;
+    }
+  }
+  return missed;
+}
+
+TEST_F(KOmegaWindows, ThePackGivesTheNumbersOfTheTwoKernels)
+{
+  constexpr std::uint32_t kValues[2] = {ZONE_SLOT_K, ZONE_SLOT_OMEGA};
+  constexpr std::uint32_t kNodes[2] = {ZONE_NODE_K, ZONE_NODE_OMEGA};
+  constexpr std::uint32_t kGradients[2] = {ZONE_SLOT_GRAD_K, ZONE_SLOT_GRAD_OMEGA};
+  constexpr std::uint32_t kPhi[2] = {ZONE_SLOT_TRB_LIMITER, ZONE_SLOT_TRB_LIMITER + 1};
+  for (const grid_fixture::shape cells : {grid_fixture::shape::hexa, grid_fixture::shape::tetra}) {
+    SCOPED_TRACE(cells == grid_fixture::shape::hexa ? "hexahedra" : "tetrahedra");
+    const pair_result_t windows = run(kModels[1], cells, false);
+    ASSERT_EQ(windows.status, 1);
+    EXPECT_TRUE(windows.windowed);
+    // The pack of the last state, then the two kernels over the own cells.
+    ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
+    const std::vector<double> packed = reconstruction_of_own_cells();
+    EXPECT_EQ(node_means_missed(), 0);
+    system_t* trb = system_get(PARALLEL_SOLVER_FV, 1);
+    ASSERT_NE(trb, nullptr);
+    const gradient_list_t gradients{2, kValues, kNodes, kGradients};
+    const limiter_list_t limited{2,   kValues, kGradients, kPhi, &trb->limiter, trb->reference_scale,
+                                 trb->reference_length, ZONE_SLOT_P};
+    const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + trb->cell_gradient % GRADIENT_METHODS];
+    const limiter_kernel_f limiter = g_limiter_table_stack[trb->limiter.kind];
+    ASSERT_EQ(gradient, sys_uns_gradient_green_gauss_node_zone);
+    ASSERT_EQ(limiter, sys_uns_limiter_venka_3d_stack);
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w;
+      zone_worker_prepare(&w, zone, PARALLEL_SOLVER_FV, nullptr);
+      w.system = trb;
+      EXPECT_TRUE(sys_uns_reconstruction_fuses(
+          &w, sys_uns_reconstruction_pair(gradient, limiter, reconstruction_layout_e::two_scalars), gradients, limited));
+      const zone_range_t own{0, zone->grid.uns.build.idx_last_own, 1};
+      ASSERT_EQ(gradient(&w, own, gradients), 1);
+      ASSERT_EQ(limiter(&w, own, limited), 1);
+    }
+    const std::vector<double> separate = reconstruction_of_own_cells();
+    ASSERT_EQ(packed.size(), separate.size());
+    ASSERT_FALSE(packed.empty());
+    EXPECT_EQ(std::memcmp(packed.data(), separate.data(), packed.size() * sizeof(double)), 0);
+    TearDown();
+    SetUp();
+  }
+}
 
 TEST_F(KOmegaWindows, TheWindowsChangeNoBitOfThePair)
 {
