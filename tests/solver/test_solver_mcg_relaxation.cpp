@@ -15,6 +15,12 @@
 //     for the whole mixture was 0.29 % and 6.9e-4, and 3.2 decades; limiter
 //     values of their own for the partial densities 0.06 % and 1.1e-4 with
 //     the elements 3.5 % apart.)
+//   - From the start a user gives (the free stream ahead, the frozen jump
+//     behind, one box), the point-implicit march with either split flux
+//     converges 5 decades, keeps its CFL number once the shock has found
+//     its place (a cell whose update would leave no temperature takes a
+//     share of it), ends at the equilibrium jump, on the profile and with
+//     the free stream's elements.
 // A shock in a tube of constant section stands wherever the start and the
 // march put it. Its place is found from the mass in the tube, which for a
 // shock at x_s is r1 x_s plus the integral of the profile's density behind
@@ -24,7 +30,8 @@
 // quite reached equilibrium (its temperature 5.4e-5 off the jump's):
 // against the equilibrium pressure no steady state exists there (the
 // profile's pressure there is 4.7e-6 above it), and the shock creeps
-// upstream at a speed that holds the residual near 4.8 decades.
+// upstream at a speed that holds the residual near 4.8 decades. The plain start's
+// outlet therefore holds the pressure the profile has there.
 #include <gtest/gtest.h>
 #include <petscsys.h>
 
@@ -409,6 +416,36 @@ TEST_F(McgRelaxation, DISABLED_SecondOrderKeepsTheRelaxationProfileOnTheFinerGri
   print("exact start, 1351 cells, steger, implicit.pgs", o, d);
   EXPECT_LT(d.temperature, 5e-4);
   EXPECT_LT(o.decades(), -3.5);
+}
+
+TEST_F(McgRelaxation, PlainStartConvergesAtSecondOrder)
+{
+  prepare();
+  g_tube_outlet_p = profile_at(kCoarse.length() - kShockAt).p;
+  EXPECT_NEAR(g_tube_outlet_p / relaxed_.p - 1.0, 4.7e-6, 1e-6);
+  for (const char* flux : {"steger", "ausm"}) {
+    const std::string label = std::string("plain start, 676 cells, ") + flux + ", implicit.pgs";
+    SCOPED_TRACE(label);
+    const outcome_t o = run_shock(reacting(flux, "-6"), kPgs, kCoarse, 3000, nullptr);
+    ASSERT_EQ(o.field.status, 1);
+    const departure_t d = departure(o.field);
+    print(label, o, d);
+    EXPECT_LT(o.decades(), -5.0);
+    // The CFL number is kept once the shock has found its place: no
+    // reduction after the residual first fell three decades.
+    const std::uint32_t settled = o.reached(3.0);
+    EXPECT_GT(settled, 0u);
+    if (!o.reductions.empty()) EXPECT_LT(o.reductions.back(), settled);
+    EXPECT_NEAR(d.p_end, 0.0, 1e-4);
+    EXPECT_NEAR(d.T_end, 0.0, 1e-4);
+    EXPECT_NEAR(d.u_end, 0.0, 1e-4);
+    EXPECT_LT(d.temperature, 1e-3);
+    EXPECT_LT(d.oxygen, 4e-4);
+    // While the shock travels, the floor of a partial density an update
+    // left negative (its mass taken from the others) moves elements; six
+    // decades down a few 1e-10 of it are left.
+    EXPECT_LT(d.elements, 1e-9);
+  }
 }
 
 }  // namespace
