@@ -136,6 +136,11 @@ double mass_fraction_smoothing(const system_t* s, double volume)
   }
 }
 
+// The lesser and the greater of two values, a kept where b is not a number
+// (as fmin and fmax keep it), without their calls in the cells' loop.
+inline double lesser(double a, double b) { return b < a ? b : a; }
+inline double greater(double a, double b) { return b > a ? b : a; }
+
 // The one limiter value of the mass fractions of every cell of the range.
 // The face mass fractions are those of the partial densities reconstructed
 // with it, Y_s,f = (r_s + phi grad r_s . d) / (r + phi grad r . d), grad r =
@@ -155,20 +160,22 @@ double mass_fraction_smoothing(const system_t* s, double volume)
 //     Y_s of the cell and its face neighbours (smoothed as
 //     mass_fraction_smoothing says).
 // "1st" takes none of the gradients. The compositions are those of the
-// conserved sets, which every cell has before the pack.
-void mass_fraction_limiter(zone_worker_t* w, zone_range_t cells)
+// conserved sets, which every cell has before the pack. NS > 0 fixes the
+// species count (the common mixtures' loops unrolled).
+template <std::uint32_t NS>
+void mass_fraction_limiter_of(zone_worker_t* w, zone_range_t cells)
 {
   const mcg_view_t v = mcg_view_t::of(w);
   const mcg_recon_view_t rv = mcg_recon_view_t::of(w);
   const std::int32_t kind = w->system->limiter.kind;
   const bool within_range = kind != LIMITER_NONE;
-  const std::uint32_t ns = v.ns;
+  const std::uint32_t ns = NS ? NS : v.ns;
   const zone_t* zone = w->zone;
   const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
   const std::uint32_t* offset = zone->grid.uns.cell_face.offset;
   const zone_face_geometry_t faces = zone_face_geometry(zone);
   const zone_cell_geometry_t centres = zone_cell_geometry(zone);
-  mcg_scratch_t Y(ns), lo(ns), hi(ns), dr_s(ns), dY(ns);
+  mcg_scratch_t Y(ns), lo(ns), hi(ns), dr_s(ns), dY(ns), grad(3 * ns);
   for (std::uint32_t c = cells.first; c < cells.first + cells.count; ++c) {
     if (kind == LIMITER_1ST) {
       rv.phi_Y[c] = 0.0;
@@ -190,10 +197,12 @@ void mass_fraction_limiter(zone_worker_t* w, zone_range_t cells)
         for (std::uint32_t s = 0; s < ns; ++s) rm += q[s];
         const double inv_m = 1.0 / rm;
         for (std::uint32_t s = 0; s < ns; ++s) {
-          lo[s] = std::fmin(lo[s], q[s] * inv_m);
-          hi[s] = std::fmax(hi[s], q[s] * inv_m);
+          const double Ym = q[s] * inv_m;
+          lo[s] = lesser(lo[s], Ym);
+          hi[s] = greater(hi[s], Ym);
         }
       }
+    for (std::uint32_t k = 0; k < 3 * ns; ++k) grad[k] = rv.grad_species[k][c];
     const double* xc = centres.of(c) + ZONE_CELL_X;
     const double eps2 = mass_fraction_smoothing(w->system, centres.of(c)[ZONE_CELL_VOLUME]);
     for (std::uint32_t i = 0; i < run.count && phi > 0.0; ++i) {
@@ -201,27 +210,38 @@ void mass_fraction_limiter(zone_worker_t* w, zone_range_t cells)
       const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
       double dr = 0.0;
       for (std::uint32_t s = 0; s < ns; ++s) {
-        const zone_field_t* g = rv.grad_species + 3 * s;
-        dr_s[s] = g[0][c] * d[0] + g[1][c] * d[1] + g[2][c] * d[2];
+        const double* g = grad.data() + 3 * s;
+        dr_s[s] = g[0] * d[0] + g[1] * d[1] + g[2] * d[2];
         dr += dr_s[s];
       }
-      if (dr < 0.0) phi = std::fmin(phi, -0.5 * r / dr);
+      if (dr < 0.0) phi = lesser(phi, -0.5 * r / dr);
       double largest = 0.0;
       for (std::uint32_t s = 0; s < ns; ++s) {
         dY[s] = (dr_s[s] - Y[s] * dr) * inv_r;
-        largest = std::fmax(largest, std::fabs(dY[s]));
+        largest = greater(largest, std::fabs(dY[s]));
       }
-      const double b = dr * inv_r;
+      const double b = dr * inv_r, bound = kDominant * largest;
       for (std::uint32_t s = 0; s < ns; ++s) {
-        if (dr_s[s] < 0.0) phi = std::fmin(phi, -qc[s] / dr_s[s]);
+        if (dr_s[s] < 0.0) phi = lesser(phi, -qc[s] / dr_s[s]);
         const double change = std::fabs(dY[s]);
-        if (!within_range || !(change > kTrace) || !(change >= kDominant * largest)) continue;
+        if (!within_range || !(change > kTrace) || !(change >= bound)) continue;
         const double delta = dY[s] > 0.0 ? hi[s] - Y[s] : lo[s] - Y[s];
         const double D = dY[s] - delta * b;
-        if ((dY[s] > 0.0) == (D > 0.0) && D != 0.0) phi = std::fmin(phi, limiter_venkatakrishnan(delta, D, eps2));
+        // Venkatakrishnan's function is 1 or more where |delta| >= 2 |D|.
+        if ((dY[s] > 0.0) == (D > 0.0) && D != 0.0 && std::fabs(delta) < 2.0 * std::fabs(D))
+          phi = lesser(phi, limiter_venkatakrishnan(delta, D, eps2));
       }
     }
     rv.phi_Y[c] = phi > 0.0 ? phi : 0.0;
+  }
+}
+
+void mass_fraction_limiter(zone_worker_t* w, zone_range_t cells)
+{
+  switch (species_of(w)) {
+    case 5: return mass_fraction_limiter_of<5>(w, cells);
+    case 11: return mass_fraction_limiter_of<11>(w, cells);
+    default: return mass_fraction_limiter_of<0>(w, cells);
   }
 }
 
@@ -453,7 +473,7 @@ void sys_mcg_reconstruct_side(const mcg_face_view_t& fv, std::uint32_t f, std::u
   const double r_c = v.rho[c];
   const double r_f = r_c + rv.phi_r[c] * dr;
   const double mixed = r_c + phi_Y * dr;
-  bool finite = std::isfinite(p) && std::isfinite(u[0]) && std::isfinite(u[1]) && std::isfinite(u[2]) &&
+  const bool finite = std::isfinite(p) && std::isfinite(u[0]) && std::isfinite(u[1]) && std::isfinite(u[2]) &&
                 std::isfinite(r_f) && std::isfinite(mixed);
   // A floored density beside an ordinary pressure (or the reverse) would
   // give absurd temperatures and speeds of sound: such a side keeps its
@@ -463,14 +483,15 @@ void sys_mcg_reconstruct_side(const mcg_face_view_t& fv, std::uint32_t f, std::u
     return;
   }
   const double scale = r_f / mixed;
-  double r = 0.0;
+  // Their sum before the floor is not finite where one of them is not.
+  double r = 0.0, raw = 0.0;
   for (std::uint32_t s = 0; s < v.ns; ++s) {
     const double rs = scale * (q[s] + phi_Y * out->Y[s]);
-    finite = finite && std::isfinite(rs);
+    raw += rs;
     out->Y[s] = rs > kFloor ? rs : kFloor;
     r += out->Y[s];
   }
-  if (!finite) {
+  if (!std::isfinite(raw)) {
     sys_mcg_cell_state(v, c, out);
     return;
   }

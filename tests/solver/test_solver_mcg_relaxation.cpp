@@ -435,7 +435,9 @@ TEST_F(McgRelaxation, PlainStartConvergesAtSecondOrder)
     // reduction after the residual first fell three decades.
     const std::uint32_t settled = o.reached(3.0);
     EXPECT_GT(settled, 0u);
-    if (!o.reductions.empty()) EXPECT_LT(o.reductions.back(), settled);
+    if (!o.reductions.empty()) {
+      EXPECT_LT(o.reductions.back(), settled);
+    }
     EXPECT_NEAR(d.p_end, 0.0, 1e-4);
     EXPECT_NEAR(d.T_end, 0.0, 1e-4);
     EXPECT_NEAR(d.u_end, 0.0, 1e-4);
