@@ -15,6 +15,7 @@
 #include "core/file.h"
 #include "core/global_settings.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "core/parallel.h"
 #include "grid/cluster.h"
 #include "system/sys_uns_fe.h"
@@ -76,10 +77,7 @@ int read_wall_file(const char* path, bool temperatures, wall_table_t* t)
       const char* stop = p;
       while (stop < end && !blank(*stop)) ++stop;
       const std::string token(p, stop);
-      char* rest = nullptr;
-      errno = 0;
-      v[read] = std::strtod(token.c_str(), &rest);
-      if (rest != token.c_str() + token.size() || !std::isfinite(v[read])) break;
+      if (!option_parse_double(token.c_str(), &v[read])) break;
       ++read;
       p = stop;
     }

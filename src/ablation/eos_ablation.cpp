@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "core/file.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 
 eos_ablation_table_solid_t eos_ablation_default_char;
 eos_ablation_table_solid_t eos_ablation_default_virgin;
@@ -42,10 +44,7 @@ int not_ascending(const std::string& path, long line)
 bool parse_number(const char* begin, const char* end, double* value)
 {
   const std::string token(begin, end);
-  char* stop = nullptr;
-  errno = 0;
-  *value = std::strtod(token.c_str(), &stop);
-  return stop == token.c_str() + token.size() && !token.empty() && std::isfinite(*value);
+  return option_parse_double(token.c_str(), value) == 1;
 }
 
 // The rows of a table file: `columns` values each, row after row, and the
@@ -198,10 +197,25 @@ int check_grid(Table* table, const std::vector<long>& lines, const std::uint32_t
   return 1;
 }
 
+// Equal neighbours on the temperature axis give the property a step there:
+// below it the first row's values hold, from it on (and at it) the second
+// row's. That is worth a word, since an axis value typed twice by mistake
+// looks the same.
+void warn_step(const std::string& path, const std::vector<long>& lines, std::uint32_t r, double T)
+{
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "table: %s:%ld, the temperature %g K of line %ld again: the properties step there, from those of "
+                "line %ld to those of line %ld",
+                path.c_str(), lines[r], T, lines[r - 1], lines[r - 1], lines[r]);
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text);
+}
+
 // The temperature axis of a one-argument table (column `column`) never
-// falls. Equal neighbours are accepted: they give the property a step at
-// that temperature (the lookups treat the zero-width interval between them
-// as its upper end). Message 48 for the first row that falls.
+// falls. Equal neighbours are accepted, with a warning: they give the
+// property a step at that temperature (the lookups treat the zero-width
+// interval between them as its upper end). Message 48 for the first row
+// that falls.
 template <class Table>
 int check_never_falls(Table* table, const std::vector<long>& lines, int column)
 {
@@ -211,6 +225,8 @@ int check_never_falls(Table* table, const std::vector<long>& lines, int column)
       not_ascending(table->path, lines[r]);
       return emptied(table);
     }
+  for (std::uint32_t r = 1; r < table->n; ++r)
+    if (axis[r] == axis[r - 1]) warn_step(table->path, lines, r, axis[r]);
   return 1;
 }
 
@@ -350,14 +366,31 @@ double B_at(const eos_ablation_t* t, int column, double T, double Bg, double p)
 namespace {
 
 using rule = column_rule_e;
-// T, cp, h, kx, ky, kz, two stored columns.
-constexpr column_rule_e kSolidRules[8] = {rule::positive,     rule::not_negative, rule::any, rule::not_negative,
+// T, cp, h, kx, ky, kz, two stored columns. A solid without heat capacity
+// has no time term, and one that conducts along no axis no heat equation:
+// a conductivity may be 0 along one or two axes (those a two-dimensional
+// case leaves out), not along all three (check_conducts).
+constexpr column_rule_e kSolidRules[8] = {rule::positive,     rule::positive,     rule::any, rule::not_negative,
                                           rule::not_negative, rule::not_negative, rule::any, rule::any};
 // p, T, stored, h, and the viscosity and density whose ratio divides the permeability.
 constexpr column_rule_e kGasRules[6] = {rule::not_negative, rule::positive, rule::any,
                                         rule::any,          rule::positive, rule::positive};
-// T and a conductivity or heat capacity.
-constexpr column_rule_e kCurveRules[2] = {rule::positive, rule::not_negative};
+// T and a conductivity or heat capacity: with a conductivity of 0 the
+// solid's element matrices are singular (a slab only heated ended below its
+// start), with a heat capacity of 0 it has no time term.
+constexpr column_rule_e kCurveRules[2] = {rule::positive, rule::positive};
+
+// Message 18 naming the first row of a solid table whose three
+// conductivities are all 0.
+int check_conducts(eos_ablation_table_solid_t* table, const std::vector<long>& lines)
+{
+  for (std::uint32_t r = 0; r < table->n; ++r)
+    if (table->col(3)[r] == 0.0 && table->col(4)[r] == 0.0 && table->col(5)[r] == 0.0) {
+      bad_format(table->path, lines[r]);
+      return emptied(table);
+    }
+  return 1;
+}
 // T_w, B'g, p, B'c, h_w.
 constexpr column_rule_e kBRules[5] = {rule::positive, rule::not_negative, rule::not_negative, rule::not_negative,
                                       rule::any};
@@ -368,7 +401,8 @@ int eos_ablation_read_table_solid(const char* path, eos_ablation_table_solid_t* 
 {
   std::vector<long> lines;
   if (!read_table(path, table, "eos_ablation", &lines)) return 0;
-  return check_never_falls(table, lines, 0) && check_columns(table, lines, kSolidRules);
+  return check_never_falls(table, lines, 0) && check_columns(table, lines, kSolidRules) &&
+         check_conducts(table, lines);
 }
 
 int eos_ablation_read_table_gas(const char* path, eos_ablation_table_gas_t* table)

@@ -277,6 +277,24 @@ success_t pyrolysis_source(zone_worker_t* w, std::uint32_t first, std::uint32_t 
 
 // ---- public -------------------------------------------------------------------------------------
 
+int sys_uns_ablation_energy_eq_help(std::FILE* stream)
+{
+  ablation_help_head(stream, "ablation.energy.eq");
+  std::fputs("Ts\n\tAdds the temperature [K] to the plot and table files\n", stream);
+  std::fputs("qs\n\tAdds the heat flux into the solid at its walls [W/m^2] to the plot and table files\n", stream);
+  const char* const options[][2] = {
+      {"-kappa #k", "conductivity [W/(m K)] where the material gives none"},
+      {"-rcp #rho_cp", "volumetric heat capacity [J/(m^3 K)] where the material gives none"},
+      {"-vol.source #q", "volumetric heat source [W/m^3] where the material gives none"},
+      {"-lumped.mass", "explicit steps with the lumped heat capacity (with -unsteady)"},
+      {"-lumped.heat", "no conduction in the solid: its nodes take their walls' heat alone (with -unsteady)"},
+      {"-Btable $file", "the B' table of walls whose material has none"},
+  };
+  for (const auto& o : options) std::fprintf(stream, "%s\n\t%s\n", o[0], o[1]);
+  std::fputs("\tits walls are solid.wall boundaries (--bc) and its grid an --uns line with -material\n", stream);
+  return 1;
+}
+
 const ablation_energy_settings_t& ablation_energy_settings() { return g_energy; }
 void ablation_energy_reset() { g_energy = ablation_energy_settings_t{}; }
 

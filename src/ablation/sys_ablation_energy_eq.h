@@ -19,6 +19,7 @@
 // w-weighted mean of its faces' fluxes, at a node of fixed temperature the
 // heat its row needs divided by its faces' weight).
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@
 struct bc_param_t;
 struct cluster_t;
 struct ablation_material_t;
+
+// The help of its own words and items, after the common head.
+int sys_uns_ablation_energy_eq_help(std::FILE* stream);
 
 // The run-wide settings of the energy system.
 struct ablation_energy_settings_t {

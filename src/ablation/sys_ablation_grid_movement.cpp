@@ -40,6 +40,10 @@ constexpr double kSymmetryPenalty = 1e10;
 
 const ablation_item_t kNoItems[] = {{"", -1, nullptr, nullptr}};
 
+// At a restart beside a flow the movement starts anew from the grid as its
+// files place it, instead of the grid the save left.
+const char* const kResetWord = "-reset";
+
 int refuse(const char* text)
 {
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 3, text);
@@ -349,6 +353,22 @@ void fill_operations(system_t* s)
 
 }  // namespace
 
+int sys_uns_ablation_grid_movement_help(std::FILE* stream)
+{
+  std::fputs("#########################################\n", stream);
+  std::fputs("The following options are explicitly for:\n", stream);
+  std::fprintf(stream, "\t%s\n", "ablation.grid.movement");
+  std::fputs("\tno plot or table items; in a solid the faces of -conv walls recede by their char consumption\n", stream);
+  std::fputs("\tand the grid follows; beside a flow the boundaries with -node_x, -node_y or -node_z (--bc) move\n",
+             stream);
+  std::fputs("\tby the factor times y; with -no.recession (--solve) it makes no system\n", stream);
+  std::fprintf(stream, "%s\n", kResetWord);
+  std::fputs("\tbeside a flow, at a restart: start the movement anew from the grid as its files place it (the "
+             "saved grid is not read)\n",
+             stream);
+  return 1;
+}
+
 void ablation_grid_movement_reset() { g_declared = 0; }
 int ablation_grid_movement_declared() { return g_declared; }
 
@@ -364,6 +384,10 @@ int sys_uns_ablation_grid_movement_ctor(system_t* system, const char* line, cons
     return option_error_reason(line, "grid movement model can only be used with unsteady simulation");
   ablation_words_t words(line, args);
   while (const char* w = words.next()) {
+    if (std::strcmp(w, kResetWord) == 0) {
+      system->model.fe.restart_anew = 1;
+      continue;
+    }
     int read = ablation_read_common(words, w, system, {kNoItems, 0}, false);
     if (read < 0) read = option_error_word(line, w, "unknown token");
     if (!read) return 0;

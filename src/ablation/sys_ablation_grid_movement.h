@@ -24,7 +24,10 @@
 // have converged, or for the last two iterations of a step).
 //
 // Its words: the common options of the solid's systems but "-table" and
-// "-plot".
+// "-plot", and "-reset": beside a flow, a restart starts the movement anew
+// from the grid as its files place it (without it a restart places the
+// grid where the save left it, from the save's grid set).
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,4 +38,6 @@ int sys_uns_ablation_grid_movement_ctor(system_t* system, const char* line, cons
 void sys_uns_ablation_grid_movement_install_boundary(system_t* system);
 void sys_uns_ablation_grid_movement_install_march(system_t* system);
 void ablation_grid_movement_reset();
+// The help of the system: what moves its nodes.
+int sys_uns_ablation_grid_movement_help(std::FILE* stream);
 int ablation_grid_movement_declared();

@@ -279,6 +279,8 @@ int read_nasa_block(nasa_read_t& r, mcg_specie_t* s, std::size_t* i)
   if (!read_formula(r, s, L[count_line], count_line)) return 0;
   double w[2];
   if (!read_numbers(column_from(L[count_line], 52), 0, w, 2)) return bad_format(r.src, "w / h_f298", count_line);
+  // Every mass fraction and density of the species divides by it.
+  if (!(w[0] > 0.0)) return bad_format(r.src, "molecular weight (not above 0)", count_line);
   s->M = w[0];
   s->hf298 = w[1] * 1000.0 / s->M;
 

@@ -20,6 +20,7 @@ constexpr const char* kNotFound = "specie from reaction file was not found in mc
 constexpr const char* kForwardNotPositive = "pre-exponential factor not positive in chemical reactions file";
 constexpr const char* kReverseNegative = "reverse pre-exponential factor negative in chemical reactions file";
 constexpr const char* kNulByte = "NUL byte in chemical reactions file";
+constexpr const char* kListedTwice = "reaction listed twice in chemical reactions file";
 
 using words_t = std::vector<std::string>;
 
@@ -393,6 +394,40 @@ void release_reactions(mcg_t* gas)
   gas->nr = 0;
 }
 
+bool same_coefficients(const double* a, const double* b, std::uint32_t n)
+{
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Two reactions between the same species (written either way round) with
+// the same third body and orders: the kinetics would count their rates
+// twice, which a file means only by mistake. Reactions of one equation with
+// different third-body efficiencies (N2 + M with N2, O2, ... as the partner)
+// are different reactions.
+bool same_reaction(const mcg_reaction_t& a, const mcg_reaction_t& b, std::uint32_t ns)
+{
+  const bool forward = same_coefficients(a.nu_r, b.nu_r, ns) && same_coefficients(a.nu_p, b.nu_p, ns);
+  const bool reversed = same_coefficients(a.nu_r, b.nu_p, ns) && same_coefficients(a.nu_p, b.nu_r, ns);
+  if (!forward && !reversed) return false;
+  if (a.third_body != b.third_body) return false;
+  if (a.third_body != mcg_kinetics_third_body_none && !same_coefficients(a.eff, b.eff, ns)) return false;
+  return !forward || same_coefficients(a.order, b.order, ns);
+}
+
+// The index of the first reaction that repeats an earlier one, or nr.
+std::uint32_t first_repeated(const mcg_t* gas, std::uint32_t* earlier)
+{
+  for (std::uint32_t k = 1; k < gas->nr; ++k)
+    for (std::uint32_t j = 0; j < k; ++j)
+      if (same_reaction(gas->reactions[j], gas->reactions[k], gas->ns)) {
+        *earlier = j;
+        return k;
+      }
+  return gas->nr;
+}
+
 bool allocate_reactions(mcg_t* gas, std::uint32_t nr)
 {
   release_reactions(gas);
@@ -432,6 +467,7 @@ int mcg_read_reactions(mcg_t* gas, std::size_t* lines_read)
     return 0;
   }
   std::uint32_t nr = 0;
+  std::vector<std::size_t> reaction_lines;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     // A NUL would end the text the number and name parsers see.
     if (lines[k].find('\0') != std::string::npos) {
@@ -443,7 +479,10 @@ int mcg_read_reactions(mcg_t* gas, std::size_t* lines_read)
       report("", kParseError);
       return mcg_reactions_bad_line(gas, k);
     }
-    if (kind_of(words[0]) == line_kind::reaction) ++nr;
+    if (kind_of(words[0]) == line_kind::reaction) {
+      ++nr;
+      reaction_lines.push_back(k);
+    }
   }
   if (!allocate_reactions(gas, nr)) {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, "mcg_read_reactions", static_cast<long>(__LINE__),
@@ -453,6 +492,13 @@ int mcg_read_reactions(mcg_t* gas, std::size_t* lines_read)
   reader_t reader(gas);
   for (std::size_t k = 0; k < lines.size(); ++k)
     if (!reader.line(lines[k])) return mcg_reactions_bad_line(gas, k);
+  std::uint32_t earlier = 0;
+  const std::uint32_t repeated = first_repeated(gas, &earlier);
+  if (repeated < nr) {
+    const std::string first = "the same reaction as on line " + std::to_string(reaction_lines[earlier] + 1);
+    report(first, kListedTwice);
+    return mcg_reactions_bad_line(gas, reaction_lines[repeated]);
+  }
   if (lines_read) *lines_read = lines.size();
   mcg_kinetics_prepare(gas);
   return 1;

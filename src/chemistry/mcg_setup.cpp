@@ -377,8 +377,10 @@ int mcg_help(std::FILE* f)
                "rates are available).");
   std::fprintf(f, "%s %s\n", "-Sc", "#Sc");
   std::fprintf(f, "\tSets Schmidt number (Default is %g).\n", 0.7);
+  std::fprintf(f, "\t0 keeps the default (with a warning); a negative number is refused.\n");
   std::fprintf(f, "%s %s\n", "-Sc.trb", "#Sc");
   std::fprintf(f, "\tSets turbulent Schmidt number (Default is %g).\n", 1.0);
+  std::fprintf(f, "\t0 keeps the default (with a warning); a negative number is refused.\n");
   std::fprintf(f, "%s\n", "-cy.cutoff");
   std::fprintf(f, "\t%s\n", "Employ a cutoff to the mass fractions so that they are between 0 and 1");
   return 1;

@@ -88,8 +88,9 @@ enum bc_ghost_kind_e : int {
   BC_GHOST_KINDS,
 };
 
-// The line of the "-type" help that lists a keyword.
-enum class bc_help_line_e { walls, far_field, flow, other, none };
+// The line of the "-type" help that lists a keyword (the walls of an
+// ablating solid on a line of their own, after the four of the flow).
+enum class bc_help_line_e { walls, far_field, flow, other, solid, none };
 
 struct bc_kind_row_t {
   bc_type_e type;
@@ -134,7 +135,7 @@ inline constexpr bc_kind_row_t kBcKinds[] = {
     {BC_AXIS, "axis", "axis", bc_help_line_e::other, BCF_2D_AXIS, BC_GHOST_EXTRAP, false, true},
     // The ablation coupling's wall: its ghost and bits are an impermeable
     // wall's, without the modifiers.
-    {BC_SOLID_WALL, "solid.wall", "solid.wall", bc_help_line_e::none, BCF_IMPERMEABLE, BC_GHOST_IMPERMEABLE, false,
+    {BC_SOLID_WALL, "solid.wall", "solid.wall", bc_help_line_e::solid, BCF_IMPERMEABLE, BC_GHOST_IMPERMEABLE, false,
      true},
     {BC_OVERSET, nullptr, "overset", bc_help_line_e::none, 0, BC_GHOST_KINDS, false, false},
     {BC_CONNECTOR, nullptr, "connector", bc_help_line_e::none, BCF_CONNECTOR, BC_GHOST_KINDS, false, true},

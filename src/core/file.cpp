@@ -698,8 +698,19 @@ int file_compare_with_org(const char* path)
 std::FILE* file_open_append_no_link(const char* path)
 {
   if (!path) return nullptr;
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Opened without blocking, so that a FIFO at the name (no reader: the open
+  // would wait for one for ever) is refused as any other file that is not a
+  // regular one.
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return nullptr;
+  struct stat info {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int why = S_ISREG(info.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    errno = why;
+    return nullptr;
+  }
   std::FILE* f = ::fdopen(fd, "a");
   if (!f) ::close(fd);
   return f;

@@ -116,7 +116,9 @@ int file_mkdir_new(const char* path, std::span<const std::string> leftovers);
 // A plain C stream appending to path, the file created (mode 0644) when
 // missing, but never through a symbolic link: a link planted under the name
 // of a log or record file must not send the text to a file of someone else's
-// choosing. NULL when the file cannot be opened (a link included).
+// choosing. NULL when the file cannot be opened (a link included), and for
+// anything there that is not a regular file (a FIFO, a folder, a device:
+// errno EINVAL), which is refused at once, never waited on.
 std::FILE* file_open_append_no_link(const char* path);
 
 // 1 when path names a folder in which files can be created.

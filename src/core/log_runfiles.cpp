@@ -248,6 +248,15 @@ int log_print_whats_new(std::FILE* stream, void*)
       "06/02/24\n",
       "--------\n",
       "2.30: changed CRC calculation, use '-crc.sections 1' in the '--uns' section to continue older version case\n",
+      "2.60: the multi-component gas (NASA thermodynamics, Wilke transport, finite-rate chemistry), the equilibrium "
+      "gas on property tables, the k-omega models TNT, SST and SST-SAS beside every gas, and ablating solids on "
+      "finite elements\n",
+      "2.60: restarts, plots, tables and point clouds are written under temporary names and put in place whole; a "
+      "failed save keeps the previous one\n",
+      "2.60: numbers are decimal only, values without meaning are refused (message 5), a sub-option or a macro "
+      "given twice with two values is named in a warning\n",
+      "2.60: --h lists every system type, time march, Jacobian and boundary kind the input accepts; --vessa.help "
+      "lists the log and plot items\n",
   };
   for (const char* line : kHistory) std::fputs(line, stream);
   return 1;

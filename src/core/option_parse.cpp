@@ -38,13 +38,38 @@ void option_unmark_blanks(std::string& path)
     if (c == '?') c = ' ';
 }
 
+bool option_is_decimal(const char* text)
+{
+  if (!text) return false;
+  const auto digits = [](const char*& p) {
+    const char* start = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    return p != start;
+  };
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  const bool whole = digits(p);
+  bool fraction = false;
+  if (*p == '.') {
+    ++p;
+    fraction = digits(p);
+  }
+  if (!whole && !fraction) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (!digits(p)) return false;
+  }
+  return *p == '\0';
+}
+
 int option_parse_double(const char* word, double* value)
 {
-  // strtod would skip leading blanks and take "inf" and "nan": none of them
-  // is a number of the input, and neither is an overflow. An underflow is
-  // refused too: "1e-400" is not zero, and a subnormal result counts as zero
-  // once denormals are flushed.
-  if (!word || !*word || word[0] == ' ') return 0;
+  // strtod would skip leading blanks and take "inf", "nan" and hexadecimal
+  // numbers ("0x10" is 16): none of them is a number of the input, and
+  // neither is an overflow. An underflow is refused too: "1e-400" is not
+  // zero, and a subnormal result counts as zero once denormals are flushed.
+  if (!option_is_decimal(word)) return 0;
   errno = 0;
   char* end = nullptr;
   const double x = std::strtod(word, &end);
@@ -56,7 +81,8 @@ int option_parse_double(const char* word, double* value)
 
 int option_parse_long(const char* word, long* value)
 {
-  if (!word || !*word || word[0] == ' ') return 0;
+  // strtol would skip leading blanks.
+  if (!word || !*word || word[0] == ' ' || word[0] == '\t') return 0;
   errno = 0;
   char* end = nullptr;
   const long n = std::strtol(word, &end, 10);
@@ -91,6 +117,7 @@ int option_check_range(const char* line, const char* word, double x, option_rang
     case OPTION_NOT_NEGATIVE: return x >= 0.0 ? 1 : option_error_word(line, word, "value must not be negative");
     case OPTION_FRACTION: return x >= 0.0 && x < 1.0 ? 1 : option_error_word(line, word, "value must lie in [0, 1)");
     case OPTION_SHARE: return x > 0.0 && x <= 1.0 ? 1 : option_error_word(line, word, "value must lie in (0, 1]");
+    case OPTION_OPEN_UNIT: return x > 0.0 && x < 1.0 ? 1 : option_error_word(line, word, "value must lie in (0, 1)");
   }
   return 1;
 }

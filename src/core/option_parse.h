@@ -19,8 +19,14 @@ std::vector<std::string> option_split_words(const char* text);
 // Paths cannot hold blanks in the option language: a '?' stands for one.
 void option_unmark_blanks(std::string& path);
 
+// 1 when the text is a decimal number as the input and its files write
+// them: a sign, digits with at most one point, and an exponent ("e" or "E",
+// a sign, digits). Nothing else: no blanks, no hexadecimal ("0x10"), no
+// "inf" or "nan". The readers of files with numbers check their words with it.
+bool option_is_decimal(const char* text);
+
 // Strict conversions: the whole word must be the number. A real must be
-// finite; an integer must be decimal and fit a long.
+// decimal and finite; an integer must be decimal and fit a long.
 int option_parse_double(const char* word, double* value);
 int option_parse_long(const char* word, long* value);
 
@@ -34,11 +40,20 @@ int option_error_not_number(const char* line, const char* word);         // mess
 // What a number of an option must be to mean something physical: anything;
 // above zero (an absolute temperature, a density, a conductivity); not
 // below zero (a pressure, a coefficient); in [0, 1) (a porosity); in (0, 1]
-// (a volume fraction).
-enum option_range_e : int { OPTION_ANY, OPTION_POSITIVE, OPTION_NOT_NEGATIVE, OPTION_FRACTION, OPTION_SHARE };
+// (a volume fraction); in (0, 1) (a factor of a step, the constant of a
+// decrease test).
+enum option_range_e : int {
+  OPTION_ANY,
+  OPTION_POSITIVE,
+  OPTION_NOT_NEGATIVE,
+  OPTION_FRACTION,
+  OPTION_SHARE,
+  OPTION_OPEN_UNIT
+};
 // 1 when x lies in the range; else message 5 naming `word` with what the
 // value must be ("value must be positive", "value must not be negative",
-// "value must lie in [0, 1)", "value must lie in (0, 1]") and 0.
+// "value must lie in [0, 1)", "value must lie in (0, 1]", "value must lie
+// in (0, 1)") and 0.
 int option_check_range(const char* line, const char* word, double x, option_range_e range);
 
 // The registered object called `name` of the given kind (UNIQUE_KIND);

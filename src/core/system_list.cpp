@@ -69,6 +69,7 @@ void system_pending_defaults(system_t* system)
   system->frozen = 0;
   system->viscous_model = -1;
   system->model.flow.wall_convection_diagonal = 2;
+  system->model.flow.energy_component = -1;
   system->face_gradient = 1;  // diamond
   system->damp_diffusion = 1.0;
   system->relax = {1.0, 0, 1.0, 1.0, 0};

@@ -75,6 +75,10 @@ struct system_fe_model_t {
   // 1 when its restart also keeps its start-of-step set
   // (SYSTEM_NODE_SET_QN), which is not its solution.
   std::int32_t restart_step_level;
+  // 1 when a restart starts its grid movement anew ("-reset"): beside a
+  // flow the saved grid set is not read and the grid stays where its files
+  // place it.
+  std::int32_t restart_anew;
   // Where the values of the solution set (neq per node) are physical; the
   // finite-element run stops at a state that leaves it.
   system_node_range_t range;
@@ -86,12 +90,23 @@ struct system_fe_model_t {
 struct system_flow_model_t {
   std::int32_t wall_convection_diagonal;  // 0 normal, 1 implicit on no-slip, 2 analytic
   double rossow_delta;                    // delta of the low-Mach Rossow blocks (flux/jac_mf.h)
+  std::int32_t energy_component;          // of rho E in the conserved set; -1 for a system of no flow
+};
+
+// Where a flow system's conserved set holds its densities: the density of
+// a single gas, or the partial densities of a mixture, values k = first ..
+// first + count - 1. None is below 0 in a state the system takes (a restart
+// that holds one is refused). count 0 for a system without densities.
+struct system_densities_t {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
 };
 
 // The hooks are empty here: the registry gives a new system the defaults
 // of system/phys_table.h before its constructor runs.
 struct system_model_t {
   system_gas_e gas = SYSTEM_GAS_NONE;  // the flow constructors set their own
+  system_densities_t densities{};      // likewise
   phys_table_t phys{};
   system_fe_model_t fe{};
   system_flow_model_t flow{};

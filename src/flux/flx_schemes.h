@@ -10,8 +10,9 @@
 //   help        the flux's line in the help of "-convection.flux";
 //   gases       the gases whose systems take it (a face loop for each);
 //   moving      those of them that also take it on moving faces;
-//   turbulence  the blocks a k-omega pair's implicit marches take for its
-//               variables carried on the flux's mass flux, or none: the pair
+//   turbulence  the kind of the flux's mass flux, on which a k-omega pair
+//               carries its variables (its blocks follow that mass flux
+//               itself, turbulence/trb_kw_face.cpp), or none: the pair
 //               refuses the flux.
 #include <cstdint>
 

@@ -15,8 +15,9 @@
 // state, the two eigenvalues of the low-Mach preconditioned equations,
 //   u'_K -/+ c'_K,   u'_K = (1 + theta_K) u_K / 2,
 //   c'_K = sqrt(U_r^2 + ((1 - theta_K) u_K / 2)^2),   theta_K = U_r^2 / c_K^2,
-//   U_r^2 = min(max(|v_K|^2, 3 U_ref^2), c_K^2),
-// the wave speeds the preconditioned time step is sized by, in place of
+//   U_r^2 = min(max(|v_K|^2, 3 U_ref^2, |p_L - p_R| / rho_K), c_K^2),
+// (the Roe-averaged state takes the mean density in the last bound) the
+// wave speeds the preconditioned time step is sized by, in place of
 // u_K -/+ c_K in every candidate, and store c' in the record (the normal
 // velocities of the record stay u_K). Low speeds thus keep signal speeds of
 // the order of the flow speed (at least sqrt(3) U_ref) instead of c, which
@@ -26,6 +27,17 @@
 // unpreconditioned and the Davis flux without the upstream acoustic wave at
 // moderate Mach numbers (S_L near 0 at Mach 0.5), on which every implicit
 // march diverges.
+//
+// The bound |p_L - p_R| / rho is the speed of the face's own pressure jump
+// (the preconditioning velocity of Weiss and Smith takes the same bound):
+// the preconditioned equations hold where pressure differences are of the
+// order of rho U_r^2. A jump far above that, such as a slug of gas at 1.2e5 Pa
+// at rest in a 1e5 Pa stream (a jump speed of 124 m/s against sqrt(3) U_ref =
+// 39.8 m/s), is an acoustic wave: with speeds and time steps of 39.8 m/s
+// beside it the implicit marches, PETSc's too, left the state non-physical
+// at their first iterations. Equal pressures leave the speeds as they were,
+// and so does a smooth low-Mach flow, whose pressure changes from face to
+// face by far less than rho max(|v|^2, 3 U_ref^2).
 //
 // min(a, b) is a when a < b, else b; max(a, b) is a when a > b, else b: a NaN
 // first candidate yields the second.
@@ -121,9 +133,14 @@ inline void hllc_signal_of_speeds(const Gas& gas, const V v_L[3], const V v_R[3]
   const V u_R = flx_dot(v_R, n) - w_n;
   // The candidates' normal velocities e_K and sound speeds a_K.
   V e_L = u_L, e_R = u_R, a_L = c_L, a_R = c_R;
+  // The face's pressure jump |p_L - p_R| (preconditioned forms only).
+  [[maybe_unused]] V jump{};
   if constexpr (Preconditioned) {
-    const hllc_preconditioned_wave_of_t<V> l = hllc_preconditioned_wave(c_L, flx_dot(v_L, v_L), u_L, eps);
-    const hllc_preconditioned_wave_of_t<V> r = hllc_preconditioned_wave(c_R, flx_dot(v_R, v_R), u_R, eps);
+    jump = flx_max(p_L - p_R, p_R - p_L);
+    const hllc_preconditioned_wave_of_t<V> l =
+        hllc_preconditioned_wave(c_L, flx_max(flx_dot(v_L, v_L), jump / rho_L), u_L, eps);
+    const hllc_preconditioned_wave_of_t<V> r =
+        hllc_preconditioned_wave(c_R, flx_max(flx_dot(v_R, v_R), jump / rho_R), u_R, eps);
     e_L = l.un, a_L = l.c, e_R = r.un, a_R = r.c;
   }
   V s_L, s_R;
@@ -138,7 +155,8 @@ inline void hllc_signal_of_speeds(const Gas& gas, const V v_L[3], const V v_R[3]
     V c = gas.c_hv(H, flx_dot(v, v));
     V u = flx_dot(v, n) - w_n;
     if constexpr (Preconditioned) {
-      const hllc_preconditioned_wave_of_t<V> roe = hllc_preconditioned_wave(c, flx_dot(v, v), u, eps);
+      const hllc_preconditioned_wave_of_t<V> roe =
+          hllc_preconditioned_wave(c, flx_max(flx_dot(v, v), 2.0 * jump / (rho_L + rho_R)), u, eps);
       u = roe.un, c = roe.c;
     }
     s_L = flx_min(u - c, e_L - a_L);

@@ -10,24 +10,24 @@
 // Row assembly (the contract every face Jacobian serves): per face of the
 // row cell with area A, D_e += A (dig_e - dig'_e) with the convective (dig)
 // and diffusive (dig') blocks, the off-diagonal entry is A (odg_e - odg'_e)
-// and S += A face_speed; at the end D_e += max(S, 0) and the cell terms.
+// and S_e += A face_speed_e; at the end D_e += max(S_e, 0) and the cell terms.
 //
-// Convective forms (the transport speed v of the face):
-//   advective: dig = -v where the flux carries R's values (else 0), odg = v
-//     there (else 0), face_speed = v: with the face speed, dig + face_speed
-//     is the exact derivative with respect to L and odg that for R;
-//   AUSM+-up: v = a M12 of the flow's flux, dig = max(-v, 0), odg = min(v, 0),
-//     face_speed = v (the same exactness);
-//   AUSMDV: dig = max(-m, 0) / rho_R, odg = min(m, 0) / rho_R,
-//     face_speed = 1.002 (max(m, 0) / rho_L + min(m, 0) / rho_R);
-//   Steger-Warming: dig = m+(L) / rho_L, odg = m-(R) / rho_R, the exact
-//     derivatives; no face speed;
-//   HLLC weighted (every HLLC kernel but the plain Roe-Einfeldt one), with
-//     P = max(v, 0), N = max(-v, 0): where the flux carries L's values
-//     dig = P, odg = 0; else dig_e = Q_R (P / Q_L + N / (Q_L + Q_R)),
-//     odg_e = -Q_R N / (Q_L + Q_R) with Q = rho k (rho omega) of each cell.
-// The HLLC speed v of a region is that of the flow's mass flux divided by
-// the density of its side; the regions are those of hllc_region().
+// Convective blocks: the residual carries rho k and rho omega on the flow's
+// own mass flux m of the face (out of L) from its upwind side K, at the
+// values phi_K of that side at the face (the cell's, or reconstructed at
+// second order): flux_e = m phi_K,e. Per equation the carried conserved
+// value Q_K,e = rho_K phi_c,e (phi_c the cell's value) moves at the speed
+//   c_e = |m| phi_K,e / (rho_K phi_c,e),    flux_e = sign(m) c_e Q_K,e,
+// and the blocks are
+//   m > 0 (out of L):   dig_e = 0,    odg_e = 0,     face_speed_e = c_e,
+//   m <= 0 (into L):    dig_e = c_e,  odg_e = -c_e,  face_speed_e = -c_e.
+// A row's convective diagonal is then max(sum of its outflow speeds, sum of
+// its inflow speeds) (times the areas): it bounds the off-diagonals, and the
+// rows reproduce each face's flux as a linear form in the Q: the linearised
+// convection never predicts a negative value of a cell whose neighbours'
+// values are positive, at second order too. At first order (phi_K the
+// cell's value) dig + face_speed and odg are the exact derivatives of the
+// flux with respect to Q_L and Q_R.
 //
 // Diffusive blocks (thin-layer, diamond and wall faces take the weight
 // l = 1 / (|n . (x_f - x_L)| + |n . (x_f - x_R)|), guarded below by 0.1 |x_R - x_L|
@@ -38,6 +38,8 @@
 //          D = mu + mu_t / 1.5, mu + mu_t / 2 (TNT) or the SST diffusivities;
 //   cross: dig_k += sum_i min(t_i, 0) (mu + 2/3 mu_t) / (rho_L k_L),
 //          t_i = (g_k,i - l (k_R - k_L) n_i) n_i, likewise omega with mu + mu_t / 2.
+// The Spalart-Allmaras blocks share the AUSM+-up transport speed and the
+// HLLC forms below (flux/flx_trb_sa.h).
 #include "flux/flx_trb_conv.h"
 #include "flux/flx_trb_kw.h"
 
@@ -49,33 +51,6 @@ inline double jac_trb_conv_ausm_speed(const flx_mf_state_t& L, const flx_mf_stat
 {
   const flx_mf_ausm_interface_t s = flx_mf_ausm_up_interface(L, R, n, w_n, ref);
   return s.a * s.m12;
-}
-
-// AUSM+-up: writes dig, odg and the face speed.
-inline void jac_trb_kw_conv_ausm(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
-                                 const flx_ausm_reference_t& ref, double dig[2], double odg[2],
-                                 double* face_speed)
-{
-  const double v = jac_trb_conv_ausm_speed(L, R, n, w_n, ref);
-  jac_trb_kw_set(dig, flx_max(-v, 0.0));
-  jac_trb_kw_set(odg, flx_min(v, 0.0));
-  *face_speed = v;
-}
-
-inline void jac_trb_kw_conv_ausm_dv(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3],
-                                    double w_n, double dig[2], double odg[2], double* face_speed)
-{
-  const double m = flx_trb_ausm_dv_mass(L, R, n, w_n);
-  jac_trb_kw_set(dig, flx_max(-m, 0.0) / R.r);
-  jac_trb_kw_set(odg, flx_min(m, 0.0) / R.r);
-  *face_speed = 1.002 * (flx_max(m, 0.0) / L.r + flx_min(m, 0.0) / R.r);
-}
-
-inline void jac_trb_kw_conv_steger(const flx_mf_state_t& L, const flx_mf_state_t& R, const double n[3], double w_n,
-                                   double delta, double dig[2], double odg[2])
-{
-  jac_trb_kw_set(dig, flx_trb_steger_split(L, 1.0, n, w_n, delta) / L.r);
-  jac_trb_kw_set(odg, flx_trb_steger_split(R, -1.0, n, w_n, delta) / R.r);
 }
 
 // The transport speed of the HLLC region and whether it carries L's values.
@@ -112,17 +87,34 @@ inline void jac_trb_conv_hllc_weighted(const jac_trb_hllc_speed_t& t, double Q_L
   }
 }
 
-inline void jac_trb_kw_conv_hllc_advective(const jac_trb_hllc_speed_t& t, double dig[2], double odg[2],
-                                           double* face_speed)
+// The speed c_e of the conserved value Q_K,e = rho_K phi_c,e carried by |m|
+// at the face value phi_f,e; a cell value that is not positive carries at
+// its own value (c = |m| / rho_K).
+inline double jac_trb_transport_speed(double m, double rho_K, double phi_f, double phi_c)
 {
-  for (int e = 0; e < 2; ++e) jac_trb_conv_hllc_advective(t, dig + e, odg + e, face_speed);
+  const double ratio = phi_c > 0.0 ? phi_f / phi_c : 1.0;
+  return std::fabs(m) / rho_K * ratio;
 }
 
-// Q_L, Q_R: rho k and rho omega of the two cells.
-inline void jac_trb_kw_conv_hllc_weighted(const jac_trb_hllc_speed_t& t, const double Q_L[2], const double Q_R[2],
-                                          double dig[2], double odg[2])
+// One side of the face for the convective blocks: its density, the cell's
+// values of k and omega and their values at the face.
+struct jac_trb_kw_carried_t {
+  double rho;
+  double cell[2], face[2];
+};
+
+// The convective blocks and face speeds of the mass flux m out of L.
+inline void jac_trb_kw_conv_mass(double m, const jac_trb_kw_carried_t& L, const jac_trb_kw_carried_t& R,
+                                 double dig[2], double odg[2], double speed[2])
 {
-  for (int e = 0; e < 2; ++e) jac_trb_conv_hllc_weighted(t, Q_L[e], Q_R[e], dig + e, odg + e);
+  const bool out = m > 0.0;
+  const jac_trb_kw_carried_t& K = out ? L : R;
+  for (int e = 0; e < 2; ++e) {
+    const double c = jac_trb_transport_speed(m, K.rho, K.face[e], K.cell[e]);
+    dig[e] = out ? 0.0 : c;
+    odg[e] = out ? 0.0 : -c;
+    speed[e] = out ? c : -c;
+  }
 }
 
 // The face weights of the diffusive Jacobians.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -337,18 +338,72 @@ int bin_files_link(const char* target, const char* source)
   return 1;
 }
 
-std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix,
-                                              const char* source)
+namespace {
+
+// The parts of a cache product "dir/base#K~n~N": false for any other prefix.
+struct product_name_t {
+  std::string dir, base, key;
+};
+bool product_name(const char* prefix, const char* name, product_name_t* out)
 {
   const std::string path = prefix ? prefix : "", tail = std::string("~") + (name ? name : "");
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || path.size() <= tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
-    return {};
-  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    return false;
   const std::string keyed = path.substr(0, path.size() - tail.size());  // dir/base#K~n
   const std::size_t parts = keyed.rfind('~');
-  if (parts == std::string::npos || parts <= slash || keyed.find('#', slash) == std::string::npos) return {};
-  const std::string stem = keyed.substr(slash + 1, parts - slash - 1);  // base#K
+  const std::size_t hash = keyed.find('#', slash);
+  if (parts == std::string::npos || parts <= slash || hash == std::string::npos || hash > parts) return false;
+  *out = {slash == 0 ? "/" : path.substr(0, slash), keyed.substr(slash + 1, hash - slash - 1),
+          keyed.substr(hash + 1, parts - hash - 1)};
+  return true;
+}
+
+}  // namespace
+
+bool bin_files_is_product(const char* prefix, const char* name)
+{
+  product_name_t product;
+  return product_name(prefix, name, &product);
+}
+
+std::vector<std::string> bin_files_products_of_any_key(const char* prefix, const char* name, int nparts,
+                                                       const char* load_prefix, const char* source, const char* suffix)
+{
+  product_name_t product;
+  if (!product_name(prefix, name, &product)) return {};
+  std::vector<std::string> folders{product.dir};
+  if (load_prefix) folders.push_back(file_folder_of(load_prefix));
+  if (source) folders.push_back(split_input(source).dir);
+  const std::string begin = product.base + "#", end = "~" + std::to_string(nparts) + "~" + (name ? name : "") + suffix;
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (std::find(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i), folders[i]) !=
+        folders.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    DIR* d = ::opendir(folders[i].c_str());
+    if (!d) continue;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string file = e->d_name;
+      if (file.size() > begin.size() + end.size() && file.compare(0, begin.size(), begin) == 0 &&
+          file.compare(file.size() - end.size(), end.size(), end) == 0 && file.find('/') == std::string::npos)
+        names.push_back(file.substr(0, file.size() - std::strlen(suffix)));
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) found.push_back(folders[i] + "/" + n);
+  }
+  return found;
+}
+
+std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix,
+                                              const char* source)
+{
+  product_name_t product;
+  if (!product_name(prefix, name, &product)) return {};
+  const std::string& dir = product.dir;
+  const std::string stem = product.base + "#" + product.key;  // base#K
   const std::string file = stem + "~" + std::to_string(nparts) + "~" + (name ? name : "");
   const std::string breadcrumbs = stem + "~" + std::to_string(nparts) + "~grid-breadcrumbs";
   // A run without a save path converts beside its grid and records there.

@@ -57,6 +57,17 @@ int bin_files_publish(const char* target, const char* staged);
 std::vector<std::string> bin_files_candidates(const char* prefix, const char* name, int nparts, const char* load_prefix,
                                               const char* source = nullptr);
 
+// 1 when prefix is a cache product "dir/base#K~n~N" (N the cluster's name).
+bool bin_files_is_product(const char* prefix, const char* name);
+
+// The prefixes "<folder>/<base>#<any key>~<nparts>~<name>" whose file
+// "<prefix><suffix>" lies in dir, the load prefix's folder or the source's
+// folder (in that order, by name within a folder): the products of the
+// grid's conversions for nparts, whatever key a run gave them, and of any
+// other grid of the same base name. Empty when prefix is not a cache product.
+std::vector<std::string> bin_files_products_of_any_key(const char* prefix, const char* name, int nparts,
+                                                       const char* load_prefix, const char* source, const char* suffix);
+
 // Removes every file of the product set (and the scratch file) of a prefix.
 void bin_files_remove(const char* prefix);
 

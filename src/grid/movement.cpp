@@ -131,6 +131,7 @@ int movement_copy_laws(movement_t* destination, const movement_t* source)
   if (!copy_law_array(&destination->inits, &source->inits)) return 0;
   destination->ismovement = source->ismovement;
   destination->nstates = source->nstates;
+  destination->restart_anew = source->restart_anew;
   std::memcpy(destination->states, source->states, sizeof(source->states));
   return 1;
 }

@@ -68,6 +68,9 @@ struct movement_t {
   movement_state_t states[MOVEMENT_NSTATES];
   global_array_t laws;   // movement_law_t, kinds 1 to 8
   global_array_t inits;  // movement_law_t, kinds 10 to 17
+  // The input asks a restart to start the motion anew from the laws
+  // ("-dof.reset"): the saved motion history is neither needed nor read.
+  std::int32_t restart_anew;
 };
 
 // ---- law records ---------------------------------------------------------

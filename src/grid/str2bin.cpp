@@ -14,6 +14,7 @@
 
 #include "core/global.h"
 #include "core/log.h"
+#include "core/option_parse.h"
 #include "core/system_list.h"
 
 namespace {
@@ -27,11 +28,38 @@ int report_memory(std::size_t bytes)
   return 0;
 }
 
-int bad_format(const std::string& path, long line)
+// Message 18 naming the file, the field that breaks the layout and the line.
+int bad_format(const std::string& path, long line, const char* what)
 {
-  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, path.c_str(), line);
+  const std::string text = path + " - " + what;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, text.c_str(), line);
   return 0;
 }
+
+// The fields of the STAR-CD text files, by their fixed columns (counted
+// from 1): a vertex line is its number in 1-15 and x, y, z in 16-31, 32-47
+// and 48-63; a cell line its number in 1-15, eight vertex numbers in nine
+// columns each from 16 (16-24, 25-33, ..., 79-87) and its table (block) in
+// 88-96. Boundary lines are words: number, four vertices, one or two
+// integers and the patch name.
+constexpr const char* kVertexFields[4] = {"vertex number (columns 1-15)", "x (columns 16-31)", "y (columns 32-47)",
+                                          "z (columns 48-63)"};
+constexpr const char* kCellVertexFields[8] = {
+    "vertex 1 of the cell (columns 16-24)", "vertex 2 of the cell (columns 25-33)",
+    "vertex 3 of the cell (columns 34-42)", "vertex 4 of the cell (columns 43-51)",
+    "vertex 5 of the cell (columns 52-60)", "vertex 6 of the cell (columns 61-69)",
+    "vertex 7 of the cell (columns 70-78)", "vertex 8 of the cell (columns 79-87)"};
+constexpr const char* kCellNumber = "cell number (columns 1-15)";
+constexpr const char* kCellTable = "cell table (columns 88-96)";
+constexpr const char* kCellOrder = "cell number, which must be its line's number";
+constexpr const char* kCellUnknownVertex = "a vertex of the cell that is not in the vertex file";
+constexpr const char* kCellShape = "the cell's vertices, which make no cell shape";
+constexpr const char* kCellFaceShared = "a face of the cell that more than two cells share";
+constexpr const char* kBoundaryRecord =
+    "boundary record (number, four vertices, one or two integers and a patch name of at most 127 characters)";
+constexpr const char* kBoundaryOrder = "boundary number, which must be its record's position";
+constexpr const char* kBoundaryUnknownVertex = "a vertex of the boundary face that is not in the vertex file";
+constexpr const char* kBoundaryFace = "a boundary face that is not the face of exactly one cell";
 
 int out_of_bounds(const std::string& path)
 {
@@ -71,6 +99,7 @@ bool parse_double(std::string_view field, double* out)
   char text[64];
   std::memcpy(text, field.data(), field.size());
   text[field.size()] = '\0';
+  if (!option_is_decimal(text)) return false;
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text, &end);
@@ -112,7 +141,7 @@ class line_reader_t {
     if (n > 0 && buffer_[n - 1] == '\n') {
       --n;
     } else if (!std::feof(stream_.file())) {
-      bad_format(path_, line_);
+      bad_format(path_, line_, "a line longer than 1022 characters");
       return -1;
     }
     *out = std::string_view(buffer_, n);
@@ -134,10 +163,15 @@ struct star_vertex_t {
   double xyz[3];
 };
 
-bool parse_vertex(std::string_view line, star_vertex_t* v)
+// The field of the line that does not read, or null.
+const char* parse_vertex(std::string_view line, star_vertex_t* v)
 {
-  return parse_long(columns(line, 1, 15), &v->number) && parse_double(columns(line, 16, 31), &v->xyz[0]) &&
-         parse_double(columns(line, 32, 47), &v->xyz[1]) && parse_double(columns(line, 48, 63), &v->xyz[2]);
+  if (!parse_long(columns(line, 1, 15), &v->number)) return kVertexFields[0];
+  for (int a = 0; a < 3; ++a) {
+    const std::size_t first = 16 + 16 * static_cast<std::size_t>(a);
+    if (!parse_double(columns(line, first, first + 15), &v->xyz[a])) return kVertexFields[1 + a];
+  }
+  return nullptr;
 }
 
 struct star_cell_t {
@@ -146,13 +180,15 @@ struct star_cell_t {
   long table;
 };
 
-bool parse_cell(std::string_view line, bool with_table, star_cell_t* c)
+// The field of the line that does not read, or null.
+const char* parse_cell(std::string_view line, bool with_table, star_cell_t* c)
 {
-  if (!parse_long(columns(line, 1, 15), &c->number)) return false;
+  if (!parse_long(columns(line, 1, 15), &c->number)) return kCellNumber;
   for (std::size_t k = 0; k < 8; ++k)
-    if (!parse_long(columns(line, 16 + 9 * k, 24 + 9 * k), &c->vertex[k])) return false;
+    if (!parse_long(columns(line, 16 + 9 * k, 24 + 9 * k), &c->vertex[k])) return kCellVertexFields[k];
   c->table = 0;
-  return !with_table || parse_long(columns(line, 88, 96), &c->table);
+  if (with_table && !parse_long(columns(line, 88, 96), &c->table)) return kCellTable;
+  return nullptr;
 }
 
 struct star_bnd_t {
@@ -216,7 +252,7 @@ class bnd_reader_t {
       for (int k = 0; ok && k < skipped_; ++k) ok = parse_long(w[5 + k], &skip);
       if (ok) b->name = w[expected - 1];
       if (!ok || b->name.size() > kNameMax) {
-        bad_format(lines_.path(), lines_.line());
+        bad_format(lines_.path(), lines_.line(), kBoundaryRecord);
         return -1;
       }
       return 1;
@@ -340,7 +376,7 @@ int convert_vertices(const paths_t& in, const char* out, vertex_numbers_t* numbe
   int r;
   while ((r = lines.next(&line)) == 1) {
     star_vertex_t v;
-    if (!parse_vertex(line, &v)) return bad_format(in.vrt, lines.line());
+    if (const char* field = parse_vertex(line, &v)) return bad_format(in.vrt, lines.line(), field);
     if (++count >= UINT32_MAX) return out_of_bounds(in.vrt);
     if (!vrt.write_real(v.xyz, 3)) return 0;
     try {
@@ -354,7 +390,7 @@ int convert_vertices(const paths_t& in, const char* out, vertex_numbers_t* numbe
   if (r < 0 || !lines.close() || !vrt.close()) return 0;
   global_progress_done("vrt+ file saved", static_cast<std::uint32_t>(last));
   long duplicate = 0;
-  if (!numbers->finish(&duplicate)) return bad_format(in.vrt, duplicate);
+  if (!numbers->finish(&duplicate)) return bad_format(in.vrt, duplicate, "vertex number given twice");
   if (count == 0) return empty_grid(in.vrt, "the grid has no vertices");
   return 1;
 }
@@ -381,9 +417,10 @@ int convert_cells(const paths_t& in, const char* out, const vertex_numbers_t& nu
     star_cell_t c;
     std::uint32_t record[8];
     std::uint32_t fn[6][4], fc[6], nf, nodes[8], nn;
-    if (!parse_cell(line, false, &c) || c.number != lines.line() || !cell_record(c, numbers, record) ||
-        !uns_star_cell_faces(record, fn, fc, &nf, nodes, &nn))
-      return bad_format(in.cel, lines.line());
+    if (const char* field = parse_cell(line, false, &c)) return bad_format(in.cel, lines.line(), field);
+    if (c.number != lines.line()) return bad_format(in.cel, lines.line(), kCellOrder);
+    if (!cell_record(c, numbers, record)) return bad_format(in.cel, lines.line(), kCellUnknownVertex);
+    if (!uns_star_cell_faces(record, fn, fc, &nf, nodes, &nn)) return bad_format(in.cel, lines.line(), kCellShape);
     if (++count >= UINT32_MAX) return out_of_bounds(in.cel);
     cell_faces += nf;
     if (cell_faces >= UINT32_MAX) return out_of_bounds(in.cel);
@@ -414,9 +451,9 @@ int convert_boundaries(const paths_t& in, const char* out, const vertex_numbers_
   int r;
   while ((r = records.next(&b)) == 1) {
     uns_bnd_rec_t rec;
-    if (b.number != static_cast<long>(count) + 1) return bad_format(in.bnd, records.line());
+    if (b.number != static_cast<long>(count) + 1) return bad_format(in.bnd, records.line(), kBoundaryOrder);
     for (int k = 0; k < 4; ++k)
-      if (!numbers.index_of(b.vertex[k], &rec.node[k])) return bad_format(in.bnd, records.line());
+      if (!numbers.index_of(b.vertex[k], &rec.node[k])) return bad_format(in.bnd, records.line(), kBoundaryUnknownVertex);
     if (++count + ncells >= UINT32_MAX) return out_of_bounds(in.bnd);
     if (!uns_face_count_slot(index, 4, rec.node, in.bnd.c_str())) return 0;
     if (!names.index(b.name, &rec.patch)) return 0;
@@ -463,7 +500,7 @@ int str2bin_write_counts(const char* prefix, std::uint32_t nnodes, std::uint32_t
   auto add = [&](const std::uint32_t* record, int n, const std::string& path) {
     for (int k = 0; k < n; ++k) {
       if (k > 0 && record[k] == record[k - 1]) continue;
-      if (record[k] >= nnodes) return bad_format(path, 0);
+      if (record[k] >= nnodes) return bad_format(path, 0, "a vertex beyond the grid's count");
       ++counts[record[k]];
     }
     return 1;
@@ -558,10 +595,10 @@ int block_walk_cells(block_t* b, const char* running, Fn fn)
   int r;
   while ((r = lines.next(&line)) == 1) {
     star_cell_t c;
-    if (!parse_cell(line, true, &c)) return bad_format(b->in->cel, lines.line());
+    if (const char* field = parse_cell(line, true, &c)) return bad_format(b->in->cel, lines.line(), field);
     if (c.table != b->number) continue;
     for (long v : c.vertex)
-      if (v < 1 || v > static_cast<long>(b->nv)) return bad_format(b->in->cel, lines.line());
+      if (v < 1 || v > static_cast<long>(b->nv)) return bad_format(b->in->cel, lines.line(), kCellUnknownVertex);
     if (!fn(c, lines.line())) return 0;
     global_progress(running, static_cast<std::uint32_t>(lines.line()), 0);
   }
@@ -594,8 +631,8 @@ int block_count_cells(block_t* b)
   if (!block_walk_cells(b, "saving new cel+ file", [&](const star_cell_t& c, long line) {
         std::uint32_t record[8], fn[6][4], fc[6], nf, nodes[8], nn;
         block_record(b, c, record);
-        if (c.number != line || !uns_star_cell_faces(record, fn, fc, &nf, nodes, &nn))
-          return bad_format(b->in->cel, line);
+        if (c.number != line) return bad_format(b->in->cel, line, kCellOrder);
+        if (!uns_star_cell_faces(record, fn, fc, &nf, nodes, &nn)) return bad_format(b->in->cel, line, kCellShape);
         if (++count >= UINT32_MAX) return out_of_bounds(b->in->cel);
         b->cell_faces += nf;
         if (b->cell_faces >= UINT32_MAX) return out_of_bounds(b->in->cel);
@@ -624,11 +661,12 @@ int block_walk_boundaries(block_t* b, Fn fn)
   long expected = 1;
   int r;
   while ((r = records.next(&rec)) == 1) {
-    if (rec.number != expected++) return bad_format(b->in->bnd, records.line());
+    if (rec.number != expected++) return bad_format(b->in->bnd, records.line(), kBoundaryOrder);
     std::uint32_t slots[4];
     bool on = true;
     for (int k = 0; k < 4; ++k) {
-      if (rec.vertex[k] < 0 || rec.vertex[k] > static_cast<long>(b->nv)) return bad_format(b->in->bnd, records.line());
+      if (rec.vertex[k] < 0 || rec.vertex[k] > static_cast<long>(b->nv))
+        return bad_format(b->in->bnd, records.line(), kBoundaryUnknownVertex);
       const std::int64_t idx = b->node_idx[static_cast<std::size_t>(rec.vertex[k])];
       on = on && idx >= 0;
       slots[k] = idx >= 0 ? static_cast<std::uint32_t>(idx) : 0;
@@ -671,7 +709,7 @@ int block_write_cells(block_t* b)
         if (!cel.write_uint(record, 8)) return 0;
         for (std::uint32_t f = 0; f < nf; ++f) {
           const uns_face_add_e r = uns_face_add(fc[f], fn[f], &b->faces, cell, &b->index);
-          if (r == UNS_FACE_TAKEN || r == UNS_FACE_OVERFLOW) return bad_format(b->in->cel, line);
+          if (r == UNS_FACE_TAKEN || r == UNS_FACE_OVERFLOW) return bad_format(b->in->cel, line, kCellFaceShared);
         }
         ++cell;
         return 1;
@@ -695,7 +733,7 @@ int block_write_vertices(block_t* b)
     if (n > static_cast<long>(b->nv)) return out_of_bounds(b->in->vrt);
     if (b->node_idx[static_cast<std::size_t>(n)] < 0) continue;
     star_vertex_t v;
-    if (!parse_vertex(line, &v)) return bad_format(b->in->vrt, n);
+    if (const char* field = parse_vertex(line, &v)) return bad_format(b->in->vrt, n, field);
     if (v.number != n) return out_of_bounds(b->in->vrt);
     if (!vrt.write_real(v.xyz, 3)) return 0;
     global_progress("saving new vrt+ file", static_cast<std::uint32_t>(n), b->nv);
@@ -707,7 +745,7 @@ int block_write_vertices(block_t* b)
 
 int report_ghost(const block_t* b, str2bin_ghost_e result, long line)
 {
-  if (result == STR2BIN_GHOST_INTERIOR || result == STR2BIN_GHOST_AMBIGUOUS) return bad_format(b->in->bnd, line);
+  if (result == STR2BIN_GHOST_INTERIOR || result == STR2BIN_GHOST_AMBIGUOUS) return bad_format(b->in->bnd, line, kBoundaryFace);
   return 1;
 }
 
@@ -755,7 +793,7 @@ int block_write_boundaries(block_t* b)
         if (!b->won[static_cast<std::size_t>(rec.number)]) return 1;
         const std::uint32_t ghost = b->ncells + b->nbnd;
         if (str2bin_add_face_ghost(slots, &b->faces, ghost, b->ncells, &b->index) != STR2BIN_GHOST_TAKEN)
-          return bad_format(b->in->bnd, line);
+          return bad_format(b->in->bnd, line, kBoundaryFace);
         const uns_bnd_rec_t out{{slots[0], slots[1], slots[2], slots[3]}, it->second};
         if (!bnd.write(&out, sizeof out)) return 0;
         ++b->nbnd;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "core/global.h"
 #include "core/log.h"
@@ -35,6 +36,14 @@ bool face_contains(const uns_face_rec_t& face, const std::uint32_t slots[4])
   return true;
 }
 
+// Message 18 naming the input file, what breaks it and the record (counted from 1).
+int bad_record(const char* input, const char* what, std::uint32_t record)
+{
+  const std::string text = std::string(input ? input : "") + " - " + what;
+  log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, text.c_str(), static_cast<long>(record) + 1);
+  return 0;
+}
+
 int add_cell_faces(const uns_assembly_t* a, std::vector<uns_face_rec_t>* faces, uns_face_index_t* index)
 {
   grid_stream_t cel;
@@ -46,16 +55,12 @@ int add_cell_faces(const uns_assembly_t* a, std::vector<uns_face_rec_t>* faces, 
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::uint32_t cell = first + i;
       std::uint32_t fn[UNS_CELL_MAX_FACES][4], fc[UNS_CELL_MAX_FACES], nf = 0, nodes[UNS_CELL_SLOTS], nn = 0;
-      if (!a->cell_faces(&block[std::size_t(i) * UNS_CELL_SLOTS], fn, fc, &nf, nodes, &nn)) {
-        log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, a->cel_input, static_cast<long>(cell) + 1);
-        return 0;
-      }
+      if (!a->cell_faces(&block[std::size_t(i) * UNS_CELL_SLOTS], fn, fc, &nf, nodes, &nn))
+        return bad_record(a->cel_input, "the cell's vertices, which make no cell shape", cell);
       for (std::uint32_t f = 0; f < nf; ++f) {
         const uns_face_add_e r = uns_face_add(fc[f], fn[f], faces, cell, index);
-        if (r == UNS_FACE_TAKEN || r == UNS_FACE_OVERFLOW) {
-          log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, a->cel_input, static_cast<long>(cell) + 1);
-          return 0;
-        }
+        if (r == UNS_FACE_TAKEN || r == UNS_FACE_OVERFLOW)
+          return bad_record(a->cel_input, "a face of the cell that more than two cells share", cell);
       }
     }
   }
@@ -72,10 +77,8 @@ int add_boundary_faces(const uns_assembly_t* a, std::vector<uns_face_rec_t>* fac
     if (!bnd.read(block.data(), std::size_t(n) * sizeof(uns_bnd_rec_t))) return 0;
     for (std::uint32_t i = 0; i < n; ++i) {
       const uns_face_add_e r = uns_face_add(4, block[i].node, faces, a->ncells + first + i, index);
-      if (r == UNS_FACE_TAKEN || r == UNS_FACE_OVERFLOW) {
-        log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 18, a->bnd_input, static_cast<long>(first + i) + 1);
-        return 0;
-      }
+      if (r == UNS_FACE_TAKEN || r == UNS_FACE_OVERFLOW)
+        return bad_record(a->bnd_input, "a boundary face that is not the face of exactly one cell", first + i);
     }
   }
   return bnd.close();

@@ -1,12 +1,15 @@
 #include "input/global_help.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "ablation/sys_ablation_decomposition.h"
+#include "ablation/sys_ablation_energy_eq.h"
 #include "ablation/sys_ablation_gas.h"
+#include "ablation/sys_ablation_grid_movement.h"
 #include "chemistry/mcg.h"
 #include "core/bc_kinds.h"
 #include "core/global.h"
@@ -20,6 +23,11 @@
 #include "grid/metis.h"
 #include "grid/movement.h"
 #include "input/global_main_options.h"
+#include "input/global_parse_bc_lines.h"
+#include "input/global_parse_eos_lines.h"
+#include "input/global_parse_material_lines.h"
+#include "input/global_parse_solve_lines.h"
+#include "input/global_parse_uns.h"
 #include "models/face_flux_schemes.h"
 #include "models/sys_eqb.h"
 #include "models/sys_mcg.h"
@@ -103,6 +111,36 @@ void items(std::FILE* s, const help_item_t (&list)[N])
   for (const auto& item : list) option(s, item.word, nullptr, item.description);
 }
 
+// A sub-option the fixed part of a section leaves out: its arguments and
+// what it sets.
+struct help_option_t {
+  const char* word;
+  const char* args;
+  const char* description;
+};
+
+bool listed(std::initializer_list<const char*> words, const char* word)
+{
+  for (const char* w : words)
+    if (std::strcmp(w, word) == 0) return true;
+  return false;
+}
+
+// Every word of a parser's list that the fixed part of its section did not
+// print (`printed`), with its arguments and description from `texts`.
+template <std::size_t N>
+void further_options(std::FILE* s, const std::vector<const char*>& words, std::initializer_list<const char*> printed,
+                     const help_option_t (&texts)[N])
+{
+  for (const char* word : words) {
+    if (listed(printed, word)) continue;
+    const help_option_t* found = nullptr;
+    for (const help_option_t& t : texts)
+      if (std::strcmp(t.word, word) == 0) found = &t;
+    option(s, word, found ? found->args : "", found ? found->description : "see the README");
+  }
+}
+
 // ---- texts shared by several sections --------------------------------------
 
 const help_item_t kSurfaceLogItems[] = {
@@ -182,6 +220,18 @@ void help_equation_of_state(std::FILE* s)
   eos_ideal_gas_help(s);
   text(s, "type: %s", "eos.table");
   eos_table_help(s);
+  for (const char* type : global_eos_type_keywords()) {
+    if (listed({"eos.ideal.gas", "eos.table"}, type)) continue;
+    text(s, "type: %s", type);
+    if (std::strcmp(type, "eos.mcg") == 0)
+      describe(s, "the gas of the --multi.component.gas mixture, for the mcg systems; -ref.p, -ref.T and "
+                  "-ref.length as for eos.ideal.gas");
+    else if (std::strcmp(type, "eos.ablation") == 0)
+      describe(s, "the pyrolysis gas of an ablating solid (--material), for the ablation systems: a perfect gas "
+                  "with the options of eos.ideal.gas");
+    else
+      describe(s, "see the README");
+  }
   end_section(s);
 }
 
@@ -294,6 +344,7 @@ void help_bc(std::FILE* s)
   describe_bc_kinds(s, bc_help_line_e::far_field, "far field: ");
   describe_bc_kinds(s, bc_help_line_e::flow, "");
   describe_bc_kinds(s, bc_help_line_e::other, "other: ");
+  describe_bc_kinds(s, bc_help_line_e::solid, "the walls of an ablating solid (--material): ");
   option(s, "-wall.distance", nullptr, "the faces of the boundary count as walls for the wall distance");
   option(s, "-no.wall.distance", nullptr, "the faces of the boundary do not count as walls for the wall distance");
   option(s, "-T", "#T", "temperature [K]");
@@ -314,7 +365,52 @@ void help_bc(std::FILE* s)
   option(s, "-cy.eq", nullptr, "the composition is brought to chemical equilibrium");
   log_option(s, "adds the following values of this boundary to the log $log:");
   items(s, kSurfaceLogItems);
+  // The values the list above leaves out, and the thermal conditions of
+  // the walls of an ablating solid (solid.wall) and of a flow's walls beside it.
+  static const help_option_t kFurther[] = {
+      {"-trb.mt", "#mt", "turbulence viscosity ratio of the k-omega models"},
+      {"-Hr", "#Hr", "recovery enthalpy of a -conv wall [J/kg]"},
+      {"-lambda", "#lambda", "blowing correction of a -conv wall"},
+      {"-T.inf", "#T", "ambient temperature of a -rad.eq wall [K] (default 0)"},
+      {"-Pg", "#p", "gas pressure of the wall [pa]: the pyrolysis gas leaves through it, and a B' table of several "
+                    "pressures is read at it"},
+      {"-node_x", "#factor", "displacement of the boundary's nodes along x by an ablation.grid.movement system: the "
+                             "factor times y [m]"},
+      {"-node_y", "#factor", "the same along y"},
+      {"-node_z", "#factor", "the same along z"},
+      {"-Ts", "#T", "fixed wall temperature [K]"},
+      {"-Ts.from.file", "$file", "wall temperatures from a file of lines 'x y z T q', each node the nearest point's"},
+      {"-qs", "#q", "heat flux into the solid [W/m^2]"},
+      {"-qs.from.file", "$file", "heat fluxes from a file of lines 'x y z T q'"},
+      {"-robin", "#A #g", "A T + k dT/dn = g"},
+      {"-robin.from.file", "#A $file", "the same with g from a file of lines 'x y z T q'"},
+      {"-rad.eq", "#emissivity", "radiative cooling towards -T.inf, emissivity from 0 to 1"},
+      {"-conv", "#C_H", "convective heating on the wall enthalpy of the material's B' table (-Btable), with -Hr; "
+                        "with recession the surface balance of char consumption"},
+      {"-R.Ts", "#R", "thermal resistance of the wall temperature"},
+      {"-R.Pg", "#R", "resistance of the wall's gas pressure"},
+  };
+  std::vector<const char*> words = global_bc_value_words();
+  for (const char* word : global_bc_thermal_words()) words.push_back(word);
+  further_options(s, words,
+                  {"-p", "-mass.flow", "-relax", "-reference.pressure", "-T", "-Mach", "-velocity.magnitude", "-u",
+                   "-v", "-w", "-alpha", "-beta", "-trb.intensity", "-trb.dnu", "-cy.eq"},
+                  kFurther);
   end_section(s);
+}
+
+// The types a line declared later may have to follow a type that requires
+// `type`: itself and its variants ("turbulent.kw.sst.sas" for
+// "turbulent.kw.sst"), as the "--system" parser accepts them.
+std::string later_types(const char* type)
+{
+  const std::string required = type;
+  std::string text;
+  for (std::uint32_t k = 0; k < system_type_count(); ++k) {
+    const std::string keyword = system_type_at(k)->keyword;
+    if (keyword == required || keyword.rfind(required + ".", 0) == 0) text += (text.empty() ? "" : " or ") + keyword;
+  }
+  return text.empty() ? required : text;
 }
 
 void help_system(std::FILE* s)
@@ -322,9 +418,26 @@ void help_system(std::FILE* s)
   section(s, g_kw_system);
   option(s, "-name", "$name", "name of the system");
   option(s, "-type", "$type", "type of the system:");
-  for (const char* type : {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous", "ideal.gas.mf.tnt", "ideal.gas.mf.sst",
-                           "turbulent.kw.tnt", "ideal.gas.mf.sa"})
+  const std::initializer_list<const char*> kFirstTypes = {"ideal.gas.mf.inviscid", "ideal.gas.mf.viscous",
+                                                              "ideal.gas.mf.tnt",      "ideal.gas.mf.sst",
+                                                              "turbulent.kw.tnt",      "ideal.gas.mf.sa"};
+  for (const char* type : kFirstTypes)
     text(s, system_type_available(type) ? "\t%s" : "\t%s (not available in this build)", type);
+  // Every other registered type: the gases' families, the other k-omega
+  // models and the finite-element systems of an ablating solid.
+  text(s, "\tand:");
+  for (std::uint32_t k = 0; k < system_type_count(); ++k) {
+    const system_type_t* t = system_type_at(k);
+    if (listed(kFirstTypes, t->keyword)) continue;
+    std::string note;
+    if (!system_type_available(t->keyword))
+      note = " (not available in this build)";
+    else if (t->row == PARALLEL_SOLVER_FE)
+      note = " (a finite-element system of the solid of --material)";
+    else if (t->requires_later)
+      note = " (with a later " + later_types(t->requires_later) + " system)";
+    text(s, "\t%s%s", t->keyword, note.c_str());
+  }
   text(s, "%s", std::string(48, '#').c_str());
   text(s, "the following options holds for all the systems:");
   text(s, "%s #initial #iterations {cfl.linear|cfl.exponential|cfl.tangential|dt.linear|dt.exponential|dt.tangential} #final",
@@ -350,7 +463,8 @@ void help_system(std::FILE* s)
   const help_item_t log_items[] = {
       {"cfl", "system cfl"},
       {"dt", "system dt"},
-      {"time", "system time"},
+      {"time", "system time [s]: the pseudo time of a steady run (under a dt ramp of -time.step or "
+               "-global.minimal.timestep, else 0), the physical time of a dual-time or time-accurate run"},
       {"residual", "residual"},
       {"log.residual", "convergence (orders)"},
       {"minimal.timestep", "minimal timestep"},
@@ -361,6 +475,9 @@ void help_system(std::FILE* s)
       {"petsc.residual", "petsc residual"},
   };
   items(s, log_items);
+  option(s, "-relax.adaptive", "#a #b #orders",
+         "relaxation of the update by the residual's fall: from #a to #b over #orders decades (not with "
+         "implicit.sp.petsc)");
   sys_uns_compressible_fluid_mean_flow_help(s);
   sys_uns_compressible_fluid_eqb_help(s);
   sys_uns_compressible_fluid_mcg_help(s);
@@ -368,6 +485,8 @@ void help_system(std::FILE* s)
   sys_uns_compressible_fluid_trb_dnu_help(s);
   sys_uns_ablation_decomposition_help(s);
   sys_uns_ablation_gas_typeI_help(s);
+  sys_uns_ablation_energy_eq_help(s);
+  sys_uns_ablation_grid_movement_help(s);
   end_section(s);
 }
 
@@ -391,18 +510,40 @@ void help_time_march(std::FILE* s)
     text(s, "\t%s:", group.title);
     for (const char* march : group.marches) text(s, "\t\t%s", march);
   }
+  // The parser's marches the groups above leave out.
+  std::vector<const char*> krylov, refused;
+  for (const char* march : global_time_march_keywords()) {
+    bool shown = false;
+    for (const auto& group : groups) shown = shown || listed(group.marches, march);
+    if (shown && std::strcmp(march, "implicit.rk5.R.pgs") != 0) continue;
+    const std::string word = march;
+    if (word.size() > 6 && word.compare(word.size() - 6, 6, ".petsc") == 0)
+      krylov.push_back(march);
+    else if (!shown)
+      refused.push_back(march);
+  }
+  text(s, "\tKrylov-based Implicit (PETSc, FGMRES; implicit.sp.petsc in a single pass):");
+  for (const char* march : krylov) text(s, "\t\t%s", march);
+  text(s, "\t(implicit.rk5.R.pgs, listed above with the Krylov-based marches, sweeps point-implicitly)");
+  text(s, "\tNot yet run (refused at set-up):");
+  for (const char* march : refused) text(s, "\t\t%s", march);
 }
 
 void help_line_search(std::FILE* s)
 {
   text(s, "%s %s #iterations", "-line.search", "iters");
-  describe(s, "iterations of the line search, at most 4 (default 0: no line search)");
+  describe(s, "tests of the line search, 1 to 4 (default 1; more are taken as 4); without a -line.search word "
+              "there is no line search");
   text(s, "%s %s #iterations", "-line.search", "min.dq");
   text(s, "\tsmallest relaxation factor of the line search (%g)", g_line_search.min_dq);
   text(s, "%s %s #iterations", "-line.search", "poly.order");
   text(s, "\torder of the backtracking polynomial, 2 or 3 (%u)", static_cast<unsigned>(g_line_search.poly_order));
   text(s, "%s %s #iterations", "-line.search", "beta");
   text(s, "\tconstant of the sufficient decrease test (%e)", g_line_search.alpha);
+  text(s, "%s %s #alpha", "-line.search", "alpha");
+  describe(s, "the same constant as beta; it and min.dq lie between 0 and 1");
+  describe(s, "each -line.search word takes one of these options and its value (-line.search iters 2 -line.search "
+              "min.dq 0.2); a -line.search without an option is refused");
 }
 
 void help_solve(std::FILE* s)
@@ -436,6 +577,16 @@ void help_solve(std::FILE* s)
   help_convection_fluxes(s);
   option(s, "-convection.jacobian", "$flx",
          "convection jacobian: hllc.roe, hllc.davis, van.leer, rossow.low.mach, rossow.low.mach.diff, matrix.free");
+  {
+    std::string further;
+    for (const char* jacobian : global_convection_jacobian_keywords())
+      if (!listed({"hllc.roe", "hllc.davis", "van.leer", "rossow.low.mach", "rossow.low.mach.diff", "matrix.free"},
+                  jacobian))
+        further += (further.empty() ? "" : ", ") + std::string(jacobian);
+    describe(s, ("and: " + further).c_str());
+    describe(s, "the perfect gas takes the first six (default hllc.roe); the equilibrium gas and the mixture take "
+                "steger, the Steger-Warming blocks; rusanov and steger.mod are refused at set-up");
+  }
   option(s, "-spatial.order", "#order", "spatial order, 1 or 2 (default 1st order)");
   option(s, "-iterations", "#iteration", "number of iterations (per physical time step in dual time)");
   option(s, "-2d.tolerance", "#tolerance", "extent below which an axis of the grid is taken as absent [m]");
@@ -474,6 +625,18 @@ void help_solve(std::FILE* s)
       {"petsc.mem.malloc", "petsc memory malloc [MB]"},
   };
   items(s, log_items);
+  option(s, "-unsteady", "#steps #time-step",
+         "physical time steps of an ablating solid (and of the flow beside it) and their size [s]");
+  option(s, "-no.recession", nullptr, "the surface of an ablating solid does not recede (default: it does)");
+  option(s, "-porosity", "#porosity", "porosity of the ablating material, from 0 to 1");
+  option(s, "-Ts", "#T", "temperature of the ablating solid [K]");
+  option(s, "-Pg", "#p", "gas pressure of the ablating solid [pa]");
+  option(s, "-steger.eps.rhs", "#eps", "smoothing of the Steger-Warming eigenvalues in the flux (default 0.05)");
+  option(s, "-steger.eps.lhs", "#eps", "the same in the Steger-Warming Jacobian (default 0.3)");
+  option(s, "-send.recv.inside.sweep", nullptr, "halo exchange between the point-implicit sweeps (default)");
+  option(s, "-do.not.send.recv.inside.sweep", nullptr, "no halo exchange between the point-implicit sweeps");
+  option(s, "-cy.cutoff", nullptr, "mass fractions of the mixture cut off to [0, 1]");
+  option(s, "-cuda", "{on | off}", "accepted; no effect in this build");
   end_section(s);
 }
 
@@ -501,6 +664,41 @@ void help_init(std::FILE* s)
   option(s, "-v", "#v", "velocity in y direction [m/s]");
   option(s, "-w", "#w", "velocity in z direction [m/s]");
   composition_options(s);
+  end_section(s);
+}
+
+// "--material": one ablating material, its properties and tables (the
+// walls of its solid are "solid.wall" boundaries, its systems the
+// finite-element ones of "--system").
+void help_material(std::FILE* s)
+{
+  section(s, g_kw_material);
+  option(s, "-name", "$name", "name of the material; an --uns line of its solid names it with -material");
+  static const help_option_t kTexts[] = {
+      {"-Ts", "#T", "initial temperature of the solid [K]"},
+      {"-Pg", "#p", "initial gas pressure in the solid [pa]"},
+      {"-kappa", "#k", "constant conductivity [W/(m K)]"},
+      {"-rs", "#rho", "density of the solid [kg/m^3], with -cp.table"},
+      {"-rcp", "#rho_cp", "volumetric heat capacity [J/(m^3 K)]"},
+      {"-vol.source", "#q", "volumetric heat source [W/m^3]"},
+      {"-perm.c", "#K", "permeability of the char [m^2]"},
+      {"-perm.v", "#K", "permeability of the virgin material [m^2]"},
+      {"-porosity.c", "#porosity", "porosity of the char, in [0, 1)"},
+      {"-porosity.v", "#porosity", "porosity of the virgin material, in [0, 1)"},
+      {"-virgin", "$file", "table of the virgin material: T cp h kx ky kz and two stored columns per row"},
+      {"-char", "$file", "table of the char, as -virgin"},
+      {"-Btable", "$file", "B' table of the surface: T_w B'g p B'c h_w per row"},
+      {"-gas", "$file", "table of the pyrolysis gas: p T (stored) h and the two properties whose ratio divides the "
+                        "permeability, per row"},
+      {"-kappa.table", "$file", "conductivity curve: lines 'T k'"},
+      {"-cp.table", "$file", "heat-capacity curve: lines 'T cp', with -rs"},
+      {"-component", "rv # rc # A # T # T.react # psi # gamma # component.end",
+       "a decomposing component (at most three): virgin and char densities, Arrhenius factor, activation and "
+       "reaction temperatures, exponent and volume fraction"},
+      {"-no.pyrolysis", nullptr, "the material gives off no pyrolysis gas"},
+  };
+  further_options(s, global_material_option_words(), {}, kTexts);
+  describe(s, "table files: numbers separated by blanks or tabs, lines beginning with '/' are comments");
   end_section(s);
 }
 
@@ -538,6 +736,49 @@ void help_uns(std::FILE* s)
   log_option(s, "adds the following values of this cluster to the log $log:");
   items(s, kSurfaceLogItems);
   movement_help(s);
+  // The motion items the list above leaves out, from the parser's table.
+  static const help_option_t kTexts[] = {
+      {"dof.p.dot", nullptr, "\tAdds the derivative of the p-angular velocity"},
+      {"dof.q.dot", nullptr, "\tAdds the derivative of the q-angular velocity"},
+      {"dof.r.dot", nullptr, "\tAdds the derivative of the r-angular velocity"},
+      {"dof.phi", nullptr, "\tAdds the roll angle"},
+      {"dof.theta", nullptr, "\tAdds the pitch angle"},
+      {"dof.psi", nullptr, "\tAdds the yaw angle"},
+      {"dof.u.dot", nullptr, "\tAdds the u-translational acceleration"},
+      {"dof.v.dot", nullptr, "\tAdds the v-translational acceleration"},
+      {"dof.w.dot", nullptr, "\tAdds the w-translational acceleration"},
+      {"dof.dx", nullptr, "\tAdds the x-displacement"},
+      {"dof.dy", nullptr, "\tAdds the y-displacement"},
+      {"dof.dz", nullptr, "\tAdds the z-displacement"},
+      {"dof.center.of.gravity.x", nullptr, "\tAdds the centre of gravity x - coordinate"},
+      {"dof.center.of.gravity.y", nullptr, "\tAdds the centre of gravity y - coordinate"},
+      {"dof.center.of.gravity.z", nullptr, "\tAdds the centre of gravity z - coordinate"},
+      {"dof.mass", nullptr, "\tAdds the mass (0 unless a restart's motion history gives it)"},
+      {"dof.ixx", nullptr, "\tAdds the inertia Ixx (0 unless a restart's motion history gives it)"},
+      {"dof.ixy", nullptr, "\tAdds the inertia Ixy"},
+      {"dof.ixz", nullptr, "\tAdds the inertia Ixz"},
+      {"dof.iyy", nullptr, "\tAdds the inertia Iyy"},
+      {"dof.iyz", nullptr, "\tAdds the inertia Iyz"},
+      {"dof.izz", nullptr, "\tAdds the inertia Izz"},
+      {"dof.all.force", nullptr, "\tAdds the origin of motion, the centre of gravity, the mass and the inertia"},
+      {"dof.center.of.gravity", nullptr, "\tAdds the centre of gravity vector"},
+      {"dof.inertia", nullptr, "\tAdds the six inertia items"},
+  };
+  text(s, "further dof-related log options are:");
+  for (const char* word : global_dof_log_words()) {
+    if (listed({"dof.p", "dof.q", "dof.r", "dof.all.angular", "dof.u", "dof.v", "dof.w", "dof.all.translational",
+                "dof.origin.of.motion", "dof.origin.of.motion.x", "dof.origin.of.motion.y", "dof.origin.of.motion.z"},
+               word))
+      continue;
+    const help_option_t* found = nullptr;
+    for (const help_option_t& t : kTexts)
+      if (std::strcmp(t.word, word) == 0) found = &t;
+    text(s, "%s", word);
+    text(s, "%s", found ? found->description : "\tsee the README");
+  }
+  option(s, "-dof.reset", "",
+         "at a restart, start the motion anew from its laws at the restart's time (the saved motion history is not "
+         "read)");
   end_section(s);
 }
 
@@ -565,6 +806,20 @@ void help_quick(std::FILE* s)
   text(s, "%s $prefix #ranks $output [metis-options]...", g_kw_cgns2metis);
   text(s, "\tconverts cgns file to kavex binary format");
   text(s, "\tand uses Metis to divide the computational domain");
+  text(s, "%s $file", g_kw_f);
+  text(s, "\tincludes the file: its lines stand where this option stood");
+  text(s, "%s", g_kw_vessa_help);
+  text(s, "\tprints the lists of the log and plot items of every option and system type");
+  text(s, "%s", g_kw_n);
+  text(s, "\tprints the input lines as they are read, one sub-option a line");
+  text(s, "%s $prefix #x #y #z [$output]", g_kw_star2split);
+  text(s, "\tconverts a star-cd grid and cuts it by cell position into x times y times z parts");
+  text(s, "%s", g_kw_dry_run);
+  text(s, "\tsets up the run and loops without solving (no time steps, no implicit solves)");
+  text(s, "%s", g_kw_no_restart_save);
+  text(s, "\tno restarts, plots or motion files are written during the run");
+  text(s, "%s", g_kw_post);
+  text(s, "\tboth of the above: post-processing of a loaded solution");
   end_section(s);
 }
 
@@ -721,6 +976,7 @@ int global_print_help(std::FILE* s)
   help_solve(s);
   help_domain(s);
   help_init(s);
+  help_material(s);
   help_petsc(s);
   help_uns(s);
   help_legend(s);

@@ -44,6 +44,15 @@ int store_macro(std::string_view key, std::string_view value)
   if (!value_copy) return report_no_memory(value.size() + 1);
   const long found = find_macro(key);
   if (found >= 0) {
+    // The later definition is taken everywhere, also on the lines before
+    // it: a key defined on the command line and again in an included file
+    // takes the file's value, which a user rarely means.
+    const char* earlier = macro_value(static_cast<std::uint64_t>(found));
+    if (std::string_view(earlier) != value) {
+      const std::string text = "macro '" + std::string(key) + "' is defined twice ('" + earlier + "', then '" +
+                               std::string(value) + "'): the later definition is taken everywhere";
+      log_stderr(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text.c_str());
+    }
     std::free(macro_value(static_cast<std::uint64_t>(found)));
     macro_value(static_cast<std::uint64_t>(found)) = value_copy;
     return 1;

@@ -15,6 +15,7 @@
 #include "grid/convert2metis.h"
 #include "grid/str2bin.h"
 #include "input/global_help.h"
+#include "input/global_repeated_words.h"
 #include "system/sys_uns_cnv.h"
 
 namespace {
@@ -141,6 +142,7 @@ int global_check_main_options(void*)
     const char* line = static_cast<const char*>(node->data);
     if (!accepted(line)) return option_error(line);
   }
+  global_warn_repeated_words();
   return 1;
 }
 

@@ -42,7 +42,9 @@ inline constexpr char g_kw_star2metis[] = "--star2metis";
 inline constexpr char g_kw_star2split[] = "--star2split";
 
 // 1 when every line of g_lines opens with an accepted main option; otherwise
-// message 3 names the first line that does not, and the result is 0.
+// message 3 names the first line that does not, and the result is 0. A line
+// that gives a sub-option twice with different values is warned about
+// (input/global_repeated_words.h).
 int global_check_main_options(void* unused);
 
 // Sets the run flags and removes their lines. The first mode line found

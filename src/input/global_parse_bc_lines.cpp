@@ -21,7 +21,8 @@ struct value_option_t {
   const char* keyword;
   bc_value_t bc_param_t::*field;
   const char* missing;
-  option_range_e range;  // a free-stream pressure or temperature: every state built from it needs it > 0
+  option_range_e range;  // a pressure or temperature > 0 (every state built from it needs it), a Mach number,
+                         // a speed or a turbulence level >= 0 (the direction is -alpha and -beta)
 };
 
 const value_option_t kValues[] = {
@@ -30,16 +31,17 @@ const value_option_t kValues[] = {
     {"-relax", &bc_param_t::relax, "missing mass flux value", OPTION_ANY},
     {"-reference.pressure", &bc_param_t::reference_pressure, "missing mean-flow reference pressure", OPTION_ANY},
     {"-T", &bc_param_t::T, "missing free-stream temperature", OPTION_POSITIVE},
-    {"-Mach", &bc_param_t::mach, "missing free-stream mach", OPTION_ANY},
-    {"-velocity.magnitude", &bc_param_t::velocity_magnitude, "missing free-stream velocity magnitude", OPTION_ANY},
+    {"-Mach", &bc_param_t::mach, "missing free-stream mach", OPTION_NOT_NEGATIVE},
+    {"-velocity.magnitude", &bc_param_t::velocity_magnitude, "missing free-stream velocity magnitude",
+     OPTION_NOT_NEGATIVE},
     {"-u", &bc_param_t::u, "missing free-stream u-velocity", OPTION_ANY},
     {"-v", &bc_param_t::v, "missing free-stream v-velocity", OPTION_ANY},
     {"-w", &bc_param_t::w, "missing free-stream w-velocity", OPTION_ANY},
     {"-alpha", &bc_param_t::alpha, "missing free-stream alpha", OPTION_ANY},
     {"-beta", &bc_param_t::beta, "missing free-stream beta", OPTION_ANY},
-    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity", OPTION_ANY},
-    {"-trb.dnu", &bc_param_t::trb_dnu, "missing turbulence intensity", OPTION_ANY},
-    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", OPTION_ANY},
+    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity", OPTION_NOT_NEGATIVE},
+    {"-trb.dnu", &bc_param_t::trb_dnu, "missing turbulence intensity", OPTION_NOT_NEGATIVE},
+    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", OPTION_NOT_NEGATIVE},
     {"-Hr", &bc_param_t::Hr, "missing recovery enthalpy value", OPTION_ANY},
     {"-lambda", &bc_param_t::lambda, "missing blowing correction value", OPTION_ANY},
     {"-T.inf", &bc_param_t::T_inf, "missing blowing correction value", OPTION_POSITIVE},
@@ -100,6 +102,10 @@ int read_resistance(option_reader_t& words, bc_value_t* field, bool mark_given)
   if (mark_given) field->given = 1;
   return 1;
 }
+
+// The words read_thermal reads.
+constexpr const char* kThermalWords[] = {"-Ts",     "-Ts.from.file", "-qs",   "-qs.from.file", "-robin",
+                                         "-robin.from.file", "-rad.eq", "-conv", "-R.Ts", "-R.Pg", "-cy.eq"};
 
 // The thermal conditions of an ablating wall; 1 read, 0 failed, -1 not one.
 int read_thermal(option_reader_t& words, const char* w, bc_param_t* p)
@@ -230,6 +236,15 @@ int parse_bc_line(const char* line)
 }  // namespace
 
 int global_parse_bc(const char* line) { return parse_bc_line(line); }
+
+std::vector<const char*> global_bc_value_words()
+{
+  std::vector<const char*> words;
+  for (const value_option_t& o : kValues) words.push_back(o.keyword);
+  return words;
+}
+
+std::vector<const char*> global_bc_thermal_words() { return {std::begin(kThermalWords), std::end(kThermalWords)}; }
 
 int global_parse_bc_lines(void*)
 {

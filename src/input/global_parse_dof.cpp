@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/file.h"
 #include "core/global_settings.h"
@@ -22,6 +24,17 @@ const char* const kOptions[] = {
     "-dof.origin.of.motion",         "-dof.angular.roll.rate.init",    "-dof.angular.pitch.rate.init",
     "-dof.angular.yaw.rate.init",    "-dof.velocity.init",             "-dof.acceleration.init",
 };
+
+// At a restart the motion starts anew from the laws instead of continuing the
+// saved history; it moves nothing by itself.
+const char* const kResetOption = "-dof.reset";
+
+bool motion_option(const char* word)
+{
+  for (const char* o : kOptions)
+    if (std::strcmp(word, o) == 0) return true;
+  return false;
+}
 
 // Texts that differ between the three rotation axes.
 struct axis_texts_t {
@@ -84,10 +97,8 @@ struct cursor_t {
 
   int parse_real(const char* w, double* value) const
   {
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(w, &end);
-    if (end == w || *end != '\0' || !std::isfinite(v)) {
+    double v = 0.0;
+    if (!option_parse_double(w, &v)) {
       log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, line, w, "not a number");
       return 0;
     }
@@ -131,12 +142,12 @@ int read_table_file(cursor_t* c, const char* name, int width, std::vector<double
   int ok = 1;
   while (ok && std::fgets(buffer, sizeof(buffer), f)) {
     if (std::strspn(buffer, " \t\r\n") == std::strlen(buffer)) continue;
+    for (char* ch = buffer; *ch; ++ch)
+      if (*ch == '\t' || *ch == '\r' || *ch == '\n') *ch = ' ';
+    const std::vector<std::string> words = option_split_words(buffer);
     double v[4];
-    char extra = 0;
-    const int n = width == 2 ? std::sscanf(buffer, "%lf %lf %c", &v[0], &v[1], &extra)
-                             : std::sscanf(buffer, "%lf %lf %lf %lf %c", &v[0], &v[1], &v[2], &v[3], &extra);
-    ok = n == width;
-    for (int k = 0; ok && k < width; ++k) ok = std::isfinite(v[k]);
+    ok = static_cast<int>(words.size()) == width;
+    for (int k = 0; ok && k < width; ++k) ok = option_parse_double(words[k].c_str(), &v[k]);
     if (ok) values->insert(values->end(), v, v + width);
   }
   ok = ok && !std::ferror(f) && !values->empty();
@@ -350,12 +361,7 @@ void global_dof_line_init(dof_line_t* dof)
 
 void global_dof_line_free(dof_line_t* dof) { movement_free(&dof->movement); }
 
-int global_dof_is_option(const char* word)
-{
-  for (const char* o : kOptions)
-    if (std::strcmp(word, o) == 0) return 1;
-  return 0;
-}
+int global_dof_is_option(const char* word) { return motion_option(word) || std::strcmp(word, kResetOption) == 0; }
 
 int global_dof_line_has_motion(const char* line)
 {
@@ -363,7 +369,7 @@ int global_dof_line_has_motion(const char* line)
   char* save = nullptr;
   char* w = strtok_r(copy.data(), " \t\r\n", &save);
   while (w && (w = strtok_r(nullptr, " \t\r\n", &save)))
-    if (global_dof_is_option(w)) return 1;
+    if (motion_option(w)) return 1;
   return 0;
 }
 
@@ -401,6 +407,7 @@ int global_parse_dof_option(const char* line, const std::vector<std::string>& wo
   else if (o == "-dof.acceleration.init") ok = parse_vector_init(&c, dof, MOVEMENT_INIT_ACCELERATION);
   else if (o == "-dof.center.of.gravity") ok = parse_point(&c, dof->cg, kCgMissing), moves = 0;
   else if (o == "-dof.origin.of.motion") ok = parse_point(&c, dof->origin, kOriginMissing), moves = 0;
+  else if (o == kResetOption) ok = 1, moves = 0, dof->movement.restart_anew = 1;
   else {
     log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 5, line, option, "unknown motion option");
     return 0;

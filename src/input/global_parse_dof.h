@@ -2,7 +2,8 @@
 // The rigid-body motion sub-options ("-dof.") of a "--uns" line: prescribed
 // rate, velocity and acceleration laws (constant, cosine or tabulated, inline
 // or from a file), initial values, the centre of gravity and the origin of
-// motion. The cluster-line parser hands every "-dof." word to
+// motion, and "-dof.reset" (a restart starts the motion anew from the laws at
+// the restart's time instead of continuing the saved motion history). The cluster-line parser hands every "-dof." word to
 // global_parse_dof_option, completes the description once the line is read
 // and checks a moving cluster against the solve settings once it is added.
 #include <cstddef>
@@ -21,9 +22,11 @@ struct dof_line_t {
 void global_dof_line_init(dof_line_t* dof);
 void global_dof_line_free(dof_line_t* dof);
 
-// 1 when the word is one of the twelve motion options (whole words only).
+// 1 when the word is one of the twelve motion options or "-dof.reset" (whole
+// words only).
 int global_dof_is_option(const char* word);
-// 1 when any word after the first of the line is a motion option.
+// 1 when any word after the first of the line is one of the twelve motion
+// options ("-dof.reset" alone moves nothing).
 int global_dof_line_has_motion(const char* line);
 // The early scan of the "--uns" lines: the moving-grid setting is on when any
 // cluster line carries a motion option. Returns 1.

@@ -120,6 +120,8 @@ int parse_line(const char* line, void*)
 
 }  // namespace
 
+std::vector<const char*> global_eos_type_keywords() { return {kIdealGas, kAblation, kTable, kMcg}; }
+
 int global_parse_eos_lines(void*)
 {
   return option_consume_lines(kKeyword, parse_line, nullptr) && hype_table_run_deferred();

@@ -111,6 +111,16 @@ int read_word(option_reader_t& words, const char* w, ablation_material_t* m, std
 
 }  // namespace
 
+std::vector<const char*> global_material_option_words()
+{
+  std::vector<const char*> words;
+  for (const real_option_t& o : kReals) words.push_back(o.keyword);
+  for (const path_option_t& o : kPaths) words.push_back(o.keyword);
+  words.push_back("-component");
+  words.push_back("-no.pyrolysis");
+  return words;
+}
+
 int global_parse_material_line(const char* line)
 {
   option_reader_t words(line);

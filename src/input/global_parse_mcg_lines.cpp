@@ -1,6 +1,7 @@
 #include "input/global_parse_mcg_lines.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -149,12 +150,18 @@ int read_composition(option_reader_t& in, mcg_line_t* m)
   return 1;
 }
 
-// A Schmidt number given on the line: 0 keeps the default, a negative one
-// has no meaning.
-int read_schmidt(option_reader_t& in, double* value, const char* missing)
+// A Schmidt number given on the line: 0 keeps the default, which a warning
+// names, and a negative one has no meaning.
+int read_schmidt(option_reader_t& in, const char* option, double fallback, double* value, const char* missing)
 {
   if (!in.real(value, missing)) return 0;
-  return *value >= 0.0 ? 1 : option_error_word(in.line(), in.current(), "mcg - a Schmidt number is not negative");
+  if (*value < 0.0) return option_error_word(in.line(), in.current(), "mcg - a Schmidt number is not negative");
+  if (*value == 0.0) {
+    char text[128];
+    std::snprintf(text, sizeof text, "mcg - %s 0 keeps the default Schmidt number %g", option, fallback);
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text);
+  }
+  return 1;
 }
 
 int read_word(option_reader_t& in, const char* word, mcg_line_t* m)
@@ -170,8 +177,9 @@ int read_word(option_reader_t& in, const char* word, mcg_line_t* m)
     return in.word(&m->key, "missing name");
   }
   if (std::strcmp(word, "-composition") == 0) return read_composition(in, m);
-  if (std::strcmp(word, "-Sc") == 0) return read_schmidt(in, &m->setup.Sc, "mcg - missing Schmidt");
-  if (std::strcmp(word, "-Sc.trb") == 0) return read_schmidt(in, &m->setup.Sc_trb, "mcg - missing turbulent Schmidt");
+  if (std::strcmp(word, "-Sc") == 0) return read_schmidt(in, word, 0.7, &m->setup.Sc, "mcg - missing Schmidt");
+  if (std::strcmp(word, "-Sc.trb") == 0)
+    return read_schmidt(in, word, 1.0, &m->setup.Sc_trb, "mcg - missing turbulent Schmidt");
   if (std::strcmp(word, "-cy.eq") == 0) return g_freestream.cy_eq = 1;
   if (std::strcmp(word, "-cy.cutoff") == 0) return g_cy_cutoff = 1;
   return option_error_word(in.line(), word, "mcg - unknown input");

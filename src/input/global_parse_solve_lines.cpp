@@ -107,6 +107,9 @@ int read_convection_flux(option_reader_t& words)
 
 // ---- free stream and reference values --------------------------------------
 
+// A pressure and a temperature of the free stream must be above 0, a Mach
+// number, a speed and the turbulence levels not below 0: the direction of
+// the flow is "-alpha" and "-beta".
 struct freestream_option_t {
   const char* keyword;
   bc_value_t bc_param_t::*field;
@@ -115,17 +118,18 @@ struct freestream_option_t {
 };
 
 const freestream_option_t kFreestreamOptions[] = {
-    {"-p", &bc_param_t::p, "missing free-stream pressure"},
-    {"-T", &bc_param_t::T, "missing free-stream temperature"},
-    {"-Mach", &bc_param_t::mach, "missing free-stream mach"},
-    {"-velocity.magnitude", &bc_param_t::velocity_magnitude, "missing free-stream velocity magnitude"},
+    {"-p", &bc_param_t::p, "missing free-stream pressure", OPTION_POSITIVE},
+    {"-T", &bc_param_t::T, "missing free-stream temperature", OPTION_POSITIVE},
+    {"-Mach", &bc_param_t::mach, "missing free-stream mach", OPTION_NOT_NEGATIVE},
+    {"-velocity.magnitude", &bc_param_t::velocity_magnitude, "missing free-stream velocity magnitude",
+     OPTION_NOT_NEGATIVE},
     {"-u", &bc_param_t::u, "missing free-stream u-velocity"},
     {"-v", &bc_param_t::v, "missing free-stream v-velocity"},
     {"-w", &bc_param_t::w, "missing free-stream w-velocity"},
     {"-alpha", &bc_param_t::alpha, "missing free-stream alpha"},
     {"-beta", &bc_param_t::beta, "missing free-stream beta"},
-    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity"},
-    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity"},
+    {"-trb.intensity", &bc_param_t::trb_intensity, "missing turbulence intensity", OPTION_NOT_NEGATIVE},
+    {"-trb.mt", &bc_param_t::trb_mt, "missing turbulence viscosity", OPTION_NOT_NEGATIVE},
     {"-reference.velocity", &bc_param_t::reference_velocity, "missing mean-flow reference velocity"},
     {"-reference.mach", &bc_param_t::reference_mach, "missing reference mach"},
     {"-reference.pressure", &bc_param_t::reference_pressure, "missing mean-flow reference pressure"},
@@ -186,6 +190,10 @@ bool parse_freestream(option_reader_t& words, const char* w, int* ok)
 
 // ---- numerics ----------------------------------------------------------------
 
+// Each "-line.search" word takes one option and its value; a bare
+// "-line.search" names no option and is refused. The search makes from 1 to
+// 4 tests: more are taken as 4, with a warning; its step factor and the
+// constant of its decrease test lie between 0 and 1.
 int parse_line_search(option_reader_t& words)
 {
   g_line_search.enabled = 1;
@@ -195,13 +203,19 @@ int parse_line_search(option_reader_t& words)
   double x = 0.0;
   if (std::strcmp(option, "iters") == 0) {
     if (!words.integer(&n, "missing line.search number of iterations")) return 0;
-    if (n < 0) return option_error_word(words.line(), words.current(), "not a number of iterations");
+    if (n < 1) return option_error_word(words.line(), words.current(), "not a number of tests from 1 to 4");
+    if (n > 4) {
+      const std::string text = "-line.search iters " + std::string(words.current()) + " is taken as 4, the most it makes";
+      log_stderr(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text.c_str());
+    }
     g_line_search.iterations = static_cast<std::uint16_t>(n > 4 ? 4 : n);
   } else if (std::strcmp(option, "min.dq") == 0) {
-    if (!words.real(&x, "missing line.search min.dq")) return 0;
+    if (!words.real(&x, "missing line.search min.dq") || !option_check_range(words.line(), words.current(), x, OPTION_OPEN_UNIT))
+      return 0;
     g_line_search.min_dq = x;
   } else if (std::strcmp(option, "alpha") == 0 || std::strcmp(option, "beta") == 0) {
-    if (!words.real(&x, "missing line.search alpha")) return 0;
+    if (!words.real(&x, "missing line.search alpha") || !option_check_range(words.line(), words.current(), x, OPTION_OPEN_UNIT))
+      return 0;
     g_line_search.alpha = x;
   } else if (std::strcmp(option, "poly.order") == 0) {
     if (!words.integer(&n, "missing line.search poly.order")) return 0;
@@ -535,6 +549,20 @@ int global_parse_solve_lines(void*)
     return 0;
   }
   return 1;
+}
+
+std::vector<const char*> global_time_march_keywords()
+{
+  std::vector<const char*> words;
+  for (const auto& entry : kTimeMarches) words.push_back(entry.keyword);
+  return words;
+}
+
+std::vector<const char*> global_convection_jacobian_keywords()
+{
+  std::vector<const char*> words;
+  for (const auto& entry : kConvectionJacobians) words.push_back(entry.keyword);
+  return words;
 }
 
 int global_solve_time_accurate_march(void*)

@@ -95,6 +95,19 @@ const log_group_t kLogGroups[] = {
     {"dof.inertia", {"dof.ixx", "dof.ixy", "dof.ixz", "dof.iyy", "dof.iyz", "dof.izz"}},
 };
 
+}  // namespace
+
+std::vector<const char*> global_dof_log_words()
+{
+  std::vector<const char*> words;
+  for (const log_item_t& item : kLogItems)
+    if (std::strncmp(item.word, "dof.", 4) == 0) words.push_back(item.word);
+  for (const log_group_t& g : kLogGroups) words.push_back(g.word);
+  return words;
+}
+
+namespace {
+
 const log_item_t* find_log_item(const std::string& word)
 {
   for (const log_item_t& item : kLogItems)

@@ -4,6 +4,7 @@
 // material and motion. World rank 0 parses them first and has the grids
 // converted and partitioned; the other ranks parse the same lines after the
 // cache keys were broadcast and build the same clusters without file work.
+#include <vector>
 
 // The pass of "--uns": every line through global_parse_cluster; a parsed
 // line is removed, the first failing one stops the pass with 0.
@@ -24,3 +25,7 @@ int global_parts_count();
 // A monitor-log item of the cluster and boundary-condition lines: its
 // quantity code (-1 for an unknown word) and column label.
 int global_log_item_code(const char* word, const char** label);
+
+// The motion items of a cluster's "-log" (its rigid-body state) and their
+// groups, in the order of the parser's tables; the help lists every one.
+std::vector<const char*> global_dof_log_words();

@@ -248,6 +248,7 @@ int sys_uns_compressible_fluid_eqb_ctor(system_t* system, const char* line, cons
 {
   sys_ctor_flow_defaults(system);
   system->model.gas = SYSTEM_GAS_EQUILIBRIUM;
+  system->model.densities = {0, 1};  // r of r, r u, r v, r w, r E
   system->print_summary = sys_uns_compressible_fluid_eqb_print_summary;
   system->complete_state = sys_eqb_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;

@@ -151,8 +151,9 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
       gradient_kernel(s), g_limiter_table_stack[s->limiter.kind], reconstruction_layout_e::equilibrium_gas);
   const zone_range_t cells{first, count, 1};
   if (!pair.fused)
-    return pair.gradient(w, cells, gradient_list(0, kLimited + (with_T ? 1 : 0))) && pair.limiter(w, cells, list);
-  return pair.run(w, cells, gradient_list(0, kLimited), list) &&
+    return pair.gradient(w, cells, gradient_list(0, kLimited + (with_T ? 1 : 0))) && pair.limiter(w, cells, list) &&
+           sys_uns_limiter_lag(w, cells, kLimited, kPhi);
+  return pair.run(w, cells, gradient_list(0, kLimited), list) && sys_uns_limiter_lag(w, cells, kLimited, kPhi) &&
          (!with_T || pair.gradient(w, cells, gradient_list(kLimited, 1)));
 }
 

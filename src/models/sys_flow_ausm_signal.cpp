@@ -12,7 +12,9 @@ namespace {
 // The faces whose flux is not the scheme's: no pressure diffusion.
 constexpr std::uint64_t kNotTheScheme = BCF_IMPERMEABLE | BCF_NOSLIP | BCF_SYMMETRY | BCF_2D_AXIS | BCF_RIEMANN | BCF_TURKEL;
 
-success_t pressure_diffusion_blocks(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+}  // namespace
+
+success_t sys_flow_ausm_pressure_diffusion_blocks(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const sys_flow_ausm_signal_t signal = sys_flow_ausm_signal_t::of_run();
   const zone_field_t* f = w->pack->cell;
@@ -43,12 +45,10 @@ success_t pressure_diffusion_blocks(zone_worker_t* w, std::uint32_t first, std::
   return 1;
 }
 
-}  // namespace
-
 void sys_flow_install_ausm_pressure_diffusion(system_t* system)
 {
   const bool ausm = g_convection_flux == CONVECTION_FLUX_AUSM || g_convection_flux == CONVECTION_FLUX_AUSM_UP;
   const bool explicit_time_accurate = g_steps > 0 && g_dual_time == 0;  // as flx_mf_settings sees it
   if (system->frozen || !ausm || explicit_time_accurate || !march_properties(g_time_march).implicit) return;
-  system->select.face_conv_jacobian_extra = pressure_diffusion_blocks;
+  system->select.face_conv_jacobian_extra = sys_flow_ausm_pressure_diffusion_blocks;
 }

@@ -40,6 +40,10 @@ struct sys_flow_ausm_signal_t {
   }
 };
 
+// The face blocks' addition: the pressure diffusion of the flux on the
+// diagonals of the two cells' blocks of every face of the batch.
+success_t sys_flow_ausm_pressure_diffusion_blocks(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+
 // Installs the face blocks' addition (system_selectors_t::
 // face_conv_jacobian_extra) in a flow system that is not frozen, when the
 // run's flux is AUSM+-up with a low-Mach scaling (not in an explicit

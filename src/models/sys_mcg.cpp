@@ -11,6 +11,7 @@
 #include "core/parallel.h"
 #include "core/solver_state.h"
 #include "core/system_type.h"
+#include "flux/flx_mcg_conv.h"
 #include "flux/flx_trb_kw.h"
 #include "gas/eos.h"
 #include "gas/eos_mcg.h"
@@ -53,6 +54,7 @@ void defaults(system_t* system)
 {
   sys_ctor_flow_defaults(system);
   system->model.gas = SYSTEM_GAS_MIXTURE;
+  system->model.flow.energy_component = FLX_MCG_ENERGY;  // r u, r v, r w, r E, the partial densities
   system->petsc_system[0].prefix = "";
   system->print_summary = sys_uns_compressible_fluid_mcg_print_summary;
   system->complete_state = sys_mcg_complete_reference;
@@ -194,6 +196,7 @@ int request_storage(system_t* system)
   sys_ctor_request(cells, MCG_CELL_RHO, 1);
   for (int k = 0; k < 4; ++k) cells[MCG_CELL_RU + k] = static_cast<std::int32_t>(MCG_SLOT_Q) + k;
   system->neq = static_cast<std::uint32_t>(n);
+  system->model.densities = {4, static_cast<std::uint32_t>(ns)};  // r_s after r u, r v, r w, r E
   system->first_slot = MCG_SLOT_Q;
   system->sets[SYSTEM_SET_Q] = MCG_SLOT_Q;
   system->node_slot = SOLVER_NODE_SLOTS;
@@ -211,7 +214,8 @@ int request_storage(system_t* system)
   }
   // A system requests no set it will not use and installs nothing that
   // uses a set it lacks: a frozen system keeps no residual, increment or
-  // time step; the single pass keeps its residual and increment in PETSc.
+  // time step (but in dual time its time levels, which equal its state);
+  // the single pass keeps its residual and increment in PETSc.
   if (!system->frozen) {
     sys_ctor_request(cells, ZONE_CELL_DT_FACTOR, 1);
     if (!single_pass) {
@@ -235,12 +239,12 @@ int request_storage(system_t* system)
         system->sets[SYSTEM_SET_RKN] = MCG_SLOT_RKN;
       }
     }
-    if (g_dual_time) {
-      sys_ctor_request(cells, MCG_SLOT_DT0, n);
-      sys_ctor_request(cells, MCG_SLOT_DT1, n);
-      system->sets[SYSTEM_SET_DT0] = MCG_SLOT_DT0;
-      system->sets[SYSTEM_SET_DT1] = MCG_SLOT_DT1;
-    }
+  }
+  if (g_dual_time) {
+    sys_ctor_request(cells, MCG_SLOT_DT0, n);
+    sys_ctor_request(cells, MCG_SLOT_DT1, n);
+    system->sets[SYSTEM_SET_DT0] = MCG_SLOT_DT0;
+    system->sets[SYSTEM_SET_DT1] = MCG_SLOT_DT1;
   }
   // The expanded values, read across faces and by the boundary kernels.
   sys_ctor_request(cells, MCG_CELL_P, MCG_X_COUNT);

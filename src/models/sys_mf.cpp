@@ -240,6 +240,7 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   system->complete_state = sys_mf_complete_reference;
   system->dimension_hook = sys_uns_compressible_fluid_mf_2d;
   system->model.gas = SYSTEM_GAS_PERFECT;
+  system->model.densities = {0, 1};  // r of r, r u, r v, r w, r E
   system->model.phys.tke = sys_uns_phys_zero;  // the perfect gas's total energy carries no k
   if (!sys_ctor_ramp_pre_pass(system, line, args)) return 0;
   if (!check_schemes(line)) return 0;
@@ -250,9 +251,8 @@ int sys_uns_compressible_fluid_mf_ctor(system_t* system, const char* line, const
   sys_ctor_request_face_weights(system);
   if (!request_storage(system)) return 0;
   install_operations(system);
-  if (!sys_mf_install_shock_sensor(system)) return 0;
   sys_flow_install_ausm_pressure_diffusion(system);
-  return 1;
+  return sys_mf_install_shock_sensor(system);
 }
 
 // ---- texts -----------------------------------------------------------------------------------

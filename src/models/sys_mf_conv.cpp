@@ -23,17 +23,26 @@ success_t conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
   return face_flux<sys_mf_faces_t, Flux, Sides, Moving>(w, first, count);
 }
 
-// The faces of a batch near a strong shock (models/sys_mf_shock.h): the HLLC
-// flux the face loop left blended with the HLL flux of the same two states
-// by the weight of the larger shock sensor of the face's cells
+// The wave speeds of the HLL flux a sensed flux gives way to: the HLLC
+// fluxes' own, Roe-Einfeldt's for AUSM+-up.
+template <class Flux>
+constexpr hllc_speeds_e hll_speeds()
+{
+  if constexpr (requires { Flux::speeds; }) return Flux::speeds;
+  return hllc_speeds_e::roe_einfeldt;
+}
+
+// The faces of a batch near a strong shock (models/sys_mf_shock.h): the flux
+// the face loop left (HLLC or AUSM+-up) blended with the HLL flux of the same
+// two states by the weight of the larger shock sensor of the face's cells
 // (flux/flx_mf_hllc.h); the other faces, and runs without the sensor, keep
-// the HLLC flux bit for bit.
+// the flux bit for bit.
 template <class Flux, face_sides_e Sides, bool Moving>
 success_t near_shock(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_field_t shock = w->zone->stack.cell[ZONE_SLOT_SHOCK];
   if (!shock) return 1;
-  const Flux flux = Flux::of(w);
+  const flx_ideal_gas_t gas = flx_ideal_gas_t::of(w->eos);
   return sys_mf_faces_t::bind<Sides, Moving>(w, [&](const auto& s) -> success_t {
     for (std::uint32_t f = first; f < first + count; ++f) {
       const double weight = flx_mf_shock_weight(flx_max(shock[s.cell_0[f]], shock[s.cell_1[f]]));
@@ -45,7 +54,7 @@ success_t near_shock(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
       double v_g[3] = {0.0, 0.0, 0.0};
       const double w_n = face_grid_speed<Moving>(s, f, g, v_g);
       double* F = w->out_cell + 5 * std::size_t{f - first};
-      flx_mf_hllc_near_shock<Flux::speeds>(flux.gas, L, R, g + ZONE_FACE_NX, w_n, weight, F);
+      flx_mf_hllc_near_shock<hll_speeds<Flux>()>(gas, L, R, g + ZONE_FACE_NX, w_n, weight, F);
       if (s.mass) s.mass[f] = F[0];
     }
     return 1;
@@ -63,7 +72,7 @@ success_t sensed_conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t
 #define SYS_MF_DEFINE_CONV(name, flux, sides_2nd) \
   FACE_FLUX_DEFINE_KERNELS(sys_uns_flx_mf_conv_, sys_uns_dof_flx_mf_conv_, name, sys_mf_faces_t, flux, sides_2nd)
 
-// The plain HLLC fluxes, which give way to HLL near strong shocks.
+// The plain HLLC fluxes and AUSM+-up, which give way to HLL near strong shocks.
 #define SYS_MF_DEFINE_SENSED_CONV(name, flux)                                                             \
   success_t sys_uns_flx_mf_conv_##name(zone_worker_t* w, std::uint32_t first, std::uint32_t count)        \
   {                                                                                                       \
@@ -84,9 +93,9 @@ success_t sensed_conv_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t
 
 SYS_MF_DEFINE_SENSED_CONV(hllc_roe, ff::hllc_roe)
 SYS_MF_DEFINE_SENSED_CONV(hllc_davis, ff::hllc_davis)
+SYS_MF_DEFINE_SENSED_CONV(ausm, ff::ausm_up)
 #undef SYS_MF_DEFINE_SENSED_CONV
 SYS_MF_DEFINE_CONV(hllc_davis_preconditioned, ff::hllc_davis_preconditioned, face_sides_e::reconstructed)
-SYS_MF_DEFINE_CONV(ausm, ff::ausm_up, face_sides_e::reconstructed)
 SYS_MF_DEFINE_CONV(aufsr, ff::aufsr_plain, face_sides_e::reconstructed)
 SYS_MF_DEFINE_CONV(aufsr_plus, ff::aufsr_plus, face_sides_e::reconstructed)
 SYS_MF_DEFINE_CONV(symmetry_ghost0, ff::wall, face_sides_e::symmetry_ghost0)

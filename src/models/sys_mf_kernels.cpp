@@ -55,7 +55,8 @@ success_t sys_mf_pack_cells_inviscid(zone_worker_t* w, std::uint32_t first, std:
   const reconstruction_pair_t pair =
       sys_uns_reconstruction_pair(g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS],
                                   g_limiter_table_stack[s->limiter.kind]);
-  return pair.run_by_chunks(w, {first, count, 1}, s->limiter.kind, gradients, limited);
+  return pair.run_by_chunks(w, {first, count, 1}, s->limiter.kind, gradients, limited) &&
+         sys_uns_limiter_lag(w, {first, count, 1}, 5, kReconPhi);
 }
 
 success_t sys_mf_pack_cells_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count)

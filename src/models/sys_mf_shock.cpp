@@ -6,6 +6,7 @@
 #include "flux/jac_mf_blocks.h"
 #include "flux/jac_mf_hllc.h"
 #include "core/solver_state.h"
+#include "models/sys_flow_ausm_signal.h"
 #include "models/sys_mf.h"
 #include "models/sys_mf_diffusive.h"
 #include "models/sys_mf_face_state.h"
@@ -106,13 +107,21 @@ success_t hll_blend_blocks(zone_worker_t* w, std::uint32_t first, std::uint32_t 
   return 1;
 }
 
+// AUSM+-up's blocks with their pressure diffusion, then blended as the flux.
+template <hllc_speeds_e S>
+success_t diffusion_and_hll_blend_blocks(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return sys_flow_ausm_pressure_diffusion_blocks(w, first, count) && hll_blend_blocks<S>(w, first, count);
+}
+
 }  // namespace
 
 bool sys_mf_shock_sensed()
 {
   const bool steady_implicit = g_steps == 0 && march_properties(g_time_march).implicit;
   return g_precondition != 1 && steady_implicit &&
-         (g_convection_flux == CONVECTION_FLUX_HLLC_ROE || g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS);
+         (g_convection_flux == CONVECTION_FLUX_HLLC_ROE || g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS ||
+          g_convection_flux == CONVECTION_FLUX_AUSM);
 }
 
 success_t sys_mf_shock_sensor(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
@@ -153,11 +162,16 @@ int sys_mf_install_shock_sensor(system_t* system)
   if (!sys_mf_shock_sensed()) return 1;
   if (!sys_ctor_request_gradient_group(&g_solver.solver[PARALLEL_SOLVER_FV], ZONE_SLOT_SHOCK, 1)) return 0;
   system->select.cell[FPTR_CELL_PACK] = sensed_pack;
-  // The implicit operator's blocks follow the flux, on fixed grids.
-  if (!g_moving_grid)
-    system->select.face_conv_jacobian_extra = g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS
-                                                  ? hll_blend_blocks<hllc_speeds_e::davis>
-                                                  : hll_blend_blocks<hllc_speeds_e::roe_einfeldt>;
+  // The implicit operator's blocks follow the flux, on fixed grids (AUSM+-up's
+  // with the pressure diffusion its installation gave them).
+  if (g_moving_grid) return 1;
+  zone_kernel_f& extra = system->select.face_conv_jacobian_extra;
+  if (g_convection_flux == CONVECTION_FLUX_HLLC_DAVIS)
+    extra = hll_blend_blocks<hllc_speeds_e::davis>;
+  else if (extra == sys_flow_ausm_pressure_diffusion_blocks)
+    extra = diffusion_and_hll_blend_blocks<hllc_speeds_e::roe_einfeldt>;
+  else
+    extra = hll_blend_blocks<hllc_speeds_e::roe_einfeldt>;
   return 1;
 }
 

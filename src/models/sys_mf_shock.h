@@ -1,6 +1,7 @@
 #pragma once
-// The shock sensor of the mean flow's HLLC runs ("hllc.roe", "hllc.davis",
-// not preconditioned) in steady runs of the implicit marches: per cell its largest relative pressure jump to a face
+// The shock sensor of the mean flow's HLLC and AUSM+-up runs ("hllc.roe",
+// "hllc.davis", "ausm", not preconditioned) in steady runs of the implicit
+// marches: per cell its largest relative pressure jump to a face
 // neighbour where the cell is compressed,
 //   s = max over the cell's faces of |p_n - p| / min(p_n, p)  where the mean
 //   face velocities (u + u_n) / 2 . n flow into the cell on balance, else 0
@@ -8,8 +9,13 @@
 //   HLLC in its boundary layer),
 // taken in the pack from the expanded pressures (the ghosts' set by their
 // boundary kernels, ghosts themselves 0) and exchanged with the halos like
-// the gradients; the HLLC face fluxes give way to HLL by the larger sensor
-// of their two cells (flux/flx_mf_hllc.h).
+// the gradients; the HLLC and AUSM+-up face fluxes give way to HLL (of the
+// HLLC flux's own wave speeds, Roe-Einfeldt's for AUSM+-up) by the larger
+// sensor of their two cells (flux/flx_mf_hllc.h). AUSM+-up, too, lets the
+// shock's cells of a grid aligned with a strong shock decouple along it: a
+// Mach 8 cylinder of 61 x 48 cells settled with its stagnation pressure 15 %
+// below the pitot pressure and two heat-flux peaks 20 degrees off the
+// stagnation line, and finer grids limit-cycled 2.4 decades down.
 //
 // The pack kernels the selectors chose are kept and the sensor taken after
 // them: the inviscid and viscous packs of own cells (and of the halo cells

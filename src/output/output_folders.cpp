@@ -25,11 +25,13 @@ int check_file(const std::string& path)
   return 0;
 }
 
-// A log is appended to under its own name, never through a link there.
+// A log is appended to under its own name: only a regular file there is
+// taken, never a link, a folder or a FIFO (whose open would wait for a
+// reader).
 int check_log(const std::string& path)
 {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return check_file(path);
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return check_file(path);
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, path.c_str());
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "output/plot_cgns.h"
 
+#include <algorithm>
+
 #include <cgnslib.h>
 
 #include <cstdio>
@@ -160,12 +162,12 @@ bool write_solution(cgns_file_t& f, const zone_worker_t* worker, const plot_t* p
   int solution = 0;
   if (!f.check(cg_sol_write(f.fn, f.base, f.zone, "Flow Solution", CGNS_ENUMV(Vertex), &solution))) return false;
   std::vector<double> values(nnodes);
+  const std::vector<std::string> names = plot_cgns_field_names(plot);
   for (std::size_t k = 0; k < plot->variables.size(); ++k) {
-    const plot_variable_t& item = plot->variables[k];
     plot_zone_values(worker, plot, k, &values);
     int field = 0;
-    if (!f.check(cg_field_write(f.fn, f.base, f.zone, solution, CGNS_ENUMV(RealDouble), item.text, values.data(),
-                                &field)))
+    if (!f.check(cg_field_write(f.fn, f.base, f.zone, solution, CGNS_ENUMV(RealDouble), names[k].c_str(),
+                                values.data(), &field)))
       return false;
   }
   return true;
@@ -193,6 +195,24 @@ bool write_moment(cgns_file_t& f, const plot_moment_t& moment)
 }
 
 }  // namespace
+
+std::vector<std::string> plot_cgns_field_names(const plot_t* plot)
+{
+  constexpr std::size_t kLength = 32;  // CGNS's names
+  std::vector<std::string> names;
+  for (const plot_variable_t& item : plot->variables) {
+    const std::string quantity = item.variable;
+    std::string name = item.system_name[0] ? quantity + "@" + item.system_name : quantity;
+    if (name.size() > kLength) name.resize(kLength);
+    const std::string whole = name;
+    for (int k = 2; std::find(names.begin(), names.end(), name) != names.end(); ++k) {
+      const std::string tail = "~" + std::to_string(k);
+      name = whole.substr(0, std::min(whole.size(), kLength - tail.size())) + tail;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
 
 int uns_cgns_write(const zone_worker_t* worker, const plot_t* plot, const std::string& path, int include_neig,
                    output_staged_t* staged, const plot_moment_t& moment)

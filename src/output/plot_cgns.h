@@ -5,8 +5,8 @@
 // "<bc>-TriangleFaces" (TRI_3) and "<bc>-QuadFaces" (QUAD_4) and a
 // UserDefined BC over their element range; the cell sections
 // "TetraCells", "PyramidCells", "PrismCells", "HexaCells"; and a vertex
-// "Flow Solution" with one RealDouble field per plot item, named by its
-// text. Element numbers run from 1 over all sections, the cell sections
+// "Flow Solution" with one RealDouble field per plot item, named by
+// plot_cgns_field_names. Element numbers run from 1 over all sections, the cell sections
 // first (elements 1 .. C: readers take the zone's first C elements for its
 // volume), then the boundary sections; connectivities hold zone node
 // indices plus 1 in the cells' own node order, which is CGNS's.
@@ -19,6 +19,7 @@
 // not). Readers such as ParaView's then put each file of a sequential plot
 // at its own time.
 #include <string>
+#include <vector>
 
 struct zone_worker_t;
 struct plot_t;
@@ -31,6 +32,14 @@ struct plot_moment_t {
   double time = 0.0;
   bool time_accurate = false;
 };
+
+// The names of the plot's fields in the file: "<quantity>@<system>" (or the
+// quantity alone), within CGNS's 32 characters. The plot's own text of an
+// item is cut at 21 ("rt-total-density@dec*"); a CGNS name keeps the whole
+// "rt-total-density@decomposition", and a longer one the quantity and as
+// much of the system name as fits, with "~<k>" where two names would be
+// the same.
+std::vector<std::string> plot_cgns_field_names(const plot_t* plot);
 
 // Writes mesh and solution under "<path>.tmp" and renames it to path, or
 // with a staged list leaves it there, listed. 1, or 0 after message 32

@@ -1,5 +1,6 @@
 #include "output/restart.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "zone/movement_io.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_slots.h"
 #include "zone/zone_sweep.h"
 #include "zone/zone_tasks.h"
 
@@ -55,16 +57,110 @@ int stage_headers(unsigned sequence, long counter, restart_staged_t* staged)
   return 1;
 }
 
-int save_motion(unsigned sequence)
+// The motion history of every moving cluster, binary and text, joins the
+// save's set: renamed with it and listed in its record, so that a load finds
+// the history of the same step as the flow.
+int stage_motion(unsigned sequence, restart_staged_t* staged)
 {
   if (!parallel_is_mstr()) return 1;
   for (std::uint32_t c = 0; c < cluster_count(); ++c) {
     const cluster_t* cluster = cluster_cluster(c);
     if (!cluster->movement.ismovement) continue;
-    for (int mode : {MOVEMENT_FILE_BINARY, MOVEMENT_FILE_ASCII})
-      if (!movement_write_to(global_save_path(), cluster->name, &cluster->movement, sequence, mode)) return 0;
+    for (int mode : {MOVEMENT_FILE_BINARY, MOVEMENT_FILE_ASCII}) {
+      std::string name;
+      if (!movement_stage_to(global_save_path(), cluster->name, &cluster->movement, sequence, mode, &name)) return 0;
+      staged->last.push_back(name);
+    }
   }
   return 1;
+}
+
+// The grid movements beside a flow (the ablation's): the finite-element
+// systems that move a grid, seen from the flow's ranks, where they move the
+// flow's grid in its own loop. A grid that moves as a rigid body is placed
+// by its motion alone: beside it they move nothing.
+std::vector<const system_t*> flow_grid_movements()
+{
+  std::vector<const system_t*> found;
+  if (g_designation != PARALLEL_SOLVER_FV || g_moving_grid) return found;
+  for (std::uint32_t s = 0; s < system_count(PARALLEL_SOLVER_FE); ++s) {
+    const system_t* system = system_get(PARALLEL_SOLVER_FE, s);
+    if (system->model.fe.grid_movement == 1) found.push_back(system);
+  }
+  return found;
+}
+
+// The grid set of every unstructured cluster moved by a grid movement
+// beside the flow joins the save's set. Collective (node spans).
+int stage_flow_grid(unsigned sequence, restart_staged_t* staged)
+{
+  int ok = 1;
+  for (const system_t* system : flow_grid_movements())
+    for (std::uint32_t c = 0; c < cluster_count(); ++c) {
+      const cluster_t* cluster = cluster_cluster(c);
+      if (cluster->type == CLUSTER_UNSTRUCTURED)
+        ok = restart_stage_cluster(system, cluster, sequence, RESTART_GRID, staged) && ok;
+    }
+  return ok;
+}
+
+// Between steps the displacement of a node is its accumulated one: a loaded
+// grid set gives both.
+void accumulate_loaded_displacement(const cluster_t* cluster)
+{
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    if (zone->grid_kind != CLUSTER_UNSTRUCTURED || zone->cluster != cluster->position) continue;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      const zone_field_t u = zone->stack.node[ZONE_NODE_DISPLACEMENT_INCREMENT + k];
+      const zone_field_t total = zone->stack.node[ZONE_NODE_DISPLACEMENT + k];
+      for (std::uint32_t n = 0; u && total && n < zone->nnodes; ++n) total[n] = u[n];
+    }
+  }
+}
+
+// The grid of a cluster that a grid movement beside the flow moves, from
+// the grid set of the set's sequence: its displacement and coordinates. A
+// restart without that set is refused (the flow was saved on a grid that
+// is not known), unless the movement starts anew ("-reset"): then the
+// grid stays where its files place it.
+int load_flow_grid(const cluster_t* cluster, unsigned sequence)
+{
+  for (const system_t* system : flow_grid_movements()) {
+    const std::string quoted_system = std::string("'") + system->name + "'";
+    if (system->model.fe.restart_anew) {
+      const std::string text = "the grid movement " + quoted_system + " of cluster '" + cluster->name +
+                               "' starts anew (\"-reset\"): the grid is where its files place it";
+      log_stderr(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text.c_str());
+      continue;
+    }
+    const std::string ranges =
+        restart_load_source(restart_file_name(global_load_path(), cluster->name, sequence, system->name, RESTART_GRID, 0));
+    errno = 0;
+    if (!file_exists(ranges.c_str()) && errno == ENOENT) {
+      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 14, ranges.c_str());
+      log_stderr_text(LOG_RANK_ALL, ("the restart of cluster '" + std::string(cluster->name) +
+                                     "' has no grid set of its grid movement " + quoted_system +
+                                     "; \"-reset\" on the line of system " + quoted_system +
+                                     " starts the movement anew from the grid as its files place it\n")
+                                        .c_str());
+      return 0;
+    }
+    if (!restart_load_set(system, cluster, RESTART_GRID, sequence, nullptr)) return 0;
+    accumulate_loaded_displacement(cluster);
+  }
+  return 1;
+}
+
+// The restart of a moving cluster from the history of the set's sequence
+// (staged, when the load folder's record lists it).
+int load_motion(cluster_t* cluster, unsigned sequence)
+{
+  std::unique_ptr<char, decltype(&std::free)> name(
+      movement_file_name(global_load_path(), cluster->name, sequence, "grid_movement"), &std::free);
+  if (!name) return 0;
+  return movement_restart(restart_load_source(name.get()).c_str(), cluster->name, &cluster->movement,
+                          g_solver.report.dualtime);
 }
 
 // The oldest time level from the loaded state, for a set without (readable)
@@ -253,35 +349,47 @@ int solver_restart_save(unsigned sequence, long counter, int dual)
 {
   restart_staged_t staged;
   int ok = restart_stage_all(sequence, dual, &staged);
+  ok = stage_flow_grid(sequence, &staged) && ok;
+  // The headers come last: renamed after everything they stand for.
+  ok = stage_motion(sequence, &staged) && ok;
   ok = stage_headers(sequence, counter, &staged) && ok;
   if (!mpi_and_reduce_own(ok)) {
     restart_discard(staged);
     return 0;
   }
   if (!restart_publish(staged)) return 0;
-  // The motion histories are written whole or not at all, each on its own.
-  if (!mpi_and_reduce_own(save_motion(sequence))) return 0;
   log_stdout(LOG_RANK_MSTR, LOG_LEVEL_INF, 138, counter);
   return 1;
 }
 
-int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, std::vector<std::uint32_t>* saved_input,
-                            std::vector<std::uint32_t>* input_current)
+int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, const restart_numbering_sum_t* saved_sum,
+                            std::vector<std::uint32_t>* saved_input, std::vector<std::uint32_t>* input_current)
 {
   const std::string current = std::string(cluster->path ? cluster->path : "") + UNS_SUFFIX_CNV;
-  const std::vector<std::string> candidates =
-      bin_files_candidates(cluster->path, cluster->name, static_cast<int>(saved_ranks), global_load_path(), cluster->source);
+  const int parts = static_cast<int>(saved_ranks);
+  const std::vector<std::string> own =
+      bin_files_candidates(cluster->path, cluster->name, parts, global_load_path(), cluster->source);
+  // A set that records the sum of its numbering takes the file of that sum,
+  // under whatever key: a case copied elsewhere converts its grid again
+  // under a key of its own, while the save folder it brought holds the
+  // numbering under the saving run's key.
+  const std::vector<std::string> any_key =
+      bin_files_products_of_any_key(cluster->path, cluster->name, parts, global_load_path(), cluster->source, UNS_SUFFIX_CNV);
+  const auto is_saved = [saved_sum](const std::string& cnv) {
+    restart_numbering_sum_t sum{};
+    return file_exists(cnv.c_str()) && (!saved_sum || (restart_numbering_sum(cnv, &sum) && sum == *saved_sum));
+  };
   std::string saved;
-  for (const std::string& c : candidates)
-    if (file_exists((c + UNS_SUFFIX_CNV).c_str())) {
-      saved = c + UNS_SUFFIX_CNV;
-      break;
-    }
+  for (const auto* list : {&own, &any_key}) {
+    for (const std::string& c : *list)
+      if (saved.empty() && is_saved(c + UNS_SUFFIX_CNV)) saved = c + UNS_SUFFIX_CNV;
+    if (!saved_sum) break;
+  }
   // The file that is missing: the saved one where the cache would keep it,
   // or the current one.
   std::string missing;
-  if (saved.empty() && !candidates.empty()) missing = candidates.back() + UNS_SUFFIX_CNV;
-  if (saved.empty() && candidates.size() > 1) missing = candidates[candidates.size() - 2] + UNS_SUFFIX_CNV;
+  if (saved.empty() && !own.empty()) missing = own.back() + UNS_SUFFIX_CNV;
+  if (saved.empty() && own.size() > 1) missing = own[own.size() - 2] + UNS_SUFFIX_CNV;
   if (!file_exists(current.c_str())) missing = current;
   saved_input->assign(cluster->ncells, 0);
   input_current->assign(cluster->ncells, 0);
@@ -291,6 +399,18 @@ int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks,
   else if (!missing.empty())
     log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 14, missing.c_str());
   if (!ok) log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 73, "-crc.version", "-crc.sections");
+  // Which file to bring: the numberings of the grid for the saved rank count
+  // that lie about, none of them the one the restart records.
+  if (!ok && saved.empty() && missing != current) {
+    std::string found;
+    for (const std::string& c : any_key) found += (found.empty() ? "'" : ", '") + c + UNS_SUFFIX_CNV + "'";
+    const std::string text =
+        std::string(saved_sum ? "no numbering of " + std::to_string(parts) + " parts here is the one the restart was saved with"
+                              : "the restart does not record its numbering") +
+        (found.empty() ? "; none was found" : " (found: " + found + ")") +
+        "; copy the .cnv the saving run converted (beside its grid or in its save folder) to '" + missing + "'\n";
+    log_stderr_text(LOG_RANK_MSTR, text.c_str());
+  }
   return ok;
 }
 
@@ -302,13 +422,21 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
     std::uint32_t ranks = 0;
     if (!load_header(&counter, &sequence, &ranks)) return KAVEX_FAILURE;
     // Without a header the ranges file still tells who saved the set: cells
-    // numbered by another partition are never taken by their numbers.
-    if (ranks == 0 && cluster->type == CLUSTER_UNSTRUCTURED && fv_systems() > 0 &&
-        !restart_saved_ranks(system_get(PARALLEL_SOLVER_FV, 0), cluster, RESTART_SOLUTION, sequence, &ranks))
+    // numbered by another partition are never taken by their numbers. It
+    // also names the conversion that numbered them.
+    std::uint32_t set_ranks = 0;
+    restart_numbering_sum_t saved_sum{};
+    bool numbering_recorded = false;
+    if (cluster->type == CLUSTER_UNSTRUCTURED && fv_systems() > 0 &&
+        !restart_saved_numbering(system_get(PARALLEL_SOLVER_FV, 0), cluster, RESTART_SOLUTION, sequence, &set_ranks,
+                                 &saved_sum, &numbering_recorded))
       return KAVEX_FAILURE;
+    if (ranks == 0) ranks = set_ranks;
     std::vector<std::uint32_t> saved_input, input_current;
     const bool renumber = ranks != 0 && ranks != static_cast<std::uint32_t>(mpi_designated_comm_size());
-    if (renumber && !restart_numbering_build(cluster, ranks, &saved_input, &input_current)) return KAVEX_FAILURE;
+    if (renumber && !restart_numbering_build(cluster, ranks, numbering_recorded ? &saved_sum : nullptr, &saved_input,
+                                             &input_current))
+      return KAVEX_FAILURE;
     const restart_numbering_t numbering{input_current, saved_input};
     const restart_numbering_t* map = renumber ? &numbering : nullptr;
     if (cluster->type == CLUSTER_UNSTRUCTURED) {
@@ -318,10 +446,10 @@ success_t solver_cluster_load_restart(zone_worker_t* w)
         if (g_dual_time && !restart_load_set(system, cluster, RESTART_DUAL, sequence, map))
           time_level_from_state(system, cluster);
       }
+      // Node sets carry the grid's node numbers, the same on any rank count.
+      if (!load_flow_grid(cluster, sequence)) return KAVEX_FAILURE;
     }
-    if (cluster->movement.ismovement &&
-        !movement_restart(global_load_path(), sequence, cluster->name, &w->cluster->movement, g_solver.report.dualtime))
-      return KAVEX_FAILURE;
+    if (cluster->movement.ismovement && !load_motion(w->cluster, sequence)) return KAVEX_FAILURE;
     g_run.loaded_iteration = static_cast<int>(counter);
   }
   if (cluster->load_paths.count > 0 && !sister_solution(w)) return KAVEX_FAILURE;

@@ -77,20 +77,30 @@ restart_header_t restart_header_of_run(unsigned sequence, long counter);
 
 // Collective over the finite-volume designation: saves the header(s) of the
 // counter, every cluster's field sets of every finite-volume system under
-// the sequence (0: un-numbered), with dual their time levels, and the motion
-// histories of moving clusters, then message 138 with the counter. The
-// agreed flag.
+// the sequence (0: un-numbered), with dual their time levels, the grid set
+// ("+grid") of every cluster that the grid movement beside the flow moves
+// and the motion histories of moving clusters, all one set (renamed into
+// place together and listed in the save's record), then message 138 with
+// the counter. The agreed flag.
 int solver_restart_save(unsigned sequence, long counter, int dual);
 
 // The renumbering tables of a set saved on saved_ranks ranks: the saved
-// ".cnv" found through the grid cache's candidates, the current one beside
-// the cluster's grid. 0 after message 73 on the master (and 14 or 16).
-int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, std::vector<std::uint32_t>* saved_input,
-                            std::vector<std::uint32_t>* input_current);
+// ".cnv" found through the grid cache's candidates (with the sum the set
+// records, the first of them or of the conversions of any other key in
+// their folders that has that sum), the current one beside the cluster's
+// grid. 0 after message 73 on the master (and 14 or 16).
+struct restart_numbering_sum_t;
+int restart_numbering_build(const cluster_t* cluster, std::uint32_t saved_ranks, const restart_numbering_sum_t* saved_sum,
+                            std::vector<std::uint32_t>* saved_input, std::vector<std::uint32_t>* input_current);
 
 // The restart load task of the finite-volume set-up (a cluster task for
 // cluster_worker_run_setup): header, field sets, time levels (from the state
-// when their files are missing), motion history; sets the report's physical
+// when their files are missing), the grid set of a grid movement beside the
+// flow (which such a restart needs, message 14 and the way to start anew
+// without it, unless the movement's line says "-reset"; its node numbers
+// are the grid's, so it loads on any rank count), motion history (which a
+// moving cluster needs, of the header's time, unless its input starts the
+// motion anew: movement_restart); sets the report's physical
 // time, the systems' res_ref and time, and g_run.loaded_iteration (the
 // counter the set-up makes the load sequence). Without a load path only the
 // sister-solver mapping runs. Not collective itself; the pass agrees.

@@ -1,14 +1,19 @@
 #include "output/restart_field.h"
 
 #include <mpi.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/file.h"
 #include "core/global.h"
 #include "core/log.h"
@@ -16,6 +21,10 @@
 #include "core/system_list.h"
 #include "output/output_file.h"
 #include "grid/cluster.h"
+#include "grid/convert2metis.h"
+#include "grid/uns_bin.h"
+#include "models/sys_eqb.h"
+#include "models/sys_mf.h"
 #include "zone/zone.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_structured.h"
@@ -24,23 +33,34 @@
 
 namespace {
 
-const char* const kKindNames[] = {"", "dual", "", "unsteady"};
+const char* const kKindNames[] = {"", "dual", "", "unsteady", "grid"};
 
-bool node_kind(int kind) { return kind == RESTART_NODES || kind == RESTART_UNSTEADY; }
+bool node_kind(int kind) { return kind == RESTART_NODES || kind == RESTART_UNSTEADY || kind == RESTART_GRID; }
 
-// The variable sets a kind stores, one after the other in every record.
-std::vector<zone_set_e> sets_of(int kind)
+// The levels a kind stores, one after the other in every record: the cell
+// sets of a finite-volume system, or for node kinds the node fields of a
+// set (one per equation, from its first slot) and the node coordinates.
+enum class node_level_e { solution, step_start, coordinates };
+
+std::vector<zone_set_e> cell_sets_of(int kind)
+{
+  if (kind == RESTART_DUAL) return {ZONE_SET_DT0, ZONE_SET_DT1};
+  return {ZONE_SET_Q};
+}
+
+std::vector<node_level_e> node_levels_of(int kind)
 {
   switch (kind) {
-    case RESTART_DUAL: return {ZONE_SET_DT0, ZONE_SET_DT1};
-    case RESTART_UNSTEADY: return {ZONE_SET_DT0};
-    default: return {ZONE_SET_Q};
+    case RESTART_UNSTEADY: return {node_level_e::step_start};
+    case RESTART_GRID: return {node_level_e::solution, node_level_e::coordinates};
+    default: return {node_level_e::solution};
   }
 }
 
 std::uint32_t values_per_cell(const system_t* system, int kind)
 {
-  return system->neq * static_cast<std::uint32_t>(sets_of(kind).size());
+  const std::size_t levels = node_kind(kind) ? node_levels_of(kind).size() : cell_sets_of(kind).size();
+  return system->neq * static_cast<std::uint32_t>(levels);
 }
 
 bool zone_of_cluster(const zone_t* zone, const cluster_t* cluster)
@@ -48,24 +68,29 @@ bool zone_of_cluster(const zone_t* zone, const cluster_t* cluster)
   return zone->grid_kind == CLUSTER_UNSTRUCTURED && zone->cluster == cluster->position;
 }
 
-// The values a kind stores for the entities of one zone: per level, the
-// cell set of a finite-volume system, or the node fields (one per equation,
-// from the level's first slot) of a finite-element system.
+// One node level: a system's node fields, or the coordinates (x, y, z per node).
+struct node_values_t {
+  const zone_field_t* fields = nullptr;
+  double* xyz = nullptr;
+  double& at(std::uint32_t e, std::uint32_t k) const { return xyz ? xyz[3 * std::size_t{e} + k] : fields[k][e]; }
+};
+
+// The values a kind stores for the entities of one zone, level by level.
 struct zone_values_t {
   bool nodes = false;
   std::uint32_t neq = 0;
   std::vector<zone_set_view_t> cell_levels;
-  std::vector<const zone_field_t*> node_levels;
+  std::vector<node_values_t> node_levels;
   std::size_t levels() const { return nodes ? node_levels.size() : cell_levels.size(); }
   void get(std::uint32_t e, double* out) const
   {
     for (std::size_t l = 0; l < levels(); ++l)
-      for (std::uint32_t k = 0; k < neq; ++k) out[l * neq + k] = nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k];
+      for (std::uint32_t k = 0; k < neq; ++k) out[l * neq + k] = nodes ? node_levels[l].at(e, k) : cell_levels[l].of(e)[k];
   }
   void put(std::uint32_t e, const double* in) const
   {
     for (std::size_t l = 0; l < levels(); ++l)
-      for (std::uint32_t k = 0; k < neq; ++k) (nodes ? node_levels[l][k][e] : cell_levels[l].of(e)[k]) = in[l * neq + k];
+      for (std::uint32_t k = 0; k < neq; ++k) (nodes ? node_levels[l].at(e, k) : cell_levels[l].of(e)[k]) = in[l * neq + k];
   }
 };
 
@@ -75,19 +100,26 @@ bool values_of(zone_t* zone, const system_t* system, int kind, zone_values_t* va
   *values = zone_values_t{};
   values->nodes = node_kind(kind);
   values->neq = system->neq;
-  for (zone_set_e set : sets_of(kind)) {
-    if (values->nodes) {
-      const std::int32_t first = system->sets[kind == RESTART_UNSTEADY ? SYSTEM_NODE_SET_QN : SYSTEM_NODE_SET_Q];
-      if (first < 0 || first + system->neq > ZONE_NODE_PACK_SLOTS) return false;
-      for (std::uint32_t k = 0; k < system->neq; ++k)
-        if (!zone->stack.node[first + k]) return false;
-      values->node_levels.push_back(&zone->stack.node[first]);
-    } else {
-      const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+  if (!values->nodes) {
+    const kernel_array_set_t* kernels = zone_kernel_set_of(zone, system);
+    for (zone_set_e set : cell_sets_of(kind)) {
       const zone_set_view_t v = kernels ? zone_set_view_of(zone, kernels, system->neq, set) : zone_set_view_t{};
       if (!v) return false;
       values->cell_levels.push_back(v);
     }
+    return true;
+  }
+  for (node_level_e level : node_levels_of(kind)) {
+    if (level == node_level_e::coordinates) {
+      if (system->neq != 3 || (zone->nnodes > 0 && !zone->node_xyz)) return false;
+      values->node_levels.push_back({nullptr, zone->node_xyz});
+      continue;
+    }
+    const std::int32_t first = system->sets[level == node_level_e::step_start ? SYSTEM_NODE_SET_QN : SYSTEM_NODE_SET_Q];
+    if (first < 0 || first + system->neq > ZONE_NODE_PACK_SLOTS) return false;
+    for (std::uint32_t k = 0; k < system->neq; ++k)
+      if (!zone->stack.node[first + k]) return false;
+    values->node_levels.push_back({&zone->stack.node[first], nullptr});
   }
   return true;
 }
@@ -154,6 +186,52 @@ std::string variable_names(const system_t* system)
   return names ? names : "";
 }
 
+// The checksum of the numbering of the cluster's partition (its ".cnv"),
+// which a set's cell numbers follow; false for a grid given ready-converted
+// or without one. Read once per file (the master writes it at every save).
+bool numbering_of(const cluster_t* cluster, restart_numbering_sum_t* sum)
+{
+  // By file, its length and its time: a file written anew is read again.
+  using stamp_t = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t>;
+  static std::map<stamp_t, restart_numbering_sum_t> taken;
+  if (!bin_files_is_product(cluster->path, cluster->name)) return false;
+  const std::string path = std::string(cluster->path) + UNS_SUFFIX_CNV;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  const stamp_t stamp{path, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  const auto at = taken.find(stamp);
+  if (at != taken.end()) {
+    *sum = at->second;
+    return true;
+  }
+  if (!restart_numbering_sum(path, sum)) return false;
+  taken[stamp] = *sum;
+  return true;
+}
+
+// What follows the pairs of a ranges file: the names of the variables (a
+// mixture's species), the gas of a flow system, and for cell sets the
+// checksum of their numbering; each as its tag and its bytes.
+std::vector<std::pair<std::uint32_t, std::string>> trailing_records(const system_t* system, const cluster_t* cluster,
+                                                                   int kind)
+{
+  std::vector<std::pair<std::uint32_t, std::string>> records;
+  const std::string names = variable_names(system);
+  if (!names.empty()) records.emplace_back(RESTART_NAMES_TAG, names);
+  if (system->model.gas != SYSTEM_GAS_NONE) {
+    const auto gas = static_cast<std::uint32_t>(system->model.gas);
+    records.emplace_back(RESTART_GAS_TAG, std::string(reinterpret_cast<const char*>(&gas), sizeof gas));
+  }
+  restart_numbering_sum_t sum{};
+  if (!node_kind(kind) && numbering_of(cluster, &sum)) {
+    std::string bytes(sizeof sum.crc + sizeof sum.bytes, '\0');
+    std::memcpy(bytes.data(), &sum.crc, sizeof sum.crc);
+    std::memcpy(bytes.data() + sizeof sum.crc, &sum.bytes, sizeof sum.bytes);
+    records.emplace_back(RESTART_NUMBERING_TAG, bytes);
+  }
+  return records;
+}
+
 // spans: for node sets, the (first, last) node number every rank saves.
 int write_ranges(const std::string& path, const system_t* system, const cluster_t* cluster, int kind,
                  const std::vector<std::uint32_t>& spans)
@@ -174,10 +252,10 @@ int write_ranges(const std::string& path, const system_t* system, const cluster_
     }
     ok = file_write_uint(f, 2, pair);
   }
-  const std::string names = variable_names(system);
-  if (ok && !names.empty()) {
-    const std::uint32_t head_of_names[2] = {RESTART_NAMES_TAG, static_cast<std::uint32_t>(names.size())};
-    ok = file_write_uint(f, 2, head_of_names) && file_write_block(f, names.size(), names.data());
+  for (const auto& [tag, bytes] : trailing_records(system, cluster, kind)) {
+    if (!ok) break;
+    const std::uint32_t head_of_record[2] = {tag, static_cast<std::uint32_t>(bytes.size())};
+    ok = file_write_uint(f, 2, head_of_record) && file_write_block(f, bytes.size(), bytes.data());
   }
   ok = file_close_checked(f) && ok;
   if (!ok) {
@@ -358,38 +436,96 @@ const std::set<std::string>& pending_of_load_path(const std::string& prefix)
   return g_pending.names;
 }
 
-// The saved ranks' ranges; 0 after a message.
+// The saved ranks' ranges and what follows them; 0 after a message.
 struct ranges_t {
   std::uint32_t values;
   std::vector<std::uint32_t> pairs;  // first, last per saved rank
   bool named = false;                // the set names its variables
   std::string names;
+  bool gas_recorded = false;  // the set says which gas saved it (earlier versions did not)
+  system_gas_e gas = SYSTEM_GAS_NONE;
+  bool numbering_recorded = false;  // the checksum of the numbering of its cells
+  restart_numbering_sum_t numbering{};
 };
 
-// The names that follow the pairs, when the file holds more than them:
-// their tag and length must fill the rest exactly. False for a damaged file.
-bool read_names(file_t* f, std::int64_t rest, ranges_t* ranges)
+// The records that follow the pairs, when the file holds more than them:
+// each its tag, its length and its bytes, filling the rest exactly, each tag
+// at most once. False for a damaged file (or a record of no known tag).
+bool read_trailing_records(file_t* f, std::int64_t rest, ranges_t* ranges)
 {
-  if (rest == 0) return true;
-  std::uint32_t head[2] = {0, 0};
-  if (rest < 8 || !file_read_uint(f, 2, head) || head[0] != RESTART_NAMES_TAG || rest != 8 + std::int64_t{head[1]})
-    return false;
-  ranges->named = true;
-  ranges->names.assign(head[1], '\0');
-  return head[1] == 0 || file_read_block(f, head[1], ranges->names.data());
+  std::set<std::uint32_t> seen;
+  while (rest > 0) {
+    std::uint32_t head[2] = {0, 0};
+    if (rest < 8 || !file_read_uint(f, 2, head) || rest - 8 < std::int64_t{head[1]} || !seen.insert(head[0]).second)
+      return false;
+    rest -= 8 + std::int64_t{head[1]};
+    std::string bytes(head[1], '\0');
+    if (head[1] > 0 && !file_read_block(f, head[1], bytes.data())) return false;
+    if (head[0] == RESTART_NAMES_TAG) {
+      ranges->named = true;
+      ranges->names = bytes;
+    } else if (head[0] == RESTART_GAS_TAG) {
+      std::uint32_t gas = 0;
+      if (bytes.size() != sizeof gas) return false;
+      std::memcpy(&gas, bytes.data(), sizeof gas);
+      if (gas > SYSTEM_GAS_MIXTURE) return false;
+      ranges->gas_recorded = true;
+      ranges->gas = static_cast<system_gas_e>(gas);
+    } else if (head[0] == RESTART_NUMBERING_TAG) {
+      restart_numbering_sum_t& sum = ranges->numbering;
+      if (bytes.size() != sizeof sum.crc + sizeof sum.bytes) return false;
+      std::memcpy(&sum.crc, bytes.data(), sizeof sum.crc);
+      std::memcpy(&sum.bytes, bytes.data() + sizeof sum.crc, sizeof sum.bytes);
+      ranges->numbering_recorded = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
-// A set that names its variables loads only into the same names in the
-// same order: message 22 and the two lists.
-int check_names(const std::string& path, const system_t* system, const ranges_t& ranges, int warn)
+const char* gas_text(system_gas_e gas)
 {
-  const std::string mine = variable_names(system);
-  if (!ranges.named || ranges.names == mine) return 1;
+  switch (gas) {
+    case SYSTEM_GAS_PERFECT: return "the perfect gas";
+    case SYSTEM_GAS_EQUILIBRIUM: return "the equilibrium gas";
+    case SYSTEM_GAS_MIXTURE: return "the multi-component gas";
+    default: return "no gas";
+  }
+}
+
+int refuse_set(const std::string& path, const system_t* system, const std::string& saved, const std::string& mine,
+               int warn)
+{
   log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
-  const std::string text = "'" + path + "' holds the species " + ranges.names + "; this run's " + system->name +
-                           " has " + (mine.empty() ? std::string("none") : mine) + "\n";
+  const std::string text = "'" + path + "' " + saved + "; this run's " + system->name + " " + mine + "\n";
   log_stderr_text(LOG_RANK_ALL, text.c_str());
   return 0;
+}
+
+// A set loads only into a system of the gas that saved it, and a set that
+// names its variables only into the same names in the same order: message
+// 22 with what the set holds and what the run has. A set of an earlier
+// version records no gas: it loads as before, except into a mixture of one
+// species (whose equation count a perfect or equilibrium gas shares) when it
+// names no species either, for then nothing tells its values apart.
+int check_model(const std::string& path, const system_t* system, const ranges_t& ranges, int warn)
+{
+  const system_gas_e gas = system->model.gas;
+  if (ranges.gas_recorded && ranges.gas != gas)
+    return refuse_set(path, system, std::string("was saved by ") + gas_text(ranges.gas), std::string("solves ") + gas_text(gas),
+                      warn);
+  const std::string mine = variable_names(system);
+  if (ranges.named && ranges.names != mine)
+    return refuse_set(path, system, "holds the species " + ranges.names, "has " + (mine.empty() ? std::string("none") : mine),
+                      warn);
+  const bool one_species = system->neq == static_cast<std::uint32_t>(MF_EQUATIONS) ||
+                           system->neq == static_cast<std::uint32_t>(EQB_EQUATIONS);
+  if (gas == SYSTEM_GAS_MIXTURE && !ranges.gas_recorded && !ranges.named && one_species)
+    return refuse_set(path, system, "records neither its gas nor its species (a set of a perfect or equilibrium gas, or one "
+                                    "saved before restarts recorded them)",
+                      "has the species " + mine, warn);
+  return 1;
 }
 
 // The equation count must be the system's; files of the time levels saved
@@ -416,14 +552,14 @@ int read_ranges(const std::string& path, const system_t* system, int kind, int w
   ranges->values = head[1];
   ranges->pairs.assign(2 * std::size_t{head[2]}, 0);
   ok = head[2] == 0 || file_read_uint(f, ranges->pairs.size(), ranges->pairs.data());
-  const bool names = ok && read_names(f, size - pairs_end, ranges);
+  const bool records = ok && read_trailing_records(f, size - pairs_end, ranges);
   file_close(f);
   if (!ok) return report(16, path, warn);
-  if (!names) {
+  if (!records) {
     log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
     return 0;
   }
-  if (!check_names(path, system, *ranges, warn)) return 0;
+  if (!check_model(path, system, *ranges, warn)) return 0;
   const bool equations = head[1] == system->neq || head[1] == values_per_cell(system, kind);
   if (!equations) {
     log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(RESTART_TAG));
@@ -441,11 +577,52 @@ struct zone_target_t {
   std::uint64_t missing;
 };
 
+// The name of variable k of a system's densities: the species of a
+// mixture, "density" for a single gas.
+std::string density_name(const system_t* system, std::uint32_t k)
+{
+  const std::string names = variable_names(system);
+  std::size_t start = 0;
+  for (std::uint32_t i = system->model.densities.first; i < k && start != std::string::npos; ++i) {
+    start = names.find(' ', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (names.empty() || start == std::string::npos) return "density";
+  return "partial density of " + names.substr(start, names.find(' ', start) - start);
+}
+
+// A record that holds a value that is not finite, or a density below 0 (a
+// state no run of the system takes: a later clipping would lose mass), is
+// refused: false after message 18 with the data file and the number, and a
+// line that names the value.
+bool physical_record(const std::string& path, const system_t* system, bool nodes, std::uint32_t number,
+                     const std::vector<double>& values, int warn)
+{
+  const std::uint32_t neq = system->neq;
+  const system_densities_t& densities = system->model.densities;
+  std::string what;
+  for (std::size_t i = 0; i < values.size() && what.empty(); ++i) {
+    const auto k = static_cast<std::uint32_t>(i % neq);
+    char value[32];
+    std::snprintf(value, sizeof value, "%+.14e", values[i]);
+    if (!std::isfinite(values[i]))
+      what = std::string(value) + " as value " + std::to_string(k) + " of " + std::to_string(neq);
+    else if (values[i] < 0.0 && k >= densities.first && k < densities.first + densities.count)
+      what = "the " + density_name(system, k) + " " + value;
+  }
+  if (what.empty()) return true;
+  log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(number));
+  const std::string text = "'" + path + "': " + (nodes ? "node " : "cell ") + std::to_string(number) + " of " + system->name + " holds " + what + "\n";
+  log_stderr_text(LOG_RANK_ALL, text.c_str());
+  return false;
+}
+
 // Reads the records of one data file into every target they belong to.
 // Numbers pass through map first (identity when empty). 0 after a message.
 template <typename Map>
-int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_target_t>& targets, Map&& map, int warn)
+int read_records(const std::string& path, const system_t* system, std::vector<zone_target_t>& targets, Map&& map, int warn)
 {
+  const std::uint32_t neq = system->neq;
   file_t* f = file_open_read(path.c_str(), FILE_BINARY, 4, 8, 0);
   // A missing file contributes nothing (a missing cell is reported after
   // the last file); one that is not a regular file is never read.
@@ -485,6 +662,10 @@ int read_records(const std::string& path, std::uint32_t neq, std::vector<zone_ta
         // A second record of one entity: the set is damaged, whichever came first.
         file_close(f);
         log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 18, path.c_str(), static_cast<long>(number));
+        return 0;
+      }
+      if (!physical_record(path, system, t.values.nodes, number, values, warn)) {
+        file_close(f);
         return 0;
       }
       t.values.put(slot - 1, values.data());
@@ -531,14 +712,30 @@ std::uint64_t saved_entities(const ranges_t& ranges)
   return count;
 }
 
-int all_loaded(const std::vector<zone_target_t>& targets)
+// Message 22 and the line that says what is wrong with the set at path.
+int refuse_set(const std::string& path, const std::string& reason, int warn)
 {
-  for (const zone_target_t& t : targets)
-    if (t.missing > 0) {
-      log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 22);
-      return 0;
-    }
-  return 1;
+  log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
+  log_stderr_text(LOG_RANK_ALL, ("'" + path + "' " + reason + "\n").c_str());
+  return 0;
+}
+
+const char* entities_word(int kind) { return node_kind(kind) ? "nodes" : "cells"; }
+
+// absent: the first data file of the set that was needed and is not there.
+// A set that leaves entities without values fails even where it is only a
+// time level: message 22 at error level.
+int all_loaded(const std::vector<zone_target_t>& targets, const std::string& ranges, const std::string& absent,
+               const cluster_t* cluster, int kind)
+{
+  std::uint64_t missing = 0;
+  for (const zone_target_t& t : targets) missing += t.missing;
+  if (missing == 0) return 1;
+  if (!absent.empty()) return refuse_set(absent, "is missing", 0);
+  return refuse_set(ranges,
+                    "lacks records: " + std::to_string(missing) + " " + entities_word(kind) + " of cluster '" +
+                        cluster->name + "' on this rank are in none of its data files",
+                    0);
 }
 
 int load(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence, bool mapped,
@@ -552,10 +749,12 @@ int load(const system_t* system, const cluster_t* cluster, int kind, unsigned se
   // A set saved from a grid of another size fits no cell by its numbers,
   // even where the names of cluster and system match.
   const std::uint32_t entities = node_kind(kind) ? cluster->nnodes : cluster->ncells;
-  if (saved_entities(ranges) != entities) {
-    log_stderr(LOG_RANK_ALL, warn ? LOG_LEVEL_WRN : LOG_LEVEL_ERR, 22);
-    return 0;
-  }
+  const std::string ranges_name = restart_load_source(name_of(path, system, cluster, sequence, kind, 0));
+  if (saved_entities(ranges) != entities)
+    return refuse_set(ranges_name,
+                      "was saved from a grid of " + std::to_string(saved_entities(ranges)) + " " + entities_word(kind) +
+                          "; cluster '" + cluster->name + "' has " + std::to_string(entities),
+                      warn);
   std::vector<zone_target_t> targets;
   if (!build_targets(system, cluster, kind, &targets)) return 0;
   // A number beyond the cluster's entities is a damaged record, whether or
@@ -570,17 +769,19 @@ int load(const system_t* system, const cluster_t* cluster, int kind, unsigned se
     return *out < entities;
   };
   const std::uint32_t nsaved = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
+  std::string absent;
   for (std::uint32_t r = 0; r < nsaved; ++r) {
     bool needed = false;
     for (const zone_target_t& t : targets)
       needed = needed || (t.missing > 0 && (mapped || (t.hi >= ranges.pairs[2 * r] && ranges.pairs[2 * r + 1] >= t.lo)));
     if (!needed) continue;
     const std::string data = restart_load_source(name_of(path, system, cluster, sequence, kind, r + 1));
-    const int ok = mapped ? read_records(data, system->neq, targets, converted, warn)
-                          : read_records(data, system->neq, targets, identity, warn);
+    if (absent.empty() && !file_exists(data.c_str())) absent = data;
+    const int ok = mapped ? read_records(data, system, targets, converted, warn)
+                          : read_records(data, system, targets, identity, warn);
     if (!ok) return 0;
   }
-  return all_loaded(targets);
+  return all_loaded(targets, ranges_name, absent, cluster, kind);
 }
 
 }  // namespace
@@ -736,15 +937,34 @@ int restart_load_cluster_mapped(const system_t* system, const cluster_t* cluster
   return load(system, cluster, RESTART_SOLUTION, global_load_sequence(), true, into_current, through);
 }
 
-int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
-                        std::uint32_t* ranks)
+int restart_saved_numbering(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                            std::uint32_t* ranks, restart_numbering_sum_t* sum, bool* recorded)
 {
   ranges_t ranges;
   if (!read_ranges(restart_load_source(name_of(global_load_path(), system, cluster, sequence, kind, 0)), system, kind, 0,
                    &ranges))
     return 0;
   *ranks = static_cast<std::uint32_t>(ranges.pairs.size() / 2);
+  *sum = ranges.numbering;
+  *recorded = ranges.numbering_recorded;
   return 1;
+}
+
+int restart_numbering_sum(const std::string& path, restart_numbering_sum_t* sum)
+{
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::vector<unsigned char> block(CRC32_FILE_BLOCK);
+  std::uint32_t crc = crc32_init();
+  std::uint64_t bytes = 0;
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;) {
+    crc = crc32_update(crc, block.data(), n);
+    bytes += n;
+  }
+  const int ok = !std::ferror(f);
+  std::fclose(f);
+  *sum = {crc32_final(crc), bytes};
+  return ok;
 }
 
 int restart_load_set(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,

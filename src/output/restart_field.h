@@ -8,13 +8,23 @@
 // Ranges file:  uint32 tag 32, uint32 E (the system's equation count),
 //               uint32 R (saved ranks), then per rank r < R the pair
 //               (smallest first, largest last) cluster cell number of its
-//               parts; (2147483647, 0) for a rank without a part; then,
-//               for a system whose model names its variables (a mixture's
-//               species), uint32 tag 33, uint32 B and B bytes of the names
-//               separated by blanks. A set is loaded only into a system of
-//               the same names in the same order (message 22, with both
-//               lists, otherwise); a ranges file without names loads as the
-//               equation count allows.
+//               parts; (2147483647, 0) for a rank without a part; then
+//               records of a uint32 tag, a uint32 length B and B bytes:
+//               tag 33, for a system whose model names its variables (a
+//               mixture's species), the names separated by blanks; tag 34,
+//               for a flow system, its gas (uint32: 0 perfect, 1
+//               equilibrium, 2 multi-component); tag 35, for cell sets of a
+//               grid the run converted, the uint32 CRC-32 and the uint64
+//               length of the numbering of the partition the cells follow
+//               (its ".cnv"), by which a run on another rank count finds
+//               that numbering among the conversions of any key. A set is loaded only into a system of
+//               the same gas and the same names in the same order (message
+//               22, with what the set holds and what the run has,
+//               otherwise). A ranges file without them (earlier versions)
+//               loads as the equation count allows, except into a mixture
+//               of one species, which refuses a set that records neither
+//               gas nor species (message 22): a perfect or equilibrium gas
+//               saves as many values.
 // Data file r:  records uint32 number, E doubles; zone by zone in the rank's
 //               zone order, own cells in zone order.
 // Native byte order, no record markers. The dual-time set ("+dual") holds
@@ -24,7 +34,10 @@
 // numbers: ranges from the parts' node spans, a record per node the zone
 // owns, read into every node of a zone (shared ones included) by number; the
 // node fields of a level are the slots from the system's set number on, one
-// per equation.
+// per equation. The grid set ("+grid") of a grid movement beside a flow
+// holds per node its displacement (the solution, 3 values), then its
+// coordinates x, y, z, so that a restart puts every node back bit for bit.
+// A record that is not finite is damaged (message 18): none is ever saved.
 //
 // A save writes every file under "<name>.tmp" and renames the whole set only
 // after every rank wrote its part, so a failed save leaves the previous set
@@ -38,7 +51,8 @@
 // reads the new save whole, never a mix of two; the next save into the
 // folder first completes the renames of such a record. A record names only
 // files of a save set under the save path (headers "[n]restart[.fe]", sets
-// "<cluster>[%%n]-<system>[+kind][@n]", no component "." or ".."): one
+// "<cluster>[%%n]-<system>[+kind][@n]" and motion histories
+// "<cluster>[%%n]-grid_movement[_ascii]", no component "." or ".."): one
 // that lists anything else renames nothing and stops the save (message 18
 // with the record and the line).
 #include <cstdint>
@@ -52,12 +66,15 @@ struct cluster_t;
 inline constexpr std::uint32_t RESTART_TAG = 32;
 inline constexpr std::uint32_t RESTART_NO_FIRST = 2147483647u;
 inline constexpr std::uint32_t RESTART_NAMES_TAG = 33;
+inline constexpr std::uint32_t RESTART_GAS_TAG = 34;
+inline constexpr std::uint32_t RESTART_NUMBERING_TAG = 35;
 
 enum restart_kind_e : int {
   RESTART_SOLUTION = 0,  // cells: the current state
   RESTART_DUAL = 1,      // cells: the two earlier physical time levels ("+dual")
   RESTART_NODES = 2,     // finite-element nodes: the current node solution
   RESTART_UNSTEADY = 3,  // finite-element nodes: the previous time level ("+unsteady")
+  RESTART_GRID = 4,      // the nodes of a flow's grid movement: displacement and coordinates ("+grid")
 };
 
 // "<prefix><cluster>[%%<sequence>]-<system>[+<kind>][@<n>]": n 0 names the
@@ -86,7 +103,7 @@ int restart_save_all(unsigned sequence, long counter, int dual);
 struct restart_staged_t {
   std::vector<std::string> data;    // every rank's own files
   std::vector<std::string> ranges;  // the master's ranges files
-  std::vector<std::string> last;    // renamed after everything else (the header)
+  std::vector<std::string> last;    // renamed after everything else (motion histories, then headers)
 };
 // Collective (node sets gather their spans); the local flag, not agreed.
 int restart_stage_cluster(const system_t* system, const cluster_t* cluster, unsigned sequence, int kind,
@@ -118,10 +135,14 @@ void restart_pending_forget();
 // sequence into the own cells (or all nodes) of this rank's zones of the cluster. Reads only
 // the data files whose ranges overlap a zone's numbers. 0 after message 14
 // (ranges file missing), 16 (short read, or a file that is not regular), 18
-// (not a ranges file, another equation count or a damaged record) or 22 (a
-// set saved from a grid of another cell or node count, or a cell or node
-// found in no data file). The dual set reports 14, 16, 18 and 22 as warnings: the caller then starts the
-// time levels from the current state. Not collective: the caller agrees the flag.
+// (not a ranges file, another equation count, a damaged record, or a record
+// that holds a value that is not finite or a density of the system's below
+// 0: with the data file and the number) or 22 (a set saved from a grid of
+// another cell or node count, by another gas or for other species, or a cell
+// or node found in no data file; a line names the file: the data file that is
+// missing, or the ranges file). The dual set reports 14, 16, 18 and the count
+// of 22 as warnings, a cell found in no data file as an error: the caller then
+// starts the time levels from the current state. Not collective: the caller agrees the flag.
 int restart_load_cluster(const system_t* system, const cluster_t* cluster, int kind);
 
 // As restart_load_cluster for a changed decomposition: every data file is
@@ -144,7 +165,19 @@ struct restart_numbering_t {
 int restart_load_set(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
                      const restart_numbering_t* numbering);
 
+// The numbering of the cells of a converted grid's partition (its ".cnv"
+// file): its CRC-32 and its length in bytes.
+struct restart_numbering_sum_t {
+  std::uint32_t crc;
+  std::uint64_t bytes;
+  bool operator==(const restart_numbering_sum_t&) const = default;
+};
+// The sum of a file; 0 when it cannot be read.
+int restart_numbering_sum(const std::string& path, restart_numbering_sum_t* sum);
+
 // The number of ranks that saved the set of the sequence, from its ranges
-// file; 0 after message 14, 16 or 18.
-int restart_saved_ranks(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
-                        std::uint32_t* ranks);
+// file, and the sum of the numbering its cells follow (*recorded false when
+// the set does not record it: sets of earlier versions, grids given
+// ready-converted); 0 after message 14, 16, 18 or 22.
+int restart_saved_numbering(const system_t* system, const cluster_t* cluster, int kind, unsigned sequence,
+                            std::uint32_t* ranks, restart_numbering_sum_t* sum, bool* recorded);

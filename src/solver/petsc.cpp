@@ -189,6 +189,22 @@ PetscErrorCode petsc_solve(Mat, KSP ksp, Vec b, Vec x, double* rnorm, int* its, 
   return 0;
 }
 
+PetscErrorCode petsc_constant_response(Mat A, Vec x, double* ratio)
+{
+  Vec ones = nullptr, response = nullptr;
+  PetscCall(VecDuplicate(x, &ones));
+  PetscCall(VecDuplicate(x, &response));
+  PetscCall(VecSet(ones, 1.0));
+  PetscCall(MatMult(A, ones, response));
+  PetscReal sum = 0.0, size = 0.0;
+  PetscCall(VecNorm(response, NORM_INFINITY, &sum));
+  PetscCall(MatNorm(A, NORM_INFINITY, &size));
+  PetscCall(VecDestroy(&ones));
+  PetscCall(VecDestroy(&response));
+  *ratio = size > 0.0 ? sum / size : 0.0;
+  return 0;
+}
+
 namespace {
 
 // Per equation of the blocks, the sum of v's local values (bs each block)

@@ -92,6 +92,13 @@ PetscErrorCode petsc_solve(Mat A, KSP ksp, Vec b, Vec x, double* rnorm, int* its
 // singular block sum, leaves x as it is.
 PetscErrorCode petsc_correct_block_totals(Mat A, Vec b, Vec x, std::uint32_t m);
 
+// |A 1| / |A|, both in the maximum norm (0 for a zero matrix): how far the
+// matrix is from annihilating a constant. A matrix of a conduction or Darcy
+// operator whose every condition only gives a flux annihilates constants,
+// and a time term of steps so long that it is below round-off of the rest
+// leaves it singular to working precision. Collective; x gives the layout.
+PetscErrorCode petsc_constant_response(Mat A, Vec x, double* ratio);
+
 PetscErrorCode petsc_assemble_Mat(Mat A);
 PetscErrorCode petsc_assemble_Vec(Vec v);
 PetscErrorCode petsc_getarray(Vec v, double** array);

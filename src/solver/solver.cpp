@@ -50,12 +50,16 @@ int counter_position(const log_variable_t*, log_value_t* v) { return int_value(v
 int counter_step(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.step); }
 int counter_iteration(const log_variable_t*, log_value_t* v) { return int_value(v, g_solver.report.iteration); }
 
+// A system's "time" is its pseudo time in a steady run (it advances under a
+// time-step ramp or the global minimal time step) and the physical time of
+// a dual-time or time-accurate run, which all systems share.
 int value_time(const log_variable_t* c, log_value_t* v)
 {
-  if (c->subject == LOG_SYSTEM) {
+  if (c->subject == LOG_SYSTEM && g_steps == 0) {
     const system_t* s = system_of(c);
     return s && real_value(v, s->time);
   }
+  if (c->subject == LOG_SYSTEM && !system_of(c)) return 0;
   return real_value(v, g_solver.report.dualtime);
 }
 

@@ -71,6 +71,14 @@ int solver_finite_elements_flow_setup();
 int solver_finite_elements_subsolve();
 // The release of the movement's PETSc system.
 int solver_finite_elements_flow_finish();
+// 1 when the restart placed the flow's grid where its save left it (the
+// grid set of the movement was loaded: a restart that does not start the
+// movement anew, of a grid that does not move as a rigid body). The grid
+// of a steady run then has moved already.
+int solver_flow_grid_restarted();
+// The geometry and element values of a grid the restart placed. Collective;
+// the agreed flag.
+int solver_finite_elements_flow_restart();
 
 // The two halves of the finite-volume run, for callers that prepare the
 // zones themselves: the set-up (from the kernel choice to the last halo

@@ -571,6 +571,21 @@ int solver_finite_elements_subsolve()
          FE_PASS(zone_calc_shape_functions, nullptr);
 }
 
+int solver_flow_grid_restarted()
+{
+  if (!flow_moves() || g_moving_grid || !g_run.load_path) return 0;
+  for (std::uint32_t i = 0; i < fe_count(); ++i)
+    if (moves(fe_system(i)) && fe_system(i)->model.fe.restart_anew) return 0;
+  return 1;
+}
+
+int solver_finite_elements_flow_restart()
+{
+  if (!solver_flow_grid_restarted()) return 1;
+  const int ok = PASS(zone_geom, kAllGeometry);
+  return FE_PASS(zone_calc_shape_functions, nullptr) && ok;
+}
+
 int solver_finite_elements_flow_finish()
 {
   if (!flow_moves()) return 1;

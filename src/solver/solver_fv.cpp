@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/bc_list.h"
+#include "core/domain.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/kavex.h"
@@ -942,6 +943,53 @@ bool diverges(loop_t& L)
   return false;
 }
 
+// A march stalls when a system's residual, above its criterion and not yet
+// kStallDecades below that of the first iteration, has kept its value to a
+// relative 1e-9 for the last kStallIterations iterations: the state no
+// longer moves though it is no solution. The increments of a linear solve
+// that does not converge can vanish so, as those of point-implicit sweeps
+// whose forward-backward pair grows an error (the van Leer blocks on a
+// subsonic inlet/outlet tube at CFL 100: 20 and 40 sweeps ended with
+// increments of 1e-6 of the state, and the tube stood 0.34 decades below its
+// first residual for the rest of its 2000 iterations, then ended with status
+// 0). It stops with a message that names the system instead. A residual of
+// exactly 0, a frozen system and a residual that has fallen by
+// kStallDecades (the floor of round-off, where a state may stand still) are
+// left alone.
+constexpr double kStallDecades = 3.0;
+constexpr std::size_t kStallIterations = 100;
+constexpr double kStallSpread = 4.3e-10;  // decades: a relative change of 1e-9
+
+bool stalls(const loop_t& L)
+{
+  for (std::uint32_t i = 0; i < fv_system_count() && i < L.decades.size(); ++i) {
+    const system_t* s = fv_system(i);
+    if (s->frozen || !(s->res > 0.0) || residual_decades(s) <= s->convergence) continue;
+    const std::vector<double>& d = L.decades[i];
+    const std::size_t k = d.size();
+    if (k <= kStallIterations) continue;
+    const auto window = std::minmax_element(d.end() - kStallIterations, d.end());
+    if (!(*window.second - *window.first <= kStallSpread) || *window.second < -kStallDecades) continue;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "the residual of system '%s' has stood at %.6e (%.3f decades) for %zu iterations above its "
+                  "criterion: the march no longer moves the flow (a linear solve that does not converge, such "
+                  "as point-implicit sweeps at too large a CFL number, gives no increment); lower the CFL number "
+                  "or use implicit.petsc",
+                  s->name ? s->name : "", s->res, d.back(), kStallIterations);
+    log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 173, text);
+    return true;
+  }
+  return false;
+}
+
+// A stalled march ends the run with failure; its state is a valid one.
+void fail_stalled(loop_t& L)
+{
+  L.stop_run = 1;
+  L.success = 0;
+}
+
 bool residuals_finite()
 {
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
@@ -1008,6 +1056,7 @@ bool run_iteration(loop_t& L, std::uint32_t m)
   and_into(L, solver_statistics_finish(steady() && L.positivity_ok == 1));
   if (!g_dry_run && L.success && !residuals_finite()) fail_non_physical(L);
   if (!g_dry_run && L.success && diverges(L)) fail_non_physical(L);
+  if (!g_dry_run && L.success && stalls(L)) fail_stalled(L);
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
     if (fv_system(i)->res_ref <= 0.0) fv_system(i)->res_ref = fv_system(i)->res;
   write_logs(L, false);
@@ -1020,8 +1069,9 @@ bool run_iteration(loop_t& L, std::uint32_t m)
       break;
     default: break;
   }
-  // A steady flow moves its grid once, after its first iteration.
-  if (steady() && m == 0 && L.success && solver_flow_grid_moves()) move_flow_grid(L);
+  // A steady flow moves its grid once, after its first iteration; the grid
+  // of its restart has moved already.
+  if (steady() && m == 0 && L.success && solver_flow_grid_moves() && !solver_flow_grid_restarted()) move_flow_grid(L);
   if (steady() && L.positivity_ok == 1 && L.success) {
     and_into(L, solver_print_and_table());
     and_into(L, solver_outputs());
@@ -1067,6 +1117,23 @@ void step_end(loop_t& L)
   }
   if (!L.success) L.stop_run = 1;
   ++L.step;
+}
+
+// The initial domains apply to a field loaded from a restart too and
+// overwrite it where they reach: a continuation that kept its "--domain"
+// lines would start from them. Each one that sets a state is named.
+void warn_domains_over_loaded_field()
+{
+  const char* loaded = global_load_path();
+  if (!loaded) return;
+  for (std::uint32_t i = 0; i < domain_count(); ++i) {
+    const domain_t* d = domain_get(i);
+    if (!d->init) continue;
+    const std::string text = std::string("the domain '") + (d->name ? d->name : "") +
+                             "' (--domain) overwrites the field loaded from '" + loaded +
+                             "' where it reaches; leave it out to continue the loaded field";
+    log_stdout(LOG_RANK_MSTR, LOG_LEVEL_WRN, 173, text.c_str());
+  }
 }
 
 }  // namespace
@@ -1139,9 +1206,13 @@ success_t solver_finite_volume_setup(main_args_t* args)
   ok = cluster_worker_run_setup(__FILE__, __LINE__, g_designation, cluster_initialize_systems, nullptr) && ok;
   if (!mpi_and_reduce_own(system_print_summary(stdout))) return 0;
   log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Load restart");
-  ok = solver_load_restart() && ok;
+  // A failed load leaves no state to go on from, nor a motion to place the grid by.
+  if (!solver_load_restart()) return 0;
+  warn_domains_over_loaded_field();
   ok = PASS(zone_initialize_domain, nullptr) && ok;
   ok = solver_dump_cell_pack_load() && ok;
+  // The grid movement beside the flow: the grid where its save left it.
+  ok = solver_finite_elements_flow_restart() && ok;
   if (g_moving_grid) {
     ok = PASS(movement_update_nodes, nullptr) && ok;
     log_section(LOG_RANK_SOL, stdout, LOG_LEVEL_INF, "Zone Movement Geometric Properties");

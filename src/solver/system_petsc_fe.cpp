@@ -183,6 +183,30 @@ PetscErrorCode solve_one(system_t* s, int k, double bnorm, KSPConvergedReason* r
   return 0;
 }
 
+// Below this, a matrix's answer to a constant is round-off of the matrix:
+// its solution is not determined to working precision. The heated slab
+// under heat fluxes alone lost 1e-3 of its heat at 2e-13 (steps of 1e13 s);
+// with steps of 1e300 s it ended at 3.6e16 K where its heat gave 6e300 K.
+constexpr double kSingularResponse = 1e-13;
+
+// A matrix that holds no level: its walls only give fluxes or hold the
+// level too weakly, and a time term, if any, is lost against the rest.
+int report_no_level(const system_t* s, double ratio)
+{
+  char steps[160] = "";
+  if (g_fe_steps > 0)
+    std::snprintf(steps, sizeof steps, ", and its steps (-unsteady, %g s) are so long that its heat capacity is lost "
+                                       "against its conduction", g_fe_dt);
+  char text[640];
+  std::snprintf(text, sizeof text,
+                "the matrix of system '%s' answers a constant with %.3g of its size, so its solution would be "
+                "round-off: its walls give fluxes or hold its level too weakly (-Ts, -robin, -rad.eq, -conv; -Pg for "
+                "a gas)%s",
+                s->name ? s->name : "", ratio, steps);
+  log_stderr(LOG_RANK_MSTR, LOG_LEVEL_ERR, 173, text);
+  return 0;
+}
+
 int report_breakdown(const system_t* s, KSPConvergedReason reason)
 {
   char text[256];
@@ -288,6 +312,14 @@ success_t system_petsc_solve_finite_elements(zone_worker_t* w, system_t* s)
   s->petsc_iters = 0;
   s->petsc_residual = 0.0;
   int ok = 1;
+  for (int k = 0; k < SYSTEM_PETSC_SYSTEMS; ++k) {
+    petsc_system_t& p = s->petsc_system[k];
+    if (!p.active || s->model.fe.solve_subsystem[k < 3 ? k : 2] != 1) continue;
+    double ratio = 1.0;
+    const PetscErrorCode rc = petsc_constant_response(p.A, p.x, &ratio);
+    if (rc != 0) return petsc_report_error(rc);
+    if (ratio < kSingularResponse) return report_no_level(s, ratio);
+  }
   for (int k = 0; k < SYSTEM_PETSC_SYSTEMS; ++k) {
     if (!s->petsc_system[k].active) continue;
     KSPConvergedReason reason = KSP_CONVERGED_ITERATING;

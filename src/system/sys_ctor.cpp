@@ -453,10 +453,18 @@ void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq
   system->first_slot = slots.q;
   system->sets[SYSTEM_SET_Q] = slots.q;
   system->node_slot = SOLVER_NODE_SLOTS;
+  // In dual time a frozen system keeps its time levels too (they equal its
+  // state), which the steps shift, save and load as any other system's.
+  if (g_dual_time) {
+    sys_ctor_request(cells, slots.dt0, n);
+    sys_ctor_request(cells, slots.dt1, n);
+  }
+  if (g_dual_time || !system->frozen) {
+    system->sets[SYSTEM_SET_DT0] = slots.dt0;
+    system->sets[SYSTEM_SET_DT1] = slots.dt1;
+  }
   if (system->frozen) return;
   sys_ctor_request(cells, slots.time_step, 1);
-  system->sets[SYSTEM_SET_DT0] = slots.dt0;
-  system->sets[SYSTEM_SET_DT1] = slots.dt1;
   if (!system_time_march_is_petsc_single_pass(g_time_march)) {
     sys_ctor_request(cells, slots.rhs, n);
     system->sets[SYSTEM_SET_RHS] = slots.rhs;
@@ -475,10 +483,6 @@ void sys_ctor_request_sets(solver_t* solver, system_t* system, std::uint32_t neq
     }
     system->sets[SYSTEM_SET_RKN] = slots.rkn;
     if (system_time_march_keeps_start_state(g_time_march)) sys_ctor_request(cells, slots.rkn, n);
-  }
-  if (g_dual_time) {
-    sys_ctor_request(cells, slots.dt0, n);
-    sys_ctor_request(cells, slots.dt1, n);
   }
 }
 
@@ -505,6 +509,7 @@ void sys_ctor_flow_defaults(system_t* system)
   sys_ctor_defaults(system);
   system->viscous_model = -1;
   system->model.flow.wall_convection_diagonal = 2;
+  system->model.flow.energy_component = 4;  // r, r u, r v, r w, r E
   system->limiter.k1 = system->limiter.k2 = 5.0;
 }
 

@@ -91,7 +91,8 @@ class sys_words_t {
 // in use, no variable set, relaxation map or PETSc solve of its own, neither
 // frozen, Jacobi-relaxed nor testing its linear solver, and the limiter's
 // Venkatakrishnan constant 5. A flow also has no viscous model yet, the
-// analytic wall diagonal and both MLP constants 5.
+// analytic wall diagonal, both MLP constants 5 and its total energy as the
+// fifth conserved value (r, r u, r v, r w, r E; the mixture sets its own).
 void sys_ctor_defaults(system_t* system);
 void sys_ctor_flow_defaults(system_t* system);
 

@@ -85,10 +85,12 @@ success_t missing_field(int line)
 // convective limit only; modes 1 and 2 add the viscous limit
 // 0.375 rho L^2 / mu_eff (mu, or mu + mu_t). The preconditioned forms use the
 // spectral radius of the low-Mach system with the reference speed
-//   Ur^2 = min(max(|u|^2, 3 U_ref^2 [, (mu_eff / (rho L))^2]), c^2),
-// computed once per cell in mode 0 and per face (it depends on L) in the
-// viscous modes. The normal's orientation towards or away from the cell
-// changes no value: each reads a product with it through |.| or a square.
+//   Ur^2 = min(max(|u|^2, 3 U_ref^2 [, (mu_eff / (rho L))^2], |p - p_nb| / rho), c^2),
+// per face, p_nb the pressure of the face's other cell: the bounds of the
+// preconditioned HLLC speeds of the face (flux/hllc.h), so that a cell next to
+// a pressure jump steps by the speeds its faces' fluxes carry. The normal's
+// orientation towards or away from the cell changes no value: each reads a
+// product with it through |.| or a square.
 template <int Mode, bool Preconditioned>
 success_t local_dt(zone_worker_t* w, zone_range_t range)
 {
@@ -100,11 +102,16 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
   const zone_field_t c_of = f[ZONE_SLOT_C], u = f[ZONE_SLOT_U], v = f[ZONE_SLOT_V], wv = f[ZONE_SLOT_W];
   const zone_field_t rho = f[ZONE_SLOT_R], mu = f[ZONE_SLOT_MU], mu_t = f[ZONE_SLOT_MU_T];
   if (!dt || !c_of || !u || !v || !wv) return missing_field(__LINE__);
-  if (Mode >= 1 && (!rho || !mu)) return missing_field(__LINE__);
+  const zone_field_t p = f[ZONE_SLOT_P];
+  if ((Mode >= 1 || Preconditioned) && !rho) return missing_field(__LINE__);
+  if (Preconditioned && !p) return missing_field(__LINE__);
+  if (Mode >= 1 && !mu) return missing_field(__LINE__);
   if (Mode == 2 && !mu_t) return missing_field(__LINE__);
   const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
   const std::uint32_t* cell_face_offset = zone->grid.uns.cell_face.offset;
   const std::uint64_t* face_words = static_cast<const std::uint64_t*>(zone->face_flags.data);
+  const std::uint32_t* face_cell_0 = zone->stack.face_cell_0;
+  const std::uint32_t* face_cell_1 = zone->stack.face_cell_1;
   const bool moving = w->cluster && g_moving_grid;
   const double three_uref2 = 3.0 * g_reference_velocity * g_reference_velocity;
   for_cells(range, [&](std::uint32_t i) {
@@ -139,6 +146,9 @@ success_t local_dt(zone_worker_t* w, zone_range_t range)
           const double diffusive = mu_eff / (rho[i] * L);
           ur2 = std::fmin(std::fmax(std::fmax(q2, three_uref2), diffusive * diffusive), c2);
         }
+        const std::uint32_t other = face_cell_0[face] == i ? face_cell_1[face] : face_cell_0[face];
+        const double jump = std::fabs(p[i] - p[other]) / rho[i];
+        if (jump > ur2) ur2 = std::fmin(jump, c2);
         const double M2 = ur2 / c2;
         const double a = 0.5 * (1.0 + M2), b = 0.5 * (1.0 - M2);
         const double bun = b * (vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2]);

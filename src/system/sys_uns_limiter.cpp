@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "core/bc_list.h"
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/log.h"
+#include "core/march.h"
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
 
@@ -526,8 +530,67 @@ const limiter_kernel_f g_limiter_table_stack[LIMITER_KINDS] = {
     sys_uns_limiter_mlp_pw_stack, sys_uns_limiter_venka_2d_stack, sys_uns_limiter_venka_3d_stack,
 };
 
+namespace {
+
+// The lag's history of one system's limiter values in a zone: per cell the
+// values the iteration starts from, those the last pass gave, whether each
+// value fell in the iteration before, and the iteration whose start values
+// they are.
+struct lag_history_t {
+  const zone_t* zone;
+  const system_t* system;
+  std::uint32_t n;
+  unsigned iteration;  // the run's iteration of the last pass
+  std::vector<double> before, last;  // n per cell
+  std::vector<std::uint8_t> fell;    // n per cell
+  std::vector<unsigned> since;       // per cell: the iteration of its values before, kNoHistory without
+};
+
+constexpr unsigned kNoHistory = ~0u;
+// The iterations after a fall in which a rise is lagged.
+constexpr std::uint8_t kLagMemory = LIMITER_LAG_MEMORY;
+// A fall of at most this much is rounding, not a swing: a halo cell that
+// reconstructs itself (the single pass) sees the values of its owner to
+// rounding, and must take the same decisions.
+constexpr double kLagFall = 1e-9;
+
+std::vector<lag_history_t>& lag_histories()
+{
+  static std::vector<lag_history_t> h;
+  return h;
+}
+
+// The zone's history of the system, made or started afresh where the last
+// pass was not in this iteration or the one before.
+lag_history_t* lag_history_of(const zone_worker_t* w, std::uint32_t n, unsigned iteration)
+{
+  lag_history_t* h = nullptr;
+  for (lag_history_t& e : lag_histories())
+    if (e.zone == w->zone && e.system == w->system) h = &e;
+  if (!h) {
+    lag_histories().push_back({w->zone, w->system, 0, 0, {}, {}, {}, {}});
+    h = &lag_histories().back();
+  }
+  const std::size_t cells = w->zone->ncells;
+  const bool current = h->n == n && h->since.size() == cells && (h->iteration == iteration || h->iteration + 1 == iteration);
+  if (!current) {
+    h->n = n;
+    h->before.assign(cells * n, 0.0);
+    h->last.assign(cells * n, 0.0);
+    h->fell.assign(cells * n, 0);
+    h->since.assign(cells, kNoHistory);
+  }
+  h->iteration = iteration;
+  return h;
+}
+
+}  // namespace
+
 success_t sys_uns_limiter_setup(zone_worker_t* w)
 {
+  // A set-up starts the lag's history afresh: a zone or system of a later
+  // run may take the address of one of an earlier run.
+  std::erase_if(lag_histories(), [w](const lag_history_t& h) { return h.zone == w->zone && h.system == w->system; });
   if (!w->system || w->zone->grid_kind != 2) return KAVEX_SUCCESS;
   const std::int32_t kind = w->system->limiter.kind;
   if (kind < LIMITER_MLP_2D || kind > LIMITER_MLP_PW) return KAVEX_SUCCESS;
@@ -545,8 +608,76 @@ success_t sys_uns_limiter_setup(zone_worker_t* w)
   return KAVEX_SUCCESS;
 }
 
+bool sys_uns_limiter_lags()
+{
+  const march_properties_t m = march_properties(g_time_march);
+  return g_steps == 0 && m.implicit && !m.petsc && !g_line_search.enabled;
+}
+
+namespace {
+
+// The lag of a range's cells for the n fields phi (N > 0 fixes the count).
+template <std::uint32_t N>
+void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_range_t cells, unsigned iteration)
+{
+  if (N) n = N;
+  for_each_cell(cells, [&](std::uint32_t c) {
+    double* before = h->before.data() + std::size_t{c} * n;
+    double* last = h->last.data() + std::size_t{c} * n;
+    std::uint8_t* fell = h->fell.data() + std::size_t{c} * n;
+    const unsigned since = h->since[c];
+    h->since[c] = iteration;
+    if (since == kNoHistory) {  // the first pass: the limiter's own values
+      for (std::uint32_t k = 0; k < n; ++k) before[k] = last[k] = phi[k][c];
+      return;
+    }
+    if (since != iteration)
+      for (std::uint32_t k = 0; k < n; ++k) {
+        fell[k] = last[k] < before[k] - kLagFall ? kLagMemory : (fell[k] > 0 ? fell[k] - 1 : 0);
+        before[k] = last[k];
+      }
+    for (std::uint32_t k = 0; k < n; ++k) {
+      double& f = phi[k][c];
+      if (fell[k] && f > before[k]) f = before[k] + LIMITER_LAG * (f - before[k]);
+      last[k] = f;
+    }
+  });
+}
+
+constexpr std::uint32_t kLagFields = 128;
+
+}  // namespace
+
+success_t sys_uns_limiter_lag(zone_worker_t* w, zone_range_t cells, std::uint32_t n, const std::uint32_t* phi_slots)
+{
+  if (n == 0 || !sys_uns_limiter_lags() || !w->system) return KAVEX_SUCCESS;
+  // The start, where the CFL ramp climbs (and after a halving), takes the limiter's own values.
+  if (w->system->ramp_value < w->system->ramp.end) return KAVEX_SUCCESS;
+  const std::int32_t kind = w->system->limiter.kind;
+  if (kind == LIMITER_NONE || kind == LIMITER_1ST) return KAVEX_SUCCESS;
+  if (n > kLagFields) return KAVEX_FAILURE;  // no system limits so many variables
+  const unsigned iteration = g_run.iteration_count;
+  lag_history_t* h;
+  try {
+    h = lag_history_of(w, n, iteration);
+  } catch (const std::bad_alloc&) {
+    log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 6, __FILE__, static_cast<long>(__LINE__),
+               static_cast<std::size_t>(w->zone->ncells) * n * 2 * sizeof(double));
+    return KAVEX_FAILURE;
+  }
+  zone_field_t phi[kLagFields];
+  for (std::uint32_t k = 0; k < n; ++k) phi[k] = w->zone->stack.cell[phi_slots[k]];
+  if (n == 5)
+    lag_cells<5>(phi, n, h, cells, iteration);
+  else
+    lag_cells<0>(phi, n, h, cells, iteration);
+  return KAVEX_SUCCESS;
+}
+
 void sys_uns_limiter_release()
 {
   caches().clear();
   caches().shrink_to_fit();
+  lag_histories().clear();
+  lag_histories().shrink_to_fit();
 }

@@ -121,6 +121,51 @@ success_t sys_uns_limiter_setup(zone_worker_t* worker);
 // Releases the node records of every zone.
 void sys_uns_limiter_release();
 
+// The limiter values of a steady run of the point-implicit sweeps rise behind the
+// state where they swing: at every iteration a cell's value that the limiter
+// raises within LIMITER_LAG_MEMORY iterations after it fell moves from the
+// value it had at the iteration before a fraction LIMITER_LAG of the way;
+// every other value is the limiter's,
+//
+//   phi = phi_before + LIMITER_LAG (phi_limiter - phi_before)  where phi_limiter > phi_before soon after a fall,
+//   phi = phi_limiter                                          elsewhere,
+//
+// so a converged run's limiter values are the limiter's own, as without the
+// lag, a shock that forms or moves is limited at once, and a transient whose
+// limiter values rise steadily runs much as without the lag (the Mach 5 ramp
+// of the tests: 49 iterations of the HLLC blocks' sweeps, 73 when every rise
+// lagged). The limiter is not differentiable (a minimum over faces, bounds
+// that switch with the increment's sign, a function as steep as eps is
+// small), and the implicit operator does not see it: where it acts on a
+// feature that moves it by a large step per small change of the state (the
+// leading edge of a plate, the shock and the stagnation point of a blunt
+// body), an unlagged march at large CFL numbers swapped the limiter values
+// between two states every other iteration and stalled; lagging only the
+// rise right after a fall let a blunt body's values still swing 6.5 decades
+// down. While the system's CFL ramp climbs (the start, and after a halving)
+// the values are the limiter's own: a shock that moves through the start
+// ends where it ended without the lag (the equilibrium gas's normal shock in
+// a tube, whose position its start chooses). Every pass of an iteration that
+// a run repeats (a positivity failure) takes the same values before; a run
+// that repeats no iteration after a history's last one, and every set-up of
+// the zone's reconstruction (sys_uns_limiter_setup), start it afresh (the
+// limiter's own values).
+inline constexpr double LIMITER_LAG = 0.5;
+inline constexpr std::uint8_t LIMITER_LAG_MEMORY = 3;
+// Whether the run's march lags the limiter values (once the system's CFL
+// ramp has reached its end): steady runs of the point-implicit sweeps
+// ("implicit.pgs" and its relatives; the PETSc marches, whose single pass
+// evaluates the residual of a state in another order of the iteration, take
+// the limiter's own values) without the line search (whose merit compares the
+// residuals of states, which the limiter's own values keep functions of the
+// state alone).
+bool sys_uns_limiter_lags();
+// The lag over the cells of a range for the n limiter values in the zone's
+// stack slots `phi_slots` (just written by the limiter for the context's
+// system); nothing where the march does not lag. 0 (message 6) when memory runs out.
+success_t sys_uns_limiter_lag(zone_worker_t* worker, zone_range_t cells, std::uint32_t n,
+                              const std::uint32_t* phi_slots);
+
 // mlp.pw with the cell length h given by the caller for every cell of the range.
 success_t sys_uns_limiter_mlp_pw_given_length(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list,
                                               double h);

@@ -316,6 +316,15 @@ void sys_trb_kw_install_march(system_t* system)
     ops[FPTR_SYSTEM_LHS_PGS] = trb_implicit_sweep;
   }
   system_install_update_operations(system);
+  // The explicit steps in local (pseudo) time of a "cfl." ramp take the
+  // sources' rates (trb_kw_kernels.h); a time-accurate march and a "dt."
+  // ramp step as given.
+  system_op_f& increment = ops[FPTR_SYSTEM_CELL_CALC_EXPLICIT_DQ];
+  const bool cfl_law = system->ramp.law >= 0 && system->ramp.law <= 2;
+  if (cfl_law && increment == sys_uns_cell_scale_rhs_to_dq)
+    increment = trb_kw_explicit_increment(system->turbulence_variant, false);
+  else if (cfl_law && increment == sys_uns_cell_scale_rhs_to_dq_dual)
+    increment = trb_kw_explicit_increment(system->turbulence_variant, true);
 }
 
 void sys_trb_kw_install_boundary(system_t* system)

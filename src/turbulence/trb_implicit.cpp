@@ -26,7 +26,7 @@ struct rows_t {
   std::uint32_t n = 0;
   std::vector<double> diag;   // n per own cell
   std::vector<double> off;    // 2 n per face: the row of its first cell, then of its second
-  std::vector<double> speed;  // per own cell: the summed face speeds
+  std::vector<double> speed;  // n per own cell: the summed face speeds of each equation
   std::vector<double> out_0, out_1, out_s;
 };
 
@@ -90,7 +90,7 @@ success_t add_face_terms(zone_worker_t* w, rows_t& rows, int role, double sigma,
     const zone_batch_t& batch = list.data[b];
     rows.out_0.assign(std::size_t{n} * batch.count, 0.0);
     rows.out_1.assign(std::size_t{n} * batch.count, 0.0);
-    rows.out_s.assign(batch.count, 0.0);
+    rows.out_s.assign(std::size_t{n} * batch.count, 0.0);
     w->out_cell_0 = rows.out_0.data();
     w->out_cell_1 = rows.out_1.data();
     w->out_cell = rows.out_s.data();
@@ -108,7 +108,9 @@ success_t add_face_terms(zone_worker_t* w, rows_t& rows, int role, double sigma,
         D[e] += factor * P[e];
         O[e] += factor * Q[e];
       }
-      if (speeds) rows.speed[own] += damping * a * rows.out_s[f - batch.first];
+      if (speeds)
+        for (std::uint32_t e = 0; e < n; ++e)
+          rows.speed[std::size_t{n} * own + e] += damping * a * rows.out_s[std::size_t{n} * (f - batch.first) + e];
     }
   }
   w->out_cell_0 = w->out_cell_1 = w->out_cell = nullptr;
@@ -139,18 +141,16 @@ success_t trb_implicit_assemble(zone_worker_t* w, double damp_convection, double
   rows.n = w->system->neq;
   rows.diag.assign(std::size_t{rows.n} * rows.nown, 0.0);
   rows.off.assign(std::size_t{2 * rows.n} * w->zone->nfaces, 0.0);
-  rows.speed.assign(rows.nown, 0.0);
+  rows.speed.assign(std::size_t{rows.n} * rows.nown, 0.0);
   int ok = add_cell_terms(w, rows);
   ok = add_face_terms(w, rows, FPTR_FACE_DIG_ODG_CONV_L, +1.0, damp_convection, 1.0, true) && ok;
   ok = add_face_terms(w, rows, FPTR_FACE_DIG_ODG_CONV_R, -1.0, damp_convection, 1.0, true) && ok;
   ok = add_face_terms(w, rows, FPTR_FACE_DIG_ODG_DIFF_L, +1.0, damp_diffusion, -1.0, false) && ok;
   ok = add_face_terms(w, rows, FPTR_FACE_DIG_ODG_DIFF_R, -1.0, damp_diffusion, -1.0, false) && ok;
-  // The outflow surplus of the faces raises every equation's diagonal; a
+  // The outflow surplus of the faces raises each equation's diagonal; a
   // net inflow, or a sum that is not a number, adds nothing.
-  for (std::uint32_t c = 0; c < rows.nown; ++c) {
-    const double s = rows.speed[c] > 0.0 ? rows.speed[c] : 0.0;
-    for (std::uint32_t e = 0; e < rows.n; ++e) rows.diag[std::size_t{rows.n} * c + e] += s;
-  }
+  for (std::size_t k = 0; k < rows.diag.size(); ++k)
+    if (rows.speed[k] > 0.0) rows.diag[k] += rows.speed[k];
   return ok;
 }
 

@@ -5,13 +5,14 @@
 //
 // Per own cell i and equation e, with g_f = area x area weight of face f:
 //   D_ie = V_i w_i (M_dual + M_dt + M_sorc)_e
-//        + sum_f g_f (dc P_fe - dd P'_fe) + max(sum_f dc g_f s_f, 0),
+//        + sum_f g_f (dc P_fe - dd P'_fe) + max(sum_f dc g_f s_fe, 0),
 //   A_i,nb,e = g_f (dc Q_fe - dd Q'_fe),
 // with P, Q the convective owner and neighbour entries of face f seen from
-// i, P', Q' the diffusive ones, s_f the convective face speed, and dc, dd
-// the system's damping factors in the point-implicit sweeps (1 in the rows
-// PETSc solves). The kernels' contract is that of the face-pair roles of
-// turbulence/trb_kw_face_kernels.h: n entries per face and side, one speed.
+// i, P', Q' the diffusive ones, s_fe the convective face speed of equation
+// e, and dc, dd the system's damping factors in the point-implicit sweeps
+// (1 in the rows PETSc solves). The kernels' contract is that of the
+// face-pair roles of turbulence/trb_kw_face_kernels.h: n entries per face
+// and side, n speeds.
 //
 // The operator is assembled once per stage (the first sweep, or the PETSc
 // fill) and kept per zone and system until the next stage.

@@ -6,6 +6,8 @@
 
 #include "chemistry/mcg.h"
 #include "core/bc_list.h"
+#include "core/parallel.h"
+#include "core/system_list.h"
 #include "core/log.h"
 #include "core/solver_state.h"
 #include "flux/flx_mcg_diff.h"
@@ -21,11 +23,13 @@
 #include "system/sys_mcg_slots.h"
 #include "system/sys_trb_slots.h"
 #include "system/sys_uns_flags.h"
+#include "system/phys_table.h"
 #include "system/sys_uns_funcs.h"
 #include "turbulence/trb_kw.h"
 #include "turbulence/trb_kw_boundary.h"
 #include "turbulence/trb_kw_flow.h"
 #include "zone/zone_stack.h"
+#include "zone/zone_tasks.h"
 
 namespace {
 
@@ -291,10 +295,41 @@ success_t trb_kw_bc_noslip(zone_worker_t* w, std::uint32_t first, std::uint32_t 
   return rule_faces<trb_bc_rule_e::noslip>(w, first, count);
 }
 
+// The total energy of the flow the system accompanies, where it carries k
+// and is not frozen: the wall function's k enters it at the cell's own
+// internal energy.
+struct carried_energy_t {
+  zone_set_view_t q{};
+  std::uint32_t component = 0;
+  static carried_energy_t of(zone_worker_t* wk)
+  {
+    const system_t* flow = system_get(PARALLEL_SOLVER_FV, 0);
+    carried_energy_t e;
+    if (!flow || flow == wk->system || flow->frozen || !sys_uns_carries_tke(flow) ||
+        flow->model.flow.energy_component < 0)
+      return e;
+    e.component = static_cast<std::uint32_t>(flow->model.flow.energy_component);
+    e.q = zone_set_view_of(wk->zone, zone_kernel_set_of(wk->zone, flow), flow->neq, ZONE_SET_Q);
+    return e;
+  }
+  // Cell c's rho k goes from rho_k to rho_k_new.
+  void move(std::uint32_t c, double rho_k, double rho_k_new) const
+  {
+    if (q) q.of(c)[component] += rho_k_new - rho_k;
+  }
+};
+
 success_t trb_kw_bc_wall_function(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const bc_view_t v = bc_view_t::of(wk);
   if (!v.wall_complete() || !v.face_flags) return 0;
+  // A wall function sets the wall cell's k, outside the k equation. Where the
+  // flow's total energy carries k (the equilibrium gas, the mixture), the
+  // cell's total energy takes the change along, so that its internal energy
+  // and temperature stay: the first iterations of a fine wall cell under a
+  // fast stream set a k above the internal energy (Mach 6, 5 um: the cell's
+  // temperature went below 0 K). Converged, k holds and nothing is added.
+  const carried_energy_t energy = carried_energy_t::of(wk);
   int ok = 1;
   for (std::uint32_t f = first; f < first + count; ++f) {
     std::uint32_t i, g;
@@ -311,6 +346,7 @@ success_t trb_kw_bc_wall_function(zone_worker_t* wk, std::uint32_t first, std::u
     }
     if (status == trb_wall_status_e::not_converged) report_unconverged();
     const double rho = v.rho[i];
+    energy.move(i, v.q.of(i)[0], rho * x.k);
     for (const std::uint32_t c : {i, g}) {
       v.k[c] = x.k;
       v.w[c] = x.omega;

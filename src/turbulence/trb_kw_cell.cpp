@@ -85,6 +85,14 @@ trb_kw_cell_t gather(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint3
   return x;
 }
 
+// The cells of a range.
+template <typename Each>
+void for_cells(zone_range_t range, Each each)
+{
+  std::uint32_t c = range.first;
+  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) each(c);
+}
+
 // ---- expansion -----------------------------------------------------------------------
 
 }  // namespace
@@ -261,6 +269,24 @@ success_t sources(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
   return ok;
 }
 
+// The diagonal source Jacobian of cell c (per unit volume, both equations).
+template <source_e Model>
+bool source_jacobian(zone_worker_t* w, const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint32_t c, double o[2])
+{
+  const double c_lim = g_trb_kw.production_limit;
+  const trb_kw_cell_t x = gather(v, f, c);
+  if constexpr (Model == source_e::tnt) {
+    jac_trb_kw_sorc_tnt(x, o);
+  } else if constexpr (Model == source_e::sst) {
+    jac_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
+  } else {
+    double L[3];
+    if (!velocity_laplacians(w, f, c, L)) return false;
+    jac_trb_kw_sorc_sst_sas(x, f.wall_distance[c], c_lim, L, o);
+  }
+  return true;
+}
+
 template <source_e Model>
 success_t source_jacobians(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
@@ -268,24 +294,48 @@ success_t source_jacobians(zone_worker_t* w, std::uint32_t first, std::uint32_t 
   const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
   double* out = w->out_cell;
   if (!out || !v.complete() || !v.gradients() || !f.complete(Model != source_e::tnt)) return 0;
-  const double c_lim = g_trb_kw.production_limit;
   int ok = 1;
-  for (std::uint32_t c = first; c < first + count; ++c) {
-    const trb_kw_cell_t x = gather(v, f, c);
-    double* o = out + 2 * std::size_t{c - first};
-    if constexpr (Model == source_e::tnt) {
-      jac_trb_kw_sorc_tnt(x, o);
-    } else if constexpr (Model == source_e::sst) {
-      jac_trb_kw_sorc_sst(x, f.wall_distance[c], c_lim, o);
-    } else {
-      double L[3];
-      if (!velocity_laplacians(w, f, c, L)) {
-        ok = 0;
-        continue;
-      }
-      jac_trb_kw_sorc_sst_sas(x, f.wall_distance[c], c_lim, L, o);
+  for (std::uint32_t c = first; c < first + count; ++c)
+    if (!source_jacobian<Model>(w, v, f, c, out + 2 * std::size_t{c - first})) ok = 0;
+  return ok;
+}
+
+// The explicit increment of the steady marches, dq = R tau / (V w): the
+// pseudo step tau = ramp dt* / (1 + dt* s_e) of each equation takes the
+// source's rate s_e (its diagonal Jacobian, 1 / s) beside the flow's unit
+// step dt*, whose spectral radius (the waves and the diffusion) does not
+// see the sources of k and omega; in dual time it is then bounded by the
+// physical step as the flow's (system/sys_uns_explicit.h). Where the
+// sources are slow beside the flow's step nothing changes; where they are
+// fast (the wall function's first cell sets a k of the law of the wall
+// beside a cell of the free stream's) the step keeps the update stable.
+template <source_e Model, bool Dual>
+success_t explicit_increments(zone_worker_t* w, zone_range_t range)
+{
+  const kw_view_t v = kw_view_t::of(w);
+  const trb_kw_flow_view_t f = trb_kw_flow_view_t::of(w);
+  const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
+  const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
+  const zone_field_t volume = w->pack->cell[ZONE_CELL_VOLUME];
+  const zone_field_t weight = w->pack->cell[ZONE_CELL_VOLUME_WEIGHT];
+  const zone_field_t dt = w->pack->cell[ZONE_CELL_DT_FACTOR];
+  if (!rhs || !dq || !volume || !weight || !dt || !v.complete() || !v.gradients() ||
+      !f.complete(Model != source_e::tnt))
+    return 0;
+  const double ramp = w->system->ramp_value;
+  int ok = 1;
+  for_cells(range, [&](std::uint32_t c) {
+    double s[2];
+    if (!source_jacobian<Model>(w, v, f, c, s)) {
+      ok = 0;
+      return;
     }
-  }
+    for (int e = 0; e < 2; ++e) {
+      double tau = ramp * dt[c] / (1.0 + dt[c] * s[e]);
+      if constexpr (Dual) tau /= 1.0 + 1.5 * tau / g_dt;
+      dq.of(c)[e] = rhs.of(c)[e] * tau / (volume[c] * weight[c]);
+    }
+  });
   return ok;
 }
 
@@ -314,6 +364,25 @@ success_t trb_kw_cell_lhs_sorc_sst(zone_worker_t* w, std::uint32_t first, std::u
 success_t trb_kw_cell_lhs_sorc_sst_sas(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   return source_jacobians<source_e::sst_sas>(w, first, count);
+}
+
+namespace {
+
+template <bool Dual>
+system_op_f explicit_increment_of(std::int32_t variant)
+{
+  switch (variant) {
+    case TRB_KW_TNT: return explicit_increments<source_e::tnt, Dual>;
+    case TRB_KW_SST: return explicit_increments<source_e::sst, Dual>;
+    default: return explicit_increments<source_e::sst_sas, Dual>;
+  }
+}
+
+}  // namespace
+
+system_op_f trb_kw_explicit_increment(std::int32_t variant, bool dual)
+{
+  return dual ? explicit_increment_of<true>(variant) : explicit_increment_of<false>(variant);
 }
 
 // ---- time terms ------------------------------------------------------------------------
@@ -442,13 +511,6 @@ success_t trb_kw_pack_nodes_noslip(zone_worker_t* w, std::uint32_t first, std::u
 // ---- initialisations ------------------------------------------------------------------------
 
 namespace {
-
-template <typename Each>
-void for_cells(zone_range_t range, Each each)
-{
-  std::uint32_t c = range.first;
-  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride)) each(c);
-}
 
 void copy_to_levels(const zone_set_view_t& q, const zone_set_view_t& dt0, const zone_set_view_t& dt1, std::uint32_t c)
 {

@@ -6,17 +6,11 @@
 #include <vector>
 
 #include "core/global_settings.h"
-#include "flux/flx_mf_ausm.h"
-#include "flux/flx_mf_hllc.h"
 #include "flux/flx_trb_face.h"
 #include "flux/jac_trb_kw.h"
-#include "grid/cluster.h"
-#include "grid/movement.h"
 #include "core/parallel.h"
 #include "core/system_list.h"
-#include "models/face_flux_schemes.h"
 #include "models/sys_mf_diffusive.h"
-#include "models/sys_mf_face_state.h"
 #include "numerics/geom_face_gradient.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
@@ -366,74 +360,28 @@ success_t for_sides(zone_worker_t* w, std::uint32_t first, std::uint32_t count, 
     const std::uint32_t nb = sigma > 0.0 ? cell_1[f] : cell_0[f];
     const std::size_t at = std::size_t{f - first};
     w->face = f;
-    body(f, own, nb, n, w->out_cell_0 + 2 * at, w->out_cell_1 + 2 * at, w->out_cell + at);
+    body(f, own, nb, n, w->out_cell_0 + 2 * at, w->out_cell_1 + 2 * at, w->out_cell + 2 * at);
   }
   return 1;
 }
 
-// The cell states of the flow the convective Jacobians read.
-struct flow_cells_t {
-  mf_face::expanded_t x;
-  zone_field_t rho;
-  static flow_cells_t of(const zone_worker_t* w)
-  {
-    return {mf_face::expanded_t::of(w->pack), w->pack->cell[ZONE_SLOT_R]};
-  }
-  bool complete() const { return x.complete() && rho; }
-  flx_mf_state_t state(std::uint32_t c) const
-  {
-    return {rho[c], x.p[c], x.T[c], x.u[c], x.v[c], x.w[c], x.E[c], x.H[c], x.c[c]};
-  }
-};
-
-double grid_speed(const zone_worker_t* w, std::uint32_t f, const double n[3], double v_g[3])
-{
-  v_g[0] = v_g[1] = v_g[2] = 0.0;
-  if (!w->cluster || w->cluster->movement.ismovement != 1) return 0.0;
-  movement_grid_velocity(zone_face_geometry(w->zone).of(f) + ZONE_FACE_X, &w->cluster->movement, v_g);
-  return v_g[0] * n[0] + v_g[1] * n[1] + v_g[2] * n[2];
-}
-
-enum class conv_jac_e { ausm, ausm_dv, steger, hllc_roe_advective, hllc_roe_weighted, hllc_davis_weighted };
-
-template <conv_jac_e Kind, bool Preconditioned, bool Moving>
+// The convective blocks of the residual's own flux (flux/jac_trb_kw.h): the
+// flow's mass flux of the face and the values the residual carries, the
+// cells' or, at second order, those reconstructed to the face.
+template <bool Second>
 success_t conv_jacobian(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
-  const flow_cells_t fc = flow_cells_t::of(w);
-  const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
-  if (!fc.complete() || !q) return 0;
-  const flx_mf_settings_t settings = flx_mf_settings();
-  const flx_ideal_gas_t ideal = flx_ideal_gas_t::of(w->eos);
-  const flx_eos_gas_t any{w->eos};
-  const bool perfect = mf_face::ideal_gas_t::serves(w->eos);
+  const conv_view_t v = conv_view_t::of(w);
+  const zone_field_t rho = w->pack->cell[ZONE_SLOT_R];
+  if (!v.complete(Second) || !rho) return 0;
   return for_sides(w, first, count,
-                   [&](std::uint32_t f, std::uint32_t own, std::uint32_t nb, const double* n, double* dig,
-                       double* odg, double* speed) {
-                     const flx_mf_state_t L = fc.state(own), R = fc.state(nb);
-                     double v_g[3] = {0.0, 0.0, 0.0};
-                     const double w_n = Moving ? grid_speed(w, f, n, v_g) : 0.0;
-                     if constexpr (Kind == conv_jac_e::ausm) {
-                       const flx_ausm_reference_t ref =
-                           Moving ? flx_mf_ausm_reference_dof(settings, v_g) : flx_mf_ausm_reference(settings);
-                       jac_trb_kw_conv_ausm(L, R, n, w_n, ref, dig, odg, speed);
-                     } else if constexpr (Kind == conv_jac_e::ausm_dv) {
-                       jac_trb_kw_conv_ausm_dv(L, R, n, w_n, dig, odg, speed);
-                     } else if constexpr (Kind == conv_jac_e::steger) {
-                       jac_trb_kw_conv_steger(L, R, n, w_n, g_steger_eps_rhs, dig, odg);
-                     } else {
-                       constexpr hllc_speeds_e S =
-                           Kind == conv_jac_e::hllc_davis_weighted ? hllc_speeds_e::davis : hllc_speeds_e::roe_einfeldt;
-                       const double eps = Preconditioned ? settings.precondition_eps : 0.0;
-                       const hllc_signal_t s = perfect
-                                                   ? hllc_signal_of_states<S, Preconditioned>(ideal, L, R, n, w_n, eps)
-                                                   : hllc_signal_of_states<S, Preconditioned>(any, L, R, n, w_n, eps);
-                       const jac_trb_hllc_speed_t t = jac_trb_hllc_speed(s, L.r, R.r);
-                       if constexpr (Kind == conv_jac_e::hllc_roe_advective) {
-                         jac_trb_kw_conv_hllc_advective(t, dig, odg, speed);
-                       } else {
-                         jac_trb_kw_conv_hllc_weighted(t, q.of(own), q.of(nb), dig, odg);
-                       }
-                     }
+                   [&](std::uint32_t f, std::uint32_t own, std::uint32_t nb, const double*, double* dig, double* odg,
+                       double* speed) {
+                     const double m = own == v.cell_0[f] ? v.mass[f] : -v.mass[f];
+                     jac_trb_kw_carried_t L{rho[own], {v.k[own], v.w[own]}, {}}, R{rho[nb], {v.k[nb], v.w[nb]}, {}};
+                     v.side<Second>(own, f, L.face);
+                     v.side<Second>(nb, f, R.face);
+                     jac_trb_kw_conv_mass(m, L, R, dig, odg, speed);
                    });
 }
 
@@ -499,39 +447,6 @@ success_t diff_jacobian_wall(zone_worker_t* w, std::uint32_t first, std::uint32_
 namespace {
 
 bool boundary(std::uint64_t flags) { return (flags & FACE_FLAG_BOUNDARY) && !(flags & BCF_CONNECTOR); }
-
-zone_kernel_f pick_conv_jacobian(bool moving)
-{
-  const bool pre = g_precondition == 1;
-  const flx_scheme_t* scheme = face_flux_scheme(g_convection_flux);
-  switch (scheme ? scheme->turbulence : FLX_MASS_JACOBIAN_NONE) {
-    case FLX_MASS_JACOBIAN_HLLC:
-      switch (g_convection_jacobian) {
-        case CONVECTION_JACOBIAN_HLLC_DAVIS:
-          if (pre) return moving ? SYS_UNS_UNSUPPORTED : conv_jacobian<conv_jac_e::hllc_davis_weighted, true, false>;
-          return moving ? conv_jacobian<conv_jac_e::hllc_davis_weighted, false, true>
-                        : conv_jacobian<conv_jac_e::hllc_davis_weighted, false, false>;
-        case CONVECTION_JACOBIAN_HLLC_ROE:
-        case CONVECTION_JACOBIAN_VANLEER:
-        case CONVECTION_JACOBIAN_ROSSOW_LOWMACH:
-        case CONVECTION_JACOBIAN_ROSSOW_LOWMACH_DIFF:
-        case CONVECTION_JACOBIAN_MATRIXFREE:
-          if (pre) return moving ? SYS_UNS_UNSUPPORTED : conv_jacobian<conv_jac_e::hllc_roe_weighted, true, false>;
-          return moving ? conv_jacobian<conv_jac_e::hllc_roe_advective, false, true>
-                        : conv_jacobian<conv_jac_e::hllc_roe_advective, false, false>;
-        default:
-          return ZONE_KERNEL_NONE;  // "steger" with an HLLC flux: no convective Jacobian
-      }
-    case FLX_MASS_JACOBIAN_AUSM:
-      return moving ? conv_jacobian<conv_jac_e::ausm, false, true> : conv_jacobian<conv_jac_e::ausm, false, false>;
-    case FLX_MASS_JACOBIAN_AUSM_DV:
-      return moving ? conv_jacobian<conv_jac_e::ausm_dv, false, true> : conv_jacobian<conv_jac_e::ausm_dv, false, false>;
-    case FLX_MASS_JACOBIAN_STEGER:
-      return moving ? conv_jacobian<conv_jac_e::steger, false, true> : conv_jacobian<conv_jac_e::steger, false, false>;
-    default:
-      return SYS_UNS_UNSUPPORTED;
-  }
-}
 
 bool row_not_assembled(std::uint64_t own, std::uint32_t own_type, std::uint64_t other)
 {
@@ -616,9 +531,10 @@ zone_kernel_f trb_kw_select_face_lhs_conv(zone_worker_t*, std::uint64_t face, st
                                           std::uint32_t own_type, std::uint64_t other, std::uint32_t)
 {
   if (row_not_assembled(own, own_type, other)) return ZONE_KERNEL_NONE;
-  // Walls and symmetry planes carry no flux of k and omega.
+  // Walls and symmetry planes carry no flux of k and omega; the blocks
+  // follow the residual's face values (trb_kw_select_face_rhs_conv).
   if (other & (BCF_NOSLIP | BCF_IMPERMEABLE | BCF_SYMMETRY)) return ZONE_KERNEL_NONE;
-  return pick_conv_jacobian((face & FACE_FLAG_MOVING) != 0);
+  return g_spatial_order >= 2 && !boundary(face) ? conv_jacobian<true> : conv_jacobian<false>;
 }
 
 zone_kernel_f trb_kw_select_face_lhs_diff(zone_worker_t* w, std::uint64_t face, std::uint64_t own,

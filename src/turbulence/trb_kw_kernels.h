@@ -65,6 +65,11 @@ success_t trb_kw_cell_positivity_explicit(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_positivity_single_pass(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_realizability(zone_worker_t* w, zone_range_t range);
 success_t trb_kw_cell_realizability_w(zone_worker_t* w, zone_range_t range);
+// The explicit increment of a steady march in local steps (dual time: its
+// pseudo steps), of the variant's sources: dq_e = R_e tau_e / (V w), tau_e =
+// ramp dt* / (1 + dt* s_e) with s_e the diagonal source Jacobian of equation
+// e (then bounded by the physical step in dual time).
+system_op_f trb_kw_explicit_increment(std::int32_t variant, bool dual);
 
 // Cell and node selectors of a k-omega system of viscous model 2 (TNT) or
 // 3 (SST family).

@@ -175,14 +175,54 @@ TEST_F(SolidInput, WallFilesGiveEveryNodeItsNearestPoint)
 }
 
 // A steady solid whose only hold on its temperature is a wall of a
-// negligible emissivity: its matrix is singular to rounding, and a direct
-// solve meets a zero pivot. The run stops at once with the system's name and
-// PETSc's reason, status 1.
+// negligible emissivity: its matrix is singular to rounding (a direct solve
+// met a zero pivot). And a heated solid with no hold at all whose steps are
+// so long that its heat capacity is lost against its conduction: 5 steps of
+// 1e300 s ended with status 0 at 3.6e16 K where its heat gave 6e300 K. Both
+// stop before the solve with the system's name, status 1; steps of 1e12 s
+// still run (a heated slab of 50 elements kept its heat to 6e-5 with them).
+TEST_F(SolidInput, AMatrixThatHoldsNoLevelStopsTheRun)
+{
+  case_t weak;
+  weak.walls = {{"xmin", "-qs 1e4"}, {"xmax", "-qs -1e4"}, {"ymin", "-rad.eq 1e-300"}};
+  weak.extra = "--petsc -sys_ablation_energy_eq_ksp_type preonly -sys_ablation_energy_eq_pc_type lu\n";
+  case_t heated;
+  heated.walls = {{"xmin", "-qs 1e4"}};
+  const struct {
+    const char* name;
+    case_t c;
+    const char* steps;
+    const char* message;  // null: runs
+  } cases[] = {
+      {"weak", weak, "", "its walls give fluxes or hold its level too weakly (-Ts, -robin, -rad.eq, -conv; -Pg for a gas)"},
+      {"long", heated, "-unsteady 2 1e300", "and its steps (-unsteady, 1e+300 s) are so long that its heat capacity is "
+                                            "lost against its conduction"},
+      {"longest run", heated, "-unsteady 2 1e12", nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    case_t c = k.c;
+    c.solve += std::string(" ") + k.steps;
+    const run_t r = run_in(0, folder(k.name, grid_), input_of(c));
+    if (!k.message) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("err 0173: the matrix of system 'solid' answers a constant with "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.out << r.err;
+  }
+}
+
+// A linear solve that breaks down (here Richardson's iteration with a step
+// a thousand times too long, which diverges) stops the run at once with the
+// system's name and PETSc's reason, status 1.
 TEST_F(SolidInput, ABrokenDownLinearSolveStopsTheRun)
 {
   case_t c;
-  c.walls = {{"xmin", "-qs 1e4"}, {"xmax", "-qs -1e4"}, {"ymin", "-rad.eq 1e-300"}};
-  c.extra = "--petsc -sys_ablation_energy_eq_ksp_type preonly -sys_ablation_energy_eq_pc_type lu\n";
+  c.walls = {{"xmin", "-Ts 400"}, {"xmax", "-qs 1e4"}};
+  c.extra = "--petsc -sys_ablation_energy_eq_ksp_type richardson -sys_ablation_energy_eq_ksp_richardson_scale 1e3 "
+            "-sys_ablation_energy_eq_pc_type jacobi\n";
   const run_t r = run_in(0, folder("breakdown", grid_), input_of(c));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("err 0173: the linear solve of system 'solid' diverged (PETSc reason"), std::string::npos)

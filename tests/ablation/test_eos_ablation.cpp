@@ -100,8 +100,12 @@ TEST_F(TableFiles, SolidLookupsInterpolateAndClampToTheEnds)
 TEST_F(TableFiles, EqualNeighboursGiveTheUpperRowOnTheirTemperature)
 {
   eos_ablation_t t;
-  const std::string path = write("s.dat", solid_row(600) + "600 0 9e9 0 0 0 0 0\n" + solid_row(900));
+  const std::string path = write("s.dat", solid_row(600) + "600 1 9e9 1 1 1 0 0\n" + solid_row(900));
   ASSERT_EQ(read(eos_ablation_read_table_solid, path, &t.char_table), 1) << err_;
+  // An axis value typed twice by mistake looks the same: a warning names the lines.
+  EXPECT_EQ(err_, "# [***] wrn 0173: table: " + path +
+                      ":2, the temperature 600 K of line 1 again: the properties step there, from those of line 1 to "
+                      "those of line 2 \n");
   EXPECT_DOUBLE_EQ(eos_ablation_char_lookup(&t, 600.0), 9e9);
   EXPECT_NEAR(eos_ablation_char_lookup(&t, 750.0), (9e9 + 2e5 + 2700) / 2, 1e-3);
 }
@@ -111,8 +115,13 @@ TEST_F(TableFiles, EqualNeighboursGiveTheUpperRowOnTheirTemperature)
 TEST_F(TableFiles, CurvesAcceptEqualNeighbours)
 {
   eos_ablation_table_1d_t k;
-  ASSERT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "600 0.5\n600 0.7\n900 1.0\n"), &k), 1) << err_;
+  ASSERT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "/ k(T)\n600 0.5\n600 0.7\n900 1.0\n"), &k), 1) << err_;
   EXPECT_EQ(k.n, 3u);
+  EXPECT_NE(err_.find("wrn 0173: table: " + dir_ + "/k.dat:3, the temperature 600 K of line 2 again"), std::string::npos)
+      << err_;
+  eos_ablation_table_1d_t rising;
+  ASSERT_EQ(read(eos_ablation_read_table_1d, write("k2.dat", "600 0.5\n900 1.0\n"), &rising), 1) << err_;
+  EXPECT_EQ(err_, "") << "rising temperatures say nothing";
   EXPECT_DOUBLE_EQ(eos_ablation_table_1d_lookup(&k, 600.0), 0.7);
   EXPECT_DOUBLE_EQ(eos_ablation_table_1d_lookup(&k, 500.0), 0.5);
   EXPECT_NEAR(eos_ablation_table_1d_lookup(&k, 750.0), 0.85, 1e-12);
@@ -137,6 +146,9 @@ TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
       {"300 1 2 3 4 5 6 7\n600 -1 2 3 4 5 6 7\n", "bad file format: '%s':2"},    // negative cp
       {"300 1 2 3 4 5 6 7\n600 1 2 3 4 -5 6 7\n", "bad file format: '%s':2"},    // negative ky
       {"0 1 2 3 4 5 6 7\n600 1 2 3 4 5 6 7\n", "bad file format: '%s':1"},      // 0 K
+      {"300 1 2 3 4 5 6 7\n600 0 2 3 4 5 6 7\n", "bad file format: '%s':2"},    // no heat capacity
+      {"300 1 2 3 4 5 6 7\n600 1 2 0 0 0 6 7\n", "bad file format: '%s':2"},    // no conductivity at all
+      {"300 1 2 0x10 4 5 6 7\n", "bad file format: '%s':1"},                     // a hexadecimal number
   };
   for (const case_t& c : cases) {
     const std::string path = write("bad.dat", c.text);
@@ -157,6 +169,11 @@ TEST_F(TableFiles, BadFilesFailWithTheirMessageAndLeaveTheTableEmpty)
   EXPECT_NE(err_.find("k.dat:3, must be in ascending order"), std::string::npos) << err_;
   EXPECT_EQ(read(eos_ablation_read_table_1d, write("k.dat", "300 0.5\n1000 -0.8\n"), &curve), 0);
   EXPECT_NE(err_.find("k.dat':2"), std::string::npos) << err_;
+  // A conductivity or heat capacity of 0: a slab only heated ended below its start.
+  EXPECT_EQ(read(eos_ablation_read_table_1d, write("k0.dat", "300 0\n1000 0\n"), &curve), 0);
+  EXPECT_NE(err_.find("k0.dat':1"), std::string::npos) << err_;
+  EXPECT_EQ(read(eos_ablation_read_table_1d, write("k1.dat", "300 0.5\n1000 0\n"), &curve), 0);
+  EXPECT_NE(err_.find("k1.dat':2"), std::string::npos) << err_;
   EXPECT_FALSE(curve.loaded());
 }
 

@@ -104,6 +104,10 @@ TEST_F(DatabaseTest, MalformedThermoBlocksNameFieldAndLine)
   std::string count0 = n2[1];
   count0[1] = '0';
   std::string no_mass = n2[1].substr(0, 52) + "   x";
+  // Every mass fraction divides by the molar mass: one not above 0 stopped
+  // the run at its first iteration (message 134) instead of here.
+  std::string negative_mass = n2[1].substr(0, 52) + "  -28.0134000          0.000";
+  std::string zero_mass = n2[1].substr(0, 52) + "    0.0000000          0.000";
   const struct {
     const char* what;
     std::string text;
@@ -115,6 +119,9 @@ TEST_F(DatabaseTest, MalformedThermoBlocksNameFieldAndLine)
       {"range count 4", join({with_line(n2, 1, count4)}),
        "'external thermo.inp - max range number of temperature exceeded':2"},
       {"molar mass", join({with_line(n2, 1, no_mass)}), "'external thermo.inp - w / h_f298':2"},
+      {"negative molar mass", join({with_line(n2, 1, negative_mass)}),
+       "'external thermo.inp - molecular weight (not above 0)':2"},
+      {"zero molar mass", join({with_line(n2, 1, zero_mass)}), "'external thermo.inp - molecular weight (not above 0)':2"},
       {"range limits", join({with_line(n2, 5, "    abc")}), "'external thermo.inp - Tlo / Thi':6"},
       {"enthalpy of 298.15 K", join({with_line(n2, 2, n2[2].substr(0, 60))}), "'external thermo.inp - h298_h0':3"},
       {"coefficients", join({with_line(n2, 7, " 1.0D+00 2.0D+00")}), "'external thermo.inp - therm polynomial':8"},

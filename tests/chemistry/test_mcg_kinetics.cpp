@@ -189,6 +189,13 @@ TEST_F(Kinetics, ReaderTable)
        }},
       {"a long line", "N2" + std::string(400, ' ') + "<=> 2N | 1 0 0\n", MCG_EQCONST_GIBBS, "",
        [](const mcg_t* g) { EXPECT_EQ(g->nr, 1u); }},
+      // One equation with other collision partners, other third-body
+      // efficiencies or without its third body is another reaction.
+      {"one equation with two partners",
+       "N2 + M <=> 2N + M(0*,1N2) | 1 0 0\nN2 + M <=> 2N + M(0*,1O2) | 1 0 0\nN2 <=> 2N | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "", [](const mcg_t* g) { EXPECT_EQ(g->nr, 3u); }},
+      {"third-body lines of other efficiencies", "N2 <=> 2N | 1 0 0\nTB O/3\nN2 <=> 2N | 1 0 0\nTB O/2\n",
+       MCG_EQCONST_GIBBS, "", [](const mcg_t* g) { EXPECT_EQ(g->nr, 2u); }},
       // Refusals.
       {"unknown unit", "UNITS cgs furlong\nN2 <=> 2N | 1 0 0\n", MCG_EQCONST_GIBBS,
        "error in input: 'furlong'; 'unknown unit in chemical reactions file'", nullptr},
@@ -249,6 +256,14 @@ TEST_F(Kinetics, ReaderTable)
        "'missing forward reaction rates in chemical reactions file'", nullptr},
       {"a NUL byte", std::string("N2 <=> 2N | 1 0 0\nO2 <=> 2O |\0 1 0 0\n", 37), MCG_EQCONST_GIBBS,
        "error in input: ''; 'NUL byte in chemical reactions file'", nullptr},
+      // The same reaction twice counts its rate twice.
+      {"a reaction listed twice", "N2 <=> 2N | 1 0 0\nO2 <=> 2O | 1 0 0\nN2 <=> 2N | 2 0 0\n", MCG_EQCONST_GIBBS,
+       "error in input: 'the same reaction as on line 1'; 'reaction listed twice in chemical reactions file'", nullptr},
+      {"a reaction listed twice, the other way round", "UNITS cgs\nN2 <=> 2N | 1 0 0\n2N <=> N2 | 1 0 0\n",
+       MCG_EQCONST_GIBBS, "'the same reaction as on line 2'; 'reaction listed twice", nullptr},
+      {"a reaction with its partner listed twice",
+       "N2 + M <=> 2N + M(0*,1N2) | 1 0 0\nN2 + M <=> 2N + M(0*,1N2) | 1 0 0\n", MCG_EQCONST_GIBBS,
+       "'the same reaction as on line 1'; 'reaction listed twice", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +293,7 @@ TEST_F(Kinetics, RefusalsNameTheLineOfTheFile)
                           case_t{"N2 <=> 2N | 1 0 0\nO2 <=> 2O | -1 0 0\n", 2},
                           case_t{"N2 <=> 2N | 1 0 0\nO2 <=> 2O | 1 0 0 -1 0 0\n", 2},
                           case_t{"N2 <=> 2N | 1 0 0\nO2 <=> 2O | 0 0 0\n", 2},
+                          case_t{"N2 <=> 2N | 1 0 0\nTB O/3\nO2 <=> 2O | 1 0 0\nN2 <=> 2N | 1 0 0\nTB O/3\n", 4},
                           case_t{std::string("N2 <=> 2N | 1 0 0\n\0\nO2 <=> 2O | 1 0 0\n", 38), 2}}) {
     std::string err;
     EXPECT_EQ(read(c.text, MCG_EQCONST_GIBBS, &err), 0) << c.text;

@@ -1,7 +1,7 @@
 // Whole runs of a closed box of reacting five-species air whose reaction file
 // the run must refuse, on 1, 2 and 4 ranks: the shipped air5 reactions with
 // one line spoilt (a negative or a zero pre-exponential factor, a negative
-// reverse factor, a NUL byte). The run stops with status 1 and message 18
+// reverse factor, a NUL byte, a reaction listed twice). The run stops with status 1 and message 18
 // naming the file and the line, and writes no restart; the unspoilt file
 // runs. A negative factor, once accepted, drove partial densities negative
 // and the floor that raised them created mass.
@@ -81,6 +81,8 @@ TEST_P(ReactionFileRuns, SpoiltFactorStopsEveryRankAtSetUp)
        "reverse pre-exponential factor negative in chemical reactions file"},
       {"nul", 12, "NO + M <=> N + O + M(0*,1N2) |\0 5.0e15 0.0 75500.0"s,
        "NUL byte in chemical reactions file"},
+      // The last line repeats the first reaction: its rate would count twice.
+      {"twice", 18, "N2 + M <=> 2N + M(0*,1N2) | 7.0e21 -1.6 113200.0", "reaction listed twice in chemical reactions file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

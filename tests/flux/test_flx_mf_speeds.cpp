@@ -170,6 +170,55 @@ TEST_F(HllcSignal, PreconditionedSpeeds)
   for (int k = 0; k < 5; ++k) EXPECT_EQ(F[k], G[k]);
 }
 
+// Across a pressure jump each side's preconditioning velocity is raised to
+// the jump's own, U_r^2 = min(max(|v|^2, 3 U_ref^2, |p_L - p_R| / rho_K), c^2)
+// (the Roe average with the mean density): at rest the speeds are then
+// -/+ sqrt(|dp| / rho_K) where that exceeds sqrt(3) U_ref. A slug of gas at
+// 1.2e5 Pa and 320 K at rest beside air at 1e5 Pa kept c' = sqrt(3) U_ref =
+// 39.8 m/s against a jump speed of 124 m/s, and every implicit march left
+// the state non-physical at its first iterations.
+TEST_F(HllcSignal, PreconditionedSpeedsTakeTheFacesPressureJump)
+{
+  const double n[3] = {0.0, 0.6, 0.8};
+  const double eps = 3.0 * 23.0 * 23.0;
+  struct jump_case_t {
+    const char* what;
+    double rho_L, p_L, rho_R, p_R;
+  };
+  const jump_case_t cases[] = {
+      {"a fifth of the pressure", 1.3056, 1.2e5, 1.1606, 1.0e5},
+      {"the other way", 1.1606, 1.0e5, 1.3056, 1.2e5},
+      {"below the cut-off: unchanged", 1.2, 1.0e5 + 0.5 * 1.2 * eps, 1.2, 1.0e5},
+      {"no jump", 1.2, 1.0e5, 1.0, 1.0e5},
+      {"above c^2: the sound speed", 0.1, 1.0e5, 1.2, 3.0e3},
+  };
+  for (const jump_case_t& k : cases) {
+    SCOPED_TRACE(k.what);
+    const flx_mf_state_t L = state(gas_, k.rho_L, 0, 0, 0, k.p_L), R = state(gas_, k.rho_R, 0, 0, 0, k.p_R);
+    const double dp = std::fabs(k.p_L - k.p_R);
+    const auto speed = [&](double rho, double c) { return std::sqrt(std::fmin(std::fmax(eps, dp / rho), c * c)); };
+    const double a_L = speed(k.rho_L, L.c), a_R = speed(k.rho_R, R.c);
+    // Davis: the larger of the two sides' speeds, at rest u' = 0.
+    const hllc_signal_t d = call(hllc_davis_init_signal_velocities_preconditioned, &ctx_, L, R, n, 0.0);
+    EXPECT_NEAR(d.c_left, a_L, 1e-12 * a_L);
+    EXPECT_NEAR(d.c_right, a_R, 1e-12 * a_R);
+    EXPECT_NEAR(d.s_left, -std::fmax(a_L, a_R), 1e-12 * a_L);
+    EXPECT_NEAR(d.s_right, std::fmax(a_L, a_R), 1e-12 * a_L);
+    // Roe-Einfeldt: the Roe average at rest, its sound speed from the mean
+    // enthalpy, its jump velocity by the mean density.
+    const double R_ = std::sqrt(k.rho_R / k.rho_L);
+    const double H = (L.H + R_ * R.H) / (1.0 + R_), c_roe = std::sqrt(0.4 * H);
+    const double a_roe = std::sqrt(std::fmin(std::fmax(eps, 2.0 * dp / (k.rho_L + k.rho_R)), c_roe * c_roe));
+    const hllc_signal_t r = call(hllc_roe_init_signal_velocities_preconditioned, &ctx_, L, R, n, 0.0);
+    EXPECT_NEAR(r.s_left, -std::fmax(a_roe, a_L), 1e-12 * a_L);
+    EXPECT_NEAR(r.s_right, std::fmax(a_roe, a_R), 1e-12 * a_R);
+    if (dp == 0.0) {
+      EXPECT_DOUBLE_EQ(d.c_left, std::sqrt(eps));
+      EXPECT_DOUBLE_EQ(d.c_right, std::sqrt(eps));
+    }
+  }
+}
+
 // The preconditioned speeds of a state are the two roots of the
 // characteristic polynomial of the low-Mach preconditioned acoustic system,
 //   lambda^2 - (1 + theta) u lambda + theta (u^2 - c^2) = 0,

@@ -1,8 +1,10 @@
 // The k-omega face Jacobians against central differences of the fluxes they
-// linearise, where the linearisation is exact: Steger-Warming; the advective
-// HLLC and the AUSM-family blocks with their face speed; the TNT thin-layer
-// diffusion at equal densities. Then the forms' own rules: the weighted HLLC
-// blocks, the wall and cross terms and the diagonal bound of a row.
+// linearise, where the linearisation is exact: the convective blocks of the
+// mass flux at first order, with their face speeds; the TNT thin-layer
+// diffusion at equal densities. Then the forms' own rules: at second order
+// the convective rows reproduce the face flux as a linear form, a row's
+// diagonal bounds its convective off-diagonals and the linearised
+// convection keeps a cell positive; the wall and cross terms.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +17,6 @@
 namespace {
 
 using namespace flux_test;
-
-const eos_t kAir = ideal_gas(1.4, 287.0, 0.0);
 
 // d flux_e / d Q_e of one side by central differences, the flow frozen: the
 // variables are phi = Q / rho of each side.
@@ -43,116 +43,82 @@ fd_t central(const std::function<void(const double* phi_L, const double* phi_R, 
   return d;
 }
 
-struct pair_t {
-  flx_mf_state_t L, R;
-  double n[3];
-  double QL[2], QR[2];
-};
-
-std::vector<pair_t> random_pairs(int count, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(-700.0, 700.0), r(0.2, 3.0), p(2e4, 3e5), kq(0.01, 5.0);
-  std::vector<pair_t> pairs;
-  for (int i = 0; i < count; ++i) {
-    pair_t c{state(kAir, r(rng), u(rng), u(rng), u(rng), p(rng)), state(kAir, r(rng), u(rng), u(rng), u(rng), p(rng))};
-    for (double& x : c.n) x = u(rng);
-    normalise(c.n);
-    c.QL[0] = kq(rng);
-    c.QL[1] = 1e3 * kq(rng);
-    c.QR[0] = kq(rng);
-    c.QR[1] = 1e3 * kq(rng);
-    pairs.push_back(c);
-  }
-  return pairs;
-}
-
 void expect_near_rel(double a, double b, double rel, const char* what)
 {
   EXPECT_NEAR(a, b, rel * std::fmax(std::fabs(b), 1e-3)) << what;
 }
 
-TEST(JacTrbKw, StegerBlocksAreTheExactDerivatives)
+// A face of mass flux m (out of L) with the two sides' densities, cell
+// values and face values of k and omega.
+struct carried_face_t {
+  double m;
+  jac_trb_kw_carried_t L, R;
+};
+
+// Random faces; at second order the face values lie within a factor 3 of
+// the cells' (the limited reconstructions of steep layers), at first order
+// they are the cells'.
+std::vector<carried_face_t> random_faces(int count, unsigned seed, bool second)
 {
-  for (const pair_t& c : random_pairs(200, 3)) {
-    const flx_trb_mass_t m = flx_trb_mass_steger(c.L, c.R, c.n, 0.0, 0.05);
-    const fd_t d = central([&](const double* a, const double* b, double* o) { flx_trb_carry<2>(m, a, b, o); }, c.L.r,
-                           c.R.r, c.QL, c.QR);
-    double dig[2], odg[2];
-    jac_trb_kw_conv_steger(c.L, c.R, c.n, 0.0, 0.05, dig, odg);
-    for (int e = 0; e < 2; ++e) {
-      expect_near_rel(dig[e], d.dL[e], 1e-7, "steger dig");
-      expect_near_rel(odg[e], d.dR[e], 1e-7, "steger odg");
-    }
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> mass(-400.0, 400.0), r(0.2, 3.0), kq(0.01, 5.0), ratio(1.0 / 3.0, 3.0);
+  std::vector<carried_face_t> faces;
+  for (int i = 0; i < count; ++i) {
+    carried_face_t c{mass(rng), {r(rng), {kq(rng), 1e3 * kq(rng)}, {}}, {r(rng), {kq(rng), 1e3 * kq(rng)}, {}}};
+    for (jac_trb_kw_carried_t* s : {&c.L, &c.R})
+      for (int e = 0; e < 2; ++e) s->face[e] = second ? s->cell[e] * ratio(rng) : s->cell[e];
+    faces.push_back(c);
   }
+  return faces;
 }
 
-TEST(JacTrbKw, AusmAndAusmDvBlocksWithTheirFaceSpeedAreExact)
+// The residual's flux of a face: m times the upwind side's face values.
+void carried_flux(const carried_face_t& c, double out[2])
 {
-  const flx_mf_settings_t s = default_settings(340.0);
-  for (const pair_t& c : random_pairs(300, 5)) {
-    double dig[2], odg[2], speed = 0.0;
-    const flx_trb_mass_t m = flx_trb_mass_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s));
-    fd_t d = central([&](const double* a, const double* b, double* o) { flx_trb_carry<2>(m, a, b, o); }, c.L.r,
-                     c.R.r, c.QL, c.QR);
-    jac_trb_kw_conv_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s), dig, odg, &speed);
-    for (int e = 0; e < 2; ++e) {
-      expect_near_rel(dig[e] + speed, d.dL[e], 1e-7, "ausm dig + face speed");
-      expect_near_rel(odg[e], d.dR[e], 1e-7, "ausm odg");
-    }
-    const flx_trb_mass_t v = flx_trb_mass_ausm_dv(c.L, c.R, c.n, 0.0);
-    d = central([&](const double* a, const double* b, double* o) { flx_trb_carry<2>(v, a, b, o); }, c.L.r, c.R.r,
-                c.QL, c.QR);
-    jac_trb_kw_conv_ausm_dv(c.L, c.R, c.n, 0.0, dig, odg, &speed);
-    for (int e = 0; e < 2; ++e) {
-      expect_near_rel(dig[e] + speed / 1.002, d.dL[e], 1e-7, "ausm.dv dig + face speed");
-      // The neighbour block is the derivative with respect to rho_R's variables.
-      expect_near_rel(odg[e], d.dR[e], 1e-7, "ausm.dv odg");
-    }
-  }
+  const jac_trb_kw_carried_t& K = c.m > 0.0 ? c.L : c.R;
+  for (int e = 0; e < 2; ++e) out[e] = c.m * K.face[e];
 }
 
-TEST(JacTrbKw, AdvectiveHllcBlocksWithTheFaceSpeedAreExactInEveryRegion)
+TEST(JacTrbKw, FirstOrderConvectiveBlocksWithTheirFaceSpeedsAreExact)
 {
-  using S = hllc_speeds_e;
-  const flx_ideal_gas_t gas = flx_ideal_gas_t::of(&kAir);
-  int regions[4] = {0, 0, 0, 0};
-  for (const pair_t& c : random_pairs(400, 9)) {
-    const hllc_signal_t sig = hllc_signal_of_states<S::roe_einfeldt, false>(gas, c.L, c.R, c.n, 0.0, 0.0);
-    ++regions[static_cast<int>(hllc_region(sig))];
-    const flx_trb_mass_t m = flx_trb_mass_hllc(sig, c.L.r, c.R.r);
-    const fd_t d = central([&](const double* a, const double* b, double* o) { flx_trb_carry<2>(m, a, b, o); }, c.L.r,
-                           c.R.r, c.QL, c.QR);
-    double dig[2], odg[2], speed = 0.0;
-    jac_trb_kw_conv_hllc_advective(jac_trb_hllc_speed(sig, c.L.r, c.R.r), dig, odg, &speed);
+  int inflow = 0, outflow = 0;
+  for (const carried_face_t& c : random_faces(300, 5, false)) {
+    (c.m > 0.0 ? outflow : inflow) += 1;
+    const double QL[2] = {c.L.rho * c.L.cell[0], c.L.rho * c.L.cell[1]};
+    const double QR[2] = {c.R.rho * c.R.cell[0], c.R.rho * c.R.cell[1]};
+    const flx_trb_mass_t m = flx_trb_upwind(c.m, c.m > 0.0);
+    const fd_t d = central([&](const double* a, const double* b, double* o) { flx_trb_carry<2>(m, a, b, o); }, c.L.rho,
+                           c.R.rho, QL, QR);
+    double dig[2], odg[2], speed[2];
+    jac_trb_kw_conv_mass(c.m, c.L, c.R, dig, odg, speed);
     for (int e = 0; e < 2; ++e) {
-      expect_near_rel(dig[e] + speed, d.dL[e], 1e-7, "hllc dig + face speed");
-      expect_near_rel(odg[e], d.dR[e], 1e-7, "hllc odg");
+      expect_near_rel(dig[e] + speed[e], d.dL[e], 1e-7, "dig + face speed");
+      expect_near_rel(odg[e], d.dR[e], 1e-7, "odg");
     }
   }
-  for (int r = 0; r < 4; ++r) EXPECT_GT(regions[r], 0) << "region " << r << " never met";
+  EXPECT_GT(inflow, 0);
+  EXPECT_GT(outflow, 0);
 }
 
-TEST(JacTrbKw, WeightedHllcBlocks)
+TEST(JacTrbKw, SecondOrderConvectiveRowsReproduceTheFlux)
 {
-  // Region R* with equal Q: dig = |v| / 2, odg = -|v| / 2.
-  const double Q[2] = {0.5, 400.0};
-  double dig[2], odg[2];
-  jac_trb_kw_conv_hllc_weighted({-6.0, false}, Q, Q, dig, odg);
-  for (int e = 0; e < 2; ++e) {
-    EXPECT_DOUBLE_EQ(dig[e], 3.0);
-    EXPECT_DOUBLE_EQ(odg[e], -3.0);
+  for (const carried_face_t& c : random_faces(300, 7, true)) {
+    const double QL[2] = {c.L.rho * c.L.cell[0], c.L.rho * c.L.cell[1]};
+    const double QR[2] = {c.R.rho * c.R.cell[0], c.R.rho * c.R.cell[1]};
+    double dig[2], odg[2], speed[2], flux[2];
+    jac_trb_kw_conv_mass(c.m, c.L, c.R, dig, odg, speed);
+    carried_flux(c, flux);
+    for (int e = 0; e < 2; ++e) {
+      EXPECT_NEAR((dig[e] + speed[e]) * QL[e] + odg[e] * QR[e], flux[e], 1e-12 * std::fabs(flux[e]));
+      EXPECT_LE(odg[e], 0.0);
+    }
   }
-  // Upwind from the owner: dig = max(v, 0), odg = 0.
-  jac_trb_kw_conv_hllc_weighted({4.0, true}, Q, Q, dig, odg);
-  EXPECT_DOUBLE_EQ(dig[0], 4.0);
-  EXPECT_DOUBLE_EQ(odg[1], 0.0);
-  // The entries of k and omega differ when the ratios do; the row sum is 0.
-  const double QL[2] = {0.5, 100.0}, QR[2] = {1.5, 100.0};
-  jac_trb_kw_conv_hllc_weighted({-2.0, false}, QL, QR, dig, odg);
-  EXPECT_NE(dig[0], dig[1]);
-  for (int e = 0; e < 2; ++e) EXPECT_NEAR(dig[e] + odg[e], 0.0, 1e-15);
-  EXPECT_DOUBLE_EQ(dig[0], 1.5 * 2.0 / 2.0);
+  // A cell value that is not positive carries at |m| / rho.
+  const carried_face_t zero{-2.0, {1.0, {1.0, 1.0}, {1.0, 1.0}}, {2.0, {0.0, -1.0}, {1e-20, 1e-20}}};
+  double dig[2], odg[2], speed[2];
+  jac_trb_kw_conv_mass(zero.m, zero.L, zero.R, dig, odg, speed);
+  EXPECT_DOUBLE_EQ(odg[0], -1.0);
+  EXPECT_DOUBLE_EQ(odg[1], -1.0);
 }
 
 TEST(JacTrbKw, ThinLayerDiffusionAtEqualDensitiesIsExact)
@@ -234,35 +200,39 @@ TEST(JacTrbKw, SstDiffusivitiesFollowTheBlend)
   EXPECT_NEAR(far.w, 1.8e-5 + 0.856e-3, 1e-15);
 }
 
-TEST(JacTrbKw, AssembledDiagonalBoundsTheConvectiveOffDiagonals)
+TEST(JacTrbKw, AssembledConvectiveRowsBoundTheirOffDiagonalsAndKeepACellPositive)
 {
-  // A cell's faces, each with its area: D = sum A dig + max(sum A face_speed, 0)
-  // never falls below sum A |odg| for the AUSM and advective HLLC blocks.
-  const flx_mf_settings_t s = default_settings(340.0);
-  const flx_ideal_gas_t gas = flx_ideal_gas_t::of(&kAir);
+  // A cell L of six faces, each with its area, at second order: per
+  // equation D = sum A dig + max(sum A face_speed, 0) is at least sum A
+  // |odg|, and with the residual R = -sum A flux the linearised update's
+  // right-hand side R + D Q_L + sum A odg Q_R, the value the update gives
+  // the cell when every neighbour keeps its own, is not negative.
   std::mt19937 rng(21);
   std::uniform_real_distribution<double> area(0.1, 2.0);
-  const std::vector<pair_t> pairs = random_pairs(600, 13);
-  for (int cell = 0; cell < 100; ++cell)
-    for (int scheme = 0; scheme < 2; ++scheme) {
-      double D = 0.0, S = 0.0, off = 0.0;
+  const std::vector<carried_face_t> faces = random_faces(600, 13, true);
+  for (int cell = 0; cell < 100; ++cell) {
+    const jac_trb_kw_carried_t own = faces[6 * cell].L;
+    const double Q[2] = {own.rho * own.cell[0], own.rho * own.cell[1]};
+    for (int e = 0; e < 2; ++e) {
+      double D = 0.0, S = 0.0, off = 0.0, R = 0.0, coupled = 0.0;
       for (int f = 0; f < 6; ++f) {
-        const pair_t& c = pairs[6 * cell + f];
+        carried_face_t c = faces[6 * cell + f];
+        c.L.rho = own.rho, c.L.cell[e] = own.cell[e];
         const double A = area(rng);
-        double dig[2], odg[2], speed = 0.0;
-        if (scheme == 0)
-          jac_trb_kw_conv_ausm(c.L, c.R, c.n, 0.0, flx_mf_ausm_reference(s), dig, odg, &speed);
-        else
-          jac_trb_kw_conv_hllc_advective(
-              jac_trb_hllc_speed(hllc_signal_of_states<hllc_speeds_e::roe_einfeldt, false>(gas, c.L, c.R, c.n, 0.0, 0.0),
-                                 c.L.r, c.R.r),
-              dig, odg, &speed);
-        D += A * dig[0];
-        S += A * speed;
-        off += A * std::fabs(odg[0]);
+        double dig[2], odg[2], speed[2], flux[2];
+        jac_trb_kw_conv_mass(c.m, c.L, c.R, dig, odg, speed);
+        carried_flux(c, flux);
+        D += A * dig[e];
+        S += A * speed[e];
+        off += A * std::fabs(odg[e]);
+        R -= A * flux[e];
+        coupled += A * odg[e] * c.R.rho * c.R.cell[e];
       }
-      EXPECT_GE(D + std::fmax(S, 0.0), off * (1.0 - 1e-14));
+      D += std::fmax(S, 0.0);
+      EXPECT_GE(D, off * (1.0 - 1e-14));
+      EXPECT_GE(R + D * Q[e] + coupled, -1e-12 * D * Q[e]);
     }
+  }
 }
 
 }  // namespace

@@ -289,7 +289,7 @@ TEST_P(Star2Split, FailureLeavesNoOutput)
   }
   const auto r = kavex_test::run_kavex(GetParam(), {"--star2split", "g", "2", "1", "1", "out"}, dir_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("bad file format: 'g.bnd'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad file format: 'g.bnd - boundary record ("), std::string::npos) << r.err;
   for (const auto& n : kavex_test::list_dir(dir_)) EXPECT_EQ(n.rfind("out", 0), std::string::npos) << n;
 }
 

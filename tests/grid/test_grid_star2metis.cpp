@@ -50,7 +50,8 @@ TEST_P(Star2Metis, FailureLeavesNoOutput)
   { std::FILE* f = std::fopen((dir_ + "/g.cel").c_str(), "w"); std::fputs(cel.c_str(), f); std::fclose(f); }
   const auto broken = kavex_test::run_kavex(GetParam(), {"--star2metis", "g", "3", "out"}, dir_);
   EXPECT_EQ(broken.status, 1);
-  EXPECT_NE(broken.err.find("bad file format: 'g.cel':2"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("bad file format: 'g.cel - vertex 1 of the cell (columns 16-24)':2"), std::string::npos)
+      << broken.err;
   for (const auto& n : kavex_test::list_dir(dir_)) EXPECT_EQ(n.rfind("out", 0), std::string::npos) << n;
 }
 

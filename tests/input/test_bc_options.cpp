@@ -193,6 +193,12 @@ TEST_F(bc_options_test, BadLinesFailWithTheirMessage)
       {"--bc -name x -type inlet -p 1e5x", 5, "1e5x", "not a number"},
       {"--bc -name x -type inlet -p 0", 5, "-p", "value must be positive"},
       {"--bc -name x -type inlet -T -300", 5, "-T", "value must be positive"},
+      // The direction of a boundary's flow is -alpha and -beta, never the sign of its speed.
+      {"--bc -name x -type inlet -Mach -10", 5, "-Mach", "value must not be negative"},
+      {"--bc -name x -type inlet -velocity.magnitude -1", 5, "-velocity.magnitude", "value must not be negative"},
+      {"--bc -name x -type inlet -trb.intensity -0.01", 5, "-trb.intensity", "value must not be negative"},
+      {"--bc -name x -type inlet -trb.mt -1", 5, "-trb.mt", "value must not be negative"},
+      {"--bc -name x -type inlet -T 0x12C", 5, "0x12C", "not a number"},
       {"--bc -name x -type solid.wall -rad.eq 0.8 -T.inf 0", 5, "-T.inf", "value must be positive"},
       {"--bc -name x -type solid.wall -rad.eq 0.8 -T.inf -300", 5, "-T.inf", "value must be positive"},
       {"--bc -name x -type inlet -bogus", 5, "-bogus", "garbage after the end of the input ?"},

@@ -162,6 +162,28 @@ TEST(DofOptions, InitialValuesAndGeometryAlone)
   EXPECT_FALSE(global_dof_line_has_motion("-dof.velocity.motion"));
 }
 
+// "-dof.reset" asks a restart to start the motion anew; it moves nothing
+// itself, nor does it switch the moving-grid kernels on.
+TEST(DofOptions, ResetAtARestartIsAWordOfItsOwn)
+{
+  parsed_t p;
+  parse("--uns -dof.velocity.motion 1 0 0 -dof.reset -dof.origin.of.motion 1 2 3", &p);
+  ASSERT_EQ(p.ok, 1) << p.err;
+  EXPECT_EQ(p.dof.movement.ismovement, 1);
+  EXPECT_EQ(p.dof.movement.restart_anew, 1);
+  EXPECT_EQ(p.dof.origin[2], 3);
+  parsed_t q;
+  parse("--uns -dof.velocity.motion 1 0 0", &q);
+  EXPECT_EQ(q.dof.movement.restart_anew, 0);
+  parsed_t r;
+  parse("--uns -dof.reset", &r);
+  ASSERT_EQ(r.ok, 1) << r.err;
+  EXPECT_EQ(r.dof.movement.ismovement, 0);
+  EXPECT_TRUE(global_dof_is_option("-dof.reset"));
+  EXPECT_FALSE(global_dof_line_has_motion("--uns -name a -dof.reset"));
+  EXPECT_TRUE(global_dof_line_has_motion("--uns -name a -dof.reset -dof.velocity.motion 1 0 0"));
+}
+
 TEST(DofOptions, MalformedInputIsReportedAndFails)
 {
   struct bad_case {

@@ -19,6 +19,7 @@ struct macro_case_t {
   const char* what;
   lines_t args;
   std::string expected;  // the line that begins with "--bc"
+  std::string warning = "";  // what the error stream holds
 };
 
 std::string bc_line(const lines_t& lines)
@@ -34,7 +35,11 @@ TEST_F(macros_test, ReferencesAreReplaced)
       {"unbraced reference", {"--def", "p", "101325", "--bc", "-p", "$p"}, "--bc -p 101325 "},
       {"braced reference followed by letters", {"--def", "p", "7", "--bc", "-name", "w${p}x"}, "--bc -name w7x "},
       {"every occurrence", {"--def", "p", "7", "--bc", "$p", "$p", "${p}"}, "--bc 7 7 7 "},
-      {"the last definition wins everywhere", {"--bc", "$p", "--def", "p", "1", "--def", "p", "2"}, "--bc 2 "},
+      // A key defined twice (on the command line and again in an included
+      // file) takes the later value, and a warning names both.
+      {"the last definition wins everywhere", {"--bc", "$p", "--def", "p", "1", "--def", "p", "2"}, "--bc 2 ",
+       "# [***] wrn 0173: macro 'p' is defined twice ('1', then '2'): the later definition is taken everywhere \n"},
+      {"a key defined twice alike", {"--def", "p", "1", "--bc", "$p", "--def", "p", "1"}, "--bc 1 "},
       {"used before its definition", {"--bc", "-T", "$T", "--def", "T", "300"}, "--bc -T 300 "},
       {"a value of several words", {"--def", "opt", "-iterations", "5", "--bc", "$opt"}, "--bc -iterations 5 "},
       {"a value referring to another macro", {"--def", "a", "x$b", "--def", "b", "y", "--bc", "$a"}, "--bc xy "},
@@ -49,9 +54,21 @@ TEST_F(macros_test, ReferencesAreReplaced)
     global_init();
     testing::internal::CaptureStderr();
     ASSERT_EQ(read_and_expand(c.args), 1) << c.what;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.what;
     EXPECT_EQ(bc_line(lines()), c.expected) << c.what;
   }
+}
+
+// The case's file defines what the command line defined too: the file's
+// value is taken, and the warning names both.
+TEST_F(macros_test, AKeyRedefinedInAnIncludedFileIsNamed)
+{
+  const std::string path = write("case.inp", "--def kinetics none\n--bc -kinetics $kinetics\n");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(read_and_expand({"--def", "kinetics", "laminar", "--f", path}), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bc_line(lines()), "--bc -kinetics none");
+  EXPECT_NE(err.find("wrn 0173: macro 'kinetics' is defined twice ('laminar', then 'none')"), std::string::npos) << err;
 }
 
 TEST_F(macros_test, DefLinesStayInTheList)

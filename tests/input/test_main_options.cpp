@@ -1,6 +1,7 @@
 // The main-option check and the run flags, in this process.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -111,13 +112,24 @@ TEST_F(main_options_test, StrictNumbers)
   // reads as zero once denormals are flushed.
   for (const char* bad : {"", "1.5x", "x", " 1", "1 ", "inf", "nan", "1e999", "--", "1e-400", "-1e-400", "1e-310"})
     EXPECT_EQ(option_parse_double(bad, &x), 0) << "'" << bad << "'";
+  // Numbers are decimal only: strtod alone reads "0x10" as 16 and "0x1p4"
+  // as 16 too.
+  for (const char* bad : {"0x10", "0X1A", "-0x10", "0x1p4", "1e", "1e+", ".", "+", "-.", "e5", "1.2.3", "1e5.0", "\t1",
+                          "1d5", "+-1", "INF", "infinity", "NaN"})
+    EXPECT_EQ(option_parse_double(bad, &x), 0) << "'" << bad << "'";
+  const std::pair<const char*, double> decimals[] = {{"16", 16.0},   {"+16", 16.0}, {".5", 0.5},    {"5.", 5.0},
+                                                     {"-.5e1", -5.0}, {"1E2", 100.0}, {"1e+2", 100.0}, {"010", 10.0}};
+  for (const auto& [word, value] : decimals) {
+    EXPECT_EQ(option_parse_double(word, &x), 1) << "'" << word << "'";
+    EXPECT_EQ(x, value) << word;
+  }
   for (const char* zero : {"0", "-0", "0e-400", "0.000"}) {
     EXPECT_EQ(option_parse_double(zero, &x), 1) << "'" << zero << "'";
     EXPECT_EQ(x, 0.0) << zero;
   }
   EXPECT_EQ(option_parse_long("-17", &n), 1);
   EXPECT_EQ(n, -17);
-  for (const char* bad : {"", "1.0", "5x", "0x10", "99999999999999999999", " 3"})
+  for (const char* bad : {"", "1.0", "5x", "0x10", "99999999999999999999", " 3", "\t3"})
     EXPECT_EQ(option_parse_long(bad, &n), 0) << "'" << bad << "'";
 }
 

@@ -145,7 +145,10 @@ TEST_F(McgOptions, SwitchesAndNumbers)
   EXPECT_EQ(gas->coupling, MCG_COUPLING_TIME_SPLIT);
   TearDown();
   SetUp();
-  ASSERT_EQ(parse(std::string(kAirLine) + " -Sc 0 -Sc.trb 0", 1), "");
+  // 0 keeps the defaults, and a warning says so.
+  ASSERT_EQ(parse(std::string(kAirLine) + " -Sc 0 -Sc.trb 0", 1),
+            "# [***] wrn 0173: mcg - -Sc 0 keeps the default Schmidt number 0.7 \n"
+            "# [***] wrn 0173: mcg - -Sc.trb 0 keeps the default Schmidt number 1 \n");
   EXPECT_DOUBLE_EQ(mcg_get(0)->Sc, 0.7);
   EXPECT_DOUBLE_EQ(mcg_get(0)->species[0].Sc_trb, 1.0);
 }
@@ -416,8 +419,10 @@ TEST(McgHelp, Verbatim)
       "reverse rates are available).\n"
       "-Sc #Sc\n"
       "\tSets Schmidt number (Default is 0.7).\n"
+      "\t0 keeps the default (with a warning); a negative number is refused.\n"
       "-Sc.trb #Sc\n"
       "\tSets turbulent Schmidt number (Default is 1).\n"
+      "\t0 keeps the default (with a warning); a negative number is refused.\n"
       "-cy.cutoff\n"
       "\tEmploy a cutoff to the mass fractions so that they are between 0 and 1\n";
   EXPECT_EQ(printed(mcg_help), expected);

@@ -185,6 +185,18 @@ TEST_P(kavex_run_test, HelpSaysWhichSystemTypesAreNotBuilt)
             std::string::npos);
 }
 
+// A sub-option given twice with two values is named once, whatever the
+// rank count, before the modes run; the line still takes the last value.
+TEST_P(kavex_run_test, ASubOptionGivenTwiceIsNamedOnce)
+{
+  const auto r = run({"--bc", "-name", "plate", "-type", "noslip.wall", "-T", "2000", "-T", "300", "--h"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count_occurrences(r.err, "wrn 0173: '-T' is given twice on the line '--bc -name plate -type noslip.wall "
+                                     "-T 2000 -T 300 ' ('-T 2000', then '-T 300'): the last is taken"),
+            1)
+      << r.err;
+}
+
 TEST_P(kavex_run_test, ListingShowsOptionsAndSubOptions)
 {
   const auto r = run({"--solve", "-p", "1e-5", "-iterations", "10", "--bc", "-name", "w", "--n"});
@@ -202,6 +214,7 @@ TEST_P(kavex_run_test, ChangeHistoryIsNotTheListing)
   const auto r = run({"--new", "--h"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("2.30: changed CRC calculation"), std::string::npos);
+  EXPECT_NE(r.out.find("\n2.60: "), std::string::npos) << "the history reaches the version of the banner";
   EXPECT_EQ(r.out.find(banner("Legend")), std::string::npos) << "only the first mode runs";
 }
 

@@ -184,6 +184,22 @@ TEST_F(solve_test, AcceptedLinesSetTheSettings)
   }
 }
 
+// The search makes at most four tests: more are taken as four, and a
+// warning says so; four and fewer say nothing.
+TEST_F(solve_test, LineSearchTestsAboveFourAreTakenAsFourWithAWarning)
+{
+  ASSERT_EQ(solve({"--solve", "-eos", "air", "-line.search", "iters", "5"}), 1) << err_;
+  EXPECT_EQ(g_line_search.iterations, 4);
+  EXPECT_EQ(err_, "# [***] wrn 0173: -line.search iters 5 is taken as 4, the most it makes \n");
+  ASSERT_EQ(solve({"--solve", "-eos", "air", "-line.search", "iters", "70000"}), 1) << err_;
+  EXPECT_EQ(g_line_search.iterations, 4) << "not cut to 16 bits first";
+  ASSERT_EQ(solve({"--solve", "-eos", "air", "-line.search", "iters", "4", "-line.search", "alpha", "0.5"}), 1);
+  EXPECT_EQ(g_line_search.iterations, 4);
+  EXPECT_EQ(g_line_search.alpha, 0.5);
+  EXPECT_EQ(err_, "");
+  settings_at_start().restore();
+}
+
 TEST_F(solve_test, AxisymmetricRunsTakeTheHoopTermAndTheWedgeScale)
 {
   // The systems declared after the solve options start from these hooks.
@@ -244,6 +260,18 @@ TEST_F(solve_test, RefusedLinesNameTheProblem)
       {"an unknown time march", {"--solve", "-eos", "air", "-time.march", "implicit.fast"}, "'implicit.fast'; unknown time march"},
       {"an unknown flux", {"--solve", "-eos", "air", "-convection.flux", "roe"}, "'roe'; unknown convection flux"},
       {"a line search without option", {"--solve", "-eos", "air", "-line.search"}, "'unknown line.search option'"},
+      {"a line search followed by another option", {"--solve", "-eos", "air", "-line.search", "-iterations", "5"},
+       "'-iterations'; unknown line.search option"},
+      {"a line search of no test", {"--solve", "-eos", "air", "-line.search", "iters", "0"},
+       "'0'; not a number of tests from 1 to 4"},
+      {"a negative line-search alpha", {"--solve", "-eos", "air", "-line.search", "alpha", "-1"},
+       "'-1'; value must lie in (0, 1)"},
+      {"a line-search alpha of 0", {"--solve", "-eos", "air", "-line.search", "beta", "0"}, "'0'; value must lie in (0, 1)"},
+      {"a line-search alpha of 2", {"--solve", "-eos", "air", "-line.search", "alpha", "2"}, "'2'; value must lie in (0, 1)"},
+      {"a negative smallest step", {"--solve", "-eos", "air", "-line.search", "min.dq", "-0.1"},
+       "'-0.1'; value must lie in (0, 1)"},
+      {"a smallest step of 2", {"--solve", "-eos", "air", "-line.search", "min.dq", "2"}, "'2'; value must lie in (0, 1)"},
+      {"a smallest step of 1", {"--solve", "-eos", "air", "-line.search", "min.dq", "1"}, "'1'; value must lie in (0, 1)"},
       {"a line search poly order of 4", {"--solve", "-eos", "air", "-line.search", "poly.order", "4"}, "'line.search poly.order can be 2 or 3'"},
       {"a spatial order of 3", {"--solve", "-eos", "air", "-spatial.order", "3"}, "'spatial order can be 1 or 2'"},
       {"a zero save interval", {"--solve", "-eos", "air", "-save", "0"}, "'save # must be greater than zero'"},
@@ -258,6 +286,19 @@ TEST_F(solve_test, RefusedLinesNameTheProblem)
       {"no iterations", {"--solve", "-eos", "air", "-iterations", "0"},
        "err 0005: error in input: '--solve -eos air -iterations 0 '; '0'; not a number of iterations above 0"},
       {"negative iterations", {"--solve", "-eos", "air", "-iterations", "-5"}, "'-5'; not a number of iterations above 0"},
+      // The free stream's direction is -alpha and -beta; its speed, pressure
+      // and temperature have a sign.
+      {"a negative Mach number", {"--solve", "-eos", "air", "-Mach", "-10"},
+       "err 0005: error in input: '--solve -eos air -Mach -10 '; '-Mach'; value must not be negative"},
+      {"a negative speed", {"--solve", "-eos", "air", "-velocity.magnitude", "-5"}, "'-velocity.magnitude'; value must not be negative"},
+      {"no pressure", {"--solve", "-eos", "air", "-p", "0"}, "'-p'; value must be positive"},
+      {"a negative temperature", {"--solve", "-eos", "air", "-T", "-5"}, "'-T'; value must be positive"},
+      {"a negative turbulence intensity", {"--solve", "-eos", "air", "-trb.intensity", "-0.01"},
+       "'-trb.intensity'; value must not be negative"},
+      {"a negative eddy-viscosity ratio", {"--solve", "-eos", "air", "-trb.mt", "-1"}, "'-trb.mt'; value must not be negative"},
+      // Numbers are decimal: "0x10" would read as 16.
+      {"a hexadecimal number", {"--solve", "-eos", "air", "-trb.mt", "0x10"}, "'0x10'; not a number"},
+      {"a hexadecimal integer", {"--solve", "-eos", "air", "-iterations", "0x10"}, "'0x10'; not a number"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(solve(c.args), 0) << c.what;

@@ -294,6 +294,10 @@ double plain_step(const zone_worker_t& w, std::uint32_t i, int mode, bool precon
         const double diffusive = mu_eff / (rho[i] * L);
         ur2 = std::fmin(std::fmax(std::fmax(q2, three_uref2), diffusive * diffusive), c2);
       }
+      // The face's pressure jump, by the cell's density.
+      const std::uint32_t other = s > 0.0 ? w.pack->face_cell_1[face] : w.pack->face_cell_0[face];
+      const double jump = std::fabs(f[ZONE_SLOT_P][i] - f[ZONE_SLOT_P][other]) / rho[i];
+      if (jump > ur2) ur2 = std::fmin(jump, c2);
       const double M2 = ur2 / c2;
       const double a = 0.5 * (1.0 + M2), b = 0.5 * (1.0 - M2);
       const double bun = b * (vel[0] * n[0] + vel[1] * n[1] + vel[2] * n[2]);

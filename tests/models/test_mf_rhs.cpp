@@ -632,6 +632,39 @@ TEST_F(MeanFlowTimeStep, FormsAtRestByHand)
   }
 }
 
+// Gas at rest with a pressure jump across x = 1/2: the cells beside it step
+// by the jump's speed sqrt(|dp| / rho) across their faces to the other side
+// (above sqrt(3) U_ref there), every other face by sqrt(3) U_ref; the plain
+// radius is c everywhere.
+TEST_F(MeanFlowTimeStep, PreconditionedStepTakesThePressureJumpOfAFace)
+{
+  const primitive_t low{1.1606, 0.0, 0.0, 0.0, 1.0e5}, high{1.3056, 0.0, 0.0, 0.0, 1.2e5};
+  ASSERT_EQ(build(shape::hexa, 4, 2, 2), 1);
+  fill([&](const double* x) { return x[0] < 0.5 ? high : low; });
+  const double hx = 0.25 / g_world_size, slow = std::sqrt(1587.0), dp = high.p - low.p;
+  run(sys_uns_cell_local_dt_mode0_preconditioned, 0.0, 0.0);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      const double x = zone->stack.cell[ZONE_CELL_X][c];
+      const double r = x < 0.5 ? high.r : low.r;
+      const bool beside = std::fabs(x - 0.5) < 0.5 * hx + 1e-12;
+      const double want = std::fmin(beside ? hx / std::sqrt(dp / r) : hx / slow, 0.5 / slow);
+      EXPECT_NEAR(zone->stack.cell[ZONE_CELL_DT_FACTOR][c], want, 1e-13 * want) << "cell at x " << x;
+    }
+  }
+  run(sys_uns_cell_local_dt_mode0, 0.0, 0.0);
+  for (std::uint32_t z = 0; z < zone_count(); ++z) {
+    zone_t* zone = zone_zone(z);
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+      const double x = zone->stack.cell[ZONE_CELL_X][c];
+      const primitive_t& s = x < 0.5 ? high : low;
+      const double want = hx / std::sqrt(1.4 * s.p / s.r);
+      EXPECT_NEAR(zone->stack.cell[ZONE_CELL_DT_FACTOR][c], want, 1e-13 * want) << "plain, cell at x " << x;
+    }
+  }
+}
+
 // At or above the speed of sound the preconditioned radius is the plain
 // one: |u_n| + c.
 TEST_F(MeanFlowTimeStep, SupersonicPreconditionedEqualsPlain)

@@ -8,8 +8,11 @@
 // - a temporary an earlier run left as a plain file is replaced;
 // - a pending record naming a file outside the save set ("../elsewhere/notes")
 //   stops the save with message 18 naming the record and its line, and
-//   nothing it lists is renamed.
+//   nothing it lists is renamed;
+// - a FIFO at the name of a monitor log or of "global.log" stops every rank
+//   at once with message 14 naming it (on 1, 2 and 4 ranks).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,5 +158,32 @@ TEST_P(LinkRuns, PendingRecordOfTheSaveSetIsCompleted)
 
 // Two ranks: every rank stops together, and rank 0's files are one of several.
 INSTANTIATE_TEST_SUITE_P(Ranks, LinkRuns, testing::Values(2));
+
+// A FIFO at the name of a monitor log or of "global.log" (appended to, so
+// never replaced) is refused before the first iteration on every rank count:
+// an open that waited for a reader held every rank for ever.
+class FifoAtLogRuns : public LinkRuns {};
+
+TEST_P(FifoAtLogRuns, FifoAtALogStopsEveryRankAtOnce)
+{
+  const struct {
+    const char* name;   // where the FIFO is made
+    const char* named;  // as the message names it
+  } logs[] = {{"mon.log", "./mon.log"}, {"global.log", "global.log"}};
+  for (const auto& l : logs) {
+    SCOPED_TRACE(l.name);
+    clean_outputs();
+    const std::string fifo = dir_ + "/case/" + l.name;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto r = box_case::run(GetParam(), dir_ + "/case", with_outputs(), {}, {}, 60);
+    EXPECT_EQ(r.status, 1) << "(-1: the run hung)\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(std::string("err 0014: unable to open file:'") + l.named + "'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Average iteration time"), std::string::npos) << "iterations ran";
+    EXPECT_FALSE(fs::exists(dir_ + "/case/restart"));
+    fs::remove(fifo);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, FifoAtLogRuns, testing::Values(1, 2, 4));
 
 }  // namespace

@@ -217,6 +217,27 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Cgns, testing::Values(shape::hexa, shape::prism
 
 // A missing folder: message 44 naming the file with the library's text,
 // nothing written.
+// The plot's text of an item is cut at 21 characters; a CGNS field keeps
+// its whole "<quantity>@<system>" up to CGNS's 32, then as much of the
+// system name as fits, and names that would be the same get "~<k>".
+TEST_F(Cgns, FieldNamesKeepWhatFitsAndStayApart)
+{
+  plot_t* plot = plot_ctor(1, "names", "./", 1, 0, 0, PLOT_FORMAT_CGNS);
+  ASSERT_NE(plot, nullptr);
+  const std::pair<const char*, const char*> items[] = {
+      {"rt-total-density", "decomposition"},        {"p-pressure", "flow"},
+      {"rank", ""},                                 {"rt-total-density", "decomposition-system"},
+      {"rt-total-density", "decomposition-solver"}, {"rt-total-density", "decomposition-sys"},
+  };
+  for (const auto& [quantity, system] : items) ASSERT_EQ(plot_add_variable(plot, 1, 0, quantity, system), 1);
+  EXPECT_STREQ(plot->variables[0].text, "rt-total-density@dec*") << "the plot's own text stays as it is";
+  const std::vector<std::string> expected = {"rt-total-density@decomposition",   "p-pressure@flow",
+                                             "rank",                             "rt-total-density@decomposition-s",
+                                             "rt-total-density@decomposition~2", "rt-total-density@decomposition~3"};
+  EXPECT_EQ(plot_cgns_field_names(plot), expected);
+  for (const std::string& name : plot_cgns_field_names(plot)) EXPECT_LE(name.size(), 32u) << name;
+}
+
 TEST_F(Cgns, MissingFolderIsReported)
 {
   zone_env::write_shared(dir + "/box", grid_fixture::make_box(2, 1, 1, shape::hexa), g_world_size);

@@ -43,6 +43,8 @@ TEST(RestartNames, EverySeparatorIsWritten)
       {"out/", "wing", 12, RESTART_SOLUTION, 4, "out/wing%%12-flow@4"},
       {"", "a", 2, RESTART_SOLUTION, 0, "a%%2-flow"},  // never "a2-flow", the name of cluster a2
       {"", "a2", 0, RESTART_SOLUTION, 1, "a2-flow@1"},
+      {"out/", "wing", 3, RESTART_GRID, 0, "out/wing%%3-flow+grid"},
+      {"out/", "wing", 0, RESTART_GRID, 2, "out/wing-flow+grid@2"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(restart_file_name(c.prefix, c.cluster, c.sequence, "flow", c.kind, c.n), c.name);

@@ -122,12 +122,13 @@ inline std::vector<case_t> cases()
       {"wedge",
        "ramp/ramp.inp",
        {"ramp", "40", "30", "10", "1", "1", "ramp"},
-       "wedge",
+       "mach5-ramp",
        joined(ramp_outputs, {{"-name inflow -type fixed", "-name inflow -type riemann"},
                              {"-name top -type extrap", "-name top -type riemann"},
                              {"-Mach 5", "-Mach 2 -convection.flux ausm"}}),
        ramp_marches},
-      {"ramp", "ramp/ramp.inp", {"ramp", "40", "30", "15", "1", "1", "ramp"}, "wedge", ramp_outputs, ramp_marches},
+      {"ramp", "ramp/ramp.inp", {"ramp", "40", "30", "15", "1", "1", "ramp"}, "mach5-ramp", ramp_outputs,
+       ramp_marches},
       // The plate without turbulence: laminar, HLLC with Davis speeds, a
       // stagnation inlet and an isothermal wall.
       {"plate",

@@ -301,7 +301,7 @@ TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
   prepare_ramp(2, whole);
   const auto straight = run_ramp(2, whole, 40, "");
   ASSERT_EQ(straight.status, 0) << straight.out << straight.err;
-  const std::vector<state_t> expected = ramp_states(whole, 2, "ramp-out/wedge-flow");
+  const std::vector<state_t> expected = ramp_states(whole, 2, "ramp-out/mach5-ramp-flow");
   ASSERT_EQ(expected.size(), 2400u);
   for (const char* extra : {"", "-save.sequential"}) {
     SCOPED_TRACE(extra);
@@ -311,7 +311,8 @@ TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
     const auto second = run_ramp(2, dir, 20, std::string(extra) + " -load.path ramp-out/");
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(kavex_test::count_occurrences(second.out, "save: 40 iteration"), 1) << second.out;
-    const std::vector<state_t> got = ramp_states(dir, 2, *extra ? "ramp-out/wedge%%40-flow" : "ramp-out/wedge-flow");
+    const std::vector<state_t> got =
+        ramp_states(dir, 2, *extra ? "ramp-out/mach5-ramp%%40-flow" : "ramp-out/mach5-ramp-flow");
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(state_t)), 0);
   }
@@ -355,7 +356,7 @@ TEST_F(ExampleCases, SinglePassRampIsThePetscMarchThroughTheProgram)
     const auto r = run_ramp_words(2, dir, words + marches[k], "-time.step 1 10 cfl.linear 20");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("2D-Z"), std::string::npos) << r.out;
-    fields[k] = ramp_states(dir, 2, "ramp-out/wedge-flow");
+    fields[k] = ramp_states(dir, 2, "ramp-out/mach5-ramp-flow");
     ASSERT_EQ(fields[k].size(), 2400u);
   }
   double worst = 0.0, w = 0.0;
@@ -577,6 +578,157 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
   }
 }
 
+
+// The same tube started from a slug of compressed, warmer gas at rest
+// (1.2e5 Pa and 320 K in 0.4 < x < 0.6) under a preconditioned march at CFL
+// 50 from its first iteration. The preconditioned HLLC speeds and time steps
+// took sqrt(3) U_ref = 39.8 m/s beside the slug, where its pressure jump
+// moves at 124 m/s: every march stopped with message 134 at its first or
+// second iteration (the PETSc solves and the sweeps alike, a 5 % slug too).
+// With the jump's own speed in both they reach the free stream. The
+// point-implicit sweeps of the preconditioned HLLC blocks hold only a small
+// CFL number (their dissipation is the preconditioned one, the couplings
+// carry the sound), so they ramp from CFL 5 and run on one rank here.
+TEST_F(ExampleCases, PreconditionedMarchesStartBesideAPressureJump)
+{
+  struct case_t {
+    const char* what;
+    std::string solve, ramp;
+    int most;  // iterations
+    bool every_rank_count;
+  };
+  const case_t cases[] = {
+      {"hllc.roe, implicit.petsc", "-time.march implicit.petsc", "50 1 cfl.linear 50", 40, true},
+      {"hllc.davis, implicit.petsc", "-time.march implicit.petsc -convection.flux hllc.davis -convection.jacobian hllc.davis",
+       "50 1 cfl.linear 50", 40, true},
+      {"hllc.davis flux, hllc.roe blocks, implicit.petsc", "-time.march implicit.petsc -convection.flux hllc.davis",
+       "5 20 cfl.linear 50", 50, true},
+      {"hllc.roe, implicit.pgs", "-time.march implicit.pgs", "5 20 cfl.linear 50", 300, false},
+  };
+  const double kSpeed = 0.5 * std::sqrt(1.4 * 287.22 * 300.0);
+  for (int ranks : {1, 2, 4}) {
+    const std::string dir = dir_ + "/jump" + std::to_string(ranks);
+    prepare_tube(ranks, dir, "tube", 40, 4, 1, {1.0, 0.1, 0.025});
+    for (const case_t& c : cases) {
+      if (ranks > 1 && !c.every_rank_count) continue;
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(ranks) + " ranks");
+      const std::string text =
+          "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n"
+          "--bc -name side -type symmetry\n--bc -name left -type inlet\n--bc -name right -type outlet\n"
+          "--init -name slug -p 1.2e5 -T 320 -u 0 -v 0 -w 0\n"
+          "--domain -name middle -init slug -type box x.min 0.4 x.max 0.6\n"
+          "--log -name stdout -per iter\n"
+          "--table -name axis -prefix ./axis -ray 0.0125 0.05 0.0125 1 0 0 -interval 100000\n"
+          "--solve -eos air -p 1e5 -T 300 -Mach 0.5 -spatial.order 1 -iterations 400 -save 100000 -precondition " +
+          c.solve +
+          "\n"
+          "--system -name flow -type ideal.gas.mf.inviscid -time.step " + c.ramp + " -iteration.convergence -8 "
+          "-log stdout residual log.residual -table axis r p T u\n"
+          "--uns -name tube -prefix $grid\n";
+      const auto r = run_case_text(ranks, dir, text, "tube");
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find("convergence criterion met"), std::string::npos) << r.out;
+      const std::size_t at = r.out.find("save: ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const int iterations = std::atoi(r.out.c_str() + at + 6);
+      EXPECT_LT(iterations, c.most);
+      const std::string table = kavex_test::read_file(dir + "/axis.tbl");
+      int rows = 0;
+      std::size_t start = 0;
+      while (start < table.size()) {
+        std::size_t end = table.find('\n', start);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(start, end - start);
+        start = end + 1;
+        double x, y, z, l, rho, p, T, u;
+        if (line.empty() || line[0] == '#' ||
+            std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
+          continue;
+        ++rows;
+        EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
+        EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
+        EXPECT_NEAR(T / 300.0, 1.0, 1e-6) << "x " << x;
+      }
+      EXPECT_GE(rows, 40);
+      if (ranks == 1) {
+        std::printf("preconditioned tube beside a jump, %s: %d iterations\n", c.what, iterations);
+        std::fflush(stdout);
+      }
+    }
+  }
+}
+
+// The inlet/outlet tube one cell thick (40 x 1 x 1) under the van Leer
+// sweeps. At CFL 100 a forward-backward sweep pair of those blocks grows an
+// error by 1.075 at the free stream itself, so no number of sweeps solves
+// the linear systems: 8 sweeps diverged, and 20 or 40 ended each iteration
+// next to a zero increment, where the tube stood at 0.34 decades below its
+// first residual (to 13 digits) for 2000 iterations and ended with status 0.
+// Such a march now stops with a message naming the system, status 1. At
+// CFL 50 (0.77 per pair) 20 sweeps reach the free stream on every rank
+// count, as the README advises.
+TEST_F(ExampleCases, VanLeerSweepsThatNoLongerMoveTheTubeStopWithAMessage)
+{
+  const double kSpeed = 0.5 * std::sqrt(1.4 * 287.22 * 300.0);
+  const auto input = [](const std::string& cfl) {
+    return std::string(
+               "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n"
+               "--bc -name side -type symmetry\n--bc -name left -type inlet\n--bc -name right -type outlet\n"
+               "--init -name slug -p 1.002e5 -T 301 -u 170 -v 0 -w 0\n"
+               "--domain -name middle -init slug -type box x.min 0.3 x.max 0.6\n"
+               "--log -name stdout -per iter\n"
+               "--table -name axis -prefix ./axis -ray 0.0125 0.0125 0.0125 1 0 0 -interval 100000\n"
+               "--solve -eos air -p 1e5 -T 300 -Mach 0.5 -spatial.order 1 -iterations 600 -save 100000 "
+               "-time.march implicit.pgs -sweeps 20 -convection.jacobian van.leer\n"
+               "--system -name flow -type ideal.gas.mf.inviscid -time.step 1 20 cfl.linear ") +
+           cfl +
+           " -iteration.convergence -8 -log stdout residual log.residual -table axis r p T u\n"
+           "--uns -name tube -prefix $grid\n";
+  };
+  for (int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    const std::string dir = dir_ + "/thin" + std::to_string(ranks);
+    prepare_tube(ranks, dir, "tube", 40, 1, 1, {1.0, 0.025, 0.025});
+    // CFL 100: converged, or stopped with a numbered message and status 1;
+    // on one rank the march stands still.
+    const auto fast = run_case_text(ranks, dir, input("100"), "tube");
+    if (fast.out.find("convergence criterion met") == std::string::npos) {
+      EXPECT_EQ(fast.status, 1) << fast.out << fast.err;
+      EXPECT_TRUE(fast.err.find("err 0173") != std::string::npos || fast.out.find("err 0134") != std::string::npos)
+          << fast.out << fast.err;
+    }
+    if (ranks == 1) {
+      EXPECT_EQ(fast.status, 1);
+      EXPECT_NE(fast.err.find("err 0173: the residual of system 'flow' has stood at"), std::string::npos) << fast.err;
+      EXPECT_NE(fast.err.find("the march no longer moves the flow"), std::string::npos) << fast.err;
+    }
+    // CFL 50: the free stream.
+    const auto held = run_case_text(ranks, dir, input("50"), "tube");
+    ASSERT_EQ(held.status, 0) << held.out << held.err;
+    EXPECT_NE(held.out.find("convergence criterion met"), std::string::npos) << held.out;
+    const std::size_t at = held.out.find("save: ");
+    ASSERT_NE(at, std::string::npos) << held.out;
+    EXPECT_LT(std::atoi(held.out.c_str() + at + 6), 100);
+    const std::string table = kavex_test::read_file(dir + "/axis.tbl");
+    int rows = 0;
+    std::size_t start = 0;
+    while (start < table.size()) {
+      std::size_t end = table.find('\n', start);
+      if (end == std::string::npos) end = table.size();
+      const std::string line = table.substr(start, end - start);
+      start = end + 1;
+      double x, y, z, l, rho, p, T, u;
+      if (line.empty() || line[0] == '#' ||
+          std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
+        continue;
+      ++rows;
+      EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
+      EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
+    }
+    EXPECT_GE(rows, 40);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -622,7 +774,7 @@ std::vector<double> ramp_force_log(int ranks, const std::string& dir, const std:
   append("--bc -name ramp -type impermeable.wall", " -log forces fx fy fz wet.surface lift drag cl cd mz p.center.x fx.pressure fy.friction");
   append("--bc -name inflow -type fixed", " -log forces mass.flow");
   append("-Mach 5", " " + solve);
-  append("--uns -name wedge -prefix $grid", " " + placement + " -log forces fx mass.flow");
+  append("--uns -name mach5-ramp -prefix $grid", " " + placement + " -log forces fx mass.flow");
   prepare_ramp(ranks, dir);
   const auto r = run_case_text(ranks, dir, text, "ramp");
   EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -88,6 +89,56 @@ wall_t read_wall(const std::string& path)
   return wall;
 }
 
+// The input text on the grid of `layout` converted for `ranks` parts, in
+// dir/np<ranks> (the grid named "cylinder", "--def grid cylinder"); its wall.
+wall_t run_cylinder(const std::string& root, const star_test::cylinder_layout_t& layout, const std::string& text,
+                    int ranks)
+{
+  const std::string dir = root + "/np" + std::to_string(ranks);
+  std::filesystem::create_directories(dir + "/cylinder-out");
+  star_test::write(star_test::cylinder(layout), dir + "/cylinder");
+  const auto converted =
+      kavex_test::run_kavex(ranks, {"--star2metis", "cylinder", std::to_string(ranks), "cylinder"}, dir);
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  const std::string input = dir + "/case.inp";
+  std::FILE* f = std::fopen(input.c_str(), "w");
+  EXPECT_NE(f, nullptr);
+  if (!f) return {};
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  const auto r = kavex_test::run_kavex(ranks, {"--def", "grid", "cylinder", "--f", input}, dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("convergence criterion met"), std::string::npos)
+      << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  return read_wall(dir + "/cylinder-out/cylinder-wall.tbl");
+}
+
+// The wall's values at the node nearest the stagnation line (the point
+// (-0.02, 0)) and its largest mirror differences about the line.
+struct wall_summary_t {
+  const node_t* stagnation = nullptr;
+  double asymmetry = 0.0, heat_asymmetry = 0.0;
+  bool mirrored = true;
+};
+
+wall_summary_t summarize(const wall_t& wall)
+{
+  wall_summary_t s;
+  double nearest = INFINITY;
+  for (const node_t& n : wall) {
+    const double d = std::hypot(n.x + 0.02, n.y);
+    if (d < nearest) nearest = d, s.stagnation = &n;
+    const node_t* mirror = node_at(wall, n.x, -n.y);
+    if (!mirror) {
+      s.mirrored = false;
+      continue;
+    }
+    s.asymmetry = std::fmax(s.asymmetry, std::fabs(mirror->p - n.p) / n.p);
+    s.heat_asymmetry = std::fmax(s.heat_asymmetry, std::fabs(mirror->q - n.q) / std::fabs(n.q));
+  }
+  return s;
+}
+
 // A coarse version of the case: its grid, its order and the decades its runs
 // must converge (the input's own -8 at second order).
 struct blunt_case_t {
@@ -116,26 +167,10 @@ class BluntBody : public testing::TestWithParam<blunt_case_t> {
   // The case on the coarse grid converted for `ranks` parts; its wall.
   wall_t run(const blunt_case_t& c, int ranks)
   {
-    const std::string dir = dir_ + "/np" + std::to_string(ranks);
-    std::filesystem::create_directories(dir + "/cylinder-out");
-    star_test::cylinder_layout_t layout{c.theta_cells, c.radial_cells, 0.02, 0.016, 0.045, 4e-6, 4e-6};
-    star_test::write(star_test::cylinder(layout), dir + "/cylinder");
-    const auto converted =
-        kavex_test::run_kavex(ranks, {"--star2metis", "cylinder", std::to_string(ranks), "cylinder"}, dir);
-    EXPECT_EQ(converted.status, 0) << converted.err;
     std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/cylinder/cylinder.inp");
     replace(&text, "-spatial.order 2", "-spatial.order " + std::to_string(c.order));
     replace(&text, "-iteration.convergence -8", "-iteration.convergence -" + std::to_string(c.decades));
-    const std::string input = dir + "/case.inp";
-    std::FILE* f = std::fopen(input.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    if (!f) return {};
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    const auto r = kavex_test::run_kavex(ranks, {"--def", "grid", "cylinder", "--f", input}, dir);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("convergence criterion met"), std::string::npos) << r.out;
-    return read_wall(dir + "/cylinder-out/cylinder-wall.tbl");
+    return run_cylinder(dir_, {c.theta_cells, c.radial_cells, 0.02, 0.016, 0.045, 4e-6, 4e-6}, text, ranks);
   }
 
   std::string dir_;
@@ -153,17 +188,10 @@ TEST_P(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
     SCOPED_TRACE(ranks);
     const wall_t wall = run(c, ranks);
     ASSERT_FALSE(wall.empty());
-    // The wall node nearest the stagnation line (the point (-0.02, 0)).
-    double nearest = INFINITY, asymmetry = 0.0, heat_asymmetry = 0.0;
-    const node_t* stagnation = nullptr;
-    for (const node_t& n : wall) {
-      const double d = std::hypot(n.x + 0.02, n.y);
-      if (d < nearest) nearest = d, stagnation = &n;
-      const node_t* mirror = node_at(wall, n.x, -n.y);
-      ASSERT_NE(mirror, nullptr) << n.x << " " << n.y;
-      asymmetry = std::fmax(asymmetry, std::fabs(mirror->p - n.p) / n.p);
-      heat_asymmetry = std::fmax(heat_asymmetry, std::fabs(mirror->q - n.q) / std::fabs(n.q));
-    }
+    const wall_summary_t w = summarize(wall);
+    ASSERT_TRUE(w.mirrored);
+    const node_t* stagnation = w.stagnation;
+    const double asymmetry = w.asymmetry, heat_asymmetry = w.heat_asymmetry;
     std::printf("[ measured ] order %d, %d ranks: stagnation pressure %.1f Pa, %+.3f %% of the pitot pressure; "
                 "heat flux %.4g W/m2, %+.2f %% of Fay-Riddell's; asymmetry %.1e (p), %.1e (q)\n",
                 c.order, ranks, stagnation->p, 100.0 * (stagnation->p / pitot - 1.0), stagnation->q,
@@ -189,9 +217,131 @@ TEST_P(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
   }
 }
 
+// The blunt body at second order from the free stream, venka.2d: the
+// perfect gas with its default flux (hllc.roe) and the default K = 5 on 61 x
+// 48 cells (4 um at the wall) on 1, 2 and 4 ranks; with AUSM+-up ("ausm") and
+// the input's K = 500 on 91 x 96 cells (2.5 um) on 4 ranks; the same air on
+// property tables ("eqb.viscous", AUSM-DV with the Steger-Warming blocks) and
+// K = 5 on 61 x 48 cells on 1 and 4 ranks; CFL 1 to 200. Each run must
+// converge eight decades within 6000 iterations, the wall mirror about the
+// stagnation line to 1e-6, the stagnation pressure be the pitot pressure
+// within 1 % and the heat flux Fay and Riddell's within 10 %, and the rank
+// counts agree to 1e-6. Before the limiter's lag the perfect gas with K = 5
+// cycled 4.5 decades down on 61 x 48 cells; before AUSM+-up gave way to HLL
+// near the shock as HLLC does, its shock's cells decoupled and its heat flux
+// at the stagnation point came out 47 % above Fay and Riddell's. The tables
+// converged on this grid before too; their row keeps the lag of the
+// equilibrium gas to the same answers.
+struct gas_case_t {
+  const char* name;
+  const char* gas;     // "pg", "eqb" or "mcg"
+  const char* flux;    // -convection.flux
+  double fay_riddell;  // 0: the perfect gas's
+  int theta_cells, radial_cells;
+  double wall_dy;
+  const char* venka_k;  // -venka.k
+  std::vector<int> ranks;
+};
+
+std::string gas_input(const gas_case_t& c)
+{
+  std::string eos, type, jacobian;
+  std::string text;
+  if (std::string(c.gas) == "pg") {
+    text = "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n";
+    eos = "air", type = "ideal.gas.mf.viscous";
+  } else if (std::string(c.gas) == "eqb") {
+    text = "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n"
+           "--tabulate -name air -type create -distribution log\n"
+           "  -pT.all < -name p -n 141 -min 10 -max 1e6 > < -name T -n 241 -min 30 -max 6000 >\n"
+           "--equation.of.state -name tab -type eos.table\n";
+    eos = "tab", type = "eqb.viscous", jacobian = " -convection.jacobian steger";
+  } else {
+    text = "--multi.component.gas -name air -composition N2=0.767, O2=0.233, NO=0, N=0, O=0 composition.end "
+           "-kinetics none\n"
+           "--equation.of.state -name gas -type eos.mcg\n";
+    eos = "gas", type = "mcg.viscous", jacobian = " -convection.jacobian steger";
+  }
+  return text +
+         "--bc -name inflow -type fixed\n--bc -name outflow -type extrap\n"
+         "--bc -name wall -type noslip.wall -T 300\n--bc -name side -type 2d\n"
+         "--log -name stdout -per iter\n"
+         "--table -name walls -prefix cylinder-out/cylinder-wall -bc wall -interval 100000\n"
+         "--solve -eos " +
+         eos + " -p 1000 -T 200 -Mach 8 -convection.flux " + c.flux + jacobian +
+         "\n  -time.march implicit.pgs -sweeps 6 -spatial.order 2 -iterations 6000 -save 100000"
+         " -save.path cylinder-out/\n"
+         "--system -name flow -type " +
+         type +
+         " -limiter venka.2d -venka.k " + c.venka_k +
+         "\n"
+         "  -time.step 1 400 cfl.linear 200 -iteration.convergence -8 -log stdout residual -table walls p T qflux\n"
+         "--uns -name cylinder -prefix cylinder\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, BluntBody,
                          testing::Values(blunt_case_t{"FirstOrder", 81, 32, 1, 10},
                                          blunt_case_t{"SecondOrder", 61, 32, 2, 8}),
                          [](const testing::TestParamInfo<blunt_case_t>& info) { return info.param.name; });
+
+
+class BluntBodyGas : public testing::TestWithParam<gas_case_t> {
+ protected:
+  void SetUp() override { dir_ = kavex_test::make_temp_dir("cylinder-gas"); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string dir_;
+};
+
+TEST_P(BluntBodyGas, SecondOrderConvergesEightDecadesSymmetricallyAtThePitotPressure)
+{
+  const gas_case_t& c = GetParam();
+  setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+  const double pitot = rayleigh_pitot(kGamma, kMach, kPressure);
+  const double fay_riddell =
+      c.fay_riddell > 0.0 ? c.fay_riddell : fay_riddell_cylinder(kGamma, 287.22, kMach, kPressure, 200.0, 0.02, 300.0);
+  std::map<int, wall_t> walls;
+  for (int ranks : c.ranks) {
+    SCOPED_TRACE(ranks);
+    const wall_t wall = run_cylinder(
+        dir_, {c.theta_cells, c.radial_cells, 0.02, 0.012, 0.04, c.wall_dy, c.wall_dy}, gas_input(c), ranks);
+    ASSERT_FALSE(wall.empty());
+    const wall_summary_t w = summarize(wall);
+    ASSERT_TRUE(w.mirrored);
+    std::printf("[ measured ] %s, %d ranks: stagnation pressure %+.3f %% of the pitot pressure; heat flux %.4g W/m2, "
+                "%+.2f %% of Fay-Riddell's; asymmetry %.1e (p), %.1e (q)\n",
+                c.name, ranks, 100.0 * (w.stagnation->p / pitot - 1.0), w.stagnation->q,
+                100.0 * (w.stagnation->q / fay_riddell - 1.0), w.asymmetry, w.heat_asymmetry);
+    std::fflush(stdout);
+    EXPECT_NEAR(w.stagnation->p / pitot, 1.0, 0.01);
+    EXPECT_NEAR(w.stagnation->q / fay_riddell, 1.0, 0.1);
+    EXPECT_LE(w.asymmetry, 1e-6);
+    EXPECT_LE(w.heat_asymmetry, 1e-6);
+    walls[ranks] = wall;
+  }
+  for (const auto& [ranks, wall] : walls) {
+    if (ranks == c.ranks.front()) continue;
+    const wall_t& first = walls[c.ranks.front()];
+    ASSERT_EQ(wall.size(), first.size());
+    double worst = 0.0;
+    for (const node_t& n : first) {
+      const node_t* other = node_at(wall, n.x, n.y);
+      ASSERT_NE(other, nullptr);
+      worst = std::fmax(worst, std::fabs(other->p - n.p) / n.p);
+    }
+    EXPECT_LE(worst, 1e-6) << ranks << " ranks";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gases, BluntBodyGas,
+                         testing::Values(gas_case_t{"PerfectGasHllc", "pg", "hllc.roe", 0.0, 61, 48, 4e-6, "5",
+                                                    {1, 2, 4}},
+                                         gas_case_t{"PerfectGasAusm", "pg", "ausm", 0.0, 91, 96, 2.5e-6, "500", {4}},
+                                         gas_case_t{"EquilibriumGasTables", "eqb", "ausm.dv", 0.0, 61, 48, 4e-6, "5",
+                                                    {1, 4}}),
+                         [](const testing::TestParamInfo<gas_case_t>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,7 +4,9 @@
 // constant acceleration, whose mass and inertia come from its motion
 // history when the run continues from a restart. Every row is checked
 // against the closed form of its law at the step's time; the header rows
-// name the items, sorted by their codes, and the cluster.
+// name the items, sorted by their codes, and the cluster. The "time" items
+// of the run and of its system show the physical time of every step, in
+// dual time and in time-accurate runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,7 +40,8 @@ std::vector<std::string> words(const std::string& line)
 }
 
 // The header is a dash row, the titles, the owners and a dash row, each
-// line starting with '#'.
+// line starting with '#'; it comes again at the first iteration of every
+// physical step, so before every row of an explicit time-accurate run.
 log_file_t read_log(const std::string& path)
 {
   log_file_t log;
@@ -53,8 +56,8 @@ log_file_t read_log(const std::string& path)
     for (const std::string& w : words(line)) row.push_back(std::stod(w));
     log.rows.push_back(row);
   }
-  EXPECT_EQ(header.size(), 4u) << path;
-  if (header.size() == 4) {
+  EXPECT_EQ(header.size() % 4, 0u) << path;
+  if (header.size() >= 4) {
     log.titles = words(header[1]);
     log.owners = words(header[2]);
   }
@@ -83,14 +86,23 @@ class MotionLog : public testing::TestWithParam<int> {
   // line's motion and log items, the solve line's extra words.
   kavex_test::command_result_t run(int steps, const std::string& motion, const std::string& solve = "")
   {
+    return run_marching("-time.march implicit.pgs -iterations 2 -dual.time " + std::to_string(steps) + " " +
+                            std::to_string(kDt) + " " + solve,
+                        motion);
+  }
+
+  // The same box under the solve line's march, its flow system with the
+  // extra words.
+  kavex_test::command_result_t run_marching(const std::string& march, const std::string& motion,
+                                            const std::string& system = "")
+  {
     std::ofstream input(dir_ + "/case.inp");
     input << "--equation.of.state -name air -type eos.ideal.gas -R 287.22 -gamma 1.4\n";
     for (const char* b : {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"})
       input << "--bc -name " << b << " -type extrap\n";
     input << "--log -name motion -per step\n"
-          << "--solve -eos air -p 1e4 -T 300 -u 0 -v 0 -w 0 -time.march implicit.pgs -iterations 2 -dual.time "
-          << steps << " " << kDt << " " << solve << "\n"
-          << "--system -name flow -type ideal.gas.mf.inviscid\n"
+          << "--solve -eos air -p 1e4 -T 300 -u 0 -v 0 -w 0 " << march << "\n"
+          << "--system -name flow -type ideal.gas.mf.inviscid " << system << "\n"
           << "--uns -name box -prefix box " << motion << "\n";
     input.close();
     std::filesystem::remove(dir_ + "/motion.log");
@@ -222,6 +234,25 @@ TEST_P(MotionLog, RatesAnglesAndGivenInertiaContinueThroughARestart)
   for (std::size_t k = 0; k < 7; ++k) {
     for (const auto& row : before.rows) EXPECT_EQ(row[24 + k], 0.0) << titles[24 + k];
     for (const auto& row : after.rows) EXPECT_EQ(row[24 + k], given[k]) << titles[24 + k];
+  }
+}
+
+// The run's "time" and the flow system's: the physical time at the end of
+// each step, in dual time and under an explicit time-accurate march (the
+// system's column stayed 0 in both).
+TEST_P(MotionLog, TheRunAndItsSystemLogThePhysicalTime)
+{
+  const std::string dt = std::to_string(kDt);
+  for (const std::string march : {"-time.march implicit.pgs -iterations 2 -dual.time 3 " + dt,
+                                  "-time.march explicit.rk3 -time.accurate.explicit 3 " + dt}) {
+    SCOPED_TRACE(march);
+    const auto r = run_marching(march + " -log motion time", "", "-log motion time");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const log_file_t log = read_log(dir_ + "/motion.log");
+    EXPECT_EQ(log.titles, (std::vector<std::string>{"time", "time"}));
+    EXPECT_EQ(log.owners, std::vector<std::string>{"flow"}) << "the run's column has no owner";
+    ASSERT_EQ(log.rows.size(), 3u);
+    for (std::size_t k : {0u, 1u}) expect_column(log, k, 0.0, [](double t) { return t; }, 1e-15, "time");
   }
 }
 

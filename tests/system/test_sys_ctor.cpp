@@ -183,7 +183,9 @@ TEST(ToolkitSets, TheRunsMarchAndTheSystemsWordsDecideTheSets)
       {"jacobi sweeps and the linear residual", TIME_MARCH_IMPLICIT_PGS, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0},
       {"dual time", TIME_MARCH_IMPLICIT_PGS, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1},
       {"single pass in dual time", TIME_MARCH_IMPLICIT_SP_PETSC, 1, 0, 1, 1, 0, 0, 0, 0, 0, 1},
-      {"frozen", TIME_MARCH_EXPLICIT_RK3, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+      // A frozen system keeps only its state, and in dual time its time levels.
+      {"frozen", TIME_MARCH_EXPLICIT_RK3, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+      {"frozen in dual time", TIME_MARCH_EXPLICIT_RK3, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1},
   };
   const auto saved = std::make_tuple(g_time_march, g_dual_time);
   for (const sets_case_t& c : cases) {
@@ -215,6 +217,7 @@ TEST(ToolkitSets, TheRunsMarchAndTheSystemsWordsDecideTheSets)
     }
     EXPECT_EQ(requested(150), c.requested_rkn != 0);
     EXPECT_EQ(requested(160) && requested(170), c.requested_levels != 0);
+    if (c.requested_levels) EXPECT_EQ(std::make_tuple(sys.sets[SYSTEM_SET_DT0], sys.sets[SYSTEM_SET_DT1]), std::make_tuple(160, 170));
   }
   std::tie(g_time_march, g_dual_time) = saved;
 }

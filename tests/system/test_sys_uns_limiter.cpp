@@ -11,6 +11,9 @@
 #include <random>
 #include <vector>
 
+#include "core/global.h"
+#include "core/global_settings.h"
+#include "core/march.h"
 #include "recon_env.h"
 #include "zone/zone_tasks.h"
 
@@ -84,6 +87,101 @@ class Limiters : public recon::ReconEnv {
           for (std::uint32_t d = 0; d < 3; ++d) zone_zone(z)->stack.cell[recon::kGradients[k] + d][c] = u(rng);
   }
 };
+
+// The lag of a steady implicit march (system/sys_uns_limiter.h), through its
+// pass over the own cells: every value the limiter writes is replaced as the
+// rule says, on every rank.
+class LimiterLag : public Limiters {
+ protected:
+  void TearDown() override
+  {
+    g_time_march = saved_march_;
+    g_steps = saved_steps_;
+    g_run.iteration_count = saved_iteration_;
+    g_line_search.enabled = saved_line_search_;
+    Limiters::TearDown();
+  }
+  // The limiter's values `written` in every own cell, then the lag of the
+  // pass of `iteration`; the values left.
+  std::vector<double> pass(unsigned iteration, double written)
+  {
+    g_run.iteration_count = iteration;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      for (std::uint32_t c = 0; c < zone_interior_cells(zone); ++c)
+        for (std::uint32_t k = 0; k < recon::kN; ++k) zone->stack.cell[recon::kPhi[k]][c] = written;
+      zone_worker_t w = recon::worker_of(zone, &sys);
+      EXPECT_EQ(sys_uns_limiter_lag(&w, recon::own_cells(zone), recon::kN, recon::kPhi), 1);
+    }
+    return phis();
+  }
+  static bool all(const std::vector<double>& v, double x)
+  {
+    return !v.empty() && std::all_of(v.begin(), v.end(), [x](double p) { return std::fabs(p - x) <= 1e-15; });
+  }
+  time_march_e saved_march_ = g_time_march;
+  std::int32_t saved_steps_ = g_steps;
+  unsigned saved_iteration_ = g_run.iteration_count;
+  std::int32_t saved_line_search_ = g_line_search.enabled;
+};
+
+TEST_F(LimiterLag, ValuesThatRiseSoonAfterAFallMoveHalfWayInSteadyImplicitMarches)
+{
+  load(grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa));
+  sys.limiter.kind = LIMITER_VENKA_3D;
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
+  g_steps = 0;
+  ASSERT_EQ(LIMITER_LAG_MEMORY, 3);
+  ASSERT_TRUE(sys_uns_limiter_lags());
+  sys.ramp.end = 200.0;
+  sys.ramp_value = 100.0;  // the CFL ramp climbs: the limiter's own values
+  EXPECT_TRUE(all(pass(90, 0.8), 0.8));
+  EXPECT_TRUE(all(pass(91, 0.3), 0.3));
+  EXPECT_TRUE(all(pass(92, 0.7), 0.7));
+  sys.ramp_value = 200.0;
+  EXPECT_TRUE(all(pass(100, 0.4), 0.4));  // the first pass: the limiter's own
+  EXPECT_TRUE(all(pass(101, 0.8), 0.8));  // a rise after no fall: the limiter's
+  EXPECT_TRUE(all(pass(102, 0.3), 0.3));  // a fall: at once
+  EXPECT_TRUE(all(pass(103, 0.7), 0.5));  // a rise after the fall: half way from 0.3
+  EXPECT_TRUE(all(pass(103, 0.7), 0.5));  // the iteration repeated: the same values
+  EXPECT_TRUE(all(pass(103, 0.1), 0.1));  // a fall in the repeated iteration: at once
+  EXPECT_TRUE(all(pass(104, 0.9), 0.5));  // from the last pass of the iteration before
+  EXPECT_TRUE(all(pass(105, 0.7), 0.6));  // the second iteration after the fall: still half way
+  EXPECT_TRUE(all(pass(106, 0.6), 0.6));  // converged: the limiter's own
+  EXPECT_TRUE(all(pass(107, 0.8), 0.8));  // three iterations after the fall: the limiter's
+  EXPECT_TRUE(all(pass(110, 0.2), 0.2));  // iterations missed: a fresh start
+  EXPECT_TRUE(all(pass(111, 0.9), 0.9));
+  sys.limiter.kind = LIMITER_NONE;  // the constant kinds keep their values
+  EXPECT_TRUE(all(pass(112, 1.0), 1.0));
+}
+
+TEST_F(LimiterLag, ExplicitTimeAccurateAndLineSearchMarchesTakeTheLimitersValues)
+{
+  load(grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa));
+  sys.limiter.kind = LIMITER_VENKA_3D;
+  sys.ramp.end = sys.ramp_value = 50.0;
+  for (const auto& [march, steps] : {std::pair{TIME_MARCH_EXPLICIT_RK3, 0}, std::pair{TIME_MARCH_IMPLICIT_PGS, 10}}) {
+    g_time_march = march;
+    g_steps = steps;
+    EXPECT_FALSE(sys_uns_limiter_lags());
+    EXPECT_TRUE(all(pass(200, 0.8), 0.8));
+    EXPECT_TRUE(all(pass(201, 0.3), 0.3));
+    EXPECT_TRUE(all(pass(202, 0.7), 0.7));
+  }
+  // Nor do the PETSc marches, nor the line search, whose merit compares the
+  // residuals of states.
+  g_time_march = TIME_MARCH_IMPLICIT_PETSC;
+  g_steps = 0;
+  EXPECT_FALSE(sys_uns_limiter_lags());
+  EXPECT_TRUE(all(pass(300, 0.8), 0.8));
+  EXPECT_TRUE(all(pass(301, 0.3), 0.3));
+  EXPECT_TRUE(all(pass(302, 0.7), 0.7));
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
+  g_steps = 0;
+  g_line_search.enabled = 1;
+  EXPECT_FALSE(sys_uns_limiter_lags());
+  g_line_search.enabled = 0;
+}
 
 // Every kind of both rows writes phi in [0, 1] for random values and
 // gradients, with infinities and NaNs among them and a zero scale.

@@ -219,7 +219,7 @@ TEST_F(KOmegaZone, AssembledRowsAreTheMatrixOfTheKernels)
         const std::uint32_t own = zone->grid.uns.build.idx_last_own, ncells = zone->ncells;
         // Dense, by local cell numbers: D (and its convective part) per row,
         // M (and its convective part) per row and column.
-        std::vector<double> D(2 * std::size_t{own}, 0.0), Dc(D), S(own, 0.0);
+        std::vector<double> D(2 * std::size_t{own}, 0.0), Dc(D), S(D);
         std::vector<double> M(2 * std::size_t{own} * ncells, 0.0), Mc(M);
         const auto at_m = [&](std::uint32_t i, std::uint32_t j, int e) { return (std::size_t{i} * ncells + j) * 2 + e; };
         const zone_field_t volume = zone->stack.cell[ZONE_CELL_VOLUME];
@@ -246,8 +246,8 @@ TEST_F(KOmegaZone, AssembledRowsAreTheMatrixOfTheKernels)
                                           : (side ? FPTR_FACE_DIG_ODG_DIFF_R : FPTR_FACE_DIG_ODG_DIFF_L);
               const zone_kernel_f kernel = zone_batch_kernel_of(&w.kernels->face[role], f);
               if (kernel == ZONE_KERNEL_NONE) continue;
-              double dig[2] = {0.0, 0.0}, odg[2] = {0.0, 0.0}, speed = 0.0;
-              w.out_cell_0 = dig, w.out_cell_1 = odg, w.out_cell = &speed;
+              double dig[2] = {0.0, 0.0}, odg[2] = {0.0, 0.0}, speed[2] = {0.0, 0.0};
+              w.out_cell_0 = dig, w.out_cell_1 = odg, w.out_cell = speed;
               w.face_scalar = side ? -1.0 : 1.0;
               ASSERT_EQ(kernel(&w, f, 1), 1);
               const double sign = convective ? 1.0 : -1.0;
@@ -257,8 +257,8 @@ TEST_F(KOmegaZone, AssembledRowsAreTheMatrixOfTheKernels)
                 if (!convective) continue;
                 Dc[2 * i + e] += A * dig[e];
                 Mc[at_m(i, j, e)] += A * odg[e];
+                S[2 * i + e] += A * speed[e];
               }
-              if (convective) S[i] += A * speed;
             }
           }
         w.out_cell_0 = w.out_cell_1 = w.out_cell = nullptr;
@@ -276,7 +276,7 @@ TEST_F(KOmegaZone, AssembledRowsAreTheMatrixOfTheKernels)
           }
         for (std::uint32_t i = 0; i < own; ++i)
           for (int e = 0; e < 2; ++e) {
-            const double surplus = std::max(S[i], 0.0);
+            const double surplus = std::max(S[2 * i + e], 0.0);
             const double d = D[2 * i + e] + surplus, dc = Dc[2 * i + e] + surplus;
             const double* Di = trb_implicit_diagonal(&w, i);
             ASSERT_NE(Di, nullptr);

@@ -586,6 +586,25 @@ TEST_F(PlateCase, MixtureOfThePerfectGasGivesItsLayer)
   expect_same_profiles(mcg, mf, 0.005);
 }
 
+// The scale-adaptive model beside the mixture ("mcg.sst" with
+// "turbulent.kw.sst.sas"): one species of the perfect gas's properties
+// gives the perfect gas's SST-SAS layer under the same AUSM+-up flux, the
+// strip's friction within 0.5 % and every wall column's velocity within
+// 0.5 % of the free stream, as the SST model does.
+TEST_F(PlateCase, MixtureScaleAdaptiveGivesThePerfectGasLayer)
+{
+  flux_ = "ausm";
+  log_strip_ = true;
+  const field_t mf = run(1, "mf_ausm_sas", "turbulent.kw.sst.sas", 1500);
+  flux_.clear();
+  mixture_ = mixture_e::one_species;
+  const field_t mcg = run(1, "mcg_one_sas", "turbulent.kw.sst.sas", 3000);
+  ASSERT_EQ(mcg.flow.size(), kCells);
+  std::printf("one species, SST-SAS: strip Cf %.6f, perfect gas %.6f\n", mcg.strip_cf, mf.strip_cf);
+  EXPECT_NEAR(mcg.strip_cf / mf.strip_cf, 1.0, 0.005);
+  expect_same_profiles(mcg, mf, 0.005);
+}
+
 // Frozen five-species air at 300 K (N2 and O2 of the shipped databases):
 // the perfect gas's skin friction within 2 % (0.04 % apart), the published
 // SST value 0.00271 within 6 % as the perfect gas's (5 % low on this grid
