@@ -248,7 +248,7 @@ void mass_fraction_limiter(zone_worker_t* w, zone_range_t cells)
 // Gradients of the variables of the list, in calls of at most the
 // operations' width; then, when `limits`, the density's gradient, the
 // limiter values of the density, pressure and velocity and the mass
-// fractions' one value, their rise lagged where the march lags it.
+// fractions' one value, the rise of the first lagged where the march lags it.
 success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count, const variables_t& v,
                       bool limits)
 {
@@ -256,10 +256,6 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
   const gradient_kernel_f gradient = g_gradient_table[GRADIENT_METHODS + s->cell_gradient % GRADIENT_METHODS];
   const limiter_kernel_f limiter = g_limiter_table_stack[s->limiter.kind];
   const variables_t l = variables_of(set_e::limited, species_of(w), s->reference_scale);
-  // The steady sweeps lag the rise of these values and of the mass fractions' one.
-  std::uint32_t lagged[MCG_EQUATIONS_LIMIT + 2];
-  std::copy(l.phi, l.phi + l.n, lagged);
-  lagged[l.n] = MCG_LIMITER_Y;
   return sys_uns_reconstruct_by_chunks({first, count, 1}, s->limiter.kind, [&](zone_range_t cells) {
     int ok = 1;
     for (std::uint32_t k = 0; k < v.n; k += RECONSTRUCTION_VARIABLES_MAX) {
@@ -271,7 +267,11 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
     ok = limiter(w, cells, {l.n, l.slot, l.gradient, l.phi, &s->limiter, l.scale, s->reference_length, ZONE_SLOT_P}) &&
          ok;
     mass_fraction_limiter(w, cells);
-    ok = sys_uns_limiter_lag(w, cells, l.n + 1, lagged) && ok;
+    // The steady sweeps lag the rise of the density's, pressure's and
+    // velocity's values; the mass fractions' follows its bounds at once
+    // (lagged too, a reacting normal shock of five-species air at 4 km/s
+    // stalled 3.3 decades down on two ranks with AUSM+-up).
+    ok = sys_uns_limiter_lag(w, cells, l.n, l.phi) && ok;
     return ok;
   });
 }
