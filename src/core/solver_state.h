@@ -80,6 +80,7 @@ struct solver_report_t {
   // stage context of core/march.h).
   std::uint32_t stage;
   std::uint32_t positivity_reports;  // reports of the current positivity pass on this rank
+  std::uint32_t positivity_scaled;   // cells of the pass whose increment a share of it replaced (this rank)
   // Outputs asked for off their intervals (the run-time control file, the
   // end of the run); the output functions clear them.
   std::int32_t table_pending;

@@ -207,8 +207,8 @@ int request_storage(system_t* system)
                   !sys_ctor_request_gradient_group(solver, MCG_GRAD_SPECIES, 3 * ns)))
     return 0;
   if (g_spatial_order >= 2) {
-    const int groups[][2] = {{MCG_GRAD_U, 9}, {MCG_GRAD_SPECIES, 3 * ns}, {MCG_GRAD_P, 3},
-                             {MCG_LIMITER_U, 4}, {MCG_LIMITER_SPECIES, ns}};
+    const int groups[][2] = {{MCG_GRAD_U, 9},     {MCG_GRAD_SPECIES, 3 * ns}, {MCG_GRAD_P, 3},
+                             {MCG_GRAD_R, 3},     {MCG_LIMITER_R, 5},         {MCG_LIMITER_Y, 1}};
     for (const auto& g : groups)
       if (!sys_ctor_request_gradient_group(solver, g[0], g[1])) return 0;
   }

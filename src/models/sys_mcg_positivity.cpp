@@ -1,5 +1,6 @@
 #include "models/sys_mcg_positivity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -22,6 +23,17 @@ namespace {
 constexpr double kFloor = 1e-20;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint32_t kReportLimit = 50;
+// The increment of a steady march that would leave a cell without a
+// physical state is halved up to kHalvings times, to the first that leaves
+// one; that share of it is taken. It is the foot of a shock that moves into
+// a cell: most of the gas's energy is kinetic there, and a small error in
+// the momentum's increment leaves less energy than the mixture holds at
+// 1 K. A cell that no such share keeps physical (an increment that is not a
+// number), or more such cells in a pass than kScaledCells or a hundredth of
+// the rank's own cells, make the check fail as before: the march halves its
+// CFL number (the step is then too large for the flow, not for one cell).
+constexpr int kHalvings = 20;
+constexpr std::uint32_t kScaledCells = 8;
 
 // The cut-off: mass fractions clamped to [1e-20, 1] and renormalised at the
 // density r and the temperature of the raw composition; the energy follows.
@@ -243,6 +255,31 @@ void report(const zone_worker_t* w, update_e form, std::uint32_t cell, const ver
              static_cast<int>(w->zone->grid.uns.cell.data[cell].orig + 1), x[0], x[1], x[2]);
 }
 
+// Whether another cell of this pass may take a share of its increment.
+bool scaled_cells_left(const zone_worker_t* w)
+{
+  const std::uint32_t limit = std::max(kScaledCells, w->zone->grid.uns.build.idx_last_own / 100);
+  return g_solver.report.positivity_scaled < limit;
+}
+
+// The largest share 2^-i (i = 1 .. kHalvings) of the increment d of the
+// in-place form c3 Q + c1 d whose state, as the realizability leaves it, is
+// physical; d becomes that share. False, and d unchanged, when none is.
+bool scale_back(const mcg_t* gas, mcg_realize_e mode, const double* Q, double* d, std::uint32_t n, double c1,
+                double c3, double k, double* s, double* Y)
+{
+  double share = 1.0;
+  for (int i = 0; i < kHalvings; ++i) {
+    share *= 0.5;
+    for (std::uint32_t e = 0; e < n; ++e) s[e] = c3 * Q[e] + share * c1 * d[e];
+    const mcg_realized_t done = mcg_realize(gas, mode, s, k, Y);
+    if (judge(gas, s, done, Y, k).name) continue;
+    for (std::uint32_t e = 0; e < n; ++e) d[e] *= share;
+    return true;
+  }
+  return false;
+}
+
 template <update_e Form>
 success_t positivity(zone_worker_t* w, zone_range_t range)
 {
@@ -250,8 +287,12 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   const zone_set_view_t q = zone_set_view(w, ZONE_SET_Q);
   const zone_set_view_t dq = zone_set_view(w, ZONE_SET_DQ);
   const zone_set_view_t rk = zone_set_view(w, ZONE_SET_RKN);
-  const double* x = Form == update_e::petsc_block ? system_petsc_array(w, SYSTEM_PETSC_SOLUTION) : nullptr;
+  double* x = Form == update_e::petsc_block ? system_petsc_array(w, SYSTEM_PETSC_SOLUTION) : nullptr;
   constexpr bool kStart = Form == update_e::q_based || Form == update_e::time_accurate;
+  // The in-place and PETSc-block updates are those of the steady marches
+  // (and of the inner iterations of dual time), whose converged state no
+  // share of an increment changes.
+  constexpr bool kScalesBack = Form == update_e::in_place || Form == update_e::petsc_block;
   if (!gas || !q || !w->stage || (Form == update_e::petsc_block ? !x : !dq) || (kStart && !rk)) return 0;
   const std::uint32_t n = q.n;
   const march_stage_t& stage = *w->stage;
@@ -265,7 +306,7 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
   mcg_scratch_t s(n), Y(gas->ns);
   return own_cells(w, range, [&](std::uint32_t c) {
     const double* Q = q.of(c);
-    const double* d = Form == update_e::petsc_block ? x + std::size_t{n} * records[c].petsc_local : dq.of(c);
+    double* d = Form == update_e::petsc_block ? x + std::size_t{n} * records[c].petsc_local : dq.of(c);
     for (std::uint32_t e = 0; e < n; ++e) {
       if constexpr (Form == update_e::q_based)
         s[e] = c2 * rk.of(c)[e] + c3 * Q[e] + c1 * d[e];
@@ -280,6 +321,12 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
     const mcg_realized_t done = mcg_realize(gas, mode, s.data(), k, Y.data());
     const verdict_t v = judge(gas, s.data(), done, Y.data(), k, judged);
     if (!v.name) return 1;
+    if constexpr (kScalesBack) {
+      if (scaled_cells_left(w) && scale_back(gas, mode, Q, d, n, c1, c3, k, s.data(), Y.data())) {
+        ++g_solver.report.positivity_scaled;
+        return 1;
+      }
+    }
     report(w, Form, c, v, gas);
     return 0;
   });

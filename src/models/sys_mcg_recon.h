@@ -5,10 +5,11 @@
 //
 // Cell pack, by the system's viscous model:
 //   inviscid, second order   gradients of p, u, v, w and every partial
-//                            density r_s, and their limiter values (one for
-//                            all r_s, below)
+//                            density r_s; limiter values of the density (its
+//                            gradient the sum of the r_s'), p, u, v, w, and
+//                            one for all mass fractions (below)
 //   viscous, second order    gradients of r_s, p, u, v, w and T; limiter
-//                            values of all but T
+//                            values as the inviscid (T has none)
 //   viscous, first order     gradients of u, v, w, T and r_s, no limiter
 //   boundary ghost cell      inviscid: zero gradients and limiter values 1;
 //                            viscous: the velocity gradient g of the wall
@@ -22,24 +23,34 @@
 //                            shares a face with an own cell computes its own
 //                            from the halo layers around it, as its owner does
 // The gradient method and the limiter are the system's; the limiter scales
-// are the reference pressure (p), speed of sound (u, v, w) and density (r_s).
-// The partial densities share one limiter value, the largest up to the
-// least of their own with which the face mass fractions r_s,f / r_f lie
-// between the least and the largest of the cell and its face neighbours:
-// the faces see mixtures of the cells' compositions, so no species turns
-// negative there, and a uniform composition (or uniform elements) stays
-// uniform on every face. One species keeps its own value.
+// are the reference density (r), pressure (p) and speed of sound (u, v, w).
+// The density, pressure and velocity take limiter values of their own. The
+// mass fractions share one, so that their face values are mixtures of the
+// cell's and the neighbours' compositions: a uniform composition (or
+// uniform elements) stays uniform on every face, the face mass fractions
+// sum to one and none is negative. It is the largest (by Venkatakrishnan's
+// function) with which every species stays non-negative on every face, the
+// extrapolated density keeps half the cell's, and every species whose
+// change is more than a hundredth of the largest species' stays within the
+// range of the cell's and its face neighbours' mass fractions ("1st": 0;
+// "none": no range): strictly in runs with physical time steps, smoothed as
+// venka.3d and venka.2d smooth (the mass fractions' scale 1) in steady runs,
+// where the strict bound switches on small changes of composition and
+// holds the march.
 //
 // Face states (nothing is stored per face): side 0 belongs to the face's
 // first cell, side 1 to its second.
 //   first order   the two cells' expanded states
 //   second order  per side q_f = q_c + phi (grad q . (x_f - x_c)) for u, v, w,
-//                 p and every r_s; r_f = sum r_s,f with the partial densities
-//                 floored at 1e-20, Y_f = r_s,f / r_f, T_f = p_f / (r_f R(Y_f)),
-//                 E_f = e(Y_f, T_f) + |u_f|^2 / 2 + k_c, H_f = E_f + p_f / r_f,
-//                 c_f = sqrt(gamma(Y_f, T_f) p_f / r_f). A side whose
-//                 reconstructed p or sum of partial densities is not positive,
-//                 or with a value that is not a number, keeps its cell's state.
+//                 p and the density r (dr = sum of the r_s increments); the
+//                 partial densities r_s,f = r_f (r_s + phi_Y dr_s) / (r + phi_Y dr),
+//                 floored at 1e-20, r_f their sum, Y_f = r_s,f / r_f,
+//                 T_f = p_f / (r_f R(Y_f)), E_f = e(Y_f, T_f) + |u_f|^2 / 2 + k_c,
+//                 H_f = E_f + p_f / r_f, c_f = sqrt(gamma(Y_f, T_f) p_f / r_f). A
+//                 side whose reconstructed p or density is not positive, or
+//                 with a value that is not a number, keeps its cell's state.
+//                 Without limiting (all limiter values 1) a field linear in
+//                 the partial densities is reconstructed exactly.
 //   symmetry      the interior side reconstructed, the ghost side its mirror
 //                 image: u_g = u - 2 (u . n) n, every other value copied
 #include <cstdint>

@@ -61,10 +61,12 @@ struct mcg_recon_view_t {
   zone_field_t grad_u[3][3];  // [velocity component][direction]
   zone_field_t grad_p[3];
   zone_field_t grad_T[3];
+  zone_field_t grad_r[3];
   const zone_field_t* grad_species = nullptr;  // 3 per species, x, y, z side by side
   zone_field_t phi_u[3];
   zone_field_t phi_p{};
-  const zone_field_t* phi_species = nullptr;
+  zone_field_t phi_r{};
+  zone_field_t phi_Y{};  // one for all mass fractions
 
   static mcg_recon_view_t of(const zone_worker_t* w)
   {
@@ -75,26 +77,27 @@ struct mcg_recon_view_t {
     for (int d = 0; d < 3; ++d) {
       v.grad_p[d] = cell[MCG_GRAD_P + d];
       v.grad_T[d] = cell[MCG_GRAD_T + d];
+      v.grad_r[d] = cell[MCG_GRAD_R + d];
       v.phi_u[d] = cell[MCG_LIMITER_U + d];
     }
     v.phi_p = cell[MCG_LIMITER_P];
+    v.phi_r = cell[MCG_LIMITER_R];
+    v.phi_Y = cell[MCG_LIMITER_Y];
     v.grad_species = cell + MCG_GRAD_SPECIES;
-    v.phi_species = cell + MCG_LIMITER_SPECIES;
     return v;
   }
-  // The reconstruction of p, u, v, w and every partial density has its
+  // The reconstruction of r, p, u, v, w and every mass fraction has its
   // gradients and limiter values.
   bool reconstructs(std::uint32_t ns) const
   {
     for (int d = 0; d < 3; ++d) {
-      if (!grad_p[d] || !phi_u[d]) return false;
+      if (!grad_p[d] || !grad_r[d] || !phi_u[d]) return false;
       for (int a = 0; a < 3; ++a)
         if (!grad_u[a][d]) return false;
     }
-    if (!phi_p) return false;
+    if (!phi_p || !phi_r || !phi_Y) return false;
     for (std::uint32_t s = 0; s < ns; ++s)
-      if (!phi_species[s] || !grad_species[3 * s] || !grad_species[3 * s + 1] || !grad_species[3 * s + 2])
-        return false;
+      if (!grad_species[3 * s] || !grad_species[3 * s + 1] || !grad_species[3 * s + 2]) return false;
     return true;
   }
 };

@@ -679,6 +679,7 @@ success_t check_update(loop_t& L)
   // step, and the search's factor replaces the first system's own.
   if (g_line_search.enabled && fv_system_count() > 0) fv_system(0)->relax.omega = 1.0;
   g_solver.report.positivity_reports = 0;
+  g_solver.report.positivity_scaled = 0;
   L.positivity_ok = 1;
   return LOCAL_PASS(zone_positivity, nullptr);
 }
@@ -738,6 +739,7 @@ success_t check_and_update(loop_t& L, zone_stage_cells_t* cells)
   unsigned faces_part = ZONE_RHS_FACES_PART;
   defer(L, LOCAL_PASS(zone_RHS, &faces_part));
   g_solver.report.positivity_reports = 0;
+  g_solver.report.positivity_scaled = 0;
   L.positivity_ok = 1;
   // A failed check's trace names the check, as the check's own pass does.
   const success_t swept = LOCAL_PASS_AS("zone_positivity", zone_stage_cells, cells);

@@ -26,9 +26,10 @@
 //
 // Gradients (reconstruction and viscous fluxes) are x, y, z side by side: the
 // gradient of u at MCG_GRAD_U .. + 2, of v and w after it, of p and of T at
-// their own three, and of the partial density of species s at
-// MCG_GRAD_SPECIES + 3 s .. + 2. Limiter values: u, v, w, p at MCG_LIMITER_U
-// .. + 3 and species s at MCG_LIMITER_SPECIES + s.
+// their own three, of the partial density of species s at
+// MCG_GRAD_SPECIES + 3 s .. + 2, and of the density (their sum) at
+// MCG_GRAD_R .. + 2. Limiter values: r, u, v, w, p at MCG_LIMITER_R .. + 4,
+// and the one value of all mass fractions at MCG_LIMITER_Y.
 //
 // Node values (node table): r, p, T, u, v, w at MCG_NODE_R .. MCG_NODE_W and
 // the partial density of species s at MCG_NODE_SPECIES + s.
@@ -41,7 +42,7 @@
 // ---- the species blocks, room for 100 species each ------------------------------------------
 
 // The gradients of the partial densities, three per species (x, y, z side
-// by side), and the limiter value of each.
+// by side), and the limiter value of the mass fractions (one for all).
 inline constexpr std::uint32_t ZONE_SLOT_GRAD_SPECIES = 34;
 inline constexpr std::uint32_t ZONE_SLOT_LIMITER_SPECIES = 340;
 // Species s: its mass fraction and its time-split rate [1/s].
@@ -81,9 +82,11 @@ inline constexpr std::uint32_t MCG_GRAD_U = ZONE_SLOT_GRAD_U;  // du/dx, du/dy, 
 inline constexpr std::uint32_t MCG_GRAD_P = ZONE_SLOT_GRAD_P;
 inline constexpr std::uint32_t MCG_GRAD_T = ZONE_SLOT_GRAD_T;
 inline constexpr std::uint32_t MCG_GRAD_SPECIES = ZONE_SLOT_GRAD_SPECIES;
+inline constexpr std::uint32_t MCG_GRAD_R = ZONE_SLOT_GRAD_R;
+inline constexpr std::uint32_t MCG_LIMITER_R = ZONE_SLOT_LIMITER;
 inline constexpr std::uint32_t MCG_LIMITER_U = ZONE_SLOT_LIMITER + 1;  // u, v, w, p
 inline constexpr std::uint32_t MCG_LIMITER_P = ZONE_SLOT_LIMITER + 4;
-inline constexpr std::uint32_t MCG_LIMITER_SPECIES = ZONE_SLOT_LIMITER_SPECIES;
+inline constexpr std::uint32_t MCG_LIMITER_Y = ZONE_SLOT_LIMITER_SPECIES;
 inline constexpr std::uint32_t MCG_CELL_P = ZONE_SLOT_P;
 inline constexpr std::uint32_t MCG_CELL_T = ZONE_SLOT_T;
 inline constexpr std::uint32_t MCG_CELL_U = ZONE_SLOT_U;  // u, v, w

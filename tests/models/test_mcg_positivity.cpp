@@ -4,6 +4,9 @@
 //   - a partial density that is not a number, and a density the cut-off
 //     would divide by, are rejected with their labels and message codes;
 //   - at most 49 messages per pass, every failing cell counted;
+//   - the in-place and PETSc-block updates of a cell whose increment leaves
+//     no temperature take the largest halving of it that leaves one, for a
+//     few cells of a pass;
 //   - the floor raises partial densities below 1e-20 and keeps the
 //     density, momentum and energy; the cut-off keeps density, momentum and
 //     temperature, its energy following the corrected composition; an
@@ -79,6 +82,7 @@ class McgPositivity : public mcg_env::Fixture {
   int check(system_op_f kernel)
   {
     g_solver.report.positivity_reports = 0;
+    g_solver.report.positivity_scaled = 0;
     testing::internal::CaptureStderr();
     const int ok = kernel(&w_, {0, own_, 1});
     err_ = testing::internal::GetCapturedStderr();
@@ -226,6 +230,63 @@ TEST_F(McgPositivity, TheCheckTestsTheStateTheRealizabilityLeaves)
   bad[4 + 3] = -0.0;
   set(q_, 7, bad);
   EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity), 1) << err_;
+}
+
+// The steady marches' update of a cell whose increment would leave no
+// temperature takes the largest share 2^-k of it that leaves one: an
+// energy increment 1.5 times the cell's internal energy above 200 K leaves
+// less than the mixture holds at 0 K, half of it a state near 500 K. The
+// check accepts the cell, says nothing, and the increment (dq, or the
+// PETSc block) is that half. An increment that is not a number, the
+// updates from a stage start, and more such cells in a pass than 8 or a
+// hundredth of the own cells are rejected as before, so the march halves
+// its CFL number.
+TEST_F(McgPositivity, AnIncrementWithoutATemperatureIsScaledBack)
+{
+  good_ = air_state(gas_);
+  const std::uint32_t n = sys_->neq, bad = 5;
+  double r = 0.0;
+  for (std::uint32_t s = 0; s < gas_->ns; ++s) r += good_[4 + s];
+  std::vector<double> Y(gas_->ns);
+  for (std::uint32_t s = 0; s < gas_->ns; ++s) Y[s] = good_[4 + s] / r;
+  const double kinetic = 0.5 * (good_[0] * good_[0] + good_[1] * good_[1] + good_[2] * good_[2]) / r;
+  const double above = good_[3] - kinetic - r * mcg_e(gas_, Y.data(), 200.0);
+  const double cold = -1.5 * above;
+  const auto fill = [&](std::uint32_t cells, double energy) {
+    for (std::uint32_t c = 0; c < own_; ++c) {
+      set(q_, c, good_);
+      for (std::uint32_t k = 0; k < n; ++k) dq_.of(c)[k] = x_[c * n + k] = 0.0;
+    }
+    for (std::uint32_t c = 0; c < cells; ++c) dq_.of(bad + c)[3] = x_[(bad + c) * n + 3] = energy;
+  };
+  stage_ = {1, 0, 1, 1};
+  sys_->relax.omega = 1.0;
+  fill(1, cold);
+  EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity), 1) << err_;
+  EXPECT_EQ(count("non physical"), 0) << err_;
+  EXPECT_EQ(dq_.of(bad)[3], 0.5 * cold);
+  EXPECT_EQ(g_solver.report.positivity_scaled, 1u);
+  // The PETSc block of the single pass likewise.
+  fill(1, cold);
+  EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity_petsc_block), 1) << err_;
+  EXPECT_EQ(x_[bad * n + 3], 0.5 * cold);
+  // The update from the stage start is not scaled.
+  fill(1, cold);
+  EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity_rk), 0);
+  EXPECT_EQ(count("non physical"), 1) << err_;
+  EXPECT_EQ(dq_.of(bad)[3], cold);
+  // No share of an increment that is not a number is a state.
+  fill(1, kNaN);
+  EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity), 0);
+  EXPECT_EQ(count("non physical"), 1) << err_;
+  // Eight cells of the 64 take a share; the ninth and tenth fail the check.
+  ASSERT_EQ(own_, 64u);
+  fill(10, cold);
+  EXPECT_EQ(check(sys_uns_compressible_fluid_mcg_cell_positivity), 0);
+  EXPECT_EQ(g_solver.report.positivity_scaled, 8u);
+  EXPECT_EQ(count("non physical"), 2) << err_;
+  EXPECT_EQ(dq_.of(bad + 7)[3], 0.5 * cold);
+  EXPECT_EQ(dq_.of(bad + 8)[3], cold);
 }
 
 TEST_F(McgPositivity, FortyNineMessagesAPassEveryCellCounted)

@@ -121,7 +121,7 @@ TEST_F(McgRanks, PackAndFaceStatesAgreeOnAnyRankCount)
       for (int d = 0; d < 3; ++d) close << ' ' << hex(rv.grad_p[d][c]) << ' ' << hex(rv.grad_T[d][c]);
       for (std::uint32_t s = 0; s < 5; ++s)
         for (int d = 0; d < 3; ++d) close << ' ' << hex(rv.grad_species[3 * s + d][c]);
-      for (std::uint32_t s = 0; s < 5; ++s) close << ' ' << hex(rv.phi_species[s][c]);
+      close << ' ' << hex(rv.phi_r[c]) << ' ' << hex(rv.phi_Y[c]);
       close << ' ' << hex(rv.phi_p[c]);
       lines.push_back(exact.str());
       lines.push_back(close.str());

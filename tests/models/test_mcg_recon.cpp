@@ -471,7 +471,8 @@ TEST_F(McgRecon, LinearFieldsAreReconstructedExactly)
         for (std::uint32_t s = 0; s < 5; ++s) EXPECT_NEAR(rv.grad_species[3 * s + d][c], kGradRs[s][d], 1e-13);
       }
       EXPECT_EQ(rv.phi_p[c], 1.0);
-      for (std::uint32_t s = 0; s < 5; ++s) EXPECT_EQ(rv.phi_species[s][c], 1.0);
+      EXPECT_EQ(rv.phi_r[c], 1.0);
+      EXPECT_EQ(rv.phi_Y[c], 1.0);
       (void)green_gauss;
     }
     // Every interior face: both sides are the field at the face centre.

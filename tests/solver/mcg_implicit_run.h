@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +134,19 @@ inline std::int32_t wedge_boundaries(const std::string& name)
   return types.at(name);
 }
 
+// A tube along x: a fixed inflow at xmin, an outlet at xmax holding
+// g_tube_outlet_p (set on the outlet's condition as the run names its
+// boundaries), symmetry planes around.
+inline double g_tube_outlet_p = 0.0;
+inline std::int32_t tube_boundaries(const std::string& name)
+{
+  if (name == "xmin") return BC_FIXED;
+  if (name != "xmax") return BC_SYMMETRY;
+  for (std::uint32_t b = 0; b < bc_count(); ++b)
+    if (name == bc_get(b)->name) bc_get(b)->param.p = given(g_tube_outlet_p);
+  return BC_OUTLET;
+}
+
 class McgImplicit : public solver_test::McgWholeRun {
  protected:
   McgImplicit() : McgWholeRun("mcgimplicit") {}
@@ -152,10 +166,12 @@ class McgImplicit : public solver_test::McgWholeRun {
 
   // One whole run on the grid `write` leaves under dir_/grid, from the free
   // stream or from `start` (every own and halo cell at the same centroid);
-  // `limit` iterations (of each physical step under `motion`).
+  // `limit` iterations (of each physical step under `motion`). `ready`, when
+  // given, sees the system once the run is set up, before it marches.
   template <class Write, class Boundaries>
   field_t run(const case_t& c, const march_t& m, std::uint32_t limit, Write write, Boundaries boundaries,
-              const field_t* start = nullptr, const motion_t* motion = nullptr)
+              const field_t* start = nullptr, const motion_t* motion = nullptr,
+              const std::function<void(system_t*)>& ready = nullptr)
   {
     field_t out;
     if (!air(c)) return out;
@@ -204,6 +220,7 @@ class McgImplicit : public solver_test::McgWholeRun {
     const int setup = solver_finite_volume_setup(nullptr);
     if (setup != 1) return out;
     if (start) place(sys, *start);
+    if (ready) ready(sys);
     out.status = solver_finite_volume_loop(setup);
     out.iterations = g_run.iteration_count - before;
     // Centroids where the grid started.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "mcg_implicit_run.h"
+#include "mcg_relaxation.h"
 #include "support/oblique_shock.h"
 
 namespace {
@@ -44,19 +45,6 @@ void write_tube(const std::string& prefix)
                          g_world_size);
 }
 
-// The outlet's pressure, set on the outlet's condition as the run names its
-// boundaries.
-double g_outlet_p = 0.0;
-
-std::int32_t tube_boundaries(const std::string& name)
-{
-  if (name == "xmin") return BC_FIXED;
-  if (name != "xmax") return BC_SYMMETRY;
-  for (std::uint32_t b = 0; b < bc_count(); ++b)
-    if (name == bc_get(b)->name) bc_get(b)->param.p = given(g_outlet_p);
-  return BC_OUTLET;
-}
-
 struct state_t {
   double p, T, u;
   std::vector<double> Y;
@@ -71,47 +59,6 @@ state_t state_of(const mcg_t* gas, const field_t& f, const std::vector<double>& 
   for (std::uint32_t s = 4; s < f.n; ++s) st.Y.push_back(Q[s] / r);
   st.T = st.p / (r * mcg_gas_constant(gas, st.Y.data()));
   return st;
-}
-
-// The normal shock into (p1, T1, Y1) at u1 with the gas in chemical
-// equilibrium behind it: for a density ratio eps the momentum and energy
-// balances give p2 and h2, the equilibrium composition at (p2, T) gives h at
-// T, which rises with T, so T2 by bisection; then eps = r1 / r2 again, to a
-// fixed point.
-shock_test::jump_t equilibrium_jump(const mcg_t* gas, const std::vector<double>& Y1, double p1, double T1, double u1)
-{
-  shock_test::jump_t j;
-  j.Y = Y1;
-  const double r1 = p1 / (mcg_gas_constant(gas, Y1.data()) * T1);
-  const double h1 = shock_test::enthalpy(gas, Y1.data(), T1);
-  const auto h_of = [&](double p, double T, std::vector<double>& Y) {
-    mcg_state_t st{};
-    st.Y = Y.data();
-    if (!mcg_equilibrium_pT(gas, &st, p, T)) return std::nan("");
-    return shock_test::enthalpy(gas, Y.data(), T);
-  };
-  double eps = 0.1;
-  for (int it = 0; it < 200; ++it) {
-    const double p2 = p1 + r1 * u1 * u1 * (1.0 - eps);
-    const double h2 = h1 + 0.5 * u1 * u1 * (1.0 - eps * eps);
-    double lo = 500.0, hi = 20000.0;
-    for (int k = 0; k < 80; ++k) {
-      const double mid = 0.5 * (lo + hi);
-      const double h = h_of(p2, mid, j.Y);
-      if (std::isnan(h)) return j;
-      (h < h2 ? lo : hi) = mid;
-    }
-    const double T2 = 0.5 * (lo + hi);
-    if (std::isnan(h_of(p2, T2, j.Y))) return j;
-    const double r2 = p2 / (mcg_gas_constant(gas, j.Y.data()) * T2);
-    const double next = r1 / r2;
-    if (std::fabs(next - eps) < 1e-12) {
-      j.p = p2, j.T = T2, j.r = r2, j.speed = next * u1, j.ok = true;
-      return j;
-    }
-    eps = 0.5 * (eps + next);
-  }
-  return j;
 }
 
 // The conserved set of the jump's state moving at u along x.
@@ -141,14 +88,14 @@ TEST_F(McgImplicit, ReactingNormalShockStartsFromTheFrozenJumpAndStands)
     std::vector<double> Y1(gas->ns);
     for (std::uint32_t s = 0; s < gas->ns; ++s) Y1[s] = gas->species[s].Y;
     const shock_test::jump_t frozen = shock_test::normal_shock(gas, Y1, kP1, kT1, kU1, false);
-    const shock_test::jump_t relaxed = equilibrium_jump(gas, Y1, kP1, kT1, kU1);
+    const shock_test::jump_t relaxed = relaxation_test::equilibrium_jump(gas, Y1, kP1, kT1, kU1);
     ASSERT_TRUE(frozen.ok);
     ASSERT_TRUE(relaxed.ok);
     EXPECT_GT(relaxed.p, frozen.p);  // the relaxing gas slows on and its pressure rises
     EXPECT_LT(relaxed.T, 0.8 * frozen.T);
     std::vector<double> b1(gas->ne);
     for (std::uint32_t e = 0; e < gas->ne; ++e) b1[e] = gas->elements[e].b0;
-    g_outlet_p = relaxed.p;
+    g_tube_outlet_p = relaxed.p;
     restart();  // the runs make their own gas
 
     // The start: the free stream, then the frozen jump behind x = L / 2.
