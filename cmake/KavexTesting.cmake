@@ -12,7 +12,7 @@ set(KAVEX_MPIEXEC_ENV OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 
 if(KAVEX_SANITIZE)
   set(KAVEX_SANITIZE_DIR ${CMAKE_SOURCE_DIR}/tests/sanitize)
   list(APPEND KAVEX_MPIEXEC_ENV
-       ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0
+       ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0:verify_asan_link_order=0
        LSAN_OPTIONS=suppressions=${KAVEX_SANITIZE_DIR}/lsan.supp:print_suppressions=0
        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 endif()
