@@ -6,6 +6,17 @@ find_package(GTest REQUIRED)
 set(KAVEX_MPIEXEC_ENV OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
                       OMPI_MCA_hwloc_base_binding_policy=none)
 
+# The sanitizer build's tests stop at the first report; the leaks of the
+# libraries underneath (Open MPI, PETSc, HDF5) are suppressed, Kavex's own are
+# reported (tests/sanitize/).
+if(KAVEX_SANITIZE)
+  set(KAVEX_SANITIZE_DIR ${CMAKE_SOURCE_DIR}/tests/sanitize)
+  list(APPEND KAVEX_MPIEXEC_ENV
+       ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0:verify_asan_link_order=0
+       LSAN_OPTIONS=suppressions=${KAVEX_SANITIZE_DIR}/lsan.supp:print_suppressions=0
+       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+
 # kavex_add_test(name LABEL folder SOURCES a.cpp ...): a serial GoogleTest binary.
 function(kavex_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})

@@ -1,4 +1,5 @@
 #include "core/global.h"
+#include "core/exchange_records.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,17 +44,6 @@ void clear_exchange_records()
     for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) {
       x.count[i] = 0;
       x.index[i] = nullptr;
-    }
-  }
-}
-
-void free_exchange_records()
-{
-  for (auto& x : g_solver.exchange) {
-    for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) {
-      std::free(x.index[i]);
-      x.index[i] = nullptr;
-      x.count[i] = 0;
     }
   }
 }
@@ -207,12 +197,23 @@ void global_free()
   for (const registration_t* r : release_sequence())
     if (r->release) r->release();
 
-  free_exchange_records();
+  global_free_exchange_records();
   for (auto& b : g_run.send) {
     std::free(b.data);
     b.data = nullptr;
     b.capacity = 0;
     b.count = 0;
+  }
+}
+
+void global_free_exchange_records()
+{
+  for (auto& x : g_solver.exchange) {
+    for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) {
+      std::free(x.index[i]);
+      x.index[i] = nullptr;
+      x.count[i] = 0;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "core/file.h"
@@ -75,15 +76,24 @@ int create_lock(const std::string& path, const std::string& claim)
 
 enum class holder_e { live, gone, broken };
 
+// The pid and host of a claim "<pid> <host>\n", read into pid and host as far
+// as they go; true when both were read. The host is read whole, whatever its
+// length: a foreign or damaged claim may hold a longer word than any host
+// name.
+bool claim_fields(const std::string& claim, long* pid, std::string* host)
+{
+  std::istringstream fields(claim);
+  return static_cast<bool>(fields >> *pid >> *host);
+}
+
 // Who holds a claim: gone for a process that no longer runs on this host,
 // broken for a claim that reads as no process at all (empty, cut short,
 // damaged, or a file that cannot be read).
 holder_e holder_of(const std::string& claim)
 {
   long pid = 0;
-  char host[HOST_NAME_MAX + 1] = "";
-  if (claim.empty() || claim.back() != '\n' || std::sscanf(claim.c_str(), "%ld %255s", &pid, host) != 2 || pid <= 0)
-    return holder_e::broken;
+  std::string host;
+  if (claim.empty() || claim.back() != '\n' || !claim_fields(claim, &pid, &host) || pid <= 0) return holder_e::broken;
   return run_host_name() == host && run_process_gone(pid) ? holder_e::gone : holder_e::live;
 }
 
@@ -134,8 +144,8 @@ void refuse(const std::string& path, const std::string& other)
     return;
   }
   long pid = 0;
-  char host[HOST_NAME_MAX + 1] = "?";
-  std::sscanf(other.c_str(), "%ld %255s", &pid, host);
+  std::string host = "?";
+  (void)claim_fields(other, &pid, &host);
   const std::string why = "the save folder " + file_folder_of(path) + " is used by another run (process " +
                           std::to_string(pid) + " on " + host + " holds " + path + "; remove it if that run has ended)";
   log_stderr(LOG_RANK_ALL, LOG_LEVEL_ERR, 4, "-save.path", why.c_str());

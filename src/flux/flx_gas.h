@@ -55,22 +55,22 @@ struct flx_perfect_gas_t {
   static bool serves(const eos_t* eos) { return eos->T == eos_ideal_gas_T && eos->e == eos_ideal_gas_e; }
   static flx_perfect_gas_t of(const eos_t* eos) { return {eos->R, eos->gamma, eos->h_f}; }
   template <class V>
-  V T(V r, V p) const
+  [[gnu::always_inline]] V T(V r, V p) const
   {
     return p / (r * R);
   }
   template <class V>
-  V e(V, V, V T, V V2) const
+  [[gnu::always_inline]] V e(V, V, V T, V V2) const
   {
     return R * T / (gamma - 1.0) + h_f + 0.5 * V2;
   }
   template <class V>
-  V h(V r, V p, V E) const
+  [[gnu::always_inline]] V h(V r, V p, V E) const
   {
     return p / r + E;
   }
   template <class V>
-  V c(V r, V p, V) const
+  [[gnu::always_inline]] V c(V r, V p, V) const
   {
     return lanes::sqrt(gamma * p / r);
   }

@@ -68,6 +68,16 @@ template <class V>
     hllc_star_flux(K, s.s_right, s.un_right, s.mass_right, s.s_contact, p_star, n, w_n, F);
 }
 
+// The state of a or b in each lane, as the lanes' mask says (T, H and c,
+// which no flux of a region reads, a's).
+template <class M, class V>
+[[gnu::always_inline]] inline flx_mf_state_of_t<V> hllc_lanes_pick(M mask, const flx_mf_state_of_t<V>& a,
+                                                                  const flx_mf_state_of_t<V>& b)
+{
+  return flx_mf_state_of_t<V>{mask ? a.r : b.r, mask ? a.p : b.p, a.T,       mask ? a.u : b.u, mask ? a.v : b.v,
+                              mask ? a.w : b.w, mask ? a.E : b.E, a.H, a.c};
+}
+
 // flx_mf_hllc_of_region of faces side by side in lanes (V: lanes::pair_t or
 // lanes::four_t): both the outer and the star flux of every lane by the same
 // operations, then each lane's region picks one (the other is discarded,
@@ -81,15 +91,11 @@ template <class V>
   const auto left_star = s.s_contact > 0.0;
   const auto right_star = (s.s_right >= 0.0) & (s.s_right != s.s_contact);
   const auto outer = left | (~left_star & ~right_star);
-  const auto pick = [](auto mask, const flx_mf_state_of_t<V>& a, const flx_mf_state_of_t<V>& b) {
-    return flx_mf_state_of_t<V>{mask ? a.r : b.r, mask ? a.p : b.p, a.T, mask ? a.u : b.u, mask ? a.v : b.v,
-                                mask ? a.w : b.w, mask ? a.E : b.E, a.H, a.c};
-  };
   V F_outer[5], F_star[5];
-  flx_mf_state_flux(pick(left, L, R), n, w_n, F_outer);
+  flx_mf_state_flux(hllc_lanes_pick(left, L, R), n, w_n, F_outer);
   const V p_star = 0.5 * (L.p + R.p + s.mass_left * (s.s_contact - s.un_left) +
                           s.mass_right * (s.s_contact - s.un_right));
-  hllc_star_flux(pick(left_star, L, R), left_star ? s.s_left : s.s_right, left_star ? s.un_left : s.un_right,
+  hllc_star_flux(hllc_lanes_pick(left_star, L, R), left_star ? s.s_left : s.s_right, left_star ? s.un_left : s.un_right,
                  left_star ? s.mass_left : s.mass_right, s.s_contact, p_star, n, w_n, F_star);
   for (int k = 0; k < 5; ++k) F[k] = outer ? F_outer[k] : F_star[k];
 }

@@ -47,18 +47,18 @@ flx_mf_settings_t flx_mf_settings();
 // strictly smaller (larger), so a NaN first argument gives the second. V is
 // double, or lanes of faces side by side (lane by lane).
 template <class V>
-inline V flx_min(V a, V b)
+[[gnu::always_inline]] inline V flx_min(V a, V b)
 {
   return a < b ? a : b;
 }
 template <class V>
-inline V flx_max(V a, V b)
+[[gnu::always_inline]] inline V flx_max(V a, V b)
 {
   return a > b ? a : b;
 }
 
 template <class V>
-inline V flx_dot(const V a[3], const V b[3])
+[[gnu::always_inline]] inline V flx_dot(const V a[3], const V b[3])
 {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -70,17 +70,17 @@ struct flx_ideal_gas_t {
   double h_f;  // formation enthalpy in the energies
   static flx_ideal_gas_t of(const eos_t* eos) { return {eos->gamma, eos->h_f}; }
   template <class V>
-  V c_rpt(V r, V p, V) const
+  [[gnu::always_inline]] V c_rpt(V r, V p, V) const
   {
     return lanes::sqrt(gamma * p / r);
   }
   template <class V>
-  V c_hv(V H, V V2) const
+  [[gnu::always_inline]] V c_hv(V H, V V2) const
   {
     return lanes::sqrt((gamma - 1.0) * (H - 0.5 * V2 - h_f));
   }
   template <class V>
-  V h_rpe(V r, V p, V E) const
+  [[gnu::always_inline]] V h_rpe(V r, V p, V E) const
   {
     return p / r + E;
   }

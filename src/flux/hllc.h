@@ -109,7 +109,7 @@ struct hllc_preconditioned_wave_of_t {
 };
 
 template <class V>
-inline hllc_preconditioned_wave_of_t<V> hllc_preconditioned_wave(V c, V v2, V un, double eps)
+[[gnu::always_inline]] inline hllc_preconditioned_wave_of_t<V> hllc_preconditioned_wave(V c, V v2, V un, double eps)
 {
   const V c2 = c * c;
   const V ur2 = flx_min(flx_max(v2, lanes::broadcast<V>(eps)), c2);
@@ -125,9 +125,10 @@ inline hllc_preconditioned_wave_of_t<V> hllc_preconditioned_wave(V c, V v2, V un
 // V is double for one face; the perfect gas also takes lanes (lanes::pair_t,
 // lanes::four_t), faces side by side, each lane by the operations of one face.
 template <hllc_speeds_e S, bool Preconditioned, class Gas, class V>
-inline void hllc_signal_of_speeds(const Gas& gas, const V v_L[3], const V v_R[3], const V n[3], V rho_L, V p_L,
-                                  V c_L, V H_L, V rho_R, V p_R, V c_R, V H_R, V w_n, double eps,
-                                  hllc_signal_of_t<V>* out)
+[[gnu::always_inline]] inline void hllc_signal_of_speeds(const Gas& gas, const V v_L[3], const V v_R[3],
+                                                         const V n[3], V rho_L, V p_L, V c_L, V H_L, V rho_R,
+                                                         V p_R, V c_R, V H_R, V w_n, double eps,
+                                                         hllc_signal_of_t<V>* out)
 {
   const V u_L = flx_dot(v_L, n) - w_n;
   const V u_R = flx_dot(v_R, n) - w_n;

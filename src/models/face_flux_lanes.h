@@ -82,14 +82,13 @@ template <class V, face_sides_e Sides, class Flux>
                                               const block_t& k, double* out)
 {
   constexpr std::uint32_t W = lanes::width<V>;
-  const auto load = [](const double* p) { return lanes::load<V>(p); };
   for (std::uint32_t i = 0; i < count; i += W) {
     flx_mf_state_of_t<V> side[2];
     for (int s = 0; s < 2; ++s) {
-      const V r = load(&k.r[s][i]), p = load(&k.p[s][i]);
-      const V u = load(&k.u[s][i]), v = load(&k.v[s][i]), w = load(&k.w[s][i]);
+      const V r = lanes::load<V>(&k.r[s][i]), p = lanes::load<V>(&k.p[s][i]);
+      const V u = lanes::load<V>(&k.u[s][i]), v = lanes::load<V>(&k.v[s][i]), w = lanes::load<V>(&k.w[s][i]);
       if constexpr (Sides == face_sides_e::cells) {
-        const V E = load(&k.E[s][i]);
+        const V E = lanes::load<V>(&k.E[s][i]);
         const V T{};  // not read by the perfect gas
         side[s] = {r, p, T, u, v, w, E, flux.gas.h_rpe(r, p, E), flux.gas.c_rpt(r, p, T)};
       } else {
@@ -98,8 +97,8 @@ template <class V, face_sides_e Sides, class Flux>
       }
     }
     const flx_mf_state_of_t<V>&L = side[0], &R = side[1];
-    const V n[3] = {load(&k.n[0][i]), load(&k.n[1][i]), load(&k.n[2][i])};
-    const V w_n = load(&k.w_n[i]);
+    const V n[3] = {lanes::load<V>(&k.n[0][i]), lanes::load<V>(&k.n[1][i]), lanes::load<V>(&k.n[2][i])};
+    const V w_n = lanes::load<V>(&k.w_n[i]);
     const V v_L[3] = {L.u, L.v, L.w}, v_R[3] = {R.u, R.v, R.w};
     hllc_signal_of_t<V> sig;
     hllc_signal_of_speeds<Flux::speeds, Flux::preconditioned>(flux.gas, v_L, v_R, n, L.r, L.p, L.c, L.H, R.r, R.p,

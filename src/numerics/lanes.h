@@ -10,7 +10,14 @@
 // A four's operations are meant for functions compiled for AVX2 (their
 // values are passed in registers only there): a kernel's AVX2 form
 // (target "avx2", which brings no FMA, so no product is contracted) inlines
-// them, its baseline form works in pairs.
+// them, its baseline form works in pairs. Every function a kernel's AVX2 form
+// calls with fours or that returns them is forced inline
+// ([[gnu::always_inline]], lambdas included, never through a pointer): one
+// compiled out of line is baseline code, which takes and returns fours in
+// memory where the AVX2 caller passes them in registers, and the lanes come
+// back as garbage (in builds without optimisation, or wherever the
+// compiler's own choice, moved by a change as small as a local static,
+// leaves a call). tests/cmake/check_lanes_inlined.cmake checks it.
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -73,11 +80,13 @@ inline double sqrt(double x) { return std::sqrt(x); }
 #pragma GCC diagnostic pop
 
 // Whether the kernels that have an AVX2 form run it: the processor's
-// answer, asked once. A test sets it false to run the baseline forms.
+// answer, asked once (the processor's features read before any constructor
+// has run, so also right when the first call comes from one). A test sets it
+// false to run the baseline forms.
 inline bool& avx2_forms()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static bool on = __builtin_cpu_supports("avx2");
+  static bool on = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #else
   static bool on = false;
 #endif

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/bc_list.h"
+#include "core/exchange_records.h"
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/log_monitor.h"
@@ -221,6 +222,9 @@ void bind_log_sources()
 
 int solver_init()
 {
+  // A set-up over an earlier one (each test's) releases its exchange lists
+  // before the state is cleared.
+  global_free_exchange_records();
   g_solver = solver_state_t{};
   report_defaults(&g_solver.report);
   march_stage_reset();

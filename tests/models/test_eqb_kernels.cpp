@@ -142,7 +142,6 @@ std::vector<std::uint64_t> reconstruction_bits(const zone_t* zone, std::uint32_t
 TEST_F(EqbKernels, GreenGaussVenkaPackTakesTheFusedKernelWithTheTableKernelsNumbers)
 {
   g_spatial_order = 2;
-  const eos_t* eos = eos_get(0);
   for (const bool viscous : {false, true})
     for (const char* gradient : {"green.gauss.node", "green.gauss.cell"})
       for (const char* limiter : {"venka.3d", "venka.2d"}) {
@@ -150,6 +149,7 @@ TEST_F(EqbKernels, GreenGaussVenkaPackTakesTheFusedKernelWithTheTableKernelsNumb
         TearDown();
         SetUp();
         g_spatial_order = 2;
+        const eos_t* eos = eos_get(0);  // the set-up's own (the last one's is released)
         ASSERT_EQ(declare({"-limiter", limiter, "-cell.gradient", gradient, "-face.gradient", "thin.layer"}, viscous),
                   1);
         ASSERT_EQ(build(shape::tetra, 3, 2, 2, {1, 1, 1}, [](const point_t& p) {

@@ -208,6 +208,7 @@ TEST_F(RestartRuns, LockRefusesASecondRunAndTakesOverAStaleOne)
   } claims[] = {
       {"a running process of this host", claim_of(::getpid(), run_host_name()), true},
       {"a process of another host", claim_of(::getpid(), "elsewhere.invalid"), true},
+      {"a host longer than any host name", claim_of(::getpid(), std::string(300, 'h')), true},
       {"an ended process of this host", claim_of(ended_process(), run_host_name()), false},
       // What a lock write cut short leaves holds no claim of any run.
       {"an empty lock", "", false},
