@@ -265,15 +265,20 @@ bool scaled_cells_left(const zone_worker_t* w)
 // The largest share 2^-i (i = 1 .. kHalvings) of the increment d of the
 // in-place form c3 Q + c1 d whose state, as the realizability leaves it, is
 // physical; d becomes that share. False, and d unchanged, when none is.
+// The k the coming turbulence update leaves is taken at each share's density.
 bool scale_back(const mcg_t* gas, mcg_realize_e mode, const double* Q, double* d, std::uint32_t n, double c1,
-                double c3, double k, double* s, double* Y)
+                double c3, const flx_trb_kw_coming_k_t& coming, std::uint32_t cell, const judged_t& judged,
+                double* s, double* Y)
 {
   double share = 1.0;
   for (int i = 0; i < kHalvings; ++i) {
     share *= 0.5;
+    double r = 0.0;
     for (std::uint32_t e = 0; e < n; ++e) s[e] = c3 * Q[e] + share * c1 * d[e];
+    for (std::uint32_t e = MCG_Q_SPECIES; e < n; ++e) r += s[e];
+    const double k = r > 0.0 ? coming.k(cell, r) : 0.0;
     const mcg_realized_t done = mcg_realize(gas, mode, s, k, Y);
-    if (judge(gas, s, done, Y, k).name) continue;
+    if (judge(gas, s, done, Y, k, judged).name) continue;
     for (std::uint32_t e = 0; e < n; ++e) d[e] *= share;
     return true;
   }
@@ -322,7 +327,7 @@ success_t positivity(zone_worker_t* w, zone_range_t range)
     const verdict_t v = judge(gas, s.data(), done, Y.data(), k, judged);
     if (!v.name) return 1;
     if constexpr (kScalesBack) {
-      if (scaled_cells_left(w) && scale_back(gas, mode, Q, d, n, c1, c3, k, s.data(), Y.data())) {
+      if (scaled_cells_left(w) && scale_back(gas, mode, Q, d, n, c1, c3, coming, c, judged, s.data(), Y.data())) {
         ++g_solver.report.positivity_scaled;
         return 1;
       }
