@@ -731,7 +731,7 @@ air_plate_t run_air_plate(bool strip)
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
   };
-  replace("-iterations 3000", "-iterations 2500");
+  replace("-iterations 6000", "-iterations 2500");
   for (int system = 0; system < 2; ++system) replace("-iteration.convergence -8", "-iteration.convergence -6");
   if (strip)
     replace("--bc -name plate -type noslip.wall -T 2000",
