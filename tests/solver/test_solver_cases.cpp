@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,28 @@ TEST_F(ExampleCases, SteadyRestartContinuesTheIterationsBitForBit)
 
 namespace {
 
+// One row of a ray table of "r p T u": the point, its distance along the ray
+// and the values.
+struct axis_row_t {
+  double x, y, z, l, rho, p, T, u;
+};
+
+// The rows of such a table, its comments and any other line left out.
+std::vector<axis_row_t> axis_rows(const std::string& path)
+{
+  std::vector<axis_row_t> rows;
+  std::istringstream table(kavex_test::read_file(path));
+  for (std::string line; std::getline(table, line);) {
+    axis_row_t r;
+    if (line.empty() || line[0] == '#' ||
+        std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &r.x, &r.y, &r.z, &r.l, &r.rho, &r.p, &r.T,
+                    &r.u) != 8)
+      continue;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
 // The ramp case's input with extra "--solve" and "--system" words, run in
 // dir on `ranks` ranks (the grid converted there by prepare_ramp).
 kavex_test::command_result_t run_ramp_words(int ranks, const std::string& dir, const std::string& solve,
@@ -548,28 +571,16 @@ TEST_F(ExampleCases, SubsonicInletOutletTubeReachesTheFreeStream)
       EXPECT_LT(iterations, c.most);
       // Every cell along the axis holds the free stream: its pressure and
       // temperature, and one velocity (the inlet's).
-      const std::string table = kavex_test::read_file(dir + "/axis.tbl");
-      double u_first = 0.0;
-      int rows = 0;
-      std::size_t start = 0;
-      while (start < table.size()) {
-        std::size_t end = table.find('\n', start);
-        if (end == std::string::npos) end = table.size();
-        const std::string line = table.substr(start, end - start);
-        start = end + 1;
-        double x, y, z, l, rho, p, T, u;
-        if (line.empty() || line[0] == '#' ||
-            std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
-          continue;
-        if (rows++ == 0) u_first = u;
-        EXPECT_NEAR(u / u_first, 1.0, 1e-6) << "x " << x;
+      const std::vector<axis_row_t> rows = axis_rows(dir + "/axis.tbl");
+      for (const axis_row_t& row : rows) {
+        EXPECT_NEAR(row.u / rows.front().u, 1.0, 1e-6) << "x " << row.x;
         if (c.gas == kPerfectGas) {
-          EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
+          EXPECT_NEAR(row.u / kSpeed, 1.0, 1e-6) << "x " << row.x;
         }
-        EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
-        EXPECT_NEAR(T / 300.0, 1.0, 1e-6) << "x " << x;
+        EXPECT_NEAR(row.p / 1e5, 1.0, 1e-6) << "x " << row.x;
+        EXPECT_NEAR(row.T / 300.0, 1.0, 1e-6) << "x " << row.x;
       }
-      EXPECT_GE(rows, 40);
+      EXPECT_GE(rows.size(), 40u);
       if (ranks == 1) {
         std::printf("inlet/outlet tube, %s: %d iterations\n", c.what, iterations);
         std::fflush(stdout);
@@ -632,24 +643,13 @@ TEST_F(ExampleCases, PreconditionedMarchesStartBesideAPressureJump)
       ASSERT_NE(at, std::string::npos) << r.out;
       const int iterations = std::atoi(r.out.c_str() + at + 6);
       EXPECT_LT(iterations, c.most);
-      const std::string table = kavex_test::read_file(dir + "/axis.tbl");
-      int rows = 0;
-      std::size_t start = 0;
-      while (start < table.size()) {
-        std::size_t end = table.find('\n', start);
-        if (end == std::string::npos) end = table.size();
-        const std::string line = table.substr(start, end - start);
-        start = end + 1;
-        double x, y, z, l, rho, p, T, u;
-        if (line.empty() || line[0] == '#' ||
-            std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
-          continue;
-        ++rows;
-        EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
-        EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
-        EXPECT_NEAR(T / 300.0, 1.0, 1e-6) << "x " << x;
+      const std::vector<axis_row_t> rows = axis_rows(dir + "/axis.tbl");
+      for (const axis_row_t& row : rows) {
+        EXPECT_NEAR(row.u / kSpeed, 1.0, 1e-6) << "x " << row.x;
+        EXPECT_NEAR(row.p / 1e5, 1.0, 1e-6) << "x " << row.x;
+        EXPECT_NEAR(row.T / 300.0, 1.0, 1e-6) << "x " << row.x;
       }
-      EXPECT_GE(rows, 40);
+      EXPECT_GE(rows.size(), 40u);
       if (ranks == 1) {
         std::printf("preconditioned tube beside a jump, %s: %d iterations\n", c.what, iterations);
         std::fflush(stdout);
@@ -709,23 +709,12 @@ TEST_F(ExampleCases, VanLeerSweepsThatNoLongerMoveTheTubeStopWithAMessage)
     const std::size_t at = held.out.find("save: ");
     ASSERT_NE(at, std::string::npos) << held.out;
     EXPECT_LT(std::atoi(held.out.c_str() + at + 6), 100);
-    const std::string table = kavex_test::read_file(dir + "/axis.tbl");
-    int rows = 0;
-    std::size_t start = 0;
-    while (start < table.size()) {
-      std::size_t end = table.find('\n', start);
-      if (end == std::string::npos) end = table.size();
-      const std::string line = table.substr(start, end - start);
-      start = end + 1;
-      double x, y, z, l, rho, p, T, u;
-      if (line.empty() || line[0] == '#' ||
-          std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &x, &y, &z, &l, &rho, &p, &T, &u) != 8)
-        continue;
-      ++rows;
-      EXPECT_NEAR(u / kSpeed, 1.0, 1e-6) << "x " << x;
-      EXPECT_NEAR(p / 1e5, 1.0, 1e-6) << "x " << x;
+    const std::vector<axis_row_t> rows = axis_rows(dir + "/axis.tbl");
+    for (const axis_row_t& row : rows) {
+      EXPECT_NEAR(row.u / kSpeed, 1.0, 1e-6) << "x " << row.x;
+      EXPECT_NEAR(row.p / 1e5, 1.0, 1e-6) << "x " << row.x;
     }
-    EXPECT_GE(rows, 40);
+    EXPECT_GE(rows.size(), 40u);
   }
 }
 
