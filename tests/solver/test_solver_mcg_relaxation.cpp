@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ const tube_t kCoarse{500, 8e-6, 176, 1.03};
 const tube_t kFine{1000, 4e-6, 351, std::sqrt(1.03)};
 // The shock of the start, 50 cells of the coarse grid from the inflow.
 constexpr double kShockAt = 4e-4;
+// How far a plain start's shock may travel before it settles.
+constexpr double kShockTravel = 2e-3;
 
 auto tube_writer(const tube_t& t)
 {
@@ -96,6 +99,8 @@ auto tube_writer(const tube_t& t)
 // The point-implicit march as a user starts it: CFL 1 to 50 over 200
 // iterations, six sweeps.
 const march_t kPgs{"implicit.pgs", TIME_MARCH_IMPLICIT_PGS, {"1", "200", "cfl.linear", "50"}, 6};
+// The same ramp with the Krylov solves of the PETSc march.
+const march_t kPetsc{"implicit.petsc", TIME_MARCH_IMPLICIT_PETSC, {"1", "200", "cfl.linear", "50"}, 1};
 
 // The march's history, recorded by the system's iteration hook (after the
 // iteration's residual is gathered): the residual of every iteration and
@@ -418,40 +423,75 @@ TEST_F(McgRelaxation, DISABLED_SecondOrderKeepsTheRelaxationProfileOnTheFinerGri
   EXPECT_LT(o.decades(), -3.5);
 }
 
-TEST_F(McgRelaxation, PlainStartConvergesAtSecondOrder)
+// The plain start under a steady implicit march with a split flux.
+struct plain_start_t {
+  const char* label;
+  march_t march;
+  const char* flux;
+};
+
+void PrintTo(const plain_start_t& c, std::ostream* os) { *os << c.march.name << ", " << c.flux; }
+
+class McgPlainStart : public McgRelaxation, public testing::WithParamInterface<plain_start_t> {};
+
+TEST_P(McgPlainStart, ConvergesAtSecondOrder)
 {
+  const plain_start_t& c = GetParam();
   prepare();
   g_tube_outlet_p = profile_at(kCoarse.length() - kShockAt).p;
   EXPECT_NEAR(g_tube_outlet_p / relaxed_.p - 1.0, 4.7e-6, 1e-6);
-  for (const char* flux : {"steger", "ausm"}) {
-    const std::string label = std::string("plain start, 676 cells, ") + flux + ", implicit.pgs";
-    SCOPED_TRACE(label);
-    const outcome_t o = run_shock(reacting(flux, "-6"), kPgs, kCoarse, 3000, nullptr);
-    ASSERT_EQ(o.field.status, 1);
-    const departure_t d = departure(o.field);
-    print(label, o, d);
-    EXPECT_LT(o.decades(), -5.0);
-    // The CFL number is kept once the shock has found its place: no
-    // reduction after the residual first fell three decades.
-    const std::uint32_t settled = o.reached(3.0);
-    EXPECT_GT(settled, 0u);
-    if (!o.reductions.empty()) {
-      EXPECT_LT(o.reductions.back(), settled);
-    }
-    EXPECT_NEAR(d.p_end, 0.0, 1e-4);
-    EXPECT_NEAR(d.T_end, 0.0, 1e-4);
-    EXPECT_NEAR(d.u_end, 0.0, 1e-4);
-    // Where the march leaves the shock within its cells moves the fit of
-    // the profile (0.01 % to 0.1 % of the drop with the two fluxes and the
-    // rank counts, O2 1e-4 to 4.3e-4); the start of the user's march without
-    // the shares of its increments was 270 % off, the shock unsettled.
-    EXPECT_LT(d.temperature, 3e-3);
-    EXPECT_LT(d.oxygen, 5e-4);
-    // While the shock travels, the floor of a partial density an update
-    // left negative (its mass taken from the others) moves elements; six
-    // decades down a few 1e-10 of it are left.
-    EXPECT_LT(d.elements, 1e-9);
+  const std::string label = std::string("plain start, 676 cells, ") + c.flux + ", " + c.march.name;
+  const outcome_t o = run_shock(reacting(c.flux, "-6"), c.march, kCoarse, 3000, nullptr);
+  ASSERT_EQ(o.field.status, 1);
+  const departure_t d = departure(o.field);
+  print(label, o, d);
+  EXPECT_LT(o.decades(), -5.0);
+  // The CFL number is kept once the shock has found its place: no
+  // reduction after the residual first fell three decades.
+  const std::uint32_t settled = o.reached(3.0);
+  EXPECT_GT(settled, 0u);
+  if (!o.reductions.empty()) {
+    EXPECT_LT(o.reductions.back(), settled);
   }
+  // The shock stands in the tube: the point-implicit sweeps leave it 0.7
+  // to 0.8 mm downstream of where it started. (A shock that left the tube
+  // leaves the supersonic stream, the end state 99 % below the jump's
+  // pressure.)
+  EXPECT_NEAR(d.shock, kShockAt, kShockTravel);
+  EXPECT_NEAR(d.p_end, 0.0, 1e-4);
+  EXPECT_NEAR(d.T_end, 0.0, 1e-4);
+  EXPECT_NEAR(d.u_end, 0.0, 1e-4);
+  // Where the march leaves the shock within its cells moves the fit of
+  // the profile (0.01 % to 0.1 % of the drop with the two fluxes and the
+  // rank counts, O2 1e-4 to 4.3e-4); the start of the user's march without
+  // the shares of its increments was 270 % off, the shock unsettled.
+  EXPECT_LT(d.temperature, 3e-3);
+  EXPECT_LT(d.oxygen, 5e-4);
+  // While the shock travels, the floor of a partial density an update
+  // left negative (its mass taken from the others) moves elements; six
+  // decades down a few 1e-10 of it are left.
+  EXPECT_LT(d.elements, 1e-9);
 }
+
+const plain_start_t kPointImplicitStarts[] = {{"Steger", kPgs, "steger"}, {"Ausm", kPgs, "ausm"}};
+INSTANTIATE_TEST_SUITE_P(PointImplicit, McgPlainStart, testing::ValuesIn(kPointImplicitStarts),
+                         [](const testing::TestParamInfo<plain_start_t>& i) { return std::string(i.param.label); });
+
+// Not yet reached (run with --gtest_also_run_disabled_tests): under the
+// PETSc march the shock does not settle. Its position is a mode the steady
+// equations hardly hold (the outlet's pressure fixes it only through the
+// last trace of relaxation at the tube's end), and the march's history
+// picks it: the frozen start moves the shock downstream while the gas
+// behind it relaxes. The point-implicit sweeps damp that motion within a
+// millimetre; the exact solves of the PETSc march (on one rank the
+// additive Schwarz blocks are the whole tube) with local time steps carry
+// it on (two thirds of a cell per iteration at CFL 50, a twentieth at 1)
+// until the shock leaves the tube (Steger-Warming; the run then converges
+// to the supersonic stream) or the cell ahead of it loses its temperature
+// a hundred times (AUSM+-up, message 134). From the sweeps' steady state
+// the PETSc march stays there.
+const plain_start_t kPetscStarts[] = {{"Steger", kPetsc, "steger"}, {"Ausm", kPetsc, "ausm"}};
+INSTANTIATE_TEST_SUITE_P(DISABLED_Petsc, McgPlainStart, testing::ValuesIn(kPetscStarts),
+                         [](const testing::TestParamInfo<plain_start_t>& i) { return std::string(i.param.label); });
 
 }  // namespace
