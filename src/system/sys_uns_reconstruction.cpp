@@ -728,12 +728,21 @@ LANES_INLINE void venka_pair_cell(const grid_t& g, const scalar_rows_t& r, const
       e = qm + qc;
       a = x.area;
     } else {
-      const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+      const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
+      const std::uint32_t* nodes = g.face_node + p0;
       const double* node = r.node.base[0];
       const std::size_t node_stride = r.node.stride[0];
-      e = zero;
-      for (std::uint32_t p = p0; p < p1; ++p) e = e + lanes::load<v2_t>(node + g.face_node[p] * node_stride);
-      a = x.area / static_cast<double>(p1 - p0);
+      const auto at = [&](std::uint32_t p) { return lanes::load<v2_t>(node + nodes[p] * node_stride); };
+      // The sum from 0.0 as the loop forms it (a first -0.0 becomes +0.0).
+      if (count == 4) {
+        e = ((zero + at(0)) + at(1)) + at(2);
+        e = e + at(3);
+        a = x.area / 4.0;
+      } else {
+        e = zero;
+        for (std::uint32_t p = 0; p < count; ++p) e = e + at(p);
+        a = x.area / static_cast<double>(count);
+      }
     }
     const double* normal = x.geometry + ZONE_FACE_NX;
     const double ax = a * normal[0], ay = a * normal[1], az = a * normal[2];

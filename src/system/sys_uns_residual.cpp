@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint32_t kChunk = 64;
 // Components the kernels of a two-dimensional system produce.
 constexpr std::uint32_t kFlowEquations = 5;
+// Components of a two-equation system (the k-omega pair).
+constexpr std::uint32_t kPairEquations = 2;
 
 // The ascending span [lo, hi) of a range of either direction.
 struct span_t {
@@ -80,9 +82,9 @@ struct own_target {
 };
 
 // The own form of a system whose n equations are fixed at compile time (the
-// mean flow's five): the faces of a chunk go straight into the RHS blocks.
-// Its scatter clears the kernels' outputs it has read, so the scratch is
-// zeroed once per pass instead of once per chunk.
+// mean flow's five, the k-omega pair's two): the faces of a chunk go straight
+// into the RHS blocks. Its scatter clears the kernels' outputs it has read,
+// so the scratch is zeroed once per pass instead of once per chunk.
 template <std::uint32_t N>
 struct own_fixed_target {
   double* rhs;
@@ -266,7 +268,8 @@ void add_faces(const zone_face_geometry_t& geometry, const std::uint32_t* __rest
                const std::uint32_t* __restrict__ cell_1, std::uint32_t, const face_chunk_t& chunk,
                const own_fixed_target<N>& target)
 {
-  const bool fours = lanes::avx2_forms();
+  // Fewer than four values per face take one pair.
+  const bool fours = N >= 4 && lanes::avx2_forms();
   if (chunk.diff)
     (fours ? add_faces_in_fours<N, true> : add_faces_in_pairs<N, true>)(geometry, cell_0, cell_1, chunk, target.rhs);
   else
@@ -381,6 +384,10 @@ success_t sys_uns_face_residual(zone_worker_t* w, zone_range_t r)
   if (neq(w) == kFlowEquations) {
     const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
     return face_residual(w, r, kFlowEquations, own_fixed_target<kFlowEquations>{rhs.data});
+  }
+  if (neq(w) == kPairEquations) {
+    const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
+    return face_residual(w, r, kPairEquations, own_fixed_target<kPairEquations>{rhs.data});
   }
   return face_residual(w, r, neq(w), own_of(w));
 }
