@@ -81,6 +81,20 @@ struct own_target {
   }
 };
 
+// The same for n fixed at compile time.
+template <std::uint32_t N>
+struct own_sized_target {
+  zone_set_view_t rhs;
+  bool ready() const { return static_cast<bool>(rhs) && rhs.n == N; }
+  bool takes(std::uint32_t) const { return true; }
+  template <typename Value>
+  void add(std::uint32_t c, double sign, Value value) const
+  {
+    double* r = rhs.data + std::size_t{c} * N;
+    for (std::uint32_t k = 0; k < N; ++k) r[k] += sign * value(k);
+  }
+};
+
 // The own form of a system whose n equations are fixed at compile time (the
 // mean flow's five, the k-omega pair's two): the faces of a chunk go straight
 // into the RHS blocks. Its scatter clears the kernels' outputs it has read,
@@ -416,7 +430,12 @@ success_t sys_uns_petsc_face_residual_scalar(zone_worker_t* w, zone_range_t r)
   return face_residual(w, r, neq(w), scalar_of(w));
 }
 
-success_t sys_uns_cell_residual(zone_worker_t* w, zone_range_t r) { return cell_residual(w, r, neq(w), own_of(w)); }
+success_t sys_uns_cell_residual(zone_worker_t* w, zone_range_t r)
+{
+  if (neq(w) == kPairEquations)
+    return cell_residual(w, r, kPairEquations, own_sized_target<kPairEquations>{zone_set_view(w, ZONE_SET_RHS)});
+  return cell_residual(w, r, neq(w), own_of(w));
+}
 success_t sys_uns_petsc_cell_residual_block(zone_worker_t* w, zone_range_t r)
 {
   return cell_residual(w, r, neq(w), wide_of(w, neq(w)));
