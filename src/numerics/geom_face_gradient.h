@@ -87,9 +87,10 @@ inline void geom_face_diamond_gradient_of(const geom_diamond_face_t& face, std::
 // first in each cell row and each node row, one stride), in the two lanes of
 // a vector: the same operations per variable, so the same results bit for
 // bit. out0 and out1 get the gradients of the first and the second.
-inline void geom_face_diamond_gradient_pair(const geom_diamond_face_t& face, std::uint32_t c0, std::uint32_t c1,
-                                            const geom_values_t& cells, const geom_values_t& nodes, double* out0,
-                                            double* out1)
+[[gnu::always_inline]] inline void geom_face_diamond_gradient_pair(const geom_diamond_face_t& face, std::uint32_t c0,
+                                                                   std::uint32_t c1, const geom_values_t& cells,
+                                                                   const geom_values_t& nodes, double* out0,
+                                                                   double* out1)
 {
   using v2_t = lanes::pair_t;
   const v2_t third = lanes::splat(0.3333333333333333);
@@ -97,14 +98,25 @@ inline void geom_face_diamond_gradient_pair(const geom_diamond_face_t& face, std
   const v2_t v0 = lanes::load<v2_t>(cells.base + static_cast<std::size_t>(c0) * cells.stride);
   const v2_t v1 = lanes::load<v2_t>(cells.base + static_cast<std::size_t>(c1) * cells.stride);
   v2_t g[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
-  for (std::uint32_t e = 0; e < k; ++e) {
-    const std::uint32_t a = face.ring[e], b = face.ring[e + 1 == k ? 0 : e + 1];
+  const auto node = [&](std::uint32_t n) {
+    return lanes::load<v2_t>(nodes.base + static_cast<std::size_t>(n) * nodes.stride);
+  };
+  // Edge e's terms, its node values summed (node a, then node b).
+  const auto add_edge = [&](std::uint32_t e, const v2_t& edge) {
     const double* w = face.weights + e * face.weight_stride;
-    const v2_t edge = lanes::load<v2_t>(nodes.base + static_cast<std::size_t>(a) * nodes.stride) +
-                      lanes::load<v2_t>(nodes.base + static_cast<std::size_t>(b) * nodes.stride);
     const v2_t q0 = (v0 + edge) * third;
     const v2_t q1 = (v1 + edge) * third;
     for (int d = 0; d < 3; ++d) g[d] = g[d] + (q0 * lanes::splat(w[d]) + q1 * lanes::splat(w[3 + d]));
+  };
+  if (k == 4) {
+    // A quadrilateral's four edges unrolled, each node read once.
+    const v2_t n0 = node(face.ring[0]), n1 = node(face.ring[1]), n2 = node(face.ring[2]), n3 = node(face.ring[3]);
+    add_edge(0, n0 + n1);
+    add_edge(1, n1 + n2);
+    add_edge(2, n2 + n3);
+    add_edge(3, n3 + n0);
+  } else {
+    for (std::uint32_t e = 0; e < k; ++e) add_edge(e, node(face.ring[e]) + node(face.ring[e + 1 == k ? 0 : e + 1]));
   }
   for (int d = 0; d < 3; ++d) {
     const bool on = g_axis_active.axis[d] != 0;

@@ -728,12 +728,21 @@ LANES_INLINE void venka_pair_cell(const grid_t& g, const scalar_rows_t& r, const
       e = qm + qc;
       a = x.area;
     } else {
-      const std::uint32_t p0 = g.face_node_offset[f], p1 = g.face_node_offset[f + 1];
+      const std::uint32_t p0 = g.face_node_offset[f], count = g.face_node_offset[f + 1] - p0;
+      const std::uint32_t* nodes = g.face_node + p0;
       const double* node = r.node.base[0];
       const std::size_t node_stride = r.node.stride[0];
-      e = zero;
-      for (std::uint32_t p = p0; p < p1; ++p) e = e + lanes::load<v2_t>(node + g.face_node[p] * node_stride);
-      a = x.area / static_cast<double>(p1 - p0);
+      const auto at = [&](std::uint32_t p) { return lanes::load<v2_t>(node + nodes[p] * node_stride); };
+      // The sum from 0.0 as the loop forms it (a first -0.0 becomes +0.0).
+      if (count == 4) {
+        e = ((zero + at(0)) + at(1)) + at(2);
+        e = e + at(3);
+        a = x.area / 4.0;
+      } else {
+        e = zero;
+        for (std::uint32_t p = 0; p < count; ++p) e = e + at(p);
+        a = x.area / static_cast<double>(count);
+      }
     }
     const double* normal = x.geometry + ZONE_FACE_NX;
     const double ax = a * normal[0], ay = a * normal[1], az = a * normal[2];
@@ -770,6 +779,155 @@ LANES_INLINE void venka_pair_cell(const grid_t& g, const scalar_rows_t& r, const
   const v2_t positive = phi > zero ? phi : zero;
   lanes::store(r.phi.base[0] + c * static_cast<std::size_t>(r.phi.stride[0]), positive < one ? positive : one);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Two cells of a paired list in the four lanes of an AVX2 vector (the first
+// cell's pair in lanes 0 and 1, the second's in 2 and 3): the operations of
+// venka_pair_cell per lane, so the same numbers. It takes the two cells when
+// their face loops run alike (as many faces, each with as many nodes, both by
+// nodes or both by cells) and returns false, having done nothing, otherwise.
+LANES_INLINE v4_t four_of(const v2_t& lo, const v2_t& hi)
+{
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+}
+LANES_INLINE v4_t four_of(double lo, double hi)
+{
+  return v4_t{lo, lo, hi, hi};
+}
+LANES_INLINE v2_t high(const v4_t& v)
+{
+  return __builtin_shufflevector(v, v, 2, 3);
+}
+inline std::uint32_t face_node_count(const grid_t& g, std::uint32_t f)
+{
+  return g.face_node_offset[f + 1] - g.face_node_offset[f];
+}
+// The pairs of rows a and b of values in rows of one stride.
+LANES_INLINE v4_t pair_rows(const double* base, std::size_t stride, std::uint32_t a, std::uint32_t b)
+{
+  return four_of(lanes::load<v2_t>(base + a * stride), lanes::load<v2_t>(base + b * stride));
+}
+// A gradient row: x, y, z of the first variable, then of the second.
+LANES_INLINE void store_gradient_row(const scalar_rows_t& r, std::uint32_t c, const v2_t& x, const v2_t& y,
+                                     const v2_t& z)
+{
+  double* row = r.grad.x.base[0] + c * static_cast<std::size_t>(r.grad.x.stride[0]);
+  lanes::store(row, __builtin_shufflevector(x, y, 0, 2));
+  lanes::store(row + 2, __builtin_shufflevector(z, x, 0, 3));
+  lanes::store(row + 4, __builtin_shufflevector(y, z, 1, 3));
+}
+
+template <bool TwoD, by Method>
+LANES_INLINE bool venka_two_cells(const grid_t& g, const scalar_rows_t& r, const flag_word_t* words, double b,
+                                  double width, const v4_t& s2, const v4_t& threshold, const axis_mask_t& mask,
+                                  std::uint32_t c0, std::uint32_t c1)
+{
+  const uns_run_t run0 = uns_run_of(g.cell_face_offset, c0), run1 = uns_run_of(g.cell_face_offset, c1);
+  if (run0.count != run1.count) return false;
+  const std::uint32_t n = run0.count;
+  const std::uint32_t* faces0 = g.cell_face + run0.first;
+  const std::uint32_t* faces1 = g.cell_face + run1.first;
+  const bool by_cells = Method == by::cells || (words && (words[c0].flags & CELL_FLAG_WALL_EDGE));
+  if (by_cells != (Method == by::cells || (words && (words[c1].flags & CELL_FLAG_WALL_EDGE)))) return false;
+  if (!by_cells)
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (face_node_count(g, faces0[i]) != face_node_count(g, faces1[i])) return false;
+  const double* q = r.q.base[0];
+  const std::size_t q_stride = r.q.stride[0];
+  const v4_t qc = pair_rows(q, q_stride, c0, c1);
+  const v4_t zero = {0.0, 0.0, 0.0, 0.0};
+  v4_t qmin = qc, qmax = qc, sx = zero, sy = zero, sz = zero;
+  const double* node = r.node.base[0];
+  const std::size_t node_stride = r.node.stride[0];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t f0 = faces0[i], f1 = faces1[i];
+    const across_t x0 = across(g, f0, c0), x1 = across(g, f1, c1);
+    const v4_t qm = pair_rows(q, q_stride, x0.cell, x1.cell);
+    qmin = qmin < qm ? qmin : qm;
+    qmax = qmax > qm ? qmax : qm;
+    v4_t e;
+    double a0, a1;
+    if (by_cells) {
+      e = qm + qc;
+      a0 = x0.area;
+      a1 = x1.area;
+    } else {
+      const std::uint32_t count = face_node_count(g, f0);
+      const std::uint32_t* nodes0 = g.face_node + g.face_node_offset[f0];
+      const std::uint32_t* nodes1 = g.face_node + g.face_node_offset[f1];
+      if (count == 4) {
+        e = ((zero + pair_rows(node, node_stride, nodes0[0], nodes1[0])) +
+             pair_rows(node, node_stride, nodes0[1], nodes1[1])) +
+            pair_rows(node, node_stride, nodes0[2], nodes1[2]);
+        e = e + pair_rows(node, node_stride, nodes0[3], nodes1[3]);
+        a0 = x0.area / 4.0;
+        a1 = x1.area / 4.0;
+      } else {
+        e = zero;
+        for (std::uint32_t p = 0; p < count; ++p) e = e + pair_rows(node, node_stride, nodes0[p], nodes1[p]);
+        a0 = x0.area / static_cast<double>(count);
+        a1 = x1.area / static_cast<double>(count);
+      }
+    }
+    const double* n0 = x0.geometry + ZONE_FACE_NX;
+    const double* n1 = x1.geometry + ZONE_FACE_NX;
+    sx = sx + four_of(a0 * n0[0], a1 * n1[0]) * e;
+    sy = sy + four_of(a0 * n0[1], a1 * n1[1]) * e;
+    sz = sz + four_of(a0 * n0[2], a1 * n1[2]) * e;
+  }
+  const double* xc0 = g.cells.of(c0);
+  const double* xc1 = g.cells.of(c1);
+  const double v0 = xc0[ZONE_CELL_VOLUME], v1 = xc1[ZONE_CELL_VOLUME];
+  const v4_t scale = by_cells ? four_of(1.0 / (2.0 * v0), 1.0 / (2.0 * v1)) : four_of(1.0 / v0, 1.0 / v1);
+  const v4_t gx = mask.on[0] ? sx * scale : zero;
+  const v4_t gy = mask.on[1] ? sy * scale : zero;
+  const v4_t gz = mask.on[2] ? sz * scale : zero;
+  store_gradient_row(r, c0, low(gx), low(gy), low(gz));
+  store_gradient_row(r, c1, high(gx), high(gy), high(gz));
+  const v4_t eps2 = four_of(limiter_venka_smoothing<TwoD>(xc0[ZONE_CELL_VOLUME], b, width),
+                            limiter_venka_smoothing<TwoD>(xc1[ZONE_CELL_VOLUME], b, width)) *
+                    s2;
+  const v4_t dmax = qmax - qc, dmin = qmin - qc;
+  v4_t phi = {1.0, 1.0, 1.0, 1.0};
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double* xf0 = g.faces.of(faces0[i]);
+    const double* xf1 = g.faces.of(faces1[i]);
+    const v4_t d0 = four_of(xf0[ZONE_FACE_X] - xc0[ZONE_CELL_X], xf1[ZONE_FACE_X] - xc1[ZONE_CELL_X]);
+    const v4_t d1 = four_of(xf0[ZONE_FACE_Y] - xc0[ZONE_CELL_Y], xf1[ZONE_FACE_Y] - xc1[ZONE_CELL_Y]);
+    const v4_t d2 = four_of(xf0[ZONE_FACE_Z] - xc0[ZONE_CELL_Z], xf1[ZONE_FACE_Z] - xc1[ZONE_CELL_Z]);
+    const v4_t dm = gx * d0 + gy * d1 + gz * d2;
+    const auto bounded = dm * dm > threshold;
+    const v4_t dp = dm > zero ? dmax : dmin;
+    const v4_t limited = bounded ? limiter_venkatakrishnan(dp, dm, eps2) : phi;
+    phi = phi < limited ? phi : limited;
+  }
+  const v4_t one = {1.0, 1.0, 1.0, 1.0};
+  const v4_t positive = phi > zero ? phi : zero;
+  const v4_t unit = positive < one ? positive : one;
+  lanes::store(r.phi.base[0] + c0 * static_cast<std::size_t>(r.phi.stride[0]), low(unit));
+  lanes::store(r.phi.base[0] + c1 * static_cast<std::size_t>(r.phi.stride[0]), high(unit));
+  return true;
+}
+
+// The cells of a paired list two at a time where their loops run alike,
+// else one at a time in pairs.
+template <bool TwoD, by Method>
+__attribute__((target("avx2"))) void venka_pair_cells_avx2(const grid_t& g, const scalar_rows_t& r,
+                                                           const flag_word_t* words, double b, double width,
+                                                           const v2_t& s2, const v2_t& threshold,
+                                                           const axis_mask_t& mask, zone_range_t cells)
+{
+  const v4_t s2_four = four_of(s2, s2), threshold_four = four_of(threshold, threshold);
+  const auto step = static_cast<std::uint32_t>(cells.stride);
+  std::uint32_t c = cells.first, i = 0;
+  for (; i + 1 < cells.count; i += 2, c += 2 * step) {
+    if (venka_two_cells<TwoD, Method>(g, r, words, b, width, s2_four, threshold_four, mask, c, c + step)) continue;
+    venka_pair_cell<TwoD, Method>(g, r, words, b, width, s2, threshold, mask, c);
+    venka_pair_cell<TwoD, Method>(g, r, words, b, width, s2, threshold, mask, c + step);
+  }
+  if (i < cells.count) venka_pair_cell<TwoD, Method>(g, r, words, b, width, s2, threshold, mask, c);
+}
+#endif
 
 template <bool TwoD, by Method>
 inline void venka_scalars_cell(const grid_t& g, const scalar_rows_t& r, const flag_word_t* words, double b,
@@ -898,6 +1056,12 @@ success_t venka_fused_scalars(zone_worker_t* w, zone_range_t cells, const gradie
   std::uint32_t c = cells.first;
   if (rows.paired) {
     const v2_t s2_pair = lanes::load<v2_t>(s2), threshold_pair = lanes::load<v2_t>(threshold);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (lanes::avx2_forms()) {
+      venka_pair_cells_avx2<TwoD, Method>(g, rows, words, b, width, s2_pair, threshold_pair, mask, cells);
+      return KAVEX_SUCCESS;
+    }
+#endif
     for (std::uint32_t i = 0; i < cells.count; ++i, c += static_cast<std::uint32_t>(cells.stride))
       venka_pair_cell<TwoD, Method>(g, rows, words, b, width, s2_pair, threshold_pair, mask, c);
     return KAVEX_SUCCESS;

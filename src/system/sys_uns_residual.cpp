@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint32_t kChunk = 64;
 // Components the kernels of a two-dimensional system produce.
 constexpr std::uint32_t kFlowEquations = 5;
+// Components of a two-equation system (the k-omega pair).
+constexpr std::uint32_t kPairEquations = 2;
 
 // The ascending span [lo, hi) of a range of either direction.
 struct span_t {
@@ -79,10 +81,24 @@ struct own_target {
   }
 };
 
+// The same for n fixed at compile time.
+template <std::uint32_t N>
+struct own_sized_target {
+  zone_set_view_t rhs;
+  bool ready() const { return static_cast<bool>(rhs) && rhs.n == N; }
+  bool takes(std::uint32_t) const { return true; }
+  template <typename Value>
+  void add(std::uint32_t c, double sign, Value value) const
+  {
+    double* r = rhs.data + std::size_t{c} * N;
+    for (std::uint32_t k = 0; k < N; ++k) r[k] += sign * value(k);
+  }
+};
+
 // The own form of a system whose n equations are fixed at compile time (the
-// mean flow's five): the faces of a chunk go straight into the RHS blocks.
-// Its scatter clears the kernels' outputs it has read, so the scratch is
-// zeroed once per pass instead of once per chunk.
+// mean flow's five, the k-omega pair's two): the faces of a chunk go straight
+// into the RHS blocks. Its scatter clears the kernels' outputs it has read,
+// so the scratch is zeroed once per pass instead of once per chunk.
 template <std::uint32_t N>
 struct own_fixed_target {
   double* rhs;
@@ -266,7 +282,8 @@ void add_faces(const zone_face_geometry_t& geometry, const std::uint32_t* __rest
                const std::uint32_t* __restrict__ cell_1, std::uint32_t, const face_chunk_t& chunk,
                const own_fixed_target<N>& target)
 {
-  const bool fours = lanes::avx2_forms();
+  // Fewer than four values per face take one pair.
+  const bool fours = N >= 4 && lanes::avx2_forms();
   if (chunk.diff)
     (fours ? add_faces_in_fours<N, true> : add_faces_in_pairs<N, true>)(geometry, cell_0, cell_1, chunk, target.rhs);
   else
@@ -382,6 +399,10 @@ success_t sys_uns_face_residual(zone_worker_t* w, zone_range_t r)
     const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
     return face_residual(w, r, kFlowEquations, own_fixed_target<kFlowEquations>{rhs.data});
   }
+  if (neq(w) == kPairEquations) {
+    const zone_set_view_t rhs = zone_set_view(w, ZONE_SET_RHS);
+    return face_residual(w, r, kPairEquations, own_fixed_target<kPairEquations>{rhs.data});
+  }
   return face_residual(w, r, neq(w), own_of(w));
 }
 success_t sys_uns_petsc_face_residual_block(zone_worker_t* w, zone_range_t r)
@@ -409,7 +430,12 @@ success_t sys_uns_petsc_face_residual_scalar(zone_worker_t* w, zone_range_t r)
   return face_residual(w, r, neq(w), scalar_of(w));
 }
 
-success_t sys_uns_cell_residual(zone_worker_t* w, zone_range_t r) { return cell_residual(w, r, neq(w), own_of(w)); }
+success_t sys_uns_cell_residual(zone_worker_t* w, zone_range_t r)
+{
+  if (neq(w) == kPairEquations)
+    return cell_residual(w, r, kPairEquations, own_sized_target<kPairEquations>{zone_set_view(w, ZONE_SET_RHS)});
+  return cell_residual(w, r, neq(w), own_of(w));
+}
 success_t sys_uns_petsc_cell_residual_block(zone_worker_t* w, zone_range_t r)
 {
   return cell_residual(w, r, neq(w), wide_of(w, neq(w)));

@@ -226,6 +226,8 @@ success_t sys_uns_cell_scale_rhs_to_dq_physical(zone_worker_t* w, zone_range_t r
   if (!rhs || !dq) return 0;
   if (rhs.n == 5)
     scale_by_physical_step<5>(w, range, rhs, dq);
+  else if (rhs.n == 2)
+    scale_by_physical_step<2>(w, range, rhs, dq);
   else
     scale_by_physical_step<0>(w, range, rhs, dq);
   return 1;

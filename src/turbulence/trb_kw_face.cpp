@@ -193,7 +193,8 @@ struct diff_view_t {
   }
   // The face gradients of k and omega by the method.
   template <method_e Method>
-  void gradients(std::uint32_t f, std::uint32_t a, std::uint32_t b, const double* n, double gk[3], double gw[3]) const
+  [[gnu::always_inline]] void gradients(std::uint32_t f, std::uint32_t a, std::uint32_t b, const double* n,
+                                        double gk[3], double gw[3]) const
   {
     double* out[2] = {gk, gw};
     if constexpr (Method == method_e::diamond) {
