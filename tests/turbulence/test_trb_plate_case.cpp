@@ -715,10 +715,10 @@ const double kAirMass[5] = {28.0134, 31.9988, 30.0061, 14.0067, 15.9994};  // N2
 const double kAirR = 8314.46 * (0.767 / kAirMass[0] + 0.233 / kAirMass[1]);
 const double kAirRho = kAirP / (kAirR * kAirT), kAirU = kAirMach * std::sqrt(1.4 * kAirR * kAirT);
 
-// With `second_order` the run is the case at second order on `ranks`
-// ranks, capped at 1200 iterations, its turbulence's criterion six decades
-// and its flow's two.
-air_plate_t run_air_plate(bool strip, int ranks = 1, bool second_order = false)
+// The case runs at second order. With `lean` on `ranks` ranks, capped at
+// 2000 iterations, its turbulence's criterion six decades and its flow's
+// four; else its criteria six decades both and a cap of 2500.
+air_plate_t run_air_plate(bool strip, int ranks = 1, bool lean = false)
 {
   air_plate_t out;
   const std::string dir = kavex_test::make_temp_dir("air5-plate");
@@ -734,10 +734,10 @@ air_plate_t run_air_plate(bool strip, int ranks = 1, bool second_order = false)
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
   };
-  if (second_order) {
-    replace("-spatial.order 1", "-spatial.order 2");
-    replace("-iterations 6000", "-iterations 1200");
-    replace("-iteration.convergence -8", "-iteration.convergence -2");
+  EXPECT_NE(text.find("-spatial.order 2"), std::string::npos);
+  if (lean) {
+    replace("-iterations 6000", "-iterations 2000");
+    replace("-iteration.convergence -8", "-iteration.convergence -4");
     replace("-iteration.convergence -8", "-iteration.convergence -6");
   } else {
     replace("-iterations 6000", "-iterations 2500");
@@ -764,8 +764,9 @@ air_plate_t run_air_plate(bool strip, int ranks = 1, bool second_order = false)
 }
 
 // The case itself: it meets its convergence, the elements keep their
-// proportions in every cell to 1e-10 (one Schmidt number for every species,
-// first order), and its air reacts in the layer (O and NO next to the wall).
+// proportions in every cell to 1e-10 (one Schmidt number for every species;
+// at second order the mass fractions' one limiter value keeps a face's
+// composition a mixture of its cell's), and its air reacts in the layer (O and NO next to the wall).
 TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElements)
 {
   const air_plate_t r = run_air_plate(false);
@@ -802,14 +803,16 @@ TEST(AirPlateCase, ReactingHypersonicLayerGivesVanDriestsFriction)
   EXPECT_NEAR(r.strip_cf / reference, 1.0, 0.10);
 }
 
-// At second order the run's turbulence converges with its flow: the plate's
-// second wall cell (x = 3.2 mm, 2.2 mm behind the last run-up cell) took a
-// limiter value of its normal velocity that swung between 0 and 0.15 every
-// other iteration, the half-way rise of the limiter's lag never damping it;
-// its omega, 800 nu / y^2 at the wall, followed, and the turbulence's
-// residual stood 4.5 decades down from iteration 600 on. Six decades of the
-// turbulence by iteration 1200 (about 950), on 1, 2 and 4 ranks, and the
-// elements kept to 1e-10 in every cell.
+// At second order the run's turbulence converges with its flow. The
+// plate's second wall cell (x = 3.2 mm) took a limiter value of its normal
+// velocity that swung between 0 and 0.15 every other iteration, the
+// half-way rise of the limiter's lag never damping it; its omega, 800 nu /
+// y^2 at the wall, followed, and the turbulence's residual stood 4.5
+// decades down from iteration 600 on. Cells at the layer's edge beside the
+// outflow carried out several times their own k, emptied and froze, and
+// the flow stood 3.2 decades down from iteration 1200. Now six decades of
+// the turbulence and four of the flow by iteration 2000 (about 1520), on
+// 1, 2 and 4 ranks, and the elements kept to 1e-10 in every cell.
 TEST(AirPlateCase, SecondOrderTurbulenceConverges)
 {
   for (const int ranks : {1, 2, 4}) {
