@@ -792,7 +792,7 @@ TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElements)
 }
 
 // The strip's skin friction against van Driest II at its centre, within 10 %
-// (6 % high).
+// (5.4 % high).
 TEST(AirPlateCase, ReactingHypersonicLayerGivesVanDriestsFriction)
 {
   const air_plate_t r = run_air_plate(true);
