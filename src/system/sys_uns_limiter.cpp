@@ -543,6 +543,8 @@ struct lag_history_t {
   unsigned iteration;  // the run's iteration of the last pass
   std::vector<double> before, last;  // n per cell
   std::vector<std::uint8_t> fell;    // n per cell
+  std::vector<std::uint8_t> rose;    // n per cell: whether it rose since its last fall
+  std::vector<std::uint8_t> level;   // n per cell: the lag's depth, one more per swing
   std::vector<unsigned> since;       // per cell: the iteration of its values before, kNoHistory without
 };
 
@@ -568,7 +570,7 @@ lag_history_t* lag_history_of(const zone_worker_t* w, std::uint32_t n, unsigned 
   for (lag_history_t& e : lag_histories())
     if (e.zone == w->zone && e.system == w->system) h = &e;
   if (!h) {
-    lag_histories().push_back({w->zone, w->system, 0, 0, {}, {}, {}, {}});
+    lag_histories().push_back({w->zone, w->system, 0, 0, {}, {}, {}, {}, {}, {}});
     h = &lag_histories().back();
   }
   const std::size_t cells = w->zone->ncells;
@@ -578,6 +580,8 @@ lag_history_t* lag_history_of(const zone_worker_t* w, std::uint32_t n, unsigned 
     h->before.assign(cells * n, 0.0);
     h->last.assign(cells * n, 0.0);
     h->fell.assign(cells * n, 0);
+    h->rose.assign(cells * n, 0);
+    h->level.assign(cells * n, 0);
     h->since.assign(cells, kNoHistory);
   }
   h->iteration = iteration;
@@ -625,6 +629,8 @@ void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_
     double* before = h->before.data() + std::size_t{c} * n;
     double* last = h->last.data() + std::size_t{c} * n;
     std::uint8_t* fell = h->fell.data() + std::size_t{c} * n;
+    std::uint8_t* rose = h->rose.data() + std::size_t{c} * n;
+    std::uint8_t* level = h->level.data() + std::size_t{c} * n;
     const unsigned since = h->since[c];
     h->since[c] = iteration;
     if (since == kNoHistory) {  // the first pass: the limiter's own values
@@ -633,12 +639,21 @@ void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_
     }
     if (since != iteration)
       for (std::uint32_t k = 0; k < n; ++k) {
-        fell[k] = last[k] < before[k] - kLagFall ? kLagMemory : (fell[k] > 0 ? fell[k] - 1 : 0);
+        const bool fall = last[k] < before[k] - kLagFall;
+        if (fall) {
+          // A fall soon after a rise that followed a fall: one more swing.
+          if (fell[k] && rose[k] && level[k] < LIMITER_LAG_DEPTH) ++level[k];
+          rose[k] = 0;
+        } else if (last[k] > before[k] + kLagFall) {
+          rose[k] = 1;
+        }
+        fell[k] = fall ? kLagMemory : (fell[k] > 0 ? fell[k] - 1 : 0);
+        if (!fell[k] && level[k] > 0) --level[k];  // a quiet iteration
         before[k] = last[k];
       }
     for (std::uint32_t k = 0; k < n; ++k) {
       double& f = phi[k][c];
-      if (fell[k] && f > before[k]) f = before[k] + LIMITER_LAG * (f - before[k]);
+      if ((fell[k] || level[k]) && f > before[k]) f = before[k] + std::ldexp(LIMITER_LAG, -level[k]) * (f - before[k]);
       last[k] = f;
     }
   });

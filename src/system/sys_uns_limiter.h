@@ -127,9 +127,17 @@ void sys_uns_limiter_release();
 // value it had at the iteration before a fraction LIMITER_LAG of the way;
 // every other value is the limiter's,
 //
-//   phi = phi_before + LIMITER_LAG (phi_limiter - phi_before)  where phi_limiter > phi_before soon after a fall,
-//   phi = phi_limiter                                          elsewhere,
+//   phi = phi_before + LIMITER_LAG 2^-d (phi_limiter - phi_before)  where phi_limiter > phi_before soon after a fall,
+//   phi = phi_limiter                                               elsewhere,
 //
+// d the value's depth: 0, one more at every swing (a fall within
+// LIMITER_LAG_MEMORY iterations of an earlier one with a rise between them,
+// at most LIMITER_LAG_DEPTH), one less at every iteration that follows
+// LIMITER_LAG_MEMORY iterations without a fall; while d > 0 a rise is lagged
+// even without a recent fall. A value that swings on under the half-way rise
+// (the normal velocity of a turbulent hypersonic plate's second wall cell,
+// between 0 and 0.15 every other iteration) so comes to rest where it fell,
+// and then back to the limiter's own value in ever larger steps;
 // so a converged run's limiter values are the limiter's own, as without the
 // lag, a shock that forms or moves is limited at once, and a transient whose
 // limiter values rise steadily runs much as without the lag (the Mach 5 ramp
@@ -152,6 +160,7 @@ void sys_uns_limiter_release();
 // limiter's own values).
 inline constexpr double LIMITER_LAG = 0.5;
 inline constexpr std::uint8_t LIMITER_LAG_MEMORY = 3;
+inline constexpr std::uint8_t LIMITER_LAG_DEPTH = 16;
 // Whether the run's march lags the limiter values (once the system's CFL
 // ramp has reached its end): steady runs of the point-implicit sweeps
 // ("implicit.pgs" and its relatives; the PETSc marches, whose single pass

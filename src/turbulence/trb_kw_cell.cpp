@@ -123,6 +123,46 @@ constexpr std::uint32_t kNodes[2] = {ZONE_NODE_K, ZONE_NODE_OMEGA};
 constexpr std::uint32_t kGradients[2] = {ZONE_SLOT_GRAD_K, ZONE_SLOT_GRAD_OMEGA};
 constexpr std::uint32_t kPhi[2] = {ZONE_SLOT_TRB_LIMITER, ZONE_SLOT_TRB_LIMITER + 1};
 
+}  // namespace
+
+// The limiter values of k and omega lowered so that every face value stays
+// in (0, 2 q_c), |phi grad q . (x_f - x_c)| <= q_c on every face. The flow
+// carries a cell's face values out of it, so a cell whose k or omega is
+// small next to a steep rise (the edge of a hypersonic layer at its
+// outflow, k of 1e-18 beside 6 and 720) sends out at most twice its own
+// value: without the bound such a cell emptied, sat at the floor, and the
+// carried speed phi_f / q_c of its convective blocks (jac_trb_kw.h, 1e19)
+// froze it and its downstream neighbour.
+void trb_kw_positive_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  const kw_view_t v = kw_view_t::of(w);
+  const zone_t* zone = w->zone;
+  const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
+  const std::uint32_t* offset = zone->grid.uns.cell_face.offset;
+  const zone_face_geometry_t faces = zone_face_geometry(zone);
+  const zone_cell_geometry_t centres = zone_cell_geometry(zone);
+  const zone_field_t q[2] = {v.k, v.w};
+  const zone_field_t* grad[2] = {v.grad_k, v.grad_w};
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    const double* xc = centres.of(c) + ZONE_CELL_X;
+    double largest[2] = {0.0, 0.0};
+    const uns_run_t run = uns_run_of(offset, c);
+    for (std::uint32_t i = 0; i < run.count; ++i) {
+      const double* xf = faces.of(cell_face[run.first + i]) + ZONE_FACE_X;
+      const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+      for (int e = 0; e < 2; ++e)
+        largest[e] = std::max(largest[e], std::fabs(grad[e][0][c] * d[0] + grad[e][1][c] * d[1] + grad[e][2][c] * d[2]));
+    }
+    for (int e = 0; e < 2; ++e) {
+      double& phi = v.phi[e][c];
+      const double value = q[e][c];
+      if (phi * largest[e] > value) phi = value > 0.0 ? value / largest[e] : 0.0;
+    }
+  }
+}
+
+namespace {
+
 success_t gradients_and_limiters(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const system_t* s = w->system;
@@ -136,7 +176,9 @@ success_t gradients_and_limiters(zone_worker_t* w, std::uint32_t first, std::uin
   // fused kernel: the same numbers as the two kernels.
   const reconstruction_pair_t pair = sys_uns_reconstruction_pair(gradient, g_limiter_table_stack[s->limiter.kind],
                                                                  reconstruction_layout_e::two_scalars);
-  return pair.run(w, cells, gradients, limited);
+  if (!pair.run(w, cells, gradients, limited)) return 0;
+  trb_kw_positive_faces(w, first, count);
+  return 1;
 }
 
 // The omega bound of the realizability mode (the eigenvalue bound with the

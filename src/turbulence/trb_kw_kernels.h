@@ -34,6 +34,10 @@ success_t trb_kw_pack_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t c
 success_t trb_kw_pack_ghost_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_pack_ghost_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_pack_wall_ghost(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The pack's last step of the limiter values of k and omega at second order:
+// each lowered where a face value phi grad q . (x_f - x_c) would leave
+// (0, 2 q_c), so a cell carries out at most twice its own value.
+void trb_kw_positive_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_cell_rhs_sorc_tnt(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_cell_rhs_sorc_sst(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 success_t trb_kw_cell_rhs_sorc_sst_sas(zone_worker_t* w, std::uint32_t first, std::uint32_t count);

@@ -155,6 +155,40 @@ TEST_F(LimiterLag, ValuesThatRiseSoonAfterAFallMoveHalfWayInSteadyImplicitMarche
   EXPECT_TRUE(all(pass(112, 1.0), 1.0));
 }
 
+// A value that keeps swinging (falls again soon after a lagged rise) rises
+// half as far at each further swing; once it has not fallen for three
+// iterations the depth comes back one halving per iteration, and the
+// limiter's own value returns.
+TEST_F(LimiterLag, ValuesThatKeepSwingingRiseLessAtEverySwing)
+{
+  load(grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa));
+  sys.limiter.kind = LIMITER_VENKA_3D;
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
+  g_steps = 0;
+  sys.ramp.end = sys.ramp_value = 200.0;
+  ASSERT_TRUE(sys_uns_limiter_lags());
+  struct step_t {
+    unsigned iteration;
+    double written, kept;
+  };
+  const step_t steps[] = {
+      {100, 0.4, 0.4},                                  // the first pass
+      {101, 0.1, 0.1},                                  // a fall
+      {102, 0.7, 0.4},                                  // half way from 0.1
+      {103, 0.1, 0.1},                                  // falls again: a swing
+      {104, 0.7, 0.1 + 0.25 * 0.6},                     // a quarter of the way
+      {105, 0.1, 0.1},                                  // the second swing
+      {106, 0.7, 0.1 + 0.125 * 0.6},                    // an eighth
+      {107, 0.7, 0.175 + 0.125 * 0.525},                // no fall: still an eighth
+      {108, 0.7, 0.240625 + 0.125 * 0.459375},          // the second iteration after the fall
+      {109, 0.7, 0.298046875 + 0.25 * 0.401953125},     // three quiet iterations: a quarter
+      {110, 0.7, 0.7},                                  // and then the limiter's own
+      {111, 0.3, 0.3},                                  // a fall: at once
+      {112, 0.5, 0.4},                                  // a rise after it: half way, as before
+  };
+  for (const step_t& s : steps) EXPECT_TRUE(all(pass(s.iteration, s.written), s.kept)) << "iteration " << s.iteration;
+}
+
 TEST_F(LimiterLag, ExplicitTimeAccurateAndLineSearchMarchesTakeTheLimitersValues)
 {
   load(grid_fixture::make_box(2 * g_world_size, 2, 2, shape::hexa));

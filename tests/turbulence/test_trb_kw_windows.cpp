@@ -22,6 +22,7 @@
 #include "system/sys_uns_gradient.h"
 #include "system/sys_uns_limiter.h"
 #include "system/sys_uns_reconstruction.h"
+#include "turbulence/trb_kw_kernels.h"
 #include "zone/zone_pack_windows.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
@@ -149,7 +150,8 @@ TEST_F(KOmegaWindows, ThePackGivesTheNumbersOfTheTwoKernels)
     const pair_result_t windows = run(kModels[1], cells, false);
     ASSERT_EQ(windows.status, 1);
     EXPECT_TRUE(windows.windowed);
-    // The pack of the last state, then the two kernels over the own cells.
+    // The pack of the last state, then the two kernels over the own cells
+    // and the bound of the face values.
     ASSERT_EQ(ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_PACK, nullptr), 1);
     const std::vector<double> packed = reconstruction_of_own_cells();
     EXPECT_EQ(node_means_missed(), 0);
@@ -172,6 +174,7 @@ TEST_F(KOmegaWindows, ThePackGivesTheNumbersOfTheTwoKernels)
       const zone_range_t own{0, zone->grid.uns.build.idx_last_own, 1};
       ASSERT_EQ(gradient(&w, own, gradients), 1);
       ASSERT_EQ(limiter(&w, own, limited), 1);
+      trb_kw_positive_faces(&w, own.first, own.count);
     }
     const std::vector<double> separate = reconstruction_of_own_cells();
     ASSERT_EQ(packed.size(), separate.size());

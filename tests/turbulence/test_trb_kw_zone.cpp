@@ -27,6 +27,7 @@
 #include "system/cluster_pass.h"
 #include "solver/line_search.h"
 #include "solver/solver_exchange.h"
+#include "system/sys_trb_slots.h"
 #include "zone/zone_stack.h"
 #include "zone/zone_tasks.h"
 #include "zone/zone_worker.h"
@@ -314,6 +315,53 @@ TEST_F(KOmegaZone, AssembledRowsAreTheMatrixOfTheKernels)
 // / 1.5 and mu + mu_t / 2, mu_t = rho k / omega; SST: the blend of F1 with
 // the method's gradients, the eddy viscosity unlimited in a stream without
 // strain). The thin layer has the normal components alone.
+// At second order every face value of k and omega the convective fluxes
+// carry, q_c + phi grad q . (x_f - x_c), stays within [0, 2 q_c] of its
+// cell's value, also in a band where k and omega fall by twelve and six
+// decades (the flow would otherwise carry out of such a cell many times
+// what it holds).
+TEST_F(KOmegaZone, FaceValuesStayWithinTwiceTheCellsValue)
+{
+  const auto dip = [](const double* x) {
+    field_t f = varied(x);
+    if (std::fabs(x[0] - 0.5) < 0.1) f.k *= 1e-12, f.omega *= 1e-6;
+    return f;
+  };
+  for (const model_t& m : {kModels[0], kModels[1]}) {
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(set_up(m, 1, 0.0, one_step(BC_NOSLIP_WALL, TIME_MARCH_IMPLICIT_PGS, 6)), 1);
+    fill(dip);
+    pack_everything();
+    std::uint32_t faces = 0, outside = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      const zone_t* zone = zone_zone(z);
+      const zone_field_t* cell = zone->stack.cell;
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      const zone_face_geometry_t fg = zone_face_geometry(zone);
+      for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) {
+        const uns_run_t run = uns_run_of(zone->grid.uns.cell_face.offset, c);
+        for (std::uint32_t i = 0; i < run.count; ++i) {
+          const double* xf = fg.of(zone->grid.uns.cell_face.data[run.first + i]) + ZONE_FACE_X;
+          const double* xc = g.of(c) + ZONE_CELL_X;
+          for (std::uint32_t e = 0; e < 2; ++e) {
+            const double q = cell[ZONE_SLOT_K + e][c];
+            double step = 0.0;
+            for (std::uint32_t d = 0; d < 3; ++d)
+              step += cell[(e == 0 ? ZONE_SLOT_GRAD_K : ZONE_SLOT_GRAD_OMEGA) + d][c] * (xf[d] - xc[d]);
+            const double face = q + cell[ZONE_SLOT_TRB_LIMITER + e][c] * step;
+            ++faces;
+            if (face < -1e-12 * q || face > 2.0 * q * (1.0 + 1e-12)) ++outside;
+          }
+        }
+      }
+    }
+    EXPECT_GT(largest(static_cast<double>(faces)), 0.0);
+    EXPECT_EQ(largest(static_cast<double>(outside)), 0.0);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(KOmegaZone, LinearKAndOmegaDiffuseExactlyOnAUniformGrid)
 {
   constexpr double kRho = 1.1, kK0 = 30.0, kW0 = 5.0e3, kBox = 1.0;

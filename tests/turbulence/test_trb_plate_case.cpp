@@ -715,7 +715,10 @@ const double kAirMass[5] = {28.0134, 31.9988, 30.0061, 14.0067, 15.9994};  // N2
 const double kAirR = 8314.46 * (0.767 / kAirMass[0] + 0.233 / kAirMass[1]);
 const double kAirRho = kAirP / (kAirR * kAirT), kAirU = kAirMach * std::sqrt(1.4 * kAirR * kAirT);
 
-air_plate_t run_air_plate(bool strip)
+// The case runs at second order. With `lean` on `ranks` ranks, capped at
+// 2000 iterations, its turbulence's criterion six decades and its flow's
+// four; else its criteria six decades both and a cap of 2500.
+air_plate_t run_air_plate(bool strip, int ranks = 1, bool lean = false)
 {
   air_plate_t out;
   const std::string dir = kavex_test::make_temp_dir("air5-plate");
@@ -723,7 +726,7 @@ air_plate_t run_air_plate(bool strip)
   star_test::grid_t grid = star_test::plate({6, 32, 48, 0.05, 1.2, 0.1, 2e-3, 1e-5, 1e-5});
   const double strip_area = strip ? name_strip(&grid) : 0.0;
   star_test::write(grid, dir + "/plate");
-  const auto converted = kavex_test::run_kavex(1, {"--star2metis", "plate", "1", "plate"}, dir);
+  const auto converted = kavex_test::run_kavex(ranks, {"--star2metis", "plate", std::to_string(ranks), "plate"}, dir);
   EXPECT_EQ(converted.status, 0) << converted.err;
   std::string text = kavex_test::read_file(KAVEX_SOURCE_DIR "/cases/air5-plate/air5-plate.inp");
   const auto replace = [&text](const std::string& from, const std::string& to) {
@@ -731,8 +734,15 @@ air_plate_t run_air_plate(bool strip)
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
   };
-  replace("-iterations 6000", "-iterations 2500");
-  for (int system = 0; system < 2; ++system) replace("-iteration.convergence -8", "-iteration.convergence -6");
+  EXPECT_NE(text.find("-spatial.order 2"), std::string::npos);
+  if (lean) {
+    replace("-iterations 6000", "-iterations 2000");
+    replace("-iteration.convergence -8", "-iteration.convergence -4");
+    replace("-iteration.convergence -8", "-iteration.convergence -6");
+  } else {
+    replace("-iterations 6000", "-iterations 2500");
+    for (int system = 0; system < 2; ++system) replace("-iteration.convergence -8", "-iteration.convergence -6");
+  }
   if (strip)
     replace("--bc -name plate -type noslip.wall -T 2000",
             "--log -name forces -per iter\n--bc -name plate -type noslip.wall -T 2000\n"
@@ -745,8 +755,8 @@ air_plate_t run_air_plate(bool strip)
   std::fclose(f);
   const std::string data = KAVEX_SOURCE_DIR "/data";
   setenv("VONTAR_DATA", data.c_str(), 1);
-  out.run = kavex_test::run_kavex(1, {"--def", "grid", "plate", "--def", "data", data, "--f", input}, dir);
-  out.flow = saved(dir, 1, "air5-plate-out/air5-plate-flow", 9);
+  out.run = kavex_test::run_kavex(ranks, {"--def", "grid", "plate", "--def", "data", data, "--f", input}, dir);
+  out.flow = saved(dir, ranks, "air5-plate-out/air5-plate-flow", 9);
   if (strip) out.strip_cf = last_logged(dir + "/forces.log") / (0.5 * kAirRho * kAirU * kAirU * strip_area);
   std::error_code ignored;
   if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir, ignored);
@@ -754,8 +764,9 @@ air_plate_t run_air_plate(bool strip)
 }
 
 // The case itself: it meets its convergence, the elements keep their
-// proportions in every cell to 1e-10 (one Schmidt number for every species,
-// first order), and its air reacts in the layer (O and NO next to the wall).
+// proportions in every cell to 1e-10 (one Schmidt number for every species;
+// at second order the mass fractions' one limiter value keeps a face's
+// composition a mixture of its cell's), and its air reacts in the layer (O and NO next to the wall).
 TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElements)
 {
   const air_plate_t r = run_air_plate(false);
@@ -781,7 +792,7 @@ TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElements)
 }
 
 // The strip's skin friction against van Driest II at its centre, within 10 %
-// (6 % high).
+// (5.4 % high).
 TEST(AirPlateCase, ReactingHypersonicLayerGivesVanDriestsFriction)
 {
   const air_plate_t r = run_air_plate(true);
@@ -790,6 +801,38 @@ TEST(AirPlateCase, ReactingHypersonicLayerGivesVanDriestsFriction)
   const double reference = van_driest_ii(kAirMach, kAirT, kAirWallT, re_x);
   std::printf("air5-plate: strip Cf %.4e, van Driest II %.4e (Re_x %.3e)\n", r.strip_cf, reference, re_x);
   EXPECT_NEAR(r.strip_cf / reference, 1.0, 0.10);
+}
+
+// At second order the run's turbulence converges with its flow. The
+// plate's second wall cell (x = 3.2 mm) took a limiter value of its normal
+// velocity that swung between 0 and 0.15 every other iteration, the
+// half-way rise of the limiter's lag never damping it; its omega, 800 nu /
+// y^2 at the wall, followed, and the turbulence's residual stood 4.5
+// decades down from iteration 600 on. Cells at the layer's edge beside the
+// outflow carried out several times their own k, emptied and froze, and
+// the flow stood 3.2 decades down from iteration 1200. Now six decades of
+// the turbulence and four of the flow by iteration 2000 (about 1520), on
+// 1, 2 and 4 ranks, and the elements kept to 1e-10 in every cell.
+TEST(AirPlateCase, SecondOrderTurbulenceConverges)
+{
+  for (const int ranks : {1, 2, 4}) {
+    SCOPED_TRACE("on " + std::to_string(ranks) + " ranks");
+    const air_plate_t r = run_air_plate(false, ranks, true);
+    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    EXPECT_NE(r.run.out.find("convergence criterion met"), std::string::npos) << r.run.out;
+    ASSERT_EQ(r.flow.size(), static_cast<std::size_t>((6 + 32) * 48));
+    const double* M = kAirMass;
+    double b_lo[2] = {INFINITY, INFINITY}, b_hi[2] = {0.0, 0.0};
+    for (const saved_t& cell : r.flow) {
+      const std::vector<double>& q = cell.values;
+      double rho = 0.0, Y[5];
+      for (int s = 0; s < 5; ++s) rho += q[4 + s];
+      for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / rho;
+      const double b[2] = {2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3], 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4]};
+      for (int e = 0; e < 2; ++e) b_lo[e] = std::min(b_lo[e], b[e]), b_hi[e] = std::max(b_hi[e], b[e]);
+    }
+    EXPECT_LE(std::max(b_hi[0] / b_lo[0] - 1.0, b_hi[1] / b_lo[1] - 1.0), 1e-10);
+  }
 }
 
 }  // namespace
