@@ -101,20 +101,8 @@ class Pelto : public zone_env::Env {
   void SetUp() override
   {
     zone_env::Env::SetUp();
-    for (std::int32_t k = kQ; k < kQ + 5; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
-    system_pending_defaults(&flow);
-    flow.designation = PARALLEL_SOLVER_FV;
-    flow.neq = 5;
-    flow.name = "flow";
-    flow.sets[SYSTEM_SET_Q] = kQ;
-    system_pending_add(&flow);
-    for (std::int32_t k = kTurbulenceQ; k < kTurbulenceQ + 2; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
-    system_pending_defaults(&k_omega);
-    k_omega.designation = PARALLEL_SOLVER_FV;
-    k_omega.neq = 2;
-    k_omega.name = "k-omega";
-    k_omega.sets[SYSTEM_SET_Q] = kTurbulenceQ;
-    system_pending_add(&k_omega);
+    declare_system(&flow, "flow", 5, kQ);
+    declare_system(&k_omega, "k-omega", 2, kTurbulenceQ);
     eos.R = kR, eos.gamma = kGamma, eos.h_f = kHf;
     eos.T = eos_ideal_gas_T;
     eos.e = eos_ideal_gas_e;
@@ -122,6 +110,17 @@ class Pelto : public zone_env::Env {
     zone_env::write_shared(dir + "/box", grid_fixture::make_box(4, 3, 2, grid_fixture::shape::hexa, {4, 3, 2}), g_world_size);
     ASSERT_EQ(declare(), 1);
     ASSERT_EQ(read_clusters(clusters()), 1);
+  }
+  // A finite-volume system of neq conserved values from cell slot q on.
+  static void declare_system(system_t* system, const char* name, int neq, std::int32_t q)
+  {
+    for (std::int32_t k = q; k < q + neq; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
+    system_pending_defaults(system);
+    system->designation = PARALLEL_SOLVER_FV;
+    system->neq = neq;
+    system->name = name;
+    system->sets[SYSTEM_SET_Q] = q;
+    system_pending_add(system);
   }
   // What a case declares beyond the two systems before the grid is read.
   virtual int declare() { return 1; }
@@ -296,13 +295,7 @@ class PeltoMixture : public Pelto {
     o.ns = 5;
     o.kinetics = MCG_KINETICS_NONE;
     if (mcg_setup(o) != 1) return 0;
-    for (std::int32_t k = kMixtureQ; k < kMixtureQ + 9; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
-    system_pending_defaults(&mixture_flow);
-    mixture_flow.designation = PARALLEL_SOLVER_FV;
-    mixture_flow.neq = 9;
-    mixture_flow.name = "mixture";
-    mixture_flow.sets[SYSTEM_SET_Q] = kMixtureQ;
-    system_pending_add(&mixture_flow);
+    declare_system(&mixture_flow, "mixture", 9, kMixtureQ);
     return 1;
   }
   std::vector<cluster_source_t> clusters() const override { return {{"box", dir + "/box"}, {"box2", dir + "/box"}}; }
