@@ -17,6 +17,29 @@ if(KAVEX_SANITIZE)
        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 endif()
 
+# The sanitizers slow a test down up to about tenfold: in their build every
+# time limit of a folder's tests is ten times as long, set once the folder's
+# CMakeLists.txt has added them all.
+function(kavex_scale_folder_timeouts)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} TIMEOUT limit)
+    if(limit)
+      math(EXPR limit "${limit} * 10")
+      set_tests_properties(${t} PROPERTIES TIMEOUT ${limit})
+    endif()
+  endforeach()
+endfunction()
+
+function(kavex_sanitized_timeouts)
+  get_property(scheduled DIRECTORY PROPERTY KAVEX_TIMEOUTS_SCHEDULED)
+  if(NOT KAVEX_SANITIZE OR scheduled)
+    return()
+  endif()
+  set_property(DIRECTORY PROPERTY KAVEX_TIMEOUTS_SCHEDULED 1)
+  cmake_language(DEFER CALL kavex_scale_folder_timeouts)
+endfunction()
+
 # kavex_add_test(name LABEL folder SOURCES a.cpp ...): a serial GoogleTest binary.
 function(kavex_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
@@ -26,6 +49,7 @@ function(kavex_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${KAVEX_MPIEXEC_ENV}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  kavex_sanitized_timeouts()
 endfunction()
 
 # kavex_add_mpi_test(name LABEL folder NP 1 2 4 SOURCES a.cpp ...): a GoogleTest binary
@@ -42,4 +66,5 @@ function(kavex_add_mpi_test name)
                          ENVIRONMENT "${KAVEX_MPIEXEC_ENV}" TIMEOUT 300
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
+  kavex_sanitized_timeouts()
 endfunction()

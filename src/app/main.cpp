@@ -12,6 +12,7 @@
 #include "app/app_register.h"
 #include "bc/bc.h"
 #include "chemistry/mcg.h"
+#include "core/exchange_records.h"
 #include "core/global.h"
 #include "core/global_settings.h"
 #include "core/log.h"
@@ -362,10 +363,7 @@ int global_clear_exchange_lists()
   for (int i = 0; i < solver.ndesignations && i < 3; ++i) {
     const int d = solver.designations[i];
     if (d < 0 || d >= PARALLEL_MAX) continue;
-    for (int k = 0; k < 2; ++k) {
-      g_solver.exchange[d].count[k] = 0;
-      g_solver.exchange[d].index[k] = nullptr;
-    }
+    for (int k = 0; k < 2; ++k) global_release_exchange_list(&g_solver.exchange[d], k);
   }
   return 1;
 }

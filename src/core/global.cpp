@@ -38,16 +38,6 @@ char* format_name(const char* fmt, ...)
 
 const char* or_empty(const char* s) { return s ? s : ""; }
 
-void clear_exchange_records()
-{
-  for (auto& x : g_solver.exchange) {
-    for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) {
-      x.count[i] = 0;
-      x.index[i] = nullptr;
-    }
-  }
-}
-
 void free_string_array(global_array_t* a)
 {
   for (std::uint64_t i = 0; i < a->count; ++i) std::free(*static_cast<char**>(global_array_at(a, i)));
@@ -179,7 +169,7 @@ int global_init()
   for (const registration_t& r : g_registrations)
     if (r.init && !r.init()) ok = 0;
 
-  clear_exchange_records();
+  global_free_exchange_records();
   for (auto& b : g_run.send) b = global_buffer_t{0, 0, kSendStep, nullptr};
   return ok;
 }
@@ -206,15 +196,17 @@ void global_free()
   }
 }
 
+void global_release_exchange_list(solver_exchange_t* record, int list)
+{
+  std::free(record->index[list]);
+  record->index[list] = nullptr;
+  record->count[list] = 0;
+}
+
 void global_free_exchange_records()
 {
-  for (auto& x : g_solver.exchange) {
-    for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) {
-      std::free(x.index[i]);
-      x.index[i] = nullptr;
-      x.count[i] = 0;
-    }
-  }
+  for (auto& x : g_solver.exchange)
+    for (int i = 0; i < SOLVER_EXCHANGE_LISTS; ++i) global_release_exchange_list(&x, i);
 }
 
 const char* global_save_path() { return g_run.save_path; }

@@ -34,6 +34,21 @@ node_sets_t sets_of(const zone_worker_t* w, std::uint32_t e)
 
 double at(const zone_field_t& f, std::uint32_t n) { return f ? f[n] : 0.0; }
 
+// Lends the worker an element's work arrays for the kernels a loop calls and
+// takes them back when the loop ends, however it ends: the worker never keeps
+// the address of a finished call's locals.
+class lent_element_work {
+ public:
+  lent_element_work(zone_worker_t* w, fe_element_work_t* work) : w_(w), before_(w->fe) { w_->fe = work; }
+  ~lent_element_work() { w_->fe = before_; }
+  lent_element_work(const lent_element_work&) = delete;
+  lent_element_work& operator=(const lent_element_work&) = delete;
+
+ private:
+  zone_worker_t* w_;
+  fe_element_work_t* before_;
+};
+
 // Calls the system's kernel of a cell role on one cell; 1 when it has none.
 success_t call_role(zone_worker_t* w, int role, std::uint32_t cell)
 {
@@ -210,7 +225,7 @@ success_t sys_uns_fe_petsc_assemble_grid(zone_worker_t* w, zone_range_t)
   std::int32_t rows[kRows], cols[kRows], active[kRows];
   double values[kRows * kRows], rhs[kRows], uloc[kRows];
   const double one = 1.0;
-  w->fe = &work;
+  const lent_element_work lent(w, &work);
   for (std::uint32_t cell = 0; cell < g.build.idx_last_neig; ++cell) {
     if (!fe_element_gather(zone, cell, &work)) continue;
     const std::uint32_t n = 3 * work.nnodes;

@@ -354,7 +354,7 @@ int sys_uns_compressible_fluid_trb_kw_ctor(system_t* system, const char* line, c
   system->print_summary = sys_uns_compressible_fluid_trb_kw_print_summary;
   system->complete_state = complete_reference;
   system->limiter.k1 = system->limiter.k2 = 0.5;
-  for (int e = 0; e < TRB_KW_EQUATIONS; ++e) system->petsc_system[e].prefix = "sys_trb_";
+  for (std::uint32_t e = 0; e < TRB_KW_EQUATIONS; ++e) system->petsc_system[e].prefix = "sys_trb_";
   system_t* flow = flow_of(line);
   if (!flow) return 0;
   if (!sys_ctor_ramp_pre_pass(system, line, args)) return 0;

@@ -71,6 +71,7 @@ class DatabaseTest : public MixtureTest {
   // Reads a thermo text through a file; the messages written go to err.
   int read_thermo(mcg_t* gas, const std::string& text, std::string* err)
   {
+    std::free(gas->thrm_db);  // a path set by an earlier read of the case
     gas->thrm_db = strdup(write("thermo_case.inp", text).c_str());
     testing::internal::CaptureStderr();
     const int ok = mcg_read_NASA_therm(gas);
@@ -80,6 +81,7 @@ class DatabaseTest : public MixtureTest {
 
   int read_transport(mcg_t* gas, const std::string& text, std::string* err)
   {
+    std::free(gas->trns_db);  // a path set by an earlier read of the case
     gas->trns_db = strdup(write("transport_case.dat", text).c_str());
     testing::internal::CaptureStderr();
     const int ok = mcg_read_transport(gas);

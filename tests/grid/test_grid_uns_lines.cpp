@@ -340,7 +340,8 @@ TEST_F(UnsLines, ConvertedGridsGoToTheFolderOfTheSavePath)
   for (const auto& c : cases) {
     std::free(g_run.save_path);
     g_run.save_path = strdup(c.save_path.c_str());
-    ASSERT_EQ(parse("--uns -id " + std::to_string(++id) + " -name b" + std::to_string(id) + " -prefix.starcd " + dir_ +
+    ++id;
+    ASSERT_EQ(parse("--uns -id " + std::to_string(id) + " -name b" + std::to_string(id) + " -prefix.starcd " + dir_ +
                     "/g"),
               1)
         << c.save_path << "\n" << err_;

@@ -102,11 +102,14 @@ class MeanFlowRhs : public zone_env::Env {
   virtual int order() const { return 1; }
   virtual std::vector<std::string> options() const { return {"-inviscid"}; }
 
-  int build(shape kind, int nx, int ny, int nz)
+  // The box grid, read as `clusters` clusters of the same files.
+  int build(shape kind, int nx, int ny, int nz, int clusters = 1)
   {
     zone_env::write_shared(dir_ + "/box", grid_fixture::make_box(nx * g_world_size, ny, nz, kind, {1.0, 1.0, 1.0}),
                            g_world_size);
-    if (!read(dir_ + "/box")) return 0;
+    std::vector<cluster_source_t> sources{{"box", dir_ + "/box"}};
+    for (int k = 2; k <= clusters; ++k) sources.push_back({"box" + std::to_string(k), dir_ + "/box"});
+    if (!read_clusters(sources)) return 0;
     return ZONE_WORKER_RUN(PARALLEL_SOLVER_FV, zone_initialize_flags_and_funcs, nullptr);
   }
 
@@ -983,31 +986,33 @@ namespace {
 // The cluster pass of the free stream binds the equation of state and only
 // then lets the system store its reference values: with one cluster or two,
 // they are the free stream's, never the equation of state's defaults.
-TEST_F(MeanFlowRhs, ReferenceValuesFollowTheBoundFreeStream)
+class MeanFlowRhsClusters : public MeanFlowRhs, public testing::WithParamInterface<int> {};
+
+TEST_P(MeanFlowRhsClusters, ReferenceValuesFollowTheBoundFreeStream)
 {
   const bc_param_t saved = g_freestream;
   g_freestream.p = {5.0e4, 1};
   g_freestream.T = {250.0, 1};
   g_freestream.velocity_magnitude = {100.0, 1};
-  ASSERT_EQ(build(shape::hexa, 1, 1, 1), 1);
+  ASSERT_EQ(build(shape::hexa, 1, 1, 1, GetParam()), 1);
+  ASSERT_EQ(cluster_count(), static_cast<std::uint32_t>(GetParam()));
   const eos_t* eos = eos_get(0);
   const double r = 5.0e4 / (eos->R * 250.0), c = std::sqrt(eos->gamma * 5.0e4 / r);
-  for (int clusters = 1; clusters <= 2; ++clusters) {
-    SCOPED_TRACE(clusters);
-    if (clusters == 2) ASSERT_EQ(read(dir_ + "/box", zone_env::identity(), "second"), 1);
-    ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_freestream, nullptr), 1);
-    EXPECT_NEAR(g_mf_reference.p, 5.0e4, 1e-8);
-    EXPECT_NEAR(g_mf_reference.T, 250.0, 1e-10);
-    EXPECT_NEAR(g_mf_reference.rho, r, 1e-12 * r);
-    EXPECT_NEAR(g_mf_reference.c, c, 1e-10);
-    EXPECT_NEAR(sys_->reference_scale[0], r, 1e-12 * r);
-    EXPECT_NEAR(sys_->reference_scale[2], 5.0e4, 1e-8);
-    EXPECT_NEAR(sys_->reference_scale[4], c, 1e-10);
-    EXPECT_NEAR(g_mf_freestream_state[MF_STATE_R], r, 1e-12 * r);
-    EXPECT_NEAR(g_mf_freestream_state[MF_STATE_U], 100.0, 1e-12);
-  }
+  ASSERT_EQ(cluster_worker_run_setup(__FILE__, __LINE__, PARALLEL_SOLVER_FV, cluster_initialize_freestream, nullptr), 1);
+  EXPECT_NEAR(g_mf_reference.p, 5.0e4, 1e-8);
+  EXPECT_NEAR(g_mf_reference.T, 250.0, 1e-10);
+  EXPECT_NEAR(g_mf_reference.rho, r, 1e-12 * r);
+  EXPECT_NEAR(g_mf_reference.c, c, 1e-10);
+  EXPECT_NEAR(sys_->reference_scale[0], r, 1e-12 * r);
+  EXPECT_NEAR(sys_->reference_scale[2], 5.0e4, 1e-8);
+  EXPECT_NEAR(sys_->reference_scale[4], c, 1e-10);
+  EXPECT_NEAR(g_mf_freestream_state[MF_STATE_R], r, 1e-12 * r);
+  EXPECT_NEAR(g_mf_freestream_state[MF_STATE_U], 100.0, 1e-12);
   g_freestream = saved;
 }
+
+INSTANTIATE_TEST_SUITE_P(OneOrTwo, MeanFlowRhsClusters, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "_clusters"; });
 
 }  // namespace
 
@@ -1097,20 +1102,7 @@ class RankAgreement : public MeanFlowRhs, public testing::WithParamInterface<mar
   }
 
   // Both clusters declared, then read and given their geometry once.
-  int read_both()
-  {
-    const transform_t t = zone_env::identity();
-    int ok = 1;
-    for (const char* name : {"across_z", "across_x"})
-      ok = ok && cluster_add(1, name, (dir_ + "/" + name).c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr,
-                             nullptr, PARALLEL_SOLVER_FV) != nullptr;
-    if (!mpi_and_reduce(PARALLEL_ALL, ok)) return 0;
-    if (!parallel_run_world_mstr_first(cluster_read, nullptr)) return 0;
-    if (!parallel_run_world_all(cluster_split, nullptr)) return 0;
-    if (!parallel_run_world_all(cluster_read_parts, nullptr)) return 0;
-    if (!ZONE_WORKER_RUN(g_designation, zone_alloc_stack, nullptr)) return 0;
-    return ZONE_WORKER_RUN(g_designation, zone_geom, zone_env::geom_flags(ZONE_GEOM_ALL));
-  }
+  int read_both() { return read_clusters({{"across_z", dir_ + "/across_z"}, {"across_x", dir_ + "/across_x"}}); }
 
 };
 

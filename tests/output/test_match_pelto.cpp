@@ -101,27 +101,31 @@ class Pelto : public zone_env::Env {
   void SetUp() override
   {
     zone_env::Env::SetUp();
-    for (std::int32_t k = kQ; k < kQ + 5; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
-    system_pending_defaults(&flow);
-    flow.designation = PARALLEL_SOLVER_FV;
-    flow.neq = 5;
-    flow.name = "flow";
-    flow.sets[SYSTEM_SET_Q] = kQ;
-    system_pending_add(&flow);
-    for (std::int32_t k = kTurbulenceQ; k < kTurbulenceQ + 2; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
-    system_pending_defaults(&k_omega);
-    k_omega.designation = PARALLEL_SOLVER_FV;
-    k_omega.neq = 2;
-    k_omega.name = "k-omega";
-    k_omega.sets[SYSTEM_SET_Q] = kTurbulenceQ;
-    system_pending_add(&k_omega);
+    declare_system(&flow, "flow", 5, kQ);
+    declare_system(&k_omega, "k-omega", 2, kTurbulenceQ);
     eos.R = kR, eos.gamma = kGamma, eos.h_f = kHf;
     eos.T = eos_ideal_gas_T;
     eos.e = eos_ideal_gas_e;
     dir = zone_env::shared_dir("pelto");
     zone_env::write_shared(dir + "/box", grid_fixture::make_box(4, 3, 2, grid_fixture::shape::hexa, {4, 3, 2}), g_world_size);
-    ASSERT_EQ(read(dir + "/box"), 1);
+    ASSERT_EQ(declare(), 1);
+    ASSERT_EQ(read_clusters(clusters()), 1);
   }
+  // A finite-volume system of neq conserved values from cell slot q on.
+  static void declare_system(system_t* system, const char* name, int neq, std::int32_t q)
+  {
+    for (std::int32_t k = q; k < q + neq; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
+    system_pending_defaults(system);
+    system->designation = PARALLEL_SOLVER_FV;
+    system->neq = neq;
+    system->name = name;
+    system->sets[SYSTEM_SET_Q] = q;
+    system_pending_add(system);
+  }
+  // What a case declares beyond the two systems before the grid is read.
+  virtual int declare() { return 1; }
+  // The clusters read, all at once as a run reads them.
+  virtual std::vector<cluster_source_t> clusters() const { return {{"box", dir + "/box"}}; }
   void TearDown() override
   {
     // The list is the test's own: the cluster must not release it.
@@ -271,39 +275,49 @@ void air_at(double x, double y, double z, double* T, double* Y)
   for (int k = 0; k < 5; ++k) Y[k] = values[k];
 }
 
-TEST_F(Pelto, MixtureStateAtThePointsDensity)
-{
-  setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
-  mcg_init();
-  mcg_specie_init();
-  mcg_set_switches(mcg_switches_t{2, 0, nullptr});
-  mcg_setup_t o;
-  o.id = unique_next_id();
-  o.name = "air";
-  o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-  o.ns = 5;
-  o.kinetics = MCG_KINETICS_NONE;
-  ASSERT_EQ(mcg_setup(o), 1);
-  const mcg_t* gas = mcg_get(0);
-  // The nine-equation system, and a second cluster of the same box read
-  // with it.
-  constexpr std::int32_t kMixtureQ = 600;
+// The five-species air and its nine-equation system, and a second cluster of
+// the same box read with the first.
+class PeltoMixture : public Pelto {
+ protected:
+  static constexpr std::int32_t kMixtureQ = 600;
   system_t mixture_flow{};
-  for (std::int32_t k = kMixtureQ; k < kMixtureQ + 9; ++k) g_solver.solver[PARALLEL_SOLVER_FV].cell_slots[k] = -2;
-  system_pending_defaults(&mixture_flow);
-  mixture_flow.designation = PARALLEL_SOLVER_FV;
-  mixture_flow.neq = 9;
-  mixture_flow.name = "mixture";
-  mixture_flow.sets[SYSTEM_SET_Q] = kMixtureQ;
-  system_pending_add(&mixture_flow);
-  ASSERT_EQ(read(dir + "/box", zone_env::identity(), "box2"), 1);
+
+  int declare() override
+  {
+    setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+    mcg_init();
+    mcg_specie_init();
+    mcg_set_switches(mcg_switches_t{2, 0, nullptr});
+    mcg_setup_t o;
+    o.id = unique_next_id();
+    o.name = "air";
+    o.composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+    o.ns = 5;
+    o.kinetics = MCG_KINETICS_NONE;
+    if (mcg_setup(o) != 1) return 0;
+    declare_system(&mixture_flow, "mixture", 9, kMixtureQ);
+    return 1;
+  }
+  std::vector<cluster_source_t> clusters() const override { return {{"box", dir + "/box"}, {"box2", dir + "/box"}}; }
+  void TearDown() override
+  {
+    if (cluster_count() > 1) cluster_cluster(1)->load_paths = cluster_list_t{};
+    Pelto::TearDown();
+    mcg_dealloc();
+    mcg_specie_dealloc();
+    mcg_set_switches(mcg_switches_t{});
+  }
+};
+
+TEST_F(PeltoMixture, MixtureStateAtThePointsDensity)
+{
+  const mcg_t* gas = mcg_get(0);
   blocks({[](const std::string& p) { write_block(p, 4, 3, 2, {0.5, 0.5, 0.5}, smooth, false, air_at, 5); }});
   cluster_t* second = cluster_cluster(1);
   second->load_paths = cluster_cluster(0)->load_paths;
   testing::internal::CaptureStdout();
   ASSERT_EQ(match_pelto_to_kavex(second, &mixture_flow, {true, false, false, true, &eos, nullptr}), 1);
   testing::internal::GetCapturedStdout();
-  second->load_paths = cluster_list_t{};
   zone_t* zone = nullptr;
   for (std::uint32_t z = 0; z < zone_count(); ++z)
     if (zone_zone(z)->cluster == second->position) zone = zone_zone(z);
@@ -324,10 +338,6 @@ TEST_F(Pelto, MixtureStateAtThePointsDensity)
     for (int k = 0; k < 9; ++k) bad += std::fabs(q.of(c)[k] - want[k]) > 1e-12 * (1.0 + std::fabs(want[k]));
   }
   EXPECT_EQ(bad, 0);
-  cluster_cluster(0)->load_paths = cluster_list_t{};
-  mcg_dealloc();
-  mcg_specie_dealloc();
-  mcg_set_switches(mcg_switches_t{});
 }
 
 // A k-omega run reads k and omega after the state and gives its system

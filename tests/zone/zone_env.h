@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bc/bc.h"
 #include "core/global_settings.h"
@@ -104,7 +105,21 @@ class Env : public testing::Test {
   // Read" to the geometry; the agreed flag.
   int read(const std::string& prefix, const transform_t& t = identity(), const char* name = "box")
   {
-    int ok = cluster_add(1, name, prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr, nullptr, PARALLEL_SOLVER_FV) != nullptr;
+    return read_clusters({{name, prefix}}, t);
+  }
+
+  struct cluster_source_t {
+    std::string name, prefix;
+  };
+
+  // Adds every cluster, then runs those start-up steps once over all of them,
+  // as the program does (it reads each cluster's parts once).
+  int read_clusters(const std::vector<cluster_source_t>& clusters, const transform_t& t = identity())
+  {
+    int ok = 1;
+    for (const cluster_source_t& c : clusters)
+      ok = ok && cluster_add(1, c.name.c_str(), c.prefix.c_str(), nullptr, CLUSTER_UNSTRUCTURED, &t, nullptr, nullptr,
+                             nullptr, PARALLEL_SOLVER_FV) != nullptr;
     if (!mpi_and_reduce(PARALLEL_ALL, ok)) return 0;
     if (!parallel_run_world_mstr_first(cluster_read, nullptr)) return 0;
     if (!parallel_run_world_all(cluster_split, nullptr)) return 0;
