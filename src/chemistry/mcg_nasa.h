@@ -12,8 +12,9 @@
 // e and cv take the upper range at T equal to a limit, g/(RT) and its
 // derivative the lower one. Above the last range its polynomial goes on.
 // Below the lowest temperature T_min the gas is calorically perfect with
-// cp0 = dh298 / 298.15: h = hf298 + cp0 (T - 298.15), s = s(T_min) +
-// cp0 ln(T / T_min); d(g/(RT))/dT keeps the lowest polynomial.
+// cp0 = dh298 / 298.15: h = h(T_min) + cp0 (T - T_min), s = s(T_min) +
+// cp0 ln(T / T_min), both continuous at T_min; d(g/(RT))/dT keeps the
+// lowest polynomial.
 #include "chemistry/mcg.h"
 
 double mcg_specie_s(const mcg_specie_t* s, double T);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr double kT298 = 298.15;
-
 // Range of s, h, cp, e, cv: a limit itself belongs to the upper range.
 inline int range_at_or_above(const mcg_specie_t* s, double T)
 {
@@ -55,8 +53,17 @@ inline double dg_RT_dT_poly(const double* a, double T, double lnT)
          (a[3] / 2.0 + T * (a[4] / 3.0 + T * (a[5] / 4.0 + T * a[6] / 5.0))) - a[8] * Ti * Ti;
 }
 
-// Below the data: constant cp0 from the enthalpy of formation on.
-inline double h_below(const mcg_specie_t* s, double T) { return s->hf298 + s->cp0 * (T - kT298); }
+// Below the data: constant cp0 on from the lowest polynomial's enthalpy at
+// T_min, so that h and e stay continuous and rise with T across it. (Taken
+// from the enthalpy of formation, h = hf298 + cp0 (T - 298.15), air's e fell
+// by 160 J/kg, 0.16 K of heat, from just below 200 K to 200 K: a state in
+// that band had two temperatures, and a free stream at 200 K flipped
+// between them from one iteration to the next.)
+inline double h_below(const mcg_specie_t* s, double T)
+{
+  const double T_min = s->thrm_range[0].T_lo;
+  return s->R * T_min * h_RT(s->thrm_range[0].c, T_min, std::log(T_min)) + s->cp0 * (T - T_min);
+}
 
 inline double s_below(const mcg_specie_t* s, double T)
 {

@@ -268,10 +268,14 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
          ok;
     mass_fraction_limiter(w, cells);
     // The steady sweeps lag the rise of the density's, pressure's and
-    // velocity's values; the mass fractions' follows its bounds at once
-    // (lagged too, a reacting normal shock of five-species air at 4 km/s
-    // stalled 3.3 decades down on two ranks with AUSM+-up).
-    ok = sys_uns_limiter_lag(w, cells, l.n, l.phi) && ok;
+    // velocity's values and of the mass fractions' one value: unlagged, the
+    // last switched between 0 and 1 from one iteration to the next in the
+    // free-stream cells ahead of a plainly started reacting normal shock of
+    // five-species air at 4 km/s with AUSM+-up, and held it 3 decades down.
+    std::uint32_t lagged[MCG_EQUATIONS_LIMIT + 1];
+    std::copy(l.phi, l.phi + l.n, lagged);
+    lagged[l.n] = MCG_LIMITER_Y;
+    ok = sys_uns_limiter_lag(w, cells, l.n + 1, lagged) && ok;
     return ok;
   });
 }

@@ -198,15 +198,17 @@ TEST(SpeciesRanges, BelowTheDataTheGasIsCaloricallyPerfect)
   const double T = 150.0;
   EXPECT_DOUBLE_EQ(mcg_specie_cp(&s, T), s.cp0);
   EXPECT_DOUBLE_EQ(mcg_specie_cv(&s, T), s.cp0 - s.R);
-  EXPECT_DOUBLE_EQ(mcg_specie_h(&s, T), s.hf298 + s.cp0 * (T - 298.15));
-  EXPECT_DOUBLE_EQ(mcg_specie_e(&s, T), s.hf298 + s.cp0 * (T - 298.15) - s.R * T);
+  // The lowest range's h = 3.5 R T at 200 K, continued with cp0.
+  const double h_min = 3.5 * s.R * 200.0;
+  EXPECT_NEAR(mcg_specie_h(&s, T), h_min + s.cp0 * (T - 200.0), 1e-9 * h_min);
+  EXPECT_NEAR(mcg_specie_e(&s, T), h_min + s.cp0 * (T - 200.0) - s.R * T, 1e-9 * h_min);
   const double s_min = mcg_specie_s(&s, 200.0);
   EXPECT_NEAR(mcg_specie_s(&s, T), s_min + s.cp0 * std::log(T / 200.0), 1e-9);
   EXPECT_NEAR(mcg_specie_g_RT(&s, T), (mcg_specie_h(&s, T) / T - mcg_specie_s(&s, T)) / s.R, 1e-12);
   EXPECT_NEAR(mcg_specie_dg_RT_dT(&s, T), -3.5 / T, 1e-15);
 }
 
-TEST_F(MixtureTest, NitrogenBelowItsDataUsesItsEnthalpyOfFormationAndCp0)
+TEST_F(MixtureTest, NitrogenBelowItsDataContinuesItsEnthalpyWithCp0)
 {
   const mcg_t* gas = make(kavex_test::kAir5);
   ASSERT_NE(gas, nullptr);
@@ -214,7 +216,41 @@ TEST_F(MixtureTest, NitrogenBelowItsDataUsesItsEnthalpyOfFormationAndCp0)
   EXPECT_DOUBLE_EQ(n2->cp0, n2->dh298 / 298.15);
   EXPECT_NEAR(n2->dh298, 8670.104 * 1000.0 / 28.0134, 1e-9);
   EXPECT_DOUBLE_EQ(mcg_specie_cp(n2, 150.0), n2->cp0);
-  EXPECT_DOUBLE_EQ(mcg_specie_h(n2, 150.0), n2->hf298 + n2->cp0 * (150.0 - 298.15));
+  // h(200 K) of the data's lowest polynomial (its coefficients evaluated by
+  // hand): -101996.491 J/kg; on from there with cp0.
+  EXPECT_NEAR(mcg_specie_h(n2, 200.0), -101996.491, 1e-3);
+  EXPECT_NEAR(mcg_specie_h(n2, 150.0), -101996.491 + n2->cp0 * (150.0 - 200.0), 1e-3);
+}
+
+// Across the lowest limit of the data every species' internal energy, and
+// so the mixture's, is continuous and rises with the temperature: a state
+// has one temperature. Taken from the enthalpy of formation below the data,
+// air's e fell by about 160 J/kg from just below 200 K to 200 K (O2's by
+// 336 J/kg), and a free stream at 200 K flipped between two temperatures.
+TEST_F(MixtureTest, InternalEnergyIsContinuousAndRisesAcrossTheLowestLimit)
+{
+  const mcg_t* gas = make(kavex_test::kAir5);
+  ASSERT_NE(gas, nullptr);
+  for (std::uint32_t i = 0; i < gas->ns; ++i) {
+    const mcg_specie_t* s = &gas->species[i];
+    const double T_min = s->thrm_range[0].T_lo;
+    SCOPED_TRACE(s->name);
+    const double e_min = mcg_specie_e(s, T_min);
+    EXPECT_NEAR(mcg_specie_e(s, T_min * (1.0 - 1e-12)), e_min, 1e-6);
+    EXPECT_NEAR(mcg_specie_h(s, T_min * (1.0 - 1e-12)), mcg_specie_h(s, T_min), 1e-6);
+    for (double dT : {1e-3, 0.1, 1.0, 10.0}) {
+      EXPECT_LT(mcg_specie_e(s, T_min - dT), e_min) << dT;
+      EXPECT_GT(mcg_specie_e(s, T_min + dT), e_min) << dT;
+    }
+  }
+  std::vector<double> Y(gas->ns, 0.0);
+  Y[0] = 0.767, Y[1] = 0.233;
+  double last = mcg_e(gas, Y.data(), 199.0);
+  for (double T = 199.01; T < 201.0; T += 0.01) {
+    const double e = mcg_e(gas, Y.data(), T);
+    EXPECT_GT(e, last) << T;
+    last = e;
+  }
 }
 
 TEST_F(MixtureTest, OneSpeciesMixtureReturnsItsSpecies)

@@ -28,7 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "chemistry/mcg.h"
+#include "chemistry/mcg_nasa.h"
+#include "core/unique.h"
 #include "star_grid.h"
+#include "support/oblique_shock.h"
 #include "support/run_command.h"
 
 namespace {
@@ -57,6 +61,64 @@ double fay_riddell_cylinder(double gamma, double R, double mach, double p, doubl
   const double velocity_gradient = std::sqrt(2.0 * (p_e - p) / rho_e) / radius;
   return 0.57 * std::pow(prandtl, -0.6) * std::pow(rho_e * sutherland(T_e), 0.4) *
          std::pow(rho_w * sutherland(T_w), 0.1) * std::sqrt(velocity_gradient) * cp * (T_e - T_w);
+}
+
+// The stagnation point of the Mach 8 stream of 1 kPa and 200 K in the frozen
+// five-species air of the shipped data (thermally perfect, 0.767 N2 and
+// 0.233 O2 by mass): the pitot pressure from the normal shock of that gas
+// (support/oblique_shock.h) and the isentropic compression at the frozen
+// composition to rest, s(T0, p0) = s(T2, p2), h(T0) = h2 + u2^2 / 2; and Fay
+// and Riddell's heat flux as for the perfect gas (Sutherland's viscosity,
+// Pr = 0.72, the Newtonian velocity gradient) with the enthalpy difference
+// h(T0) - h(T_w) of the gas in place of cp (T0 - T_w). Only the species'
+// NASA functions of the mixture are used.
+struct stagnation_t {
+  double p, q;
+};
+
+stagnation_t frozen_air5_stagnation(double radius, double T_w)
+{
+  setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
+  unique_init();
+  mcg_init();
+  mcg_specie_init();
+  mcg_set_switches(mcg_switches_t{0, 0, nullptr});
+  const char* composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
+  mcg_setup_t o;
+  o.id = unique_next_id();
+  o.name = "air";
+  o.composition = composition;
+  o.ns = mcg_count_composition(composition);
+  o.kinetics = MCG_KINETICS_NONE;
+  stagnation_t st{NAN, NAN};
+  if (mcg_setup(o)) {
+    const mcg_t* gas = mcg_get(0);
+    std::vector<double> Y(gas->ns);
+    for (std::uint32_t i = 0; i < gas->ns; ++i) Y[i] = gas->species[i].Y;
+    const double R = mcg_gas_constant(gas, Y.data()), T1 = 200.0, p1 = kPressure;
+    const double cp1 = mcg_cp(gas, Y.data(), T1);
+    const double u1 = kMach * std::sqrt(cp1 / (cp1 - R) * R * T1);
+    const shock_test::jump_t j = shock_test::normal_shock(gas, Y, p1, T1, u1, false);
+    const auto h = [&](double T) { return shock_test::enthalpy(gas, Y.data(), T); };
+    const auto s = [&](double T) {
+      double sum = 0.0;
+      for (std::uint32_t i = 0; i < gas->ns; ++i) sum += Y[i] * mcg_specie_s(&gas->species[i], T);
+      return sum;
+    };
+    const double T0 = shock_test::temperature_of_enthalpy(gas, Y.data(), h(j.T) + 0.5 * j.speed * j.speed, j.T);
+    const double p0 = j.p * std::exp((s(T0) - s(j.T)) / R);
+    const auto sutherland = [](double t) { return 1.458e-6 * t * std::sqrt(t) / (t + 110.4); };
+    const double rho_e = p0 / (R * T0), rho_w = p0 / (R * T_w);
+    const double velocity_gradient = std::sqrt(2.0 * (p0 - p1) / rho_e) / radius;
+    const double q = 0.57 * std::pow(0.72, -0.6) * std::pow(rho_e * sutherland(T0), 0.4) *
+                     std::pow(rho_w * sutherland(T_w), 0.1) * std::sqrt(velocity_gradient) * (h(T0) - h(T_w));
+    if (j.ok) st = {p0, q};
+  }
+  mcg_dealloc();
+  mcg_specie_dealloc();
+  unique_free();
+  mcg_set_switches(mcg_switches_t{});
+  return st;
 }
 
 // The wall table of a run: the pressure and heat flux at each wall node (x, y).
@@ -231,7 +293,12 @@ TEST_P(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
 // near the shock as HLLC does, its shock's cells decoupled and its heat flux
 // at the stagnation point came out 47 % above Fay and Riddell's. The tables
 // converged on this grid before too; their row keeps the lag of the
-// equilibrium gas to the same answers.
+// equilibrium gas to the same answers. The frozen five-species air
+// ("mcg.viscous", AUSM-DV, K = 500) on 61 x 48 cells on 4 ranks, its
+// stagnation point its own gas's (frozen_air5_stagnation): while its
+// species' energy fell from just below their data's 200 K to 200 K, its free
+// stream cells ahead of the shock flipped between two temperatures every
+// iteration and the run stood still 4.24 decades down.
 struct gas_case_t {
   const char* name;
   const char* gas;     // "pg", "eqb" or "mcg"
@@ -300,9 +367,21 @@ TEST_P(BluntBodyGas, SecondOrderConvergesEightDecadesSymmetricallyAtThePitotPres
 {
   const gas_case_t& c = GetParam();
   setenv("VONTAR_DATA", KAVEX_SOURCE_DIR "/data", 1);
-  const double pitot = rayleigh_pitot(kGamma, kMach, kPressure);
-  const double fay_riddell =
-      c.fay_riddell > 0.0 ? c.fay_riddell : fay_riddell_cylinder(kGamma, 287.22, kMach, kPressure, 200.0, 0.02, 300.0);
+  // The frozen mixture's stagnation point is its own gas's; the others' the
+  // perfect gas's.
+  const bool mixture = std::string(c.gas) == "mcg";
+  const stagnation_t frozen = mixture ? frozen_air5_stagnation(0.02, 300.0) : stagnation_t{NAN, NAN};
+  if (mixture) {
+    // The pitot pressure of this thermally perfect air lies 1.3 % above the
+    // perfect gas's; its heat flux 0.4 % below.
+    EXPECT_NEAR(frozen.p, 83958.0, 5.0);
+    EXPECT_NEAR(frozen.q, 1.295e6, 0.005e6);
+  }
+  const double pitot = mixture ? frozen.p : rayleigh_pitot(kGamma, kMach, kPressure);
+  const double fay_riddell = c.fay_riddell > 0.0 ? c.fay_riddell
+                             : mixture
+                                 ? frozen.q
+                                 : fay_riddell_cylinder(kGamma, 287.22, kMach, kPressure, 200.0, 0.02, 300.0);
   std::map<int, wall_t> walls;
   for (int ranks : c.ranks) {
     SCOPED_TRACE(ranks);
@@ -341,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(Gases, BluntBodyGas,
                                                     {1, 2, 4}},
                                          gas_case_t{"PerfectGasAusm", "pg", "ausm", 0.0, 91, 96, 2.5e-6, "500", {4}},
                                          gas_case_t{"EquilibriumGasTables", "eqb", "ausm.dv", 0.0, 61, 48, 4e-6, "5",
-                                                    {1, 4}}),
+                                                    {1, 4}},
+                                         gas_case_t{"FrozenAir5", "mcg", "ausm.dv", 0.0, 61, 48, 4e-6, "500", {4}}),
                          [](const testing::TestParamInfo<gas_case_t>& info) { return info.param.name; });
 
 }  // namespace
