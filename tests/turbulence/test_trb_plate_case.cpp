@@ -763,6 +763,30 @@ air_plate_t run_air_plate(bool strip, int ranks = 1, bool lean = false)
   return out;
 }
 
+// The largest relative spread of the two elements' (N, O) moles per unit
+// mass over the saved cells, with the largest O and NO mass fractions.
+struct air_elements_t {
+  double spread = 0.0, most_O = 0.0, most_NO = 0.0;
+};
+
+air_elements_t air_elements(const std::vector<saved_t>& flow)
+{
+  const double* M = kAirMass;
+  double b_lo[2] = {INFINITY, INFINITY}, b_hi[2] = {0.0, 0.0};
+  air_elements_t e;
+  for (const saved_t& cell : flow) {
+    const std::vector<double>& q = cell.values;
+    double rho = 0.0, Y[5];
+    for (int s = 0; s < 5; ++s) rho += q[4 + s];
+    for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / rho;
+    const double b[2] = {2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3], 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4]};
+    for (int k = 0; k < 2; ++k) b_lo[k] = std::min(b_lo[k], b[k]), b_hi[k] = std::max(b_hi[k], b[k]);
+    e.most_O = std::max(e.most_O, Y[4]), e.most_NO = std::max(e.most_NO, Y[2]);
+  }
+  e.spread = std::max(b_hi[0] / b_lo[0] - 1.0, b_hi[1] / b_lo[1] - 1.0);
+  return e;
+}
+
 // The case itself: it meets its convergence, the elements keep their
 // proportions in every cell to 1e-10 (one Schmidt number for every species;
 // at second order the mass fractions' one limiter value keeps a face's
@@ -773,22 +797,11 @@ TEST(AirPlateCase, ReactingHypersonicLayerConservesTheElements)
   ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
   EXPECT_NE(r.run.out.find("convergence criterion met"), std::string::npos) << r.run.out;
   ASSERT_EQ(r.flow.size(), static_cast<std::size_t>((6 + 32) * 48));
-  const double* M = kAirMass;
-  double b_lo[2] = {INFINITY, INFINITY}, b_hi[2] = {0.0, 0.0}, most_O = 0.0, most_NO = 0.0;
-  for (const saved_t& cell : r.flow) {
-    const std::vector<double>& q = cell.values;
-    double rho = 0.0, Y[5];
-    for (int s = 0; s < 5; ++s) rho += q[4 + s];
-    for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / rho;
-    const double b[2] = {2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3], 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4]};
-    for (int e = 0; e < 2; ++e) b_lo[e] = std::min(b_lo[e], b[e]), b_hi[e] = std::max(b_hi[e], b[e]);
-    most_O = std::max(most_O, Y[4]), most_NO = std::max(most_NO, Y[2]);
-  }
-  const double spread = std::max(b_hi[0] / b_lo[0] - 1.0, b_hi[1] / b_lo[1] - 1.0);
-  std::printf("air5-plate: largest Y_O %.3e, Y_NO %.3e, elements within %.1e\n", most_O, most_NO, spread);
-  EXPECT_LE(spread, 1e-10);
-  EXPECT_GT(most_O, 1e-5);
-  EXPECT_GT(most_NO, 1e-7);
+  const air_elements_t e = air_elements(r.flow);
+  std::printf("air5-plate: largest Y_O %.3e, Y_NO %.3e, elements within %.1e\n", e.most_O, e.most_NO, e.spread);
+  EXPECT_LE(e.spread, 1e-10);
+  EXPECT_GT(e.most_O, 1e-5);
+  EXPECT_GT(e.most_NO, 1e-7);
 }
 
 // The strip's skin friction against van Driest II at its centre, within 10 %
@@ -821,17 +834,7 @@ TEST(AirPlateCase, SecondOrderTurbulenceConverges)
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
     EXPECT_NE(r.run.out.find("convergence criterion met"), std::string::npos) << r.run.out;
     ASSERT_EQ(r.flow.size(), static_cast<std::size_t>((6 + 32) * 48));
-    const double* M = kAirMass;
-    double b_lo[2] = {INFINITY, INFINITY}, b_hi[2] = {0.0, 0.0};
-    for (const saved_t& cell : r.flow) {
-      const std::vector<double>& q = cell.values;
-      double rho = 0.0, Y[5];
-      for (int s = 0; s < 5; ++s) rho += q[4 + s];
-      for (int s = 0; s < 5; ++s) Y[s] = q[4 + s] / rho;
-      const double b[2] = {2.0 * Y[0] / M[0] + Y[2] / M[2] + Y[3] / M[3], 2.0 * Y[1] / M[1] + Y[2] / M[2] + Y[4] / M[4]};
-      for (int e = 0; e < 2; ++e) b_lo[e] = std::min(b_lo[e], b[e]), b_hi[e] = std::max(b_hi[e], b[e]);
-    }
-    EXPECT_LE(std::max(b_hi[0] / b_lo[0] - 1.0, b_hi[1] / b_lo[1] - 1.0), 1e-10);
+    EXPECT_LE(air_elements(r.flow).spread, 1e-10);
   }
 }
 
