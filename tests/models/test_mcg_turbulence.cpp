@@ -36,6 +36,7 @@
 #include "flux/jac_real_gas.h"
 #include "input/global_parse_system_lines.h"
 #include "mcg_whole_run.h"
+#include "support/positivity_check.h"
 #include "models/sys_mcg_diffusive.h"
 #include "models/sys_mcg_expand.h"
 #include "solver/solver_exchange.h"
@@ -361,13 +362,7 @@ TEST_F(McgTurbulence, TheFlowsCheckTakesTheComingKAndTheViscosity)
       for (std::uint32_t e = 0; e < n; ++e) dq.of(c)[e] = 0.0;
       tdq.of(c)[0] = tdq.of(c)[1] = 0.0;
     }
-    const auto checked = [&](std::string* err) {
-      g_solver.report.positivity_reports = 0;
-      testing::internal::CaptureStderr();
-      const int ok = check(&w, {0, own, 1});
-      *err = testing::internal::GetCapturedStderr();
-      return ok;
-    };
+    const auto checked = [&](std::string* err) { return positivity_checked(check, &w, own, err); };
     std::string err;
     ASSERT_GT(own, 0u);
     EXPECT_EQ(checked(&err), 1) << err;

@@ -25,6 +25,7 @@
 #include "kw_whole_run.h"
 #include "solver/solver_exchange.h"
 #include "support/petsc_environment.h"
+#include "support/positivity_check.h"
 #include "system/phys_table.h"
 #include "system/sys_flow_slots.h"
 #include "system/sys_trb_slots.h"
@@ -343,13 +344,7 @@ TEST_F(KOmegaAxi, EquilibriumGasCheckTakesTheComingK)
         for (int e = 0; e < 5; ++e) dq.of(c)[e] = 0.0;
         tdq.of(c)[0] = tdq.of(c)[1] = 0.0;
       }
-      const auto checked = [&](std::string* err) {
-        g_solver.report.positivity_reports = 0;
-        testing::internal::CaptureStderr();
-        const int ok = check(&w, {0, own, 1});
-        *err = testing::internal::GetCapturedStderr();
-        return ok;
-      };
+      const auto checked = [&](std::string* err) { return positivity_checked(check, &w, own, err); };
       std::string err;
       ASSERT_GT(own, 0u);
       EXPECT_EQ(checked(&err), 1) << err;
