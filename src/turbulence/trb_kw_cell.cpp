@@ -133,6 +133,42 @@ constexpr std::uint32_t kPhi[2] = {ZONE_SLOT_TRB_LIMITER, ZONE_SLOT_TRB_LIMITER 
 // value: without the bound such a cell emptied, sat at the floor, and the
 // carried speed phi_f / q_c of its convective blocks (jac_trb_kw.h, 1e19)
 // froze it and its downstream neighbour.
+namespace {
+
+// Whether the gradients lie in one row, x, y, z of k and then of omega (the
+// system's storage).
+bool gradients_paired(const kw_view_t& v)
+{
+  const zone_field_t* g[6] = {&v.grad_k[0], &v.grad_k[1], &v.grad_k[2], &v.grad_w[0], &v.grad_w[1], &v.grad_w[2]};
+  for (std::ptrdiff_t i = 1; i < 6; ++i)
+    if (g[i]->base != g[0]->base + i || g[i]->stride != g[0]->stride) return false;
+  return true;
+}
+
+// The largest |grad q . (x_f - x_c)| of k and omega over a cell's faces, the
+// two in the lanes of a pair (row: the cell's gradients, x, y, z of k, then
+// of omega): the operations of the scalar loop per lane, so the same values.
+void largest_face_steps_pair(const double* row, const double* xc, const zone_face_geometry_t& faces,
+                             const std::uint32_t* cell_faces, std::uint32_t count, double largest[2])
+{
+  using v2_t = lanes::pair_t;
+  using mask_t = long long __attribute__((vector_size(16)));
+  const v2_t gx = {row[0], row[3]}, gy = {row[1], row[4]}, gz = {row[2], row[5]};
+  const mask_t magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  v2_t most = {0.0, 0.0};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const double* xf = faces.of(cell_faces[i]) + ZONE_FACE_X;
+    const double d0 = xf[0] - xc[0], d1 = xf[1] - xc[1], d2 = xf[2] - xc[2];
+    const v2_t s = gx * lanes::splat(d0) + gy * lanes::splat(d1) + gz * lanes::splat(d2);
+    const v2_t step = reinterpret_cast<v2_t>(reinterpret_cast<mask_t>(s) & magnitude);
+    most = most < step ? step : most;  // std::max(most, step)
+  }
+  largest[0] = most[0];
+  largest[1] = most[1];
+}
+
+}  // namespace
+
 void trb_kw_positive_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const kw_view_t v = kw_view_t::of(w);
@@ -143,15 +179,22 @@ void trb_kw_positive_faces(zone_worker_t* w, std::uint32_t first, std::uint32_t 
   const zone_cell_geometry_t centres = zone_cell_geometry(zone);
   const zone_field_t q[2] = {v.k, v.w};
   const zone_field_t* grad[2] = {v.grad_k, v.grad_w};
+  const bool paired = gradients_paired(v);
   for (std::uint32_t c = first; c < first + count; ++c) {
     const double* xc = centres.of(c) + ZONE_CELL_X;
     double largest[2] = {0.0, 0.0};
     const uns_run_t run = uns_run_of(offset, c);
-    for (std::uint32_t i = 0; i < run.count; ++i) {
-      const double* xf = faces.of(cell_face[run.first + i]) + ZONE_FACE_X;
-      const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
-      for (int e = 0; e < 2; ++e)
-        largest[e] = std::max(largest[e], std::fabs(grad[e][0][c] * d[0] + grad[e][1][c] * d[1] + grad[e][2][c] * d[2]));
+    if (paired) {
+      largest_face_steps_pair(grad[0][0].base + std::size_t{c} * grad[0][0].stride, xc, faces,
+                              cell_face + run.first, run.count, largest);
+    } else {
+      for (std::uint32_t i = 0; i < run.count; ++i) {
+        const double* xf = faces.of(cell_face[run.first + i]) + ZONE_FACE_X;
+        const double d[3] = {xf[0] - xc[0], xf[1] - xc[1], xf[2] - xc[2]};
+        for (int e = 0; e < 2; ++e)
+          largest[e] =
+              std::max(largest[e], std::fabs(grad[e][0][c] * d[0] + grad[e][1][c] * d[1] + grad[e][2][c] * d[2]));
+      }
     }
     for (int e = 0; e < 2; ++e) {
       double& phi = v.phi[e][c];
