@@ -119,6 +119,9 @@ struct trb_kw_face_view_t {
       if (!g) return false;
     return d && velocity_w;
   }
+  // Whether trb_kw_face_values_in_lanes serves the view: SST on a gas of one
+  // component with a constant cp, the velocity gradients in rows.
+  bool in_lanes() const { return sst && !mixture && constant_cp && grad_u_row && eos; }
   // What of_kept_face reads besides the cells' means.
   bool kept() const { return kept_mu && kept_mu_t && rho && k && w && (!sst || d); }
   static double mean(const zone_field_t& f, std::uint32_t a, std::uint32_t b) { return 0.5 * (f[a] + f[b]); }
@@ -212,3 +215,12 @@ struct trb_kw_face_view_t {
     return x;
   }
 };
+
+// The values of_face gives for faces first .. first + count - 1 (cells
+// cell_0[f], cell_1[f]) with the molecular viscosities mu[i] of face first + i
+// given, into out[i], on a view that in_lanes() serves: four faces at a time
+// in the lanes of a vector (an AVX2 form where lanes::avx2_forms(), else
+// pairs), each lane's operations those of of_face, so the same values bit
+// for bit.
+void trb_kw_face_values_in_lanes(const trb_kw_face_view_t& v, const std::uint32_t* cell_0, const std::uint32_t* cell_1,
+                                 std::uint32_t first, std::uint32_t count, const double* mu, trb_kw_face_t* out);

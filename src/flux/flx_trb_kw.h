@@ -31,6 +31,9 @@
 //        L the Laplacians of the three velocity components.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#include "numerics/lanes.h"
 
 // One cell as the k-omega sources and their Jacobians see it.
 struct trb_kw_cell_t {
@@ -66,42 +69,96 @@ inline double trb_fmin(double a, double b)
 
 inline double trb_dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// The blending functions, the strain rate and the SST eddy viscosity below
+// take one value (V double) or the lanes of a pair or a four (numerics/lanes.h)
+// of several faces or cells: the same operations in each lane (tanh per lane),
+// so the same doubles as one at a time.
+template <class V>
+[[gnu::always_inline]] inline V trb_lanes_fmax(V a, V b)
+{
+  if constexpr (std::is_same_v<V, double>)
+    return trb_fmax(a, b);
+  else
+    return a != a ? b : (b != b ? a : (a > b ? a : b));
+}
+template <class V>
+[[gnu::always_inline]] inline V trb_lanes_fmin(V a, V b)
+{
+  if constexpr (std::is_same_v<V, double>)
+    return trb_fmin(a, b);
+  else
+    return a != a ? b : (b != b ? a : (a < b ? a : b));
+}
+template <class V>
+[[gnu::always_inline]] inline V trb_lanes_tanh(V x)
+{
+  if constexpr (std::is_same_v<V, double>) {
+    return std::tanh(x);
+  } else {
+    V t = x;
+    for (unsigned l = 0; l < lanes::width<V>; ++l) t[l] = std::tanh(x[l]);
+    return t;
+  }
+}
+
+template <class V>
+[[gnu::always_inline]] inline V sst_blending_f1_of(const V grad_k[3], const V grad_w[3], V rho, V mu, V k, V w, V d)
+{
+  const V a1 = lanes::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
+  const V a2 = 500.0 * mu / (rho * w * d * d);
+  const V dot = grad_k[0] * grad_w[0] + grad_k[1] * grad_w[1] + grad_k[2] * grad_w[2];
+  const V cd = trb_lanes_fmax<V>(1.712 * (rho / w) * dot, lanes::broadcast<V>(1e-10));
+  const V a3 = 3.424 * rho * k / (d * d * cd);
+  const V g = trb_lanes_fmin<V>(trb_lanes_fmax<V>(a1, a2), a3);
+  return trb_lanes_tanh<V>(g * g * g * g);
+}
+
 inline double sst_blending_f1(const double grad_k[3], const double grad_w[3], double rho, double mu, double k,
                               double w, double d)
 {
-  const double a1 = std::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
-  const double a2 = 500.0 * mu / (rho * w * d * d);
-  const double cd = trb_fmax(1.712 * (rho / w) * trb_dot3(grad_k, grad_w), 1e-10);
-  const double a3 = 3.424 * rho * k / (d * d * cd);
-  const double g = trb_fmin(trb_fmax(a1, a2), a3);
-  return std::tanh(g * g * g * g);
+  return sst_blending_f1_of<double>(grad_k, grad_w, rho, mu, k, w, d);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V sst_blending_f2_of(V rho, V mu, V k, V w, V d)
+{
+  const V b1 = 2.0 * lanes::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
+  const V b2 = 500.0 * mu / (rho * w * d * d);
+  const V g = trb_lanes_fmax<V>(b1, b2);
+  return trb_lanes_tanh<V>(g * g);
 }
 
 inline double sst_blending_f2(double rho, double mu, double k, double w, double d)
 {
-  const double b1 = 2.0 * std::sqrt(k) / (TRB_KW_BETA_STAR * w * d);
-  const double b2 = 500.0 * mu / (rho * w * d * d);
-  const double g = trb_fmax(b1, b2);
-  return std::tanh(g * g);
+  return sst_blending_f2_of<double>(rho, mu, k, w, d);
 }
 
 // sqrt(2 S_ij S_ij) with the hoop strain added to S_yy.
-inline double trb_kw_strain_rate(const double g[9], double hoop)
+template <class V>
+[[gnu::always_inline]] inline V trb_kw_strain_rate_of(const V g[9], V hoop)
 {
-  const double sxx = g[0], syy = g[4] + hoop, szz = g[8];
-  const double sxy = 0.5 * (g[1] + g[3]), sxz = 0.5 * (g[2] + g[6]), syz = 0.5 * (g[5] + g[7]);
-  return std::sqrt(2.0 * (sxx * sxx + syy * syy + szz * szz + 2.0 * (sxy * sxy + sxz * sxz + syz * syz)));
+  const V sxx = g[0], syy = g[4] + hoop, szz = g[8];
+  const V sxy = 0.5 * (g[1] + g[3]), sxz = 0.5 * (g[2] + g[6]), syz = 0.5 * (g[5] + g[7]);
+  return lanes::sqrt(2.0 * (sxx * sxx + syy * syy + szz * szz + 2.0 * (sxy * sxy + sxz * sxz + syz * syz)));
 }
 
+inline double trb_kw_strain_rate(const double g[9], double hoop) { return trb_kw_strain_rate_of<double>(g, hoop); }
+
 inline double trb_kw_eddy_viscosity_tnt(double rho, double k, double w) { return rho * k / w; }
+
+template <class V>
+[[gnu::always_inline]] inline V trb_kw_eddy_viscosity_sst_of(V rho, V mu, V k, V w, V d, const V g[9], V hoop)
+{
+  const V f2 = sst_blending_f2_of<V>(rho, mu, k, w, d);
+  const V limited = 0.31 * rho * k / ((trb_kw_strain_rate_of<V>(g, hoop) + 1e-50) * f2);
+  const V plain = rho * k / w;
+  return limited < plain ? limited : plain;
+}
 
 inline double trb_kw_eddy_viscosity_sst(double rho, double mu, double k, double w, double d, const double g[9],
                                         double hoop)
 {
-  const double f2 = sst_blending_f2(rho, mu, k, w, d);
-  const double limited = 0.31 * rho * k / ((trb_kw_strain_rate(g, hoop) + 1e-50) * f2);
-  const double plain = rho * k / w;
-  return limited < plain ? limited : plain;
+  return trb_kw_eddy_viscosity_sst_of<double>(rho, mu, k, w, d, g, hoop);
 }
 
 // The diffusion coefficients of the two equations.

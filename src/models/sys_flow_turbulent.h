@@ -13,6 +13,7 @@
 //                       (the equilibrium gas: the turbulence system's
 //                       diffusion of k to the energy), 1 on success.
 #include <cstdint>
+#include <vector>
 
 #include "flux/flx_trb_face.h"
 #include "flux/flx_trb_wall.h"
@@ -34,26 +35,71 @@ inline constexpr bool lends_viscosity = requires { requires Laminar::kTurbulence
 template <class Laminar>
 struct kw_face_values_t {
   trb_kw_face_view_t tv;
+  // The turbulence values t of face f added to its laminar values.
+  void add(std::uint32_t f, const trb_kw_face_t& t, flx_mf_diff_face_t& face) const
+  {
+    tv.keep(f, t);
+    face.mu_e += t.mu_t;
+    face.lambda_e += t.k_t;
+    face.rho_k = t.rho * t.k;
+  }
   flx_mf_diff_face_t operator()(const diff_view_t& v, std::uint32_t f, std::uint32_t a, std::uint32_t b) const
   {
     flx_mf_diff_face_t face = Laminar{}(v, f, a, b);
     // A gas whose laminar viscosity is the one the turbulence values take
     // (the same model at the same mean state) lends it; others, whose
     // laminar viscosity comes from another form, leave them their own.
-    const trb_kw_face_t t = tv.of_face(a, b, f, lends_viscosity<Laminar> ? &face.mu_e : nullptr);
-    tv.keep(f, t);
-    face.mu_e += t.mu_t;
-    face.lambda_e += t.k_t;
-    face.rho_k = t.rho * t.k;
+    add(f, tv.of_face(a, b, f, lends_viscosity<Laminar> ? &face.mu_e : nullptr), face);
     return face;
   }
 };
+
+// The face values of a batch formed before its face loop, face first + i
+// in faces[i].
+struct formed_face_values_t {
+  const flx_mf_diff_face_t* faces;
+  std::uint32_t first;
+  flx_mf_diff_face_t operator()(const diff_view_t&, std::uint32_t f, std::uint32_t, std::uint32_t) const
+  {
+    return faces[f - first];
+  }
+};
+
+// A gas that lends its viscosity, on a view the lanes serve
+// (flx_trb_face.h): the laminar values of the batch's faces first, then
+// their turbulence values four faces at a time, then the faces' fluxes:
+// the same values as face by face.
+template <class Gas, face_gradient_e Method>
+success_t face_diff_kw_in_lanes(zone_worker_t* w, std::uint32_t first, std::uint32_t count,
+                                const kw_face_values_t<typename Gas::laminar_t>& values)
+{
+  const diff_view_t v = diff_view_t::of(w);
+  if (!v.complete()) return 0;
+  thread_local std::vector<flx_mf_diff_face_t> faces;
+  thread_local std::vector<double> mu;
+  thread_local std::vector<trb_kw_face_t> turbulence;
+  faces.resize(count);
+  mu.resize(count);
+  turbulence.resize(count);
+  const typename Gas::laminar_t laminar{};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t f = first + i;
+    faces[i] = laminar(v, f, v.cell_0[f], v.cell_1[f]);
+    mu[i] = faces[i].mu_e;
+  }
+  trb_kw_face_values_in_lanes(values.tv, v.cell_0, v.cell_1, first, count, mu.data(), turbulence.data());
+  for (std::uint32_t i = 0; i < count; ++i) values.add(first + i, turbulence[i], faces[i]);
+  return face_diff<Method>(w, first, count, formed_face_values_t{faces.data(), first}) && Gas::finish(w, first, count);
+}
 
 template <class Gas, face_gradient_e Method, bool Sst>
 success_t face_diff_kw(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const kw_face_values_t<typename Gas::laminar_t> values{trb_kw_face_view_t::of(w, Sst)};
   if (!values.tv.complete()) return 0;
+  if constexpr (Sst && lends_viscosity<typename Gas::laminar_t>) {
+    if (values.tv.in_lanes()) return face_diff_kw_in_lanes<Gas, Method>(w, first, count, values);
+  }
   return face_diff<Method>(w, first, count, values) && Gas::finish(w, first, count);
 }
 

@@ -227,23 +227,83 @@ struct diff_view_t {
   }
 };
 
+// The fluxes of faces [first, end) one at a time; o the first one's.
+template <method_e Method, bool Sst, bool Kept>
+[[gnu::always_inline]] inline void diff_faces(const diff_view_t& v, std::uint32_t first, std::uint32_t end, double* o)
+{
+  for (std::uint32_t f = first; f < end; ++f, o += 2) {
+    const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
+    const double* n = v.geometry.of(f) + ZONE_FACE_NX;
+    double gk[3], gw[3];
+    v.gradients<Method>(f, a, b, n, gk, gw);
+    const trb_kw_face_t x = Kept ? v.face.of_kept_face(a, b, f) : v.face.of_face(a, b, f);
+    if constexpr (Sst)
+      flx_trb_kw_diff_sst(x.mu, x.mu_t, x.rho, x.k, x.w, x.d, gk, gw, n, o);
+    else
+      flx_trb_kw_diff_tnt(x.mu, x.mu_t, gk, gw, n, o);
+  }
+}
+
+// SST: faces f0 .. f0 + width - 1 with their blending function F1 in the
+// lanes of V, the gradients and face values one face at a time as
+// diff_faces forms them: the same fluxes bit for bit.
+template <class V, method_e Method, bool Kept>
+[[gnu::always_inline]] inline void sst_faces_in_lanes(const diff_view_t& v, std::uint32_t f0, double* o)
+{
+  constexpr unsigned width = lanes::width<V>;
+  double gk[width][3], gw[width][3], mu_t[width];
+  V rho, mu, k, w, d, lane_gk[3], lane_gw[3];
+  for (unsigned l = 0; l < width; ++l) {
+    const std::uint32_t f = f0 + l, a = v.cell_0[f], b = v.cell_1[f];
+    v.gradients<Method>(f, a, b, v.geometry.of(f) + ZONE_FACE_NX, gk[l], gw[l]);
+    const trb_kw_face_t x = Kept ? v.face.of_kept_face(a, b, f) : v.face.of_face(a, b, f);
+    rho[l] = x.rho;
+    mu[l] = x.mu;
+    k[l] = x.k;
+    w[l] = x.w;
+    d[l] = x.d;
+    mu_t[l] = x.mu_t;
+    for (int c = 0; c < 3; ++c) {
+      lane_gk[c][l] = gk[l][c];
+      lane_gw[c][l] = gw[l][c];
+    }
+  }
+  const V f1 = sst_blending_f1_of<V>(lane_gk, lane_gw, rho, mu, k, w, d);
+  for (unsigned l = 0; l < width; ++l)
+    flx_trb_kw_diff(trb_kw_diffusivity_sst(mu[l], mu_t[l], f1[l]), gk[l], gw[l],
+                    v.geometry.of(f0 + l) + ZONE_FACE_NX, o + 2 * l);
+}
+
+template <class V, method_e Method, bool Kept>
+[[gnu::always_inline]] inline void sst_diff_faces(const diff_view_t& v, std::uint32_t first, std::uint32_t count,
+                                                  double* out)
+{
+  constexpr unsigned width = lanes::width<V>;
+  std::uint32_t i = 0;
+  for (; i + width <= count; i += width) sst_faces_in_lanes<V, Method, Kept>(v, first + i, out + 2 * i);
+  diff_faces<Method, true, Kept>(v, first + i, first + count, out + 2 * i);
+}
+
+template <method_e Method, bool Kept>
+__attribute__((target("avx2"))) void sst_diff_faces_avx2(const diff_view_t& v, std::uint32_t first,
+                                                         std::uint32_t count, double* out)
+{
+  sst_diff_faces<lanes::four_t, Method, Kept>(v, first, count, out);
+}
+
 template <method_e Method, bool Sst, bool Kept>
 success_t diff(zone_worker_t* wk, std::uint32_t first, std::uint32_t count)
 {
   const diff_view_t v = diff_view_t::of(wk, Sst);
   double* out = wk->out_cell;
   if (!out || !v.complete(Method, Kept)) return 0;
-  for (std::uint32_t f = first; f < first + count; ++f) {
-    const std::uint32_t a = v.cell_0[f], b = v.cell_1[f];
-    const double* n = v.geometry.of(f) + ZONE_FACE_NX;
-    double gk[3], gw[3];
-    v.gradients<Method>(f, a, b, n, gk, gw);
-    const trb_kw_face_t x = Kept ? v.face.of_kept_face(a, b, f) : v.face.of_face(a, b, f);
-    double* o = out + 2 * std::size_t{f - first};
-    if constexpr (Sst)
-      flx_trb_kw_diff_sst(x.mu, x.mu_t, x.rho, x.k, x.w, x.d, gk, gw, n, o);
+  if constexpr (Sst) {
+    if (lanes::avx2_forms())
+      sst_diff_faces_avx2<Method, Kept>(v, first, count, out);
     else
-      flx_trb_kw_diff_tnt(x.mu, x.mu_t, gk, gw, n, o);
+      sst_diff_faces<lanes::pair_t, Method, Kept>(v, first, count, out);
+  } else {
+    diff_faces<Method, false, Kept>(v, first, first + count, out);
   }
   return 1;
 }

@@ -291,4 +291,62 @@ TEST(TrbKwFormulas, InlineFmaxFminAreTheLibrarysBitForBit)
   }
 }
 
+// The lane forms of the blending functions and the SST eddy viscosity give
+// each lane the bits of the one-value form: the NaN, signed-zero and tie
+// cases of the larger and smaller, and random faces over many decades with
+// either branch of each min and max (two different faces in the two lanes).
+TEST(TrbKwFormulas, LaneFormsAreTheOneValueFormsBitForBit)
+{
+  using v2_t = lanes::pair_t;
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double odd[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, std::nan(""), 5e-324, 1e308, 1e-10};
+  for (const double a : odd)
+    for (const double b : odd) {
+      const v2_t x = {a, b}, y = {b, a};
+      const v2_t most = trb_lanes_fmax<v2_t>(x, y), least = trb_lanes_fmin<v2_t>(x, y);
+      EXPECT_EQ(bits(most[0]), bits(trb_fmax(a, b))) << a << " " << b;
+      EXPECT_EQ(bits(most[1]), bits(trb_fmax(b, a))) << a << " " << b;
+      EXPECT_EQ(bits(least[0]), bits(trb_fmin(a, b))) << a << " " << b;
+      EXPECT_EQ(bits(least[1]), bits(trb_fmin(b, a))) << a << " " << b;
+    }
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const auto decades = [&](double low, double high) { return std::pow(10.0, low + (high - low) * 0.5 * (u(rng) + 1.0)); };
+  for (int i = 0; i < 4000; ++i) {
+    double rho[2], mu[2], k[2], w[2], d[2], hoop[2], g[2][9], gk[2][3], gw[2][3];
+    for (int l = 0; l < 2; ++l) {
+      rho[l] = decades(-3.0, 1.0);
+      mu[l] = decades(-6.0, -4.0);
+      k[l] = i % 7 == 0 ? 0.0 : decades(-8.0, 3.0);
+      w[l] = decades(0.0, 8.0);
+      d[l] = decades(-7.0, 1.0);
+      hoop[l] = i % 2 ? 0.0 : decades(-2.0, 4.0) * u(rng);
+      for (double& c : g[l]) c = decades(-2.0, 5.0) * u(rng);
+      for (int c = 0; c < 3; ++c) {
+        gk[l][c] = decades(-4.0, 4.0) * u(rng);
+        gw[l][c] = decades(-2.0, 8.0) * u(rng);
+      }
+    }
+    v2_t lane_g[9], lane_gk[3], lane_gw[3];
+    for (int c = 0; c < 9; ++c) lane_g[c] = v2_t{g[0][c], g[1][c]};
+    for (int c = 0; c < 3; ++c) {
+      lane_gk[c] = v2_t{gk[0][c], gk[1][c]};
+      lane_gw[c] = v2_t{gw[0][c], gw[1][c]};
+    }
+    const v2_t R = {rho[0], rho[1]}, M = {mu[0], mu[1]}, K = {k[0], k[1]}, W = {w[0], w[1]}, D = {d[0], d[1]},
+               H = {hoop[0], hoop[1]};
+    const v2_t f1 = sst_blending_f1_of<v2_t>(lane_gk, lane_gw, R, M, K, W, D);
+    const v2_t f2 = sst_blending_f2_of<v2_t>(R, M, K, W, D);
+    const v2_t strain = trb_kw_strain_rate_of<v2_t>(lane_g, H);
+    const v2_t mu_t = trb_kw_eddy_viscosity_sst_of<v2_t>(R, M, K, W, D, lane_g, H);
+    for (int l = 0; l < 2; ++l) {
+      ASSERT_EQ(bits(f1[l]), bits(sst_blending_f1(gk[l], gw[l], rho[l], mu[l], k[l], w[l], d[l]))) << i;
+      ASSERT_EQ(bits(f2[l]), bits(sst_blending_f2(rho[l], mu[l], k[l], w[l], d[l]))) << i;
+      ASSERT_EQ(bits(strain[l]), bits(trb_kw_strain_rate(g[l], hoop[l]))) << i;
+      ASSERT_EQ(bits(mu_t[l]), bits(trb_kw_eddy_viscosity_sst(rho[l], mu[l], k[l], w[l], d[l], g[l], hoop[l]))) << i;
+    }
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,8 +21,11 @@
 
 #include "core/status.h"
 #include "core/system_list.h"
+#include "flux/flx_trb_face.h"
 #include "flux/flx_trb_kw.h"
 #include "kw_whole_run.h"
+#include "numerics/geom_face_gradient.h"
+#include "numerics/lanes.h"
 #include "turbulence/trb_implicit.h"
 #include "support/petsc_environment.h"
 #include "system/cluster_pass.h"
@@ -441,6 +445,67 @@ TEST_F(KOmegaZone, LinearKAndOmegaDiffuseExactlyOnAUniformGrid)
       TearDown();
       SetUp();
     }
+}
+
+// The SST faces' values in the lanes of a vector, as the residual pass
+// forms them (the flow's diffusive fluxes keep the face viscosities, the
+// turbulence's fluxes blend with F1 four or two faces at a time): in both
+// forms (AVX2 fours where the processor has them, and pairs) every kept
+// eddy viscosity is the one-face form's bit for bit, and the turbulence's
+// diffusive fluxes are those of its one-face formula with the kept values.
+TEST_F(KOmegaZone, SstFaceValuesInLanesAreTheOneFaceFormsBitForBit)
+{
+  const bool processor_avx2 = lanes::avx2_forms();
+  for (const bool four : {true, false}) {
+    if (four && !processor_avx2) continue;
+    SCOPED_TRACE(four ? "fours" : "pairs");
+    lanes::avx2_forms() = four;
+    setting_t at = one_step(BC_NOSLIP_WALL, TIME_MARCH_IMPLICIT_PGS, 6);
+    at.turbulence_words += " -face.gradient thin.layer";
+    ASSERT_EQ(set_up(kModels[1], 1, 0.0, at), 1);
+    fill(varied);
+    pack_everything();
+    ASSERT_EQ(ZONE_WORKER_RUN(g_designation, zone_RHS, nullptr), 1);
+    std::uint32_t checked = 0, differ = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = turbulence_worker(zone);
+      std::vector<double> out(2 * std::size_t{zone->nfaces}, NAN);
+      run_face_role(&w, FPTR_FACE_RHS_DIFF, &out, 2);
+      const trb_kw_face_view_t tv = trb_kw_face_view_t::of(&w, true);
+      const zone_face_geometry_t fg = zone_face_geometry(zone);
+      const zone_cell_geometry_t g = zone_cell_geometry(zone);
+      const zone_field_t kept = zone->stack.face[ZONE_FACE_TRB_MU_T];
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      ASSERT_TRUE(tv.complete() && tv.in_lanes() && kept);
+      for (std::uint32_t f = 0; f < zone->nfaces; ++f) {
+        // Faces between two halo cells carry no flux the pass uses (the
+        // flow keeps nothing there).
+        const std::uint32_t a = zone->stack.face_cell_0[f], b = zone->stack.face_cell_1[f];
+        if (a >= own && b >= own) continue;
+        const trb_kw_face_t x = tv.of_face(a, b, f);
+        const double* n = fg.of(f) + ZONE_FACE_NX;
+        const double* xa = g.of(a) + ZONE_CELL_X;
+        const double* xb = g.of(b) + ZONE_CELL_X;
+        const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+        const double s[2] = {tv.k[b] - tv.k[a], tv.w[b] - tv.w[a]};
+        double gk[3], gw[3];
+        double* grads[2] = {gk, gw};
+        geom_face_normal_scaled(n, d, 2, s, grads);
+        double want[2];
+        flx_trb_kw_diff_sst(x.mu, x.mu_t, x.rho, x.k, x.w, x.d, gk, gw, n, want);
+        ++checked;
+        const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+        if (bits(kept[f]) != bits(x.mu_t) || bits(out[2 * f]) != bits(want[0]) || bits(out[2 * f + 1]) != bits(want[1]))
+          ++differ;
+      }
+    }
+    lanes::avx2_forms() = processor_avx2;
+    EXPECT_GT(largest(static_cast<double>(checked)), 0.0);
+    EXPECT_EQ(largest(static_cast<double>(differ)), 0.0);
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
