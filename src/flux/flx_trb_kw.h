@@ -35,16 +35,19 @@
 
 #include "numerics/lanes.h"
 
-// One cell as the k-omega sources and their Jacobians see it.
-struct trb_kw_cell_t {
-  double rho, mu;       // density, molecular viscosity
-  double rho_k, rho_w;  // the unknowns rho k, rho omega
-  double k, w;          // k, omega
-  double mu_t;          // eddy viscosity
-  double grad_u[9];     // du/dx, du/dy, du/dz, dv/dx, ... dw/dz
-  double grad_k[3], grad_w[3];
-  double hoop;  // the hoop strain h of axisymmetric runs, else 0
+// One cell as the k-omega sources and their Jacobians see it (V double), or
+// several in the lanes of a pair or a four (numerics/lanes.h).
+template <class V>
+struct trb_kw_cell_of {
+  V rho, mu;       // density, molecular viscosity
+  V rho_k, rho_w;  // the unknowns rho k, rho omega
+  V k, w;          // k, omega
+  V mu_t;          // eddy viscosity
+  V grad_u[9];     // du/dx, du/dy, du/dz, dv/dx, ... dw/dz
+  V grad_k[3], grad_w[3];
+  V hoop;  // the hoop strain h of axisymmetric runs, else 0
 };
+using trb_kw_cell_t = trb_kw_cell_of<double>;
 
 inline constexpr double TRB_KW_BETA_STAR = 0.09;
 inline constexpr double TRB_KW_PRANDTL_FACTOR = 1.1111111111111112;  // 1 / 0.9, turbulent Prandtl number
@@ -207,34 +210,50 @@ inline double flx_trb_dnu_diff(double mu, double rho, double nu, const double gr
 }
 
 // The strain quantities the sources share.
-struct trb_kw_strain_t {
-  double div;  // velocity divergence with the hoop strain
-  double s2;   // the strain sum S2
+template <class V>
+struct trb_kw_strain_of_t {
+  V div;  // velocity divergence with the hoop strain
+  V s2;   // the strain sum S2
 };
+using trb_kw_strain_t = trb_kw_strain_of_t<double>;
 
-inline trb_kw_strain_t trb_kw_strain(const double g[9], double h)
+template <class V>
+[[gnu::always_inline]] inline trb_kw_strain_of_t<V> trb_kw_strain_of(const V g[9], V h)
 {
-  const double div = ((h + g[0]) + g[4]) + g[8];
-  const double s2 = 2.0 * (g[0] * g[0] + g[4] * g[4] + g[8] * g[8] + h * h) - 2.0 / 3.0 * div * div +
-                    (g[1] + g[3]) * (g[1] + g[3]) + (g[2] + g[6]) * (g[2] + g[6]) + (g[5] + g[7]) * (g[5] + g[7]);
+  const V div = ((h + g[0]) + g[4]) + g[8];
+  const V s2 = 2.0 * (g[0] * g[0] + g[4] * g[4] + g[8] * g[8] + h * h) - 2.0 / 3.0 * div * div +
+               (g[1] + g[3]) * (g[1] + g[3]) + (g[2] + g[6]) * (g[2] + g[6]) + (g[5] + g[7]) * (g[5] + g[7]);
   return {div, s2};
+}
+
+inline trb_kw_strain_t trb_kw_strain(const double g[9], double h) { return trb_kw_strain_of<double>(g, h); }
+
+template <class V>
+[[gnu::always_inline]] inline V trb_kw_production_of(const trb_kw_cell_of<V>& c, const trb_kw_strain_of_t<V>& s)
+{
+  return trb_lanes_fmax<V>(c.mu_t * s.s2 - 2.0 / 3.0 * s.div * c.rho_k, lanes::broadcast<V>(0.0));
 }
 
 inline double trb_kw_production(const trb_kw_cell_t& c, const trb_kw_strain_t& s)
 {
-  return trb_fmax(c.mu_t * s.s2 - 2.0 / 3.0 * s.div * c.rho_k, 0.0);
+  return trb_kw_production_of<double>(c, s);
 }
 
 // SST constants blended by F1.
-struct trb_kw_sst_blend_t {
-  double f1, gamma, beta;
+template <class V>
+struct trb_kw_sst_blend_of_t {
+  V f1, gamma, beta;
 };
+using trb_kw_sst_blend_t = trb_kw_sst_blend_of_t<double>;
 
-inline trb_kw_sst_blend_t trb_kw_sst_blend(const trb_kw_cell_t& c, double d)
+template <class V>
+[[gnu::always_inline]] inline trb_kw_sst_blend_of_t<V> trb_kw_sst_blend_of(const trb_kw_cell_of<V>& c, V d)
 {
-  const double f1 = sst_blending_f1(c.grad_k, c.grad_w, c.rho, c.mu, c.k, c.w, d);
+  const V f1 = sst_blending_f1_of<V>(c.grad_k, c.grad_w, c.rho, c.mu, c.k, c.w, d);
   return {f1, 5.0 / 9.0 * f1 + 0.44 * (1.0 - f1), 0.075 * f1 + 0.0828 * (1.0 - f1)};
 }
+
+inline trb_kw_sst_blend_t trb_kw_sst_blend(const trb_kw_cell_t& c, double d) { return trb_kw_sst_blend_of<double>(c, d); }
 
 inline void flx_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
 {
@@ -245,14 +264,21 @@ inline void flx_trb_kw_sorc_tnt(const trb_kw_cell_t& c, double out[2])
 }
 
 // c_lim is the production limiter ("-source.mpk").
-inline void flx_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, double out[2])
+template <class V>
+[[gnu::always_inline]] inline void flx_trb_kw_sorc_sst_of(const trb_kw_cell_of<V>& c, V d, double c_lim, V out[2])
 {
-  const double d_k = TRB_KW_BETA_STAR * c.rho_k * c.w;
-  const double p = trb_fmin(trb_kw_production(c, trb_kw_strain(c.grad_u, c.hoop)), c_lim * d_k);
-  const trb_kw_sst_blend_t b = trb_kw_sst_blend(c, d);
-  const double x = trb_fmax(trb_dot3(c.grad_k, c.grad_w), 0.0);
+  const V d_k = TRB_KW_BETA_STAR * c.rho_k * c.w;
+  const V p = trb_lanes_fmin<V>(trb_kw_production_of<V>(c, trb_kw_strain_of<V>(c.grad_u, c.hoop)), c_lim * d_k);
+  const trb_kw_sst_blend_of_t<V> b = trb_kw_sst_blend_of<V>(c, d);
+  const V dot = c.grad_k[0] * c.grad_w[0] + c.grad_k[1] * c.grad_w[1] + c.grad_k[2] * c.grad_w[2];
+  const V x = trb_lanes_fmax<V>(dot, lanes::broadcast<V>(0.0));
   out[0] = p - d_k;
   out[1] = c.rho * (b.gamma * p / c.mu_t + 2.0 * (1.0 - b.f1) * 0.856 * (1.0 / c.w) * x) - b.beta * c.w * c.rho_w;
+}
+
+inline void flx_trb_kw_sorc_sst(const trb_kw_cell_t& c, double d, double c_lim, double out[2])
+{
+  flx_trb_kw_sorc_sst_of<double>(c, d, c_lim, out);
 }
 
 // The scale-adaptive production of SST-SAS from the Laplacians L of the three

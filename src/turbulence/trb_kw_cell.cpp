@@ -2,6 +2,7 @@
 // operations.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "core/domain.h"
@@ -69,24 +70,48 @@ struct kw_view_t {
   bool gradients() const { return grad_k[0] && grad_k[1] && grad_k[2] && grad_w[0] && grad_w[1] && grad_w[2]; }
 };
 
+// Lane l of x (x itself for one value).
+template <class V>
+[[gnu::always_inline]] inline void set_lane(V& x, unsigned l, double value)
+{
+  if constexpr (std::is_same_v<V, double>)
+    x = value;
+  else
+    x[l] = value;
+}
+
+// Cells c0 .. c0 + width - 1 as the sources see them, one in each lane of V
+// (one cell for V double).
+template <class V>
+[[gnu::always_inline]] inline trb_kw_cell_of<V> gather_of(const kw_view_t& v, const trb_kw_flow_view_t& f,
+                                                          std::uint32_t c0)
+{
+  trb_kw_cell_of<V> x;
+  for (unsigned l = 0; l < lanes::width<V>; ++l) {
+    const std::uint32_t c = c0 + l;
+    set_lane(x.rho, l, f.rho[c]);
+    set_lane(x.mu, l, f.mu ? f.mu[c] : 0.0);
+    set_lane(x.rho_k, l, v.q.of(c)[0]);
+    set_lane(x.rho_w, l, v.q.of(c)[1]);
+    set_lane(x.k, l, v.k[c]);
+    set_lane(x.w, l, v.w[c]);
+    set_lane(x.mu_t, l, v.mu_t[c]);
+    double g[9];
+    f.velocity_gradient(c, g);
+    for (int i = 0; i < 9; ++i) set_lane(x.grad_u[i], l, g[i]);
+    for (int d = 0; d < 3; ++d) {
+      set_lane(x.grad_k[d], l, v.grad_k[d][c]);
+      set_lane(x.grad_w[d], l, v.grad_w[d][c]);
+    }
+    set_lane(x.hoop, l, f.hoop(c));
+  }
+  return x;
+}
+
 // One cell as the sources see it.
 trb_kw_cell_t gather(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint32_t c)
 {
-  trb_kw_cell_t x{};
-  x.rho = f.rho[c];
-  x.mu = f.mu ? f.mu[c] : 0.0;
-  x.rho_k = v.q.of(c)[0];
-  x.rho_w = v.q.of(c)[1];
-  x.k = v.k[c];
-  x.w = v.w[c];
-  x.mu_t = v.mu_t[c];
-  f.velocity_gradient(c, x.grad_u);
-  for (int d = 0; d < 3; ++d) {
-    x.grad_k[d] = v.grad_k[d][c];
-    x.grad_w[d] = v.grad_w[d][c];
-  }
-  x.hoop = f.hoop(c);
-  return x;
+  return gather_of<double>(v, f, c);
 }
 
 // The cells of a range.
@@ -241,7 +266,54 @@ success_t omega_bounds(zone_worker_t* w, std::uint32_t first, std::uint32_t coun
 
 enum class model_e { tnt, sst };
 
-// The eddy viscosity of the cells, and the zone's largest over its own cells.
+double sst_eddy_viscosity(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint32_t c)
+{
+  double g[9];
+  f.velocity_gradient(c, g);
+  return trb_kw_eddy_viscosity_sst(f.rho[c], f.mu[c], v.k[c], v.w[c], f.wall_distance[c], g, f.hoop(c));
+}
+
+// The SST eddy viscosities of cells c0 .. c0 + width - 1 into mu_t, in the
+// lanes of V: each lane's operations those of sst_eddy_viscosity.
+template <class V>
+[[gnu::always_inline]] inline void sst_cells_in_lanes(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint32_t c0,
+                                                      double* mu_t)
+{
+  V rho, mu, k, w, d, h, g[9];
+  for (unsigned l = 0; l < lanes::width<V>; ++l) {
+    const std::uint32_t c = c0 + l;
+    rho[l] = f.rho[c];
+    mu[l] = f.mu[c];
+    k[l] = v.k[c];
+    w[l] = v.w[c];
+    d[l] = f.wall_distance[c];
+    h[l] = f.hoop(c);
+    double gc[9];
+    f.velocity_gradient(c, gc);
+    for (int i = 0; i < 9; ++i) g[i][l] = gc[i];
+  }
+  const V m = trb_kw_eddy_viscosity_sst_of<V>(rho, mu, k, w, d, g, h);
+  for (unsigned l = 0; l < lanes::width<V>; ++l) mu_t[l] = m[l];
+}
+
+template <class V>
+[[gnu::always_inline]] inline void sst_cells(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint32_t first,
+                                             std::uint32_t count, double* mu_t)
+{
+  std::uint32_t i = 0;
+  for (; i + lanes::width<V> <= count; i += lanes::width<V>) sst_cells_in_lanes<V>(v, f, first + i, mu_t + i);
+  for (; i < count; ++i) mu_t[i] = sst_eddy_viscosity(v, f, first + i);
+}
+
+__attribute__((target("avx2"))) void sst_cells_avx2(const kw_view_t& v, const trb_kw_flow_view_t& f,
+                                                    std::uint32_t first, std::uint32_t count, double* mu_t)
+{
+  sst_cells<lanes::four_t>(v, f, first, count, mu_t);
+}
+
+// The eddy viscosity of the cells (SST's in the lanes of a vector, four
+// cells at a time in an AVX2 form, else pairs), and the zone's largest over
+// its own cells.
 template <model_e Model>
 success_t eddy_viscosity(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
@@ -252,15 +324,20 @@ success_t eddy_viscosity(zone_worker_t* w, std::uint32_t first, std::uint32_t co
   const std::uint32_t own = zone->grid.uns.build.idx_last_own;
   const uns_cell_t* records = zone->grid.uns.cell.data;
   zone_extreme_t& largest = zone->maximal_eddy_viscosity;
+  thread_local std::vector<double> sst;
+  if constexpr (Model == model_e::sst) {
+    sst.resize(count);
+    if (lanes::avx2_forms())
+      sst_cells_avx2(v, f, first, count, sst.data());
+    else
+      sst_cells<lanes::pair_t>(v, f, first, count, sst.data());
+  }
   for (std::uint32_t c = first; c < first + count; ++c) {
     double mu_t;
-    if constexpr (Model == model_e::tnt) {
+    if constexpr (Model == model_e::tnt)
       mu_t = trb_kw_eddy_viscosity_tnt(f.rho[c], v.k[c], v.w[c]);
-    } else {
-      double g[9];
-      f.velocity_gradient(c, g);
-      mu_t = trb_kw_eddy_viscosity_sst(f.rho[c], f.mu[c], v.k[c], v.w[c], f.wall_distance[c], g, f.hoop(c));
-    }
+    else
+      mu_t = sst[c - first];
     v.mu_t[c] = mu_t;
     if (c < own && mu_t > largest.value)
       largest = {mu_t, static_cast<std::int32_t>(c), static_cast<std::int32_t>(records[c].orig)};
@@ -334,6 +411,37 @@ bool velocity_laplacians(zone_worker_t* w, const trb_kw_flow_view_t& f, std::uin
   return true;
 }
 
+// The SST sources of cells [first, first + count) into out (two per cell),
+// the cells of each full vector in its lanes: each lane's operations those
+// of flx_trb_kw_sorc_sst.
+template <class V>
+[[gnu::always_inline]] inline void sst_sources(const kw_view_t& v, const trb_kw_flow_view_t& f, std::uint32_t first,
+                                               std::uint32_t count, double c_lim, double* out)
+{
+  constexpr unsigned width = lanes::width<V>;
+  std::uint32_t i = 0;
+  for (; i + width <= count; i += width) {
+    const std::uint32_t c0 = first + i;
+    const trb_kw_cell_of<V> x = gather_of<V>(v, f, c0);
+    V d;
+    for (unsigned l = 0; l < width; ++l) d[l] = f.wall_distance[c0 + l];
+    V o[2];
+    flx_trb_kw_sorc_sst_of<V>(x, d, c_lim, o);
+    for (unsigned l = 0; l < width; ++l) {
+      out[2 * (i + l)] = o[0][l];
+      out[2 * (i + l) + 1] = o[1][l];
+    }
+  }
+  for (; i < count; ++i) flx_trb_kw_sorc_sst(gather(v, f, first + i), f.wall_distance[first + i], c_lim, out + 2 * i);
+}
+
+__attribute__((target("avx2"))) void sst_sources_avx2(const kw_view_t& v, const trb_kw_flow_view_t& f,
+                                                      std::uint32_t first, std::uint32_t count, double c_lim,
+                                                      double* out)
+{
+  sst_sources<lanes::four_t>(v, f, first, count, c_lim, out);
+}
+
 template <source_e Model>
 success_t sources(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
@@ -342,6 +450,14 @@ success_t sources(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
   double* out = w->out_cell;
   if (!out || !v.complete() || !v.gradients() || !f.complete(Model != source_e::tnt)) return 0;
   const double c_lim = g_trb_kw.production_limit;
+  if constexpr (Model == source_e::sst) {
+    // In lanes: four cells at a time in an AVX2 form, else pairs.
+    if (lanes::avx2_forms())
+      sst_sources_avx2(v, f, first, count, c_lim, out);
+    else
+      sst_sources<lanes::pair_t>(v, f, first, count, c_lim, out);
+    return 1;
+  }
   int ok = 1;
   for (std::uint32_t c = first; c < first + count; ++c) {
     const trb_kw_cell_t x = gather(v, f, c);

@@ -27,6 +27,8 @@
 #include "numerics/geom_face_gradient.h"
 #include "numerics/lanes.h"
 #include "turbulence/trb_implicit.h"
+#include "turbulence/trb_kw.h"
+#include "turbulence/trb_kw_kernels.h"
 #include "support/petsc_environment.h"
 #include "system/cluster_pass.h"
 #include "solver/line_search.h"
@@ -447,13 +449,16 @@ TEST_F(KOmegaZone, LinearKAndOmegaDiffuseExactlyOnAUniformGrid)
     }
 }
 
-// The SST faces' values in the lanes of a vector, as the residual pass
-// forms them (the flow's diffusive fluxes keep the face viscosities, the
-// turbulence's fluxes blend with F1 four or two faces at a time): in both
-// forms (AVX2 fours where the processor has them, and pairs) every kept
-// eddy viscosity is the one-face form's bit for bit, and the turbulence's
-// diffusive fluxes are those of its one-face formula with the kept values.
-TEST_F(KOmegaZone, SstFaceValuesInLanesAreTheOneFaceFormsBitForBit)
+// The SST faces' and cells' values in the lanes of a vector, as the pack and
+// the residual pass form them (the flow's diffusive fluxes keep the face
+// viscosities, the turbulence's fluxes blend with F1 four or two faces at a
+// time, the cells' eddy viscosities and sources four or two cells at a
+// time): in both forms (AVX2 fours where the processor has them, and pairs)
+// every kept eddy viscosity is the one-face form's bit for bit, the
+// turbulence's diffusive fluxes are those of its one-face formula with the
+// kept values, and every cell's eddy viscosity and sources those of the
+// one-cell formulas.
+TEST_F(KOmegaZone, SstValuesInLanesAreTheOneFaceAndOneCellFormsBitForBit)
 {
   const bool processor_avx2 = lanes::avx2_forms();
   for (const bool four : {true, false}) {
@@ -500,9 +505,48 @@ TEST_F(KOmegaZone, SstFaceValuesInLanesAreTheOneFaceFormsBitForBit)
           ++differ;
       }
     }
+    // The cells' eddy viscosities (of the pack) and sources, against the
+    // one-cell formulas of the packed values.
+    std::uint32_t cells = 0, cells_differ = 0;
+    for (std::uint32_t z = 0; z < zone_count(); ++z) {
+      zone_t* zone = zone_zone(z);
+      zone_worker_t w = turbulence_worker(zone);
+      const zone_field_t* cell = zone->stack.cell;
+      const zone_set_view_t q = zone_set_view_of(zone, zone_kernel_set_of(zone, turbulence()), 2, ZONE_SET_Q);
+      const std::uint32_t own = zone->grid.uns.build.idx_last_own;
+      std::vector<double> out(2 * std::size_t{own}, NAN);
+      w.out_cell = out.data();
+      ASSERT_EQ(trb_kw_cell_rhs_sorc_sst(&w, 0, own), 1);
+      w.out_cell = nullptr;
+      const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+      for (std::uint32_t c = 0; c < own; ++c) {
+        trb_kw_cell_t x{};
+        x.rho = cell[ZONE_SLOT_R][c];
+        x.mu = cell[ZONE_SLOT_MU][c];
+        x.rho_k = q.of(c)[0];
+        x.rho_w = q.of(c)[1];
+        x.k = cell[ZONE_SLOT_K][c];
+        x.w = cell[ZONE_SLOT_OMEGA][c];
+        x.mu_t = cell[ZONE_SLOT_MU_T][c];
+        for (std::uint32_t i = 0; i < 9; ++i) x.grad_u[i] = cell[ZONE_SLOT_GRAD_U + i][c];
+        for (std::uint32_t d = 0; d < 3; ++d) {
+          x.grad_k[d] = cell[ZONE_SLOT_GRAD_K + d][c];
+          x.grad_w[d] = cell[ZONE_SLOT_GRAD_OMEGA + d][c];
+        }
+        const double d = cell[ZONE_CELL_WALL_DISTANCE][c];
+        double want[2];
+        flx_trb_kw_sorc_sst(x, d, g_trb_kw.production_limit, want);
+        const double mu_t = trb_kw_eddy_viscosity_sst(x.rho, x.mu, x.k, x.w, d, x.grad_u, 0.0);
+        ++cells;
+        if (bits(x.mu_t) != bits(mu_t) || bits(out[2 * c]) != bits(want[0]) || bits(out[2 * c + 1]) != bits(want[1]))
+          ++cells_differ;
+      }
+    }
     lanes::avx2_forms() = processor_avx2;
     EXPECT_GT(largest(static_cast<double>(checked)), 0.0);
     EXPECT_EQ(largest(static_cast<double>(differ)), 0.0);
+    EXPECT_GT(largest(static_cast<double>(cells)), 0.0);
+    EXPECT_EQ(largest(static_cast<double>(cells_differ)), 0.0);
     TearDown();
     SetUp();
   }
