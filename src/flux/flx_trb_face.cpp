@@ -39,7 +39,13 @@ template <class V>
       const double sa = v.strain_scale(a), sb = v.strain_scale(b);
       for (int c = 0; c < 9; ++c) g[c][l] = 0.5 * (sa * ga[c] + sb * gb[c]);
     } else {
-      for (int c = 0; c < 9; ++c) g[c][l] = 0.5 * (ga[c] + gb[c]);
+      // 0.5 (ga + gb), two components at a time.
+      using v2_t = lanes::pair_t;
+      double m[9];
+      for (int c = 0; c < 8; c += 2)
+        lanes::store(m + c, lanes::splat(0.5) * (lanes::load<v2_t>(ga + c) + lanes::load<v2_t>(gb + c)));
+      m[8] = 0.5 * (ga[8] + gb[8]);
+      for (int c = 0; c < 9; ++c) g[c][l] = m[c];
     }
     h[l] = hoop ? v.hoop(trb_kw_face_view_t::mean(v.velocity_w, a, b), v.faces.of(f)[ZONE_FACE_Z]) : 0.0;
   }

@@ -54,14 +54,19 @@ struct kw_face_values_t {
   }
 };
 
-// The face values of a batch formed before its face loop, face first + i
-// in faces[i].
+// The face values of a batch formed before its face loop, face first + i's
+// laminar values in laminar[i] and its turbulence values in turbulence[i].
+template <class Laminar>
 struct formed_face_values_t {
-  const flx_mf_diff_face_t* faces;
+  const kw_face_values_t<Laminar>& values;
+  const flx_mf_diff_face_t* laminar;
+  const trb_kw_face_t* turbulence;
   std::uint32_t first;
   flx_mf_diff_face_t operator()(const diff_view_t&, std::uint32_t f, std::uint32_t, std::uint32_t) const
   {
-    return faces[f - first];
+    flx_mf_diff_face_t face = laminar[f - first];
+    values.add(f, turbulence[f - first], face);
+    return face;
   }
 };
 
@@ -88,8 +93,8 @@ success_t face_diff_kw_in_lanes(zone_worker_t* w, std::uint32_t first, std::uint
     mu[i] = faces[i].mu_e;
   }
   trb_kw_face_values_in_lanes(values.tv, v.cell_0, v.cell_1, first, count, mu.data(), turbulence.data());
-  for (std::uint32_t i = 0; i < count; ++i) values.add(first + i, turbulence[i], faces[i]);
-  return face_diff<Method>(w, first, count, formed_face_values_t{faces.data(), first}) && Gas::finish(w, first, count);
+  const formed_face_values_t<typename Gas::laminar_t> formed{values, faces.data(), turbulence.data(), first};
+  return face_diff<Method>(w, first, count, formed) && Gas::finish(w, first, count);
 }
 
 template <class Gas, face_gradient_e Method, bool Sst>
