@@ -164,28 +164,44 @@ inline double trb_kw_eddy_viscosity_sst(double rho, double mu, double k, double 
   return trb_kw_eddy_viscosity_sst_of<double>(rho, mu, k, w, d, g, hoop);
 }
 
-// The diffusion coefficients of the two equations.
-struct trb_kw_diffusivity_t {
-  double k, w;
+// The diffusion coefficients of the two equations (of one face, or of
+// several in the lanes of V).
+template <class V>
+struct trb_kw_diffusivity_of_t {
+  V k, w;
 };
+using trb_kw_diffusivity_t = trb_kw_diffusivity_of_t<double>;
 
 inline trb_kw_diffusivity_t trb_kw_diffusivity_tnt(double mu, double mu_t)
 {
   return {mu + mu_t / 1.5, mu + mu_t / 2.0};
 }
 
+template <class V>
+[[gnu::always_inline]] inline trb_kw_diffusivity_of_t<V> trb_kw_diffusivity_sst_of(V mu, V mu_t, V f1)
+{
+  const V sigma_k = 0.85 * f1 + 1.0 * (1.0 - f1);
+  const V sigma_w = 0.5 * f1 + 0.856 * (1.0 - f1);
+  return {mu + sigma_k * mu_t, mu + sigma_w * mu_t};
+}
+
 inline trb_kw_diffusivity_t trb_kw_diffusivity_sst(double mu, double mu_t, double f1)
 {
-  const double sigma_k = 0.85 * f1 + 1.0 * (1.0 - f1);
-  const double sigma_w = 0.5 * f1 + 0.856 * (1.0 - f1);
-  return {mu + sigma_k * mu_t, mu + sigma_w * mu_t};
+  return trb_kw_diffusivity_sst_of<double>(mu, mu_t, f1);
+}
+
+template <class V>
+[[gnu::always_inline]] inline void flx_trb_kw_diff_of(const trb_kw_diffusivity_of_t<V>& D, const V grad_k[3],
+                                                      const V grad_w[3], const V n[3], V out[2])
+{
+  out[0] = D.k * (grad_k[0] * n[0] + grad_k[1] * n[1] + grad_k[2] * n[2]);
+  out[1] = D.w * (grad_w[0] * n[0] + grad_w[1] * n[1] + grad_w[2] * n[2]);
 }
 
 inline void flx_trb_kw_diff(const trb_kw_diffusivity_t& D, const double grad_k[3], const double grad_w[3],
                             const double n[3], double out[2])
 {
-  out[0] = D.k * trb_dot3(grad_k, n);
-  out[1] = D.w * trb_dot3(grad_w, n);
+  flx_trb_kw_diff_of<double>(D, grad_k, grad_w, n, out);
 }
 
 inline void flx_trb_kw_diff_tnt(double mu, double mu_t, const double grad_k[3], const double grad_w[3],

@@ -244,34 +244,39 @@ template <method_e Method, bool Sst, bool Kept>
   }
 }
 
-// SST: faces f0 .. f0 + width - 1 with their blending function F1 in the
-// lanes of V, the gradients and face values one face at a time as
-// diff_faces forms them: the same fluxes bit for bit.
+// SST: faces f0 .. f0 + width - 1 with their blending function F1, their
+// diffusivities and fluxes in the lanes of V, the gradients and face values
+// one face at a time as diff_faces forms them: the same fluxes bit for bit.
 template <class V, method_e Method, bool Kept>
 [[gnu::always_inline]] inline void sst_faces_in_lanes(const diff_view_t& v, std::uint32_t f0, double* o)
 {
   constexpr unsigned width = lanes::width<V>;
-  double gk[width][3], gw[width][3], mu_t[width];
-  V rho, mu, k, w, d, lane_gk[3], lane_gw[3];
+  V rho, mu, mu_t, k, w, d, gk[3], gw[3], n[3];
   for (unsigned l = 0; l < width; ++l) {
     const std::uint32_t f = f0 + l, a = v.cell_0[f], b = v.cell_1[f];
-    v.gradients<Method>(f, a, b, v.geometry.of(f) + ZONE_FACE_NX, gk[l], gw[l]);
+    const double* nf = v.geometry.of(f) + ZONE_FACE_NX;
+    double face_gk[3], face_gw[3];
+    v.gradients<Method>(f, a, b, nf, face_gk, face_gw);
     const trb_kw_face_t x = Kept ? v.face.of_kept_face(a, b, f) : v.face.of_face(a, b, f);
     rho[l] = x.rho;
     mu[l] = x.mu;
+    mu_t[l] = x.mu_t;
     k[l] = x.k;
     w[l] = x.w;
     d[l] = x.d;
-    mu_t[l] = x.mu_t;
     for (int c = 0; c < 3; ++c) {
-      lane_gk[c][l] = gk[l][c];
-      lane_gw[c][l] = gw[l][c];
+      gk[c][l] = face_gk[c];
+      gw[c][l] = face_gw[c];
+      n[c][l] = nf[c];
     }
   }
-  const V f1 = sst_blending_f1_of<V>(lane_gk, lane_gw, rho, mu, k, w, d);
-  for (unsigned l = 0; l < width; ++l)
-    flx_trb_kw_diff(trb_kw_diffusivity_sst(mu[l], mu_t[l], f1[l]), gk[l], gw[l],
-                    v.geometry.of(f0 + l) + ZONE_FACE_NX, o + 2 * l);
+  const V f1 = sst_blending_f1_of<V>(gk, gw, rho, mu, k, w, d);
+  V out[2];
+  flx_trb_kw_diff_of<V>(trb_kw_diffusivity_sst_of<V>(mu, mu_t, f1), gk, gw, n, out);
+  for (unsigned l = 0; l < width; ++l) {
+    o[2 * l] = out[0][l];
+    o[2 * l + 1] = out[1][l];
+  }
 }
 
 template <class V, method_e Method, bool Kept>
