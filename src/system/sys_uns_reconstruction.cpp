@@ -547,8 +547,8 @@ LANES_INLINE void venka_cell(const grid_t& g, const Rows& rows, const venka_t& v
 // ahead, what a cell's face numbers reach (the faces' cells, geometry and
 // node runs); nearer, by nodes, the node lists those runs reach. Fetching changes
 // nothing the cells compute.
-constexpr std::uint32_t kFetchFaces = 8;  // cells ahead
-constexpr std::uint32_t kFetchNodes = 3;
+constexpr std::uint32_t kFetchFaces = 16;  // cells ahead
+constexpr std::uint32_t kFetchNodes = 5;
 
 template <by Method>
 LANES_INLINE void fetch_faces(const grid_t& g, std::uint32_t c)
