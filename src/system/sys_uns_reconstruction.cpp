@@ -542,13 +542,45 @@ LANES_INLINE void venka_cell(const grid_t& g, const Rows& rows, const venka_t& v
   rows.store(c, gx, gy, gz, lower(higher(phi, zero), splat<L>(1.0)));
 }
 
+// A cell's faces lie far apart in the face arrays, and the cell loop would
+// wait for each of them: the loop fetches them ahead, in two steps. Far
+// ahead, what a cell's face numbers reach (the faces' cells, geometry and
+// node runs); nearer, by nodes, the node lists those runs reach. Fetching changes
+// nothing the cells compute.
+constexpr std::uint32_t kFetchFaces = 16;  // cells ahead
+constexpr std::uint32_t kFetchNodes = 5;
+
+template <by Method>
+LANES_INLINE void fetch_faces(const grid_t& g, std::uint32_t c)
+{
+  const uns_run_t run = uns_run_of(g.cell_face_offset, c);
+  const std::uint32_t* faces = g.cell_face + run.first;
+  for (std::uint32_t i = 0; i < run.count; ++i) {
+    const std::uint32_t f = faces[i];
+    __builtin_prefetch(g.faces.data + std::size_t{f} * kFaceWidth);
+    __builtin_prefetch(g.face_cell_0 + f);
+    __builtin_prefetch(g.face_cell_1 + f);
+    if constexpr (Method == by::nodes) __builtin_prefetch(g.face_node_offset + f);
+  }
+}
+LANES_INLINE void fetch_nodes(const grid_t& g, std::uint32_t c)
+{
+  const uns_run_t run = uns_run_of(g.cell_face_offset, c);
+  const std::uint32_t* faces = g.cell_face + run.first;
+  for (std::uint32_t i = 0; i < run.count; ++i) __builtin_prefetch(g.face_node + g.face_node_offset[faces[i]]);
+}
+
 template <class L, bool TwoD, by Method, class Rows>
 LANES_INLINE void venka_range(const grid_t& g, const Rows& rows, const venka_t& v, const axis_mask_t& mask,
                               zone_range_t range)
 {
+  const std::uint32_t step = static_cast<std::uint32_t>(range.stride);
   std::uint32_t c = range.first;
-  for (std::uint32_t i = 0; i < range.count; ++i, c += static_cast<std::uint32_t>(range.stride))
+  for (std::uint32_t i = 0; i < range.count; ++i, c += step) {
+    if (i + kFetchFaces < range.count) fetch_faces<Method>(g, c + kFetchFaces * step);
+    if (Method == by::nodes && i + kFetchNodes < range.count) fetch_nodes(g, c + kFetchNodes * step);
     venka_cell<L, TwoD, Method>(g, rows, v, mask, c);
+  }
 }
 
 template <reconstruction_layout_e Layout>
