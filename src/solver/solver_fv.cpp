@@ -992,27 +992,27 @@ void fail_stalled(loop_t& L)
 }
 
 // The start of a steady PETSc march of a mixture at second order takes
-// first-order face states at its shocks (the cells with a face across which the pressure
-// changes by more than a factor 2, system/sys_uns_limiter.h) until every
-// system's residual has fallen kSettledDecades below its reference, or half
-// the iterations have run. Where a normal shock stands in a tube of
-// constant section the steady equations hardly fix: the outlet's pressure
-// holds it only through the last trace of relaxation of a reacting gas at
-// the tube's end, so the march's history picks the place. The exact solves
-// of the PETSc march (the additive Schwarz blocks are the whole tube on one
-// rank) with local time steps carried a plainly started 4 km/s air5 shock
-// on at two thirds of a cell per iteration with second-order states at its
-// cells, whose limiter the operator does not see, until it left the tube
-// (Steger-Warming) or the cell ahead of it had no temperature (AUSM+-up);
-// the point-implicit sweeps damp that motion within a millimetre. With
-// first-order states at the shock it settles 1.4 to 2.4 mm downstream of
-// its start and the march then converges at second order to the steady
-// state it reaches from there (an end of the phase at 2 or 3 decades moved
-// the shock on or halved the CFL number). The converged state is the
-// second-order one: the iteration that ends the phase never counts as
-// converged. A restart continues a march and starts no phase; the
-// point-implicit sweeps, the other gases and runs without a shock keep
-// their states.
+// first-order face states at its shocks (the cells with a face across which
+// the pressure changes by more than a factor 2, system/sys_uns_limiter.h)
+// until every system's residual has fallen kSettledDecades below its
+// reference, or half the iterations have run. Where a normal shock stands
+// in a tube of constant section the steady equations hardly fix: the
+// outlet's pressure holds it only through the last trace of relaxation of a
+// reacting gas at the tube's end, so the march's history picks the place.
+// The exact solves of the PETSc march (the additive Schwarz blocks are the
+// whole tube on one rank) with local time steps carried a plainly started
+// 4 km/s air5 shock on at two thirds of a cell per iteration with
+// second-order states at its cells, whose limiter the operator does not
+// see, until it left the tube (Steger-Warming) or the cell ahead of it had
+// no temperature (AUSM+-up); the point-implicit sweeps damp that motion
+// within a millimetre. With first-order states at the shock it settles 1.5
+// to 1.6 mm (Steger-Warming; AUSM+-up 2.3) downstream of its start and the
+// march then converges at second order to the steady state it reaches from
+// there (an end of the phase at 2 or 3 decades moved the shock on or halved
+// the CFL number). The converged state is the second-order one: the
+// iteration that ends the phase never counts as converged. A restart
+// continues a march and starts no phase; the point-implicit sweeps, the
+// other gases and runs without a shock keep their states.
 constexpr double kSettledDecades = 4.0;
 
 bool starts_shocks_first_order()
