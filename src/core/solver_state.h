@@ -81,6 +81,10 @@ struct solver_report_t {
   std::uint32_t stage;
   std::uint32_t positivity_reports;  // reports of the current positivity pass on this rank
   std::uint32_t positivity_scaled;   // cells of the pass whose increment a share of it replaced (this rank)
+  // 1 while the start of a steady PETSc march at second order takes
+  // first-order face states at its shocks (the limiters' values there are
+  // 0, system/sys_uns_limiter.h); the same on every rank.
+  std::int32_t shocks_first_order;
   // Outputs asked for off their intervals (the run-time control file, the
   // end of the run); the output functions clear them.
   std::int32_t table_pending;

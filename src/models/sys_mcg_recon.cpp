@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/global_settings.h"
+#include "core/solver_state.h"
 #include "flux/flx_gas.h"
 #include "models/sys_mcg_expand.h"
 #include "models/sys_mcg_freestream.h"
@@ -275,6 +276,12 @@ success_t reconstruct(zone_worker_t* w, std::uint32_t first, std::uint32_t count
     std::uint32_t lagged[MCG_EQUATIONS_LIMIT + 1];
     std::copy(l.phi, l.phi + l.n, lagged);
     lagged[l.n] = MCG_LIMITER_Y;
+    // The start of a steady PETSc march takes first-order states at shocks
+    // (solver_fv.cpp): its march does not lag.
+    if (g_solver.report.shocks_first_order) {
+      sys_uns_limiter_first_order_at_shocks(w, cells, l.n + 1, lagged);
+      return ok;
+    }
     ok = sys_uns_limiter_lag(w, cells, l.n + 1, lagged) && ok;
     return ok;
   });

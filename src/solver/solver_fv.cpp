@@ -991,6 +991,59 @@ void fail_stalled(loop_t& L)
   L.success = 0;
 }
 
+// The start of a steady PETSc march of a mixture at second order takes
+// first-order face states at its shocks (the cells with a face across which
+// the pressure changes by more than a factor 2, system/sys_uns_limiter.h)
+// until every system's residual has fallen kSettledDecades below its
+// reference, or half the iterations have run. Where a normal shock stands
+// in a tube of constant section the steady equations hardly fix: the
+// outlet's pressure holds it only through the last trace of relaxation of a
+// reacting gas at the tube's end, so the march's history picks the place.
+// The exact solves of the PETSc march (the additive Schwarz blocks are the
+// whole tube on one rank) with local time steps carried a plainly started
+// 4 km/s air5 shock on at two thirds of a cell per iteration with
+// second-order states at its cells, whose limiter the operator does not
+// see, until it left the tube (Steger-Warming) or the cell ahead of it had
+// no temperature (AUSM+-up); the point-implicit sweeps damp that motion
+// within a millimetre. With first-order states at the shock it settles 1.5
+// to 1.6 mm (Steger-Warming; AUSM+-up 2.3) downstream of its start and the
+// march then converges at second order to the steady state it reaches from
+// there (an end of the phase at 2 or 3 decades moved the shock on or halved
+// the CFL number). The converged state is the second-order one: the
+// iteration that ends the phase never counts as converged. A restart
+// continues a march and starts no phase; the point-implicit sweeps, the
+// other gases and runs without a shock keep their states.
+constexpr double kSettledDecades = 4.0;
+
+bool starts_shocks_first_order()
+{
+  return steady() && g_spatial_order >= 2 && !g_dry_run && system_time_march_is_petsc(g_time_march) &&
+         !single_pass() && !global_load_path() && system_flow_gas() == SYSTEM_GAS_MIXTURE;
+}
+
+bool shocks_settled(const loop_t& L, std::uint32_t m)
+{
+  if (2u * (m + 1) >= L.iterations) return true;
+  for (std::uint32_t i = 0; i < fv_system_count(); ++i) {
+    const system_t* s = fv_system(i);
+    if (!s->frozen && !(residual_decades(s) <= -kSettledDecades)) return false;
+  }
+  return true;
+}
+
+// After the iteration's residuals (the same on every rank): whether this
+// iteration ended the first-order phase.
+bool end_shocks_first_order(const loop_t& L, std::uint32_t m)
+{
+  solver_report_t& r = g_solver.report;
+  if (!r.shocks_first_order || !L.success || !(shocks_settled(L, m) || converged())) return false;
+  r.shocks_first_order = 0;
+  char text[200];
+  std::snprintf(text, sizeof text, "shocks take second-order face states from iteration %u on", r.iteration + 1);
+  log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 173, text);
+  return true;
+}
+
 bool residuals_finite()
 {
   for (std::uint32_t i = 0; i < fv_system_count(); ++i)
@@ -1079,7 +1132,9 @@ bool run_iteration(loop_t& L, std::uint32_t m)
   }
 
   bool go_on = true;
-  if (!g_dry_run && g_solver.report.iteration >= 2 && L.success && converged()) {
+  const bool phase_ended = end_shocks_first_order(L, m);
+  if (!g_dry_run && !phase_ended && !g_solver.report.shocks_first_order && g_solver.report.iteration >= 2 &&
+      L.success && converged()) {
     log_stdout(LOG_RANK_SOL, LOG_LEVEL_INF, 135);
     go_on = false;
   }
@@ -1153,6 +1208,7 @@ success_t solver_finite_volume_loop(success_t success)
     L.speculates = speculates(L);
     L.steps = steady() ? 1u : static_cast<std::uint32_t>(g_steps);
     for (std::uint32_t i = 0; i < fv_system_count(); ++i) L.ramp_steps_given.push_back(fv_system(i)->ramp.steps);
+    r.shocks_first_order = starts_shocks_first_order() ? 1 : 0;
     while (L.step < L.steps && !L.stop_run) {
       const double step_start = now();
       g_line_search.recompute_rhs = 1;
@@ -1176,6 +1232,7 @@ success_t solver_finite_volume_loop(success_t success)
     }
   }
   r.plot_pending = r.table_pending = r.save_pending = 1;
+  r.shocks_first_order = 0;
   if (L.positivity_ok == 1 && L.success) {
     and_into(L, solver_print_and_table());
     and_into(L, solver_outputs());

@@ -11,6 +11,7 @@
 #include "core/global_settings.h"
 #include "core/log.h"
 #include "core/march.h"
+#include "system/sys_flow_slots.h"
 #include "system/sys_uns_reconstruction_views.h"
 #include "zone/zone_tasks.h"
 
@@ -662,6 +663,34 @@ void lag_cells(const zone_field_t* phi, std::uint32_t n, lag_history_t* h, zone_
 constexpr std::uint32_t kLagFields = 128;
 
 }  // namespace
+
+bool sys_uns_limiter_at_shock(const zone_t* zone, std::uint32_t cell)
+{
+  const zone_field_t p = zone->stack.cell[ZONE_SLOT_P];
+  const std::uint32_t* face_cell_0 = zone->stack.face_cell_0;
+  const std::uint32_t* face_cell_1 = zone->stack.face_cell_1;
+  const std::uint32_t* cell_face = zone->grid.uns.cell_face.data;
+  const uns_run_t run = uns_run_of(zone->grid.uns.cell_face.offset, cell);
+  const double own = p[cell];
+  for (std::uint32_t k = 0; k < run.count; ++k) {
+    const std::uint32_t face = cell_face[run.first + k];
+    const std::uint32_t other = face_cell_0[face] == cell ? face_cell_1[face] : face_cell_0[face];
+    const double q = p[other];
+    if (q > LIMITER_SHOCK_PRESSURE_RATIO * own || own > LIMITER_SHOCK_PRESSURE_RATIO * q) return true;
+  }
+  return false;
+}
+
+void sys_uns_limiter_first_order_at_shocks(zone_worker_t* w, zone_range_t cells, std::uint32_t n,
+                                           const std::uint32_t* phi_slots)
+{
+  const zone_t* zone = w->zone;
+  if (!zone->stack.cell[ZONE_SLOT_P]) return;
+  for_each_cell(cells, [&](std::uint32_t c) {
+    if (!sys_uns_limiter_at_shock(zone, c)) return;
+    for (std::uint32_t k = 0; k < n; ++k) zone->stack.cell[phi_slots[k]][c] = 0.0;
+  });
+}
 
 success_t sys_uns_limiter_lag(zone_worker_t* w, zone_range_t cells, std::uint32_t n, const std::uint32_t* phi_slots)
 {

@@ -34,6 +34,7 @@
 #include "core/system_list.h"
 
 struct zone_worker_t;
+struct zone_t;
 
 enum limiter_kind_e : std::int32_t {
   LIMITER_NONE = 0,
@@ -174,6 +175,18 @@ bool sys_uns_limiter_lags();
 // system); nothing where the march does not lag. 0 (message 6) when memory runs out.
 success_t sys_uns_limiter_lag(zone_worker_t* worker, zone_range_t cells, std::uint32_t n,
                               const std::uint32_t* phi_slots);
+
+// A cell stands at a shock where the pressure of a face neighbour (own,
+// halo or ghost cell) is more than LIMITER_SHOCK_PRESSURE_RATIO times its
+// own or less than its inverse: every cell of a captured shock's ramp has
+// such a face, a smooth compression's cells none.
+inline constexpr double LIMITER_SHOCK_PRESSURE_RATIO = 2.0;
+bool sys_uns_limiter_at_shock(const zone_t* zone, std::uint32_t cell);
+// First-order face states at shocks: the n limiter values in the stack
+// slots `phi_slots` of every cell of the range at a shock 0 (the start of a
+// steady PETSc march, solver_report_t::shocks_first_order).
+void sys_uns_limiter_first_order_at_shocks(zone_worker_t* worker, zone_range_t cells, std::uint32_t n,
+                                           const std::uint32_t* phi_slots);
 
 // mlp.pw with the cell length h given by the caller for every cell of the range.
 success_t sys_uns_limiter_mlp_pw_given_length(zone_worker_t* worker, zone_range_t cells, const limiter_list_t& list,

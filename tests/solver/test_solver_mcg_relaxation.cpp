@@ -17,10 +17,11 @@
 //     the elements 3.5 % apart.)
 //   - From the start a user gives (the free stream ahead, the frozen jump
 //     behind, one box), the point-implicit march with either split flux
-//     converges 5 decades, keeps its CFL number once the shock has found
-//     its place (a cell whose update would leave no temperature takes a
-//     share of it), ends at the equilibrium jump, on the profile and with
-//     the free stream's elements.
+//     and the PETSc march with Steger-Warming's converge 5 decades, keep
+//     their CFL number once the shock has found its place (a cell whose
+//     update would leave no temperature takes a share of it), end at the
+//     equilibrium jump, on the profile and with the free stream's elements,
+//     the shock in the tube.
 // A shock in a tube of constant section stands wherever the start and the
 // march put it. Its place is found from the mass in the tube, which for a
 // shock at x_s is r1 x_s plus the integral of the profile's density behind
@@ -42,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "core/solver_state.h"
 #include "mcg_implicit_run.h"
 #include "mcg_relaxation.h"
 #include "support/oblique_shock.h"
@@ -79,8 +81,11 @@ const tube_t kCoarse{500, 8e-6, 176, 1.03};
 const tube_t kFine{1000, 4e-6, 351, std::sqrt(1.03)};
 // The shock of the start, 50 cells of the coarse grid from the inflow.
 constexpr double kShockAt = 4e-4;
-// How far a plain start's shock may travel before it settles.
+// How far a plain start's shock may travel before it settles: under the
+// point-implicit sweeps, and under the PETSc march (the fine cells end 3.6
+// mm behind the start).
 constexpr double kShockTravel = 2e-3;
+constexpr double kPetscShockTravel = 3e-3;
 
 auto tube_writer(const tube_t& t)
 {
@@ -111,6 +116,7 @@ struct history_t {
   system_ramp_t ramp{};
   std::vector<double> residuals;
   std::vector<std::uint32_t> reductions;
+  std::vector<int> first_order;  // whether the iteration's shocks took first-order states
 } g_history;
 
 success_t record_iteration()
@@ -118,6 +124,7 @@ success_t record_iteration()
   history_t& h = g_history;
   const system_t* s = h.system;
   h.residuals.push_back(s->res_count > 0 ? std::sqrt(s->res) / static_cast<double>(s->res_count) : 0.0);
+  h.first_order.push_back(g_solver.report.shocks_first_order);
   if (s->ramp.steps != h.ramp.steps || s->ramp.start != h.ramp.start) {
     h.reductions.push_back(static_cast<std::uint32_t>(h.residuals.size()));
     h.ramp = s->ramp;
@@ -160,6 +167,7 @@ struct outcome_t {
   field_t field;
   std::vector<double> residuals;  // of every iteration
   std::vector<std::uint32_t> reductions;
+  std::vector<int> first_order;
 
   // log10 of the last residual over the first's.
   double decades() const { return residuals.size() < 2 ? 0.0 : std::log10(residuals.back() / residuals.front()); }
@@ -280,11 +288,12 @@ class McgRelaxation : public McgImplicit {
       if (!domain_add(unique_next_id(), "downstream", &box)) return out;
     }
     out.field = run(c, m, limit, tube_writer(t), tube_boundaries, start, nullptr, [](system_t* sys) {
-      g_history = history_t{sys, sys->update_iteration, sys->ramp, {}, {}};
+      g_history = history_t{sys, sys->update_iteration, sys->ramp, {}, {}, {}};
       sys->update_iteration = record_iteration;
     });
     out.residuals = g_history.residuals;
     out.reductions = g_history.reductions;
+    out.first_order = g_history.first_order;
     return out;
   }
 
@@ -423,11 +432,32 @@ TEST_F(McgRelaxation, DISABLED_SecondOrderKeepsTheRelaxationProfileOnTheFinerGri
   EXPECT_LT(o.decades(), -3.5);
 }
 
-// The plain start under a steady implicit march with a split flux.
+// A criterion the first-order states at the shock reach: the PETSc march
+// goes on at second order after them and converges there (the shock's
+// first-order states had met 2 decades by iteration 300; the iteration that
+// ends them never counts, and they start again in no later iteration).
+TEST_F(McgRelaxation, PetscMarchConvergesOnlyAtSecondOrder)
+{
+  prepare();
+  g_tube_outlet_p = profile_at(kCoarse.length() - kShockAt).p;
+  const outcome_t o = run_shock(reacting("steger", "-2"), kPetsc, kCoarse, 3000, nullptr);
+  ASSERT_EQ(o.field.status, 1);
+  ASSERT_GE(o.first_order.size(), 3u);
+  EXPECT_EQ(o.first_order.front(), 1);
+  EXPECT_EQ(o.first_order.back(), 0);
+  const auto first_second = std::find(o.first_order.begin(), o.first_order.end(), 0);
+  EXPECT_TRUE(std::all_of(first_second, o.first_order.end(), [](int f) { return f == 0; }));
+  EXPECT_LT(o.field.iterations, 3000u);
+  EXPECT_LT(o.decades(), -2.0);
+}
+
+// The plain start under a steady implicit march with a split flux; how far
+// its shock may travel before it settles.
 struct plain_start_t {
   const char* label;
   march_t march;
   const char* flux;
+  double travel;
 };
 
 void PrintTo(const plain_start_t& c, std::ostream* os) { *os << c.march.name << ", " << c.flux; }
@@ -453,11 +483,12 @@ TEST_P(McgPlainStart, ConvergesAtSecondOrder)
   if (!o.reductions.empty()) {
     EXPECT_LT(o.reductions.back(), settled);
   }
-  // The shock stands in the tube: the point-implicit sweeps leave it 0.7
-  // to 0.8 mm downstream of where it started. (A shock that left the tube
-  // leaves the supersonic stream, the end state 99 % below the jump's
-  // pressure.)
-  EXPECT_NEAR(d.shock, kShockAt, kShockTravel);
+  // The shock stands in the tube's fine cells: the point-implicit sweeps
+  // leave it 0.7 to 0.8 mm downstream of where it started, the PETSc
+  // march's start with first-order states at the shock 1.5 to 1.6 mm. (A
+  // shock that left the tube leaves the supersonic stream, the end state
+  // 99 % below the jump's pressure, and its run converged.)
+  EXPECT_NEAR(d.shock, kShockAt, c.travel);
   EXPECT_NEAR(d.p_end, 0.0, 1e-4);
   EXPECT_NEAR(d.T_end, 0.0, 1e-4);
   EXPECT_NEAR(d.u_end, 0.0, 1e-4);
@@ -473,25 +504,32 @@ TEST_P(McgPlainStart, ConvergesAtSecondOrder)
   EXPECT_LT(d.elements, 1e-9);
 }
 
-const plain_start_t kPointImplicitStarts[] = {{"Steger", kPgs, "steger"}, {"Ausm", kPgs, "ausm"}};
+const plain_start_t kPointImplicitStarts[] = {{"Steger", kPgs, "steger", kShockTravel},
+                                               {"Ausm", kPgs, "ausm", kShockTravel}};
 INSTANTIATE_TEST_SUITE_P(PointImplicit, McgPlainStart, testing::ValuesIn(kPointImplicitStarts),
                          [](const testing::TestParamInfo<plain_start_t>& i) { return std::string(i.param.label); });
 
-// Not yet reached (run with --gtest_also_run_disabled_tests): under the
-// PETSc march the shock does not settle. Its position is a mode the steady
-// equations hardly hold (the outlet's pressure fixes it only through the
-// last trace of relaxation at the tube's end), and the march's history
-// picks it: the frozen start moves the shock downstream while the gas
-// behind it relaxes. The point-implicit sweeps damp that motion within a
-// millimetre; the exact solves of the PETSc march (on one rank the
-// additive Schwarz blocks are the whole tube) with local time steps carry
-// it on (two thirds of a cell per iteration at CFL 50, a twentieth at 1)
-// until the shock leaves the tube (Steger-Warming; the run then converges
-// to the supersonic stream) or the cell ahead of it loses its temperature
-// a hundred times (AUSM+-up, message 134). From the sweeps' steady state
-// the PETSc march stays there.
-const plain_start_t kPetscStarts[] = {{"Steger", kPetsc, "steger"}, {"Ausm", kPetsc, "ausm"}};
-INSTANTIATE_TEST_SUITE_P(DISABLED_Petsc, McgPlainStart, testing::ValuesIn(kPetscStarts),
+// The PETSc march: its exact solves (on one rank the additive Schwarz
+// blocks are the whole tube) with local time steps carried the shock on,
+// two thirds of a cell per iteration at CFL 50, while its cells took
+// second-order states, until it left the tube (Steger-Warming; the run then
+// converged to the supersonic stream) or the cell ahead of it lost its
+// temperature a hundred times (AUSM+-up, message 134). Its start takes
+// first-order states at the shock until the residual is four decades down
+// (solver_fv.cpp), and the shock settles 1.5 to 1.6 mm downstream of its
+// start.
+const plain_start_t kPetscStarts[] = {{"Steger", kPetsc, "steger", kPetscShockTravel}};
+INSTANTIATE_TEST_SUITE_P(Petsc, McgPlainStart, testing::ValuesIn(kPetscStarts),
+                         [](const testing::TestParamInfo<plain_start_t>& i) { return std::string(i.param.label); });
+
+// Not yet reached (run with --gtest_also_run_disabled_tests): with AUSM+-up
+// the shock settles 2.3 mm downstream under the first-order states, and the
+// second-order march after them converges 6 decades on four ranks, but on
+// one and two ranks limit-cycles 2.5 decades down (the limiter values the
+// operator does not see; lagging their rise as the sweeps do took it to
+// 5.2 and 3.9 decades in 3000 iterations).
+const plain_start_t kPetscAusmStarts[] = {{"Ausm", kPetsc, "ausm", kPetscShockTravel}};
+INSTANTIATE_TEST_SUITE_P(DISABLED_Petsc, McgPlainStart, testing::ValuesIn(kPetscAusmStarts),
                          [](const testing::TestParamInfo<plain_start_t>& i) { return std::string(i.param.label); });
 
 }  // namespace
