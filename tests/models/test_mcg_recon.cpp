@@ -11,6 +11,8 @@
 //     states are the cells'; a side whose reconstruction leaves no positive
 //     pressure keeps its cell's state; a symmetry face mirrors its interior
 //     side;
+//   - in the steady sweeps the mass fractions' one limiter value rises
+//     half way after a fall, as the other limited variables' do;
 //   - the velocity gradient of a viscous ghost cell satisfies the wall
 //     identity: the mean of the two cells' gradients is n dq / |n . d|;
 //   - the batch convective kernels write, face by face, the scheme's flux of
@@ -23,6 +25,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/global.h"
 #include "flux/flx_mcg_conv.h"
 #include "gas/eos.h"
 #include "grid/cluster.h"
@@ -32,6 +35,7 @@
 #include "models/sys_mcg_nodes.h"
 #include "models/sys_mcg_recon.h"
 #include "system/sys_uns_gradient.h"
+#include "system/sys_uns_limiter.h"
 #include "zone/zone_sweep.h"
 
 namespace {
@@ -508,6 +512,60 @@ TEST_F(McgRecon, LinearFieldsAreReconstructedExactly)
     }
     EXPECT_GT(faces, 0);
   }
+}
+
+// The steady sweeps lag the rise of the mass fractions' one limiter value
+// as they lag the density's, pressure's and velocity's: a value that fell
+// (a composition step) and rises again at the next iteration (the step
+// gone) moves half way. Unlagged, that value switched between 0 and 1 from
+// one iteration to the next in the free-stream cells ahead of a plainly
+// started reacting shock.
+TEST_F(McgRecon, SteadySweepsLagTheRiseOfTheMassFractionsOneValue)
+{
+  ASSERT_NE(mixture(), nullptr);
+  g_spatial_order = 2;
+  // K small enough that the unit box is limited unsmoothed.
+  ASSERT_EQ(declare({"-limiter", "venka.3d", "-venka.k", "0.01"}, "-inviscid"), 1);
+  ASSERT_EQ(build(shape::hexa, 4, 2, 2), 1);
+  g_time_march = TIME_MARCH_IMPLICIT_PGS;
+  g_steps = 0;
+  ASSERT_TRUE(sys_uns_limiter_lags());
+  sys_->ramp.end = sys_->ramp_value = 200.0;  // the CFL ramp at its end
+  sys_uns_limiter_release();                  // no history from an earlier test
+  const unsigned saved_iteration = g_run.iteration_count;
+  // Uniform density, pressure and velocity; the composition uniform or
+  // stepped at x = 0.5.
+  const auto composition = [](bool stepped) {
+    return field_t{[](const double*) { return kP0; },
+                   [](const double*) { return std::array<double, 3>{300.0, 0.0, 0.0}; },
+                   [stepped](const double* x) {
+                     return stepped && x[0] > 0.5 ? std::vector<double>{0.5, 0.4, 0.04, 0.03, 0.03} : air(1.0);
+                   }};
+  };
+  const auto phi_Y = [&](unsigned iteration, bool stepped) {
+    g_run.iteration_count = iteration;
+    fill(composition(stepped));
+    pack();
+    zone_t* zone = zone_zone(0);
+    zone_worker_t w = worker_on(zone);
+    const mcg_recon_view_t rv = mcg_recon_view_t::of(&w);
+    std::vector<double> out;
+    for (std::uint32_t c = 0; c < zone->grid.uns.build.idx_last_own; ++c) out.push_back(rv.phi_Y[c]);
+    return out;
+  };
+  const std::vector<double> first = phi_Y(100, false), fell = phi_Y(101, true), rose = phi_Y(102, false);
+  g_run.iteration_count = saved_iteration;
+  sys_uns_limiter_release();
+  ASSERT_EQ(fell.size(), first.size());
+  ASSERT_EQ(rose.size(), first.size());
+  int stepped = 0;
+  for (std::size_t c = 0; c < first.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(first[c], 1.0);  // the first pass: the limiter's own
+    if (fell[c] < 0.99) ++stepped;
+    EXPECT_NEAR(rose[c], 0.5 * (fell[c] + 1.0), 1e-14);  // half way from its fall to the limiter's 1
+  }
+  EXPECT_GT(stepped, 0);  // the step did lower the value beside it
 }
 
 TEST_F(McgRecon, FaceStatesOfTheKindsAndTheFallback)
