@@ -136,11 +136,11 @@ success_t sense(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
   const zone_field_t s = cell[ZONE_SLOT_SHOCK], p = cell[ZONE_SLOT_P];
   const zone_field_t u = cell[ZONE_SLOT_U], v = cell[ZONE_SLOT_V], vw = cell[ZONE_SLOT_W];
   if (!s || !p || !u || !v || !vw) return 0;
+  // A pack that limits nothing (the viscous pack at first order) has no
+  // limiter values to take down.
   zone_field_t phi[5] = {};
-  if constexpr (Reconstructed) {
-    for (int k = 0; k < 5; ++k)
-      if (!(phi[k] = cell[mf_face::kReconPhi[k]])) return 0;
-  }
+  bool limited = Reconstructed && g_spatial_order >= 2;
+  for (int k = 0; k < 5 && limited; ++k) limited = static_cast<bool>(phi[k] = cell[mf_face::kReconPhi[k]]);
   const zone_t* z = w->zone;
   const zone_face_geometry_t g = zone_face_geometry(z);
   const std::uint32_t* offset = z->grid.uns.cell_face.offset;
@@ -164,7 +164,7 @@ success_t sense(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
     }
     // A compression: the velocity's face flux sums to an inflow.
     s[c] = outflow < 0.0 ? largest : 0.0;
-    if constexpr (Reconstructed) {
+    if (limited) {
       const double keep = 1.0 - flx_mf_shock_weight(s[c]);
       if (keep < 1.0)
         for (int k = 0; k < 5; ++k) phi[k][c] *= keep;
