@@ -39,8 +39,8 @@ struct twin_t {
   zone_kernel_f pack, sensed;
 };
 constexpr twin_t kTwins[] = {
-    {sys_mf_pack_cells_inviscid, sensed<sys_mf_pack_cells_inviscid, sys_mf_shock_sensor>},
-    {sys_mf_pack_cells_viscous, sensed<sys_mf_pack_cells_viscous, sys_mf_shock_sensor>},
+    {sys_mf_pack_cells_inviscid, sensed<sys_mf_pack_cells_inviscid, sys_mf_shock_sensor_reconstructed>},
+    {sys_mf_pack_cells_viscous, sensed<sys_mf_pack_cells_viscous, sys_mf_shock_sensor_reconstructed>},
     {sys_mf_pack_cells_ghost, sensed<sys_mf_pack_cells_ghost, ghost_sensor>},
     {sys_mf_pack_cells_ghost_viscous, sensed<sys_mf_pack_cells_ghost_viscous, ghost_sensor>},
 };
@@ -124,12 +124,23 @@ bool sys_mf_shock_sensed()
           g_convection_flux == CONVECTION_FLUX_AUSM);
 }
 
-success_t sys_mf_shock_sensor(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+namespace {
+
+// The sensor of a range's cells; with `Reconstructed`, the cells of a strong
+// shock also take their limiter values down by the HLL weight of their own
+// sensor (sys_mf_shock.h).
+template <bool Reconstructed>
+success_t sense(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
 {
   const zone_field_t* cell = w->pack->cell;
   const zone_field_t s = cell[ZONE_SLOT_SHOCK], p = cell[ZONE_SLOT_P];
   const zone_field_t u = cell[ZONE_SLOT_U], v = cell[ZONE_SLOT_V], vw = cell[ZONE_SLOT_W];
   if (!s || !p || !u || !v || !vw) return 0;
+  // A pack that limits nothing (the viscous pack at first order) has no
+  // limiter values to take down.
+  zone_field_t phi[5] = {};
+  bool limited = Reconstructed && g_spatial_order >= 2;
+  for (int k = 0; k < 5 && limited; ++k) limited = static_cast<bool>(phi[k] = cell[mf_face::kReconPhi[k]]);
   const zone_t* z = w->zone;
   const zone_face_geometry_t g = zone_face_geometry(z);
   const std::uint32_t* offset = z->grid.uns.cell_face.offset;
@@ -153,8 +164,25 @@ success_t sys_mf_shock_sensor(zone_worker_t* w, std::uint32_t first, std::uint32
     }
     // A compression: the velocity's face flux sums to an inflow.
     s[c] = outflow < 0.0 ? largest : 0.0;
+    if (limited) {
+      const double keep = 1.0 - flx_mf_shock_weight(s[c]);
+      if (keep < 1.0)
+        for (int k = 0; k < 5; ++k) phi[k][c] *= keep;
+    }
   }
   return 1;
+}
+
+}  // namespace
+
+success_t sys_mf_shock_sensor(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return sense<false>(w, first, count);
+}
+
+success_t sys_mf_shock_sensor_reconstructed(zone_worker_t* w, std::uint32_t first, std::uint32_t count)
+{
+  return sense<true>(w, first, count);
 }
 
 int sys_mf_install_shock_sensor(system_t* system)

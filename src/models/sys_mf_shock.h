@@ -17,6 +17,24 @@
 // below the pitot pressure and two heat-flux peaks 20 degrees off the
 // stagnation line, and finer grids limit-cycled 2.4 decades down.
 //
+// At second order the same weight takes a cell of such a shock towards first
+// order: after the pack (its limiter and the lag of its values) the five
+// limiter values of every own cell are multiplied by 1 - w(s), w the HLL
+// weight of the cell's own sensor: wholly first order from a pressure ratio
+// of 9 on, untouched below 5, so that smooth flow, boundary layers and
+// weaker shocks keep their reconstruction bit for bit. The reconstruction
+// inside a captured shock is no more accurate than first order, and there
+// the limited increments kept the shock moving: on a Mach 8 cylinder the cells of the
+// bow shock's front, their fluxes wholly HLL, swung slowly (a period of
+// about 50 iterations) with their limiter values and the run cycled 3 to 3.6
+// decades down (61 x 48 cells with "ausm", 81 x 48 with hllc.roe, K = 500,
+// CFL 200); with the shock at first order every grid of 61 x 48 to 121 x 128
+// cells converged ten decades with either flux, mirrored to 1e-11. Holding
+// the sensor still once the set of cells at weight 1/2 or more had stopped
+// changing (50 iterations) converged 61 x 48 with "ausm" but left 81 x 48
+// with hllc.roe cycling, and made 81 x 48 with "ausm" cycle: the sensor is
+// not what swings.
+//
 // The pack kernels the selectors chose are kept and the sensor taken after
 // them: the inviscid and viscous packs of own cells (and of the halo cells
 // that pack themselves under the single pass), the ghost packs; where no
@@ -28,6 +46,8 @@
 bool sys_mf_shock_sensed();
 
 success_t sys_mf_shock_sensor(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
+// The sensor after a second-order pack of the range's cells (above).
+success_t sys_mf_shock_sensor_reconstructed(zone_worker_t* w, std::uint32_t first, std::uint32_t count);
 
 // After the system's selectors are installed: requests the sensor's storage
 // (and its halo exchange) and takes the sensed twins of the pack selector's

@@ -282,7 +282,9 @@ TEST_P(BluntBody, Mach8CylinderMeetsThePitotPressureSymmetricallyOnAnyRankCount)
 // The blunt body at second order from the free stream, venka.2d: the
 // perfect gas with its default flux (hllc.roe) and the default K = 5 on 61 x
 // 48 cells (4 um at the wall) on 1, 2 and 4 ranks; with AUSM+-up ("ausm") and
-// the input's K = 500 on 91 x 96 cells (2.5 um) on 4 ranks; the same air on
+// the input's K = 500 on 91 x 96 cells (2.5 um) on 4 ranks, and on 61 x 48
+// cells on 1, 2 and 4 ranks, where before the bow shock's cells went to first
+// order it cycled 3.6 decades down, mirrored to 3e-3; the same air on
 // property tables ("eqb.viscous", AUSM-DV with the Steger-Warming blocks) and
 // K = 5 on 61 x 48 cells on 1 and 4 ranks; CFL 1 to 200. Each run must
 // converge eight decades within 6000 iterations, the wall mirror about the
@@ -419,6 +421,8 @@ INSTANTIATE_TEST_SUITE_P(Gases, BluntBodyGas,
                          testing::Values(gas_case_t{"PerfectGasHllc", "pg", "hllc.roe", 0.0, 61, 48, 4e-6, "5",
                                                     {1, 2, 4}},
                                          gas_case_t{"PerfectGasAusm", "pg", "ausm", 0.0, 91, 96, 2.5e-6, "500", {4}},
+                                         gas_case_t{"PerfectGasAusmCoarse", "pg", "ausm", 0.0, 61, 48, 4e-6, "500",
+                                                    {1, 2, 4}},
                                          gas_case_t{"EquilibriumGasTables", "eqb", "ausm.dv", 0.0, 61, 48, 4e-6, "5",
                                                     {1, 4}},
                                          gas_case_t{"FrozenAir5", "mcg", "ausm.dv", 0.0, 61, 48, 4e-6, "500", {4}}),
