@@ -32,6 +32,13 @@
 //       "outflow" (the plane x = 0); the rows grow geometrically from wall dy
 //       on the stagnation line, every column the same rows scaled to its
 //       height; the z planes are "side".
+//   kavex_gridgen cylinder.whole <n theta> <n r> <radius> <nose height> <end height>
+//                                <back height> <wall dy> <prefix>
+//       the whole cylinder, front and back, as one O-grid of n theta columns
+//       over the full turn (one centred on the stagnation line, one on the
+//       rear axis): the front as above, then the far boundary rising smoothly
+//       to back height on the rear axis; it is "inflow" where the stream
+//       enters it and "outflow" where it leaves.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +59,9 @@ int usage()
                "<prefix>\n"
                "       kavex_gridgen plate <nx runup> <nx plate> <ny> <runup> <length> <height> <edge dx> <wall dy> "
                "<prefix>\n"
-               "       kavex_gridgen cylinder <n theta> <n r> <radius> <nose height> <end height> <wall dy> <prefix>\n");
+               "       kavex_gridgen cylinder <n theta> <n r> <radius> <nose height> <end height> <wall dy> <prefix>\n"
+               "       kavex_gridgen cylinder.whole <n theta> <n r> <radius> <nose height> <end height> <back height> "
+               "<wall dy> <prefix>\n");
   return 2;
 }
 
@@ -172,6 +181,18 @@ int main(int argc, char** argv)
     g.thickness = g.wall_dy;
     grid = star_test::cylinder(g);
     prefix = argv[8];
+  } else if (kind == "cylinder.whole" && argc == 10) {
+    star_test::whole_cylinder_layout_t w{};
+    star_test::cylinder_layout_t& g = w.front;
+    double* reals[5] = {&g.radius, &g.nose_height, &g.end_height, &w.back_height, &g.wall_dy};
+    if (!positive_int(argv[2], &g.theta_cells) || !positive_int(argv[3], &g.radial_cells) || g.theta_cells < 4)
+      return usage();
+    for (int k = 0; k < 5; ++k)
+      if (!finite_real(argv[4 + k], reals[k]) || *reals[k] <= 0) return usage();
+    if (g.wall_dy * g.radial_cells >= g.nose_height || w.back_height < g.end_height) return usage();
+    g.thickness = g.wall_dy;
+    grid = star_test::whole_cylinder(w);
+    prefix = argv[9];
   } else {
     return usage();
   }

@@ -278,4 +278,69 @@ grid_t cylinder(const cylinder_layout_t& g)
   return grid;
 }
 
+grid_t whole_cylinder(const whole_cylinder_layout_t& w)
+{
+  const cylinder_layout_t& g = w.front;
+  const int n = g.theta_cells, nr = g.radial_cells;
+  const std::vector<double> rows = geometric_points(nr, 1.0, g.wall_dy / g.nose_height);
+  // Behind +-90 degrees: end + a1 s + a2 s^2 + a3 s^3 in s = |t| - 1, with the
+  // front's slope at s = 0 and none at s = 1 (the rear axis).
+  const double a1 = 2.0 * (g.end_height - g.nose_height), rise = w.back_height - g.end_height;
+  const double a2 = 3.0 * rise - 2.0 * a1, a3 = a1 - 2.0 * rise;
+  const auto height = [&](double theta) {
+    const double t = std::fabs(2.0 * theta / M_PI);
+    if (t <= 1.0) return g.nose_height + (g.end_height - g.nose_height) * t * t;
+    const double s = t - 1.0;
+    return g.end_height + s * (a1 + s * (a2 + s * a3));
+  };
+  const double dtheta = 2.0 * M_PI / n;
+  grid_t grid = box(n, nr, 1, shape_e::hexa, {1.0, 1.0, g.thickness}, [&](std::array<double, 3> p) {
+    const auto i = std::lround(p[0] * n) % n;
+    const double theta = -M_PI + dtheta * (static_cast<double>(i) + 0.5);
+    const auto j = static_cast<std::size_t>(std::lround(p[1] * nr));
+    const double r = g.radius + height(theta) * rows[j];
+    return std::array<double, 3>{-r * std::cos(theta), r * std::sin(theta), p[2]};
+  });
+  // Close the turn: the last column of vertices is the first one; the
+  // vertices left over are dropped and the rest renumbered.
+  std::vector<long> number(grid.vertices.size() + 1, 0);
+  std::vector<std::array<double, 3>> kept;
+  for (std::size_t k = 0; k < grid.vertices.size(); ++k)
+    if (static_cast<long>(k) % (n + 1) != n) {
+      kept.push_back(grid.vertices[k]);
+      number[k + 1] = static_cast<long>(kept.size());
+    }
+  const auto closed = [&](long v) { return (v - 1) % (n + 1) == n ? number[static_cast<std::size_t>(v - n)] : number[static_cast<std::size_t>(v)]; };
+  for (auto& cell : grid.cells)
+    for (long& v : cell) v = closed(v);
+  grid.vertices = kept;
+  std::vector<boundary_t> outer;
+  for (boundary_t b : grid.boundaries) {
+    if (b.name == "xmin" || b.name == "xmax") continue;
+    for (long& v : b.vertex) v = closed(v);
+    if (b.name == "ymin") {
+      b.name = "wall";
+    } else if (b.name == "ymax") {
+      // The stream enters where the face's normal away from the axis has a
+      // negative x component.
+      std::array<double, 3> centre{};
+      for (long v : b.vertex)
+        for (int a = 0; a < 3; ++a) centre[a] += 0.25 * grid.vertices[static_cast<std::size_t>(v - 1)][a];
+      // Its chord in the plane z = 0 and the normal to that chord.
+      std::vector<std::array<double, 3>> low;
+      for (long v : b.vertex)
+        if (grid.vertices[static_cast<std::size_t>(v - 1)][2] < 0.5 * g.thickness)
+          low.push_back(grid.vertices[static_cast<std::size_t>(v - 1)]);
+      double nx = -(low[1][1] - low[0][1]), ny = low[1][0] - low[0][0];
+      if (nx * centre[0] + ny * centre[1] < 0) nx = -nx;
+      b.name = nx < 0 ? "inflow" : "outflow";
+    } else {
+      b.name = "side";
+    }
+    outer.push_back(b);
+  }
+  grid.boundaries = outer;
+  return grid;
+}
+
 }  // namespace star_test

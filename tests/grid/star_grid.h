@@ -74,6 +74,18 @@ struct cylinder_layout_t {
 };
 grid_t cylinder(const cylinder_layout_t& g);
 
+// The whole cylinder, front and back, as one O-grid: theta_cells columns
+// over the full turn, centred on the stagnation line (a column there and one
+// on the rear axis), heights as the half cylinder's up to +-90 degrees, then
+// rising smoothly (continuous slope) to `back_height` on the rear axis, where
+// they level off. The far boundary is "inflow" where the stream along +x
+// enters it and "outflow" where it leaves; "wall" and "side" as above.
+struct whole_cylinder_layout_t {
+  cylinder_layout_t front;
+  double back_height;
+};
+grid_t whole_cylinder(const whole_cylinder_layout_t& g);
+
 // Writes prefix.vrt, prefix.cel, prefix.bnd. With skip2 the boundary
 // records carry two integers before the name, else one.
 void write(const grid_t& grid, const std::string& prefix, bool skip2 = true);
