@@ -11,6 +11,7 @@
 
 #include "chemistry/mcg.h"
 #include "core/unique.h"
+#include "support/mcg_mixture.h"
 
 namespace kavex_test {
 
@@ -45,23 +46,11 @@ class MixtureTest : public testing::Test {
   mcg_t* make(const std::string& composition, int molar = 0, int viscous = 1)
   {
     mcg_set_switches(mcg_switches_t{0, viscous, nullptr});
-    mcg_setup_t o;
-    o.id = unique_next_id();
-    o.name = "air";
-    o.composition = composition.c_str();
-    o.ns = mcg_count_composition(composition.c_str());
-    o.molar = molar;
-    o.kinetics = MCG_KINETICS_NONE;
-    return mcg_setup(o) ? mcg_get(0) : nullptr;
+    return frozen_mixture(composition.c_str(), molar);
   }
 
   // Mass fractions of the set-up composition.
-  static std::vector<double> Y0(const mcg_t* gas)
-  {
-    std::vector<double> Y(gas->ns);
-    for (std::uint32_t i = 0; i < gas->ns; ++i) Y[i] = gas->species[i].Y;
-    return Y;
-  }
+  static std::vector<double> Y0(const mcg_t* gas) { return setup_mass_fractions(gas); }
 
   // A file of the given name (relative to the test's working folder), removed
   // when the test ends.

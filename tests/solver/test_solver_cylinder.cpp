@@ -32,6 +32,7 @@
 #include "chemistry/mcg_nasa.h"
 #include "core/unique.h"
 #include "star_grid.h"
+#include "support/mcg_mixture.h"
 #include "support/oblique_shock.h"
 #include "support/run_command.h"
 
@@ -83,18 +84,9 @@ stagnation_t frozen_air5_stagnation(double radius, double T_w)
   mcg_init();
   mcg_specie_init();
   mcg_set_switches(mcg_switches_t{0, 0, nullptr});
-  const char* composition = "N2=0.767, O2=0.233, NO=0, N=0, O=0, ";
-  mcg_setup_t o;
-  o.id = unique_next_id();
-  o.name = "air";
-  o.composition = composition;
-  o.ns = mcg_count_composition(composition);
-  o.kinetics = MCG_KINETICS_NONE;
   stagnation_t st{NAN, NAN};
-  if (mcg_setup(o)) {
-    const mcg_t* gas = mcg_get(0);
-    std::vector<double> Y(gas->ns);
-    for (std::uint32_t i = 0; i < gas->ns; ++i) Y[i] = gas->species[i].Y;
+  if (const mcg_t* gas = kavex_test::frozen_mixture("N2=0.767, O2=0.233, NO=0, N=0, O=0, ")) {
+    const std::vector<double> Y = kavex_test::setup_mass_fractions(gas);
     const double R = mcg_gas_constant(gas, Y.data()), T1 = 200.0, p1 = kPressure;
     const double cp1 = mcg_cp(gas, Y.data(), T1);
     const double u1 = kMach * std::sqrt(cp1 / (cp1 - R) * R * T1);
